@@ -1,0 +1,29 @@
+#include "app_entry.h"
+
+#include "navigation/app_startup.h"
+#include "platform/native_plugins.h"
+
+#include <QtCore/QStringList>
+
+#define KAVENDU_EXPORT __attribute__((visibility("default")))
+
+extern "C" KAVENDU_EXPORT void kavendu_register_native_plugins()
+{
+    registerNativePlugins();
+}
+
+extern "C" KAVENDU_EXPORT int kavendu_app_main(const KavenduEntry *entry)
+{
+    if (!entry || !entry->hostWindow)
+        return 1;
+    QStringList arguments;
+    for (int i = 0; i < entry->argumentCount; ++i)
+        arguments.append(QString::fromUtf8(entry->arguments[i]));
+    auto firstFrame = entry->firstFrame;
+    void *context = entry->firstFrameContext;
+    startApplication(entry->hostWindow, arguments, [firstFrame, context] {
+        if (firstFrame)
+            firstFrame(context);
+    });
+    return 0;
+}

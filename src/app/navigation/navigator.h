@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtWidgets/QStackedWidget>
+
+#include <functional>
+
+// The page stack of the window: named routes with an argument, push, pop and replace.
+// A page whose factory fails shows the neutral error display in its place.
+class Navigator : public QStackedWidget
+{
+    Q_OBJECT
+public:
+    using PageFactory = std::function<QWidget *(const QVariant &argument, QWidget *parent)>;
+
+    explicit Navigator(QWidget *parent = nullptr);
+
+    void registerRoute(const QString &name, PageFactory factory);
+    bool hasRoute(const QString &name) const { return m_routes.contains(name); }
+
+    // Opens `name` on top; an unknown name opens nothing and returns false.
+    bool pushNamed(const QString &name, const QVariant &argument = {});
+    bool pushReplacementNamed(const QString &name, const QVariant &argument = {});
+    // Clears the stack and opens `name` as its only page.
+    bool resetTo(const QString &name, const QVariant &argument = {});
+    bool canPop() const { return count() > 1; }
+    void pop();
+
+    QString currentRoute() const;
+    QStringList routeStack() const;
+
+    // Builds every open page again (a language switch).
+    void rebuildAll();
+
+Q_SIGNALS:
+    void routeChanged(const QString &name);
+
+private:
+    struct Entry {
+        QString name;
+        QVariant argument;
+    };
+    QWidget *build(const Entry &entry);
+
+    QHash<QString, PageFactory> m_routes;
+    QList<Entry> m_entries;
+};

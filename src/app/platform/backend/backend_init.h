@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtCore/QString>
+
+// Creation of the process's backend client from the build settings.
+namespace Backend {
+
+// Creates the client for the configured project. Throws when there is no usable
+// configuration (an empty URL is the offline default) or the client cannot be made.
+void initialize();
+
+// Creates the client for an explicit project (tests, and initialize()).
+void initialize(const QString &url, const QString &anonKey);
+
+bool isInitialized();
+QString configuredUrl();
+
+// Drops the client (tests).
+void shutdown();
+
+} // namespace Backend

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtCore/QString>
+
+// Settings fixed when the program is built (CMake cache variables). Each one can be
+// overridden at run time by the environment variable of the same name, so tests and
+// deployments can point the client elsewhere without a rebuild.
+namespace BuildSettings {
+
+QString value(const char *name);
+
+// The backend project; an empty URL means there is no backend client (offline mode).
+QString supabaseUrl();
+QString supabaseAnonKey();
+
+QString inspectionBaseUrl();
+QString passportBaseUrl();
+
+QString appVersion();  // "1.0.0"
+int buildNumber();     // the +N of the version
+
+} // namespace BuildSettings

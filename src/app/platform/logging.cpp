@@ -1,0 +1,134 @@
+#include "platform/logging.h"
+
+#include <QtCore/QMutex>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+
+#include <cstdio>
+
+namespace {
+
+const QString kMask = QStringLiteral("[redacted]");
+
+struct LogState {
+    QMutex mutex;
+    std::function<void(const QString &)> sink;
+    QSet<QString> secrets;
+    bool installed = false;
+};
+
+LogState &state()
+{
+    static LogState s;
+    return s;
+}
+
+// Field names whose values are credentials wherever they appear: JSON bodies, query strings,
+// "key: value" and "key=value" text.
+const QString kSecretFields = QStringLiteral(
+    "access_token|refresh_token|provider_token|provider_refresh_token|token_hash|token|"
+    "apikey|api_key|anon_key|code_verifier|auth_code|password|"
+    "pin|new_pin|old_pin|p_pin|pin_hash|p_pin_hash|salt|pin_salt|otp|p_otp|otp_code|"
+    "pickup_code|p_pickup_code|verification_code|p_code|sms_code");
+
+void writeLine(const QString &line)
+{
+    LogState &s = state();
+    std::function<void(const QString &)> sink;
+    {
+        QMutexLocker lock(&s.mutex);
+        sink = s.sink;
+    }
+    if (sink) {
+        sink(line);
+        return;
+    }
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void messageHandler(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    writeLine(Logging::redact(message));
+}
+
+} // namespace
+
+namespace Logging {
+
+void installMessageHandler()
+{
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    if (s.installed)
+        return;
+    s.installed = true;
+    qInstallMessageHandler(messageHandler);
+}
+
+void setSink(std::function<void(const QString &)> sink)
+{
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.sink = std::move(sink);
+}
+
+void registerSecret(const QString &value)
+{
+    const QString v = value.trimmed();
+    if (v.isEmpty())
+        return;
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.secrets.insert(v);
+}
+
+void forgetSecrets()
+{
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.secrets.clear();
+}
+
+QString redact(const QString &line)
+{
+    static const QRegularExpression jsonField(
+        QStringLiteral("(\"(?:%1)\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\s]+)").arg(kSecretFields),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression queryField(
+        QStringLiteral("(\\b(?:%1)=)[^&\\s\"',;]+").arg(kSecretFields), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression textField(
+        QStringLiteral("(\\b(?:%1)\\s*:\\s*)(?!\\[redacted\\])[^\\s,;]+").arg(kSecretFields),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bearer(QStringLiteral("(\\bBearer\\s+)[A-Za-z0-9._~+/=-]+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression jwt(QStringLiteral("\\beyJ[A-Za-z0-9_-]{5,}\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*"));
+    static const QRegularExpression publishable(QStringLiteral("\\bsb_(?:publishable|secret)_[A-Za-z0-9_-]+"));
+
+    QString out = line;
+    QSet<QString> secrets;
+    {
+        LogState &s = state();
+        QMutexLocker lock(&s.mutex);
+        secrets = s.secrets;
+    }
+    for (const QString &secret : std::as_const(secrets)) {
+        if (secret.size() >= 4) {
+            out.replace(secret, kMask);
+        } else {
+            const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(secret)));
+            out.replace(word, kMask);
+        }
+    }
+    out.replace(jsonField, QStringLiteral("\\1\"") + kMask + QStringLiteral("\""));
+    out.replace(queryField, QStringLiteral("\\1") + kMask);
+    out.replace(textField, QStringLiteral("\\1") + kMask);
+    out.replace(bearer, QStringLiteral("\\1") + kMask);
+    out.replace(jwt, kMask);
+    out.replace(publishable, kMask);
+    return out;
+}
+
+} // namespace Logging

@@ -1,0 +1,86 @@
+#include "platform/preferences.h"
+
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+
+std::optional<QString> Preferences::string(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (!v.isValid() || v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return v.toString();
+}
+
+std::optional<QStringList> Preferences::stringList(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList();
+    // INI files read a one-element list back as a plain string.
+    if (v.typeId() == QMetaType::QString)
+        return QStringList{v.toString()};
+    if (v.typeId() == QMetaType::QVariantList)
+        return v.toStringList();
+    return std::nullopt;
+}
+
+std::optional<bool> Preferences::boolean(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        if (s == QLatin1String("true"))
+            return true;
+        if (s == QLatin1String("false"))
+            return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> Preferences::integer(const QString &key) const
+{
+    const QVariant v = value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+SettingsPreferences::SettingsPreferences()
+    : m_settings(std::make_unique<QSettings>(
+          QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/preferences.ini"),
+          QSettings::IniFormat))
+{
+}
+
+SettingsPreferences::SettingsPreferences(const QString &iniPath)
+    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+{
+}
+
+SettingsPreferences::~SettingsPreferences() = default;
+
+QVariant SettingsPreferences::value(const QString &key) const { return m_settings->value(key); }
+
+void SettingsPreferences::setValue(const QString &key, const QVariant &value)
+{
+    m_settings->setValue(key, value);
+    m_settings->sync();
+}
+
+void SettingsPreferences::remove(const QString &key)
+{
+    m_settings->remove(key);
+    m_settings->sync();
+}
+
+bool SettingsPreferences::contains(const QString &key) const { return m_settings->contains(key); }
+
+QStringList SettingsPreferences::keys() const { return m_settings->allKeys(); }

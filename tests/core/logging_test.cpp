@@ -1,0 +1,73 @@
+#include "platform/logging.h"
+
+#include <QtCore/QDebug>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LoggingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Logging::installMessageHandler();
+        Logging::setSink([this](const QString &line) { lines.append(line); });
+    }
+    void TearDown() override
+    {
+        Logging::setSink({});
+        Logging::forgetSecrets();
+    }
+    QStringList lines;
+};
+
+TEST_F(LoggingTest, EveryQtMessageIsRedactedBeforeItIsWritten)
+{
+    Logging::registerSecret(QStringLiteral("4821"));
+    qInfo().noquote() << "[Auth] PIN 4821 accepted";
+    qWarning().noquote() << "[Sync] body {\"p_pin\":\"9999\",\"phone\":\"+254700000000\"}";
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("[Auth] PIN [redacted] accepted"));
+    EXPECT_FALSE(lines[1].contains(QLatin1String("9999")));
+    EXPECT_TRUE(lines[1].contains(QLatin1String("+254700000000"))) << "non-secret fields stay readable";
+}
+
+struct RedactCase {
+    const char *input;
+    const char *mustVanish;
+};
+
+TEST(Redaction, CredentialShapesAreMasked)
+{
+    const RedactCase cases[] = {
+        {R"({"access_token":"abc.def.ghi","expires_in":3600})", "abc.def.ghi"},
+        {R"({"refresh_token": "k3xrotating"})", "k3xrotating"},
+        {"GET /rest/v1/x?apikey=supersecretkey&select=*", "supersecretkey"},
+        {"Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.sig", "eyJhbGciOiJIUzI1NiJ9"},
+        {"token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln in text", "eyJzdWIiOiIxIn0"},
+        {R"({"token":"123456","type":"sms"})", "123456"},
+        {"pickup_code: 771234 issued", "771234"},
+        {"key sb_publishable_AbC123xyz used", "sb_publishable_AbC123xyz"},
+        {R"({"pin_hash":"pbkdf2$abc","salt":"s4lt"})", "s4lt"},
+    };
+    for (const RedactCase &c : cases) {
+        const QString out = Logging::redact(QString::fromUtf8(c.input));
+        EXPECT_FALSE(out.contains(QString::fromUtf8(c.mustVanish))) << c.input << " -> " << out.toStdString();
+        EXPECT_TRUE(out.contains(QLatin1String("[redacted]"))) << c.input;
+    }
+}
+
+TEST(Redaction, OrdinaryLinesAreUnchanged)
+{
+    const QString line = QStringLiteral("Sync Run [2/3/2026 08:00]: Sync finished successfully. code P0001");
+    EXPECT_EQ(Logging::redact(line), line);
+}
+
+TEST(Redaction, ShortSecretsMaskWholeWordsOnly)
+{
+    Logging::registerSecret(QStringLiteral("12"));
+    EXPECT_EQ(Logging::redact(QStringLiteral("code 12 for batch 1234")), QStringLiteral("code [redacted] for batch 1234"));
+    Logging::forgetSecrets();
+}
+
+} // namespace

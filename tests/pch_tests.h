@@ -1,0 +1,5 @@
+#pragma once
+#include "../src/app/pch_ui.h"
+
+#include <QtTest/QTest>
+#include <gtest/gtest.h>

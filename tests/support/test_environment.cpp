@@ -1,0 +1,100 @@
+#include "support/test_environment.h"
+
+#include "platform/clock.h"
+#include "platform/lifecycle.h"
+#include "platform/platform_registry.h"
+#include "platform/preferences.h"
+#include "platform/secure_store.h"
+#include "support/fake_clock.h"
+#include "support/fake_lifecycle.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtWidgets/QWidget>
+
+namespace {
+
+void installDoubles()
+{
+    PlatformRegistry::clear();
+    auto clock = std::make_unique<FakeClock>();
+    FakeClock *raw = clock.get();
+    PlatformRegistry::install<Clock>(std::move(clock));
+    PlatformRegistry::install<TimerFactory>(std::make_unique<FakeTimerFactory>(*raw));
+    PlatformRegistry::install<Preferences>(std::make_unique<MemoryPreferences>());
+    PlatformRegistry::install<SecureStore>(std::make_unique<MemorySecureStore>());
+    PlatformRegistry::install<Lifecycle>(std::make_unique<FakeLifecycle>());
+}
+
+} // namespace
+
+void TestEnvironment::SetUp()
+{
+    installDoubles();
+}
+
+void PlatformFixture::SetUp()
+{
+    installDoubles();
+}
+
+void PlatformFixture::TearDown()
+{
+    installDoubles();
+}
+
+FakeClock &PlatformFixture::clock()
+{
+    return static_cast<FakeClock &>(PlatformRegistry::get<Clock>());
+}
+
+QString saveSnapshot(QWidget *widget, const QString &name)
+{
+    if (qEnvironmentVariable("KAVENDU_SNAPSHOTS") != QLatin1String("1") || !widget)
+        return {};
+    QString dir = qEnvironmentVariable("KAVENDU_SNAPSHOT_DIR");
+    if (dir.isEmpty())
+        dir = QDir::currentPath() + QStringLiteral("/snapshots");
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    widget->grab().save(path);
+    return path;
+}
+
+namespace detail {
+
+void runLoopUntil(bool &done, int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done) {
+        if (elapsed.elapsed() > timeoutMs) {
+            ADD_FAILURE() << "coroutine did not finish within " << timeoutMs << " ms";
+            throw std::runtime_error("coroutine timed out");
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+}
+
+QCoro::Task<> captureVoid(QCoro::Task<> task, std::exception_ptr &error, bool &done)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+}
+
+} // namespace detail
+
+void runTask(QCoro::Task<> task, int timeoutMs)
+{
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = detail::captureVoid(std::move(task), error, done);
+    detail::runLoopUntil(done, timeoutMs);
+    if (error)
+        std::rethrow_exception(error);
+}
