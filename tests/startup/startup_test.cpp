@@ -1,0 +1,87 @@
+#include "navigation/app_startup.h"
+#include "navigation/kavendu_app.h"
+#include "navigation/navigator.h"
+#include "platform/logging.h"
+#include "services/app_state.h"
+#include "support/test_environment.h"
+#include "widgets/error_display.h"
+
+#include <QtWidgets/QLabel>
+
+namespace {
+
+class StartupTest : public PlatformFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlatformFixture::SetUp();
+        qunsetenv("KAVENDU_SUPABASE_URL");
+        Logging::installMessageHandler();
+        Logging::setSink([this](const QString &line) { lines.append(line); });
+    }
+    void TearDown() override
+    {
+        Logging::setSink({});
+        PlatformFixture::TearDown();
+    }
+    QStringList lines;
+};
+
+TEST_F(StartupTest, WithoutBackendStartsOfflineAndShowsTheFirstPage)
+{
+    QWidget host;
+    host.resize(1000, 700);
+    bool shown = false;
+    runTask(runStartup(&host, {QStringLiteral("--ignored")}, [&] { shown = true; }));
+
+    EXPECT_TRUE(shown) << "the window is shown once the first page is ready";
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "Supabase initialization failed: no backend project URL is configured. Running in offline local-only mode.")))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(AppState::instance().isSupabaseActive());
+    EXPECT_TRUE(AppState::instance().isInitialized);
+
+    auto *root = host.findChild<KavenduApp *>(QStringLiteral("kavenduApp"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->navigator()->currentRoute(), QStringLiteral("/"));
+    EXPECT_EQ(AppState::instance().navigatorKey, root->navigator());
+    auto *mode = host.findChild<QLabel *>(QStringLiteral("startMode"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_TRUE(mode->text().contains(QLatin1String("Offline")));
+
+    host.show();
+    saveSnapshot(&host, QStringLiteral("start_page"));
+
+    // A language switch rebuilds the pages; any other change does not.
+    QString rebuiltWith;
+    QObject::connect(root, &KavenduApp::localeRebuilt, [&](const QString &l) { rebuiltWith = l; });
+    AppState::instance().notifyListeners();
+    EXPECT_TRUE(rebuiltWith.isEmpty());
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    AppState::instance().notifyListeners();
+    EXPECT_EQ(rebuiltWith, QStringLiteral("sw_KE"));
+    AppState::instance().language = QStringLiteral("English");
+    AppState::instance().notifyListeners();
+}
+
+TEST_F(StartupTest, PageThatFailsToBuildShowsTheErrorDisplay)
+{
+    Navigator navigator;
+    navigator.registerRoute(QStringLiteral("/broken"), [](const QVariant &, QWidget *) -> QWidget * {
+        throw std::runtime_error("layout overflow");
+    });
+    ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/broken")));
+    auto *display = qobject_cast<ErrorDisplay *>(navigator.currentWidget());
+    ASSERT_NE(display, nullptr);
+    auto *title = display->findChild<QLabel *>(QStringLiteral("errorDisplayTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Something Went Wrong"));
+    EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QLatin1String("layout overflow")));
+    EXPECT_FALSE(navigator.pushNamed(QStringLiteral("/nowhere"))) << "names outside the table open nothing";
+
+    display->resize(600, 400);
+    saveSnapshot(display, QStringLiteral("error_display"));
+}
+
+} // namespace
