@@ -5,7 +5,11 @@
 
 #include <QtCore/QStringList>
 
+#if defined(_WIN32)
+#define KAVENDU_EXPORT __declspec(dllexport)
+#else
 #define KAVENDU_EXPORT __attribute__((visibility("default")))
+#endif
 
 extern "C" KAVENDU_EXPORT void kavendu_register_native_plugins()
 {
