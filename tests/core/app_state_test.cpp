@@ -31,25 +31,46 @@ TEST_F(AppStateTest, DefaultsBeforeInitialisation)
     EXPECT_EQ(state->adminQueueCounts.value(QStringLiteral("duvevor"), -1), 0);
 }
 
+// A secure store whose reads take real time, so a second caller arrives mid-run.
+class SlowSecureStore final : public SecureStore
+{
+public:
+    int reads = 0;
+    QCoro::Task<std::optional<QString>> read(QString) override
+    {
+        ++reads;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_return std::nullopt;
+    }
+    QCoro::Task<> write(QString, QString) override { co_return; }
+    QCoro::Task<> remove(QString) override { co_return; }
+};
+
 TEST_F(AppStateTest, ConcurrentCallersShareOneRun)
 {
+    auto slow = std::make_unique<SlowSecureStore>();
+    SlowSecureStore *raw = slow.get();
+    PlatformRegistry::install<SecureStore>(std::move(slow));
+
     int notifications = 0;
     state->addListener([&] { ++notifications; });
 
-    // Two callers before the first has finished: the work runs once, both wait for it.
-    auto both = [](AppState *s) -> QCoro::Task<int> {
+    // Both callers ask while the first run is still waiting on secure storage.
+    auto both = [](AppState *s) -> QCoro::Task<bool> {
         QCoro::Task<> a = s->ensureInitialized();
+        const bool runningWhenSecondAsked = !s->isInitialized;
         QCoro::Task<> b = s->ensureInitialized();
         co_await a;
         co_await b;
-        co_return 2;
+        co_return runningWhenSecondAsked;
     };
-    EXPECT_EQ(runTask(both(state.get())), 2);
+    EXPECT_TRUE(runTask(both(state.get()))) << "the second caller must arrive mid-run for this test to mean anything";
     EXPECT_TRUE(state->isInitialized);
+    EXPECT_EQ(raw->reads, 4) << "one run reads the four session keys once";
     EXPECT_EQ(notifications, 1) << "the initialisation's final notification runs once";
 
     runTask(state->ensureInitialized());
-    EXPECT_EQ(notifications, 1) << "a later call returns the finished run";
+    EXPECT_EQ(raw->reads, 4) << "a later call returns the finished run";
 }
 
 TEST_F(AppStateTest, ReadsLanguageAndDeviceRegistry)
