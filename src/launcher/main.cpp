@@ -35,6 +35,11 @@ int main(int argc, char **argv)
     // The application's arguments are the ones after the program name, as UTF-8.
     const std::vector<std::string> entryArguments = collectEntryArguments(argc, argv);
 
+    // With TZ unset, glibc reads the zone file again on every local-time conversion, which
+    // the local store does for every record it reads; point it at the system zone once.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kavendu"));
     QApplication::setOrganizationName(QStringLiteral("Duvevor"));

@@ -1,4 +1,5 @@
 #include "platform/logging.h"
+#include "support/log_capture.h"
 
 #include <QtCore/QDebug>
 #include <gtest/gtest.h>
@@ -8,17 +9,8 @@ namespace {
 class LoggingTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        Logging::installMessageHandler();
-        Logging::setSink([this](const QString &line) { lines.append(line); });
-    }
-    void TearDown() override
-    {
-        Logging::setSink({});
-        Logging::forgetSecrets();
-    }
-    QStringList lines;
+    LogCapture capture;
+    const QStringList &lines = capture.lines();
 };
 
 TEST_F(LoggingTest, EveryQtMessageIsRedactedBeforeItIsWritten)

@@ -1,7 +1,7 @@
 #include "navigation/kavendu_app.h"
 
 #include "navigation/navigator.h"
-#include "screens/start_page.h"
+#include "navigation/route_table.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 
@@ -23,9 +23,7 @@ KavenduApp::KavenduApp(QWidget *parent)
     m_locale = state.currentLocale();
     QLocale::setDefault(QLocale(m_locale));
 
-    m_navigator->registerRoute(QStringLiteral("/"), [](const QVariant &, QWidget *parent) -> QWidget * {
-        return new StartPage(parent);
-    });
+    RouteTable::registerAll(*m_navigator);
     m_navigator->pushNamed(QStringLiteral("/"));
 
     connect(&state, &AppState::changed, this, &KavenduApp::onStateChanged);

@@ -80,6 +80,15 @@ void Navigator::pop()
     Q_EMIT routeChanged(currentRoute());
 }
 
+void Navigator::popWithResult(const QVariant &result)
+{
+    if (!canPop())
+        return;
+    const QString name = currentRoute();
+    pop();
+    Q_EMIT popped(name, result);
+}
+
 QString Navigator::currentRoute() const
 {
     return m_entries.isEmpty() ? QString() : m_entries.last().name;

@@ -24,9 +24,11 @@ public:
     bool pushNamed(const QString &name, const QVariant &argument = {});
     bool pushReplacementNamed(const QString &name, const QVariant &argument = {});
     // Clears the stack and opens `name` as its only page.
-    bool resetTo(const QString &name, const QVariant &argument = {});
+    Q_INVOKABLE bool resetTo(const QString &name, const QVariant &argument = {});
     bool canPop() const { return count() > 1; }
     void pop();
+    // Pops the top page and hands `result` to whoever listens to popped().
+    void popWithResult(const QVariant &result);
 
     QString currentRoute() const;
     QStringList routeStack() const;
@@ -36,6 +38,8 @@ public:
 
 Q_SIGNALS:
     void routeChanged(const QString &name);
+    // A page left by popWithResult(): its route name and the result it returned.
+    void popped(const QString &name, const QVariant &result);
 
 private:
     struct Entry {

@@ -159,15 +159,11 @@ void AppState::dispose()
     m_listeners.clear();
 }
 
-void AppState::didChangeAppLifecycleState(AppLifecycleState state)
-{
-    Q_UNUSED(state);
-    // The lifecycle lock is added with the session and lock handling.
-}
-
 QString AppState::currentLocale() const
 {
-    return language == QLatin1String("Kiswahili") ? QStringLiteral("sw_KE") : QStringLiteral("en_KE");
+    const bool swahili = language == QLatin1String("Kiswahili") || language == QLatin1String("SW")
+        || language == QLatin1String("Swahili");
+    return swahili ? QStringLiteral("sw_KE") : QStringLiteral("en_KE");
 }
 
 QString AppState::describe(const std::exception_ptr &error)

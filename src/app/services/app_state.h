@@ -1,9 +1,15 @@
 #pragma once
 
 #include "platform/lifecycle.h"
+#include "services/access_states.h"
+#include "services/desktop_views.h"
+#include "services/enrollment_map.h"
+#include "services/user_role.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
@@ -18,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+class IsarService;
 class Preferences;
 class SecureStore;
 class Timer;
@@ -56,8 +63,109 @@ public:
 
     void dispose();
 
-    // The lifecycle observer callback.
+    // The lifecycle observer callback: 300 s or more away locks.
     void didChangeAppLifecycleState(AppLifecycleState state);
+
+    // ---- Session, lock and sign-out (app_state_session.cpp) ----
+    QCoro::Task<> lockApp(bool navigateToLockScreen = false);
+    QCoro::Task<> clearSession();
+    QCoro::Task<> signOutFromDevice();
+    QCoro::Task<> logout() { return signOutFromDevice(); }
+    QCoro::Task<> switchAccountFromDevice();
+    QCoro::Task<> clearLastRememberedUser();
+    QCoro::Task<> validateSessionOnResume();
+    QCoro::Task<> restoreSupabaseSessionForUnlock(QString name, QString phone);
+    void listenForAuthStateChanges();
+    static bool isLockRemovedPreferenceKey(const QString &key);
+    // True without a backend client; otherwise only while the backend session's user has
+    // a phone with the digits of the session phone.
+    bool hasCurrentSupabasePhoneSession() const;
+    // The backend session's user phone and id ("" when there is no session).
+    QString currentBackendUserPhone() const;
+    QString currentBackendUserId() const;
+    bool hasBackendSession() const;
+    // Thin calls into the backend client; failures are thrown as the client's exceptions.
+    QCoro::Task<QJsonValue> backendRpc(QString name, QJsonObject params = {});
+    QCoro::Task<QString> backendFetchUserPhone(); // a server round trip
+    QCoro::Task<> backendSignOut();
+    QCoro::Task<std::optional<QVariantMap>> backendFacilityRow(QString facilityId, QString columns);
+    // Calls `handler` for every auth-state event: true for a sign-out or an event without
+    // a session. Gives the connection that keeps the subscription.
+    QMetaObject::Connection subscribeBackendAuthEvents(std::function<void(bool signedOutOrNoSession)> handler);
+
+    // ---- Roles (app_state_roles.cpp) ----
+    std::optional<QVariantMap> enrollmentForRole(UserRole role) const;
+    AggregatorAccessState aggregatorAccessState() const;
+    ExporterAccessState exporterAccessState() const;
+    bool isAggregatorVerified() const;
+    bool isAggregatorActivityRestricted() const { return !isAggregatorVerified(); }
+    bool isExporterVerified() const;
+    bool isExporterActivityRestricted() const { return !isExporterVerified(); }
+    bool hasFarmerEnrollment() const;
+    QString userPhone() const;
+    QString rolePreferenceKey() const;
+    bool isRoleWorkspaceEligible(UserRole role) const;
+    QList<UserRole> workspaceRoleList() const;
+    void refreshAssignedRolesFromEnrollments();
+    QCoro::Task<std::optional<UserRole>> applyAuthorizedRoleFromEnrollments();
+    QCoro::Task<std::optional<UserRole>> hydrateAuthorizedRole();
+    QCoro::Task<bool> setCurrentRole(UserRole role);
+
+    // ---- Facility context and backend-call helpers (app_state_facility.cpp) ----
+    bool isPrimaryCollectionHubFacility() const;
+    bool isPrimaryWetMillFacility() const;
+    bool isPrimaryDryMillFacility() const;
+    bool isPrimaryMarketingWarehouseFacility() const;
+    void requireOnlineAggregator(const QString &label) const;
+    void requireOnlineFacilityOperator(const QString &label) const;
+    static QVariantMap rpcMap(const QJsonValue &result, const QString &message);
+    static QList<QVariantMap> jsonListOfMaps(const QJsonValue &value);
+    static QString normalizeCurrencyCode(const QVariant &code);
+    QCoro::Task<> refreshFacilityWorkspaceAccessFromServer();
+    QCoro::Task<> refreshActivePrimaryFacilityId();
+    QCoro::Task<> refreshPrimaryFacilityTypeFromServer(QString facilityId);
+    QCoro::Task<std::optional<QString>> loadCurrentPrimaryFacilityId();
+    QCoro::Task<std::optional<QString>> loadCurrentPrimaryFacilityName();
+    QCoro::Task<> refreshComplianceOfficerStatus();
+    QCoro::Task<QList<QVariantMap>> loadMyFacilities();
+    QCoro::Task<> selectActiveFacility(QString facilityId);
+
+    // ---- Tab and desktop view navigation (app_state_navigation.cpp) ----
+    void setTabIndex(int index);
+    void setFarmerDesktopView(FarmerDesktopView view, const QVariant &args = {});
+    bool popFarmerDesktopView();
+    void setAggregatorDesktopView(AggregatorDesktopView view, const QVariant &args = {});
+    bool popAggregatorDesktopView();
+    void setAgrovetDesktopView(AgrovetDesktopView view);
+    bool popAgrovetDesktopView();
+    void setExporterDesktopView(ExporterDesktopView view);
+    bool popExporterDesktopView();
+    void toggleAggregatorProcessingHubExpanded();
+    void toggleAggregatorReceiveProduceExpanded();
+    void resetRoleDesktopViewsToDashboards();
+
+    // Work of other domains that the lock, the role switch and the facility context reach.
+    // Each domain installs its part; an empty hook is skipped.
+    struct DomainHooks {
+        std::function<QCoro::Task<>()> unsubscribeRealtimeSync;
+        std::function<void()> stopPlotVerification;
+        std::function<void()> unsubscribePlotVerificationChannel;
+        std::function<void()> resetOperatorStore;
+        std::function<void()> resetKycFields;
+        std::function<void()> clearRoleAlertsCache;
+        std::function<void()> invalidateRoleAlerts;
+        std::function<void()> refreshProcessingHubCounts;
+        std::function<void()> scheduleProcessingHubCountsRefresh;
+        std::function<QCoro::Task<>(QString)> ensureProcessingHubRealtimeSubscription;
+        std::function<QCoro::Task<>()> refreshProcessorApplicationStatus;
+        std::function<QCoro::Task<>(bool refreshFacilityWorkspaceAccess, bool showFacilityWorkspaceLoading)>
+            loadUserEnrollments;
+        std::function<QCoro::Task<>(QString phone)> restoreUserDataFromCloud;
+        std::function<QCoro::Task<>()> loadOperatorStore;
+        std::function<QCoro::Task<>(QString phone)> loadFarmerProfile;
+        std::function<QCoro::Task<>(QString phone)> loadUserScopedData;
+    };
+    DomainHooks hooks;
 
     // ---- Fields (defaults as the application starts) ----
     bool isInitialized = false;
@@ -65,6 +173,7 @@ public:
     bool isOnline = true;
     bool isAuthenticated = false;
     bool sessionRecoveryRequired = false;
+    QMetaObject::Connection authSubscription;
     int expectedSignOuts = 0;
     std::unique_ptr<Timer> lifecycleLockTimer;
     QDateTime backgroundedAt;
@@ -77,7 +186,15 @@ public:
     QMap<QString, QString> deviceRegistry;
     Preferences *preferences = nullptr;
     SecureStore *secureStorage = nullptr;
+    // The local store service; null means the process's IsarService::instance() (tests set their own).
+    IsarService *localStore = nullptr;
+    IsarService &isar();
     QString language = QStringLiteral("English");
+
+    UserRole currentRole = UserRole::farmer;
+    QList<UserRole> assignedRoles;
+    bool roleAuthorized = false;
+    EnrollmentMap enrollmentsByRole;
 
     int facilityWorkspaceLoadsInFlight = 0;
     bool hasFacilityStaffWorkspaceAccess = false;
@@ -97,6 +214,16 @@ public:
     QMap<QString, int> adminQueueCounts;
 
     int tabIndex = 0;
+    FarmerDesktopView farmerDesktopView = FarmerDesktopView::overview;
+    QList<FarmerDesktopView> farmerDesktopHistory{FarmerDesktopView::overview};
+    QVariant farmerDesktopViewArguments;
+    AgrovetDesktopView agrovetDesktopView = AgrovetDesktopView::dashboard;
+    QList<AgrovetDesktopView> agrovetDesktopHistory{AgrovetDesktopView::dashboard};
+    AggregatorDesktopView aggregatorDesktopView = AggregatorDesktopView::dashboard;
+    QList<AggregatorDesktopView> aggregatorDesktopHistory{AggregatorDesktopView::dashboard};
+    QVariant aggregatorDesktopViewArguments;
+    ExporterDesktopView exporterDesktopView = ExporterDesktopView::dashboard;
+    QList<ExporterDesktopView> exporterDesktopHistory{ExporterDesktopView::dashboard};
     bool receiveProduceGroupExpanded = true;
     bool processingHubGroupExpanded = true;
     int roleAlertRevision = 0;
@@ -109,7 +236,8 @@ public:
     QVariantList syncLogs;
     QVariantList pendingOutboxEvents;
 
-    // The locale of the chosen language ("English" -> en_KE, "Kiswahili" -> sw_KE).
+    // The locale of the chosen language: "Kiswahili", "SW" or "Swahili" (exactly) give
+    // sw_KE, anything else en_KE.
     QString currentLocale() const;
 
     // Logs "AppState initialization failed: " with the error when the run failed.
@@ -133,8 +261,6 @@ private:
     QCoro::Task<> seedDemoData();
     void startAgrovetStoreRefresh();
     void initConnectivity();
-    QCoro::Task<> restoreSupabaseSessionForUnlock(QString name, QString phone);
-    void listenForAuthStateChanges();
     void startVerificationStatusMonitoring();
     void clearInMemoryLists();
 

@@ -1,13 +1,323 @@
 #include "theme/app_theme.h"
 
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsDropShadowEffect>
+#include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QStyleFactory>
+#include <QtWidgets/QStyleOption>
+#include <QtWidgets/QWidget>
+
+#include <algorithm>
+#include <utility>
 
 namespace AppTheme {
 
+namespace {
+
+QString hex(QRgb rgba)
+{
+    return QColor::fromRgba(rgba).name(QColor::HexRgb);
+}
+
+// Fusion with the theme's check boxes: green filled when ticked with a white tick,
+// otherwise a grey outline, corners 4.
+class KavenduStyle : public QProxyStyle
+{
+public:
+    KavenduStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element != PE_IndicatorCheckBox) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(option->rect).adjusted(1, 1, -1, -1);
+        const bool ticked = option->state & (State_On | State_NoChange);
+        const bool enabled = option->state & State_Enabled;
+        QColor fill = QColor::fromRgba(Color::checkBoxChecked);
+        if (!enabled)
+            fill.setAlphaF(0.4);
+        if (ticked) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(fill);
+        } else {
+            painter->setPen(QPen(QColor::fromRgba(Color::checkBoxBorder), Metric::checkBoxBorder));
+            painter->setBrush(Qt::NoBrush);
+        }
+        painter->drawRoundedRect(box, Metric::checkBoxRadius, Metric::checkBoxRadius);
+        if (option->state & State_On) {
+            QPainterPath tick;
+            tick.moveTo(box.left() + box.width() * 0.24, box.top() + box.height() * 0.52);
+            tick.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.70);
+            tick.lineTo(box.left() + box.width() * 0.77, box.top() + box.height() * 0.32);
+            painter->setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(tick);
+        } else if (option->state & State_NoChange) {
+            painter->setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap));
+            painter->drawLine(QPointF(box.left() + box.width() * 0.25, box.center().y()),
+                              QPointF(box.right() - box.width() * 0.25, box.center().y()));
+        }
+        painter->restore();
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
+            return 20;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QFont::Weight qtWeight(int weight)
+{
+    return QFont::Weight(std::clamp(weight, 100, 900));
+}
+
+} // namespace
+
+TextStyle headlineLarge() { return {34, 900, -1.0, 1.2, Color::headlineText}; }
+TextStyle headlineMedium() { return {22, 800, -0.5, 1.3, Color::headlineText}; }
+TextStyle titleLarge() { return {Metric::appBarTitlePx, 800, 0.0, 1.27, Color::headlineText}; }
+TextStyle bodyLarge() { return {18, 400, 0.0, 1.5, Color::bodyText}; }
+TextStyle bodyMedium() { return {16, 400, 0.0, 1.5, Color::secondaryText}; }
+TextStyle labelLarge() { return {14, 700, 0.3, 1.43, Color::onSurface}; }
+
+QString fontFamily()
+{
+    static const QString family = [] {
+        const QString preferred = QStringLiteral("Plus Jakarta Sans");
+        if (QFontDatabase::hasFamily(preferred))
+            return preferred;
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    return family;
+}
+
+QFont font(const TextStyle &style)
+{
+    QFont f(fontFamily());
+    f.setPixelSize(style.pixelSize);
+    f.setWeight(qtWeight(style.weight));
+    if (style.letterSpacing != 0.0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
+    return f;
+}
+
+void applyTextStyle(QWidget *widget, const TextStyle &style)
+{
+    if (!widget)
+        return;
+    widget->setFont(font(style));
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgba(style.color));
+    p.setColor(QPalette::Text, QColor::fromRgba(style.color));
+    widget->setPalette(p);
+}
+
+Shadow softShadow() { return {qRgba(0, 0, 0, 13), 0.0, 4.0, 20.0}; }
+Shadow cardGlow() { return {qRgba(qRed(Color::primary), qGreen(Color::primary), qBlue(Color::primary), 31), 0.0, 8.0, 24.0}; }
+
+QGraphicsDropShadowEffect *createShadowEffect(const Shadow &shadow, QWidget *parent)
+{
+    auto *effect = new QGraphicsDropShadowEffect(parent);
+    effect->setColor(QColor::fromRgba(shadow.color));
+    effect->setOffset(shadow.offsetX, shadow.offsetY);
+    effect->setBlurRadius(shadow.blurRadius);
+    return effect;
+}
+
+void applyShadow(QWidget *widget, const Shadow &shadow)
+{
+    if (widget)
+        widget->setGraphicsEffect(createShadowEffect(shadow, widget));
+}
+
+QColor color(QRgb rgba)
+{
+    return QColor::fromRgba(rgba);
+}
+
+QPalette palette()
+{
+    QPalette p;
+    const auto set = [&p](QPalette::ColorRole role, QRgb rgba) { p.setColor(role, QColor::fromRgba(rgba)); };
+    set(QPalette::Window, Color::pageBackground);
+    set(QPalette::WindowText, Color::onSurface);
+    set(QPalette::Base, Color::surfaceContainerLowest);
+    set(QPalette::AlternateBase, Color::surfaceContainerLow);
+    set(QPalette::Text, Color::onSurface);
+    set(QPalette::PlaceholderText, Color::hintText);
+    set(QPalette::Button, Color::surfaceContainerLowest);
+    set(QPalette::ButtonText, Color::onSurface);
+    set(QPalette::BrightText, Color::onPrimary);
+    set(QPalette::Highlight, Color::primary);
+    set(QPalette::HighlightedText, Color::onPrimary);
+    set(QPalette::Link, Color::primary);
+    set(QPalette::LinkVisited, Color::secondary);
+    set(QPalette::ToolTipBase, Color::snackBar);
+    set(QPalette::ToolTipText, Color::onSnackBar);
+    set(QPalette::Light, Color::surfaceContainerLowest);
+    set(QPalette::Midlight, Color::surfaceContainer);
+    set(QPalette::Mid, Color::surfaceContainerHigh);
+    set(QPalette::Dark, Color::surfaceContainerHighest);
+    set(QPalette::Shadow, Color::secondaryText);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor::fromRgba(Color::hintText));
+    return p;
+}
+
+QString styleSheet()
+{
+    // Placeholders are filled from the tokens so the sheet and the constants never drift.
+    QString sheet = QStringLiteral(R"(
+QWidget { font-family: "%family"; }
+QMainWindow, QDialog { background: %page; }
+QLabel[kvRole="headline"] { font-size: 22px; font-weight: 800; color: %headline; }
+QLabel[kvRole="secondaryText"] { font-size: 16px; color: %secondaryText; }
+QLabel[kvRole="errorText"] { font-size: 12px; color: %error; }
+
+QPushButton {
+    min-height: %btnInnerH; padding: 0 24px; border: none; border-radius: %btnRadius;
+    background: %filled; color: %onPrimary; font-size: 16px; font-weight: 700;
+}
+QPushButton:hover { background: %primary; }
+QPushButton:pressed { background: #166534; }
+QPushButton:disabled { background: %high; color: %hint; }
+QPushButton[kvRole="secondary"] {
+    min-height: %btnOutlinedH; background: transparent; color: %primary; border: 2px solid %primary;
+}
+QPushButton[kvRole="secondary"]:hover { background: %indicator; }
+QPushButton[kvRole="secondary"]:disabled { color: %hint; border-color: %high; }
+QPushButton[kvRole="text"] { min-height: 0; padding: 8px 12px; background: transparent; color: %primary; }
+QPushButton[kvRole="text"]:hover { background: %indicator; }
+
+QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {
+    background: %inputFill; color: %onSurface; border: 1px solid %inputBorder; border-radius: %inputRadius;
+    padding: 13px 16px; font-size: 16px; selection-background-color: %primary; selection-color: %onPrimary;
+}
+QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus,
+QDoubleSpinBox:focus, QDateEdit:focus { border: 2px solid %focus; padding: 12px 15px; }
+QLineEdit[kvError="true"], QTextEdit[kvError="true"], QPlainTextEdit[kvError="true"],
+QComboBox[kvError="true"] { border: 1px solid %error; }
+QLineEdit[kvError="true"]:focus, QTextEdit[kvError="true"]:focus, QPlainTextEdit[kvError="true"]:focus,
+QComboBox[kvError="true"]:focus { border: 2px solid %error; }
+QLineEdit:disabled { color: %hint; }
+QComboBox::drop-down { border: none; width: 32px; }
+
+QFrame[kvRole="card"] { background: %white; border: 1px solid %cardBorder; border-radius: %cardRadius; }
+QLabel[kvRole="chip"], QFrame[kvRole="chip"] {
+    background: %chipFill; border: 1px solid %chipBorder; border-radius: %chipRadius; padding: 6px 14px;
+    color: %bodyText; font-size: 14px; font-weight: 600;
+}
+QFrame[kvRole="snackbar"] { background: %snack; border-radius: %snackRadius; }
+QFrame[kvRole="snackbar"] QLabel { color: %onSnack; background: transparent; font-size: 14px; }
+QFrame[kvRole="snackbar"] QPushButton { min-height: 0; background: transparent; color: #86EFAC; padding: 6px 10px; }
+QFrame[kvRole="appbar"] { background: %white; border: none; border-bottom: 1px solid %appBarBorder; }
+QLabel[kvRole="appbarTitle"] { font-size: 20px; font-weight: 800; color: %headline; background: transparent; }
+QFrame[kvRole="divider"] { background: %divider; border: none; min-height: 1px; max-height: 1px; }
+QFrame[kvRole="navrail"], QFrame[kvRole="bottombar"] { background: %white; border: none; }
+
+QCheckBox { spacing: 10px; color: %onSurface; }
+
+QScrollBar:vertical { background: transparent; width: %scroll; margin: 0; }
+QScrollBar:horizontal { background: transparent; height: %scroll; margin: 0; }
+QScrollBar::handle { background: %thumb; border-radius: %scrollRadius; min-height: 24px; min-width: 24px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %thumbActive; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+
+QToolTip { background: %snack; color: %onSnack; border: none; padding: 6px 8px; }
+)");
+    const std::initializer_list<std::pair<const char *, QString>> values = {
+        {"%family", fontFamily()},
+        {"%page", hex(Color::pageBackground)},
+        {"%onSurface", hex(Color::onSurface)},
+        {"%headline", hex(Color::headlineText)},
+        {"%secondaryText", hex(Color::secondaryText)},
+        {"%bodyText", hex(Color::bodyText)},
+        {"%error", hex(Color::error)},
+        {"%btnInnerH", QStringLiteral("%1px").arg(Metric::buttonMinHeight)},
+        {"%btnOutlinedH", QStringLiteral("%1px").arg(Metric::buttonMinHeight - 4)},
+        {"%btnRadius", QStringLiteral("%1px").arg(Metric::buttonRadius)},
+        {"%filled", hex(Color::filledButton)},
+        {"%onPrimary", hex(Color::onPrimary)},
+        {"%primary", hex(Color::primary)},
+        {"%high", hex(Color::surfaceContainerHigh)},
+        {"%hint", hex(Color::hintText)},
+        {"%indicator", hex(Color::navIndicator)},
+        {"%inputFill", hex(Color::inputFill)},
+        {"%inputBorder", hex(Color::inputBorder)},
+        {"%inputRadius", QStringLiteral("%1px").arg(Metric::inputRadius)},
+        {"%focus", hex(Color::inputFocusBorder)},
+        {"%white", hex(Color::surfaceContainerLowest)},
+        {"%cardBorder", hex(Color::cardBorder)},
+        {"%cardRadius", QStringLiteral("%1px").arg(Metric::cardRadius)},
+        {"%chipFill", hex(Color::chipFill)},
+        {"%chipBorder", hex(Color::chipBorder)},
+        // Qt draws square corners when a radius exceeds half the height; a chip is about 30 px
+        // high, so its 20 px corners are drawn as a full pill.
+        {"%chipRadius", QStringLiteral("%1px").arg(std::min(Metric::chipRadius, 14))},
+        {"%snackRadius", QStringLiteral("%1px").arg(Metric::snackBarRadius)},
+        {"%onSnack", hex(Color::onSnackBar)},
+        {"%snack", hex(Color::snackBar)},
+        {"%appBarBorder", hex(Color::appBarBorder)},
+        {"%divider", hex(Color::divider)},
+        {"%scrollRadius", QStringLiteral("%1px").arg(Metric::scrollBarThickness / 2)},
+        {"%scroll", QStringLiteral("%1px").arg(Metric::scrollBarThickness)},
+        {"%thumbActive", hex(Color::scrollThumbActive)},
+        {"%thumb", hex(Color::scrollThumb)},
+    };
+    // Longer names first where one is the prefix of another (%snackRadius before %snack).
+    for (const auto &[name, value] : values)
+        sheet.replace(QLatin1String(name), value);
+    return sheet;
+}
+
+void setRole(QWidget *widget, const char *role)
+{
+    if (!widget)
+        return;
+    widget->setProperty(Role::property, QString::fromLatin1(role));
+    widget->setAttribute(Qt::WA_StyledBackground, true);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+void setError(QWidget *widget, bool inError)
+{
+    if (!widget || widget->property("kvError").toBool() == inError)
+        return;
+    widget->setProperty("kvError", inError);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
 void applyLightTheme()
 {
-    if (qApp)
-        qApp->setStyle(QStringLiteral("Fusion"));
+    if (!qApp)
+        return;
+    qApp->setStyle(new KavenduStyle);
+    qApp->setPalette(palette());
+    QFont base = font(bodyMedium());
+    base.setPixelSize(14);
+    qApp->setFont(base);
+    qApp->setStyleSheet(styleSheet());
 }
 
 } // namespace AppTheme

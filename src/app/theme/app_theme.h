@@ -1,9 +1,164 @@
 #pragma once
 
-// The application's light theme: palette, style sheet and paint helpers.
+#include <QtGui/qrgb.h>
+
+class QColor;
+class QFont;
+class QGraphicsDropShadowEffect;
+class QPalette;
+class QString;
+class QWidget;
+
+// The application's light theme: colour tokens, palette, the one style sheet, the type
+// scale and the two card shadows. There is no dark theme.
+//
+// Widgets opt into the shared looks through the dynamic property "kvRole" (see Role
+// below): setRole(button, Role::secondaryButton). Text fields show their error state
+// through the boolean property "kvError" (setError).
 namespace AppTheme {
 
-// Applies the light theme to the running QApplication.
+namespace Color {
+inline constexpr QRgb primary = 0xFF15803D;
+inline constexpr QRgb onPrimary = 0xFFFFFFFF;
+inline constexpr QRgb secondary = 0xFF5C4033;
+inline constexpr QRgb onSecondary = 0xFFFFFFFF;
+inline constexpr QRgb tertiary = 0xFFA67B5B;
+inline constexpr QRgb onTertiary = 0xFFFFFFFF;
+inline constexpr QRgb error = 0xFFEF4444;
+inline constexpr QRgb onError = 0xFFFFFFFF;
+inline constexpr QRgb surface = 0xFFF8FAFC;
+inline constexpr QRgb onSurface = 0xFF0F172A;
+inline constexpr QRgb surfaceContainerLowest = 0xFFFFFFFF;
+inline constexpr QRgb surfaceContainerLow = 0xFFF8FAFC;
+inline constexpr QRgb surfaceContainer = 0xFFF1F5F9;
+inline constexpr QRgb surfaceContainerHigh = 0xFFE2E8F0;
+inline constexpr QRgb surfaceContainerHighest = 0xFFCBD5E1;
+inline constexpr QRgb pageBackground = 0xFFF8FAFC;
+
+inline constexpr QRgb headlineText = 0xFF0F172A;
+inline constexpr QRgb bodyText = 0xFF1E293B;
+inline constexpr QRgb secondaryText = 0xFF64748B;
+inline constexpr QRgb hintText = 0xFF94A3B8;
+
+inline constexpr QRgb filledButton = 0xFF16A34A;
+inline constexpr QRgb cardBorder = 0xFFF1F5F9;
+inline constexpr QRgb divider = 0xFFF1F5F9;
+inline constexpr QRgb inputFill = 0xFFF8FAFC;
+inline constexpr QRgb inputBorder = 0xFFE2E8F0;
+inline constexpr QRgb inputFocusBorder = 0xFF22C55E;
+inline constexpr QRgb chipFill = 0xFFF8FAFC;
+inline constexpr QRgb chipBorder = 0xFFE2E8F0;
+inline constexpr QRgb appBar = 0xFFFFFFFF;
+inline constexpr QRgb appBarBorder = 0xFFF1F5F9;
+inline constexpr QRgb appBarIcon = 0xFF1E293B;
+inline constexpr QRgb checkBoxChecked = 0xFF16A34A;
+inline constexpr QRgb checkBoxBorder = 0xFF94A3B8;
+inline constexpr QRgb scrollThumb = 0xFFCBD5E1;
+inline constexpr QRgb scrollThumbActive = 0xFF64748B;
+inline constexpr QRgb navSelected = 0xFF15803D;
+inline constexpr QRgb navRailUnselectedLabel = 0xFF64748B;
+inline constexpr QRgb navUnselectedIcon = 0xFF94A3B8;
+inline constexpr QRgb navIndicator = 0xFFDCFCE7;
+inline constexpr QRgb snackBar = 0xFF1E293B;
+inline constexpr QRgb onSnackBar = 0xFFFFFFFF;
+} // namespace Color
+
+// Corner radii and sizes in logical pixels.
+namespace Metric {
+inline constexpr int cardRadius = 20;
+inline constexpr int buttonRadius = 16;
+inline constexpr int buttonMinHeight = 54;
+inline constexpr int buttonLabelPx = 16;
+inline constexpr double outlinedButtonBorder = 1.5;
+inline constexpr int inputRadius = 16;
+inline constexpr double inputBorder = 1.2;
+inline constexpr int inputFocusBorder = 2;
+inline constexpr int inputErrorMaxLines = 2;
+inline constexpr int inputLabelPx = 14;
+inline constexpr int chipRadius = 20;
+inline constexpr int checkBoxRadius = 4;
+inline constexpr double checkBoxBorder = 1.5;
+inline constexpr int snackBarRadius = 12;
+inline constexpr bool snackBarFloating = true;
+inline constexpr int scrollBarThickness = 6;
+inline constexpr int scrollBarRadius = 8;
+inline constexpr int dividerThickness = 1;
+inline constexpr int navLabelPx = 12;
+inline constexpr int navSelectedIconPx = 24;
+inline constexpr int navUnselectedIconPx = 22;
+inline constexpr int bottomBarSelectedLabelPx = 12;
+inline constexpr int bottomBarUnselectedLabelPx = 11;
+inline constexpr int appBarTitlePx = 20;
+} // namespace Metric
+
+// Values of the "kvRole" property the style sheet knows.
+namespace Role {
+inline constexpr const char *property = "kvRole";
+inline constexpr const char *primaryButton = "primary";     // QPushButton (also the default look)
+inline constexpr const char *secondaryButton = "secondary"; // QPushButton, outlined
+inline constexpr const char *textButton = "text";           // QPushButton, flat green text
+inline constexpr const char *card = "card";                 // QFrame
+inline constexpr const char *chip = "chip";                 // QLabel or QFrame
+inline constexpr const char *snackBar = "snackbar";         // QFrame; its QLabels read white
+inline constexpr const char *appBar = "appbar";             // QFrame
+inline constexpr const char *appBarTitle = "appbarTitle";   // QLabel
+inline constexpr const char *divider = "divider";           // QFrame
+inline constexpr const char *navRail = "navrail";           // QFrame
+inline constexpr const char *bottomBar = "bottombar";       // QFrame
+inline constexpr const char *headline = "headline";         // QLabel, headline medium
+inline constexpr const char *secondaryText = "secondaryText"; // QLabel, body medium grey
+inline constexpr const char *errorText = "errorText";       // QLabel under a text field
+} // namespace Role
+
+// A text style of the type scale. Line height is a multiple of the pixel size; QFont has
+// no line height, so layouts that care read it from here.
+struct TextStyle
+{
+    int pixelSize;
+    int weight; // CSS-like 100..900
+    double letterSpacing;
+    double lineHeight;
+    QRgb color;
+};
+
+TextStyle headlineLarge();
+TextStyle headlineMedium();
+TextStyle titleLarge(); // app-bar titles
+TextStyle bodyLarge();
+TextStyle bodyMedium();
+TextStyle labelLarge();
+
+// "Plus Jakarta Sans" when installed, else the system's general font family.
+QString fontFamily();
+QFont font(const TextStyle &style);
+// Sets the style's font and text colour on a widget (a label, typically).
+void applyTextStyle(QWidget *widget, const TextStyle &style);
+
+// The two shared card shadows.
+struct Shadow
+{
+    QRgb color; // with its alpha
+    double offsetX;
+    double offsetY;
+    double blurRadius;
+};
+Shadow softShadow(); // black at 5 %, 4 px down, blur 20
+Shadow cardGlow();   // primary green at 12 %, 8 px down, blur 24
+// A drop-shadow effect of `shadow`, owned by `parent` (may be null).
+QGraphicsDropShadowEffect *createShadowEffect(const Shadow &shadow, QWidget *parent = nullptr);
+// Installs the shadow on the widget (the widget owns the effect).
+void applyShadow(QWidget *widget, const Shadow &shadow);
+
+QColor color(QRgb rgba);
+QPalette palette();
+QString styleSheet();
+
+// Sets the "kvRole" property and re-polishes the widget so the style sheet applies.
+void setRole(QWidget *widget, const char *role);
+// Marks a text field as in error (red border) or clears it.
+void setError(QWidget *widget, bool inError);
+
+// Applies the light theme (style, palette, font, style sheet) to the running QApplication.
 void applyLightTheme();
 
 } // namespace AppTheme

@@ -1,17 +1,18 @@
 #include "platform/backend/backend_init.h"
 
+#include "platform/backend/supabase_client.h"
 #include "platform/build_settings.h"
 
 #include <QtCore/QUrl>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
 
 struct BackendConfig {
     QString url;
-    QString anonKey;
-    bool initialized = false;
+    std::unique_ptr<SupabaseClient> client;
 };
 
 BackendConfig &config()
@@ -23,6 +24,8 @@ BackendConfig &config()
 } // namespace
 
 namespace Backend {
+
+SupabaseClient *currentClient() { return config().client.get(); }
 
 void initialize()
 {
@@ -38,13 +41,21 @@ void initialize(const QString &url, const QString &anonKey)
         throw std::runtime_error("the backend project URL is not a valid http(s) address");
     if (anonKey.isEmpty())
         throw std::runtime_error("no backend anonymous key is configured");
-    config() = BackendConfig{url, anonKey, true};
+    config().client.reset();
+    config().client = std::make_unique<SupabaseClient>(url, anonKey);
+    config().url = url;
 }
 
-bool isInitialized() { return config().initialized; }
+bool isInitialized() { return config().client != nullptr; }
 
 QString configuredUrl() { return config().url; }
 
-void shutdown() { config() = BackendConfig{}; }
+SupabaseClient *client() { return config().client.get(); }
+
+void shutdown()
+{
+    config().client.reset();
+    config().url.clear();
+}
 
 } // namespace Backend

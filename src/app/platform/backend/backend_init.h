@@ -2,6 +2,8 @@
 
 #include <QtCore/QString>
 
+class SupabaseClient;
+
 // Creation of the process's backend client from the build settings.
 namespace Backend {
 
@@ -14,6 +16,9 @@ void initialize(const QString &url, const QString &anonKey);
 
 bool isInitialized();
 QString configuredUrl();
+
+// The process's client, or nullptr before initialize() / after shutdown().
+SupabaseClient *client();
 
 // Drops the client (tests).
 void shutdown();

@@ -1,0 +1,264 @@
+#include "platform/backend/realtime_client.h"
+
+#include "platform/backend/supabase_client.h"
+#include "platform/clock.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QUrlQuery>
+#include <QtWebSockets/QWebSocket>
+
+Q_LOGGING_CATEGORY(lcRealtime, "kavendu.backend.realtime")
+
+RealtimeChannel::RealtimeChannel(RealtimeClient *client, QString name) : m_client(client), m_name(std::move(name))
+{
+    m_joinTimeout = TimerFactory::current().createTimer();
+    m_joinTimeout->setSingleShot(true);
+    connect(m_joinTimeout.get(), &Timer::timeout, this, [this] {
+        if (!m_joined && m_wanted)
+            Q_EMIT statusChanged(ChannelStatus::TIMED_OUT, QStringLiteral("no reply to the join"));
+    });
+}
+
+RealtimeChannel &RealtimeChannel::onPostgresChanges(const PostgresChangeFilter &filter)
+{
+    m_filters.append(filter);
+    return *this;
+}
+
+void RealtimeChannel::subscribe()
+{
+    m_wanted = true;
+    if (m_client->isConnected())
+        sendJoin();
+    else
+        m_client->connectSocket();
+}
+
+void RealtimeChannel::unsubscribe()
+{
+    m_wanted = false;
+    if (m_joined && m_client->isConnected())
+        m_client->push(topic(), QStringLiteral("phx_leave"), {}, m_joinRef);
+    m_joined = false;
+    Q_EMIT statusChanged(ChannelStatus::CLOSED, QString());
+}
+
+void RealtimeChannel::sendJoin()
+{
+    QJsonArray changes;
+    for (const PostgresChangeFilter &f : m_filters) {
+        QJsonObject o{{QStringLiteral("event"), f.event}, {QStringLiteral("schema"), f.schema}, {QStringLiteral("table"), f.table}};
+        if (!f.filter.isEmpty())
+            o.insert(QStringLiteral("filter"), f.filter);
+        changes.append(o);
+    }
+    const QJsonObject config{
+        {QStringLiteral("broadcast"), QJsonObject{{QStringLiteral("ack"), false}, {QStringLiteral("self"), false}}},
+        {QStringLiteral("presence"), QJsonObject{{QStringLiteral("key"), QString()}, {QStringLiteral("enabled"), false}}},
+        {QStringLiteral("postgres_changes"), changes},
+        {QStringLiteral("private"), false}};
+    m_joined = false;
+    m_joinRef = QString::number(m_client->m_ref + 1);
+    m_client->push(topic(), QStringLiteral("phx_join"),
+                   {{QStringLiteral("config"), config}, {QStringLiteral("access_token"), m_client->accessToken()}}, m_joinRef);
+    m_joinTimeout->start(std::chrono::seconds(10));
+}
+
+void RealtimeChannel::handle(const QString &event, const QJsonObject &payload, const QString &ref)
+{
+    if (event == QLatin1String("phx_reply") && ref == m_joinRef && !m_joined) {
+        m_joinTimeout->stop();
+        if (payload.value(QLatin1String("status")).toString() == QLatin1String("ok")) {
+            m_joined = true;
+            m_bindingIds.clear();
+            for (const QJsonValue &b : payload.value(QLatin1String("response")).toObject().value(QLatin1String("postgres_changes")).toArray())
+                m_bindingIds.append(b.toObject().value(QLatin1String("id")).toInteger());
+            qCInfo(lcRealtime).noquote() << "[Realtime] joined" << topic();
+            Q_EMIT statusChanged(ChannelStatus::SUBSCRIBED, QString());
+        } else {
+            const QString reason = payload.value(QLatin1String("response")).toObject().value(QLatin1String("reason")).toString();
+            Q_EMIT statusChanged(ChannelStatus::CHANNEL_ERROR, reason);
+        }
+    } else if (event == QLatin1String("postgres_changes")) {
+        const QJsonObject data = payload.value(QLatin1String("data")).toObject();
+        PostgresChange change;
+        change.eventType = data.value(QLatin1String("type")).toString();
+        change.schema = data.value(QLatin1String("schema")).toString();
+        change.table = data.value(QLatin1String("table")).toString();
+        change.commitTimestamp = data.value(QLatin1String("commit_timestamp")).toString();
+        change.newRecord = data.value(QLatin1String("record")).toObject();
+        change.oldRecord = data.value(QLatin1String("old_record")).toObject();
+        Q_EMIT postgresChange(change);
+    } else if (event == QLatin1String("phx_error")) {
+        m_joined = false;
+        Q_EMIT statusChanged(ChannelStatus::CHANNEL_ERROR, QStringLiteral("channel error"));
+        if (m_wanted && m_client->isConnected())
+            sendJoin();
+    } else if (event == QLatin1String("phx_close")) {
+        m_joined = false;
+        if (!m_wanted)
+            return;
+        Q_EMIT statusChanged(ChannelStatus::CLOSED, QString());
+    } else if (event == QLatin1String("system")
+               && payload.value(QLatin1String("status")).toString() == QLatin1String("error")) {
+        Q_EMIT statusChanged(ChannelStatus::CHANNEL_ERROR, payload.value(QLatin1String("message")).toString());
+    }
+}
+
+RealtimeClient::RealtimeClient(SupabaseClient *client) : m_client(client)
+{
+    m_token = client->anonKey();
+    m_heartbeat = TimerFactory::current().createTimer();
+    connect(m_heartbeat.get(), &Timer::timeout, this, &RealtimeClient::sendHeartbeat);
+    m_reconnect = TimerFactory::current().createTimer();
+    m_reconnect->setSingleShot(true);
+    connect(m_reconnect.get(), &Timer::timeout, this, &RealtimeClient::connectSocket);
+}
+
+RealtimeClient::~RealtimeClient()
+{
+    m_wanted = false;
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+RealtimeChannel *RealtimeClient::channel(const QString &name)
+{
+    auto &slot = m_channels[name];
+    if (!slot)
+        slot = std::make_unique<RealtimeChannel>(this, name);
+    return slot.get();
+}
+
+void RealtimeClient::removeChannel(RealtimeChannel *channel)
+{
+    for (auto it = m_channels.begin(); it != m_channels.end(); ++it) {
+        if (it->second.get() == channel) {
+            channel->unsubscribe();
+            m_channels.erase(it);
+            return;
+        }
+    }
+}
+
+void RealtimeClient::setAuth(const QString &token)
+{
+    if (token == m_token)
+        return;
+    m_token = token;
+    for (auto &[name, ch] : m_channels)
+        if (ch->m_joined && m_connected)
+            push(ch->topic(), QStringLiteral("access_token"), {{QStringLiteral("access_token"), token}}, ch->m_joinRef);
+}
+
+void RealtimeClient::connectSocket()
+{
+    m_wanted = true;
+    if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState)
+        return;
+    QUrl url(m_client->url() + QStringLiteral("/realtime/v1/websocket"));
+    url.setScheme(url.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("apikey"), QString::fromLatin1(QUrl::toPercentEncoding(m_client->anonKey())));
+    query.addQueryItem(QStringLiteral("vsn"), QStringLiteral("1.0.0"));
+    url.setQuery(query);
+    if (m_socket)
+        m_socket->disconnect(this);
+    m_socket = std::make_unique<QWebSocket>();
+    connect(m_socket.get(), &QWebSocket::connected, this, &RealtimeClient::onConnected);
+    connect(m_socket.get(), &QWebSocket::disconnected, this, &RealtimeClient::onDisconnected);
+    connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &RealtimeClient::onText);
+    m_socket->open(url);
+}
+
+void RealtimeClient::disconnectSocket()
+{
+    m_wanted = false;
+    m_reconnect->stop();
+    m_heartbeat->stop();
+    if (m_socket)
+        m_socket->close();
+}
+
+QString RealtimeClient::push(const QString &topic, const QString &event, const QJsonObject &payload, const QString &joinRef)
+{
+    const QString ref = QString::number(++m_ref);
+    QJsonObject frame{{QStringLiteral("topic"), topic}, {QStringLiteral("event"), event}, {QStringLiteral("payload"), payload},
+                      {QStringLiteral("ref"), ref}};
+    if (!joinRef.isEmpty())
+        frame.insert(QStringLiteral("join_ref"), joinRef);
+    if (m_socket && m_connected)
+        m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    return ref;
+}
+
+void RealtimeClient::onConnected()
+{
+    m_connected = true;
+    m_attempt = 0;
+    m_pendingHeartbeat.clear();
+    m_heartbeat->start(m_heartbeatInterval);
+    qCInfo(lcRealtime) << "[Realtime] connected";
+    Q_EMIT connected();
+    for (auto &[name, ch] : m_channels)
+        if (ch->m_wanted)
+            ch->sendJoin();
+}
+
+void RealtimeClient::onDisconnected()
+{
+    const bool was = m_connected;
+    m_connected = false;
+    m_heartbeat->stop();
+    for (auto &[name, ch] : m_channels)
+        ch->m_joined = false;
+    if (was) {
+        qCInfo(lcRealtime) << "[Realtime] disconnected";
+        Q_EMIT disconnected();
+    }
+    if (m_wanted)
+        scheduleReconnect();
+}
+
+void RealtimeClient::scheduleReconnect()
+{
+    if (m_backoff.isEmpty() || m_reconnect->isActive())
+        return;
+    const auto delay = m_backoff.at(std::min<int>(m_attempt, int(m_backoff.size()) - 1));
+    ++m_attempt;
+    m_reconnect->start(delay);
+}
+
+void RealtimeClient::sendHeartbeat()
+{
+    if (!m_connected)
+        return;
+    if (!m_pendingHeartbeat.isEmpty()) {
+        // The last one went unanswered: the connection is dead.
+        qCWarning(lcRealtime) << "[Realtime] heartbeat unanswered; reconnecting";
+        m_pendingHeartbeat.clear();
+        m_socket->abort();
+        return;
+    }
+    m_pendingHeartbeat = push(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {});
+}
+
+void RealtimeClient::onText(const QString &text)
+{
+    const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QString topic = frame.value(QLatin1String("topic")).toString();
+    const QString event = frame.value(QLatin1String("event")).toString();
+    const QString ref = frame.value(QLatin1String("ref")).toString();
+    const QJsonObject payload = frame.value(QLatin1String("payload")).toObject();
+    if (topic == QLatin1String("phoenix")) {
+        if (event == QLatin1String("phx_reply") && ref == m_pendingHeartbeat)
+            m_pendingHeartbeat.clear();
+        return;
+    }
+    for (auto &[name, ch] : m_channels)
+        if (ch->topic() == topic)
+            ch->handle(event, payload, ref);
+}

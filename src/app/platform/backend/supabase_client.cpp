@@ -1,0 +1,148 @@
+#include "platform/backend/supabase_client.h"
+
+#include "platform/backend/backend_errors.h"
+#include "platform/backend/realtime_client.h"
+#include "platform/backend/supabase_auth.h"
+#include "platform/backend/supabase_functions.h"
+#include "platform/backend/supabase_storage.h"
+#include "platform/build_settings.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QLoggingCategory>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+Q_LOGGING_CATEGORY(lcBackend, "kavendu.backend")
+
+namespace Backend {
+SupabaseClient *currentClient();
+}
+
+QByteArray HttpResponse::header(const QByteArray &lowerName) const
+{
+    for (const auto &h : headers)
+        if (h.first == lowerName)
+            return h.second;
+    return {};
+}
+
+bool parseJsonValue(const QByteArray &body, QJsonValue &out)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + body + QByteArray("]"), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return false;
+    out = doc.array().first();
+    return true;
+}
+
+SupabaseClient::SupabaseClient(QString url, QString anonKey, QObject *parent)
+    : QObject(parent), m_url(std::move(url)), m_anonKey(std::move(anonKey)),
+      m_network(std::make_unique<QNetworkAccessManager>())
+{
+    while (m_url.endsWith(QLatin1Char('/')))
+        m_url.chop(1);
+    m_network->setAutoDeleteReplies(false);
+    m_auth = std::make_unique<SupabaseAuth>(this);
+    m_storage = std::make_unique<SupabaseStorage>(this);
+    m_functions = std::make_unique<SupabaseFunctions>(this);
+    m_realtime = std::make_unique<RealtimeClient>(this);
+    connect(m_auth.get(), &SupabaseAuth::authStateChanged, this, [this](AuthChangeEvent, const AuthSession &) {
+        m_realtime->setAuth(bearerToken());
+    });
+}
+
+SupabaseClient::~SupabaseClient()
+{
+    m_realtime.reset();
+    m_auth.reset();
+}
+
+SupabaseClient *SupabaseClient::instance() { return Backend::currentClient(); }
+
+QString SupabaseClient::projectRef() const { return QUrl(m_url).host().section(QLatin1Char('.'), 0, 0); }
+
+PostgrestQuery SupabaseClient::from(const QString &table) { return PostgrestQuery(this, table); }
+
+RealtimeChannel *SupabaseClient::channel(const QString &name) { return m_realtime->channel(name); }
+
+QString SupabaseClient::bearerToken() const
+{
+    const QString token = m_auth ? m_auth->accessToken() : QString();
+    return token.isEmpty() ? m_anonKey : token;
+}
+
+QUrl SupabaseClient::serviceUrl(const QString &pathAndQuery) const
+{
+    return QUrl(m_url + pathAndQuery, QUrl::TolerantMode);
+}
+
+QCoro::Task<HttpResponse> SupabaseClient::send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(int(m_timeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    bool hasAuthorization = false;
+    for (const auto &h : headers) {
+        request.setRawHeader(h.first, h.second);
+        if (h.first.compare("authorization", Qt::CaseInsensitive) == 0)
+            hasAuthorization = true;
+    }
+    request.setRawHeader("apikey", m_anonKey.toUtf8());
+    if (!hasAuthorization)
+        request.setRawHeader("Authorization", "Bearer " + bearerToken().toUtf8());
+    request.setRawHeader("X-Client-Info", "kavendu-qt/" + BuildSettings::appVersion().toUtf8());
+
+    std::unique_ptr<QNetworkReply> reply(m_network->sendCustomRequest(request, method, body));
+    co_await reply.get();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    HttpResponse response;
+    if (error != QNetworkReply::NoError && !statusAttr.isValid()) {
+        // No HTTP answer at all: a transport failure.
+        NetworkException::Kind kind = NetworkException::Kind::connection;
+        if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
+            kind = NetworkException::Kind::timeout;
+        else if (error == QNetworkReply::RemoteHostClosedError)
+            kind = NetworkException::Kind::dropped;
+        qCWarning(lcBackend).noquote() << "[Backend]" << method << url.path() << "failed:" << reply->errorString();
+        throw NetworkException(QStringLiteral("The backend could not be reached (%1)").arg(reply->errorString()), kind);
+    }
+    response.status = statusAttr.toInt();
+    response.body = reply->readAll();
+    for (const auto &pair : reply->rawHeaderPairs())
+        response.headers.append({pair.first.toLower(), pair.second});
+    const QByteArray lengthHeader = response.header("content-length");
+    bool lengthOk = false;
+    const qint64 declared = lengthHeader.toLongLong(&lengthOk);
+    if ((error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::TimeoutError
+         || error == QNetworkReply::OperationCanceledError)
+        || (lengthOk && declared > response.body.size())) {
+        qCWarning(lcBackend).noquote() << "[Backend]" << method << url.path() << "reply cut off";
+        throw NetworkException(QStringLiteral("The connection to the backend broke off during the reply"),
+                               NetworkException::Kind::dropped);
+    }
+    co_return response;
+}
+
+QCoro::Task<QJsonValue> SupabaseClient::rpc(QString name, QJsonObject params)
+{
+    const QUrl url = serviceUrl(QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(QUrl::toPercentEncoding(name)));
+    const HttpHeaders headers{hdr("Content-Type", "application/json")};
+    const QByteArray data = QJsonDocument(params).toJson(QJsonDocument::Compact);
+    const HttpResponse reply = co_await send(QByteArray("POST"), url, headers, data);
+    if (reply.status < 200 || reply.status >= 300)
+        throw postgrestError(reply);
+    if (reply.status == 204 || reply.body.trimmed().isEmpty())
+        co_return QJsonValue(QJsonValue::Null);
+    QJsonValue value;
+    if (!parseJsonValue(reply.body, value))
+        throw PostgrestException(QString(), QStringLiteral("The reply of %1 is not valid JSON").arg(name), QString(),
+                                 QString(), reply.status);
+    co_return value;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/backend/postgrest_query.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPair>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+
+class QNetworkAccessManager;
+class SupabaseAuth;
+class SupabaseStorage;
+class SupabaseFunctions;
+class RealtimeClient;
+class RealtimeChannel;
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// One HTTP reply as the client saw it.
+struct HttpResponse {
+    int status = 0;
+    QByteArray body;
+    HttpHeaders headers;  // names in lower case
+    QByteArray header(const QByteArray &lowerName) const;
+};
+
+// The process's client of the hosted backend: auth, tables and procedures, storage,
+// functions and realtime. Made by Backend::initialize(); every call is a coroutine on
+// the UI thread and throws the types of backend_errors.h.
+class SupabaseClient : public QObject
+{
+    Q_OBJECT
+public:
+    SupabaseClient(QString url, QString anonKey, QObject *parent = nullptr);
+    ~SupabaseClient() override;
+
+    // The client made by Backend::initialize(), or nullptr (offline mode).
+    static SupabaseClient *instance();
+
+    QString url() const { return m_url; }
+    QString anonKey() const { return m_anonKey; }
+    // The first label of the project host ("abcd" of abcd.supabase.co).
+    QString projectRef() const;
+
+    // Time-out of each HTTP request (default 20 s).
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    std::chrono::milliseconds requestTimeout() const { return m_timeout; }
+
+    SupabaseAuth &auth() { return *m_auth; }
+    SupabaseStorage &storage() { return *m_storage; }
+    SupabaseFunctions &functions() { return *m_functions; }
+    RealtimeClient &realtime() { return *m_realtime; }
+
+    PostgrestQuery from(const QString &table);
+    // POST /rest/v1/rpc/<name>; a void procedure gives a null value.
+    QCoro::Task<QJsonValue> rpc(QString name, QJsonObject params = {});
+    // The realtime channel "realtime:<name>" (made on first use, owned by the client).
+    RealtimeChannel *channel(const QString &name);
+
+    // The user's access token when signed in, else the anon key.
+    QString bearerToken() const;
+
+    // One HTTP exchange with the standard headers added. Transport failures and
+    // time-outs throw NetworkException; any HTTP status is returned.
+    QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body = {});
+
+    QUrl serviceUrl(const QString &pathAndQuery) const;
+    QNetworkAccessManager &network() { return *m_network; }
+
+private:
+    QString m_url;
+    QString m_anonKey;
+    std::chrono::milliseconds m_timeout{20000};
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<SupabaseAuth> m_auth;
+    std::unique_ptr<SupabaseStorage> m_storage;
+    std::unique_ptr<SupabaseFunctions> m_functions;
+    std::unique_ptr<RealtimeClient> m_realtime;
+};
+
+// Parses a JSON reply that may be a bare scalar ("42", "\"x\"", "null").
+// Returns false for text that is not JSON.
+bool parseJsonValue(const QByteArray &body, QJsonValue &out);
+
+class PostgrestException;
+// The typed failure for a PostgREST error reply (any body, any status).
+PostgrestException postgrestError(const HttpResponse &reply);
+
+inline QPair<QByteArray, QByteArray> hdr(const char *name, const QByteArray &value) { return {QByteArray(name), value}; }

@@ -1,0 +1,133 @@
+#include "platform/backend/supabase_storage.h"
+
+#include "platform/backend/backend_errors.h"
+#include "platform/backend/supabase_client.h"
+#include "platform/backend/supabase_functions.h"
+
+#include <QtCore/QJsonDocument>
+
+namespace {
+
+StorageException storageError(const HttpResponse &reply)
+{
+    const QJsonObject o = QJsonDocument::fromJson(reply.body).object();
+    QString message = o.value(QLatin1String("message")).toString();
+    if (message.isEmpty())
+        message = QStringLiteral("The file service answered HTTP %1").arg(reply.status);
+    const QJsonValue code = o.value(QLatin1String("statusCode"));
+    const QString statusCode = code.isDouble() ? QString::number(code.toInt())
+                                               : (code.isString() ? code.toString() : QString::number(reply.status));
+    return StorageException(message, reply.status, statusCode, o.value(QLatin1String("error")).toString());
+}
+
+} // namespace
+
+QString StorageBucket::encodePath(const QString &path)
+{
+    QStringList out;
+    for (const QString &segment : path.trimmed().split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        out << QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    return out.join(QLatin1Char('/'));
+}
+
+QCoro::Task<QJsonObject> StorageBucket::send(QByteArray method, QString path, QByteArray data, StorageUploadOptions options) const
+{
+    SupabaseClient *client = m_client;
+    const QString bucket = m_bucket;
+    const QString encoded = encodePath(path);
+    HttpHeaders headers{hdr("Content-Type", options.contentType), hdr("cache-control", "max-age=" + options.cacheControl.toUtf8())};
+    if (method == "POST")
+        headers.append(hdr("x-upsert", options.upsert ? "true" : "false"));
+    const QUrl url = client->serviceUrl(QStringLiteral("/storage/v1/object/") + encodePath(bucket) + QLatin1Char('/') + encoded);
+    const HttpResponse reply = co_await client->send(method, url, headers, data);
+    if (reply.status != 200)
+        throw storageError(reply);
+    const QJsonObject o = QJsonDocument::fromJson(reply.body).object();
+    co_return QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("fullPath"), o.value(QLatin1String("Key"))},
+                          {QStringLiteral("id"), o.value(QLatin1String("Id"))}};
+}
+
+QCoro::Task<QJsonObject> StorageBucket::upload(QString path, QByteArray data, StorageUploadOptions options) const
+{
+    return send(QByteArray("POST"), std::move(path), std::move(data), std::move(options));
+}
+
+QCoro::Task<QJsonObject> StorageBucket::update(QString path, QByteArray data, StorageUploadOptions options) const
+{
+    return send(QByteArray("PUT"), std::move(path), std::move(data), std::move(options));
+}
+
+QCoro::Task<QJsonArray> StorageBucket::remove(QStringList paths) const
+{
+    SupabaseClient *client = m_client;
+    const QString bucket = m_bucket;
+    const QUrl url = client->serviceUrl(QStringLiteral("/storage/v1/object/") + encodePath(bucket));
+    const HttpHeaders headers = HttpHeaders{hdr("Content-Type", "application/json")};
+    const QByteArray payload = QJsonDocument(QJsonObject{{QStringLiteral("prefixes"), QJsonArray::fromStringList(paths)}}).toJson(QJsonDocument::Compact);
+    const HttpResponse reply = co_await client->send(QByteArray("DELETE"), url, headers, payload);
+    if (reply.status != 200)
+        throw storageError(reply);
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
+    if (!doc.isArray())
+        throw StorageException(QStringLiteral("The file service's reply is not readable"), reply.status, QString(), QString());
+    co_return doc.array();
+}
+
+QCoro::Task<QByteArray> StorageBucket::download(QString path) const
+{
+    SupabaseClient *client = m_client;
+    const QString bucket = m_bucket;
+    const QUrl url = client->serviceUrl(QStringLiteral("/storage/v1/object/") + encodePath(bucket) + QLatin1Char('/') + encodePath(path));
+    const HttpHeaders headers = HttpHeaders{};
+    const HttpResponse reply = co_await client->send(QByteArray("GET"), url, headers);
+    if (reply.status != 200)
+        throw storageError(reply);
+    co_return reply.body;
+}
+
+QCoro::Task<QUrl> StorageBucket::createSignedUrl(QString path, int expiresInSeconds) const
+{
+    SupabaseClient *client = m_client;
+    const QString bucket = m_bucket;
+    const QUrl url = client->serviceUrl(QStringLiteral("/storage/v1/object/sign/") + encodePath(bucket) + QLatin1Char('/') + encodePath(path));
+    const HttpHeaders headers = HttpHeaders{hdr("Content-Type", "application/json")};
+    const QByteArray payload = QJsonDocument(QJsonObject{{QStringLiteral("expiresIn"), expiresInSeconds}}).toJson(QJsonDocument::Compact);
+    const HttpResponse reply = co_await client->send(QByteArray("POST"), url, headers, payload);
+    if (reply.status != 200)
+        throw storageError(reply);
+    const QString signedUrl = QJsonDocument::fromJson(reply.body).object().value(QLatin1String("signedURL")).toString();
+    if (signedUrl.isEmpty())
+        throw StorageException(QStringLiteral("The file service returned no signed address"), reply.status, QString(), QString());
+    co_return QUrl(client->url() + QStringLiteral("/storage/v1") + signedUrl, QUrl::TolerantMode);
+}
+
+QUrl StorageBucket::getPublicUrl(const QString &path) const
+{
+    return QUrl(m_client->url() + QStringLiteral("/storage/v1/object/public/") + encodePath(m_bucket) + QLatin1Char('/') + encodePath(path),
+                QUrl::TolerantMode);
+}
+
+QCoro::Task<FunctionResponse> SupabaseFunctions::invoke(QString name, QJsonObject body) const
+{
+    SupabaseClient *client = m_client;
+    const QUrl url = client->serviceUrl(QStringLiteral("/functions/v1/") + QString::fromLatin1(QUrl::toPercentEncoding(name)));
+    const HttpHeaders headers = HttpHeaders{hdr("Content-Type", "application/json")};
+    const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const HttpResponse reply = co_await client->send(QByteArray("POST"), url, headers, payload);
+    if (reply.header("x-relay-error") == "true")
+        throw FunctionsException(QStringLiteral("The function relay failed"), reply.status, reply.body, true);
+    if (reply.status < 200 || reply.status >= 300)
+        throw FunctionsException(QStringLiteral("Edge Function returned a non-2xx status code"), reply.status, reply.body);
+    FunctionResponse out;
+    out.status = reply.status;
+    out.contentType = reply.header("content-type");
+    out.bytes = reply.body;
+    const QByteArray type = out.contentType.split(';').first().trimmed().toLower();
+    if (type == "application/json" || type.endsWith("+json")) {
+        if (!reply.body.trimmed().isEmpty() && !parseJsonValue(reply.body, out.json))
+            throw FunctionsException(QStringLiteral("The function's reply is not valid JSON"), reply.status, reply.body);
+    } else if (type.startsWith("text/")) {
+        out.text = QString::fromUtf8(reply.body);
+    }
+    co_return out;
+}

@@ -1,0 +1,458 @@
+#include "services/isar_service.h"
+
+#include "platform/clock.h"
+#include "services/isar_database.h"
+#include "services/record_codec.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QSet>
+#include <QtCore/QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcIsar, "kavendu.isar")
+
+namespace {
+
+QString errorText(const std::exception &e) { return QString::fromStdString(e.what()); }
+
+QString digitsOf(const QString &phone)
+{
+    QString out;
+    out.reserve(phone.size());
+    for (QChar c : phone) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            out.append(c);
+    }
+    return out;
+}
+
+// Moves a damaged store file (and its journal files) aside so a fresh store can open.
+QString moveAside(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString stamp = Clock::current().now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    const QString target = info.dir().filePath(info.completeBaseName() + QStringLiteral("-damaged-") + stamp + QStringLiteral(".db"));
+    if (!QFile::rename(path, target))
+        return {};
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QString side = path + QLatin1String(suffix);
+        if (QFile::exists(side))
+            QFile::rename(side, target + QLatin1String(suffix));
+    }
+    return target;
+}
+
+} // namespace
+
+IsarService &IsarService::instance()
+{
+    static IsarService *service = new IsarService(); // lives for the process
+    return *service;
+}
+
+IsarService::IsarService(QString directory) : m_directory(std::move(directory)) {}
+
+IsarService::~IsarService() = default;
+
+QString IsarService::directory() const
+{
+    if (!m_directory.isEmpty())
+        return m_directory;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString IsarService::storePath() const
+{
+    return QDir(directory()).filePath(storeFileName());
+}
+
+bool IsarService::refuseWrite(const char *operation) const
+{
+    if (m_initialized && m_database)
+        return false;
+    qCWarning(lcIsar).noquote() << "[Isar] Local store is not open;" << operation << "saved nothing";
+    return true;
+}
+
+void IsarService::setCategoryMatcher(CategoryMatcher matcher)
+{
+    m_categoryMatcher = std::move(matcher);
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening
+
+void IsarService::openStore()
+{
+    const QString dir = directory();
+    if (dir.isEmpty())
+        throw StoreError("No application data directory");
+    if (!QDir().mkpath(dir))
+        throw StoreError("Cannot create the directory " + dir.toStdString());
+    const QString path = storePath();
+    try {
+        m_database = IsarDatabase::open(path);
+    } catch (const StoreError &e) {
+        if (!e.isCorruption())
+            throw;
+        const QString aside = moveAside(path);
+        if (aside.isEmpty())
+            throw;
+        qCWarning(lcIsar).noquote() << "[Isar] Damaged local store moved aside to" << aside << "-" << e.what();
+        m_database = IsarDatabase::open(path);
+    }
+}
+
+QCoro::Task<> IsarService::init()
+{
+    if (m_initialized)
+        co_return;
+    try {
+        openStore();
+        m_initialized = true;
+    } catch (const std::exception &e) {
+        m_database.reset();
+        m_initialized = false;
+        qCWarning(lcIsar).noquote() << "[Isar] Failed to open the local store at" << storePath() << ":" << e.what();
+    }
+    co_return;
+}
+
+// ---------------------------------------------------------------------------------------
+// Upserts
+
+template <typename R>
+void IsarService::upsertByKey(R &record, const char *keyProperty, const QString &key, const char *unreadablePrefix)
+{
+    IsarDatabase &db = *m_database;
+    db.writeTxn([&] {
+        const QList<qint64> ids = db.idsWhere<R>(keyProperty, key);
+        if (!ids.isEmpty()) {
+            try {
+                // The lookup reads the stored record, so a damaged copy is found here.
+                if (db.get<R>(ids.first()))
+                    record.id = ids.first();
+            } catch (const RecordFormatError &e) {
+                if (!unreadablePrefix)
+                    throw;
+                qCWarning(lcIsar).noquote() << "[Isar]" << QLatin1String(unreadablePrefix) + key + QStringLiteral(": ") + errorText(e);
+                db.removeWhere<R>(keyProperty, key);
+            }
+        }
+        db.put(record);
+    });
+}
+
+bool IsarService::upsertHarvestBatch(HarvestBatch &batch)
+{
+    if (refuseWrite("saveHarvestBatch"))
+        return false;
+    upsertByKey(batch, "batchId", batch.batchId.value(), "Replacing unreadable batch ");
+    return true;
+}
+
+QCoro::Task<bool> IsarService::saveFarmerProfile(FarmerProfile profile)
+{
+    if (refuseWrite("saveFarmerProfile"))
+        co_return false;
+    upsertByKey(profile, "phoneNumber", profile.phoneNumber.value(), "Replacing unreadable farmer profile for ");
+    co_return true;
+}
+
+QCoro::Task<bool> IsarService::savePlot(Plot plot)
+{
+    if (refuseWrite("savePlot"))
+        co_return false;
+    upsertByKey(plot, "plotId", plot.plotId.value(), "Replacing unreadable plot ");
+    co_return true;
+}
+
+QCoro::Task<bool> IsarService::saveHarvestBatch(HarvestBatch batch)
+{
+    co_return upsertHarvestBatch(batch);
+}
+
+QCoro::Task<bool> IsarService::saveActivityItem(ActivityItem item)
+{
+    if (refuseWrite("saveActivityItem"))
+        co_return false;
+    upsertByKey(item, "activityId", item.activityId.value(), "Replacing unreadable activity ");
+    co_return true;
+}
+
+QCoro::Task<bool> IsarService::saveAgrovetStore(AgrovetStore store)
+{
+    if (refuseWrite("saveAgrovetStore"))
+        co_return false;
+    upsertByKey(store, "storeId", store.storeId.value(), nullptr);
+    co_return true;
+}
+
+QCoro::Task<bool> IsarService::saveAgrovetProduct(AgrovetProduct product)
+{
+    if (refuseWrite("saveAgrovetProduct"))
+        co_return false;
+    upsertByKey(product, "productId", product.productId.value(), nullptr);
+    co_return true;
+}
+
+QCoro::Task<bool> IsarService::saveProducts(QList<AgrovetProduct> products)
+{
+    if (refuseWrite("saveProducts"))
+        co_return false;
+    if (products.isEmpty())
+        co_return true;
+    m_database->writeTxn([&] {
+        for (AgrovetProduct &p : products)
+            upsertByKey(p, "productId", p.productId.value(), nullptr);
+    });
+    co_return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Reads
+
+QCoro::Task<std::optional<FarmerProfile>> IsarService::getFarmerProfile(QString phone)
+{
+    if (!m_initialized)
+        co_return std::nullopt;
+    try {
+        const QList<FarmerProfile> found = m_database->where<FarmerProfile>("phoneNumber", phone);
+        if (found.isEmpty())
+            co_return std::nullopt;
+        co_return found.first();
+    } catch (const std::exception &e) {
+        qCWarning(lcIsar).noquote() << "[Isar] Corrupted farmer profile cache for " + phone + QStringLiteral(": ") + errorText(e);
+    }
+    co_await deleteFarmerProfile(phone);
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<FarmerProfile>> IsarService::getAllFarmerProfiles()
+{
+    if (!m_initialized)
+        co_return {};
+    co_return m_database->all<FarmerProfile>();
+}
+
+QCoro::Task<std::optional<ActivityItem>> IsarService::getActivityItem(QString activityId)
+{
+    if (!m_database)
+        co_return std::nullopt;
+    const QList<ActivityItem> found = m_database->where<ActivityItem>("activityId", activityId);
+    if (found.isEmpty())
+        co_return std::nullopt;
+    co_return found.first();
+}
+
+QCoro::Task<QList<ActivityItem>> IsarService::getActivityItemsForUser(QString phone)
+{
+    if (!m_initialized)
+        co_return {};
+    try {
+        co_return m_database->where<ActivityItem>("userPhone", phone, StoreSort::timestampDesc);
+    } catch (const std::exception &e) {
+        qCWarning(lcIsar).noquote() << "[Isar] Corrupted activity cache for " + phone + QStringLiteral(": ") + errorText(e);
+    }
+    co_return {};
+}
+
+QCoro::Task<QList<HarvestBatch>> IsarService::getHarvestBatchesForUser(QString phone)
+{
+    if (!m_initialized)
+        co_return {};
+    try {
+        co_return m_database->where<HarvestBatch>("userPhone", phone, StoreSort::timestampDesc);
+    } catch (const std::exception &e) {
+        qCWarning(lcIsar).noquote() << "[Isar] Corrupted batch cache for " + phone + QStringLiteral(": ") + errorText(e);
+    }
+    co_return {};
+}
+
+QCoro::Task<QList<Plot>> IsarService::getPlotsForPhoneVariations(QStringList spellings)
+{
+    if (!m_initialized || spellings.isEmpty())
+        co_return {};
+    QSet<QString> wanted;
+    for (const QString &s : std::as_const(spellings)) {
+        const QString d = digitsOf(s);
+        if (!d.isEmpty())
+            wanted.insert(d);
+    }
+    if (wanted.isEmpty())
+        co_return {};
+    try {
+        QList<Plot> out;
+        QSet<QString> seen;
+        for (Plot &plot : m_database->all<Plot>()) {
+            const QString d = digitsOf(plot.userPhone);
+            if (d.isEmpty() || !wanted.contains(d) || plot.plotId->isEmpty() || seen.contains(plot.plotId))
+                continue;
+            seen.insert(plot.plotId);
+            out.append(std::move(plot));
+        }
+        co_return out;
+    } catch (const std::exception &e) {
+        qCWarning(lcIsar).noquote() << "[Isar] Corrupted plot cache for " + QLatin1Char('[') +
+                                           spellings.join(QStringLiteral(", ")) + QStringLiteral("]: ") + errorText(e);
+    }
+    co_return {};
+}
+
+QCoro::Task<QList<SyncLog>> IsarService::getSyncLogsForUser(QString phone)
+{
+    if (!m_initialized)
+        co_return {};
+    try {
+        co_return m_database->where<SyncLog>("userPhone", phone, StoreSort::timestampDesc);
+    } catch (const std::exception &e) {
+        qCWarning(lcIsar).noquote() << "[Isar] Corrupted sync log cache for " + phone + QStringLiteral(": ") + errorText(e);
+    }
+    co_return {};
+}
+
+QCoro::Task<QList<OutboxEvent>> IsarService::getPendingOutboxEventsForUser(QString phone)
+{
+    if (!m_initialized)
+        co_return {};
+    try {
+        co_return m_database->where<OutboxEvent>("userPhone", phone, StoreSort::timestampAsc);
+    } catch (const std::exception &e) {
+        qCWarning(lcIsar).noquote() << "[Isar] Corrupted outbox cache for " + phone + QStringLiteral(": ") + errorText(e);
+    }
+    co_return {};
+}
+
+QCoro::Task<QList<AgrovetStore>> IsarService::getAllAgrovetStores()
+{
+    if (!m_initialized)
+        co_return {};
+    co_return m_database->all<AgrovetStore>();
+}
+
+QCoro::Task<QList<AgrovetStore>> IsarService::getAgrovetStoresForCategory(QString category)
+{
+    if (!m_initialized)
+        co_return {};
+    QList<AgrovetStore> stores = m_database->all<AgrovetStore>();
+    if (category.isEmpty() || category == QLatin1String("All"))
+        co_return stores;
+    QList<AgrovetStore> out;
+    for (AgrovetStore &s : stores) {
+        const bool serves = m_categoryMatcher ? m_categoryMatcher(s.categoriesSupported, category)
+                                              : (s.categoriesSupported.isEmpty() || s.categoriesSupported.contains(category));
+        if (serves)
+            out.append(std::move(s));
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<AgrovetProduct>> IsarService::getProductsForStore(QString storeId)
+{
+    if (!m_initialized)
+        co_return {};
+    co_return m_database->where<AgrovetProduct>("agrovetStoreId", storeId);
+}
+
+// ---------------------------------------------------------------------------------------
+// Sync log and outbox writes
+
+QCoro::Task<bool> IsarService::saveSyncLog(QString phone, QString message)
+{
+    if (refuseWrite("saveSyncLog"))
+        co_return false;
+    SyncLog line;
+    line.userPhone = phone;
+    line.message = message;
+    line.timestamp = Clock::current().now();
+    m_database->put(line);
+    co_return true;
+}
+
+QCoro::Task<bool> IsarService::saveOutboxEvent(OutboxEvent event)
+{
+    if (refuseWrite("saveOutboxEvent"))
+        co_return false;
+    m_database->put(event);
+    co_return true;
+}
+
+QCoro::Task<> IsarService::deleteOutboxEvent(qint64 id)
+{
+    if (!m_initialized || !m_database)
+        throw StoreError("The local store is not open");
+    m_database->remove<OutboxEvent>(id);
+    co_return;
+}
+
+// ---------------------------------------------------------------------------------------
+// Deletes and clears: failures are logged, never passed on.
+
+QCoro::Task<> IsarService::deleteActivityItem(QString activityId)
+{
+    if (!m_initialized)
+        co_return;
+    m_database->writeTxn([&] {
+        const QList<qint64> ids = m_database->idsWhere<ActivityItem>("activityId", activityId);
+        if (!ids.isEmpty())
+            m_database->remove<ActivityItem>(ids.first());
+    });
+}
+
+QCoro::Task<> IsarService::deleteFarmerProfile(QString phone)
+{
+    if (!m_initialized || phone.isEmpty())
+        co_return;
+    try {
+        m_database->removeWhere<FarmerProfile>("phoneNumber", phone);
+    } catch (const std::exception &e) {
+        qCWarning(lcIsar).noquote() << "[Isar] Failed to delete farmer profile for " + phone + QStringLiteral(": ") + errorText(e);
+    }
+}
+
+QCoro::Task<> IsarService::clearPlotsForUser(QString phone)
+{
+    if (!m_initialized)
+        co_return;
+    try {
+        m_database->removeWhere<Plot>("userPhone", phone);
+    } catch (const std::exception &e) {
+        qCWarning(lcIsar).noquote() << "[Isar] clearPlotsForUser failed for " + phone + QStringLiteral(": ") + errorText(e);
+    }
+}
+
+QCoro::Task<> IsarService::clearHarvestBatchesForUser(QString phone)
+{
+    if (!m_initialized)
+        co_return;
+    try {
+        m_database->removeWhere<HarvestBatch>("userPhone", phone);
+    } catch (const std::exception &e) {
+        qCWarning(lcIsar).noquote() << "[Isar] clearHarvestBatchesForUser failed for " + phone + QStringLiteral(": ") +
+                                           errorText(e);
+    }
+}
+
+QCoro::Task<> IsarService::clearActivityItemsForUser(QString phone)
+{
+    if (!m_initialized)
+        co_return;
+    try {
+        m_database->removeWhere<ActivityItem>("userPhone", phone);
+    } catch (const std::exception &e) {
+        qCWarning(lcIsar).noquote() << "[Isar] clearActivityItemsForUser failed for " + phone + QStringLiteral(": ") +
+                                           errorText(e);
+    }
+}
+
+QCoro::Task<> IsarService::clearLocalUserCache(QString phone)
+{
+    if (phone.isEmpty())
+        co_return;
+    co_await deleteFarmerProfile(phone);
+    co_await clearPlotsForUser(phone);
+    co_await clearHarvestBatchesForUser(phone);
+    co_await clearActivityItemsForUser(phone);
+}

@@ -1,0 +1,116 @@
+#include "widgets/app_error_state_view.h"
+
+#include "l10n/l10n.h"
+#include "widgets/toast_icon.h"
+
+#include <QtGui/QIcon>
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <utility>
+
+namespace {
+
+const QColor kRed(0xEF, 0x44, 0x44);
+const QColor kPaleRed(0xFE, 0xE2, 0xE2);
+const QColor kAmber(0xF5, 0x9E, 0x0B);
+
+QLabel *label(const QString &text, const char *name, int pixelSize, bool bold, const QString &colour, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignCenter);
+    QFont font = l->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    l->setFont(font);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
+    return l;
+}
+
+// A refresh arrow for the Retry button.
+QIcon refreshIcon(const QColor &colour)
+{
+    QPixmap pixmap(36, 36);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(1.5, 1.5);
+    p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawArc(QRectF(5, 5, 14, 14), 60 * 16, 280 * 16);
+    p.drawPolyline(QPolygonF({QPointF(13, 3.5), QPointF(16.5, 6), QPointF(13.5, 9.5)}));
+    p.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+AppErrorStateView::AppErrorStateView(const UserFacingError &error, std::function<void()> onRetry, QWidget *parent)
+    : QWidget(parent)
+    , m_error(error)
+    , m_onRetry(std::move(onRetry))
+{
+    setObjectName(QStringLiteral("appErrorStateView"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#appErrorStateView { background: white; }"));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(12);
+    auto *icon = new ToastIcon(glyphForErrorIcon(error.icon()), kRed, kPaleRed, 48, 96, this);
+    icon->setObjectName(QStringLiteral("errorStateIcon"));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    column->addWidget(label(error.getTitle(), "errorStateTitle", 18, true, QStringLiteral("#111827"), this));
+    column->addWidget(label(error.getMessage(), "errorStateMessage", 14, false, QStringLiteral("#6B7280"), this));
+
+    auto *guidance = new QFrame(this);
+    guidance->setObjectName(QStringLiteral("errorStateGuidance"));
+    guidance->setStyleSheet(QStringLiteral("#errorStateGuidance { background: #FFFBEB; border: 1px solid %1;"
+                                           " border-radius: 10px; }")
+                                .arg(kAmber.name()));
+    auto *guidanceRow = new QHBoxLayout(guidance);
+    guidanceRow->setContentsMargins(12, 10, 12, 10);
+    guidanceRow->setSpacing(10);
+    auto *infoIcon = new ToastIcon(ToastGlyph::infoOutline, QColor(0xB4, 0x53, 0x09), Qt::transparent, 20, 22,
+                                   guidance);
+    guidanceRow->addWidget(infoIcon, 0, Qt::AlignTop);
+    QLabel *guidanceText =
+        label(error.getGuidance(), "errorStateGuidanceText", 13, false, QStringLiteral("#92400E"), guidance);
+    guidanceText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    guidanceRow->addWidget(guidanceText, 1);
+    column->addSpacing(4);
+    column->addWidget(guidance);
+
+    auto *retry = new QPushButton(refreshIcon(Qt::white), L10n::tr(QStringLiteral("btn_retry")), this);
+    retry->setObjectName(QStringLiteral("errorStateRetry"));
+    retry->setCursor(Qt::PointingHandCursor);
+    retry->setStyleSheet(QStringLiteral("QPushButton { background: #15803D; color: white; border: none;"
+                                        " border-radius: 8px; padding: 10px 22px; font-weight: 600; }"
+                                        "QPushButton:hover { background: #166534; }"));
+    connect(retry, &QPushButton::clicked, this, [this] {
+        Q_EMIT retryRequested();
+        if (m_onRetry)
+            m_onRetry();
+    });
+    column->addSpacing(8);
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+
+    auto *centre = new QHBoxLayout;
+    centre->addStretch(1);
+    auto *holder = new QWidget(this);
+    holder->setLayout(column);
+    holder->setMaximumWidth(440);
+    centre->addWidget(holder, 4);
+    centre->addStretch(1);
+    outer->addLayout(centre);
+    outer->addStretch(1);
+}

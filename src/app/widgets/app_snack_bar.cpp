@@ -1,0 +1,71 @@
+#include "widgets/app_snack_bar.h"
+
+#include "utils/user_facing_error.h"
+#include "widgets/toast_widget.h"
+
+namespace {
+
+const QColor kSurface(0x1F, 0x29, 0x37);
+
+} // namespace
+
+std::optional<int> AppSnackBar::themeWidth(int windowWidth)
+{
+    if (windowWidth >= 800)
+        return 460;
+    return std::nullopt;
+}
+
+NoticePlacement AppSnackBar::errorPlacement(int windowWidth)
+{
+    if (windowWidth >= 600)
+        return {420, QMargins(0, 16, 0, 16)};
+    return {std::nullopt, QMargins(16, 16, 16, 16)};
+}
+
+NoticePlacement AppSnackBar::messagePlacement(int windowWidth)
+{
+    return {themeWidth(windowWidth), QMargins(15, 5, 15, 10)};
+}
+
+void AppSnackBar::showError(QWidget *context, const UserFacingError &error)
+{
+    if (!context)
+        return;
+    QWidget *window = context->window();
+    ToastWidget::dismissAll(window);
+
+    ToastStyle style;
+    style.background = kSurface;
+    style.titleColour = Qt::white;
+    style.messageColour = QColor(255, 255, 255, 200);
+    style.glyph = glyphForErrorIcon(error.icon());
+    style.glyphColour = QColor(0xEF, 0x44, 0x44);
+    style.circleColour = QColor(0xFE, 0xE2, 0xE2);
+    style.glyphSize = 20;
+    style.circleSize = 36;
+    style.maxMessageLines = 2;
+
+    auto *bar = new ToastWidget(window, style, error.getTitle(), error.getMessage(), &AppSnackBar::errorPlacement);
+    bar->setObjectName(QStringLiteral("appSnackBar"));
+    bar->showFor(kErrorDuration);
+}
+
+void AppSnackBar::showMessage(QWidget *context, const QString &text, std::chrono::milliseconds duration)
+{
+    if (!context)
+        return;
+    QWidget *window = context->window();
+    ToastWidget::dismissAll(window);
+
+    ToastStyle style;
+    style.background = kSurface;
+    style.titleColour = Qt::white;
+    style.messageColour = Qt::white;
+    style.showIcon = false;
+    style.maxMessageLines = 2;
+
+    auto *bar = new ToastWidget(window, style, {}, text, &AppSnackBar::messagePlacement);
+    bar->setObjectName(QStringLiteral("appSnackBar"));
+    bar->showFor(duration);
+}

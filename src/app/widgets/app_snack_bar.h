@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <chrono>
+#include <optional>
+
+class QWidget;
+class UserFacingError;
+struct NoticePlacement;
+
+// Floating snack bars at the bottom of the window. Showing one hides the notice shown.
+class AppSnackBar
+{
+public:
+    static constexpr std::chrono::milliseconds kErrorDuration{4000};
+
+    // The error's icon, title and message (two lines at most) on a dark surface, for 4 s.
+    static void showError(QWidget *context, const UserFacingError &error);
+    // A plain one-line notice.
+    static void showMessage(QWidget *context, const QString &text,
+                            std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
+
+    // The application-wide snack-bar width: 460 px from a window of 800 px up; below
+    // that none (the bar spans the window).
+    static std::optional<int> themeWidth(int windowWidth);
+    // Where the error snack bar sits: 420 px wide from 600 px up, else 16 px margins.
+    static NoticePlacement errorPlacement(int windowWidth);
+    // Where plain snack bars sit: the theme width, else the default floating margins.
+    static NoticePlacement messagePlacement(int windowWidth);
+};

@@ -1,0 +1,7 @@
+#include "widgets/route_argument_refusal_page.h"
+
+RouteArgumentRefusalPage::RouteArgumentRefusalPage(const QString &route, const QString &reason, QWidget *parent)
+    : RouteNoticePage(QStringLiteral("routeArgumentRefusalPage"), QStringLiteral("This page could not be opened"),
+                      reason, route, parent)
+{
+}

@@ -1,0 +1,73 @@
+#include "widgets/route_notice_page.h"
+
+#include "navigation/navigator.h"
+#include "theme/app_theme.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+RouteNoticePage::RouteNoticePage(const QString &objectName, const QString &title, const QString &message,
+                                 const QString &route, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(objectName);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor::fromRgba(AppTheme::Color::pageBackground));
+    setPalette(pal);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->setSpacing(12);
+
+    auto *heading = new QLabel(title, this);
+    heading->setObjectName(objectName + QStringLiteral("Title"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    heading->setFont(bold);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::Color::headlineText).name()));
+    layout->addWidget(heading);
+
+    auto *text = new QLabel(message, this);
+    text->setObjectName(objectName + QStringLiteral("Message"));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setMinimumWidth(300);
+    text->setMaximumWidth(420);
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::Color::bodyText).name()));
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+
+    auto *routeLabel = new QLabel(route, this);
+    routeLabel->setObjectName(objectName + QStringLiteral("Route"));
+    routeLabel->setAlignment(Qt::AlignCenter);
+    routeLabel->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::Color::secondaryText).name()));
+    layout->addWidget(routeLabel);
+
+    auto *back = new QPushButton(QStringLiteral("Go back"), this);
+    back->setObjectName(objectName + QStringLiteral("Back"));
+    back->setVisible(false);
+    connect(back, &QPushButton::clicked, this, [this] {
+        for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto *navigator = qobject_cast<Navigator *>(w)) {
+                navigator->pop();
+                return;
+            }
+        }
+    });
+    layout->addSpacing(8);
+    layout->addWidget(back, 0, Qt::AlignHCenter);
+    m_backButton = back;
+}
+
+void RouteNoticePage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    auto *navigator = qobject_cast<Navigator *>(parentWidget());
+    m_backButton->setVisible(navigator && navigator->canPop());
+    layout()->activate();
+}

@@ -1,0 +1,200 @@
+#include "domain/receive_produce_mode.h"
+#include "navigation/navigator.h"
+#include "navigation/route_table.h"
+#include "screens/start_page.h"
+#include "support/test_environment.h"
+#include "widgets/route_argument_refusal_page.h"
+#include "widgets/unavailable_page.h"
+
+#include <QtCore/QSet>
+#include <QtWidgets/QLabel>
+
+namespace {
+
+using RouteTable::buildArguments;
+
+const RouteTable::RouteEntry &entry(const char *name)
+{
+    const RouteTable::RouteEntry *found = RouteTable::find(QString::fromLatin1(name));
+    if (!found)
+        throw std::runtime_error(std::string("no route ") + name);
+    return *found;
+}
+
+QVariantMap args(const char *name, const QVariant &argument)
+{
+    return buildArguments(entry(name), argument).values;
+}
+
+class RoutesTest : public PlatformFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlatformFixture::SetUp();
+        RouteTable::registerAll(navigator);
+    }
+    Navigator navigator;
+};
+
+TEST_F(RoutesTest, TableHoldsEightyUniqueRoutesStartingAtRoot)
+{
+    const auto &table = RouteTable::entries();
+    EXPECT_EQ(table.size(), 80);
+    EXPECT_EQ(table.first().name, QStringLiteral("/"));
+    QSet<QString> names;
+    for (const auto &route : table)
+        names.insert(route.name);
+    EXPECT_EQ(names.size(), table.size()) << "names are unique";
+}
+
+TEST_F(RoutesTest, EveryRouteOpensAPage)
+{
+    for (const auto &route : RouteTable::entries()) {
+        ASSERT_TRUE(navigator.pushNamed(route.name)) << route.name.toStdString();
+        QWidget *page = navigator.currentWidget();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(navigator.currentRoute(), route.name);
+        if (route.name == QLatin1String("/")) {
+            EXPECT_NE(qobject_cast<StartPage *>(page), nullptr);
+        } else if (route.argument == RouteTable::ArgumentRule::requiredConsignmentId) {
+            EXPECT_NE(qobject_cast<RouteArgumentRefusalPage *>(page), nullptr) << "opened without its id";
+        } else {
+            auto *unavailable = qobject_cast<UnavailablePage *>(page);
+            ASSERT_NE(unavailable, nullptr) << route.name.toStdString();
+            EXPECT_EQ(unavailable->pageName(), route.page);
+        }
+    }
+    EXPECT_EQ(navigator.count(), 80);
+}
+
+TEST_F(RoutesTest, UnknownNameOpensNothing)
+{
+    navigator.pushNamed(QStringLiteral("/dashboard"));
+    EXPECT_FALSE(navigator.pushNamed(QStringLiteral("/no-such-route")));
+    EXPECT_FALSE(navigator.pushNamed(QStringLiteral("/Dashboard")));
+    EXPECT_EQ(navigator.routeStack(), QStringList{QStringLiteral("/dashboard")});
+}
+
+TEST_F(RoutesTest, MissingConsignmentIdShowsTheRefusalPage)
+{
+    const struct {
+        QVariant argument;
+        bool refused;
+    } cases[] = {{QVariant(), true},
+                 {QStringLiteral("   "), true},
+                 {QVariantMap{{QStringLiteral("id"), QStringLiteral("c-1")}}, true},
+                 {QVariantList{QStringLiteral("c-1")}, true},
+                 {QStringLiteral("c-17"), false},
+                 {42, false}};
+    for (const auto &c : cases) {
+        navigator.resetTo(QStringLiteral("/exporter/consignment-readiness"), c.argument);
+        QWidget *page = navigator.currentWidget();
+        EXPECT_EQ(qobject_cast<RouteArgumentRefusalPage *>(page) != nullptr, c.refused)
+            << c.argument.toString().toStdString();
+        if (c.refused) {
+            auto *message = page->findChild<QLabel *>(QStringLiteral("routeArgumentRefusalPageMessage"));
+            ASSERT_NE(message, nullptr);
+            EXPECT_TRUE(message->text().contains(QStringLiteral("no consignment id was given")));
+        }
+    }
+    EXPECT_EQ(args("/exporter/consignment-readiness", 42).value(QStringLiteral("consignment_id")), QStringLiteral("42"));
+}
+
+TEST(RouteArguments, WronglyTypedArgumentsGiveDefaults)
+{
+    EXPECT_EQ(args("/aggregator/incoming-parchment", QVariantMap{{QStringLiteral("tab"), 2}}).value(QStringLiteral("tab")), 2);
+    EXPECT_EQ(args("/aggregator/incoming-parchment", QVariantMap{{QStringLiteral("tab"), QStringLiteral("2")}})
+                  .value(QStringLiteral("tab")),
+              0);
+    EXPECT_EQ(args("/aggregator/incoming-parchment", QStringLiteral("2")).value(QStringLiteral("tab")), 0);
+    EXPECT_EQ(args("/aggregator/silo-storage", QVariantMap{{QStringLiteral("tab"), 2}}).value(QStringLiteral("tab")), 1);
+    EXPECT_EQ(args("/aggregator/milling-handoffs", {}).value(QStringLiteral("tab")), 2);
+
+    EXPECT_EQ(args("/aggregator/receive-produce", {}).value(QStringLiteral("mode")), QStringLiteral("walkin"));
+    EXPECT_EQ(args("/aggregator/receive-produce", QStringLiteral("scan")).value(QStringLiteral("mode")),
+              QStringLiteral("walkin"));
+    EXPECT_EQ(args("/aggregator/receive-produce", QVariant::fromValue(ReceiveProduceMode::scan)).value(QStringLiteral("mode")),
+              QStringLiteral("scan"));
+
+    const QVariantMap outturn = args("/aggregator/outturn-statements",
+                                     QVariantMap{{QStringLiteral("aggregate_lot_id"), 55},
+                                                 {QStringLiteral("open_detail"), QStringLiteral("true")}});
+    EXPECT_EQ(outturn.value(QStringLiteral("aggregate_lot_id")), QStringLiteral("55"));
+    EXPECT_EQ(outturn.value(QStringLiteral("open_detail")), false) << "only exactly true opens the detail";
+    EXPECT_EQ(args("/aggregator/outturn-statements", QVariantMap{{QStringLiteral("open_detail"), true}})
+                  .value(QStringLiteral("open_detail")),
+              true);
+    EXPECT_FALSE(args("/aggregator/outturn-statements", 7).contains(QStringLiteral("aggregate_lot_id")));
+}
+
+TEST(RouteArguments, MapsAndTextsOfTheDispatchAndIntakeRoutes)
+{
+    const QVariantMap exportArgs = args(
+        "/aggregator/export-grade-dispatch",
+        QVariantMap{{QStringLiteral("dispatching_facility_id"), QStringLiteral("w-1")},
+                    {QStringLiteral("initial_lot_ids"),
+                     QVariantList{QStringLiteral("lot-a"), QStringLiteral("lot-a"), QStringLiteral(""), 7}}});
+    EXPECT_EQ(exportArgs.value(QStringLiteral("initial_lot_ids")).toStringList(),
+              (QStringList{QStringLiteral("lot-a"), QStringLiteral("7")}));
+    EXPECT_EQ(exportArgs.value(QStringLiteral("dispatching_facility_id")), QStringLiteral("w-1"));
+    EXPECT_FALSE(exportArgs.contains(QStringLiteral("dispatching_facility_name")));
+    EXPECT_EQ(exportArgs.value(QStringLiteral("flow")), QStringLiteral("export"));
+    EXPECT_TRUE(args("/aggregator/export-grade-dispatch", QStringLiteral("lot-a"))
+                    .value(QStringLiteral("initial_lot_ids"))
+                    .toStringList()
+                    .isEmpty());
+
+    EXPECT_EQ(args("/aggregator/hub-incoming-green", QStringLiteral("wh-9")).value(QStringLiteral("receiving_facility_id")),
+              QStringLiteral("wh-9"));
+    EXPECT_EQ(args("/aggregator/hub-incoming-green", QVariantMap{{QStringLiteral("receiving_facility_id"), 12}})
+                  .value(QStringLiteral("receiving_facility_id")),
+              QStringLiteral("12"));
+    EXPECT_FALSE(args("/aggregator/hub-incoming-green", 12).contains(QStringLiteral("receiving_facility_id")));
+
+    const QVariantMap intake = args("/aggregator/coop-intake", QVariantHash{{QStringLiteral("batch_id"), QStringLiteral("b1")}});
+    EXPECT_EQ(intake.value(QStringLiteral("initialArguments")).toMap().value(QStringLiteral("batch_id")), QStringLiteral("b1"));
+    EXPECT_FALSE(args("/aggregator/coop-intake", QStringLiteral("b1")).contains(QStringLiteral("initialArguments")));
+}
+
+TEST(RouteGates, GatedRoutesCarryTheirGate)
+{
+    using RouteTable::GateKind;
+    EXPECT_EQ(entry("/agrovet/catalog").gate.featureLabel, QStringLiteral("Catalog management"));
+    EXPECT_EQ(entry("/agrovet/orders").gate.kind, GateKind::none);
+    const auto &processing = entry("/aggregator/processing").gate;
+    EXPECT_EQ(processing.kind, GateKind::processing);
+    EXPECT_TRUE(processing.openToNonStaff);
+    EXPECT_FALSE(processing.approvalRequired);
+    EXPECT_TRUE(entry("/aggregator/mill-dispatch").gate.approvalRequired);
+    EXPECT_EQ(entry("/aggregator/grade-dispatch").gate.access, QStringLiteral("gradeDispatch"));
+    EXPECT_EQ(entry("/aggregator/export-grade-dispatch").gate.kind, GateKind::none);
+    int gated = 0;
+    for (const auto &route : RouteTable::entries())
+        gated += route.gate.kind != GateKind::none;
+    EXPECT_EQ(gated, 11);
+}
+
+TEST_F(RoutesTest, UnavailablePageSnapshot)
+{
+    navigator.pushNamed(QStringLiteral("/dashboard"));
+    navigator.pushNamed(QStringLiteral("/aggregator/finance"));
+    navigator.resize(480, 640);
+    navigator.show();
+    QWidget *page = navigator.currentWidget();
+    auto *message = page->findChild<QLabel *>(QStringLiteral("unavailablePageMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("This screen is not available in this build."));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("unavailablePageRoute"))->text(),
+              QStringLiteral("/aggregator/finance"));
+    QWidget *back = page->findChild<QWidget *>(QStringLiteral("unavailablePageBack"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isVisible()) << "a page lies below";
+    saveSnapshot(&navigator, QStringLiteral("routes_unavailable_page"));
+
+    navigator.resetTo(QStringLiteral("/exporter/consignment-readiness"));
+    saveSnapshot(&navigator, QStringLiteral("routes_argument_refusal_page"));
+    EXPECT_FALSE(navigator.currentWidget()->findChild<QWidget *>(QStringLiteral("routeArgumentRefusalPageBack"))->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,335 @@
+#include "platform/logging.h"
+#include "services/app_state.h"
+#include "services/isar_database.h"
+#include "services/isar_service.h"
+#include "support/test_environment.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QDateTime at(int hour)
+{
+    return QDateTime(QDate(2026, 3, 1), QTime(hour, 0), Qt::LocalTime);
+}
+
+HarvestBatch batch(const QString &id, const QString &owner, int hour = 9)
+{
+    HarvestBatch b;
+    b.bags = 2;
+    b.batchId = id;
+    b.commodity = QStringLiteral("Coffee");
+    b.grade = QString();
+    b.plotName = QStringLiteral("Upper");
+    b.qrCodeData = QStringLiteral("KV1:H:") + id;
+    b.variety = QStringLiteral("SL28");
+    b.warehouseLocation = QStringLiteral("Nairobi Central");
+    b.deductions = b.grossEarnings = b.marketPrice = b.netPayment = 0.0;
+    b.moisture = 12.0;
+    b.weight = 50.0;
+    b.isSealed = true;
+    b.timestamp = at(hour);
+    b.userPhone = owner;
+    return b;
+}
+
+Plot plot(const QString &id, const QString &owner)
+{
+    Plot p;
+    p.area = 1.0;
+    p.name = QStringLiteral("Plot ") + id;
+    p.plotId = id;
+    p.tenureType = QStringLiteral("Freehold");
+    p.userPhone = owner;
+    return p;
+}
+
+OutboxEvent event(const QString &owner, const QString &recordId, int hour)
+{
+    OutboxEvent e;
+    e.action = QStringLiteral("CREATE");
+    e.recordId = recordId;
+    e.serializedData = QStringLiteral("{}");
+    e.tableName = QStringLiteral("Plot");
+    e.timestamp = at(hour);
+    e.userPhone = owner;
+    return e;
+}
+
+void execSql(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+class StoreTest : public PlatformFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlatformFixture::SetUp();
+        Logging::installMessageHandler();
+        Logging::setSink([this](const QString &line) { m_log.append(line); });
+        m_dir = tempPath(QStringLiteral("docs"));
+        m_service = std::make_unique<IsarService>(m_dir);
+    }
+    void TearDown() override
+    {
+        Logging::setSink({});
+        m_service.reset();
+        PlatformFixture::TearDown();
+    }
+    IsarService &open()
+    {
+        runTask(m_service->init());
+        EXPECT_TRUE(m_service->initialized());
+        return *m_service;
+    }
+    bool logged(const QString &text) const
+    {
+        for (const QString &l : m_log) {
+            if (l.contains(text))
+                return true;
+        }
+        return false;
+    }
+
+    QString m_dir;
+    std::unique_ptr<IsarService> m_service;
+    QStringList m_log;
+};
+
+TEST_F(StoreTest, IdsAreAssignedAndWrittenBackAndUpsertKeepsTheStoredId)
+{
+    IsarService &s = open();
+    IsarDatabase &db = *s.database();
+    HarvestBatch a = batch(QStringLiteral("B1"), QStringLiteral("+254700000001"));
+    HarvestBatch b = batch(QStringLiteral("B2"), QStringLiteral("+254700000001"));
+    db.put(a);
+    db.put(b);
+    EXPECT_EQ(a.id, 1);
+    EXPECT_EQ(b.id, 2);
+
+    HarvestBatch again = batch(QStringLiteral("B1"), QStringLiteral("+254700000001"));
+    again.weight = 75.0;
+    EXPECT_TRUE(runTask(s.saveHarvestBatch(again)));
+    EXPECT_EQ(db.count<HarvestBatch>(), 2);
+    EXPECT_EQ(db.get<HarvestBatch>(1)->weight.value(), 75.0);
+
+    // the second open of the same service keeps the handle
+    IsarDatabase *handle = s.database();
+    runTask(s.init());
+    EXPECT_EQ(s.database(), handle);
+}
+
+TEST_F(StoreTest, UniqueIndexRefusesADuplicateAndKeepsTheStoredRecord)
+{
+    IsarDatabase &db = *open().database();
+    AgrovetStore first;
+    first.storeId = QStringLiteral("store_x");
+    first.name = QStringLiteral("First");
+    first.location = QStringLiteral("Here");
+    db.put(first);
+    AgrovetStore second = first;
+    second.id = kAutoIncrementId;
+    second.name = QStringLiteral("Second");
+    try {
+        db.put(second);
+        ADD_FAILURE() << "duplicate storeId was written";
+    } catch (const StoreError &e) {
+        EXPECT_TRUE(e.isUniqueViolation()) << e.what();
+    }
+    EXPECT_EQ(db.count<AgrovetStore>(), 1);
+    EXPECT_EQ(db.get<AgrovetStore>(first.id)->name.value(), QStringLiteral("First"));
+    // rewriting the stored record under its own id is no conflict
+    first.name = QStringLiteral("Renamed");
+    db.put(first);
+    EXPECT_EQ(db.get<AgrovetStore>(first.id)->name.value(), QStringLiteral("Renamed"));
+    // a non-unique index takes any number of records
+    AgrovetOperator o1, o2;
+    o1.operatorPhone = QStringLiteral("+1");
+    o2.operatorPhone = QStringLiteral("+2");
+    o1.storeId = o2.storeId = QStringLiteral("store_x");
+    db.put(o1);
+    db.put(o2);
+    EXPECT_EQ(db.count<AgrovetOperator>(), 2);
+}
+
+TEST_F(StoreTest, PerOwnerReadsMatchPhonesExactlyOrByDigits)
+{
+    IsarService &s = open();
+    for (const auto &[id, owner] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"P1", "+254700000000"}, {"P2", "254700000000"}, {"P3", "+254 700 000 000"},
+             {"P4", "0700000000"}, {"P5", ""}, {"P6", "+254711111111"}})
+        ASSERT_TRUE(runTask(s.savePlot(plot(QString::fromLatin1(id), QString::fromLatin1(owner)))));
+    auto ids = [](const QList<Plot> &plots) {
+        QStringList out;
+        for (const Plot &p : plots)
+            out << p.plotId.value();
+        return out;
+    };
+    EXPECT_EQ(ids(runTask(s.getPlotsForPhoneVariations({QStringLiteral("+254700000000")}))),
+              (QStringList{QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3")}));
+    EXPECT_EQ(ids(runTask(s.getPlotsForPhoneVariations({QStringLiteral("0700000000")}))), QStringList{QStringLiteral("P4")});
+    EXPECT_TRUE(runTask(s.getPlotsForPhoneVariations({})).isEmpty());
+    EXPECT_TRUE(runTask(s.getPlotsForPhoneVariations({QStringLiteral("+ -")})).isEmpty());
+
+    // batches: exact phone text, newest first
+    ASSERT_TRUE(runTask(s.saveHarvestBatch(batch(QStringLiteral("B9"), QStringLiteral("+254700000000"), 9))));
+    ASSERT_TRUE(runTask(s.saveHarvestBatch(batch(QStringLiteral("B10"), QStringLiteral("+254700000000"), 10))));
+    ASSERT_TRUE(runTask(s.saveHarvestBatch(batch(QStringLiteral("BX"), QStringLiteral("254700000000"), 11))));
+    const QList<HarvestBatch> mine = runTask(s.getHarvestBatchesForUser(QStringLiteral("+254700000000")));
+    ASSERT_EQ(mine.size(), 2);
+    EXPECT_EQ(mine[0].batchId.value(), QStringLiteral("B10"));
+    EXPECT_EQ(mine[1].batchId.value(), QStringLiteral("B9"));
+}
+
+TEST_F(StoreTest, UnreadableStoredBatchIsReplacedAndLogged)
+{
+    IsarService &s = open();
+    ASSERT_TRUE(runTask(s.saveHarvestBatch(batch(QStringLiteral("B1"), QStringLiteral("+1")))));
+    execSql(s.storePath(), "UPDATE HarvestBatch SET data = x'4000aa'");
+    ASSERT_TRUE(runTask(s.saveHarvestBatch(batch(QStringLiteral("B1"), QStringLiteral("+1")))));
+    EXPECT_TRUE(logged(QStringLiteral("[Isar] Replacing unreadable batch B1: ")));
+    const QList<HarvestBatch> all = s.database()->all<HarvestBatch>();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].id, 2);
+    // a damaged collection reads as empty with the corrupted-cache line
+    execSql(s.storePath(), "UPDATE HarvestBatch SET data = x'4000aa'");
+    EXPECT_TRUE(runTask(s.getHarvestBatchesForUser(QStringLiteral("+1"))).isEmpty());
+    EXPECT_TRUE(logged(QStringLiteral("[Isar] Corrupted batch cache for +1: ")));
+}
+
+TEST_F(StoreTest, SeedWritesFourStoresAndFifteenProductsOnce)
+{
+    IsarService &s = open();
+    runTask(s.seedInitialAgrovetData());
+    runTask(s.seedInitialAgrovetData());
+    EXPECT_EQ(s.database()->count<AgrovetStore>(), 4);
+    EXPECT_EQ(s.database()->count<AgrovetProduct>(), 15);
+    const QList<AgrovetProduct> kasola = runTask(s.getProductsForStore(QStringLiteral("store_kasola")));
+    ASSERT_EQ(kasola.size(), 3);
+    EXPECT_EQ(kasola[0].productId.value(), QStringLiteral("fert_triple_kasola"));
+    EXPECT_EQ(kasola[0].imagePath.value(), QStringLiteral("assets/images/agrovet_catalog/fertilizer-3.jpeg"));
+    EXPECT_EQ(runTask(s.getAgrovetStoresForCategory(QStringLiteral("All"))).size(), 4);
+    EXPECT_EQ(runTask(s.getAgrovetStoresForCategory(QStringLiteral("Protective Wear"))).size(), 2);
+}
+
+TEST_F(StoreTest, ResetKeepsPendingOutboxEventsAndReseeds)
+{
+    IsarService &s = open();
+    runTask(s.seedInitialAgrovetData());
+    ASSERT_TRUE(runTask(s.savePlot(plot(QStringLiteral("P1"), QStringLiteral("+1")))));
+    ASSERT_TRUE(runTask(s.saveSyncLog(QStringLiteral("+1"), QStringLiteral("line"))));
+    ASSERT_TRUE(runTask(s.saveOutboxEvent(event(QStringLiteral("+1"), QStringLiteral("P1"), 10))));
+    ASSERT_TRUE(runTask(s.saveOutboxEvent(event(QStringLiteral("+1"), QStringLiteral("P0"), 9))));
+    IsarDatabase *before = s.database();
+    runTask(s.resetDatabase());
+    ASSERT_TRUE(s.initialized());
+    EXPECT_NE(s.database(), before);
+    EXPECT_EQ(s.database()->count<Plot>(), 0);
+    EXPECT_EQ(s.database()->count<SyncLog>(), 0);
+    EXPECT_EQ(s.database()->count<AgrovetStore>(), 4);
+    const QList<OutboxEvent> pending = runTask(s.getPendingOutboxEventsForUser(QStringLiteral("+1")));
+    ASSERT_EQ(pending.size(), 2);
+    EXPECT_EQ(pending[0].recordId.value(), QStringLiteral("P0")); // oldest first
+}
+
+TEST_F(StoreTest, DamagedFileIsMovedAsideAndAFreshStoreOpens)
+{
+    QDir().mkpath(m_dir);
+    QFile file(QDir(m_dir).filePath(IsarService::storeFileName()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+    IsarService &s = open();
+    EXPECT_TRUE(logged(QStringLiteral("[Isar] Damaged local store moved aside")));
+    const QStringList aside = QDir(m_dir).entryList({QStringLiteral("default-damaged-*.db")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(QFileInfo(QDir(m_dir).filePath(aside[0])).size(), 8192);
+    EXPECT_TRUE(runTask(s.savePlot(plot(QStringLiteral("P1"), QStringLiteral("+1")))));
+}
+
+TEST_F(StoreTest, StoreThatCannotOpenReportsUnsavedWritesAndEmptyReads)
+{
+    // the store directory is a plain file: nothing can be created there
+    QFile blocker(m_dir);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    runTask(m_service->init());
+    IsarService &s = *m_service;
+    EXPECT_FALSE(s.initialized());
+    EXPECT_EQ(s.database(), nullptr);
+    EXPECT_TRUE(logged(QStringLiteral("[Isar] Failed to open the local store")));
+    EXPECT_FALSE(runTask(s.savePlot(plot(QStringLiteral("P1"), QStringLiteral("+1")))));
+    EXPECT_FALSE(runTask(s.saveOutboxEvent(event(QStringLiteral("+1"), QStringLiteral("P1"), 9))));
+    EXPECT_FALSE(runTask(s.saveSyncLog(QStringLiteral("+1"), QStringLiteral("m"))));
+    EXPECT_TRUE(logged(QStringLiteral("[Isar] Local store is not open; savePlot saved nothing")));
+    EXPECT_TRUE(runTask(s.getPendingOutboxEventsForUser(QStringLiteral("+1"))).isEmpty());
+    EXPECT_FALSE(runTask(s.getFarmerProfile(QStringLiteral("+1"))).has_value());
+    EXPECT_THROW(runTask(s.deleteOutboxEvent(1)), StoreError);
+    runTask(s.seedInitialAgrovetData()); // no effect, no error
+}
+
+TEST_F(StoreTest, CrashMidTransactionLosesNoCommittedRecord)
+{
+    const QString dir = m_dir;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Child: commit two outbox events, then die inside an open transaction.
+        QDir().mkpath(dir);
+        std::unique_ptr<IsarDatabase> db = IsarDatabase::open(QDir(dir).filePath(IsarService::storeFileName()));
+        OutboxEvent a = event(QStringLiteral("+1"), QStringLiteral("A"), 9);
+        OutboxEvent b = event(QStringLiteral("+1"), QStringLiteral("B"), 10);
+        db->put(a);
+        db->put(b);
+        db->writeTxn([&] {
+            OutboxEvent c = event(QStringLiteral("+1"), QStringLiteral("C"), 11);
+            db->put(c);
+            _exit(0);
+        });
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    IsarService &s = open();
+    const QList<OutboxEvent> events = runTask(s.getPendingOutboxEventsForUser(QStringLiteral("+1")));
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].recordId.value(), QStringLiteral("A"));
+    EXPECT_EQ(events[1].recordId.value(), QStringLiteral("B"));
+}
+
+TEST_F(StoreTest, FailingSeedDoesNotFailAppStateInitialisation)
+{
+    IsarService &s = open();
+    execSql(s.storePath(), "DROP TABLE AgrovetStore");
+    auto app = AppState::createDetached();
+    app->localStore = &s;
+    runTask(app->ensureInitialized());
+    EXPECT_TRUE(app->isInitialized);
+    EXPECT_TRUE(logged(QStringLiteral("[AppState] Demo agrovet seed failed")));
+}
+
+TEST_F(StoreTest, ClearLocalUserCacheKeepsSyncLogsAndOutbox)
+{
+    IsarService &s = open();
+    ASSERT_TRUE(runTask(s.savePlot(plot(QStringLiteral("P1"), QStringLiteral("+1")))));
+    ASSERT_TRUE(runTask(s.saveSyncLog(QStringLiteral("+1"), QStringLiteral("m"))));
+    ASSERT_TRUE(runTask(s.saveOutboxEvent(event(QStringLiteral("+1"), QStringLiteral("P1"), 9))));
+    runTask(s.clearLocalUserCache(QStringLiteral("+1")));
+    EXPECT_EQ(s.database()->count<Plot>(), 0);
+    EXPECT_EQ(runTask(s.getSyncLogsForUser(QStringLiteral("+1"))).size(), 1);
+    EXPECT_TRUE(runTask(s.getSyncLogsForUser(QStringLiteral("1"))).isEmpty());
+    EXPECT_EQ(s.database()->count<OutboxEvent>(), 1);
+}
+
+} // namespace

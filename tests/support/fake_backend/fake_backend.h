@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A Supabase-shaped HTTP/1.1 server on 127.0.0.1 (ephemeral port) for tests:
+//   FakeBackend backend; backend.start();
+//   backend.table("plots").insert({{"id", 1}, {"name", "A"}});
+//   backend.onRpc("f", [](const QJsonObject &p) { return FakeReply::json(200, p); });
+//   Backend::initialize(backend.url(), backend.anonKey());
+//   ... backend.requests() ...  backend.failNext({500, "<html>..."});
+struct FakeRequest {
+    QByteArray method;
+    QString path;      // decoded path
+    QByteArray query;  // raw query string as sent
+    QHash<QByteArray, QByteArray> headers;  // lower-case names
+    QByteArray body;
+    QByteArray header(const QByteArray &lowerName) const { return headers.value(lowerName); }
+    QJsonObject json() const;
+    // Query parameters decoded the way PostgREST decodes them ('+' is a space).
+    QList<QPair<QString, QString>> params() const;
+};
+
+struct FakeReply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    enum class Fault { none, drop, truncate } fault = Fault::none;
+    int delayMs = 0;
+
+    static FakeReply json(int status, const QJsonValue &value);
+    static FakeReply text(int status, QByteArray body, QByteArray contentType = "text/plain");
+    static FakeReply empty(int status = 204);
+    static FakeReply dropped();
+    static FakeReply truncated(QByteArray body);
+};
+
+// One in-memory table; rows are JSON objects.
+class FakeTable
+{
+public:
+    void insert(const QJsonObject &row) { m_rows.append(row); }
+    QList<QJsonObject> &rows() { return m_rows; }
+    void clear() { m_rows.clear(); }
+    // Columns forming the unique key for upserts (default "id").
+    void setKey(QStringList columns) { m_key = std::move(columns); }
+    const QStringList &key() const { return m_key; }
+
+private:
+    QList<QJsonObject> m_rows;
+    QStringList m_key{QStringLiteral("id")};
+};
+
+class FakeBackend : public QObject
+{
+
+public:
+    FakeBackend();
+    ~FakeBackend() override;
+
+    bool start();
+    QString url() const;
+    quint16 port() const;
+    QString anonKey() const { return m_anonKey; }
+
+    FakeTable &table(const QString &name) { return m_tables[name]; }
+
+    using Handler = std::function<FakeReply(const QJsonObject &params)>;
+    void onRpc(const QString &name, Handler handler) { m_rpc[name] = std::move(handler); }
+    void onFunction(const QString &name, std::function<FakeReply(const FakeRequest &)> handler) { m_functions[name] = std::move(handler); }
+
+    // Storage objects by "<bucket>/<path>".
+    QMap<QString, QByteArray> &objects() { return m_objects; }
+
+    // Auth: the one code that verifies; token lifetime in seconds.
+    void setOtpCode(const QString &code) { m_otpCode = code; }
+    QString otpCode() const { return m_otpCode; }
+    void setTokenLifetime(int seconds) { m_tokenLifetime = seconds; }
+    // The current clock of the server (seconds since the epoch); tests pass the fake clock's.
+    void setNow(std::function<qint64()> now) { m_now = std::move(now); }
+    QString currentRefreshToken() const { return m_refreshToken; }
+    QString currentAccessToken() const { return m_accessToken; }
+    void revokeSession() { m_refreshToken.clear(); m_accessToken.clear(); }
+
+    // The next `count` requests matching `pathPrefix` (any when empty) get `reply`.
+    void failNext(FakeReply reply, const QString &pathPrefix = {}, int count = 1);
+
+    const QList<FakeRequest> &requests() const { return m_requests; }
+    QList<FakeRequest> requestsTo(const QString &pathPrefix) const;
+    void clearRequests() { m_requests.clear(); }
+    // Drops injected faults that no request has used up yet.
+    void clearFaults() { m_faults.clear(); }
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    FakeReply route(const FakeRequest &request);
+    FakeReply handleRest(const FakeRequest &request, const QString &table);
+    FakeReply handleAuth(const FakeRequest &request, const QString &route);
+    FakeReply handleStorage(const FakeRequest &request, const QString &rest);
+    QJsonObject issueSession(const QString &phone);
+    void write(QTcpSocket *socket, const FakeReply &reply);
+
+    std::unique_ptr<QTcpServer> m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    std::map<QString, FakeTable> m_tables;
+    QHash<QString, Handler> m_rpc;
+    QHash<QString, std::function<FakeReply(const FakeRequest &)>> m_functions;
+    QMap<QString, QByteArray> m_objects;
+    QList<FakeRequest> m_requests;
+    struct Fault {
+        FakeReply reply;
+        QString prefix;
+        int count;
+    };
+    QList<Fault> m_faults;
+    QString m_anonKey = QStringLiteral("anon-test-key-0123456789");
+    QString m_otpCode = QStringLiteral("123456");
+    int m_tokenLifetime = 3600;
+    std::function<qint64()> m_now;
+    QString m_refreshToken;
+    QString m_accessToken;
+    QString m_phone;
+    int m_serial = 0;
+};

@@ -1,0 +1,180 @@
+#include "support/test_environment.h"
+#include "theme/app_theme.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPalette>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGraphicsDropShadowEffect>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ThemeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { AppTheme::applyLightTheme(); }
+    void TearDown() override { qApp->setStyleSheet(QString()); }
+
+    static QRgb pixel(QWidget *widget, QPoint at) { return widget->grab().toImage().pixel(at); }
+};
+
+TEST_F(ThemeTest, PaletteCarriesTheColourTokens)
+{
+    const QPalette p = qApp->palette();
+    EXPECT_EQ(p.color(QPalette::Window).rgba(), AppTheme::Color::pageBackground);
+    EXPECT_EQ(p.color(QPalette::WindowText).rgba(), AppTheme::Color::onSurface);
+    EXPECT_EQ(p.color(QPalette::Highlight).rgba(), AppTheme::Color::primary);
+    EXPECT_EQ(p.color(QPalette::HighlightedText).rgba(), AppTheme::Color::onPrimary);
+    EXPECT_EQ(p.color(QPalette::PlaceholderText).rgba(), AppTheme::Color::hintText);
+    EXPECT_EQ(p.color(QPalette::Base).rgba(), AppTheme::Color::surfaceContainerLowest);
+    EXPECT_EQ(p.color(QPalette::Link).rgba(), AppTheme::Color::primary);
+}
+
+TEST_F(ThemeTest, TokensMatchTheDesign)
+{
+    EXPECT_EQ(AppTheme::Color::primary, 0xFF15803Du);
+    EXPECT_EQ(AppTheme::Color::secondary, 0xFF5C4033u);
+    EXPECT_EQ(AppTheme::Color::error, 0xFFEF4444u);
+    const AppTheme::Shadow soft = AppTheme::softShadow();
+    EXPECT_EQ(qAlpha(soft.color), qRound(255 * 0.05));
+    EXPECT_EQ(qRgb(qRed(soft.color), qGreen(soft.color), qBlue(soft.color)), qRgb(0, 0, 0));
+    EXPECT_EQ(soft.offsetY, 4.0);
+    EXPECT_EQ(soft.blurRadius, 20.0);
+    const AppTheme::Shadow glow = AppTheme::cardGlow();
+    EXPECT_EQ(qAlpha(glow.color), qRound(255 * 0.12));
+    EXPECT_EQ(qRgb(qRed(glow.color), qGreen(glow.color), qBlue(glow.color)), AppTheme::Color::primary | 0xFF000000u);
+    EXPECT_EQ(glow.offsetY, 8.0);
+    EXPECT_EQ(glow.blurRadius, 24.0);
+
+    QWidget card;
+    AppTheme::applyShadow(&card, glow);
+    auto *effect = qobject_cast<QGraphicsDropShadowEffect *>(card.graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->color().rgba(), glow.color);
+    EXPECT_EQ(effect->offset(), QPointF(0, 8));
+}
+
+TEST_F(ThemeTest, TypeScale)
+{
+    const QFont headline = AppTheme::font(AppTheme::headlineLarge());
+    EXPECT_EQ(headline.pixelSize(), 34);
+    EXPECT_EQ(headline.weight(), QFont::Black);
+    EXPECT_DOUBLE_EQ(headline.letterSpacing(), -1.0);
+    EXPECT_EQ(AppTheme::font(AppTheme::labelLarge()).weight(), QFont::Bold);
+    EXPECT_EQ(AppTheme::bodyMedium().color, AppTheme::Color::secondaryText);
+    EXPECT_EQ(headline.family(), AppTheme::fontFamily());
+    EXPECT_FALSE(AppTheme::fontFamily().isEmpty());
+}
+
+TEST_F(ThemeTest, StyleSheetShapesButtonsCardsAndFields)
+{
+    QWidget page;
+    page.resize(360, 300);
+    auto *layout = new QVBoxLayout(&page);
+    auto *primary = new QPushButton(QStringLiteral("Save"));
+    auto *secondary = new QPushButton(QStringLiteral("Cancel"));
+    AppTheme::setRole(secondary, AppTheme::Role::secondaryButton);
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("card"));
+    card->setMinimumHeight(60);
+    AppTheme::setRole(card, AppTheme::Role::card);
+    auto *field = new QLineEdit;
+    layout->addWidget(primary);
+    layout->addWidget(secondary);
+    layout->addWidget(card);
+    layout->addWidget(field);
+    page.show();
+    QApplication::processEvents();
+
+    EXPECT_GE(primary->height(), AppTheme::Metric::buttonMinHeight);
+    EXPECT_GE(secondary->height(), AppTheme::Metric::buttonMinHeight);
+    // Filled green versus transparent on the page background.
+    const QPoint inside(primary->width() / 2, 6);
+    EXPECT_EQ(pixel(primary, inside) | 0xFF000000u, AppTheme::Color::filledButton);
+    EXPECT_NE(pixel(secondary, QPoint(secondary->width() / 2, 6)) | 0xFF000000u, AppTheme::Color::filledButton);
+    EXPECT_EQ(pixel(card, QPoint(card->width() / 2, card->height() / 2)) | 0xFF000000u, 0xFFFFFFFFu);
+    EXPECT_EQ(pixel(field, QPoint(field->width() / 2, field->height() / 2)) | 0xFF000000u, AppTheme::Color::inputFill);
+
+    // The error state turns the field's border red.
+    const QPoint border(field->width() / 2, 0);
+    const QRgb before = pixel(field, border);
+    AppTheme::setError(field, true);
+    const QRgb after = pixel(field, border);
+    EXPECT_NE(before, after);
+    EXPECT_GT(qRed(after), qGreen(after) + 80);
+}
+
+TEST_F(ThemeTest, SampleSnapshot)
+{
+    QFrame page;
+    page.setObjectName(QStringLiteral("themeSample"));
+    page.setAutoFillBackground(true);
+    page.resize(420, 640);
+    auto *layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(14);
+
+    auto *appBar = new QFrame;
+    AppTheme::setRole(appBar, AppTheme::Role::appBar);
+    auto *barLayout = new QHBoxLayout(appBar);
+    auto *title = new QLabel(QStringLiteral("Kavendu"));
+    AppTheme::setRole(title, AppTheme::Role::appBarTitle);
+    barLayout->addWidget(title);
+    layout->addWidget(appBar);
+
+    auto *headline = new QLabel(QStringLiteral("Habari, Mkulima"));
+    AppTheme::applyTextStyle(headline, AppTheme::headlineLarge());
+    layout->addWidget(headline);
+
+    auto *card = new QFrame;
+    AppTheme::setRole(card, AppTheme::Role::card);
+    AppTheme::applyShadow(card, AppTheme::softShadow());
+    auto *cardLayout = new QVBoxLayout(card);
+    auto *cardTitle = new QLabel(QStringLiteral("Verified Plots"));
+    AppTheme::applyTextStyle(cardTitle, AppTheme::headlineMedium());
+    auto *cardBody = new QLabel(QStringLiteral("3 plots, 4.2 ha in total"));
+    AppTheme::applyTextStyle(cardBody, AppTheme::bodyMedium());
+    auto *chip = new QLabel(QStringLiteral("Deforestation Free"));
+    AppTheme::setRole(chip, AppTheme::Role::chip);
+    cardLayout->addWidget(cardTitle);
+    cardLayout->addWidget(cardBody);
+    cardLayout->addWidget(chip, 0, Qt::AlignLeft);
+    layout->addWidget(card);
+
+    auto *field = new QLineEdit;
+    field->setPlaceholderText(QStringLiteral("Phone Number"));
+    layout->addWidget(field);
+    auto *badField = new QLineEdit(QStringLiteral("07xx"));
+    AppTheme::setError(badField, true);
+    layout->addWidget(badField);
+    auto *check = new QCheckBox(QStringLiteral("Remember me"));
+    check->setChecked(true);
+    layout->addWidget(check);
+    layout->addWidget(new QPushButton(QStringLiteral("Save")));
+    auto *secondary = new QPushButton(QStringLiteral("Cancel"));
+    AppTheme::setRole(secondary, AppTheme::Role::secondaryButton);
+    layout->addWidget(secondary);
+
+    auto *snack = new QFrame;
+    AppTheme::setRole(snack, AppTheme::Role::snackBar);
+    auto *snackLayout = new QHBoxLayout(snack);
+    snackLayout->addWidget(new QLabel(QStringLiteral("Saved offline. Will sync when connected.")));
+    layout->addWidget(snack);
+    layout->addStretch();
+
+    page.show();
+    QApplication::processEvents();
+    EXPECT_GE(check->height(), 20);
+    saveSnapshot(&page, QStringLiteral("theme_sample"));
+    // The page background is the theme's page colour.
+    EXPECT_EQ(page.grab().toImage().pixel(2, page.height() - 2) | 0xFF000000u, AppTheme::Color::pageBackground);
+}
+
+} // namespace
