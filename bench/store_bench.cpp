@@ -202,6 +202,10 @@ BENCHMARK(BM_BareReadByOwner1k)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    // As the launcher does: without TZ, glibc reloads the zone file on every local-time
+    // conversion, which would dominate the read figures.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
