@@ -79,7 +79,7 @@ TEST_F(AuthTest, RefreshRotatesAndTimerRefreshesBeforeExpiry)
     QObject::connect(&auth(), &SupabaseAuth::authStateChanged, [&](AuthChangeEvent e, const AuthSession &) { events << e; });
     for (int step = 0; step < 3 && events.isEmpty(); ++step) {
         clock().advance(std::chrono::seconds(100));  // close to expiry: the tick refreshes
-        QTest::qWaitFor([&] { return !events.isEmpty(); }, 3000); // the refresh goes over a socket
+        (void)QTest::qWaitFor([&] { return !events.isEmpty(); }, 3000); // the refresh goes over a socket
     }
     ASSERT_TRUE(events.contains(AuthChangeEvent::TOKEN_REFRESHED));
     EXPECT_FALSE(events.contains(AuthChangeEvent::SIGNED_OUT));
@@ -107,7 +107,7 @@ TEST_F(AuthTest, RetryableRefreshFailuresKeepTheSession)
     // Step through the 30 s ticks, letting each refresh attempt finish before time moves on.
     for (int step = 0; step < 240 && !signedOut; ++step) {
         clock().advance(std::chrono::seconds(30));
-        QTest::qWaitFor([&] { return signedOut || !auth().isRefreshing(); }, 3000);
+        (void)QTest::qWaitFor([&] { return signedOut || !auth().isRefreshing(); }, 3000);
     }
     EXPECT_TRUE(signedOut);
     EXPECT_FALSE(store().values().contains(auth().storageKey()));

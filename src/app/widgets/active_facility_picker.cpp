@@ -1,0 +1,281 @@
+#include "widgets/active_facility_picker.h"
+
+#include "theme/app_theme.h"
+#include "widgets/app_snack_bar.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
+
+namespace {
+
+// The round mark in front of each entry; filled for the active facility.
+class RadioMark : public QWidget
+{
+public:
+    RadioMark(bool filled, QWidget *parent)
+        : QWidget(parent)
+        , m_filled(filled)
+    {
+        setFixedSize(22, 22);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF outer = QRectF(rect()).adjusted(2, 2, -2, -2);
+        const QColor ring = m_filled ? AppTheme::color(AppTheme::Color::primary)
+                                     : AppTheme::color(AppTheme::Color::checkBoxBorder);
+        painter.setPen(QPen(ring, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(outer);
+        if (m_filled) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ring);
+            painter.drawEllipse(outer.adjusted(4, 4, -4, -4));
+        }
+    }
+
+private:
+    bool m_filled;
+};
+
+// The short grey bar at the top of the sheet.
+class DragHandle : public QWidget
+{
+public:
+    explicit DragHandle(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::color(AppTheme::Color::surfaceContainerHighest));
+        const QRectF bar((width() - 40) / 2.0, 8, 40, 4);
+        painter.drawRoundedRect(bar, 2, 2);
+    }
+};
+
+QString text(const QVariantMap &row, const char *key)
+{
+    const QVariant value = row.value(QLatin1String(key));
+    return value.isNull() || !value.isValid() ? QString() : value.toString();
+}
+
+QStringList roles(const QVariantMap &row)
+{
+    QStringList out;
+    const QVariant value = row.value(QStringLiteral("member_roles"));
+    for (const QVariant &item : value.toList()) {
+        const QString role = item.toString();
+        if (!role.isEmpty())
+            out.append(role);
+    }
+    return out;
+}
+
+// Where the choice of one opened picker arrives: it outlives the picker for as long as
+// the waiting coroutine needs it.
+class ChoiceMailbox : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void arrived(const QString &facilityId);
+};
+
+} // namespace
+
+ActiveFacilityPicker::ActiveFacilityPicker(const QList<QVariantMap> &rows, const QString &title, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("activeFacilityPicker"));
+    setWindowTitle(title);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    setMinimumWidth(420);
+    setStyleSheet(QStringLiteral(
+                      "#activeFacilityPicker { background: #%1; }"
+                      "QPushButton#facilityEntry { background: #%2; border: 1px solid #%3; border-radius: 12px;"
+                      " padding: 0px; text-align: left; }"
+                      "QPushButton#facilityEntry:hover { background: #%4; border-color: #%5; }"
+                      "QPushButton#facilityEntry[kvActive=\"true\"] { border-color: #%6; }")
+                      .arg(AppTheme::Color::surfaceContainerLowest & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                      .arg(AppTheme::Color::surfaceContainerLowest & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                      .arg(AppTheme::Color::surfaceContainerHigh & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                      .arg(AppTheme::Color::surfaceContainer & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                      .arg(AppTheme::Color::surfaceContainerHighest & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                      .arg(AppTheme::Color::inputFocusBorder & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 4, 20, 24);
+    layout->setSpacing(10);
+    layout->addWidget(new DragHandle(this));
+
+    auto *header = new QLabel(title, this);
+    header->setObjectName(QStringLiteral("facilityPickerTitle"));
+    QFont headerFont = header->font();
+    headerFont.setBold(true);
+    headerFont.setPixelSize(18);
+    header->setFont(headerFont);
+    header->setStyleSheet(
+        QStringLiteral("color: #%1;").arg(AppTheme::Color::headlineText & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+    layout->addWidget(header);
+    layout->addSpacing(4);
+
+    for (const QVariantMap &row : rows) {
+        const QString id = text(row, "facility_id");
+        const bool active = row.value(QStringLiteral("is_active")).toBool();
+
+        auto *entry = new QPushButton(this);
+        entry->setObjectName(QStringLiteral("facilityEntry"));
+        entry->setProperty("facilityId", id);
+        entry->setProperty("kvActive", active);
+        entry->setCursor(Qt::PointingHandCursor);
+        entry->setAccessibleName(entryName(row));
+
+        auto *entryLayout = new QHBoxLayout(entry);
+        entryLayout->setContentsMargins(16, 12, 16, 12);
+        entryLayout->setSpacing(14);
+        auto *mark = new RadioMark(active, entry);
+        mark->setObjectName(QStringLiteral("facilityRadioMark"));
+        mark->setProperty("filled", active);
+        entryLayout->addWidget(mark, 0, Qt::AlignVCenter);
+
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *name = new QLabel(entryName(row), entry);
+        name->setObjectName(QStringLiteral("facilityName"));
+        QFont nameFont = name->font();
+        nameFont.setPixelSize(15);
+        nameFont.setWeight(QFont::DemiBold);
+        name->setFont(nameFont);
+        name->setStyleSheet(
+            QStringLiteral("color: #%1;").arg(AppTheme::Color::bodyText & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+        auto *subtitle = new QLabel(entrySubtitle(row), entry);
+        subtitle->setObjectName(QStringLiteral("facilitySubtitle"));
+        subtitle->setWordWrap(true);
+        QFont subtitleFont = subtitle->font();
+        subtitleFont.setPixelSize(13);
+        subtitle->setFont(subtitleFont);
+        subtitle->setStyleSheet(
+            QStringLiteral("color: #%1;").arg(AppTheme::Color::secondaryText & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+        for (QLabel *label : {name, subtitle})
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(name);
+        texts->addWidget(subtitle);
+        entryLayout->addLayout(texts, 1);
+        entry->setMinimumSize(entryLayout->sizeHint());
+
+        connect(entry, &QPushButton::clicked, this, [this, id] { choose(id); });
+        layout->addWidget(entry);
+    }
+    layout->addStretch(1);
+    // The sheet opens as tall as its entries.
+    const QSize hint = sizeHint();
+    resize(qMax(hint.width(), 460), hint.height());
+
+    connect(this, &QDialog::finished, this, [this] { settle(); });
+}
+
+ActiveFacilityPicker::~ActiveFacilityPicker()
+{
+    // Destroyed with its window before closing: whoever waits learns there is no choice.
+    settle();
+}
+
+void ActiveFacilityPicker::choose(const QString &facilityId)
+{
+    m_chosen = facilityId;
+    accept();
+}
+
+void ActiveFacilityPicker::settle()
+{
+    if (m_settled)
+        return;
+    m_settled = true;
+    Q_EMIT choiceSettled(m_chosen.value_or(QString()));
+}
+
+QList<QVariantMap> ActiveFacilityPicker::offeredRows(const QList<QVariantMap> &rows, bool excludeMarketingWarehouses)
+{
+    if (!excludeMarketingWarehouses)
+        return rows;
+    QList<QVariantMap> out;
+    for (const QVariantMap &row : rows) {
+        if (text(row, "facility_type") != QLatin1String("marketing_warehouse"))
+            out.append(row);
+    }
+    return out;
+}
+
+QString ActiveFacilityPicker::typeLabel(const QString &facilityType)
+{
+    if (facilityType == QLatin1String("marketing_warehouse"))
+        return QStringLiteral("Marketing warehouse");
+    if (facilityType == QLatin1String("wet_mill"))
+        return QStringLiteral("Wet mill");
+    if (facilityType == QLatin1String("dry_mill"))
+        return QStringLiteral("Dry mill");
+    return QStringLiteral("Collection hub");
+}
+
+QString ActiveFacilityPicker::entrySubtitle(const QVariantMap &row)
+{
+    QString line = typeLabel(text(row, "facility_type"));
+    const QStringList memberRoles = roles(row);
+    if (!memberRoles.isEmpty())
+        line += QStringLiteral(" · ") + memberRoles.join(QStringLiteral(", "));
+    return line;
+}
+
+QString ActiveFacilityPicker::entryName(const QVariantMap &row)
+{
+    const QString name = text(row, "facility_name");
+    return name.trimmed().isEmpty() ? QStringLiteral("Facility") : name;
+}
+
+QCoro::Task<std::optional<QString>> showActiveFacilityPicker(QWidget *context, bool excludeMarketingWarehouses,
+                                                             QList<QVariantMap> rows, QString title)
+{
+    QPointer<QWidget> screen(context);
+    const QList<QVariantMap> offered = ActiveFacilityPicker::offeredRows(rows, excludeMarketingWarehouses);
+    if (offered.isEmpty()) {
+        if (screen)
+            AppSnackBar::showMessage(screen, QStringLiteral("No other facilities are available to switch to."));
+        co_return std::nullopt;
+    }
+    if (!screen)
+        co_return std::nullopt;
+
+    // The choice reaches the mailbox queued, so the coroutine never resumes inside the
+    // picker's own close or destruction.
+    ChoiceMailbox mailbox;
+    auto *picker = new ActiveFacilityPicker(offered, title, screen->window());
+    QObject::connect(picker, &ActiveFacilityPicker::choiceSettled, &mailbox, &ChoiceMailbox::arrived,
+                     Qt::QueuedConnection);
+    picker->open();
+
+    const QString chosen = co_await qCoro(&mailbox, &ChoiceMailbox::arrived);
+    if (!screen || chosen.isEmpty())
+        co_return std::nullopt;
+    co_return chosen;
+}
+
+#include "active_facility_picker.moc"
