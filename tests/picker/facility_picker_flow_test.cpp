@@ -221,8 +221,9 @@ TEST_P(PickerListFailureTest, EndsWithTheErrorShowingNothing)
         finish();
         ADD_FAILURE() << "the flow must end with the load error";
     } catch (const std::exception &error) {
-        if (status == 200)
+        if (status == 200) {
             EXPECT_EQ(QString::fromUtf8(error.what()), QStringLiteral("The facility list could not be read."));
+        }
     }
     EXPECT_EQ(openPicker(), nullptr);
     EXPECT_TRUE(selectCalls.isEmpty());

@@ -1,4 +1,5 @@
 #include "support/fake_backend/fake_backend.h"
+#include "support/fake_backend/fake_realtime.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
@@ -173,6 +174,16 @@ bool evalCondition(const QJsonObject &row, const QString &column, QString expr)
 
 } // namespace
 
+bool fakeRowMatchesFilter(const QJsonObject &row, const QString &filter)
+{
+    if (filter.isEmpty())
+        return true;
+    const int eq = filter.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return false;
+    return evalCondition(row, filter.left(eq), filter.mid(eq + 1));
+}
+
 QJsonObject FakeRequest::json() const { return QJsonDocument::fromJson(body).object(); }
 
 QList<QPair<QString, QString>> FakeRequest::params() const
@@ -233,7 +244,7 @@ FakeReply FakeReply::truncated(QByteArray body)
     return r;
 }
 
-FakeBackend::FakeBackend() : m_server(std::make_unique<QTcpServer>())
+FakeBackend::FakeBackend() : m_server(std::make_unique<QTcpServer>()), m_realtime(std::make_unique<FakeRealtime>())
 {
     m_now = [] { return QDateTime::currentSecsSinceEpoch(); };
     connect(m_server.get(), &QTcpServer::newConnection, this, [this] { onNewConnection(); });
@@ -279,6 +290,15 @@ void FakeBackend::onNewConnection()
 
 void FakeBackend::onReadyRead(QTcpSocket *socket)
 {
+    if (m_buffers.value(socket).isEmpty()) {
+        // A websocket upgrade is left unread and handed over whole.
+        const QByteArray head = socket->peek(socket->bytesAvailable());
+        const int end = head.indexOf("\r\n\r\n");
+        if (end < 0 && head.size() < 65536)
+            return;
+        if (end >= 0 && head.left(end).toLower().contains("\nupgrade: websocket") && takeUpgrade(socket))
+            return;
+    }
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
     for (;;) {
@@ -317,6 +337,53 @@ void FakeBackend::onReadyRead(QTcpSocket *socket)
             write(socket, reply);
         }
     }
+}
+
+bool FakeBackend::takeUpgrade(QTcpSocket *socket)
+{
+    const QByteArray head = socket->peek(socket->bytesAvailable());
+    const QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
+    const QList<QByteArray> first = lines.first().trimmed().split(' ');
+    if (first.size() < 2)
+        return false;
+    FakeRequest request;
+    request.method = first[0];
+    const int q = first[1].indexOf('?');
+    request.path = QUrl::fromPercentEncoding(q < 0 ? first[1] : first[1].left(q));
+    request.query = q < 0 ? QByteArray() : first[1].mid(q + 1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    m_requests.append(request);
+    QString apikey = QString::fromUtf8(request.header("x-api-key"));
+    QString vsn;
+    for (const auto &p : request.params()) {
+        if (p.first == QLatin1String("apikey"))
+            apikey = p.second;
+        else if (p.first == QLatin1String("vsn"))
+            vsn = p.second;
+    }
+    FakeReply refusal;
+    if (request.path != QLatin1String("/realtime/v1/websocket"))
+        refusal = FakeReply::json(404, QJsonObject{{"error", "Not found"}});
+    else if (apikey.isEmpty())
+        refusal = FakeReply::json(401, QJsonObject{{"error", "API key is missing"}});
+    else if (apikey != m_anonKey)
+        refusal = FakeReply::json(401, QJsonObject{{"error", "The token provided is not a valid JWT"}});
+    else if (vsn != QLatin1String("1.0.0"))
+        refusal = FakeReply::json(400, QJsonObject{{"error", "Unsupported protocol version"}});
+    if (refusal.status != 200) {
+        socket->readAll();
+        write(socket, refusal);
+        socket->disconnectFromHost();
+        return true;
+    }
+    socket->disconnect(this);
+    m_buffers.remove(socket);
+    m_realtime->accept(socket);
+    return true;
 }
 
 void FakeBackend::write(QTcpSocket *socket, const FakeReply &reply)

@@ -17,6 +17,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class FakeRealtime;
 
 // A Supabase-shaped HTTP/1.1 server on 127.0.0.1 (ephemeral port) for tests:
 //   FakeBackend backend; backend.start();
@@ -107,9 +108,13 @@ public:
     // Drops injected faults that no request has used up yet.
     void clearFaults() { m_faults.clear(); }
 
+    // The websocket endpoint /realtime/v1/websocket (apikey and vsn=1.0.0 checked).
+    FakeRealtime &realtime() { return *m_realtime; }
+
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
+    bool takeUpgrade(QTcpSocket *socket);
     FakeReply route(const FakeRequest &request);
     FakeReply handleRest(const FakeRequest &request, const QString &table);
     FakeReply handleAuth(const FakeRequest &request, const QString &route);
@@ -118,6 +123,7 @@ private:
     void write(QTcpSocket *socket, const FakeReply &reply);
 
     std::unique_ptr<QTcpServer> m_server;
+    std::unique_ptr<FakeRealtime> m_realtime;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     std::map<QString, FakeTable> m_tables;
     QHash<QString, Handler> m_rpc;

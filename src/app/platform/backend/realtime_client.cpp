@@ -5,6 +5,7 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
 #include <QtCore/QUrlQuery>
 #include <QtWebSockets/QWebSocket>
 
@@ -37,10 +38,16 @@ void RealtimeChannel::subscribe()
 
 void RealtimeChannel::unsubscribe()
 {
+    const bool wasWanted = m_wanted;
     m_wanted = false;
-    if (m_joined && m_client->isConnected())
+    m_joinTimeout->stop();
+    // A join still in flight is left too, so the server does not keep it.
+    if (!m_joinRef.isEmpty() && m_client->isConnected())
         m_client->push(topic(), QStringLiteral("phx_leave"), {}, m_joinRef);
+    m_joinRef.clear();
     m_joined = false;
+    if (!wasWanted)
+        return;
     Q_EMIT statusChanged(ChannelStatus::CLOSED, QString());
 }
 
@@ -67,7 +74,7 @@ void RealtimeChannel::sendJoin()
 
 void RealtimeChannel::handle(const QString &event, const QJsonObject &payload, const QString &ref)
 {
-    if (event == QLatin1String("phx_reply") && ref == m_joinRef && !m_joined) {
+    if (event == QLatin1String("phx_reply") && !ref.isEmpty() && ref == m_joinRef && !m_joined && m_wanted) {
         m_joinTimeout->stop();
         if (payload.value(QLatin1String("status")).toString() == QLatin1String("ok")) {
             m_joined = true;
@@ -82,6 +89,17 @@ void RealtimeChannel::handle(const QString &event, const QJsonObject &payload, c
         }
     } else if (event == QLatin1String("postgres_changes")) {
         const QJsonObject data = payload.value(QLatin1String("data")).toObject();
+        // Only changes for one of this channel's bindings, and of an event it asked for.
+        const QString type = data.value(QLatin1String("type")).toString();
+        bool wanted = false;
+        for (const QJsonValue &id : payload.value(QLatin1String("ids")).toArray()) {
+            const int index = int(m_bindingIds.indexOf(id.toInteger()));
+            if (index >= 0 && index < m_filters.size()
+                && (m_filters[index].event == QLatin1String("*") || m_filters[index].event == type))
+                wanted = true;
+        }
+        if (!m_joined || !wanted)
+            return;
         PostgresChange change;
         change.eventType = data.value(QLatin1String("type")).toString();
         change.schema = data.value(QLatin1String("schema")).toString();
@@ -91,14 +109,21 @@ void RealtimeChannel::handle(const QString &event, const QJsonObject &payload, c
         change.oldRecord = data.value(QLatin1String("old_record")).toObject();
         Q_EMIT postgresChange(change);
     } else if (event == QLatin1String("phx_error")) {
+        if (ref != m_joinRef)
+            return;
         m_joined = false;
+        QPointer<RealtimeChannel> guard(this);
         Q_EMIT statusChanged(ChannelStatus::CHANNEL_ERROR, QStringLiteral("channel error"));
-        if (m_wanted && m_client->isConnected())
+        if (guard && m_wanted && m_client->isConnected())
             sendJoin();
     } else if (event == QLatin1String("phx_close")) {
+        if (ref != m_joinRef)
+            return;
         m_joined = false;
+        m_joinRef.clear();
         if (!m_wanted)
             return;
+        m_wanted = false;
         Q_EMIT statusChanged(ChannelStatus::CLOSED, QString());
     } else if (event == QLatin1String("system")
                && payload.value(QLatin1String("status")).toString() == QLatin1String("error")) {
@@ -138,6 +163,8 @@ void RealtimeClient::removeChannel(RealtimeChannel *channel)
     for (auto it = m_channels.begin(); it != m_channels.end(); ++it) {
         if (it->second.get() == channel) {
             channel->unsubscribe();
+            // It may be removed from inside one of its own signals.
+            it->second.release()->deleteLater();
             m_channels.erase(it);
             return;
         }
@@ -157,8 +184,10 @@ void RealtimeClient::setAuth(const QString &token)
 void RealtimeClient::connectSocket()
 {
     m_wanted = true;
-    if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState)
+    // A socket that failed may still be winding down; it is replaced, not waited for.
+    if (m_socket && !m_socketFailed && m_socket->state() != QAbstractSocket::UnconnectedState)
         return;
+    m_socketFailed = false;
     QUrl url(m_client->url() + QStringLiteral("/realtime/v1/websocket"));
     url.setScheme(url.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
     QUrlQuery query;
@@ -171,6 +200,14 @@ void RealtimeClient::connectSocket()
     connect(m_socket.get(), &QWebSocket::connected, this, &RealtimeClient::onConnected);
     connect(m_socket.get(), &QWebSocket::disconnected, this, &RealtimeClient::onDisconnected);
     connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &RealtimeClient::onText);
+    // A refused connection or handshake never connects, so no disconnected() follows.
+    connect(m_socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
+        if (m_connected)
+            return;
+        m_socketFailed = true;
+        if (m_wanted)
+            scheduleReconnect();
+    });
     m_socket->open(url);
 }
 
@@ -202,10 +239,10 @@ void RealtimeClient::onConnected()
     m_pendingHeartbeat.clear();
     m_heartbeat->start(m_heartbeatInterval);
     qCInfo(lcRealtime) << "[Realtime] connected";
-    Q_EMIT connected();
     for (auto &[name, ch] : m_channels)
         if (ch->m_wanted)
             ch->sendJoin();
+    Q_EMIT connected();
 }
 
 void RealtimeClient::onDisconnected()
@@ -213,8 +250,11 @@ void RealtimeClient::onDisconnected()
     const bool was = m_connected;
     m_connected = false;
     m_heartbeat->stop();
-    for (auto &[name, ch] : m_channels)
+    for (auto &[name, ch] : m_channels) {
         ch->m_joined = false;
+        ch->m_joinRef.clear();
+        ch->m_joinTimeout->stop();
+    }
     if (was) {
         qCInfo(lcRealtime) << "[Realtime] disconnected";
         Q_EMIT disconnected();
@@ -222,6 +262,8 @@ void RealtimeClient::onDisconnected()
     if (m_wanted)
         scheduleReconnect();
 }
+
+bool RealtimeClient::isReconnectPending() const { return m_reconnect->isActive(); }
 
 void RealtimeClient::scheduleReconnect()
 {
@@ -258,7 +300,11 @@ void RealtimeClient::onText(const QString &text)
             m_pendingHeartbeat.clear();
         return;
     }
+    // Looked up first: handling may add or remove channels.
+    RealtimeChannel *target = nullptr;
     for (auto &[name, ch] : m_channels)
         if (ch->topic() == topic)
-            ch->handle(event, payload, ref);
+            target = ch.get();
+    if (target)
+        target->handle(event, payload, ref);
 }

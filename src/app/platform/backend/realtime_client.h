@@ -78,6 +78,8 @@ public:
     // The token sent on joins; pushed to every joined channel when it changes.
     void setAuth(const QString &token);
     bool isConnected() const { return m_connected; }
+    // A reconnect is waiting for its back-off step.
+    bool isReconnectPending() const;
 
     // Heartbeat period (default 25 s) and reconnect back-off steps (default 1, 2, 5, 10 s).
     void setHeartbeatInterval(std::chrono::milliseconds interval) { m_heartbeatInterval = interval; }
@@ -113,5 +115,6 @@ private:
     QString m_pendingHeartbeat;
     QString m_token;
     bool m_connected = false;
+    bool m_socketFailed = false;
     bool m_wanted = false;
 };

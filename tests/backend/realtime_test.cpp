@@ -1,0 +1,341 @@
+#include "backend_test_fixture.h"
+
+#include "platform/backend/realtime_client.h"
+#include "support/fake_backend/fake_realtime.h"
+
+#include <QtTest/QTest>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// What one channel reported.
+struct ChannelLog {
+    QList<PostgresChange> changes;
+    QList<QPair<ChannelStatus, QString>> statuses;
+    int count(ChannelStatus s) const
+    {
+        return int(std::count_if(statuses.begin(), statuses.end(), [s](const auto &p) { return p.first == s; }));
+    }
+};
+
+} // namespace
+
+class RealtimeTest : public BackendFixture
+{
+protected:
+    FakeRealtime &server() { return m_backend.realtime(); }
+    RealtimeClient &realtime() { return client().realtime(); }
+
+    RealtimeChannel *open(const QString &name, const PostgresChangeFilter &filter, ChannelLog &log)
+    {
+        RealtimeChannel *ch = realtime().channel(name);
+        ch->onPostgresChanges(filter);
+        QObject::connect(ch, &RealtimeChannel::postgresChange, ch, [&log](const PostgresChange &c) { log.changes << c; });
+        QObject::connect(ch, &RealtimeChannel::statusChanged, ch,
+                         [&log](ChannelStatus s, const QString &reason) { log.statuses.append({s, reason}); });
+        ch->subscribe();
+        return ch;
+    }
+    void waitJoined(const QString &topic, ChannelLog &log, int subscribedCount = 1)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server().joinedTopics().contains(topic) && log.count(ChannelStatus::SUBSCRIBED) >= subscribedCount; }, 3000))
+            << "joined: " << server().joinedTopics().join(',').toStdString();
+    }
+    static PostgresChangeFilter lots(const QString &event = QStringLiteral("*"))
+    {
+        PostgresChangeFilter f;
+        f.event = event;
+        f.table = QStringLiteral("aggregate_lots");
+        f.filter = QStringLiteral("farm_id=eq.42");
+        return f;
+    }
+};
+
+TEST_F(RealtimeTest, JoinCarriesConfigTokenAndStringRefs)
+{
+    ChannelLog log;
+    open(QStringLiteral("lots"), lots(), log);
+    waitJoined(QStringLiteral("realtime:lots"), log);
+
+    const FakeRequest handshake = m_backend.requestsTo(QStringLiteral("/realtime/v1/websocket")).value(0);
+    EXPECT_EQ(handshake.header("upgrade").toLower(), "websocket");
+    const auto params = handshake.params();
+    EXPECT_TRUE(params.contains(qMakePair(QStringLiteral("vsn"), QStringLiteral("1.0.0"))));
+    EXPECT_TRUE(params.contains(qMakePair(QStringLiteral("apikey"), m_backend.anonKey())));
+    const QList<QJsonObject> joins = server().framesWith(QStringLiteral("phx_join"));
+    ASSERT_EQ(joins.size(), 1);
+    const QJsonObject join = joins.first();
+    EXPECT_TRUE(join.value("ref").isString());
+    EXPECT_EQ(join.value("ref"), join.value("join_ref"));
+    const QJsonObject payload = join.value("payload").toObject();
+    EXPECT_EQ(payload.value("access_token").toString(), m_backend.anonKey());
+    const QJsonObject binding =
+        payload.value("config").toObject().value("postgres_changes").toArray().first().toObject();
+    EXPECT_EQ(binding.value("table").toString(), "aggregate_lots");
+    EXPECT_EQ(binding.value("schema").toString(), "public");
+    EXPECT_EQ(binding.value("filter").toString(), "farm_id=eq.42");
+    EXPECT_EQ(server().sentFramesWith(QStringLiteral("system")).size(), 1);
+    EXPECT_TRUE(realtime().channel(QStringLiteral("lots"))->isJoined());
+}
+
+struct ChangeCase {
+    const char *type;
+    const char *bindingEvent;
+    QJsonObject record;
+    QJsonObject oldRecord;
+    bool delivered;
+};
+
+class RealtimeChangeTest : public RealtimeTest, public ::testing::WithParamInterface<ChangeCase>
+{
+};
+
+TEST_P(RealtimeChangeTest, ChangeReachesMatchingSubscriber)
+{
+    const ChangeCase &c = GetParam();
+    ChannelLog log;
+    open(QStringLiteral("lots"), lots(QString::fromLatin1(c.bindingEvent)), log);
+    waitJoined(QStringLiteral("realtime:lots"), log);
+
+    const int sent = server().pushChange(QStringLiteral("aggregate_lots"), QString::fromLatin1(c.type), c.record, c.oldRecord);
+    EXPECT_EQ(sent, c.delivered ? 1 : 0);
+    // A marker insert that always matches closes the sequence, so "not delivered" is observed too.
+    server().pushChange(QStringLiteral("aggregate_lots"), QStringLiteral("INSERT"), {{"id", 99}, {"farm_id", 42}});
+    const int expected = (c.delivered ? 1 : 0) + (lots(QString::fromLatin1(c.bindingEvent)).event == "UPDATE" ? 0 : 1);
+    if (expected == 0) {
+        // The marker cannot reach an UPDATE-only binding; nothing may arrive at all.
+        QTest::qWait(100);
+        EXPECT_TRUE(log.changes.isEmpty());
+        return;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.changes.size() >= expected; }, 3000));
+    QTest::qWait(20);
+    ASSERT_EQ(log.changes.size(), expected);
+    if (!c.delivered)
+        return;
+    const PostgresChange &got = log.changes.first();
+    EXPECT_EQ(got.eventType, QString::fromLatin1(c.type));
+    EXPECT_EQ(got.table, "aggregate_lots");
+    EXPECT_EQ(got.schema, "public");
+    EXPECT_FALSE(got.commitTimestamp.isEmpty());
+    EXPECT_EQ(got.newRecord, QString::fromLatin1(c.type) == "DELETE" ? QJsonObject() : c.record);
+    EXPECT_EQ(got.oldRecord, QString::fromLatin1(c.type) == "INSERT" ? QJsonObject() : c.oldRecord);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, RealtimeChangeTest,
+    ::testing::Values(ChangeCase{"INSERT", "*", {{"id", 7}, {"farm_id", 42}, {"qty", 3.5}}, {}, true},
+                      ChangeCase{"UPDATE", "*", {{"id", 7}, {"farm_id", 42}, {"qty", 4}}, {{"id", 7}}, true},
+                      ChangeCase{"DELETE", "*", {}, {{"id", 7}, {"farm_id", 42}}, true},
+                      ChangeCase{"UPDATE", "UPDATE", {{"id", 7}, {"farm_id", 42}}, {{"id", 7}}, true},
+                      ChangeCase{"INSERT", "UPDATE", {{"id", 7}, {"farm_id", 42}}, {}, false},
+                      ChangeCase{"INSERT", "*", {{"id", 8}, {"farm_id", 41}}, {}, false}));
+
+TEST_F(RealtimeTest, ReconnectsWithBackoffAndRejoins)
+{
+    ChannelLog log;
+    open(QStringLiteral("lots"), lots(), log);
+    waitJoined(QStringLiteral("realtime:lots"), log);
+    const QString firstRef = server().framesWith(QStringLiteral("phx_join")).first().value("ref").toString();
+
+    server().dropConnections();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !realtime().isConnected(); }, 3000));
+    clock().advance(900ms);
+    QTest::qWait(100);
+    EXPECT_EQ(server().acceptedConnections(), 1) << "reconnected before the first back-off step";
+
+    clock().advance(100ms);
+    waitJoined(QStringLiteral("realtime:lots"), log, 2);
+    EXPECT_EQ(server().acceptedConnections(), 2);
+    const QList<QJsonObject> joins = server().framesWith(QStringLiteral("phx_join"));
+    ASSERT_EQ(joins.size(), 2);
+    EXPECT_NE(joins.last().value("ref").toString(), firstRef);
+
+    server().pushChange(QStringLiteral("aggregate_lots"), QStringLiteral("INSERT"), {{"id", 1}, {"farm_id", 42}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.changes.size() == 1; }, 3000));
+}
+
+TEST_F(RealtimeTest, RefusedHandshakeRetriesOnBackoff)
+{
+    SupabaseClient other(m_backend.url(), QStringLiteral("wrong-key"));
+    RealtimeClient &rt = other.realtime();
+    const auto attempts = [this] { return m_backend.requestsTo(QStringLiteral("/realtime")).size(); };
+    rt.connectSocket();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attempts() == 1 && rt.isReconnectPending(); }, 3000));
+    EXPECT_FALSE(rt.isConnected());
+    EXPECT_EQ(server().acceptedConnections(), 0);
+    EXPECT_EQ(m_backend.requestsTo(QStringLiteral("/realtime")).first().params().size(), 2);
+
+    clock().advance(1s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attempts() == 2 && rt.isReconnectPending(); }, 3000));
+    clock().advance(1s);
+    QTest::qWait(50);
+    EXPECT_EQ(attempts(), 2) << "the second step is 2 s";
+    clock().advance(1s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return attempts() == 3; }, 3000));
+    rt.disconnectSocket();
+}
+
+TEST_F(RealtimeTest, HeartbeatsFlowAndSilenceReconnects)
+{
+    realtime().connectSocket();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return realtime().isConnected(); }, 3000));
+
+    for (int beat = 1; beat <= 2; ++beat) {
+        clock().advance(25s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server().framesWith(QStringLiteral("heartbeat")).size() == beat; }, 3000));
+        const QJsonObject hb = server().framesWith(QStringLiteral("heartbeat")).last();
+        EXPECT_EQ(hb.value("topic").toString(), "phoenix");
+        EXPECT_EQ(hb.value("payload").toObject(), QJsonObject());
+        const QString ref = hb.value("ref").toString();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const auto replies = server().sentFramesWith(QStringLiteral("phx_reply"));
+            return !replies.isEmpty() && replies.last().value("ref").toString() == ref;
+        }, 3000));
+        QTest::qWait(20);  // the reply reaches the client
+    }
+    EXPECT_TRUE(realtime().isConnected());
+
+    server().setHeartbeatReplies(false);
+    clock().advance(25s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server().framesWith(QStringLiteral("heartbeat")).size() == 3; }, 3000));
+    EXPECT_TRUE(realtime().isConnected());
+    clock().advance(25s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !realtime().isConnected(); }, 3000));
+    server().setHeartbeatReplies(true);
+    clock().advance(1s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return realtime().isConnected() && server().acceptedConnections() == 2; }, 3000));
+}
+
+TEST_F(RealtimeTest, LeaveSendsPhxLeaveAndReportsClosedOnce)
+{
+    ChannelLog log;
+    RealtimeChannel *ch = open(QStringLiteral("lots"), lots(), log);
+    waitJoined(QStringLiteral("realtime:lots"), log);
+    const QString joinRef = server().framesWith(QStringLiteral("phx_join")).first().value("join_ref").toString();
+
+    ch->unsubscribe();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server().sentFramesWith(QStringLiteral("phx_close")).isEmpty(); }, 3000));
+    const QList<QJsonObject> leaves = server().framesWith(QStringLiteral("phx_leave"));
+    ASSERT_EQ(leaves.size(), 1);
+    EXPECT_EQ(leaves.first().value("join_ref").toString(), joinRef);
+    EXPECT_EQ(server().sentFramesWith(QStringLiteral("phx_close")).first().value("ref").toString(), joinRef);
+    QTest::qWait(20);
+    EXPECT_TRUE(server().joinedTopics().isEmpty());
+    EXPECT_EQ(log.count(ChannelStatus::CLOSED), 1);
+    EXPECT_FALSE(ch->isJoined());
+
+    // A closed channel is not joined again after a reconnect.
+    server().dropConnections();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !realtime().isConnected(); }, 3000));
+    clock().advance(1s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return realtime().isConnected(); }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(server().framesWith(QStringLiteral("phx_join")).size(), 1);
+}
+
+TEST_F(RealtimeTest, RemovingChannelFromItsOwnSignalIsSafe)
+{
+    ChannelLog log;
+    RealtimeChannel *ch = open(QStringLiteral("lots"), lots(), log);
+    waitJoined(QStringLiteral("realtime:lots"), log);
+    QObject::connect(ch, &RealtimeChannel::statusChanged, &realtime(), [this, ch](ChannelStatus s) {
+        if (s == ChannelStatus::CHANNEL_ERROR)
+            realtime().removeChannel(ch);
+    });
+    server().pushError(QStringLiteral("realtime:lots"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(ChannelStatus::CHANNEL_ERROR) == 1; }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(server().framesWith(QStringLiteral("phx_join")).size(), 1);
+    EXPECT_TRUE(realtime().isConnected());
+}
+
+TEST_F(RealtimeTest, TokenUpdateReachesJoinedChannelsAndLaterJoins)
+{
+    ChannelLog a, b;
+    open(QStringLiteral("lots"), lots(), a);
+    PostgresChangeFilter plots;
+    plots.table = QStringLiteral("plots");
+    open(QStringLiteral("plots"), plots, b);
+    waitJoined(QStringLiteral("realtime:lots"), a);
+    waitJoined(QStringLiteral("realtime:plots"), b);
+
+    realtime().setAuth(QStringLiteral("user-jwt-2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server().accessTokens().size() == 2; }, 3000));
+    for (const QString &topic : {QStringLiteral("realtime:lots"), QStringLiteral("realtime:plots")})
+        EXPECT_EQ(server().tokenOf(topic), "user-jwt-2") << topic.toStdString();
+    for (const QJsonObject &f : server().framesWith(QStringLiteral("access_token")))
+        EXPECT_FALSE(f.value("join_ref").toString().isEmpty());
+
+    realtime().setAuth(QStringLiteral("user-jwt-2"));  // unchanged: nothing sent
+    server().dropConnections();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !realtime().isConnected(); }, 3000));
+    clock().advance(1s);
+    waitJoined(QStringLiteral("realtime:lots"), a, 2);
+    EXPECT_EQ(server().tokenOf(QStringLiteral("realtime:lots")), "user-jwt-2");
+    EXPECT_EQ(server().accessTokens().size(), 2);
+}
+
+TEST_F(RealtimeTest, JoinErrorGivesChannelError)
+{
+    const QString reason = QStringLiteral("InvalidJWTToken: Token has expired 12 seconds ago");
+    server().failNextJoin(QStringLiteral("realtime:lots"), reason);
+    ChannelLog log;
+    RealtimeChannel *ch = open(QStringLiteral("lots"), lots(), log);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.statuses.isEmpty(); }, 3000));
+    EXPECT_EQ(log.statuses.first().first, ChannelStatus::CHANNEL_ERROR);
+    EXPECT_EQ(log.statuses.first().second, reason);
+    EXPECT_FALSE(ch->isJoined());
+    // The join time-out no longer applies once the server answered.
+    clock().advance(11s);
+    QTest::qWait(20);
+    EXPECT_EQ(log.statuses.size(), 1);
+}
+
+TEST_F(RealtimeTest, ServerErrorRejoinsAndServerCloseCloses)
+{
+    ChannelLog log;
+    RealtimeChannel *ch = open(QStringLiteral("lots"), lots(), log);
+    waitJoined(QStringLiteral("realtime:lots"), log);
+
+    server().pushError(QStringLiteral("realtime:lots"));
+    waitJoined(QStringLiteral("realtime:lots"), log, 2);
+    EXPECT_EQ(log.count(ChannelStatus::CHANNEL_ERROR), 1);
+
+    server().pushClose(QStringLiteral("realtime:lots"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(ChannelStatus::CLOSED) == 1; }, 3000));
+    EXPECT_FALSE(ch->isJoined());
+}
+
+TEST_F(RealtimeTest, MalformedServerFramesAreIgnored)
+{
+    ChannelLog log;
+    open(QStringLiteral("lots"), lots(), log);
+    waitJoined(QStringLiteral("realtime:lots"), log);
+    const QStringList junk{
+        QStringLiteral("not json at all"),
+        QStringLiteral("[1,2,3]"),
+        QStringLiteral("{}"),
+        QStringLiteral("{\"topic\":42,\"event\":null}"),
+        QStringLiteral("{\"topic\":\"realtime:lots\",\"event\":\"postgres_changes\",\"payload\":\"x\",\"ref\":null}"),
+        QStringLiteral("{\"topic\":\"realtime:lots\",\"event\":\"postgres_changes\",\"payload\":{\"ids\":[1],"
+                       "\"data\":{\"type\":\"INSERT\",\"table\":\"aggregate_lots\",\"record\":{\"id\":5}}},\"ref\":null}"),
+        QStringLiteral("{\"topic\":\"realtime:lots\",\"event\":\"phx_reply\",\"payload\":{\"status\":\"ok\"},\"ref\":null}"),
+        QStringLiteral("{\"topic\":\"realtime:lots\",\"event\":\"phx_close\",\"payload\":{},\"ref\":\"999\"}"),
+        QStringLiteral("{\"topic\":\"phoenix\",\"event\":\"phx_reply\",\"payload\":[],\"ref\":{}}"),
+        QStringLiteral("{\"topic\":\"realtime:unknown\",\"event\":\"phx_error\",\"payload\":{},\"ref\":\"1\"}"),
+    };
+    for (const QString &text : junk)
+        server().sendRaw(text);
+    server().pushChange(QStringLiteral("aggregate_lots"), QStringLiteral("INSERT"), {{"id", 6}, {"farm_id", 42}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.changes.isEmpty(); }, 3000));
+    QTest::qWait(20);
+    ASSERT_EQ(log.changes.size(), 1);
+    EXPECT_EQ(log.changes.first().newRecord.value("id").toInt(), 6);
+    EXPECT_EQ(log.statuses.size(), 1);
+    EXPECT_TRUE(realtime().isConnected());
+    EXPECT_TRUE(realtime().channel(QStringLiteral("lots"))->isJoined());
+}
