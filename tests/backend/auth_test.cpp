@@ -1,5 +1,5 @@
 #include <QtTest/QTest>
-#include "backend_test_fixture.h"
+#include "support/backend_fixture.h"
 
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/supabase_auth.h"

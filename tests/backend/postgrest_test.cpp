@@ -1,4 +1,4 @@
-#include "backend_test_fixture.h"
+#include "support/backend_fixture.h"
 
 #include "platform/backend/backend_errors.h"
 #include "platform/build_settings.h"

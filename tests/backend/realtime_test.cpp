@@ -1,4 +1,4 @@
-#include "backend_test_fixture.h"
+#include "support/backend_fixture.h"
 
 #include "platform/backend/realtime_client.h"
 #include "support/fake_backend/fake_realtime.h"

@@ -1,3 +1,4 @@
+#include "support/backend_fixture.h"
 #include "platform/backend/backend_init.h"
 #include "services/app_state.h"
 #include "support/fake_backend/fake_backend.h"
@@ -37,15 +38,12 @@ QJsonObject facilityRecord(const QString &id, const QString &type, const QString
     return row;
 }
 
-class FacilityPickerFlowTest : public PlatformFixture
+class FacilityPickerFlowTest : public BackendFixture
 {
 protected:
     void SetUp() override
     {
-        PlatformFixture::SetUp();
-        ASSERT_TRUE(backend.start());
-        backend.setNow([this] { return clock().now().toSecsSinceEpoch(); });
-        Backend::initialize(backend.url(), backend.anonKey());
+        BackendFixture::SetUp();
         state = AppState::createDetached();
         state->hasFacilityStaffWorkspaceAccess = true;
         state->activePrimaryFacilityId = QStringLiteral("hub-1");
@@ -84,8 +82,7 @@ protected:
         delete host;
         QCoreApplication::processEvents();
         state.reset();
-        Backend::shutdown();
-        PlatformFixture::TearDown();
+        BackendFixture::TearDown();
     }
 
     void startFlow(const QString &title, bool exclude)
@@ -132,7 +129,7 @@ protected:
         return nullptr;
     }
 
-    FakeBackend backend;
+    FakeBackend &backend = m_backend;
     std::unique_ptr<AppState> state;
     QPointer<QWidget> host;
     QJsonArray rows;

@@ -8,28 +8,26 @@
 #include "support/fake_clock.h"
 #include "support/test_environment.h"
 
+#include "support/backend_fixture.h"
+
 #include <QtCore/QCoreApplication>
 
 namespace {
 
 const QString kPhone = QStringLiteral("+254712345678");
 
-class BackendSessionTest : public PlatformFixture
+class BackendSessionTest : public BackendFixture
 {
 protected:
     void SetUp() override
     {
-        PlatformFixture::SetUp();
-        ASSERT_TRUE(backend.start());
-        backend.setNow([this] { return clock().now().toSecsSinceEpoch(); });
-        Backend::initialize(backend.url(), backend.anonKey());
+        BackendFixture::SetUp();
         state = AppState::createDetached();
     }
     void TearDown() override
     {
         state.reset();
-        Backend::shutdown();
-        PlatformFixture::TearDown();
+        BackendFixture::TearDown();
     }
     void signInToBackend()
     {
@@ -44,7 +42,7 @@ protected:
     }
     MemorySecureStore &secure() { return static_cast<MemorySecureStore &>(PlatformRegistry::get<SecureStore>()); }
 
-    FakeBackend backend;
+    FakeBackend &backend = m_backend;
     std::unique_ptr<AppState> state;
 };
 
