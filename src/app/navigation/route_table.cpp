@@ -2,7 +2,7 @@
 
 #include "domain/receive_produce_mode.h"
 #include "navigation/navigator.h"
-#include "screens/start_page.h"
+#include "navigation/page_registry.h"
 #include "widgets/route_argument_refusal_page.h"
 #include "widgets/unavailable_page.h"
 
@@ -284,12 +284,14 @@ BuiltArguments buildArguments(const RouteEntry &entry, const QVariant &argument)
 
 bool isPageAvailable(const QString &name)
 {
-    // The sign-in screen is not in this build yet; "/" shows the start page meanwhile.
-    return name == QLatin1String("/");
+    PageRegistry::registerBuiltPages();
+    const RouteEntry *entry = find(name);
+    return entry && PageRegistry::contains(entry->page);
 }
 
 void registerAll(Navigator &navigator)
 {
+    PageRegistry::registerBuiltPages();
     for (const RouteEntry &entry : entries()) {
         const QString name = entry.name;
         navigator.registerRoute(name, [name](const QVariant &argument, QWidget *parent) -> QWidget * {
@@ -297,8 +299,8 @@ void registerAll(Navigator &navigator)
             const BuiltArguments built = buildArguments(*route, argument);
             if (!built.refusal.isEmpty())
                 return new RouteArgumentRefusalPage(route->name, built.refusal, parent);
-            if (name == QLatin1String("/"))
-                return new StartPage(parent);
+            if (QWidget *page = PageRegistry::build(route->page, built.values, parent))
+                return page;
             return new UnavailablePage(route->name, route->page, parent);
         });
     }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+
+#include <functional>
+
+class QWidget;
+
+// Builds a page from the values its route handed over (fixed values plus what the
+// argument gave) under `parent`.
+using PageBuilder = std::function<QWidget *(const QVariantMap &values, QWidget *parent)>;
+
+// The pages this build contains, by page class name ("LanguageAuthScreen",
+// "SyncCenterScreen", ...). Routes and desktop workstations open a page through it; a
+// page class with no builder opens the "not available in this build" page.
+namespace PageRegistry {
+
+// Registers (or replaces) the builder of `pageClass`.
+void add(const QString &pageClass, PageBuilder builder);
+bool contains(const QString &pageClass);
+// Builds `pageClass`, or returns nullptr when this build has no such page.
+QWidget *build(const QString &pageClass, const QVariantMap &values, QWidget *parent);
+// Registers every page area of the application once; later calls do nothing.
+void registerBuiltPages();
+// Forgets every builder (tests that register their own).
+void clear();
+
+} // namespace PageRegistry
