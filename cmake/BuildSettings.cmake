@@ -4,8 +4,18 @@ set(KAVENDU_SUPABASE_URL "" CACHE STRING "Backend project URL (empty: offline lo
 set(KAVENDU_SUPABASE_ANON_KEY "" CACHE STRING "Backend public anonymous key")
 set(KAVENDU_INSPECTION_BASE_URL "https://inspect.kavendu.app" CACHE STRING "Document-inspection viewer base address")
 set(KAVENDU_PASSPORT_BASE_URL "https://passport.kavendu.app" CACHE STRING "Public product-passport base address")
+# The two texts appended to a PIN before hashing. Every device of one installation base must
+# use the same values: hashes on the backend's profiles rows are made with them.
+set(KAVENDU_PIN_PEPPER ":wovelinq_key_r7x" CACHE STRING "Text appended to a PIN before the PBKDF2 hash")
+set(KAVENDU_LEGACY_PIN_PEPPER ":wovelinq_mark_r3k" CACHE STRING "Text of the older SHA-256 PIN hash")
 set(KAVENDU_COMPANY_NAME "Duvevor" CACHE STRING "Company name of the program resources")
 set(KAVENDU_LEGAL_NOTICE "Copyright (C) 2026 Duvevor" CACHE STRING "Legal notice of the program resources")
+set(KAVENDU_PROBE_DNS_PRIMARY "1.1.1.1" CACHE STRING "Reachability probe: first public DNS resolver (IP address)")
+set(KAVENDU_PROBE_DNS_SECONDARY "8.8.8.8" CACHE STRING "Reachability probe: second public DNS resolver (IP address)")
+set(KAVENDU_PROBE_DNS_PORT "53" CACHE STRING "Reachability probe: TCP port of the resolvers")
+set(KAVENDU_PROBE_PUBLIC_HOST "google.com" CACHE STRING "Reachability probe: well-known public host name")
+set(KAVENDU_PROBE_CONNECT_TIMEOUT_MS "3000" CACHE STRING "Reachability probe: TCP connect time-out (ms)")
+set(KAVENDU_PROBE_LOOKUP_TIMEOUT_MS "4000" CACHE STRING "Reachability probe: DNS lookup time-out (ms)")
 
 configure_file(${CMAKE_SOURCE_DIR}/src/app/platform/build_settings.cpp.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.cpp @ONLY)

@@ -1,7 +1,8 @@
 #include "domain/receive_produce_mode.h"
 #include "navigation/navigator.h"
+#include "navigation/page_catalogue.h"
+#include "navigation/page_registry.h"
 #include "navigation/route_table.h"
-#include "screens/start_page.h"
 #include "support/test_environment.h"
 #include "widgets/route_argument_refusal_page.h"
 #include "widgets/unavailable_page.h"
@@ -32,8 +33,24 @@ protected:
     void SetUp() override
     {
         PlatformFixture::SetUp();
+        // Two stand-in pages keep the route table's own behaviour apart from the real screens.
+        PageRegistry::clear();
+        for (const QString &pageClass : stubbedPages) {
+            PageRegistry::add(pageClass, [pageClass](const QVariantMap &values, QWidget *parent) -> QWidget * {
+                auto *label = new QLabel(pageClass, parent);
+                label->setObjectName(QStringLiteral("page:") + pageClass);
+                label->setProperty("values", values);
+                return label;
+            });
+        }
         RouteTable::registerAll(navigator);
     }
+    void TearDown() override
+    {
+        PageRegistry::clear();
+        PlatformFixture::TearDown();
+    }
+    const QStringList stubbedPages{QStringLiteral("LanguageAuthScreen"), QStringLiteral("RoleSelectionScreen")};
     Navigator navigator;
 };
 
@@ -55,17 +72,33 @@ TEST_F(RoutesTest, EveryRouteOpensAPage)
         QWidget *page = navigator.currentWidget();
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(navigator.currentRoute(), route.name);
-        if (route.name == QLatin1String("/")) {
-            EXPECT_NE(qobject_cast<StartPage *>(page), nullptr);
+        if (stubbedPages.contains(route.page)) {
+            EXPECT_EQ(page->objectName(), QStringLiteral("page:") + route.page);
+            EXPECT_TRUE(RouteTable::isPageAvailable(route.name));
+            if (route.name == QLatin1String("/role_switch"))
+                EXPECT_EQ(page->property("values").toMap().value(QStringLiteral("mode")), QStringLiteral("switching"));
         } else if (route.argument == RouteTable::ArgumentRule::requiredConsignmentId) {
             EXPECT_NE(qobject_cast<RouteArgumentRefusalPage *>(page), nullptr) << "opened without its id";
         } else {
             auto *unavailable = qobject_cast<UnavailablePage *>(page);
             ASSERT_NE(unavailable, nullptr) << route.name.toStdString();
             EXPECT_EQ(unavailable->pageName(), route.page);
+            EXPECT_FALSE(RouteTable::isPageAvailable(route.name));
         }
     }
     EXPECT_EQ(navigator.count(), 80);
+}
+
+TEST(PageCatalogueTest, RegistersTheScreensOfThisBuild)
+{
+    PageRegistry::clear();
+    PageCatalogue::registerAll();
+    for (const char *page : {"LanguageAuthScreen", "PostAuthRouter", "RoleSelectionScreen", "MainTabWrapperScreen",
+                             "MoreScreen", "KycOnboardingScreen", "PendingVerificationScreen", "SyncCenterScreen",
+                             "FacilityInvitationAcceptanceScreen"})
+        EXPECT_TRUE(PageRegistry::contains(QString::fromLatin1(page))) << page;
+    EXPECT_FALSE(PageRegistry::contains(QStringLiteral("HarvestLedgerScreen")));
+    PageRegistry::clear();
 }
 
 TEST_F(RoutesTest, UnknownNameOpensNothing)

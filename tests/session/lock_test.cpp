@@ -151,7 +151,7 @@ TEST_F(LockTest, LockClearsSessionAndRecordButKeepsRememberedUserAndContext)
     state->hasFacilityStaffWorkspaceAccess = true;
     state->tabIndex = 3;
     state->plots.append(QVariantMap{{QStringLiteral("id"), 1}});
-    state->pendingOutboxEvents.append(QVariantMap{{QStringLiteral("id"), 2}});
+    state->pendingOutboxEvents.append(OutboxEvent{});
     bool hookRan = false;
     state->hooks.resetKycFields = [&] { hookRan = true; };
     int notified = 0;

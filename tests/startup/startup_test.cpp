@@ -1,5 +1,6 @@
 #include "navigation/app_startup.h"
 #include "navigation/kavendu_app.h"
+#include "screens/auth/language_auth_screen.h"
 #include "navigation/navigator.h"
 #include "platform/logging.h"
 #include "services/app_state.h"
@@ -46,9 +47,8 @@ TEST_F(StartupTest, WithoutBackendStartsOfflineAndShowsTheFirstPage)
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->navigator()->currentRoute(), QStringLiteral("/"));
     EXPECT_EQ(AppState::instance().navigatorKey, root->navigator());
-    auto *mode = host.findChild<QLabel *>(QStringLiteral("startMode"));
-    ASSERT_NE(mode, nullptr);
-    EXPECT_TRUE(mode->text().contains(QLatin1String("Offline")));
+    EXPECT_NE(qobject_cast<LanguageAuthScreen *>(root->navigator()->currentWidget()), nullptr)
+        << "the first page is the sign-in screen";
 
     host.show();
     saveSnapshot(&host, QStringLiteral("start_page"));

@@ -3,6 +3,7 @@
 #include "support/test_environment.h"
 
 #include <QtCore/QStandardPaths>
+#include <QtNetwork/QTcpServer>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,22 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("KavenduTests"));
     // Nothing a test writes may land in the user's real config or data folders.
     QStandardPaths::setTestModeEnabled(true);
+    // The reachability probe must never reach the outside network from a test: both
+    // resolvers are a loopback port nobody listens on (refused at once) and the public
+    // name is left out. A test that wants the probe to succeed sets its own targets.
+    {
+        QTcpServer spare;
+        const quint16 closedPort = spare.listen(QHostAddress::LocalHost) ? spare.serverPort() : quint16(9);
+        spare.close();
+        const auto setDefault = [](const char *name, const QByteArray &value) {
+            if (!qEnvironmentVariableIsSet(name))
+                qputenv(name, value);
+        };
+        setDefault("KAVENDU_PROBE_DNS_PRIMARY", "127.0.0.1");
+        setDefault("KAVENDU_PROBE_DNS_SECONDARY", "127.0.0.1");
+        setDefault("KAVENDU_PROBE_DNS_PORT", QByteArray::number(closedPort));
+        setDefault("KAVENDU_PROBE_PUBLIC_HOST", QByteArray());
+    }
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new TestEnvironment);
     return RUN_ALL_TESTS();

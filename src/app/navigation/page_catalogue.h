@@ -4,7 +4,16 @@
 // this list calls them all. A new area adds its function here.
 namespace PageCatalogue {
 
-void registerStartPages();
+// The sign-in screen, the post-sign-in router and the role selection screen.
+void registerAuthPages();
+// The More screen.
+void registerMorePages();
+
+// The role shell ("/dashboard").
+void registerShellPages();
+
+// The KYC wizard, pending verification, facility invitations and the sync centre.
+void registerKycPages();
 
 void registerAll();
 

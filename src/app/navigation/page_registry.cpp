@@ -50,8 +50,9 @@ void registerBuiltPages()
 
 void clear()
 {
+    // A cleared registry stays as its caller fills it: the catalogue is not registered again.
     registry().builders.clear();
-    registry().catalogueRegistered = false;
+    registry().catalogueRegistered = true;
 }
 
 } // namespace PageRegistry

@@ -23,7 +23,8 @@ bool contains(const QString &pageClass);
 QWidget *build(const QString &pageClass, const QVariantMap &values, QWidget *parent);
 // Registers every page area of the application once; later calls do nothing.
 void registerBuiltPages();
-// Forgets every builder (tests that register their own).
+// Forgets every builder; the catalogue is not registered again afterwards (tests that
+// register their own pages).
 void clear();
 
 } // namespace PageRegistry

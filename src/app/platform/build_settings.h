@@ -16,7 +16,19 @@ QString supabaseAnonKey();
 QString inspectionBaseUrl();
 QString passportBaseUrl();
 
+// The texts appended to a PIN before hashing (current and legacy form). Never logged.
+QString pinPepper();
+QString legacyPinPepper();
+
 QString appVersion();  // "1.0.0"
 int buildNumber();     // the +N of the version
+
+// Reachability probe: two resolvers reached over TCP, one public name, their time-outs.
+QString probeDnsPrimary();
+QString probeDnsSecondary();
+int probeDnsPort();
+QString probePublicHost();
+int probeConnectTimeoutMs();
+int probeLookupTimeoutMs();
 
 } // namespace BuildSettings

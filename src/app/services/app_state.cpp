@@ -26,6 +26,9 @@ std::unique_ptr<AppState> AppState::createDetached()
 
 AppState::AppState()
 {
+    installAuthHooks();
+    installKycHooks();
+    installSyncHooks();
     adminQueueCounts = {
         {QStringLiteral("aggregators"), 0}, {QStringLiteral("agrovets"), 0}, {QStringLiteral("exporters"), 0},
         {QStringLiteral("processors"), 0},  {QStringLiteral("duvevor"), 0},

@@ -2,8 +2,11 @@
 
 #include "platform/lifecycle.h"
 #include "services/access_states.h"
+#include "services/auth/app_state_auth.h"
 #include "services/desktop_views.h"
 #include "services/enrollment_map.h"
+#include "services/models/outbox_event.h"
+#include "services/sync/sync_hooks.h"
 #include "services/user_role.h"
 
 #include <QtCore/QDateTime>
@@ -25,17 +28,20 @@
 #include <memory>
 
 class IsarService;
+class RealtimeChannel;
 class Preferences;
 class SecureStore;
 class Timer;
+struct KycStatusSources;
 
 // The one application-wide state object: session, lock bookkeeping, connectivity, role
 // and facility context, navigation state and the lists that screens show. Screens observe
 // changed() and render from state; every operation that changes something a screen shows
 // ends with notifyListeners(). Each domain adds its operations in its own app_state_*.cpp.
-class AppState : public QObject
+class AppState : public QObject, public AppStateAuth
 {
     Q_OBJECT
+    friend class AppStateAuth; // the sign-in operations (services/auth)
 public:
     // The process's instance, created on first use and kept for the life of the process.
     static AppState &instance();
@@ -167,6 +173,48 @@ public:
     };
     DomainHooks hooks;
 
+    // ---- Outbox, sync engine, connectivity, realtime data sync, restore (app_state_sync.cpp) ----
+    // Queues one backend write for the session phone (normalised), then refreshes
+    // pendingOutboxEvents. Store errors reach the caller.
+    QCoro::Task<> queueOutboxEvent(QString tableName, QString recordId, QString action, QVariantMap payload);
+    QCoro::Task<> refreshPendingOutboxEvents();
+    // max(pending events, unsynced activities + plots "PENDING_VERIFICATION").
+    int totalUnsyncedCount() const;
+    // One push run of the signed-in account's outbox; a call during a run does nothing.
+    QCoro::Task<> syncPendingActivities();
+    // The only writer of isOnline.
+    void setOnlineStatus(bool online);
+    void startAutoSyncTimer();
+    // The reachability probe: resolvers on TCP 53, then DNS of a public name, then DNS of
+    // the backend host (only with an active backend client). Never throws.
+    QCoro::Task<bool> checkRealInternetAccess();
+    void subscribeToRealtimeSync(QString phone);
+    void unsubscribeRealtimeSync();
+    void startRealtimeHeartbeat(QString phone);
+    // Pulls the account's profile, KYC, plots, batches, activities and credit logs from the
+    // backend into the session, the in-memory lists and the local store. Never throws.
+    QCoro::Task<> restoreUserDataFromCloud(QString phone);
+    // The session profile fields (SyncHooks::sessionProfile, else the stand-in map).
+    QVariantMap syncSessionProfile() const;
+    void applySyncSessionProfile(const QVariantMap &changes);
+
+    SyncHooks syncHooks;
+    bool isSyncing = false;
+    bool hasSyncConflict = false;
+    std::optional<OutboxEvent> conflictEvent;
+    std::optional<QMap<QString, QString>> conflictLocalData;
+    std::optional<QMap<QString, QString>> conflictCloudData;
+    std::unique_ptr<Timer> autoSyncTimer;
+    std::unique_ptr<Timer> realtimeHeartbeatTimer;
+    QMetaObject::Connection connectivitySubscription;
+    RealtimeChannel *kycProfilesChannel = nullptr;
+    RealtimeChannel *kycFarmerChannel = nullptr;
+    RealtimeChannel *financingChannel = nullptr;
+    RealtimeChannel *productsChannel = nullptr;
+    RealtimeChannel *repaymentsChannel = nullptr;
+    RealtimeChannel *harvestChannel = nullptr;
+    QVariantMap sessionProfileStandIn;
+
     // ---- Fields (defaults as the application starts) ----
     bool isInitialized = false;
     bool isDisposed = false;
@@ -181,6 +229,14 @@ public:
 
     QString sessionPhone;
     QString sessionName;
+    // The session's profile fields, named after the FarmerProfile property each is saved to.
+    QString fullName;
+    QString nationalId;
+    QString idType = QStringLiteral("National ID");
+    QString pinHash;
+    QString pinSalt;
+    int failedPinAttempts = 0;
+    bool isBiometricEnabled = false;
     QString lastRememberedPhone;
     QString lastRememberedName;
     QMap<QString, QString> deviceRegistry;
@@ -229,12 +285,120 @@ public:
     int roleAlertRevision = 0;
     int workspaceRevision = 0;
 
+    // ---- Processing hub and agrovet operator context read by the role shell
+    //      (app_state_shell.cpp); their loaders belong to the processing and agrovet areas.
+    // The active facility's processor application status; "not_started" until known.
+    QString processorApplicationStatus = QStringLiteral("not_started");
+    struct ProcessingHubCounts {
+        int incoming = 0;          // incoming handoffs, or incoming parchment at a dry mill
+        int runsInProgress = 0;
+        int awaitingQuality = 0;   // awaiting quality release or held
+        int gradeStock = 0;        // dispatchable grade stock
+        int millDispatchReady = 0; // parchment lots ready for mill dispatch
+    };
+    ProcessingHubCounts processingHubCounts;
+    bool isProcessorApproved() const;
+    bool canAccessMillDispatch() const;
+    AgrovetAccessState agrovetAccessState() const;
+    QString operatorStoreId;
+    QString operatorStoreName;
+    QString operatorStoreLocation;
+    QString operatorStorePhone;
+    QString operatorStoreHours;
+    // The operator's credit-request queue (rows with "approval_status" / "status").
+    QVariantList operatorCreditRequests;
+    int pendingCreditRequestCount() const;
+
     // In-memory lists shown by screens (filled by the store and sync code).
     QVariantList plots;
     QVariantList harvestBatches;
     QVariantList activities;
-    QVariantList syncLogs;
-    QVariantList pendingOutboxEvents;
+    QStringList syncLogs;                   // newest first
+    QList<OutboxEvent> pendingOutboxEvents; // the signed-in account's, oldest first
+
+    // ---- Farmer profile, KYC status and polling, staff invitations (app_state_kyc.cpp,
+    //      services/farmer/, services/kyc/) ----
+    // The session's working copy of the signed-in account's profile; each field is saved
+    // to the FarmerProfile property of the same name (pinSalt to salt; the ID sides
+    // together to idDocumentPath; the approval pair to the secure store).
+    // (fullName, nationalId, idType, pinHash, pinSalt, failedPinAttempts and
+    // isBiometricEnabled are declared with the sign-in fields above.)
+    QString approvalPinHash;
+    QString approvalPinSalt;
+    QString gender;
+    QString dob;
+    QString county;
+    QString coopName;
+    QString coopMemberNo;
+    QString kycOrganizationId;
+    QString kycPrimaryFacilityId;
+    QString idFrontPath;  // a local file path until uploaded, then the stored object's address
+    QString idBackPath;
+    QString deedDocumentPath;
+    bool isDeforestationFree = false;
+    bool isLegalityCompliant = false;
+    QString primaryCommodity = QStringLiteral("Coffee");
+    QString soilType = QStringLiteral("Volcanic");
+    QString waterSource = QStringLiteral("River");
+    QString waterQuality = QStringLiteral("Treated");
+    QString kycStatus = QStringLiteral("Draft");
+    double outstandingInputCredit = 0;
+    QVariantList inputCreditLogs;  // text-keyed maps, newest first
+    int kycStep = 0;               // the KYC wizard's step, 0 to 5
+    // Set when the backend's answer has just decided kycStatus: the next save keeps it
+    // instead of raising it again from the device record.
+    bool kycStatusSettledByBackend = false;
+    std::unique_ptr<Timer> kycPollTimer;
+
+    // Fills the hooks and sync hooks that the profile and KYC code serves.
+    void installKycHooks();
+    void resetKycFields();
+    QCoro::Task<> loadFarmerProfile(QString phone);
+    QCoro::Task<> refreshProfileFromRemote();
+    QCoro::Task<> saveFarmerProfile(bool skipRemoteProfileSync = false);
+    void queueProfileOutboxEvent();
+    QVariantMap profileOutboxPayload() const;
+    // The device record a save writes; `stored` is the record it replaces (or null).
+    FarmerProfile buildFarmerProfileRecord(const FarmerProfile *stored) const;
+    QJsonObject kycRowForBackend() const;
+    QCoro::Task<> uploadPendingDocuments();
+    QCoro::Task<bool> hasQueuedProfileEvent(QString phone);
+    QCoro::Task<std::optional<QString>> uploadToSupabaseStorage(QString localPath, QString objectName);
+    QCoro::Task<> syncPlotCommoditiesForFarmerOnServer();
+    QCoro::Task<> syncFarmerCooperativeAssociation();
+
+    static QString canonicalKycStatus(const QString &word);
+    static int kycStatusRank(const QString &word);
+    static QString pickHigherKycStatus(const QString &current, const QString &candidate);
+    QString resolveEffectiveKycStatus() const;
+    QString resolveEffectiveKycStatus(const KycStatusSources &sources) const;
+    // Whether these sources hold an answer of the backend (a status, or a refusal on the enrolment).
+    bool backendDecidedKycStatus(const KycStatusSources &sources) const;
+    FarmerAccessState farmerAccessState() const;
+    bool isFarmerKycVerified() const;
+    bool isKycPendingReview() const;
+    bool needsKycRegulatoryNotice() const;
+    void startKycPolling();
+    void stopKycPolling();
+    QCoro::Task<> pollKycStatusFromRemote();
+    QCoro::Task<> submitKyc();
+    void setKycStep(int step);
+    void saveKycStepData();
+    QCoro::Task<QList<QVariantMap>> listVerifiedCooperatives(std::optional<QString> county);
+
+    QCoro::Task<QList<QVariantMap>> loadMyFacilityStaffInvitations();
+    QCoro::Task<QVariantMap> acceptFacilityStaffInvitation(bool accept, QString invitationId);
+
+    // Sync centre operations (app_state_kyc_sync_center.cpp).
+    void deletePendingActivity(const QString &activityId);
+    QCoro::Task<> deleteOutboxEvent(qint64 eventId);
+    QCoro::Task<> resolveConflict(bool keepPhoneCopy);
+    bool isResolvingConflict = false;
+    // True while an event of `tableName` other than a deletion waits for `recordId`.
+    bool hasQueuedEventFor(const QString &tableName, const QString &recordId) const;
+    // Queues the creation of an unsynced activity that no event carries any more (its
+    // event was removed); false when it is synced, unknown or already queued.
+    QCoro::Task<bool> requeuePendingActivity(QString activityId);
 
     // The locale of the chosen language: "Kiswahili", "SW" or "Swahili" (exactly) give
     // sw_KE, anything else en_KE.
@@ -261,6 +425,7 @@ private:
     QCoro::Task<> seedDemoData();
     void startAgrovetStoreRefresh();
     void initConnectivity();
+    void installSyncHooks();
     void startVerificationStatusMonitoring();
     void clearInMemoryLists();
 

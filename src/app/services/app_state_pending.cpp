@@ -4,6 +4,4 @@
 
 void AppState::startAgrovetStoreRefresh() {}
 
-void AppState::initConnectivity() {}
-
 void AppState::startVerificationStatusMonitoring() {}

@@ -299,8 +299,10 @@ void FakeBackend::onReadyRead(QTcpSocket *socket)
         if (end >= 0 && head.left(end).toLower().contains("\nupgrade: websocket") && takeUpgrade(socket))
             return;
     }
-    QByteArray &buffer = m_buffers[socket];
-    buffer += socket->readAll();
+    // Work on a copy: a request handler may run the event loop, and a disconnect meanwhile
+    // removes the socket's entry from m_buffers.
+    QByteArray buffer = m_buffers.value(socket) + socket->readAll();
+    m_buffers.insert(socket, buffer);
     for (;;) {
         const int end = buffer.indexOf("\r\n\r\n");
         if (end < 0)
@@ -325,10 +327,16 @@ void FakeBackend::onReadyRead(QTcpSocket *socket)
             return;
         request.body = buffer.mid(end + 4, length);
         buffer.remove(0, end + 4 + length);
+        m_buffers.insert(socket, buffer);
         m_requests.append(request);
+        QPointer<QTcpSocket> guard(socket);
         FakeReply reply = route(request);
+        // The connection may have gone while the handler ran: then nothing is answered
+        // and no entry comes back for it.
+        if (!guard || !m_buffers.contains(socket))
+            return;
+        buffer = m_buffers.value(socket);
         if (reply.delayMs > 0) {
-            QPointer<QTcpSocket> guard(socket);
             QTimer::singleShot(reply.delayMs, this, [this, guard, reply] {
                 if (guard)
                     write(guard, reply);

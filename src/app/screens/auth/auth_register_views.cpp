@@ -1,0 +1,394 @@
+// Registration views of the sign-in screen: ID and phone, SMS code, PIN.
+#include "screens/auth/auth_page.h"
+#include "screens/auth/language_auth_screen.h"
+#include "screens/auth/registration_form.h"
+#include "services/app_state.h"
+#include "theme/app_theme.h"
+#include "widgets/auth/auth_controls.h"
+#include "widgets/auth/auth_countries.h"
+#include "widgets/auth/phone_number_field.h"
+#include "widgets/auth/pin_boxes.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <exception>
+
+using namespace AuthPageParts;
+
+namespace {
+
+const QString kPageBackground = QStringLiteral("#F8FAFC");
+
+QLabel *fieldError(const QString &objectName, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setStyleSheet(QStringLiteral("color: #DC2626; font-size: 12px; background: transparent;"));
+    label->hide();
+    return label;
+}
+
+void showFieldError(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+QString describeError(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+// The registration page frame: transparent top bar with the back arrow and the logo,
+// then a scrolling column with 24 px margins on a very light background.
+QVBoxLayout *registrationFrame(AuthPage *page, std::function<void()> onBack, QPushButton **back)
+{
+    page->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(page->objectName(), kPageBackground));
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    QPushButton *arrow = topBar(outer, page, std::move(onBack), true);
+    if (back)
+        *back = arrow;
+    return scrollColumn(page, 24, 8, 24, 32, kPageBackground);
+}
+
+} // namespace
+
+AuthPage *LanguageAuthScreen::buildRegisterStep1View()
+{
+    auto *page = new AuthPage(QStringLiteral("register1View"));
+    auto *column = registrationFrame(page, [this] { update([](AuthScreenFields &s) { s.currentView = AuthView::welcome; }); },
+                                     nullptr);
+    column->addWidget(new StepIndicator(QStringLiteral("1/3"), QStringLiteral("Verify your account with OTP"),
+                                        QStringLiteral("Provide your ID type and number"), 0.33, page));
+    auto *alert = new AuthErrorAlert(page);
+    column->addWidget(alert);
+
+    column->addWidget(AuthControls::fieldLabel(QStringLiteral("Select your ID Type"), page));
+    auto *idType = new QComboBox(page);
+    idType->setObjectName(QStringLiteral("idTypeBox"));
+    idType->addItems(AuthLists::idTypes());
+    idType->setCurrentText(f.selectedIdType);
+    idType->setMinimumHeight(48);
+    column->addWidget(idType);
+    connect(idType, &QComboBox::currentTextChanged, page, [this](const QString &type) { f.selectedIdType = type; });
+
+    column->addWidget(AuthControls::fieldLabel(QStringLiteral("ID Number"), page));
+    auto *idNumber = textField(QStringLiteral("idNumberInput"), QStringLiteral("Enter ID number"), page);
+    idNumber->setInputMethodHints(Qt::ImhDigitsOnly);
+    idNumber->setText(f.identifier);
+    column->addWidget(idNumber);
+    auto *idError = fieldError(QStringLiteral("idNumberError"), page);
+    column->addWidget(idError);
+    connect(idNumber, &QLineEdit::textEdited, page, [this](const QString &text) { f.identifier = text; });
+
+    column->addWidget(AuthControls::fieldLabel(QStringLiteral("First Name"), page));
+    auto *firstName = textField(QStringLiteral("firstNameInput"), QStringLiteral("Enter first name"), page);
+    firstName->setText(f.name);
+    column->addWidget(firstName);
+    auto *nameError = fieldError(QStringLiteral("firstNameError"), page);
+    column->addWidget(nameError);
+    connect(firstName, &QLineEdit::textEdited, page, [this](const QString &text) { f.name = text; });
+
+    auto *phoneField = new PhoneNumberField(QStringLiteral("Phone Number"), QStringLiteral("712 345 678"),
+                                            f.registerCountryCode, page);
+    phoneField->input()->setText(f.phone);
+    column->addWidget(phoneField);
+    connect(phoneField->input(), &QLineEdit::textEdited, page, [this](const QString &text) { f.phone = text; });
+    connect(phoneField, &PhoneNumberField::countryChanged, page,
+            [this](const QString &code) { update([code](AuthScreenFields &s) { s.registerCountryCode = code; }); });
+
+    column->addSpacing(8);
+    auto *proceed = filledButton(QStringLiteral("Proceed"), QStringLiteral("proceedButton"), page);
+    column->addWidget(proceed);
+    column->addStretch();
+    connect(proceed, &QPushButton::clicked, page, [this, idError, nameError, phoneField, idNumber, firstName] {
+        const RegistrationFormErrors errors = RegistrationForm::validate(f.identifier, f.name, f.phone);
+        showFieldError(idError, errors.idNumber);
+        showFieldError(nameError, errors.firstName);
+        AppTheme::setError(idNumber, !errors.idNumber.isEmpty());
+        AppTheme::setError(firstName, !errors.firstName.isEmpty());
+        phoneField->setErrorText(errors.phone);
+        if (errors.any())
+            return;
+        run(submitRegisterStep1());
+    });
+    page->onRefresh([this, alert, phoneField] {
+        alert->setMessage(f.errorMessage);
+        phoneField->setCountryCode(f.registerCountryCode);
+    });
+    return page;
+}
+
+QCoro::Task<> LanguageAuthScreen::submitRegisterStep1()
+{
+    if (!m_state.isOnline) {
+        update([](AuthScreenFields &s) {
+            s.errorMessage = QStringLiteral("Internet connection is required to create a new account. Please connect to the "
+                                            "internet and try again.");
+        });
+        co_return;
+    }
+    QPointer<LanguageAuthScreen> self(this);
+    const QString phone = RegistrationForm::composePhone(f.phone, f.registerCountryCode);
+    const QString firstName = f.name.trimmed();
+    const QString idNumber = f.identifier.trimmed();
+    update([](AuthScreenFields &s) { s.errorMessage.clear(); });
+    QPointer<BlockingProgressDialog> progress = openProgress();
+
+    std::optional<QString> failure;
+    std::exception_ptr thrown;
+    try {
+        failure = co_await m_state.registerUser(idNumber, f.selectedIdType, firstName, phone);
+        if (!failure && self)
+            failure = co_await m_state.sendOtp(phone);
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    BlockingProgressDialog::closeIfOpen(progress);
+    if (!self)
+        co_return;
+    if (thrown) {
+        const QString text = RegistrationForm::smsFailureText(describeError(thrown));
+        update([&text](AuthScreenFields &s) { s.errorMessage = QStringLiteral("Registration failed: ") + text; });
+        co_return;
+    }
+    if (failure) {
+        update([&failure](AuthScreenFields &s) { s.errorMessage = *failure; });
+        co_return;
+    }
+    if (!stillShown())
+        co_return;
+    startCountdown();
+    update([](AuthScreenFields &s) { s.currentView = AuthView::register2; });
+}
+
+AuthPage *LanguageAuthScreen::buildRegisterStep2View()
+{
+    auto *page = new AuthPage(QStringLiteral("register2View"));
+    auto *column = registrationFrame(page, [this] { update([](AuthScreenFields &s) { s.currentView = AuthView::register1; }); },
+                                     nullptr);
+    column->addWidget(new StepIndicator(QStringLiteral("2/3"), QStringLiteral("Enter the verification code"),
+                                        QStringLiteral("Verify Phone Number"), 0.66, page));
+    auto *alert = new AuthErrorAlert(page);
+    column->addWidget(alert);
+    auto *sentTo = bodyText({}, page);
+    sentTo->setObjectName(QStringLiteral("codeSentLine"));
+    column->addWidget(sentTo);
+    auto *codeEdit = codeField(QStringLiteral("registerCodeInput"), QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022"), page);
+    codeEdit->setText(f.code);
+    column->addWidget(codeEdit);
+    auto *resendRow = new QHBoxLayout;
+    auto *resend = textButton(QStringLiteral("Resend Code"), QStringLiteral("resendCodeButton"), page);
+    auto *countdown = new QLabel(page);
+    countdown->setObjectName(QStringLiteral("resendCountdownLabel"));
+    countdown->setStyleSheet(QStringLiteral("color: #64748B; font-size: 13px;"));
+    resendRow->addWidget(resend);
+    resendRow->addStretch();
+    resendRow->addWidget(countdown);
+    column->addLayout(resendRow);
+    auto *verify = filledButton(QStringLiteral("Verify & Proceed"), QStringLiteral("verifyProceedButton"), page);
+    column->addWidget(verify);
+    column->addStretch();
+
+    connect(codeEdit, &QLineEdit::textEdited, page, [this](const QString &text) {
+        f.code = text;
+        if (text.size() == 6)
+            run(submitRegisterStep2());
+    });
+    connect(verify, &QPushButton::clicked, page, [this] { run(submitRegisterStep2()); });
+    connect(resend, &QPushButton::clicked, page, [this] { run(resendRegistrationCode()); });
+    page->onOpen([codeEdit] { codeEdit->setFocus(); });
+    page->onRefresh([this, alert, sentTo, codeEdit, resend, countdown] {
+        alert->setMessage(f.errorMessage);
+        sentTo->setText(QStringLiteral("Enter the 6-digit code sent to ") + m_state.sessionPhone);
+        if (codeEdit->text() != f.code)
+            codeEdit->setText(f.code);
+        const int seconds = resendCountdown();
+        resend->setEnabled(seconds == 0);
+        countdown->setText(seconds > 0 ? QStringLiteral("Resend in %1s").arg(seconds) : QString());
+        countdown->setVisible(seconds > 0);
+    });
+    return page;
+}
+
+QCoro::Task<> LanguageAuthScreen::resendRegistrationCode()
+{
+    QPointer<LanguageAuthScreen> self(this);
+    update([](AuthScreenFields &s) { s.errorMessage.clear(); });
+    QPointer<BlockingProgressDialog> progress = openProgress();
+    std::optional<QString> failure;
+    std::exception_ptr thrown;
+    try {
+        failure = co_await m_state.sendOtp(sessionOrRememberedPhone());
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    BlockingProgressDialog::closeIfOpen(progress);
+    if (!self)
+        co_return;
+    if (thrown) {
+        const QString text = RegistrationForm::smsFailureText(describeError(thrown));
+        update([&text](AuthScreenFields &s) { s.errorMessage = text; });
+        co_return;
+    }
+    if (failure) {
+        update([&failure](AuthScreenFields &s) { s.errorMessage = *failure; });
+        co_return;
+    }
+    startCountdown();
+}
+
+QCoro::Task<> LanguageAuthScreen::submitRegisterStep2()
+{
+    if (f.code.size() < 6) {
+        update([](AuthScreenFields &s) { s.errorMessage = QStringLiteral("Please enter the 6-digit code"); });
+        co_return;
+    }
+    if (!m_state.isOnline) {
+        update([](AuthScreenFields &s) {
+            s.errorMessage = QStringLiteral("Internet connection is required to verify the code. Please check your internet "
+                                            "connection.");
+        });
+        co_return;
+    }
+    QPointer<LanguageAuthScreen> self(this);
+    update([](AuthScreenFields &s) { s.errorMessage.clear(); });
+    QPointer<BlockingProgressDialog> progress = openProgress();
+    const bool accepted = co_await m_state.verifyOtp(f.code);
+    BlockingProgressDialog::closeIfOpen(progress);
+    if (!self || !stillShown())
+        co_return;
+    if (!accepted) {
+        update([](AuthScreenFields &s) {
+            s.errorMessage = QStringLiteral("Verification failed. Please check the code and try again.");
+        });
+        co_return;
+    }
+    const RegistrationPath path = co_await m_state.resolveRegistrationPath();
+    if (!self || !stillShown())
+        co_return;
+    if (path == RegistrationPath::addRole) {
+        if (QWidget *focused = focusWidget())
+            focused->clearFocus();
+        update([](AuthScreenFields &s) {
+            s.pin.clear();
+            s.currentView = AuthView::registerExistingAccount;
+        });
+        co_await loadExistingAccountPreview();
+    } else {
+        update([](AuthScreenFields &s) {
+            s.pin.clear();
+            s.currentView = AuthView::register4;
+        });
+    }
+}
+
+AuthPage *LanguageAuthScreen::buildRegisterStep4View()
+{
+    auto *page = new AuthPage(QStringLiteral("register4View"));
+    auto *column = registrationFrame(page, [this] { update([](AuthScreenFields &s) { s.currentView = AuthView::register2; }); },
+                                     nullptr);
+    column->addWidget(new StepIndicator(QStringLiteral("3/3"), QStringLiteral("Create a 4-digit PIN, then choose your first role"),
+                                        QStringLiteral("Set your Security PIN"), 1.0, page));
+    auto *alert = new AuthErrorAlert(page);
+    column->addWidget(alert);
+    column->addWidget(bodyText(QStringLiteral("Create a 4-digit PIN to secure your account and use for quick access in the future."),
+                               page));
+    auto *pins = new PinBoxes(true, page);
+    pins->setObjectName(QStringLiteral("registerPinBoxes"));
+    pins->setText(f.pin);
+    column->addWidget(pins);
+    connect(pins, &PinBoxes::textChanged, page, [this](const QString &text) {
+        f.pin = text;
+        rebuild();
+    });
+    page->onOpen([pins] { pins->focusInput(); });
+
+    auto *panel = new QFrame(page);
+    panel->setObjectName(QStringLiteral("biometricPanel"));
+    panel->setStyleSheet(QStringLiteral("QFrame#biometricPanel { background: #EFF6FF; border-radius: 16px; }"));
+    auto *panelRow = new QHBoxLayout(panel);
+    panelRow->setContentsMargins(14, 12, 14, 12);
+    panelRow->addWidget(new AuthGlyphIcon(AuthGlyph::fingerprint, QColor(0x25, 0x63, 0xEB), 28, panel));
+    auto *panelTexts = new QVBoxLayout;
+    auto *panelTitle = new QLabel(QStringLiteral("Enable Fingerprint Login"), panel);
+    panelTitle->setStyleSheet(QStringLiteral("font-weight: 700; color: #0F172A; background: transparent;"));
+    auto *panelHint = new QLabel(QStringLiteral("Use your fingerprint for quick & secure sign in"), panel);
+    panelHint->setWordWrap(true);
+    panelHint->setStyleSheet(QStringLiteral("font-size: 12px; color: #64748B; background: transparent;"));
+    panelTexts->addWidget(panelTitle);
+    panelTexts->addWidget(panelHint);
+    panelRow->addLayout(panelTexts, 1);
+    auto *toggle = new QCheckBox(panel);
+    toggle->setObjectName(QStringLiteral("biometricSwitch"));
+    panelRow->addWidget(toggle);
+    column->addWidget(panel);
+    connect(toggle, &QCheckBox::clicked, page, [this](bool on) { run(toggleBiometrics(on)); });
+
+    auto *create = filledButton(QStringLiteral("Create Account & Choose Role"), QStringLiteral("createAccountButton"), page);
+    column->addWidget(create);
+    column->addStretch();
+    connect(create, &QPushButton::clicked, page, [this] { run(submitRegisterStep3()); });
+    page->onRefresh([this, alert, pins, toggle] {
+        alert->setMessage(f.errorMessage);
+        pins->setText(f.pin);
+        toggle->setChecked(f.enableBiometrics);
+    });
+    return page;
+}
+
+QCoro::Task<> LanguageAuthScreen::toggleBiometrics(bool on)
+{
+    if (!on) {
+        update([](AuthScreenFields &s) { s.enableBiometrics = false; });
+        co_return;
+    }
+    QPointer<LanguageAuthScreen> self(this);
+    const bool passed = co_await m_state.authenticateWithBiometrics();
+    if (!self)
+        co_return;
+    update([passed](AuthScreenFields &s) { s.enableBiometrics = passed; });
+    if (passed)
+        feedback(QStringLiteral("Fingerprint verified successfully! Fingerprint login enabled."), true);
+    else
+        feedback(QStringLiteral("Fingerprint verification failed or cancelled."), false);
+}
+
+QCoro::Task<> LanguageAuthScreen::submitRegisterStep3()
+{
+    if (f.pin.size() < 4) {
+        update([](AuthScreenFields &s) { s.errorMessage = QStringLiteral("Please enter a 4-digit PIN"); });
+        co_return;
+    }
+    if (!m_state.isOnline) {
+        update([](AuthScreenFields &s) {
+            s.errorMessage = QStringLiteral("Internet connection is required to complete registration. Please check your "
+                                            "internet connection.");
+        });
+        co_return;
+    }
+    QPointer<LanguageAuthScreen> self(this);
+    update([](AuthScreenFields &s) { s.errorMessage.clear(); });
+    const auto message = co_await m_state.completeRegistrationWithPin(f.pin, f.enableBiometrics);
+    if (!self || !stillShown())
+        co_return;
+    if (message) {
+        update([&message](AuthScreenFields &s) { s.errorMessage = *message; });
+        co_return;
+    }
+    replaceWith(QStringLiteral("/post_auth_router"));
+}

@@ -1,0 +1,227 @@
+#include "screens/auth/language_auth_screen.h"
+
+#include "navigation/navigator.h"
+#include "screens/auth/auth_page.h"
+#include "services/app_state.h"
+#include "widgets/auth/auth_controls.h"
+#include "widgets/auth/auth_frame.h"
+#include "widgets/auth/resend_countdown.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+Q_LOGGING_CATEGORY(lcAuthScreen, "kavendu.auth.screen")
+
+QString toString(AuthView view)
+{
+    static const char *const names[] = {"welcome",    "login",      "loginOtp",   "register1",  "register2",
+                                        "registerExistingAccount", "register4", "forgotPin1", "forgotPin2",
+                                        "forgotPin3"};
+    return QStringLiteral("AuthView.") + QString::fromLatin1(names[int(view)]);
+}
+
+LanguageAuthScreen::LanguageAuthScreen(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_frame(new AuthFrame(this))
+    , m_countdown(new ResendCountdown(this))
+{
+    setObjectName(QStringLiteral("languageAuthScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+    connect(m_countdown, &ResendCountdown::changed, this, [this] { rebuild(); });
+    m_listener = m_state.addListener([self = QPointer<LanguageAuthScreen>(this)] {
+        if (self)
+            self->rebuild();
+    });
+    buildPage();
+}
+
+LanguageAuthScreen::~LanguageAuthScreen()
+{
+    m_state.removeListener(m_listener);
+    m_countdown->cancel();
+}
+
+int LanguageAuthScreen::resendCountdown() const
+{
+    return m_countdown->seconds();
+}
+
+bool LanguageAuthScreen::stillShown() const
+{
+    return m_leftFor.isEmpty();
+}
+
+void LanguageAuthScreen::update(const std::function<void(AuthScreenFields &)> &change)
+{
+    change(f);
+    rebuild();
+}
+
+void LanguageAuthScreen::rebuild()
+{
+    if (!stillShown())
+        return;
+    if (!m_page || m_builtView != f.currentView || m_builtVariant != pageVariant())
+        buildPage();
+    else
+        m_page->refresh();
+}
+
+void LanguageAuthScreen::buildPage()
+{
+    AuthPage *page = nullptr;
+    switch (f.currentView) {
+    case AuthView::welcome: page = buildWelcomeView(); break;
+    case AuthView::login: page = buildLoginView(); break;
+    case AuthView::loginOtp: page = buildLoginOtpView(); break;
+    case AuthView::register1: page = buildRegisterStep1View(); break;
+    case AuthView::register2: page = buildRegisterStep2View(); break;
+    case AuthView::registerExistingAccount: page = buildRegisterExistingAccountView(); break;
+    case AuthView::register4: page = buildRegisterStep4View(); break;
+    case AuthView::forgotPin1: page = buildForgotPinStep1View(); break;
+    case AuthView::forgotPin2: page = buildForgotPinStep2View(); break;
+    case AuthView::forgotPin3: page = buildForgotPinStep3View(); break;
+    }
+    m_builtView = f.currentView;
+    m_builtVariant = pageVariant();
+    m_page = page;
+    m_frame->setPage(page);
+    page->refresh();
+}
+
+int LanguageAuthScreen::pageVariant() const
+{
+    // The sign-in view has two forms, and the full form offers the way back to the quick
+    // unlock only when an account is remembered.
+    if (f.currentView != AuthView::login)
+        return 0;
+    if (m_state.lastRememberedPhone.isEmpty())
+        return 0;
+    return f.preferQuickLogin ? 1 : 2;
+}
+
+void LanguageAuthScreen::replaceWith(const QString &route)
+{
+    if (!stillShown())
+        return;
+    m_leftFor = route;
+    m_countdown->cancel();
+    Q_EMIT left(route);
+    if (Navigator *navigator = SafeNavigation::navigatorOf(this))
+        navigator->pushReplacementNamed(route);
+}
+
+void LanguageAuthScreen::run(QCoro::Task<> task)
+{
+    std::erase_if(m_tasks, [](const QCoro::Task<> &t) { return t.isReady(); });
+    m_tasks.push_back(std::move(task));
+}
+
+void LanguageAuthScreen::startCountdown()
+{
+    m_countdown->start();
+}
+
+void LanguageAuthScreen::feedback(const QString &message, bool success)
+{
+    if (!stillShown())
+        return;
+    AuthControls::showFeedbackSnackBar(this, message, success ? AuthControls::kSuccessGreen : AuthControls::kWarningOrange,
+                                       success);
+}
+
+BlockingProgressDialog *LanguageAuthScreen::openProgress()
+{
+    return BlockingProgressDialog::openOver(this);
+}
+
+QString LanguageAuthScreen::sessionOrRememberedPhone() const
+{
+    return m_state.sessionPhone.isEmpty() ? m_state.lastRememberedPhone : m_state.sessionPhone;
+}
+
+void LanguageAuthScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_opened)
+        return;
+    m_opened = true;
+    // The opening steps run right after the first frame has been drawn.
+    QTimer::singleShot(0, this, [this] { run(openScreen()); });
+}
+
+QCoro::Task<> LanguageAuthScreen::openScreen()
+{
+    QPointer<LanguageAuthScreen> self(this);
+    if (m_state.isAuthenticated) {
+        replaceWith(QStringLiteral("/post_auth_router"));
+        co_return;
+    }
+    if (m_state.sessionRecoveryRequired) {
+        m_state.clearSessionRecoveryRequirement();
+        update([](AuthScreenFields &s) {
+            s.preferQuickLogin = false;
+            s.currentView = AuthView::login;
+            s.errorMessage = QStringLiteral("Your secure session ended. Sign in again with your phone number, SMS code, and PIN.");
+        });
+        co_return;
+    }
+    const bool restored = co_await m_state.restorePendingRegistrationForCurrentSession();
+    if (!self || !stillShown() || !restored)
+        co_return;
+    const RegistrationPath path = co_await m_state.resolveRegistrationPath();
+    if (!self || !stillShown())
+        co_return;
+    if (path == RegistrationPath::addRole) {
+        update([](AuthScreenFields &s) { s.currentView = AuthView::registerExistingAccount; });
+        co_await loadExistingAccountPreview();
+    } else {
+        update([](AuthScreenFields &s) { s.currentView = AuthView::register4; });
+    }
+}
+
+void LanguageAuthScreen::showLanguageSelector()
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("languageSelector"));
+    dialog->setWindowTitle(QStringLiteral("Select Language"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(20, 20, 20, 16);
+    auto *heading = new QLabel(QStringLiteral("Select Language"), dialog);
+    heading->setObjectName(QStringLiteral("languageSelectorTitle"));
+    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"));
+    column->addWidget(heading);
+    const QStringList languages{QStringLiteral("English"), QStringLiteral("Kiswahili")};
+    for (const QString &language : languages) {
+        const bool marked = language == m_state.language;
+        auto *row = new QPushButton(dialog);
+        row->setObjectName(QStringLiteral("languageRow"));
+        row->setProperty("language", language);
+        row->setProperty("marked", marked);
+        row->setText(marked ? language + QStringLiteral("   \u2713") : language);
+        row->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #0F172A; text-align: left;"
+                                          " padding: 10px 12px; font-weight: %1; border-radius: 10px; }"
+                                          "QPushButton:hover { background: #F1F5F9; }")
+                               .arg(marked ? 800 : 400));
+        connect(row, &QPushButton::clicked, dialog, [this, dialog, language] {
+            m_state.setLanguage(language);
+            dialog->close();
+            rebuild();
+        });
+        column->addWidget(row);
+    }
+    dialog->setModal(true);
+    dialog->open();
+}

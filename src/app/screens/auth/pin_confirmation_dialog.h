@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtWidgets/QDialog>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QLineEdit;
+
+// Asks for the account PIN after a passed fingerprint check. It only collects the text:
+// "Unlock" or Enter hands back what was typed (up to 4 characters, as typed), "Cancel"
+// hands back nothing. Tapping outside does not close it.
+class LanguageAuthScreenPinConfirmationDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit LanguageAuthScreenPinConfirmationDialog(QWidget *parent = nullptr);
+
+    QLineEdit *pinInput() const { return m_pin; }
+    std::optional<QString> result() const { return m_result; }
+
+    // Opens the dialog over `parent` and waits for its answer without a nested event loop.
+    static QCoro::Task<std::optional<QString>> ask(QWidget *parent);
+
+    void submit();
+
+private:
+    QLineEdit *m_pin = nullptr;
+    std::optional<QString> m_result;
+};

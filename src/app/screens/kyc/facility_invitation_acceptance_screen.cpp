@@ -1,0 +1,186 @@
+#include "screens/kyc/facility_invitation_acceptance_screen.h"
+
+#include "navigation/navigator.h"
+#include "platform/backend/backend_errors.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/state_error.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+Q_DECLARE_LOGGING_CATEGORY(lcKyc)
+
+FacilityInvitationAcceptanceScreen::FacilityInvitationAcceptanceScreen(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("FacilityInvitationAcceptanceScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(KycUi::topBar(QStringLiteral("Facility invitation"), false, this));
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    m_body = new QVBoxLayout(content);
+    m_body->setContentsMargins(16, 16, 16, 16);
+    m_body->setSpacing(12);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+    startListing();
+}
+
+QCoro::Task<> FacilityInvitationAcceptanceScreen::startListing()
+{
+    QPointer<FacilityInvitationAcceptanceScreen> self(this);
+    AppState *state = &m_state;
+    const int run = ++m_listingRun;
+    m_listing = true;
+    render();
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await state->loadMyFacilityStaffInvitations();
+    } catch (const std::exception &error) {
+        // A failed listing shows the empty state; the user can still continue.
+        qCWarning(lcKyc).noquote() << QStringLiteral("[FacilityInvitationAcceptanceScreen] Listing failed: ")
+                + QString::fromUtf8(error.what());
+        rows.clear();
+    }
+    if (!self || run != m_listingRun)
+        co_return;
+    m_invitations = rows;
+    m_listing = false;
+    render();
+    Q_EMIT listingFinished();
+}
+
+void FacilityInvitationAcceptanceScreen::render()
+{
+    KycUi::clearLayout(m_body);
+    QWidget *parent = m_body->parentWidget();
+    if (m_listing) {
+        auto *progress = new QProgressBar(parent);
+        progress->setObjectName(QStringLiteral("invitationProgress"));
+        progress->setRange(0, 0);
+        progress->setMaximumWidth(220);
+        progress->setTextVisible(false);
+        m_body->addStretch(1);
+        m_body->addWidget(progress, 0, Qt::AlignHCenter);
+        m_body->addStretch(1);
+        return;
+    }
+    if (m_invitations.isEmpty()) {
+        m_body->addStretch(1);
+        m_body->addWidget(KycUi::badge(QStringLiteral("✉"), QColor::fromRgba(KycUi::green), QColor::fromRgba(KycUi::lightGreen), 64, parent),
+                          0, Qt::AlignHCenter);
+        QLabel *text = KycUi::label(QStringLiteral("No active facility invitations."), 15, 500, KycUi::dark, parent);
+        text->setObjectName(QStringLiteral("invitationEmptyText"));
+        text->setAlignment(Qt::AlignCenter);
+        m_body->addWidget(text);
+        QPushButton *next = KycUi::textButton(QStringLiteral("Continue"), parent);
+        next->setObjectName(QStringLiteral("invitationContinueButton"));
+        connect(next, &QPushButton::clicked, this, [this] { openDashboard(); });
+        m_body->addWidget(next, 0, Qt::AlignHCenter);
+        m_body->addStretch(1);
+        return;
+    }
+    m_body->addWidget(KycUi::label(QStringLiteral("You have been invited to join a facility. Accepting gives you access only to "
+                                                  "the facility and role shown below."),
+                                   13, 400, KycUi::grey, parent));
+    for (const QVariantMap &invitation : m_invitations) {
+        QFrame *card = KycUi::card(parent);
+        card->setObjectName(QStringLiteral("invitationCard"));
+        card->setProperty("invitationId", invitation.value(QStringLiteral("invitation_id")).toString());
+        auto *cardColumn = new QVBoxLayout(card);
+        cardColumn->setContentsMargins(16, 14, 16, 12);
+        const QVariant facility = invitation.value(QStringLiteral("facility_name"));
+        cardColumn->addWidget(KycUi::label(facility.isNull() || !facility.isValid() ? QStringLiteral("Facility") : facility.toString(),
+                                           18, 700, KycUi::dark, card));
+        cardColumn->addWidget(KycUi::label(QStringLiteral("Proposed role: ")
+                                               + invitation.value(QStringLiteral("proposed_facility_role")).toString().replace(
+                                                   QLatin1Char('_'), QLatin1Char(' ')),
+                                           13, 400, KycUi::dark, card));
+        cardColumn->addWidget(KycUi::label(QStringLiteral("Expires: ") + invitation.value(QStringLiteral("expires_at")).toString(),
+                                           12, 400, KycUi::grey, card));
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        QPushButton *decline = KycUi::textButton(QStringLiteral("Decline"), card);
+        decline->setObjectName(QStringLiteral("invitationDeclineButton"));
+        QPushButton *accept = KycUi::primaryButton(QStringLiteral("Accept invitation"), card);
+        accept->setObjectName(QStringLiteral("invitationAcceptButton"));
+        connect(decline, &QPushButton::clicked, this, [this, invitation] { respond(invitation, false); });
+        connect(accept, &QPushButton::clicked, this, [this, invitation] { respond(invitation, true); });
+        buttons->addWidget(decline);
+        buttons->addWidget(accept);
+        cardColumn->addLayout(buttons);
+        m_body->addWidget(card);
+    }
+    m_body->addStretch(1);
+}
+
+QString FacilityInvitationAcceptanceScreen::responseErrorText(const std::exception &error)
+{
+    if (const auto *rest = dynamic_cast<const PostgrestException *>(&error)) {
+        QString text = rest->message();
+        if (!rest->hint.isEmpty())
+            text += QStringLiteral(" (") + rest->hint + QLatin1Char(')');
+        return text;
+    }
+    if (const auto *state = dynamic_cast<const StateError *>(&error))
+        return state->message();
+    if (const auto *backend = dynamic_cast<const BackendException *>(&error))
+        return backend->message();
+    return QString::fromUtf8(error.what());
+}
+
+QCoro::Task<> FacilityInvitationAcceptanceScreen::respond(QVariantMap invitation, bool accept)
+{
+    QPointer<FacilityInvitationAcceptanceScreen> self(this);
+    AppState *state = &m_state;
+    try {
+        co_await state->acceptFacilityStaffInvitation(accept, invitation.value(QStringLiteral("invitation_id")).toString());
+        if (!self)
+            co_return;
+        if (accept)
+            openDashboard();
+        else
+            startListing();
+    } catch (const std::exception &error) {
+        qCWarning(lcKyc).noquote() << QStringLiteral("❌ [FacilityInvitationAcceptanceScreen] Respond error: ")
+                + QString::fromUtf8(error.what());
+        if (const auto *rest = dynamic_cast<const PostgrestException *>(&error)) {
+            qCWarning(lcKyc).noquote() << QStringLiteral("   message: ") + rest->message();
+            qCWarning(lcKyc).noquote() << QStringLiteral("   code: ") + rest->code;
+            qCWarning(lcKyc).noquote() << QStringLiteral("   details: ") + rest->details;
+            qCWarning(lcKyc).noquote() << QStringLiteral("   hint: ") + rest->hint;
+        }
+        if (self)
+            KycUi::showNotice(this, responseErrorText(error), KycUi::Tone::error, std::chrono::milliseconds(6000));
+    }
+}
+
+void FacilityInvitationAcceptanceScreen::openDashboard()
+{
+    if (Navigator *navigator = SafeNavigation::navigatorOf(this))
+        navigator->resetTo(QStringLiteral("/dashboard"));
+}
+
+void FacilityInvitationAcceptanceScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape) {
+        SafeNavigation::popOrReplace(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

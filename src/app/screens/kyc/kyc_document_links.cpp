@@ -1,0 +1,46 @@
+#include "screens/kyc/kyc_document_links.h"
+
+#include "platform/backend/backend_init.h"
+#include "platform/backend/supabase_client.h"
+#include "services/farmer/kyc_documents.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QPixmap>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+namespace {
+
+QCoro::Task<> fetch(QString address, QPointer<QObject> context, std::function<void(const QPixmap &)> done)
+{
+    QPixmap pixmap;
+    try {
+        const QString link = co_await KycDocuments::viewAddress(address);
+        SupabaseClient *client = Backend::client();
+        if (client && context) {
+            std::unique_ptr<QNetworkReply> reply(client->network().get(QNetworkRequest(QUrl(link))));
+            co_await reply.get();
+            if (reply->error() == QNetworkReply::NoError)
+                pixmap.loadFromData(reply->readAll());
+        }
+    } catch (...) {
+        pixmap = QPixmap();
+    }
+    if (context)
+        done(pixmap);
+}
+
+} // namespace
+
+namespace KycDocumentLinks {
+
+void fetchImage(const QString &storedAddress, QObject *context, std::function<void(const QPixmap &)> done)
+{
+    fetch(storedAddress, QPointer<QObject>(context), std::move(done));
+}
+
+} // namespace KycDocumentLinks

@@ -1,0 +1,365 @@
+// The document, map and review steps of the KYC wizard.
+#include "screens/kyc/kyc_onboarding_screen.h"
+
+#include "navigation/navigator.h"
+#include "navigation/page_registry.h"
+#include "screens/kyc/kyc_document_source.h"
+#include "screens/kyc/kyc_review_builders.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/farmer/kyc_documents.h"
+#include "utils/app_error_handler.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+struct DocumentSlot {
+    const char *key;
+    QString cardTitle;
+    QString chooserTitle;
+    QString word;
+    QString reviewLabel;
+};
+
+const QList<DocumentSlot> &documentSlots()
+{
+    static const QList<DocumentSlot> slots{
+        {"idFront", QStringLiteral("National ID Card - Front Side"), QStringLiteral("Upload ID Document"), QStringLiteral("ID Front"),
+         QStringLiteral("National ID Front Scan")},
+        {"idBack", QStringLiteral("National ID Card - Back Side"), QStringLiteral("Upload ID Document"), QStringLiteral("ID Back"),
+         QStringLiteral("National ID Back Scan")},
+        {"deed", QStringLiteral("Land Title Deed / Allotment Letter"), QStringLiteral("Upload Title Deed"), QStringLiteral("Deed"),
+         QStringLiteral("Land Title Deed Scan")},
+    };
+    return slots;
+}
+
+int slotIndex(bool isIdDocument, bool isFront)
+{
+    return isIdDocument ? (isFront ? 0 : 1) : 2;
+}
+
+QString &slotField(AppState &s, int index)
+{
+    return index == 0 ? s.idFrontPath : index == 1 ? s.idBackPath : s.deedDocumentPath;
+}
+
+QWidget *stepHeader(const QString &title, const QString &subtitle, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 8);
+    QLabel *t = KycUi::title(title, w);
+    t->setObjectName(QStringLiteral("kycStepTitle"));
+    column->addWidget(t);
+    column->addWidget(KycUi::subtitle(subtitle, w));
+    return w;
+}
+
+QWidget *docCaptureCard(const QString &key, const QString &title, const QString &path, std::function<void()> onTap,
+                        QWidget *parent)
+{
+    const bool set = !path.isEmpty();
+    auto *card = new QPushButton(parent);
+    card->setObjectName(QStringLiteral("kycDocCard_") + key);
+    card->setProperty("captured", set);
+    card->setCursor(Qt::PointingHandCursor);
+    card->setMinimumHeight(78);
+    card->setStyleSheet(QStringLiteral("QPushButton#%1 { background: white; text-align: left; border-radius: 16px; border: %2; }")
+                            .arg(card->objectName(), set ? QStringLiteral("2px solid #16A34A") : QStringLiteral("1px solid #E2E8F0")));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 12, 12, 12);
+    const QString extension = KycDocuments::extensionOf(path);
+    if (!set)
+        row->addWidget(KycUi::badge(QStringLiteral("◎"), QColor::fromRgba(KycUi::grey), QColor::fromRgba(KycUi::lightGrey), 50, card));
+    else
+        row->addWidget(KycReview::thumbnail(path, 50, card));
+    auto *texts = new QVBoxLayout;
+    QLabel *heading = KycUi::label(title, 14, 700, KycUi::dark, card);
+    heading->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(heading);
+    QString line;
+    const QString name = KycDocuments::fileNameOf(path);
+    if (!set)
+        line = QStringLiteral("Tap to scan document");
+    else if (!KycDocuments::isDocumentKind(extension) && name.isEmpty())
+        line = QStringLiteral("Document captured successfully");
+    else
+        line = QStringLiteral("✓ ") + name;
+    QLabel *status = KycUi::label(line, 12, 500, set ? KycUi::green : KycUi::grey, card);
+    status->setObjectName(QStringLiteral("kycDocCardStatus"));
+    status->setWordWrap(false);
+    status->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(status);
+    row->addLayout(texts, 1);
+    QObject::connect(card, &QPushButton::clicked, card, [onTap] { onTap(); });
+    return card;
+}
+
+} // namespace
+
+QWidget *KycOnboardingScreen::buildDocumentsStep()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("kycStepBody_2"));
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(stepHeader(QStringLiteral("Document Upload"),
+                                 QStringLiteral("Scan and attach required documents to enable verification."), page));
+    m_documentsBody = new QVBoxLayout;
+    m_documentsBody->setSpacing(12);
+    column->addLayout(m_documentsBody);
+    column->addStretch(1);
+    return page;
+}
+
+void KycOnboardingScreen::refreshDocumentsStep()
+{
+    KycUi::clearLayout(m_documentsBody);
+    QWidget *page = m_steps->widget(2);
+    for (int i = 0; i < documentSlots().size(); ++i) {
+        const DocumentSlot &slot = documentSlots().at(i);
+        const bool id = i < 2;
+        const bool front = i == 0;
+        m_documentsBody->addWidget(docCaptureCard(QLatin1String(slot.key), slot.cardTitle, slotField(m_state, i),
+                                                  [this, id, front] { pickDocument(id, front); }, page));
+    }
+}
+
+void KycOnboardingScreen::pickDocument(bool isIdDocument, bool isFront)
+{
+    const DocumentSlot &slot = documentSlots().at(slotIndex(isIdDocument, isFront));
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("kycDocumentSourceDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(slot.chooserTitle);
+    dialog->setMinimumWidth(qMin(540, window()->width()));
+    auto *column = new QVBoxLayout(dialog);
+    column->addWidget(KycUi::label(slot.chooserTitle, 18, 700, KycUi::dark, dialog));
+    QPushButton *photo = KycUi::secondaryButton(QStringLiteral("◎  Take Photo (Camera)"), dialog);
+    photo->setObjectName(QStringLiteral("kycTakePhotoButton"));
+    QPushButton *file = KycUi::secondaryButton(QStringLiteral("▤  Upload Existing File (Gallery / PDF / Word)"), dialog);
+    file->setObjectName(QStringLiteral("kycUploadFileButton"));
+    column->addWidget(photo);
+    column->addWidget(file);
+    QPointer<KycOnboardingScreen> self(this);
+    connect(photo, &QPushButton::clicked, dialog, [dialog, self, isIdDocument, isFront] {
+        dialog->accept();
+        if (self)
+            self->captureDocumentSource(isIdDocument, isFront);
+    });
+    connect(file, &QPushButton::clicked, dialog, [dialog, self, isIdDocument, isFront] {
+        dialog->accept();
+        if (self)
+            self->pickExistingFile(isIdDocument, isFront);
+    });
+    dialog->open();
+}
+
+void KycOnboardingScreen::pickExistingFile(bool isIdDocument, bool isFront)
+{
+    QPointer<KycOnboardingScreen> self(this);
+    try {
+        const std::optional<QString> path = KycDocumentSource::current().pickExistingFile(this);
+        if (!self || !path)
+            return;
+        const QFileInfo info(*path);
+        if (const auto refusal = KycDocuments::pickedFileRefusal(info.fileName(), info.size())) {
+            KycUi::showNotice(this, *refusal, KycUi::Tone::error);
+            return;
+        }
+        storeDocument(isIdDocument, isFront, *path, QStringLiteral(" file selected successfully!"));
+    } catch (const std::exception &error) {
+        if (self)
+            AppSnackBar::showError(this, AppErrorHandler::parse(error, QStringLiteral("selectFile")));
+    }
+}
+
+void KycOnboardingScreen::captureDocumentSource(bool isIdDocument, bool isFront)
+{
+    QPointer<KycOnboardingScreen> self(this);
+    try {
+        const std::optional<QString> path = KycDocumentSource::current().capturePhoto(this);
+        if (!self || !path)
+            return;
+        if (const auto refusal = KycDocuments::capturedPhotoRefusal(QFileInfo(*path).size())) {
+            KycUi::showNotice(this, *refusal, KycUi::Tone::error);
+            return;
+        }
+        storeDocument(isIdDocument, isFront, *path, QStringLiteral(" document saved successfully!"));
+    } catch (const std::exception &error) {
+        if (self)
+            AppSnackBar::showError(this, AppErrorHandler::parse(error, QStringLiteral("saveDocument")));
+    }
+}
+
+void KycOnboardingScreen::storeDocument(bool isIdDocument, bool isFront, const QString &path, const QString &successSuffix)
+{
+    const int index = slotIndex(isIdDocument, isFront);
+    slotField(m_state, index) = path;
+    m_state.saveKycStepData();
+    KycUi::showNotice(this, documentSlots().at(index).word + successSuffix, KycUi::Tone::success);
+}
+
+QWidget *KycOnboardingScreen::buildMapStep()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("kycStepBody_3"));
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(stepHeader(QStringLiteral("Farm Boundary Mapping"),
+                                 QStringLiteral("EUDR regulations require digital plot maps using GPS satellite boundaries to "
+                                                "establish deforestation-free proof."),
+                                 page));
+    m_mapBody = new QVBoxLayout;
+    m_mapBody->setSpacing(10);
+    column->addLayout(m_mapBody);
+    column->addStretch(1);
+    return page;
+}
+
+void KycOnboardingScreen::refreshMapStep()
+{
+    KycUi::clearLayout(m_mapBody);
+    QWidget *page = m_steps->widget(3);
+    const QVariantList &plots = m_state.plots;
+    QPushButton *button = nullptr;
+    if (!plots.isEmpty()) {
+        double total = 0;
+        for (const QVariant &plot : plots)
+            total += plot.toMap().value(QStringLiteral("area")).toDouble();
+        QFrame *banner = KycUi::card(page, QColor::fromRgba(KycUi::green));
+        banner->setStyleSheet(QStringLiteral("QFrame { background: #F0FDF4; border: 1px solid #86EFAC; border-radius: 14px; }"));
+        auto *row = new QHBoxLayout(banner);
+        row->addWidget(KycUi::badge(QStringLiteral("✓"), Qt::white, QColor::fromRgba(KycUi::green), 28, banner));
+        QLabel *text = KycUi::label(QString::number(plots.size()) + QStringLiteral(" Plot(s) Mapped Successfully (")
+                                        + QString::number(total, 'f', 2) + QStringLiteral(" Ha total)"),
+                                    14, 700, KycUi::green, banner);
+        text->setObjectName(QStringLiteral("kycPlotBanner"));
+        row->addWidget(text, 1);
+        m_mapBody->addWidget(banner);
+        m_mapBody->addWidget(KycUi::label(QStringLiteral("MAPPED PLOTS"), 12, 700, KycUi::grey, page));
+        for (const QVariant &item : plots) {
+            const QVariantMap plot = item.toMap();
+            QFrame *card = KycUi::card(page);
+            card->setObjectName(QStringLiteral("kycPlotCard"));
+            auto *line = new QHBoxLayout(card);
+            line->addWidget(KycUi::badge(QStringLiteral("▲"), QColor::fromRgba(KycUi::green), QColor::fromRgba(KycUi::lightGreen), 36, card));
+            auto *texts = new QVBoxLayout;
+            texts->addWidget(KycUi::label(plot.value(QStringLiteral("name")).toString(), 14, 700, KycUi::dark, card));
+            QLabel *sub = KycUi::label(QString::number(plot.value(QStringLiteral("area")).toDouble(), 'f', 2)
+                                           + QStringLiteral(" Ha · ") + plot.value(QStringLiteral("tenureType")).toString(),
+                                       12, 400, KycUi::grey, card);
+            sub->setObjectName(QStringLiteral("kycPlotCardSubtitle"));
+            texts->addWidget(sub);
+            line->addLayout(texts, 1);
+            m_mapBody->addWidget(card);
+        }
+        button = KycUi::secondaryButton(QStringLiteral("⊕ Map Another Plot"), page);
+    } else {
+        QFrame *panel = new QFrame(page);
+        panel->setObjectName(QStringLiteral("kycNoPlotsPanel"));
+        panel->setStyleSheet(QStringLiteral("QFrame#kycNoPlotsPanel { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 14px; }"));
+        auto *inner = new QVBoxLayout(panel);
+        inner->setContentsMargins(16, 16, 16, 16);
+        inner->addWidget(KycUi::badge(QStringLiteral("▦"), QColor::fromRgba(KycUi::red), QColor::fromRgba(KycUi::lightRed), 44, panel),
+                         0, Qt::AlignHCenter);
+        QLabel *head = KycUi::label(QStringLiteral("No Farm Plots Mapped Yet"), 16, 700, KycUi::red, panel);
+        head->setAlignment(Qt::AlignCenter);
+        inner->addWidget(head);
+        QLabel *text = KycUi::label(QStringLiteral("A mapped GPS boundary is required before you can submit your compliance profile."),
+                                    13, 400, KycUi::grey, panel);
+        text->setAlignment(Qt::AlignCenter);
+        inner->addWidget(text);
+        m_mapBody->addWidget(panel);
+        button = KycUi::primaryButton(QStringLiteral("Launch GPS Boundary Mapper"), page);
+    }
+    button->setObjectName(QStringLiteral("kycMapPlotButton"));
+    connect(button, &QPushButton::clicked, this, [this] { openPlotMapper(); });
+    m_mapBody->addWidget(button);
+    if (!PageRegistry::contains(QStringLiteral("GisPlotMappingScreen"))) {
+        QLabel *note = KycUi::label(QStringLiteral("Plot mapping is not available in this build. The plots already stored "
+                                                   "for your account are listed here."),
+                                    12, 400, KycUi::amber, page);
+        note->setObjectName(QStringLiteral("kycMappingUnavailableNote"));
+        m_mapBody->addWidget(note);
+    }
+}
+
+void KycOnboardingScreen::openPlotMapper()
+{
+    Navigator *navigator = SafeNavigation::navigatorOf(this);
+    if (!PageRegistry::contains(QStringLiteral("GisPlotMappingScreen")) || !navigator
+        || !navigator->pushNamed(QStringLiteral("/gis_mapping"), QVariantMap{{QStringLiteral("isWorkspaceTab"), false},
+                                                                            {QStringLiteral("startTracking"), true}})) {
+        KycUi::showNotice(this, QStringLiteral("Plot mapping is not available in this build."), KycUi::Tone::warning);
+    }
+}
+
+QWidget *KycOnboardingScreen::buildReviewStep()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("kycStepBody_5"));
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(stepHeader(QStringLiteral("Review KYC Details"),
+                                 QStringLiteral("Confirm your details are correct before submission. Satellite checks and "
+                                                "cooperative audits will start immediately."),
+                                 page));
+    m_reviewBody = new QVBoxLayout;
+    m_reviewBody->setSpacing(12);
+    column->addLayout(m_reviewBody);
+    column->addStretch(1);
+    return page;
+}
+
+void KycOnboardingScreen::editFromReview(int step, bool resync)
+{
+    if (resync)
+        syncControllersFromState();
+    m_state.setKycStep(step);
+}
+
+void KycOnboardingScreen::refreshReviewStep()
+{
+    KycUi::clearLayout(m_reviewBody);
+    QWidget *page = m_steps->widget(5);
+    const AppState &s = m_state;
+    const QColor accent = QColor::fromRgba(KycUi::green);
+    auto orNotSpecified = [](const QString &v) { return v.isEmpty() ? QStringLiteral("Not specified") : v; };
+    m_reviewBody->addWidget(KycReview::section(
+        QStringLiteral("☺"), accent, QStringLiteral("PERSONAL DETAILS"),
+        {KycReview::row(QStringLiteral("Full Name"), s.fullName), KycReview::row(QStringLiteral("National ID / Passport"), s.nationalId),
+         KycReview::row(QStringLiteral("Gender"), s.gender), KycReview::row(QStringLiteral("Date of Birth"), s.dob)},
+        [this] { editFromReview(0, true); }, QStringLiteral("kycReviewEditPersonal"), page));
+    m_reviewBody->addWidget(KycReview::section(
+        QStringLiteral("❀"), accent, QStringLiteral("FARM DETAILS"),
+        {KycReview::row(QStringLiteral("County / District"), s.county), KycReview::row(QStringLiteral("Cooperative Name"), s.coopName),
+         KycReview::row(QStringLiteral("Coop Member No."), s.coopMemberNo),
+         KycReview::row(QStringLiteral("Primary Crop"), s.primaryCommodity),
+         KycReview::row(QStringLiteral("Soil Type / Quality"), orNotSpecified(s.soilType)),
+         KycReview::row(QStringLiteral("Water Source"), orNotSpecified(s.waterSource)),
+         KycReview::row(QStringLiteral("Water Quality"), orNotSpecified(s.waterQuality))},
+        [this] { editFromReview(1, true); }, QStringLiteral("kycReviewEditFarm"), page));
+    m_reviewBody->addWidget(KycReview::section(
+        QStringLiteral("▤"), accent, QStringLiteral("UPLOADED DOCUMENTS"),
+        {KycReview::documentRow(QStringLiteral("National ID Front Scan"), s.idFrontPath),
+         KycReview::documentRow(QStringLiteral("National ID Back Scan"), s.idBackPath),
+         KycReview::documentRow(QStringLiteral("Land Title Deed Scan"), s.deedDocumentPath)},
+        [this] { editFromReview(2, false); }, QStringLiteral("kycReviewEditDocuments"), page));
+    m_reviewBody->addWidget(KycReview::section(QStringLiteral("▦"), accent, QStringLiteral("MAPPED FARM PLOTS"), plotRows(page),
+                                               [this] { editFromReview(3, false); }, QStringLiteral("kycReviewEditPlots"), page));
+    m_reviewBody->addWidget(KycReview::section(
+        QStringLiteral("§"), accent, QStringLiteral("EUDR LEGAL DECLARATIONS"),
+        {KycReview::declarationRow(QStringLiteral("Deforestation-Free Declaration"), s.isDeforestationFree,
+                                   QStringLiteral("Plots do not originate from land deforested after Dec 31, 2020.")),
+         KycReview::declarationRow(QStringLiteral("Local Legality Compliance"), s.isLegalityCompliant,
+                                   QStringLiteral("Primary production is compliant with local environmental laws."))},
+        [this] { editFromReview(4, false); }, QStringLiteral("kycReviewEditDeclarations"), page));
+}

@@ -1,0 +1,263 @@
+#include "screens/kyc/kyc_review_builders.h"
+
+#include "screens/kyc/kyc_document_links.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/farmer/kyc_documents.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace KycReview {
+
+namespace {
+
+QPixmap cropped(const QPixmap &source, int w, int h)
+{
+    if (source.isNull())
+        return {};
+    const QPixmap scaled = source.scaled(w, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy((scaled.width() - w) / 2, (scaled.height() - h) / 2, w, h);
+}
+
+} // namespace
+
+QFrame *section(const QString &glyph, const QColor &accent, const QString &title, const QList<QWidget *> &rows,
+                std::function<void()> onEdit, const QString &editName, QWidget *parent)
+{
+    QFrame *card = KycUi::card(parent);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(8);
+    auto *head = new QHBoxLayout;
+    QColor tint = accent;
+    tint.setAlpha(40);
+    head->addWidget(KycUi::badge(glyph, accent, tint, 30, card));
+    QLabel *heading = KycUi::label(title, 12, 700, KycUi::grey, card);
+    QFont f = heading->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    heading->setFont(f);
+    head->addWidget(heading, 1);
+    if (onEdit) {
+        QPushButton *edit = KycUi::textButton(QStringLiteral("✎ Edit"), card);
+        edit->setObjectName(editName);
+        QObject::connect(edit, &QPushButton::clicked, card, [onEdit] { onEdit(); });
+        head->addWidget(edit);
+    }
+    column->addLayout(head);
+    for (QWidget *r : rows) {
+        r->setParent(card);
+        column->addWidget(r);
+    }
+    return card;
+}
+
+QWidget *row(const QString &label, const QString &value, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("kycReviewRow"));
+    w->setProperty("label", label);
+    auto *line = new QHBoxLayout(w);
+    line->setContentsMargins(0, 2, 0, 2);
+    QLabel *left = KycUi::label(label, 13, 400, KycUi::grey, w);
+    QLabel *right = KycUi::label(value.isEmpty() ? QStringLiteral("N/A") : value, 13, 700, KycUi::dark, w);
+    right->setObjectName(QStringLiteral("kycReviewValue"));
+    right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(left, 1);
+    line->addWidget(right, 2);
+    return w;
+}
+
+QWidget *declarationRow(const QString &title, bool flag, const QString &description, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("kycDeclarationRow"));
+    w->setProperty("declared", flag);
+    auto *line = new QHBoxLayout(w);
+    line->setContentsMargins(0, 2, 0, 2);
+    line->addWidget(flag ? KycUi::badge(QStringLiteral("✓"), Qt::white, QColor::fromRgba(KycUi::green), 22, w)
+                         : KycUi::badge(QStringLiteral("✕"), Qt::white, QColor::fromRgba(KycUi::red), 22, w),
+                    0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(KycUi::label(title, 13, 700, KycUi::dark, w));
+    texts->addWidget(KycUi::label(description, 12, 400, KycUi::grey, w));
+    line->addLayout(texts, 1);
+    return w;
+}
+
+QString documentStatus(const QString &path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("Missing");
+    return KycDocuments::isUploaded(path) ? QStringLiteral("Uploaded") : QStringLiteral("Pending upload");
+}
+
+QWidget *documentRow(const QString &label, const QString &path, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("kycDocumentRow"));
+    w->setProperty("label", label);
+    auto *line = new QHBoxLayout(w);
+    line->setContentsMargins(0, 2, 0, 2);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(KycUi::label(label, 13, 600, KycUi::dark, w));
+    const QString name = KycDocuments::fileNameOf(path);
+    if (!path.isEmpty() && !name.isEmpty()) {
+        QLabel *file = KycUi::label(name, 12, 700, KycUi::grey, w);
+        file->setWordWrap(false);
+        file->setMaximumWidth(260);
+        file->setText(file->fontMetrics().elidedText(name, Qt::ElideRight, 260));
+        texts->addWidget(file);
+    }
+    line->addLayout(texts, 1);
+    if (!path.isEmpty()) {
+        auto *open = new QPushButton(w);
+        open->setObjectName(QStringLiteral("kycDocumentThumbnail"));
+        open->setFlat(true);
+        open->setFixedSize(36, 36);
+        auto *inner = new QHBoxLayout(open);
+        inner->setContentsMargins(2, 2, 2, 2);
+        inner->addWidget(thumbnail(path, 32, open));
+        QObject::connect(open, &QPushButton::clicked, w, [w, path] { showPreview(w->window(), path); });
+        line->addWidget(open);
+    }
+    const QString status = documentStatus(path);
+    QLabel *chip = nullptr;
+    if (status == QLatin1String("Uploaded"))
+        chip = KycUi::chip(QStringLiteral("☁ Uploaded"), QColor::fromRgba(KycUi::green), QColor::fromRgba(KycUi::lightGreen), w);
+    else if (status == QLatin1String("Missing"))
+        chip = KycUi::chip(QStringLiteral("⊘ Missing"), QColor::fromRgba(KycUi::red), QColor::fromRgba(KycUi::lightRed), w);
+    else
+        chip = KycUi::chip(QStringLiteral("⇡ Pending upload"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), w);
+    chip->setObjectName(QStringLiteral("kycDocumentStatus"));
+    chip->setProperty("status", status);
+    line->addWidget(chip);
+    return w;
+}
+
+QWidget *plotRow(const QString &name, double areaHectares, const QString &tenureType, QWidget *parent)
+{
+    return row(name, QString::number(areaHectares, 'f', 2) + QStringLiteral(" Ha (") + tenureType + QLatin1Char(')'), parent);
+}
+
+QColor kindColour(const QString &extension)
+{
+    const QString e = extension.toLower();
+    if (e == QLatin1String("pdf"))
+        return QColor::fromRgba(KycUi::red);
+    if (e == QLatin1String("doc") || e == QLatin1String("docx") || e == QLatin1String("dox"))
+        return QColor::fromRgba(KycUi::blue);
+    return QColor::fromRgba(KycUi::green);
+}
+
+QLabel *kindBadge(const QString &extension, int size, QWidget *parent)
+{
+    const QString e = extension.toLower();
+    QString glyph = QStringLiteral("FILE");
+    if (e == QLatin1String("pdf"))
+        glyph = QStringLiteral("PDF");
+    else if (e == QLatin1String("doc") || e == QLatin1String("docx") || e == QLatin1String("dox"))
+        glyph = QStringLiteral("DOC");
+    QColor tint = kindColour(e);
+    tint.setAlpha(40);
+    QLabel *b = KycUi::badge(glyph, kindColour(e), tint, size, parent);
+    b->setObjectName(QStringLiteral("kycKindBadge"));
+    b->setProperty("kind", glyph);
+    return b;
+}
+
+QWidget *thumbnail(const QString &path, int size, QWidget *parent)
+{
+    const QString extension = KycDocuments::extensionOf(path);
+    if (KycDocuments::isDocumentKind(extension))
+        return kindBadge(extension, size, parent);
+    auto *image = new QLabel(parent);
+    image->setFixedSize(size, size);
+    image->setObjectName(QStringLiteral("kycThumbnail"));
+    if (!KycDocuments::isUploaded(path)) {
+        const QPixmap pixmap = cropped(QPixmap(path), size, size);
+        if (pixmap.isNull()) {
+            delete image;
+            return kindBadge(extension, size, parent);
+        }
+        image->setPixmap(pixmap);
+        return image;
+    }
+    // A stored address: the kind badge until the picture arrives through a signed link.
+    auto *holder = new QWidget(parent);
+    holder->setFixedSize(size, size);
+    auto *stack = new QHBoxLayout(holder);
+    stack->setContentsMargins(0, 0, 0, 0);
+    QLabel *fallback = kindBadge(extension, size, holder);
+    stack->addWidget(fallback);
+    delete image;
+    QPointer<QWidget> guard(holder);
+    KycDocumentLinks::fetchImage(path, holder, [guard, fallback, size](const QPixmap &pixmap) {
+        if (!guard || pixmap.isNull())
+            return;
+        fallback->setPixmap(cropped(pixmap, size, size));
+        fallback->setStyleSheet(QString());
+        fallback->setText(QString());
+    });
+    return holder;
+}
+
+void showPreview(QWidget *parent, const QString &path)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("kycDocumentPreview"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMaximumSize(520, 650);
+    auto *column = new QVBoxLayout(dialog);
+    const QString extension = KycDocuments::extensionOf(path);
+    const QString name = KycDocuments::fileNameOf(path);
+    if (KycDocuments::isDocumentKind(extension)) {
+        column->addWidget(kindBadge(extension, 88, dialog), 0, Qt::AlignHCenter);
+        QLabel *file = KycUi::label(name, 15, 700, KycUi::dark, dialog);
+        file->setAlignment(Qt::AlignCenter);
+        column->addWidget(file);
+        QColor tint = kindColour(extension);
+        tint.setAlpha(40);
+        column->addWidget(KycUi::chip(extension.toUpper() + QStringLiteral(" Document Attached"), kindColour(extension), tint, dialog),
+                          0, Qt::AlignHCenter);
+        QPushButton *close = KycUi::primaryButton(QStringLiteral("Close Preview"), dialog);
+        close->setObjectName(QStringLiteral("kycPreviewClose"));
+        QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+        column->addWidget(close);
+    } else {
+        auto *close = new QPushButton(QStringLiteral("✕"), dialog);
+        close->setObjectName(QStringLiteral("kycPreviewClose"));
+        close->setFixedSize(32, 32);
+        close->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,170); border-radius: 16px;"));
+        QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+        column->addWidget(close, 0, Qt::AlignRight);
+        auto *image = new QLabel(dialog);
+        image->setMinimumSize(300, 300);
+        image->setAlignment(Qt::AlignCenter);
+        column->addWidget(image, 1);
+        auto show = [image](const QPixmap &pixmap) {
+            if (!pixmap.isNull())
+                image->setPixmap(pixmap.scaled(480, 560, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            else
+                image->setText(QStringLiteral("The picture cannot be shown."));
+        };
+        if (KycDocuments::isUploaded(path)) {
+            image->setText(QStringLiteral("Loading…"));
+            QPointer<QLabel> guard(image);
+            KycDocumentLinks::fetchImage(path, dialog, [guard, show](const QPixmap &pixmap) {
+                if (guard)
+                    show(pixmap);
+            });
+        } else {
+            show(QPixmap(path));
+        }
+    }
+    dialog->open();
+}
+
+} // namespace KycReview

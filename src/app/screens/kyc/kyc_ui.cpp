@@ -1,0 +1,187 @@
+#include "screens/kyc/kyc_ui.h"
+
+#include "theme/app_theme.h"
+#include "widgets/toast_widget.h"
+
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QPushButton>
+
+namespace KycUi {
+
+namespace {
+
+NoticePlacement noticePlacement(int windowWidth)
+{
+    return {windowWidth >= 800 ? std::optional<int>(460) : std::nullopt, QMargins(15, 5, 15, 10)};
+}
+
+QString rgb(const QColor &c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+} // namespace
+
+QColor toneColour(Tone tone)
+{
+    switch (tone) {
+    case Tone::success:
+        return QColor(0x16, 0xA3, 0x4A);
+    case Tone::warning:
+        return QColor(0xD9, 0x77, 0x06);
+    case Tone::error:
+        return QColor(0xDC, 0x26, 0x26);
+    case Tone::neutral:
+        break;
+    }
+    return QColor(0x1F, 0x29, 0x37);
+}
+
+void showNotice(QWidget *context, const QString &text, Tone tone, std::chrono::milliseconds duration)
+{
+    if (!context)
+        return;
+    QWidget *window = context->window();
+    ToastWidget::dismissAll(window);
+    ToastStyle style;
+    style.background = toneColour(tone);
+    style.titleColour = Qt::white;
+    style.messageColour = Qt::white;
+    style.showIcon = false;
+    style.maxMessageLines = 2;
+    auto *bar = new ToastWidget(window, style, {}, text, &noticePlacement);
+    bar->setObjectName(QStringLiteral("kycNotice"));
+    bar->setProperty("tone", static_cast<int>(tone));
+    bar->showFor(duration);
+}
+
+QLabel *label(const QString &text, int pixelSize, int weight, QRgb colour, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgb(QColor::fromRgba(colour))));
+    l->setWordWrap(true);
+    return l;
+}
+
+QLabel *title(const QString &text, QWidget *parent)
+{
+    return label(text, 22, 700, dark, parent);
+}
+
+QLabel *subtitle(const QString &text, QWidget *parent)
+{
+    return label(text, 14, 400, grey, parent);
+}
+
+QFrame *card(QWidget *parent, const QColor &border, int borderWidth)
+{
+    auto *frame = new QFrame(parent);
+    frame->setProperty("kycCard", true);
+    const QColor edge = border.isValid() ? border : QColor(0xE2, 0xE8, 0xF0);
+    frame->setStyleSheet(QStringLiteral("QFrame[kycCard=\"true\"] { background: white; border: %1px solid %2; border-radius: 16px; }")
+                             .arg(borderWidth)
+                             .arg(rgb(edge)));
+    return frame;
+}
+
+QLabel *badge(const QString &glyph, const QColor &foreground, const QColor &background, int size, QWidget *parent)
+{
+    auto *l = new QLabel(glyph, parent);
+    l->setAlignment(Qt::AlignCenter);
+    l->setFixedSize(size, size);
+    QFont f = l->font();
+    f.setPixelSize(std::max(9, size * 2 / 5));
+    f.setBold(true);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px;")
+                         .arg(rgb(foreground), rgb(background))
+                         .arg(size / 2));
+    return l;
+}
+
+QLabel *chip(const QString &text, const QColor &foreground, const QColor &background, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(12);
+    f.setBold(true);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px;")
+                         .arg(rgb(foreground), rgb(background)));
+    return l;
+}
+
+QPushButton *primaryButton(const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    AppTheme::setRole(b, AppTheme::Role::primaryButton);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QPushButton *secondaryButton(const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    AppTheme::setRole(b, AppTheme::Role::secondaryButton);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QPushButton *textButton(const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    AppTheme::setRole(b, AppTheme::Role::textButton);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QFrame *topBar(const QString &titleText, bool withBack, QWidget *parent, QLabel **titleLabel, QPushButton **back)
+{
+    auto *bar = new QFrame(parent);
+    bar->setObjectName(QStringLiteral("kycTopBar"));
+    AppTheme::setRole(bar, AppTheme::Role::appBar);
+    bar->setMinimumHeight(56);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 4, 12, 4);
+    if (withBack) {
+        auto *button = new QPushButton(QStringLiteral("←"), bar);
+        button->setObjectName(QStringLiteral("topBarBackButton"));
+        button->setFlat(true);
+        button->setFixedSize(40, 40);
+        button->setToolTip(QStringLiteral("Back"));
+        row->addWidget(button);
+        if (back)
+            *back = button;
+    }
+    auto *t = new QLabel(titleText, bar);
+    t->setObjectName(QStringLiteral("topBarTitle"));
+    AppTheme::setRole(t, AppTheme::Role::appBarTitle);
+    row->addWidget(t, 1);
+    if (titleLabel)
+        *titleLabel = t;
+    return bar;
+}
+
+void clearLayout(QLayout *layout)
+{
+    if (!layout)
+        return;
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+} // namespace KycUi

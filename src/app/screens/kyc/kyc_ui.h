@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtGui/QColor>
+
+#include <chrono>
+
+class QBoxLayout;
+class QFrame;
+class QLabel;
+class QLayout;
+class QPushButton;
+class QWidget;
+
+// Small building blocks shared by the KYC, invitation, verification and sync centre pages.
+namespace KycUi {
+
+enum class Tone { success, warning, error, neutral };
+
+QColor toneColour(Tone tone);
+// A floating coloured snack bar at the bottom of the window of `context`.
+void showNotice(QWidget *context, const QString &text, Tone tone,
+                std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
+
+QLabel *label(const QString &text, int pixelSize, int weight, QRgb colour, QWidget *parent = nullptr);
+QLabel *title(const QString &text, QWidget *parent = nullptr);
+QLabel *subtitle(const QString &text, QWidget *parent = nullptr);
+// A white rounded card with a thin border; `accent` (when valid) colours the border.
+QFrame *card(QWidget *parent = nullptr, const QColor &border = QColor(), int borderWidth = 1);
+// A small round badge holding `glyph` (a short text such as "✓" or "PDF").
+QLabel *badge(const QString &glyph, const QColor &foreground, const QColor &background, int size,
+              QWidget *parent = nullptr);
+// A rounded chip label.
+QLabel *chip(const QString &text, const QColor &foreground, const QColor &background, QWidget *parent = nullptr);
+QPushButton *primaryButton(const QString &text, QWidget *parent = nullptr);
+QPushButton *secondaryButton(const QString &text, QWidget *parent = nullptr);
+QPushButton *textButton(const QString &text, QWidget *parent = nullptr);
+// A top bar with an optional leading back button; returns the bar. `titleLabel` and
+// `back` (when the pointers are given) receive the parts.
+QFrame *topBar(const QString &titleText, bool withBack, QWidget *parent, QLabel **titleLabel = nullptr,
+               QPushButton **back = nullptr);
+
+// Deletes every item and widget of `layout` (nested layouts included).
+void clearLayout(QLayout *layout);
+
+inline constexpr QRgb green = 0xFF15803D;
+inline constexpr QRgb lightGreen = 0xFFDCFCE7;
+inline constexpr QRgb amber = 0xFFD97706;
+inline constexpr QRgb lightAmber = 0xFFFEF3C7;
+inline constexpr QRgb red = 0xFFDC2626;
+inline constexpr QRgb lightRed = 0xFFFEE2E2;
+inline constexpr QRgb blue = 0xFF2563EB;
+inline constexpr QRgb lightBlue = 0xFFDBEAFE;
+inline constexpr QRgb grey = 0xFF64748B;
+inline constexpr QRgb lightGrey = 0xFFF1F5F9;
+inline constexpr QRgb dark = 0xFF0F172A;
+
+} // namespace KycUi

@@ -1,0 +1,227 @@
+#include "screens/more/app_update_dialog.h"
+
+#include "screens/more/more_components.h"
+#include "services/update/app_update_service.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+QLabel *textLabel(const QString &text, const char *name, const QString &style, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setWordWrap(true);
+    l->setStyleSheet(style);
+    return l;
+}
+
+// Runs the download for a dialog that may close (or be deleted) before it finishes.
+QCoro::Task<> runDownload(QPointer<AppUpdateDialog> dialog, AppUpdateService *service, AppReleaseInfo release,
+                          std::shared_ptr<UpdateCancellation> cancellation)
+{
+    QString error;
+    try {
+        AppUpdateService::ProgressCallback onProgress = [dialog](double progress, qint64 received, qint64 total) {
+            if (dialog && dialog->isVisible())
+                dialog->setProgress(progress, received, total);
+        };
+        QCoro::Task<> download = service->downloadAndInstall(release, onProgress, cancellation);
+        co_await download;
+    } catch (const UpdateError &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (cancellation->cancelled || !dialog)
+        co_return;
+    dialog->downloadFinished(error);
+}
+
+} // namespace
+
+AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &service, QWidget *parent)
+    : QDialog(parent), m_result(std::move(result)), m_service(service),
+      m_cancellation(std::make_shared<UpdateCancellation>())
+{
+    setObjectName(QStringLiteral("appUpdateDialog"));
+    setModal(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumWidth(420);
+    if (isCritical())
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setStyleSheet(QStringLiteral("AppUpdateDialog { background: white; }"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 22, 24, 20);
+    layout->setSpacing(10);
+    if (!m_result.release)
+        return;
+    const AppReleaseInfo &release = *m_result.release;
+
+    auto *titleRow = new QHBoxLayout();
+    titleRow->setSpacing(10);
+    titleRow->addWidget(MoreIcon::label(isCritical() ? QStringLiteral("warning") : QStringLiteral("system_update"), 26,
+                                        isCritical() ? MoreColors::red : MoreColors::green, this));
+    titleRow->addWidget(textLabel(isCritical() ? QStringLiteral("Critical Update Required") : release.title, "updateTitle",
+                                  QStringLiteral("font-size: 19px; font-weight: 800; color: #0F172A;"), this),
+                        1);
+    layout->addLayout(titleRow);
+    layout->addWidget(textLabel(QStringLiteral("v%1 (build %2)").arg(release.version).arg(release.buildNumber),
+                                "updateVersion", QStringLiteral("color: #15803D; font-weight: 700;"), this));
+    auto *facts = new QHBoxLayout();
+    facts->addWidget(textLabel(QStringLiteral("Installed: v%1+%2").arg(m_result.currentVersion).arg(m_result.currentBuildNumber),
+                               "updateInstalled", QStringLiteral("color: #64748B;"), this));
+    if (!release.formattedSize().isEmpty())
+        facts->addWidget(textLabel(QStringLiteral("Size: ") + release.formattedSize(), "updateSize",
+                                   QStringLiteral("color: #64748B;"), this));
+    facts->addStretch(1);
+    layout->addLayout(facts);
+    if (isCritical())
+        layout->addWidget(textLabel(QStringLiteral("This update includes critical data synchronization and regulatory "
+                                                   "compliance changes. You must update before continuing."),
+                                    "updateCriticalNotice",
+                                    QStringLiteral("color: #991B1B; background: #FEF2F2; border-radius: 10px; padding: 10px;"),
+                                    this));
+    if (release.releaseNotes && !release.releaseNotes->isEmpty()) {
+        layout->addWidget(textLabel(QStringLiteral("What's New:"), "updateNotesTitle",
+                                    QStringLiteral("font-weight: 700; color: #0F172A;"), this));
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("updateNotes"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setMaximumHeight(160);
+        scroll->setWidget(textLabel(*release.releaseNotes, "updateNotesText", QStringLiteral("color: #334155;"), scroll));
+        layout->addWidget(scroll);
+    }
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("updateProgress"));
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(8);
+    layout->addWidget(m_bar);
+    auto *progressRow = new QHBoxLayout();
+    m_percent = textLabel({}, "updatePercent", QStringLiteral("font-weight: 700; color: #15803D;"), this);
+    m_bytes = textLabel({}, "updateBytes", QStringLiteral("color: #64748B;"), this);
+    m_bytes->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    progressRow->addWidget(m_percent);
+    progressRow->addWidget(m_bytes, 1);
+    layout->addLayout(progressRow);
+    m_downloadingText = textLabel(QStringLiteral("Downloading update package..."), "updateDownloadingText",
+                                  QStringLiteral("color: #64748B;"), this);
+    layout->addWidget(m_downloadingText);
+    m_errorLabel = textLabel({}, "updateError", QStringLiteral("color: #DC2626; font-weight: 600;"), this);
+    layout->addWidget(m_errorLabel);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    m_later = new QPushButton(QStringLiteral("Later"), this);
+    m_later->setObjectName(QStringLiteral("updateLaterButton"));
+    m_later->setProperty("kvRole", "text");
+    connect(m_later, &QPushButton::clicked, this, &AppUpdateDialog::reject);
+    buttons->addWidget(m_later);
+    m_main = new QPushButton(QStringLiteral("Update Now"), this);
+    m_main->setObjectName(QStringLiteral("updateNowButton"));
+    connect(m_main, &QPushButton::clicked, this, &AppUpdateDialog::startUpdate);
+    buttons->addWidget(m_main);
+    layout->addLayout(buttons);
+    render();
+}
+
+AppUpdateDialog::~AppUpdateDialog()
+{
+    // A dialog that goes away takes its unfinished soft download with it.
+    if (!isCritical())
+        m_cancellation->cancelled = true;
+}
+
+void AppUpdateDialog::render()
+{
+    if (!m_main)
+        return;
+    m_bar->setVisible(m_downloading);
+    m_bar->setRange(0, m_downloading && m_progress <= 0 ? 0 : 1000);
+    m_bar->setValue(int(m_progress * 1000));
+    m_percent->setVisible(m_downloading);
+    m_percent->setText(QString::number(qRound(m_progress * 100)) + QStringLiteral("%"));
+    m_bytes->setVisible(m_downloading && m_total > 0);
+    m_bytes->setText(formatMegabytes(m_received) + QStringLiteral(" / ") + formatMegabytes(m_total));
+    m_downloadingText->setVisible(m_downloading);
+    m_errorLabel->setVisible(m_error.has_value());
+    m_errorLabel->setText(m_error ? QStringLiteral("\u26A0 ") + *m_error : QString());
+    m_later->setVisible(!isCritical() && !m_downloading);
+    m_main->setEnabled(!m_downloading);
+    m_main->setText(m_downloading ? QStringLiteral("\u21BB") : m_error ? QStringLiteral("Retry Update")
+                                                                        : QStringLiteral("Update Now"));
+}
+
+void AppUpdateDialog::startUpdate()
+{
+    if (m_downloading || !m_result.release)
+        return;
+    m_downloading = true;
+    m_error.reset();
+    m_progress = 0;
+    m_received = 0;
+    m_total = 0;
+    render();
+    QCoro::connect(runDownload(this, &m_service, *m_result.release, m_cancellation), &m_service, [] {});
+}
+
+void AppUpdateDialog::setProgress(double progress, qint64 received, qint64 total)
+{
+    m_progress = progress;
+    m_received = received;
+    m_total = total;
+    render();
+}
+
+void AppUpdateDialog::downloadFinished(const QString &error)
+{
+    if (error.isEmpty()) {
+        // A critical dialog stays, still showing the download as running.
+        if (!isCritical())
+            QDialog::accept();
+        return;
+    }
+    m_downloading = false;
+    QString text = error;
+    if (text.startsWith(QLatin1String("Exception: ")))
+        text.remove(0, 11);
+    m_error = text;
+    render();
+}
+
+void AppUpdateDialog::reject()
+{
+    if (isCritical())
+        return;
+    m_cancellation->cancelled = true;
+    QDialog::reject();
+}
+
+void AppUpdateDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (isCritical() && event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QCoro::Task<> AppUpdateDialog::show(QWidget *context, UpdateCheckResult result, AppUpdateService &service)
+{
+    if (!context || !result.release)
+        co_return;
+    QPointer<AppUpdateDialog> dialog = new AppUpdateDialog(std::move(result), service, context->window());
+    dialog->open();
+    // The dialog deletes itself once closed, and goes with its window.
+    co_await qCoro(dialog.data(), &QObject::destroyed);
+}

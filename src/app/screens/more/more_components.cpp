@@ -1,0 +1,231 @@
+#include "screens/more/more_components.h"
+
+#include "theme/app_theme.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QHash>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QVBoxLayout>
+
+namespace MoreIcon {
+
+namespace {
+const QHash<QString, QString> &ownGlyphs()
+{
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("language"), QStringLiteral("\u2641")},   {QStringLiteral("fingerprint"), QStringLiteral("\u25CE")},
+        {QStringLiteral("phone"), QStringLiteral("\u260E")},      {QStringLiteral("privacy"), QStringLiteral("\u26E8")},
+        {QStringLiteral("shield"), QStringLiteral("\u26E8")},     {QStringLiteral("fact_check"), QStringLiteral("\u2611")},
+        {QStringLiteral("warehouse"), QStringLiteral("\u2302")},  {QStringLiteral("hub"), QStringLiteral("\u2B22")},
+        {QStringLiteral("badge"), QStringLiteral("\u25A3")},      {QStringLiteral("cake"), QStringLiteral("\u2605")},
+        {QStringLiteral("water"), QStringLiteral("\u2248")},      {QStringLiteral("business"), QStringLiteral("\u25A5")},
+        {QStringLiteral("gavel"), QStringLiteral("\u2696")},      {QStringLiteral("forest"), QStringLiteral("\u2663")},
+        {QStringLiteral("system_update"), QStringLiteral("\u21E9")}, {QStringLiteral("info"), QStringLiteral("\u2139")},
+        {QStringLiteral("refresh"), QStringLiteral("\u21BB")},    {QStringLiteral("wifi"), QStringLiteral("\u25C9")},
+        {QStringLiteral("wifi_off"), QStringLiteral("\u25CC")},   {QStringLiteral("edit"), QStringLiteral("\u270E")},
+        {QStringLiteral("edit_document"), QStringLiteral("\u270D")}, {QStringLiteral("error"), QStringLiteral("\u26A0")},
+        {QStringLiteral("check"), QStringLiteral("\u2713")},      {QStringLiteral("update"), QStringLiteral("\u21BB")},
+    };
+    return table;
+}
+} // namespace
+
+QPixmap pixmap(const QString &name, int size, const QColor &color)
+{
+    const auto it = ownGlyphs().constFind(name);
+    if (it == ownGlyphs().constEnd())
+        return ShellIcon::pixmap(name, size, color);
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(qMax(6, int(size * 0.82)));
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, it.value());
+    return pm;
+}
+
+QLabel *label(const QString &name, int size, const QColor &color, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setPixmap(pixmap(name, size, color));
+    l->setFixedSize(size, size);
+    return l;
+}
+
+} // namespace MoreIcon
+
+MoreSectionCard::MoreSectionCard(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("moreSectionCard"));
+    setStyleSheet(QStringLiteral("MoreSectionCard { background: white; border: 1px solid #F1F5F9; border-radius: 20px; }"));
+    AppTheme::applyShadow(this, AppTheme::softShadow());
+    m_rows = new QVBoxLayout(this);
+    m_rows->setContentsMargins(16, 14, 16, 10);
+    m_rows->setSpacing(0);
+}
+
+void MoreSectionCard::addRow(QWidget *row, bool divider)
+{
+    if (divider && m_rows->count() > 1) {
+        auto *line = new QFrame(this);
+        line->setFixedHeight(1);
+        line->setStyleSheet(QStringLiteral("background: #F1F5F9; border: none;"));
+        m_rows->addWidget(line);
+    }
+    m_rows->addWidget(row);
+}
+
+MoreSectionHeader::MoreSectionHeader(const QString &icon, const QString &title, QWidget *trailing, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("moreSectionHeader"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 8);
+    row->setSpacing(10);
+    auto *badge = new QLabel(this);
+    badge->setFixedSize(34, 34);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(MoreIcon::pixmap(icon, 18, MoreColors::green));
+    badge->setStyleSheet(QStringLiteral("background: #DCFCE7; border-radius: 10px;"));
+    row->addWidget(badge);
+    auto *text = new QLabel(title, this);
+    text->setObjectName(QStringLiteral("moreSectionTitle"));
+    text->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px; color: #0F172A;"));
+    row->addWidget(text, 1);
+    if (trailing) {
+        trailing->setParent(this);
+        row->addWidget(trailing);
+    }
+}
+
+InfoTile::InfoTile(const QString &icon, const QString &label, const QString &value, std::optional<QColor> valueColor,
+                   bool isLast, QWidget *parent)
+    : QWidget(parent), m_label(label), m_value(value)
+{
+    setObjectName(QStringLiteral("infoTile"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 10, 0, isLast ? 14 : 10);
+    row->setSpacing(12);
+    row->addWidget(MoreIcon::label(icon, 18, MoreColors::grey, this));
+    auto *name = new QLabel(label, this);
+    name->setStyleSheet(QStringLiteral("color: #475569; font-size: 14px;"));
+    row->addWidget(name);
+    m_valueLabel = new QLabel(value, this);
+    m_valueLabel->setObjectName(QStringLiteral("infoTileValue"));
+    m_valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_valueLabel->setMinimumWidth(40);
+    m_valueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_valueLabel->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 14px; color: %1;")
+                                    .arg(valueColor.value_or(MoreColors::text).name()));
+    row->addWidget(m_valueLabel, 1);
+}
+
+void InfoTile::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    elide();
+}
+
+void InfoTile::elide()
+{
+    const QFontMetrics metrics(m_valueLabel->font());
+    m_valueLabel->setText(metrics.elidedText(m_value, Qt::ElideRight, qMax(20, m_valueLabel->width())));
+}
+
+SettingsTile::SettingsTile(const QString &icon, const QString &label, QWidget *trailing, bool chevron, bool isLast,
+                           QWidget *parent)
+    : QFrame(parent), m_label(label), m_trailing(trailing)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setObjectName(QStringLiteral("settingsTile"));
+    setStyleSheet(QStringLiteral("SettingsTile { border-radius: %1; } SettingsTile[hovered=\"true\"] { background: #F8FAFC; }")
+                      .arg(isLast ? QStringLiteral("0px 0px 16px 16px") : QStringLiteral("0px")));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 12, 0, 12);
+    row->setSpacing(12);
+    row->addWidget(MoreIcon::label(icon, 18, MoreColors::grey, this));
+    auto *name = new QLabel(label, this);
+    name->setObjectName(QStringLiteral("settingsTileLabel"));
+    name->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 15px; font-weight: 500;"));
+    row->addWidget(name, 1);
+    if (trailing) {
+        trailing->setParent(this);
+        row->addWidget(trailing);
+    }
+    if (chevron)
+        row->addWidget(MoreIcon::label(QStringLiteral("chevron_right"), 18, QColor(0x94, 0xA3, 0xB8), this));
+}
+
+void SettingsTile::tap()
+{
+    Q_EMIT tapped();
+}
+
+void SettingsTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        tap();
+}
+
+void SettingsTile::enterEvent(QEnterEvent *)
+{
+    setProperty("hovered", true);
+    style()->polish(this);
+}
+
+void SettingsTile::leaveEvent(QEvent *)
+{
+    setProperty("hovered", false);
+    style()->polish(this);
+}
+
+QLabel *moreChip(const QString &text, const QColor &foreground, const QColor &background, QWidget *parent)
+{
+    auto *chip = new QLabel(text, parent);
+    chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 11px; padding: 3px 10px; "
+                                       "font-size: 12px; font-weight: 700;")
+                            .arg(foreground.name(), background.name()));
+    return chip;
+}
+
+QLabel *moreValueText(const QString &text, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(color.name()));
+    return label;
+}
+
+MoreSwitch::MoreSwitch(bool on, QWidget *parent) : QWidget(parent), m_on(on)
+{
+    setObjectName(QStringLiteral("moreSwitch"));
+    setFixedSize(44, 24);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void MoreSwitch::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_on ? MoreColors::green : QColor(0xCB, 0xD5, 0xE1));
+    p.drawRoundedRect(rect(), 12, 12);
+    p.setBrush(Qt::white);
+    const int x = m_on ? width() - 22 : 2;
+    p.drawEllipse(QRect(x, 2, 20, 20));
+}
+
+void MoreSwitch::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT toggled();
+}

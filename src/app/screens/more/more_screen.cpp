@@ -1,0 +1,695 @@
+#include "screens/more/more_screen.h"
+
+#include "l10n/l10n.h"
+#include "navigation/navigator.h"
+#include "screens/more/app_update_dialog.h"
+#include "screens/more/more_components.h"
+#include "screens/more/more_sheets.h"
+#include "services/app_state.h"
+#include "services/more/exporter_more_profile.h"
+#include "services/more/more_legal_texts.h"
+#include "services/more/more_profile_details.h"
+#include "services/more/more_profile_providers.h"
+#include "services/update/app_update_notifier.h"
+#include "services/update/app_update_service.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString trKey(const char *key)
+{
+    return L10n::tr(QString::fromLatin1(key));
+}
+
+QString roleTitle(UserRole role)
+{
+    switch (role) {
+    case UserRole::farmer: return QStringLiteral("Farmer");
+    case UserRole::aggregator: return QStringLiteral("Aggregator");
+    case UserRole::agrovet: return QStringLiteral("Agrovet Operator");
+    case UserRole::exporter: return QStringLiteral("Exporter");
+    }
+    return {};
+}
+
+QString roleMark(UserRole role)
+{
+    switch (role) {
+    case UserRole::farmer: return QStringLiteral("🌱");
+    case UserRole::aggregator: return QStringLiteral("📦");
+    case UserRole::agrovet: return QStringLiteral("🏪");
+    case UserRole::exporter: return QStringLiteral("🚢");
+    }
+    return {};
+}
+
+QString roleLabel(UserRole role)
+{
+    switch (role) {
+    case UserRole::farmer: return trKey("role_farmer");
+    case UserRole::aggregator: return trKey("role_aggregator");
+    case UserRole::agrovet: return trKey("role_agrovet");
+    case UserRole::exporter: return trKey("Exporter");
+    }
+    return {};
+}
+
+int pendingAdminApprovals(const AppState &state)
+{
+    int total = 0;
+    for (int count : state.adminQueueCounts)
+        total += count;
+    return total;
+}
+
+template <typename W>
+W *named(W *widget, const QString &name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+} // namespace
+
+MoreScreen::Actions &MoreScreen::actions()
+{
+    static Actions slots;
+    return slots;
+}
+
+MoreScreen::MoreScreen(AppState &state, AppUpdateNotifier *updates, QWidget *parent)
+    : QWidget(parent), m_state(state), m_updates(updates ? updates : &appUpdateStateProvider())
+{
+    setObjectName(QStringLiteral("moreScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xF1, 0xF5, 0xF9));
+    setPalette(pal);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *bar = named(new QFrame(this), QStringLiteral("moreTitleBar"));
+    bar->setStyleSheet(QStringLiteral("#moreTitleBar { background: white; border-bottom: 1px solid #F1F5F9; }"));
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(20, 12, 12, 12);
+    auto *title = named(new QLabel(trKey("nav_more"), bar), QStringLiteral("moreTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #0F172A;"));
+    barRow->addWidget(title, 1);
+    auto *refreshButton = named(new QToolButton(bar), QStringLiteral("moreRefreshButton"));
+    refreshButton->setToolTip(QStringLiteral("Refresh"));
+    refreshButton->setIcon(QIcon(MoreIcon::pixmap(QStringLiteral("refresh"), 22, MoreColors::text)));
+    refreshButton->setIconSize(QSize(22, 22));
+    refreshButton->setAutoRaise(true);
+    connect(refreshButton, &QToolButton::clicked, this, &MoreScreen::refresh);
+    barRow->addWidget(refreshButton);
+    outer->addWidget(bar);
+
+    m_scroll = named(new QScrollArea(this), QStringLiteral("moreScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #F1F5F9; } #morePageHost { background: #F1F5F9; }"));
+    outer->addWidget(m_scroll, 1);
+
+    connect(&m_state, &AppState::changed, this, &MoreScreen::rebuild);
+    if (m_updates)
+        connect(m_updates, &AppUpdateNotifier::stateChanged, this, &MoreScreen::rebuild);
+    rebuild();
+}
+
+MoreScreen::~MoreScreen()
+{
+    m_destroying = true;
+    QObject::disconnect(m_loadConnection);
+}
+
+void MoreScreen::start(QCoro::Task<> task)
+{
+    // Actions outlive nothing: a screen that goes away drops what it started.
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+void MoreScreen::setDetailsExpanded(bool expanded)
+{
+    m_detailsExpanded = expanded;
+    rebuild();
+}
+
+void MoreScreen::refresh()
+{
+    MoreProfileProviders::invalidateScope(MoreProfileProviders(m_state).scope());
+    rebuild();
+}
+
+void MoreScreen::rebuild()
+{
+    if (m_destroying)
+        return;
+    // Cache marks: a new role clears every cached profile load, a new workspace revision
+    // the current scope's.
+    if (!m_lastRole || *m_lastRole != m_state.currentRole) {
+        MoreProfileProviders::invalidateAll();
+        m_lastRole = m_state.currentRole;
+    }
+    if (m_state.workspaceRevision != m_lastWorkspaceRevision) {
+        MoreProfileProviders::invalidateScope(MoreProfileProviders(m_state).scope());
+        m_lastWorkspaceRevision = m_state.workspaceRevision;
+    }
+    const int scrollY = m_scroll->verticalScrollBar()->value();
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_page = buildPage();
+    m_scroll->setWidget(m_page);
+    m_scroll->verticalScrollBar()->setValue(scrollY);
+    updateLockButtonWidth();
+}
+
+QWidget *MoreScreen::buildPage()
+{
+    MoreMenuController controller(m_state);
+    auto *host = named(new QWidget(), QStringLiteral("morePageHost"));
+    auto *hostRow = new QHBoxLayout(host);
+    hostRow->setContentsMargins(16, 16, 16, 24);
+    auto *page = named(new QWidget(host), QStringLiteral("morePage"));
+    page->setMaximumWidth(1040);
+    hostRow->addWidget(page);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    column->addWidget(buildProfileHeader(page, controller));
+    column->addWidget(buildProfileSection(page, controller));
+    if (m_state.isComplianceOfficer)
+        column->addWidget(buildAdminCard(page));
+    column->addWidget(buildSettingsSection(page, controller));
+    column->addWidget(buildSyncSection(page, controller));
+    if (controller.showsComplianceSection())
+        column->addWidget(buildComplianceSection(page, controller));
+    column->addWidget(buildAboutSection(page, controller));
+    column->addWidget(buildLockButton(page));
+    column->addStretch(1);
+    return host;
+}
+
+QWidget *MoreScreen::buildProfileHeader(QWidget *parent, const MoreMenuController &controller)
+{
+    const MoreProfileHeaderConfig header = controller.profileHeader();
+    const QString name = !m_state.fullName.isEmpty() ? m_state.fullName : m_state.sessionName;
+
+    auto *card = named(new QFrame(parent), QStringLiteral("moreProfileHeader"));
+    card->setStyleSheet(QStringLiteral("#moreProfileHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                       "stop:0 #15803D, stop:1 #166534); border-radius: 22px; } "
+                                       "#moreProfileHeader QLabel { color: white; background: transparent; }"));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(20, 20, 16, 20);
+    row->setSpacing(16);
+
+    auto *avatar = named(new QLabel(initials(name), card), QStringLiteral("moreInitials"));
+    avatar->setFixedSize(64, 64);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setStyleSheet(QStringLiteral("#moreInitials { background: rgba(255,255,255,0.22); border-radius: 32px; "
+                                         "font-size: 22px; font-weight: 800; }"));
+    row->addWidget(avatar, 0, Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    auto *nameLabel = named(new QLabel(name.isEmpty() ? roleTitle(m_state.currentRole) : name, card),
+                            QStringLiteral("moreProfileName"));
+    nameLabel->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    texts->addWidget(nameLabel);
+    texts->addWidget(named(new QLabel(m_state.sessionPhone.isEmpty() ? QStringLiteral("No phone registered")
+                                                                      : m_state.sessionPhone,
+                                      card),
+                           QStringLiteral("moreProfilePhone")));
+
+    QString chipIcon = QStringLiteral("verified_user");
+    if (m_state.currentRole == UserRole::farmer) {
+        if (header.statusLabel == QLatin1String("Verified"))
+            chipIcon = QStringLiteral("verified");
+        else if (header.statusLabel == QLatin1String("Pending Audit"))
+            chipIcon = QStringLiteral("hourglass");
+        else
+            chipIcon = QStringLiteral("edit_document");
+    }
+    auto *chip = named(new QFrame(card), QStringLiteral("moreStatusChip"));
+    chip->setStyleSheet(QStringLiteral("#moreStatusChip { background: rgba(255,255,255,0.18); border-radius: 12px; }"));
+    auto *chipRow = new QHBoxLayout(chip);
+    chipRow->setContentsMargins(10, 4, 12, 4);
+    chipRow->setSpacing(6);
+    chipRow->addWidget(MoreIcon::label(chipIcon, 14, Qt::white, chip));
+    auto *chipText = named(new QLabel(header.statusLabel, chip), QStringLiteral("moreStatusLabel"));
+    chipText->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700;"));
+    chipRow->addWidget(chipText);
+    auto *chipLine = new QHBoxLayout();
+    chipLine->addWidget(chip);
+    chipLine->addStretch(1);
+    texts->addLayout(chipLine);
+
+    if (header.showsCooperative && !m_state.coopName.isEmpty()) {
+        QString coop = m_state.coopName;
+        if (!m_state.coopMemberNo.isEmpty())
+            coop += QStringLiteral(" · #") + m_state.coopMemberNo;
+        auto *coopLine = named(new QLabel(coop, card), QStringLiteral("moreCoopLine"));
+        coopLine->setStyleSheet(QStringLiteral("font-size: 13px; color: rgba(255,255,255,0.85);"));
+        texts->addWidget(coopLine);
+    }
+    row->addLayout(texts, 1);
+
+    auto *edit = named(new QToolButton(card), QStringLiteral("moreEditProfileButton"));
+    edit->setIcon(QIcon(MoreIcon::pixmap(QStringLiteral("edit"), 20, Qt::white)));
+    edit->setIconSize(QSize(20, 20));
+    edit->setToolTip(QStringLiteral("Edit profile"));
+    edit->setStyleSheet(QStringLiteral("QToolButton { background: rgba(255,255,255,0.18); border-radius: 18px; "
+                                       "min-width: 36px; min-height: 36px; border: none; }"));
+    connect(edit, &QToolButton::clicked, this, &MoreScreen::handleProfileEdit);
+    row->addWidget(edit, 0, Qt::AlignTop);
+    return card;
+}
+
+QWidget *MoreScreen::buildProfileSection(QWidget *parent, const MoreMenuController &controller)
+{
+    const MoreProfileSectionConfig section = controller.profileSection();
+    QString title = L10n::tr(section.titleKey);
+    if (title == section.titleKey)
+        title = section.fallbackTitle;
+    auto *toggle = named(new QPushButton(m_detailsExpanded ? QStringLiteral("Hide \u2303") : QStringLiteral("Show \u2304")),
+                         QStringLiteral("moreDetailsToggle"));
+    toggle->setFlat(true);
+    toggle->setCursor(Qt::PointingHandCursor);
+    toggle->setStyleSheet(QStringLiteral("QPushButton { color: #15803D; font-weight: 700; border: none; "
+                                         "background: transparent; min-height: 0px; padding: 4px 8px; }"));
+    connect(toggle, &QPushButton::clicked, this, [this] { setDetailsExpanded(!m_detailsExpanded); });
+
+    auto *card = named(new MoreSectionCard(parent), QStringLiteral("moreProfileSection"));
+    card->addRow(new MoreSectionHeader(section.icon, title, toggle, card), false);
+    if (!m_detailsExpanded)
+        return card;
+
+    MoreProfileProviders providers(m_state);
+    const MoreProfileDetails details = MoreProfileDetailsBuilder::build(m_state, providers);
+    auto *line = new QFrame(card);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #F1F5F9;"));
+    card->rows()->addWidget(line);
+    auto *body = named(new QWidget(card), QStringLiteral("moreProfileDetails"));
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 4, 0, 0);
+    rows->setSpacing(0);
+    switch (details.kind) {
+    case MoreProfileDetails::Kind::loading: {
+        auto *spinner = named(new QLabel(QStringLiteral("\u21BB Loading…"), body), QStringLiteral("moreDetailsLoading"));
+        spinner->setAlignment(Qt::AlignCenter);
+        spinner->setStyleSheet(QStringLiteral("color: #15803D; padding: 18px;"));
+        rows->addWidget(spinner);
+        break;
+    }
+    case MoreProfileDetails::Kind::unavailable: {
+        auto *text = named(new QLabel(details.message, body), QStringLiteral("moreDetailsUnavailable"));
+        text->setWordWrap(true);
+        text->setStyleSheet(QStringLiteral("color: #64748B; padding: 14px 4px;"));
+        rows->addWidget(text);
+        break;
+    }
+    case MoreProfileDetails::Kind::rows:
+        for (const MoreInfoRow &r : details.rows)
+            rows->addWidget(new InfoTile(r.icon, r.label, r.value, std::nullopt, r.isLast, body));
+        break;
+    }
+    card->rows()->addWidget(body);
+    if (m_state.currentRole == UserRole::aggregator)
+        watchLoad(providers.hubDashboardLoad());
+    else if (m_state.currentRole == UserRole::exporter)
+        watchLoad(providers.exporterProfileLoad());
+    return card;
+}
+
+void MoreScreen::watchLoad(const std::shared_ptr<MoreProfileLoad> &load)
+{
+    if (load == m_watchedLoad)
+        return;
+    QObject::disconnect(m_loadConnection);
+    m_watchedLoad = load;
+    if (load && !load->isDone())
+        m_loadConnection = connect(load.get(), &MoreProfileLoad::finished, this, &MoreScreen::rebuild, Qt::QueuedConnection);
+}
+
+QWidget *MoreScreen::buildAdminCard(QWidget *parent)
+{
+    auto *card = named(new MoreSectionCard(parent), QStringLiteral("moreAdminCard"));
+    card->addRow(new MoreSectionHeader(QStringLiteral("shield"), QStringLiteral("Compliance & Administration"), nullptr, card),
+                 false);
+    QWidget *chip = nullptr;
+    const int pending = pendingAdminApprovals(m_state);
+    if (pending > 0)
+        chip = named(moreChip(QString::number(pending) + QStringLiteral(" pending"), MoreColors::amber, MoreColors::paleAmber),
+                     QStringLiteral("moreAdminPendingChip"));
+    auto *tile = named(new SettingsTile(QStringLiteral("gavel"), QStringLiteral("Regulatory & Role Approvals"), chip, true,
+                                        true, card),
+                       QStringLiteral("moreTile_admin"));
+    connect(tile, &SettingsTile::tapped, this, [this] { start(pushRoute(QStringLiteral("/admin"))); });
+    card->addRow(tile, false);
+    return card;
+}
+
+QWidget *MoreScreen::buildSettingsSection(QWidget *parent, const MoreMenuController &controller)
+{
+    auto *card = named(new MoreSectionCard(parent), QStringLiteral("moreSettingsCard"));
+    card->addRow(new MoreSectionHeader(QStringLiteral("settings"), trKey("settings"), nullptr, card), false);
+    const QList<MoreMenuItem> items = controller.settingsItems();
+    for (int i = 0; i < items.size(); ++i) {
+        const MoreMenuItem &item = items.at(i);
+        QWidget *trailing = nullptr;
+        bool chevron = true;
+        if (item.id == QLatin1String("settings.language")) {
+            const MoreLanguageOption option = MoreLanguageOption::byName(m_state.language);
+            trailing = moreValueText(option.flag + QLatin1Char(' ') + m_state.language, MoreColors::grey);
+            chevron = false;
+        } else if (item.id == QLatin1String("settings.biometric")) {
+            auto *toggle = named(new MoreSwitch(m_state.isBiometricEnabled), QStringLiteral("moreBiometricSwitch"));
+            connect(toggle, &MoreSwitch::toggled, this, [this] { start(toggleBiometric()); });
+            trailing = toggle;
+            chevron = false;
+        } else if (item.id == QLatin1String("settings.switch_role")) {
+            trailing = moreChip(roleMark(m_state.currentRole) + QLatin1Char(' ') + roleLabel(m_state.currentRole),
+                                MoreColors::green, MoreColors::paleGreen);
+        }
+        auto *tile = named(new SettingsTile(item.icon, L10n::tr(item.labelKey), trailing, chevron, i == items.size() - 1, card),
+                           QStringLiteral("moreTile_") + item.id);
+        connect(tile, &SettingsTile::tapped, this, [this, item] { runItem(item); });
+        card->addRow(tile);
+    }
+    return card;
+}
+
+void MoreScreen::runItem(const MoreMenuItem &item)
+{
+    if (item.id == QLatin1String("settings.language")) {
+        showLanguagePicker();
+    } else if (item.id == QLatin1String("settings.biometric")) {
+        start(toggleBiometric());
+    } else if (item.id == QLatin1String("settings.change_pin")) {
+        if (actions().changePinSheet)
+            start(actions().changePinSheet(this));
+        else
+            notAvailable(L10n::tr(item.labelKey));
+    } else if (item.id == QLatin1String("settings.change_phone")) {
+        if (actions().updatePhoneSheet)
+            start(actions().updatePhoneSheet(this, MoreMenuController(m_state).usesFarmerKycPhoneUpdate()));
+        else
+            notAvailable(L10n::tr(item.labelKey));
+    } else if (item.id == QLatin1String("about.privacy")) {
+        showLegalModal(trKey("privacy_policy"), MoreLegalTexts::privacyPolicy(m_state.currentRole));
+    } else if (item.section == MoreMenuSection::about) {
+        showLegalModal(trKey("terms_of_service"), MoreLegalTexts::termsOfService(m_state.currentRole));
+    } else {
+        AppState *state = &m_state;
+        start([](AppState *state, MoreScreen *screen, MoreMenuItem item) -> QCoro::Task<> {
+            MoreMenuController controller(*state);
+            QCoro::Task<> task = controller.navigateItem(*screen, item);
+            co_await task;
+        }(state, this, item));
+    }
+}
+
+QWidget *MoreScreen::buildSyncSection(QWidget *parent, const MoreMenuController &controller)
+{
+    auto *card = named(new MoreSectionCard(parent), QStringLiteral("moreSyncCard"));
+    card->addRow(new MoreSectionHeader(QStringLiteral("cloud_sync"), trKey("data_and_sync"), nullptr, card), false);
+    const bool online = m_state.isOnline;
+    const bool withSync = controller.showsSyncCenterLink();
+    card->addRow(named(new InfoTile(online ? QStringLiteral("wifi") : QStringLiteral("wifi_off"), trKey("more_connection_status"),
+                                    online ? QStringLiteral("Online") : QStringLiteral("Offline"),
+                                    online ? MoreColors::green : MoreColors::grey, !withSync, card),
+                       QStringLiteral("moreInfo_connection")));
+    if (!withSync)
+        return card;
+    const int unsynced = m_state.totalUnsyncedCount();
+    card->addRow(named(new InfoTile(QStringLiteral("history"), trKey("pending_sync"),
+                                    unsynced < 1 ? QStringLiteral("All synced") : QString::number(unsynced) + QStringLiteral(" items"),
+                                    unsynced < 1 ? MoreColors::green : MoreColors::amber, false, card),
+                       QStringLiteral("moreInfo_pending")));
+    const QList<MoreMenuItem> items = controller.syncItems();
+    for (const MoreMenuItem &item : items) {
+        auto *tile = named(new SettingsTile(item.icon, L10n::tr(item.labelKey), nullptr, true, true, card),
+                           QStringLiteral("moreTile_") + item.id);
+        connect(tile, &SettingsTile::tapped, this, [this, item] { runItem(item); });
+        card->addRow(tile);
+    }
+    return card;
+}
+
+QWidget *MoreScreen::buildComplianceSection(QWidget *parent, const MoreMenuController &controller)
+{
+    const QList<MoreMenuItem> items = controller.complianceItems();
+    auto *card = named(new MoreSectionCard(parent), QStringLiteral("moreComplianceCard"));
+    if (m_state.currentRole == UserRole::farmer) {
+        MoreMenuItem eudr = items.first();
+        for (const MoreMenuItem &item : items) {
+            if (item.id == QLatin1String("compliance.eudr"))
+                eudr = item;
+        }
+        card->addRow(new MoreSectionHeader(eudr.icon, L10n::tr(eudr.labelKey), nullptr, card), false);
+        auto declared = [](bool yes) { return yes ? QStringLiteral("Declared ✓") : QStringLiteral("Not declared"); };
+        card->addRow(named(new InfoTile(QStringLiteral("forest"), QStringLiteral("Deforestation-Free"),
+                                        declared(m_state.isDeforestationFree),
+                                        m_state.isDeforestationFree ? MoreColors::green : MoreColors::grey, false, card),
+                           QStringLiteral("moreInfo_deforestation")));
+        card->addRow(named(new InfoTile(QStringLiteral("gavel"), QStringLiteral("Legality Compliant"),
+                                        declared(m_state.isLegalityCompliant),
+                                        m_state.isLegalityCompliant ? MoreColors::green : MoreColors::grey, true, card),
+                           QStringLiteral("moreInfo_legality")));
+        return card;
+    }
+    card->addRow(new MoreSectionHeader(items.first().icon, trKey("more_eudr_compliance"), nullptr, card), false);
+    for (int i = 0; i < items.size(); ++i) {
+        const MoreMenuItem &item = items.at(i);
+        auto *tile = named(new SettingsTile(item.icon, L10n::tr(item.labelKey), nullptr, true, i == items.size() - 1, card),
+                           QStringLiteral("moreTile_") + item.id);
+        connect(tile, &SettingsTile::tapped, this, [this, item] { runItem(item); });
+        card->addRow(tile);
+    }
+    return card;
+}
+
+QWidget *MoreScreen::buildAboutSection(QWidget *parent, const MoreMenuController &controller)
+{
+    auto *card = named(new MoreSectionCard(parent), QStringLiteral("moreAboutCard"));
+    card->addRow(new MoreSectionHeader(QStringLiteral("info"), QStringLiteral("About"), nullptr, card), false);
+    const std::optional<UpdateCheckResult> result = m_updates ? m_updates->result() : std::nullopt;
+    const QString version = result ? result->currentVersion + QLatin1Char('+') + QString::number(result->currentBuildNumber)
+                                   : QStringLiteral("1.0.0");
+    card->addRow(named(new InfoTile(QStringLiteral("info"), QStringLiteral("App Version"), version, std::nullopt, false, card),
+                       QStringLiteral("moreInfo_version")));
+
+    QWidget *trailing = nullptr;
+    bool chevron = false;
+    if (m_updates && m_updates->hasKnownUpdate()) {
+        const QString shown = result->release ? result->release->version : QStringLiteral("New");
+        trailing = named(moreChip(QStringLiteral("v") + shown + QStringLiteral(" available"), Qt::white, MoreColors::green),
+                         QStringLiteral("moreUpdateChip"));
+    } else if (m_updates && m_updates->isLoading()) {
+        trailing = named(moreValueText(QStringLiteral("\u21BB"), MoreColors::green), QStringLiteral("moreUpdateSpinner"));
+    } else {
+        chevron = true;
+    }
+    auto *updateTile = named(new SettingsTile(QStringLiteral("system_update"), QStringLiteral("Check for Updates"), trailing,
+                                              chevron, false, card),
+                             QStringLiteral("moreTile_about.check_updates"));
+    connect(updateTile, &SettingsTile::tapped, this, [this] { start(checkForUpdates()); });
+    card->addRow(updateTile);
+
+    const QList<MoreMenuItem> items = controller.aboutItems();
+    for (int i = 0; i < items.size(); ++i) {
+        const MoreMenuItem &item = items.at(i);
+        auto *tile = named(new SettingsTile(item.icon, L10n::tr(item.labelKey), nullptr, true, i == items.size() - 1, card),
+                           QStringLiteral("moreTile_") + item.id);
+        connect(tile, &SettingsTile::tapped, this, [this, item] { runItem(item); });
+        card->addRow(tile);
+    }
+    return card;
+}
+
+QWidget *MoreScreen::buildLockButton(QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 6, 0, 0);
+    m_lockButton = named(new QPushButton(QStringLiteral("\u23FB  Lock / Sign out"), holder), QStringLiteral("moreLockButton"));
+    m_lockButton->setCursor(Qt::PointingHandCursor);
+    m_lockButton->setStyleSheet(QStringLiteral("QPushButton { color: #DC2626; background: white; border: 1.5px solid #FCA5A5; "
+                                               "border-radius: 16px; min-height: 50px; font-weight: 700; font-size: 15px; }"));
+    connect(m_lockButton, &QPushButton::clicked, this, &MoreScreen::showLogoutDialog);
+    row->addWidget(m_lockButton);
+    return holder;
+}
+
+void MoreScreen::updateLockButtonWidth()
+{
+    if (!m_lockButton)
+        return;
+    m_lockButton->setMaximumWidth(width() >= 600 ? 380 : QWIDGETSIZE_MAX);
+}
+
+void MoreScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateLockButtonWidth();
+}
+
+void MoreScreen::notAvailable(const QString &feature)
+{
+    AppSnackBar::showMessage(this, feature + QStringLiteral(" is not available in this build."));
+}
+
+void MoreScreen::handleProfileEdit()
+{
+    const MoreProfileHeaderConfig header = MoreMenuController(m_state).profileHeader();
+    if (!header.editRoute) {
+        showVerifiedKycNotice(header.statusLabel, header.lockNoticeKind);
+        return;
+    }
+    if (m_state.currentRole != UserRole::farmer || m_state.kycStatus == QLatin1String("Draft")) {
+        if (m_state.currentRole == UserRole::farmer && window()->width() >= 800
+            && *header.editRoute == QLatin1String("/kyc_onboarding")) {
+            m_state.setFarmerDesktopView(FarmerDesktopView::kycProfile);
+            return;
+        }
+        start(pushRoute(*header.editRoute));
+        return;
+    }
+    showVerifiedKycNotice(m_state.kycStatus, header.lockNoticeKind);
+}
+
+void MoreScreen::showVerifiedKycNotice(const QString &status, MoreLockNoticeKind kind)
+{
+    MoreSheets::showLockNotice(this, moreLockNoticeTitle(kind, status), moreLockNoticeBody(kind, status),
+                               moreStatusIsApproved(status));
+}
+
+void MoreScreen::showLegalModal(const QString &title, const QString &text)
+{
+    MoreSheets::showLegal(this, title, text);
+}
+
+void MoreScreen::showLanguagePicker()
+{
+    AppState *state = &m_state;
+    MoreSheets::showLanguagePicker(this, m_state.language, [state](const QString &name) { state->setLanguage(name); });
+}
+
+QCoro::Task<> MoreScreen::toggleBiometric()
+{
+    QPointer<MoreScreen> self(this);
+    AppState *state = &m_state;
+    QCoro::Task<bool> probe = state->canAuthenticateWithBiometrics();
+    const bool supported = co_await probe;
+    if (supported || state->isBiometricEnabled) {
+        // Switching off always works; switching on needs device support.
+        state->isBiometricEnabled = !state->isBiometricEnabled;
+        state->saveKycStepData();
+        co_return;
+    }
+    if (self && self->isMounted())
+        AppSnackBar::showMessage(self, QStringLiteral("Biometric authentication is not available on this device."), 4000ms);
+}
+
+void MoreScreen::showLogoutDialog()
+{
+    QPointer<MoreScreen> self(this);
+    AppState *state = &m_state;
+    MoreSheets::showLogoutDialog(this, [self, state](MoreSheets::LogoutChoice choice) {
+        if (choice == MoreSheets::LogoutChoice::cancel)
+            return;
+        auto run = [](QPointer<MoreScreen> self, AppState *state, bool signOut) -> QCoro::Task<> {
+            if (signOut) {
+                QCoro::Task<> task = state->signOutFromDevice();
+                co_await task;
+            } else {
+                QCoro::Task<> task = state->lockApp(false);
+                co_await task;
+            }
+            if (!self || !self->isMounted())
+                co_return;
+            if (Navigator *navigator = SafeNavigation::navigatorOf(self))
+                navigator->resetTo(QStringLiteral("/"));
+        };
+        QCoro::connect(run(self, state, choice == MoreSheets::LogoutChoice::signOut), state, [] {});
+    });
+}
+
+QCoro::Task<> MoreScreen::checkForUpdates()
+{
+    QPointer<MoreScreen> self(this);
+    QPointer<AppUpdateNotifier> updates = m_updates;
+    if (!updates)
+        co_return;
+    if (updates->hasKnownUpdate()) {
+        const UpdateCheckResult known = *updates->result();
+        QCoro::Task<> shown = AppUpdateDialog::show(this, known, updates->service());
+        co_await shown;
+        co_return;
+    }
+    AppSnackBar::showMessage(this, QStringLiteral("Checking for updates..."), 1000ms);
+    QCoro::Task<> checking = updates->check();
+    co_await checking;
+    if (!self || !self->isMounted() || !updates)
+        co_return;
+    if (!updates->hasKnownUpdate()) {
+        AppSnackBar::showMessage(self, QStringLiteral("Kavendu is up to date!"), 4000ms);
+        co_return;
+    }
+    const UpdateCheckResult found = *updates->result();
+    QCoro::Task<> shown = AppUpdateDialog::show(self, found, updates->service());
+    co_await shown;
+}
+
+QCoro::Task<> MoreScreen::pushRoute(QString route)
+{
+    if (Navigator *navigator = SafeNavigation::navigatorOf(this))
+        navigator->pushNamed(route);
+    co_return;
+}
+
+QCoro::Task<> MoreScreen::showAgrovetGateDialog()
+{
+    const auto gate = actions().agrovetGateDialog;
+    if (gate) {
+        QCoro::Task<> task = gate(this);
+        co_await task;
+    } else {
+        const QString route = QStringLiteral("/agrovet/register");
+        QCoro::Task<> task = pushRoute(route);
+        co_await task;
+    }
+}
+
+QCoro::Task<> MoreScreen::showAggregatorGateDialog()
+{
+    const auto gate = actions().aggregatorGateDialog;
+    if (gate) {
+        QCoro::Task<> task = gate(this);
+        co_await task;
+    } else {
+        const QString route = QStringLiteral("/aggregator/register");
+        QCoro::Task<> task = pushRoute(route);
+        co_await task;
+    }
+}

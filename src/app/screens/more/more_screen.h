@@ -1,0 +1,94 @@
+#pragma once
+
+#include "services/more/more_menu_catalog.h"
+#include "services/more/more_menu_controller.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppState;
+class AppUpdateNotifier;
+class MoreProfileLoad;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+// The account page of every role: profile, settings, connection and sync, compliance,
+// the app version with the update check, the legal texts and the lock / sign-out button.
+// It rebuilds completely whenever the application state notifies.
+class MoreScreen : public QWidget, public MoreNavigationContext
+{
+    Q_OBJECT
+public:
+    // Work of the sign-in area the screen opens (the PIN and phone sheets, the
+    // registration gate dialogs). An empty slot tells the user the feature is not part
+    // of this build.
+    struct Actions {
+        std::function<QCoro::Task<>(QWidget *context)> changePinSheet;
+        std::function<QCoro::Task<>(QWidget *context, bool farmerKycPhoneUpdate)> updatePhoneSheet;
+        std::function<QCoro::Task<>(QWidget *context)> aggregatorGateDialog;
+        std::function<QCoro::Task<>(QWidget *context)> agrovetGateDialog;
+    };
+    static Actions &actions();
+
+    // `updates` null: the process's update state.
+    explicit MoreScreen(AppState &state, AppUpdateNotifier *updates = nullptr, QWidget *parent = nullptr);
+    ~MoreScreen() override;
+
+    bool detailsExpanded() const { return m_detailsExpanded; }
+    void setDetailsExpanded(bool expanded);
+    // Builds the whole page again for the current state.
+    void rebuild();
+
+    // The actions of the page, as its rows and buttons run them.
+    void handleProfileEdit();
+    void showVerifiedKycNotice(const QString &status, MoreLockNoticeKind kind);
+    void showLegalModal(const QString &title, const QString &text);
+    void showLanguagePicker();
+    QCoro::Task<> toggleBiometric();
+    void showLogoutDialog();
+    QCoro::Task<> checkForUpdates();
+    void refresh();
+
+    // MoreNavigationContext
+    bool isMounted() const override { return !m_destroying; }
+    QCoro::Task<> pushRoute(QString route) override;
+    QCoro::Task<> showAgrovetGateDialog() override;
+    QCoro::Task<> showAggregatorGateDialog() override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *buildPage();
+    QWidget *buildProfileHeader(QWidget *parent, const MoreMenuController &controller);
+    QWidget *buildProfileSection(QWidget *parent, const MoreMenuController &controller);
+    QWidget *buildAdminCard(QWidget *parent);
+    QWidget *buildSettingsSection(QWidget *parent, const MoreMenuController &controller);
+    QWidget *buildSyncSection(QWidget *parent, const MoreMenuController &controller);
+    QWidget *buildComplianceSection(QWidget *parent, const MoreMenuController &controller);
+    QWidget *buildAboutSection(QWidget *parent, const MoreMenuController &controller);
+    QWidget *buildLockButton(QWidget *parent);
+    void runItem(const MoreMenuItem &item);
+    void start(QCoro::Task<> task);
+    void watchLoad(const std::shared_ptr<MoreProfileLoad> &load);
+    void updateLockButtonWidth();
+    void notAvailable(const QString &feature);
+
+    AppState &m_state;
+    QPointer<AppUpdateNotifier> m_updates;
+    bool m_detailsExpanded = false;
+    std::optional<UserRole> m_lastRole;
+    int m_lastWorkspaceRevision = -1;
+    bool m_destroying = false;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_page = nullptr;
+    QPushButton *m_lockButton = nullptr;
+    std::shared_ptr<MoreProfileLoad> m_watchedLoad;
+    QMetaObject::Connection m_loadConnection;
+};

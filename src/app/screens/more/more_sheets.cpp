@@ -1,0 +1,205 @@
+#include "screens/more/more_sheets.h"
+
+#include "screens/more/more_components.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+
+#include <memory>
+
+QList<MoreLanguageOption> MoreLanguageOption::all()
+{
+    return {{QStringLiteral("EN"), QStringLiteral("English"), QStringLiteral("🇬🇧")},
+            {QStringLiteral("SW"), QStringLiteral("Kiswahili"), QStringLiteral("🇰🇪")}};
+}
+
+MoreLanguageOption MoreLanguageOption::byName(const QString &name)
+{
+    const QList<MoreLanguageOption> options = all();
+    for (const MoreLanguageOption &o : options) {
+        if (o.name == name)
+            return o;
+    }
+    return options.first();
+}
+
+namespace MoreSheets {
+
+namespace {
+
+QLabel *wrapped(const QString &text, const char *name, const QString &style, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setWordWrap(true);
+    l->setStyleSheet(style);
+    return l;
+}
+
+QPushButton *fullButton(const QString &text, const char *name, const QString &background, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; "
+                                    "min-height: 48px; font-weight: 700; font-size: 15px; }")
+                         .arg(background));
+    return b;
+}
+
+} // namespace
+
+void showLockNotice(QWidget *context, const QString &title, const QString &body, bool approved)
+{
+    DesktopModalHelper::open(context, [=](ResponsiveModal *modal) -> QWidget * {
+        auto *panel = new QWidget();
+        panel->setObjectName(QStringLiteral("moreLockNotice"));
+        auto *column = new QVBoxLayout(panel);
+        column->setSpacing(14);
+        auto *row = new QHBoxLayout();
+        auto *icon = MoreIcon::label(approved ? QStringLiteral("verified") : QStringLiteral("hourglass"), 26,
+                                     approved ? MoreColors::green : MoreColors::blue, panel);
+        icon->setObjectName(QStringLiteral("lockNoticeIcon"));
+        icon->setProperty("approved", approved);
+        row->addWidget(icon);
+        row->addWidget(wrapped(title, "lockNoticeTitle", QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"),
+                               panel),
+                       1);
+        column->addLayout(row);
+        column->addWidget(wrapped(body, "lockNoticeBody", QStringLiteral("color: #475569; font-size: 14px;"), panel));
+        auto *ok = fullButton(QStringLiteral("Understand"), "lockNoticeUnderstand", QStringLiteral("#0F172A"), panel);
+        QObject::connect(ok, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
+        column->addWidget(ok);
+        return panel;
+    });
+}
+
+void showLegal(QWidget *context, const QString &title, const QString &text)
+{
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 640;
+    DesktopModalHelper::open(
+        context,
+        [=](ResponsiveModal *modal) -> QWidget * {
+            auto *panel = new QWidget();
+            panel->setObjectName(QStringLiteral("moreLegalSheet"));
+            const QWidget *window = context ? context->window() : nullptr;
+            panel->setMinimumHeight(window ? int(window->height() * 0.75) - 60 : 400);
+            auto *column = new QVBoxLayout(panel);
+            column->setSpacing(12);
+            auto *row = new QHBoxLayout();
+            row->addWidget(MoreIcon::label(QStringLiteral("gavel"), 22, MoreColors::green, panel));
+            auto *heading = new QLabel(title, panel);
+            heading->setObjectName(QStringLiteral("legalTitle"));
+            heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"));
+            row->addWidget(heading, 1);
+            column->addLayout(row);
+            auto *line = new QFrame(panel);
+            line->setFixedHeight(1);
+            line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+            column->addWidget(line);
+            auto *scroll = new QScrollArea(panel);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidget(wrapped(text, "legalText", QStringLiteral("color: #334155; font-size: 14px;"), scroll));
+            column->addWidget(scroll, 1);
+            auto *close = fullButton(QStringLiteral("Close"), "legalClose", QStringLiteral("#15803D"), panel);
+            QObject::connect(close, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
+            column->addWidget(close);
+            return panel;
+        },
+        options);
+}
+
+void showLanguagePicker(QWidget *context, const QString &current, std::function<void(const QString &)> onPick)
+{
+    DesktopModalHelper::open(context, [=](ResponsiveModal *modal) -> QWidget * {
+        auto *panel = new QWidget();
+        panel->setObjectName(QStringLiteral("moreLanguageSheet"));
+        auto *column = new QVBoxLayout(panel);
+        column->setSpacing(10);
+        column->addWidget(wrapped(QStringLiteral("Select Language"), "languageSheetTitle",
+                                  QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"), panel));
+        for (const MoreLanguageOption &option : MoreLanguageOption::all()) {
+            const bool selected = option.name == current;
+            auto *button = new QPushButton(panel);
+            button->setObjectName(QStringLiteral("languageOption_") + option.code);
+            button->setCheckable(true);
+            button->setChecked(selected);
+            button->setText(option.flag + QStringLiteral("   ") + option.name + (selected ? QStringLiteral("   ✓") : QString()));
+            button->setStyleSheet(
+                QStringLiteral("QPushButton { text-align: left; padding: 12px 16px; border-radius: 14px; font-size: 15px; "
+                               "background: white; color: %1; border: %2; font-weight: %3; }")
+                    .arg(selected ? QStringLiteral("#15803D") : QStringLiteral("#0F172A"),
+                         selected ? QStringLiteral("2px solid #16A34A") : QStringLiteral("1px solid #E2E8F0"),
+                         selected ? QStringLiteral("800") : QStringLiteral("500")));
+            const QString name = option.name;
+            QObject::connect(button, &QPushButton::clicked, modal, [modal, onPick, name] {
+                if (onPick)
+                    onPick(name);
+                modal->dismiss();
+            });
+            column->addWidget(button);
+        }
+        return panel;
+    });
+}
+
+void showLogoutDialog(QWidget *context, std::function<void(LogoutChoice)> onChoice)
+{
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [answered, onChoice](LogoutChoice choice) {
+        if (*answered)
+            return;
+        *answered = true;
+        if (onChoice)
+            onChoice(choice);
+    };
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 480;
+    ResponsiveModal *modal = DesktopModalHelper::open(
+        context,
+        [=](ResponsiveModal *modal) -> QWidget * {
+            auto *panel = new QWidget();
+            panel->setObjectName(QStringLiteral("moreLogoutDialog"));
+            auto *column = new QVBoxLayout(panel);
+            column->setSpacing(12);
+            column->addWidget(wrapped(QStringLiteral("Secure this device"), "logoutTitle",
+                                      QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"), panel));
+            column->addWidget(wrapped(QStringLiteral("Locking keeps this account available for PIN or fingerprint unlock. "
+                                                     "Signing out removes this device session and requires SMS next time."),
+                                      "logoutText", QStringLiteral("color: #475569; font-size: 14px;"), panel));
+            const QWidget *window = context ? context->window() : nullptr;
+            auto *actions = new QBoxLayout(window && window->width() < 420 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+            actions->addStretch(1);
+            auto add = [&](const QString &text, const char *name, const QString &color, bool bold, LogoutChoice choice) {
+                auto *b = new QPushButton(text, panel);
+                b->setObjectName(QLatin1String(name));
+                b->setFlat(true);
+                b->setCursor(Qt::PointingHandCursor);
+                b->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: %2; background: transparent; "
+                                                "border: none; padding: 8px 12px; min-height: 0px; }")
+                                     .arg(color, bold ? QStringLiteral("800") : QStringLiteral("500")));
+                QObject::connect(b, &QPushButton::clicked, modal, [modal, answer, choice] {
+                    answer(choice);
+                    modal->dismiss();
+                });
+                actions->addWidget(b);
+            };
+            add(QStringLiteral("Cancel"), "logoutCancel", QStringLiteral("#64748B"), false, LogoutChoice::cancel);
+            add(QStringLiteral("Sign out device"), "logoutSignOut", QStringLiteral("#DC2626"), true, LogoutChoice::signOut);
+            add(QStringLiteral("Lock app"), "logoutLock", QStringLiteral("#15803D"), true, LogoutChoice::lock);
+            column->addLayout(actions);
+            return panel;
+        },
+        options);
+    if (modal)
+        QObject::connect(modal, &ResponsiveModal::finished, modal, [answer](const std::optional<QVariant> &) {
+            answer(LogoutChoice::cancel);
+        });
+}
+
+} // namespace MoreSheets

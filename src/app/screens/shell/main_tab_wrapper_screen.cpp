@@ -1,0 +1,302 @@
+#include "screens/shell/main_tab_wrapper_screen.h"
+
+#include "l10n/l10n.h"
+#include "navigation/navigator.h"
+#include "navigation/page_catalogue.h"
+#include "navigation/page_registry.h"
+#include "screens/shell/desktop_workstation.h"
+#include "screens/shell/role_tabs.h"
+#include "screens/shell/shell_navigation.h"
+#include "screens/shell/shell_page_host.h"
+#include "screens/shell/sidebar_tree.h"
+#include "services/app_state.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/nav_bars.h"
+#include "widgets/shell/shell_icon.h"
+#include "widgets/shell/sidebar_identity.h"
+#include "widgets/shell/sync_tab_badge_icon.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+
+namespace {
+
+const QColor kSelected(0x15, 0x80, 0x3D);
+const QColor kUnselected(0x94, 0xA3, 0xB8);
+
+QList<NavDestination> destinationsFor(const AppState &state)
+{
+    const QList<RoleTab> tabs = RoleRouter::tabsFor(state);
+    const std::optional<int> badgeIndex = RoleRouter::badgeTabIndex(state.currentRole);
+    const int pending = state.totalUnsyncedCount();
+    QList<NavDestination> out;
+    for (int i = 0; i < tabs.size(); ++i) {
+        const RoleTab &tab = tabs.at(i);
+        NavDestination destination;
+        destination.label = L10n::tr(tab.label);
+        if (badgeIndex && *badgeIndex == i && pending >= 1) {
+            destination.icon = SyncTabBadgeIcon::pixmap(tab.icon, pending, 22, kUnselected);
+            destination.selectedIcon = SyncTabBadgeIcon::pixmap(tab.selectedIcon, pending, 24, kSelected);
+            destination.badge = SyncTabBadgeIcon::badgeText(pending);
+        } else {
+            destination.icon = ShellIcon::pixmap(tab.icon, 22, kUnselected);
+            destination.selectedIcon = ShellIcon::pixmap(tab.selectedIcon, 24, kSelected);
+        }
+        out.append(destination);
+    }
+    return out;
+}
+
+} // namespace
+
+MainTabWrapperScreen::MainTabWrapperScreen(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("mainTabWrapperScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0xF8, 0xFA, 0xFC));
+    setPalette(palette);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_mode = modeForWidth(width());
+    rebuild();
+    connect(&m_state, &AppState::changed, this, &MainTabWrapperScreen::refresh);
+}
+
+MainTabWrapperScreen::Mode MainTabWrapperScreen::modeForWidth(int width)
+{
+    if (width >= kWorkstationWidth)
+        return Mode::workstation;
+    if (width >= kRailWidth)
+        return Mode::rail;
+    return Mode::phone;
+}
+
+void MainTabWrapperScreen::registerPage()
+{
+    PageRegistry::add(QStringLiteral("MainTabWrapperScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        auto *screen = new MainTabWrapperScreen(AppState::instance(), parent);
+        // Back on the first tab leaves the application.
+        QObject::connect(screen, &MainTabWrapperScreen::closeRequested, screen, [screen] { screen->window()->close(); });
+        return screen;
+    });
+}
+
+void MainTabWrapperScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const Mode next = modeForWidth(width());
+    if (next != m_mode) {
+        m_mode = next;
+        rebuild();
+    }
+}
+
+void MainTabWrapperScreen::rebuild()
+{
+    m_builtRole = m_state.currentRole;
+    m_builtDryMill = RoleRouter::isDryMill(m_state);
+    m_built = true;
+    if (m_body) {
+        layout()->removeWidget(m_body);
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_stack = nullptr;
+    m_tabHosts.clear();
+    m_tabBar = nullptr;
+    m_sidebar = nullptr;
+    m_identity = nullptr;
+    m_rail = nullptr;
+    m_tree = nullptr;
+    m_pendingPill = nullptr;
+    m_pendingText = nullptr;
+    m_workstation = nullptr;
+
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("shellBody"));
+    layout()->addWidget(m_body);
+    if (m_mode == Mode::phone)
+        buildPhone(m_body);
+    else
+        buildDesktop(m_body, m_mode == Mode::workstation);
+    m_body->show();
+    refresh();
+}
+
+void MainTabWrapperScreen::refresh()
+{
+    if (m_state.currentRole != m_builtRole || RoleRouter::isDryMill(m_state) != m_builtDryMill) {
+        rebuild();
+        return;
+    }
+    if (m_mode == Mode::phone)
+        refreshPhone();
+    else
+        refreshDesktop();
+}
+
+// ---- Phone ----
+
+void MainTabWrapperScreen::buildPhone(QWidget *host)
+{
+    auto *column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_stack = new QStackedWidget(host);
+    m_stack->setObjectName(QStringLiteral("shellTabStack"));
+    for (const ShellPage &page : RoleRouter::tabScreens(m_state)) {
+        auto *pageHost = new ShellPageHost(m_state, page, m_stack);
+        m_stack->addWidget(pageHost);
+        m_tabHosts.append(pageHost);
+    }
+    column->addWidget(m_stack, 1);
+    m_tabBar = new BottomTabBar(host);
+    connect(m_tabBar, &BottomTabBar::destinationSelected, this, &MainTabWrapperScreen::selectTab);
+    column->addWidget(m_tabBar);
+}
+
+void MainTabWrapperScreen::refreshPhone()
+{
+    const int selected = RoleRouter::clampedIndex(m_state.tabIndex);
+    const QList<ShellPage> pages = RoleRouter::tabScreens(m_state);
+    for (int i = 0; i < m_tabHosts.size() && i < pages.size(); ++i)
+        m_tabHosts.at(i)->setPage(pages.at(i));
+    m_stack->setCurrentIndex(selected);
+    m_tabBar->setDestinations(destinationsFor(m_state), selected);
+}
+
+// ---- Desktop ----
+
+void MainTabWrapperScreen::buildDesktop(QWidget *host, bool wide)
+{
+    auto *row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_sidebar = new QFrame(host);
+    m_sidebar->setObjectName(QStringLiteral("shellSidebar"));
+    m_sidebar->setFixedWidth(wide ? kTreeSidebarWidth : kRailSidebarWidth);
+    m_sidebar->setStyleSheet(QStringLiteral("#shellSidebar { background: #FFFFFF; }"));
+    auto *column = new QVBoxLayout(m_sidebar);
+    column->setContentsMargins(wide ? 12 : 4, 12, wide ? 12 : 4, 12);
+    column->setSpacing(10);
+    m_identity = new DesktopSidebarIdentity(m_state, m_state.currentRole, wide, m_sidebar);
+    column->addWidget(m_identity);
+    if (wide) {
+        m_tree = new SidebarTreeView(m_sidebar);
+        column->addWidget(m_tree, 1);
+    } else {
+        m_rail = new NavigationRail(m_sidebar);
+        connect(m_rail, &NavigationRail::destinationSelected, this, &MainTabWrapperScreen::selectTab);
+        column->addWidget(m_rail, 1);
+    }
+    column->addWidget(buildFooter(m_sidebar, wide));
+    row->addWidget(m_sidebar);
+
+    auto *divider = new QFrame(host);
+    divider->setObjectName(QStringLiteral("shellDivider"));
+    divider->setFixedWidth(1);
+    divider->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    row->addWidget(divider);
+
+    m_workstation = new DesktopWorkstation(m_state, m_state.currentRole, host);
+    row->addWidget(m_workstation, 1);
+}
+
+QWidget *MainTabWrapperScreen::buildFooter(QWidget *parent, bool wide)
+{
+    auto *footer = new QWidget(parent);
+    footer->setObjectName(QStringLiteral("sidebarFooter"));
+    auto *column = new QVBoxLayout(footer);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto *pill = new QFrame(footer);
+    pill->setObjectName(QStringLiteral("footerPendingPill"));
+    pill->setStyleSheet(QStringLiteral("#footerPendingPill { background: #FEF3C7; border: 1px solid #FDE68A; border-radius: 12px; }"));
+    auto *pillRow = new QHBoxLayout(pill);
+    pillRow->setContentsMargins(10, 6, 10, 6);
+    pillRow->setSpacing(6);
+    auto *pillIcon = new QLabel(pill);
+    pillIcon->setPixmap(ShellIcon::pixmap(QStringLiteral("sync_problem"), 16, QColor(0xB4, 0x53, 0x09)));
+    pillRow->addWidget(pillIcon, 0, wide ? Qt::Alignment() : Qt::AlignHCenter);
+    if (wide) {
+        m_pendingText = new QLabel(pill);
+        m_pendingText->setObjectName(QStringLiteral("footerPendingText"));
+        m_pendingText->setStyleSheet(QStringLiteral("color: #B45309; font-size: 12px; font-weight: 600;"));
+        pillRow->addWidget(m_pendingText, 1);
+    }
+    m_pendingPill = pill;
+    column->addWidget(pill);
+
+    auto *switchRole = new QPushButton(footer);
+    switchRole->setObjectName(QStringLiteral("switchRoleButton"));
+    switchRole->setToolTip(QStringLiteral("Switch Workspace Role"));
+    switchRole->setCursor(Qt::PointingHandCursor);
+    switchRole->setIcon(ShellIcon::icon(QStringLiteral("switch_account"), 18, QColor(0x15, 0x80, 0x3D)));
+    switchRole->setIconSize(QSize(18, 18));
+    if (wide) {
+        switchRole->setText(QStringLiteral("Switch Role  ") + ShellIcon::glyph(QStringLiteral("chevron_right")));
+        switchRole->setStyleSheet(QStringLiteral("QPushButton#switchRoleButton { background: #F0FDF4; color: #15803D;"
+                                                 " border: 1px solid #BBF7D0; border-radius: 12px; padding: 8px 12px;"
+                                                 " text-align: left; font-weight: 600; min-height: 0; }"));
+    } else {
+        switchRole->setFixedSize(48, 40);
+        switchRole->setStyleSheet(QStringLiteral("QPushButton#switchRoleButton { background: #F0FDF4; border: 1px solid"
+                                                 " #BBF7D0; border-radius: 12px; min-height: 38px; max-height: 38px;"
+                                                 " padding: 0; }"));
+    }
+    connect(switchRole, &QPushButton::clicked, this, [this] {
+        if (Navigator *navigator = SafeNavigation::navigatorOf(this))
+            navigator->pushNamed(QStringLiteral("/role_selection"));
+    });
+    column->addWidget(switchRole, 0, wide ? Qt::Alignment() : Qt::AlignHCenter);
+    return footer;
+}
+
+void MainTabWrapperScreen::refreshFooter()
+{
+    const int pending = m_state.totalUnsyncedCount();
+    m_pendingPill->setVisible(pending > 0);
+    m_pendingPill->setToolTip(QString::number(pending) + QStringLiteral(" pending items to sync"));
+    if (m_pendingText)
+        m_pendingText->setText(QFontMetrics(m_pendingText->font())
+                                   .elidedText(QString::number(pending) + QStringLiteral(" pending sync"),
+                                               Qt::ElideRight, kTreeSidebarWidth - 80));
+}
+
+void MainTabWrapperScreen::refreshDesktop()
+{
+    if (m_tree)
+        m_tree->setEntries(SidebarTree::build(m_state, m_state.currentRole, m_state.totalUnsyncedCount()));
+    if (m_rail)
+        m_rail->setDestinations(destinationsFor(m_state), RoleRouter::clampedIndex(m_state.tabIndex));
+    refreshFooter();
+    m_workstation->refresh();
+}
+
+void MainTabWrapperScreen::selectTab(int index)
+{
+    ShellNavigation::handleTabSelect(this, m_state, m_state.currentRole, index);
+}
+
+void MainTabWrapperScreen::handleSystemBack()
+{
+    if (ShellNavigation::handleBack(m_state))
+        Q_EMIT closeRequested();
+}
+
+void MainTabWrapperScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Back) {
+        handleSystemBack();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,201 @@
+#include "screens/shell/shell_page_host.h"
+
+#include "navigation/navigator.h"
+#include "navigation/page_registry.h"
+#include "navigation/route_table.h"
+#include "screens/shell/processing_access.h"
+#include "screens/shell/shell_gates.h"
+#include "services/app_state.h"
+#include "theme/app_theme.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/shell_icon.h"
+#include "widgets/unavailable_page.h"
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+// A centred notice: icon, heading, text and optional buttons.
+struct NoticeButton
+{
+    QString text;
+    QString objectName;
+    std::function<void()> onPress;
+};
+
+QWidget *noticePage(const QString &objectName, const QString &caption, const QString &icon, const QColor &iconColor,
+                    const QString &heading, const QString &text, const QList<NoticeButton> &buttons)
+{
+    auto *page = new QWidget;
+    page->setObjectName(objectName);
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, AppTheme::color(AppTheme::Color::pageBackground));
+    page->setPalette(palette);
+    auto *column = new QVBoxLayout(page);
+    column->setAlignment(Qt::AlignCenter);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(12);
+    if (!caption.isEmpty()) {
+        auto *top = new QLabel(caption, page);
+        top->setObjectName(objectName + QStringLiteral("Caption"));
+        top->setAlignment(Qt::AlignCenter);
+        AppTheme::setRole(top, AppTheme::Role::secondaryText);
+        column->addWidget(top);
+    }
+    auto *glyph = new QLabel(page);
+    glyph->setAlignment(Qt::AlignCenter);
+    glyph->setPixmap(ShellIcon::pixmap(icon, 44, iconColor));
+    column->addWidget(glyph);
+    auto *title = new QLabel(heading, page);
+    title->setObjectName(objectName + QStringLiteral("Heading"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    QFont font = AppTheme::font(AppTheme::titleLarge());
+    font.setPixelSize(19);
+    font.setBold(true);
+    title->setFont(font);
+    column->addWidget(title);
+    auto *body = new QLabel(text, page);
+    body->setObjectName(objectName + QStringLiteral("Text"));
+    body->setAlignment(Qt::AlignCenter);
+    body->setWordWrap(true);
+    body->setMaximumWidth(440);
+    AppTheme::setRole(body, AppTheme::Role::secondaryText);
+    column->addWidget(body, 0, Qt::AlignHCenter);
+    for (const NoticeButton &spec : buttons) {
+        auto *button = new QPushButton(spec.text, page);
+        button->setObjectName(spec.objectName);
+        button->setMinimumWidth(220);
+        QObject::connect(button, &QPushButton::clicked, page, spec.onPress);
+        column->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    return page;
+}
+
+} // namespace
+
+ShellPageHost::ShellPageHost(AppState &state, ShellPage page, QWidget *parent)
+    : QWidget(parent), m_state(state), m_page(std::move(page))
+{
+    setObjectName(QStringLiteral("shellPageHost"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    rebuild(decide());
+    connect(&m_state, &AppState::changed, this, &ShellPageHost::evaluate);
+}
+
+ShellPageHost::Shown ShellPageHost::decide() const
+{
+    if (!m_page.agrovetGateFeature.isEmpty() && m_state.agrovetAccessState() != AgrovetAccessState::verified)
+        return Shown::agrovetLock;
+    if (!m_page.processingGateRoute.isEmpty()) {
+        if (const RouteTable::Gate *gate = ProcessingAccess::gateOfRoute(m_page.processingGateRoute)) {
+            switch (ProcessingAccess::decide(m_state, *gate)) {
+            case ProcessingAccess::Outcome::approvalLock:
+                return Shown::processingLock;
+            case ProcessingAccess::Outcome::denied:
+                return Shown::processingDenied;
+            case ProcessingAccess::Outcome::open:
+                break;
+            }
+        }
+    }
+    return PageRegistry::contains(m_page.pageClass) ? Shown::page : Shown::unavailable;
+}
+
+void ShellPageHost::evaluate()
+{
+    const Shown next = decide();
+    // Lock pages follow the texts of the state; the page itself keeps its state.
+    if (next != m_shown || next == Shown::processingLock)
+        rebuild(next);
+}
+
+void ShellPageHost::setPage(const ShellPage &page)
+{
+    if (page == m_page)
+        return;
+    const bool sameScreen = page.pageClass == m_page.pageClass && page.processingGateRoute == m_page.processingGateRoute
+        && page.agrovetGateFeature == m_page.agrovetGateFeature;
+    m_page = page;
+    if (sameScreen && m_shown == Shown::page && m_content) {
+        const int slot = m_content->metaObject()->indexOfMethod("applyPageValues(QVariantMap)");
+        if (slot >= 0) {
+            QMetaObject::invokeMethod(m_content, "applyPageValues", Q_ARG(QVariantMap, page.values));
+            return;
+        }
+    }
+    rebuild(decide());
+}
+
+void ShellPageHost::rebuild(Shown shown)
+{
+    m_shown = shown;
+    QWidget *next = nullptr;
+    switch (shown) {
+    case Shown::page:
+        next = PageRegistry::build(m_page.pageClass, m_page.values, this);
+        if (!next) {
+            m_shown = Shown::unavailable;
+            next = new UnavailablePage(m_page.pageClass, m_page.pageClass, this);
+        }
+        break;
+    case Shown::unavailable:
+        next = new UnavailablePage(m_page.pageClass, m_page.pageClass, this);
+        break;
+    case Shown::processingLock:
+        next = buildProcessingLock();
+        break;
+    case Shown::processingDenied:
+        next = buildProcessingDenied();
+        break;
+    case Shown::agrovetLock:
+        next = buildAgrovetLock();
+        break;
+    }
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = next;
+    m_content->setParent(this);
+    m_layout->addWidget(m_content);
+    m_content->show();
+}
+
+QWidget *ShellPageHost::buildProcessingLock()
+{
+    const ProcessingAccess::LockTexts texts = ProcessingAccess::approvalLockTexts(m_state.processorApplicationStatus);
+    QList<NoticeButton> buttons;
+    if (m_state.isFacilityManager || !m_state.hasFacilityStaffWorkspaceAccess) {
+        buttons.append({texts.button, QStringLiteral("processingLockAction"), [this] {
+                            if (Navigator *navigator = SafeNavigation::navigatorOf(this))
+                                navigator->pushNamed(QStringLiteral("/aggregator/processing"));
+                        }});
+    }
+    const QColor color = texts.icon == QLatin1String("hourglass") ? QColor(0xD9, 0x77, 0x06) : QColor(0x94, 0xA3, 0xB8);
+    return noticePage(QStringLiteral("processingLockPage"), QStringLiteral("Access restricted"), texts.icon, color,
+                      texts.heading, texts.body, buttons);
+}
+
+QWidget *ShellPageHost::buildProcessingDenied()
+{
+    const RouteTable::Gate *gate = ProcessingAccess::gateOfRoute(m_page.processingGateRoute);
+    const QString phrase = ProcessingAccess::accessPhrase(gate ? gate->access : QString());
+    return noticePage(QStringLiteral("processingDeniedPage"), QStringLiteral("Access restricted"), QStringLiteral("lock"),
+                      QColor(0x94, 0xA3, 0xB8), QStringLiteral("This workspace is not assigned to you."),
+                      QStringLiteral("Ask your facility manager for ") + phrase + QStringLiteral("."), {});
+}
+
+QWidget *ShellPageHost::buildAgrovetLock()
+{
+    const QString feature = m_page.agrovetGateFeature;
+    return noticePage(QStringLiteral("agrovetLockPage"), feature, QStringLiteral("lock"), QColor(0xD9, 0x77, 0x06),
+                      feature + QStringLiteral(" is locked"),
+                      QStringLiteral("This part of your store unlocks once your agrovet registration is approved."),
+                      {{QStringLiteral("View registration status"), QStringLiteral("agrovetLockAction"),
+                        [this] { ShellGates::showAgrovetGate(this, m_state); }}});
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "screens/shell/role_tabs.h"
+
+#include <QtWidgets/QWidget>
+
+class AppState;
+class QVBoxLayout;
+
+// Shows one ShellPage: the page the registry builds for its class, or the "not available
+// in this build" page when this build has none; behind its gate (the processing access
+// gate of its route, the agrovet activity gate) a lock page instead while the gate holds.
+// The gate is decided again at every change of the application state; the page itself
+// is built once and kept while the gate passes. A new ShellPage of the same class is
+// handed to the page through its "applyPageValues(QVariantMap)" slot when it has one.
+class ShellPageHost : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Shown { page, unavailable, processingLock, processingDenied, agrovetLock };
+
+    ShellPageHost(AppState &state, ShellPage page, QWidget *parent = nullptr);
+
+    void setPage(const ShellPage &page);
+    const ShellPage &page() const { return m_page; }
+    Shown shown() const { return m_shown; }
+    QWidget *content() const { return m_content; }
+
+private:
+    Shown decide() const;
+    void evaluate();
+    void rebuild(Shown shown);
+    QWidget *buildProcessingLock();
+    QWidget *buildProcessingDenied();
+    QWidget *buildAgrovetLock();
+
+    AppState &m_state;
+    ShellPage m_page;
+    Shown m_shown = Shown::page;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_layout = nullptr;
+};

@@ -1,0 +1,619 @@
+#include "screens/shell/sidebar_tree.h"
+
+#include "l10n/l10n.h"
+#include "screens/shell/shell_gates.h"
+#include "screens/shell/shell_navigation.h"
+#include "services/app_state.h"
+#include "widgets/shell/badge_counts.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
+
+namespace {
+
+using Kind = SidebarEntry::Kind;
+using Trailing = SidebarEntry::Trailing;
+using AV = AggregatorDesktopView;
+
+SidebarEntry header(const QString &caption)
+{
+    SidebarEntry entry;
+    entry.kind = Kind::sectionHeader;
+    entry.label = caption;
+    return entry;
+}
+
+SidebarEntry groupLabel(const QString &caption)
+{
+    SidebarEntry entry;
+    entry.kind = Kind::groupLabel;
+    entry.label = caption;
+    return entry;
+}
+
+SidebarEntry entry(Kind kind, const QString &icon, const QString &label, bool selected,
+                   std::function<void(QWidget *)> onPress)
+{
+    SidebarEntry out;
+    out.kind = kind;
+    out.icon = icon;
+    out.label = label;
+    out.selected = selected;
+    out.onPress = std::move(onPress);
+    return out;
+}
+
+QString looked(const char *label)
+{
+    return L10n::tr(QString::fromUtf8(label));
+}
+
+QString plain(const char *label)
+{
+    return QString::fromUtf8(label);
+}
+
+void withCount(SidebarEntry &entry, int count, const QColor &color)
+{
+    const QString text = BadgeCounts::treeCount(count);
+    if (text.isEmpty())
+        return;
+    entry.trailing = Trailing::count;
+    entry.trailingText = text;
+    entry.trailingColor = color;
+}
+
+void withPending(SidebarEntry &entry, int pendingCount, bool withNumber)
+{
+    if (pendingCount < 1)
+        return;
+    entry.trailing = Trailing::pendingPill;
+    entry.trailingText = withNumber ? QString::number(pendingCount) : QString();
+    entry.trailingColor = SidebarTree::amber();
+}
+
+void withLock(SidebarEntry &entry)
+{
+    entry.trailing = Trailing::lock;
+}
+
+// ---- Farmer ----
+
+QList<SidebarEntry> farmerTree(AppState &state, int pending)
+{
+    using FV = FarmerDesktopView;
+    AppState *s = &state;
+    const FV current = state.farmerDesktopView;
+    const auto open = [s](FV view) { return [s, view](QWidget *) { s->setFarmerDesktopView(view); }; };
+    const auto item = [&](const char *icon, const QString &label, FV view) {
+        return entry(Kind::item, QString::fromLatin1(icon), label, current == view, open(view));
+    };
+    const auto sub = [&](const char *icon, const QString &label, FV view) {
+        return entry(Kind::subAction, QString::fromLatin1(icon), label, current == view, open(view));
+    };
+    QList<SidebarEntry> out;
+    out << header(plain("FARM OPERATIONS")) << item("dashboard", looked("Overview"), FV::overview)
+        << item("assignment", looked("Activities"), FV::activityLedger)
+        << sub("eco", plain("Log Harvest"), FV::harvestLedger)
+        << sub("qr_scanner", plain("Sealed Batches & QR"), FV::sealedBatches)
+        << sub("local_shipping", plain("Coop Dispatch"), FV::coopDispatch)
+        << sub("layers", plain("Direct Field Log"), FV::farmActivitiesGrid);
+    SidebarEntry plots = item("map", looked("Plots"), FV::gisMapping);
+    plots.onPress = [s](QWidget *context) {
+        if (s->isFarmerKycReadinessRestricted()) {
+            ShellGates::showKycGate(context, *s, QStringLiteral("GIS Plot Mapping"));
+            return;
+        }
+        s->setFarmerDesktopView(FV::gisMapping);
+    };
+    out << plots;
+    out << header(plain("TRADE & INPUT CREDIT")) << item("payments", plain("Input Financing"), FV::inputFinancing)
+        << sub("description", plain("My Credit Ledger"), FV::creditLedger)
+        << sub("store", plain("Partner Agrovets"), FV::agrovetDirectory)
+        << sub("payments", plain("Settlements & Payouts"), FV::duvevoRettlements);
+    out << header(plain("TRACEABILITY & SAFETY")) << item("qr_scanner", plain("Verify Batch (QR)"), FV::qrScanner)
+        << item("verified_user", plain("EUDR Compliance"), FV::compliance);
+    SidebarEntry sync = item("cloud_sync", looked("Sync"), FV::syncCenter);
+    withPending(sync, pending, true);
+    out << sync << item("warning", plain("Alerts & Weather"), FV::alerts);
+    out << header(plain("SETTINGS & PROFILE")) << item("person", plain("KYC & Land Tenure"), FV::kycProfile)
+        << item("more_horiz", looked("More"), FV::settings);
+    return out;
+}
+
+// ---- Agrovet ----
+
+QList<SidebarEntry> agrovetTree(AppState &state, int pending)
+{
+    using GV = AgrovetDesktopView;
+    AppState *s = &state;
+    const GV current = state.agrovetDesktopView;
+    const auto item = [&](const char *icon, const QString &label, GV view) {
+        return entry(Kind::item, QString::fromLatin1(icon), label, current == view,
+                     [s, view](QWidget *) { s->setAgrovetDesktopView(view); });
+    };
+    QList<SidebarEntry> out;
+    out << header(plain("STORE OPERATIONS")) << item("dashboard", looked("Dashboard"), GV::dashboard)
+        << item("inventory", looked("Catalog & Stock"), GV::catalog);
+    SidebarEntry credits = item("credit_card", looked("Credit Requests"), GV::creditRequests);
+    if (const int requests = state.pendingCreditRequestCount(); requests >= 1) {
+        credits.trailing = Trailing::creditPill;
+        credits.trailingText = QString::number(requests);
+        credits.trailingColor = SidebarTree::orange();
+    }
+    out << credits;
+    out << entry(Kind::item, QStringLiteral("pin"), looked("Verify Pickup OTP"), false, [s](QWidget *context) {
+        ShellGates::showCreditPickupVerification(context, *s);
+    });
+    out << header(plain("FINANCE & SYSTEM"));
+    SidebarEntry sync = item("cloud_sync", looked("Sync Center"), GV::syncCenter);
+    withPending(sync, pending, true);
+    out << sync << item("store", looked("Store Profile"), GV::storeProfile)
+        << item("settings", looked("Settings"), GV::settings);
+    return out;
+}
+
+// ---- Exporter ----
+
+QList<SidebarEntry> exporterTree(AppState &state)
+{
+    using EV = ExporterDesktopView;
+    AppState *s = &state;
+    const EV current = state.exporterDesktopView;
+    const auto item = [&](const char *icon, const QString &label, EV view) {
+        return entry(Kind::item, QString::fromLatin1(icon), label, current == view,
+                     [s, view](QWidget *context) { ShellNavigation::openExporterDesktopView(context, *s, view); });
+    };
+    QList<SidebarEntry> out;
+    out << header(plain("EXPORT WORKSPACE")) << item("dashboard", plain("Overview"), EV::dashboard);
+    out << header(plain("WAREHOUSE INTAKE & QC")) << item("inbox", plain("Receive coffee"), EV::incoming)
+        << item("inventory_box", plain("Export inventory"), EV::inventory)
+        << item("layers", plain("Prepare / blend stock"), EV::stagingLots)
+        << item("assignment_late", plain("Quarantine review"), EV::quarantine)
+        << item("verified_user", plain("Manager review"), EV::managerReview);
+    out << header(plain("CONSIGNMENT LOGISTICS")) << item("description", plain("Draft consignment"), EV::draftConsignment)
+        << item("local_shipping", plain("Consignments"), EV::consignments)
+        << item("history", plain("Record shipment"), EV::recordShipment);
+    out << header(plain("SYSTEM")) << item("warning", plain("Operational alerts"), EV::alerts)
+        << item("more_horiz", looked("More"), EV::settings);
+    return out;
+}
+
+// ---- Aggregator ----
+
+std::function<void(QWidget *)> gatedAggregator(AppState *s, AV view)
+{
+    return [s, view](QWidget *context) {
+        if (s->isAggregatorActivityRestricted()) {
+            ShellGates::showAggregatorGate(context, *s);
+            return;
+        }
+        s->setAggregatorDesktopView(view);
+    };
+}
+
+std::function<void(QWidget *)> processing(AppState *s, AV view)
+{
+    return [s, view](QWidget *context) { ShellNavigation::selectAggregatorProcessingView(context, *s, view); };
+}
+
+std::function<void(QWidget *)> open(AppState *s, AV view)
+{
+    return [s, view](QWidget *) { s->setAggregatorDesktopView(view); };
+}
+
+bool isOneOf(AV view, std::initializer_list<AV> views)
+{
+    return std::find(views.begin(), views.end(), view) != views.end();
+}
+
+QList<SidebarEntry> aggregatorTree(AppState &state, int pending)
+{
+    AppState *s = &state;
+    const AV current = state.aggregatorDesktopView;
+    const bool approved = state.isProcessorApproved();
+    const bool manager = state.isFacilityManager;
+    const bool warehouse = state.isPrimaryMarketingWarehouseFacility();
+    const AppState::ProcessingHubCounts &c = state.processingHubCounts;
+    const auto item = [&](const char *icon, const QString &label, bool selected, std::function<void(QWidget *)> press) {
+        return entry(Kind::item, QString::fromLatin1(icon), label, selected, std::move(press));
+    };
+    const auto sub = [&](const char *icon, const QString &label, bool selected, std::function<void(QWidget *)> press) {
+        return entry(Kind::subAction, QString::fromLatin1(icon), label, selected, std::move(press));
+    };
+    const auto countOrLock = [approved](SidebarEntry &e, int count, const QColor &color) {
+        if (approved)
+            withCount(e, count, color);
+        else
+            withLock(e);
+    };
+
+    QList<SidebarEntry> out;
+    out << header(plain("FACILITY OPERATIONS")) << item("dashboard", looked("Intake Overview"), current == AV::dashboard,
+                                                        open(s, AV::dashboard));
+    SidebarEntry receive = item("move_to_inbox", looked("Receive Produce"),
+                                isOneOf(current, {AV::receiveProduce, AV::receiveProduceScan, AV::receiveProduceWalkin}),
+                                [s](QWidget *context) {
+                                    if (s->isAggregatorActivityRestricted()) {
+                                        ShellGates::showAggregatorGate(context, *s);
+                                        return;
+                                    }
+                                    const AV now = s->aggregatorDesktopView;
+                                    if (now == AV::receiveProduce || now == AV::receiveProduceScan
+                                        || now == AV::receiveProduceWalkin) {
+                                        s->toggleAggregatorReceiveProduceExpanded();
+                                        return;
+                                    }
+                                    s->setAggregatorDesktopView(AV::receiveProduceWalkin);
+                                });
+    receive.trailing = state.receiveProduceGroupExpanded ? Trailing::chevronOpen : Trailing::chevronClosed;
+    out << receive;
+    if (state.receiveProduceGroupExpanded) {
+        out << groupLabel(plain("INTAKE PATHWAYS"))
+            << sub("person", plain("Walk-in Intake"), isOneOf(current, {AV::receiveProduceWalkin, AV::receiveProduce}),
+                   gatedAggregator(s, AV::receiveProduceWalkin))
+            << sub("qr_scanner", plain("Scan QR Ticket"), current == AV::receiveProduceScan,
+                   gatedAggregator(s, AV::receiveProduceScan));
+    }
+    SidebarEntry hub = item("precision_manufacturing", looked("Processing Hub"),
+                            isOneOf(current, {AV::processingHub, AV::processingIncoming, AV::processingRuns,
+                                              AV::processingMillDispatch, AV::processingQuality, AV::processingDispatch,
+                                              AV::processingWorkbench, AV::facilityStaff, AV::processingCompliance}),
+                            [s](QWidget *context) {
+                                if (s->isAggregatorActivityRestricted()) {
+                                    ShellGates::showAggregatorGate(context, *s);
+                                    return;
+                                }
+                                s->toggleAggregatorProcessingHubExpanded();
+                                s->setAggregatorDesktopView(AV::processingHub);
+                            });
+    hub.trailing = state.processingHubGroupExpanded ? Trailing::chevronOpen : Trailing::chevronClosed;
+    out << hub;
+    if (state.processingHubGroupExpanded) {
+        out << groupLabel(plain("OPERATIONS"));
+        const AV incomingView = warehouse ? AV::incomingGreen : AV::processingIncoming;
+        SidebarEntry incoming = sub("inbox", plain(warehouse ? "Incoming Green" : "Incoming Produce"),
+                                    isOneOf(current, {AV::processingIncoming, AV::incomingGreen}),
+                                    processing(s, incomingView));
+        if (approved || warehouse)
+            withCount(incoming, c.incoming, SidebarTree::teal());
+        else
+            withLock(incoming);
+        out << incoming;
+        SidebarEntry runs = sub("precision_manufacturing", plain("Processing Runs"), current == AV::processingRuns,
+                                processing(s, AV::processingRuns));
+        countOrLock(runs, c.runsInProgress, SidebarTree::amber());
+        out << runs;
+        if (state.canAccessMillDispatch()) {
+            SidebarEntry mill = sub("local_shipping", plain("Mill Dispatch"), current == AV::processingMillDispatch,
+                                    processing(s, AV::processingMillDispatch));
+            countOrLock(mill, c.millDispatchReady, SidebarTree::teal());
+            out << mill;
+        }
+        SidebarEntry quality = sub("verified_user", plain("Quality & QA Release"), current == AV::processingQuality,
+                                   processing(s, AV::processingQuality));
+        countOrLock(quality, c.awaitingQuality, SidebarTree::violet());
+        out << quality;
+        SidebarEntry dispatch = sub("local_shipping", plain("Processed Dispatch"), current == AV::processingDispatch,
+                                    processing(s, AV::processingDispatch));
+        countOrLock(dispatch, c.gradeStock, SidebarTree::blue());
+        out << dispatch;
+        if (manager) {
+            out << groupLabel(plain("MANAGEMENT"));
+            SidebarEntry workbench = sub("science", plain("Master Workbench"), current == AV::processingWorkbench,
+                                         processing(s, AV::processingWorkbench));
+            if (!approved)
+                withLock(workbench);
+            out << workbench
+                << sub("people", plain("Staff & Duties"), current == AV::facilityStaff,
+                       gatedAggregator(s, AV::facilityStaff))
+                << sub("description", plain("Compliance Docs"), current == AV::processingCompliance,
+                       gatedAggregator(s, AV::processingCompliance));
+        }
+    }
+    out << item("inventory_box", looked("Batch Management"), current == AV::batches, gatedAggregator(s, AV::batches))
+        << item("layers", looked("Aggregate Lots"), current == AV::aggregateLots, gatedAggregator(s, AV::aggregateLots))
+        << item("qr_scanner", looked("QR Tag Scanner"), current == AV::qrScanner, open(s, AV::qrScanner));
+    out << header(plain("LOGISTICS & SETTLEMENT"))
+        << item("history", looked("Dispatch History"), current == AV::dispatchHistory,
+                gatedAggregator(s, AV::dispatchHistory))
+        << item("payments", looked("Finance Workspace"), current == AV::financeWorkspace,
+                gatedAggregator(s, AV::financeWorkspace))
+        << item("people", looked("Duvevor Directory"), current == AV::facilityDuvevor,
+                gatedAggregator(s, AV::facilityDuvevor));
+    out << header(plain("SYSTEM"));
+    SidebarEntry sync = item("cloud_sync", looked("Sync Center"), current == AV::syncCenter, open(s, AV::syncCenter));
+    withPending(sync, pending, true);
+    out << sync
+        << item("settings", looked("Facility Settings"), current == AV::facilitySettings, open(s, AV::facilitySettings));
+    return out;
+}
+
+} // namespace
+
+namespace SidebarTree {
+
+QColor teal() { return QColor(0x0D, 0x94, 0x88); }
+QColor amber() { return QColor(0xD9, 0x77, 0x06); }
+QColor violet() { return QColor(0x7C, 0x3A, 0xED); }
+QColor blue() { return QColor(0x25, 0x63, 0xEB); }
+QColor orange() { return QColor(0xEA, 0x58, 0x0C); }
+
+QList<SidebarEntry> buildDryMill(AppState &state, int pending)
+{
+    AppState *s = &state;
+    const AV current = state.aggregatorDesktopView;
+    const bool approved = state.isProcessorApproved();
+    const AppState::ProcessingHubCounts &c = state.processingHubCounts;
+    const auto item = [&](const char *icon, const char *label, bool selected, std::function<void(QWidget *)> press) {
+        return entry(Kind::item, QString::fromLatin1(icon), looked(label), selected, std::move(press));
+    };
+    QList<SidebarEntry> out;
+    out << header(plain("INWARD LOGISTICS"))
+        << item("move_to_inbox", "Receive Parchment", isOneOf(current, {AV::receiveProduceScan, AV::receiveProduce}),
+                gatedAggregator(s, AV::receiveProduceScan));
+    SidebarEntry incoming = item("inbox", "Incoming Parchment", current == AV::processingIncoming,
+                                 processing(s, AV::processingIncoming));
+    withCount(incoming, c.incoming, teal());
+    out << incoming;
+    out << header(plain("MILLING OPERATIONS"));
+    SidebarEntry runs = item("precision_manufacturing", "Hulling Runs",
+                             isOneOf(current, {AV::processingRuns, AV::processingHub}), processing(s, AV::processingRuns));
+    if (approved)
+        withCount(runs, c.runsInProgress, amber());
+    else
+        withLock(runs);
+    out << runs;
+    if (state.isFacilityManager) {
+        SidebarEntry workbench = item("science", "Master Workbench", current == AV::processingWorkbench,
+                                      processing(s, AV::processingWorkbench));
+        if (!approved)
+            withLock(workbench);
+        out << workbench;
+    }
+    out << item("layers", "Parchment Silos & Stock", current == AV::aggregateLots, gatedAggregator(s, AV::aggregateLots));
+    out << header(plain("QUALITY & RELEASES"));
+    SidebarEntry quality = item("verified_user", "Quality & QA Release", current == AV::processingQuality,
+                                processing(s, AV::processingQuality));
+    if (approved)
+        withCount(quality, c.awaitingQuality, violet());
+    else
+        withLock(quality);
+    out << quality << item("qr_scanner", "QR Tag Scanner", current == AV::qrScanner, open(s, AV::qrScanner));
+    out << header(plain("LOGISTICS & DISPATCH"));
+    SidebarEntry grade = item("local_shipping", "Grade Dispatch", current == AV::processingDispatch,
+                              processing(s, AV::processingDispatch));
+    withCount(grade, c.gradeStock, blue());
+    out << grade
+        << item("history", "Dispatch History", current == AV::dispatchHistory, gatedAggregator(s, AV::dispatchHistory));
+    out << header(plain("COMMERCIAL & CLIENTS"))
+        << item("people", "Client Accounts", current == AV::dryMillClients, gatedAggregator(s, AV::dryMillClients))
+        << item("description", "Outturn Statements", current == AV::outturnStatements,
+                gatedAggregator(s, AV::outturnStatements));
+    out << header(plain("FACILITY ADMIN"));
+    if (state.isFacilityManager) {
+        out << item("people", "Staff & Duties", current == AV::facilityStaff, gatedAggregator(s, AV::facilityStaff))
+            << item("description", "Compliance Docs", current == AV::processingCompliance,
+                    gatedAggregator(s, AV::processingCompliance));
+    }
+    SidebarEntry sync = item("cloud_sync", "Sync Center", current == AV::syncCenter, open(s, AV::syncCenter));
+    withPending(sync, pending, false);
+    out << sync
+        << item("settings", "Facility Settings", current == AV::facilitySettings, open(s, AV::facilitySettings));
+    return out;
+}
+
+QList<SidebarEntry> build(AppState &state, UserRole role, int pendingCount)
+{
+    switch (role) {
+    case UserRole::farmer:
+        return farmerTree(state, pendingCount);
+    case UserRole::agrovet:
+        return agrovetTree(state, pendingCount);
+    case UserRole::exporter:
+        return exporterTree(state);
+    case UserRole::aggregator:
+        if (state.isPrimaryDryMillFacility())
+            return buildDryMill(state, pendingCount);
+        return aggregatorTree(state, pendingCount);
+    }
+    return {};
+}
+
+} // namespace SidebarTree
+
+// ---- View ----
+
+namespace {
+
+// One clickable line of the tree.
+class EntryRow : public QFrame
+{
+public:
+    EntryRow(std::function<void(QWidget *)> onPress, QWidget *parent) : QFrame(parent), m_onPress(std::move(onPress))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onPress) {
+            // The press may rebuild the tree and with it this row: run it once the event is done.
+            QPointer<QWidget> context(window());
+            auto press = m_onPress;
+            QWidget *self = this;
+            QMetaObject::invokeMethod(
+                self->parentWidget(), [press, self = QPointer<QWidget>(self), context] {
+                    if (context)
+                        press(self ? self.data() : context.data());
+                },
+                Qt::QueuedConnection);
+        }
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void(QWidget *)> m_onPress;
+};
+
+// A one-line label that cuts its text with an ellipsis at whatever width it gets.
+class ElidedLabel : public QLabel
+{
+public:
+    ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(text);
+    }
+    QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_full;
+};
+
+QLabel *pill(QWidget *parent, const QString &text, const QColor &color)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("treeTrailing"));
+    QFont font = label->font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(text.isEmpty() ? 10 : 22);
+    label->setFixedHeight(text.isEmpty() ? 10 : 20);
+    label->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: %2px; padding: 0 6px;")
+                             .arg(color.name())
+                             .arg(text.isEmpty() ? 5 : 10));
+    return label;
+}
+
+} // namespace
+
+SidebarTreeView::SidebarTreeView(QWidget *parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("sidebarTree"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleSheet(QStringLiteral("QScrollArea#sidebarTree { background: #FFFFFF; border: none; }"
+                                 " QWidget#sidebarTreeContent { background: #FFFFFF; }"
+                                 " QScrollBar:vertical { width: 6px; background: transparent; }"
+                                 " QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 3px; min-height: 24px; }"
+                                 " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
+    viewport()->setStyleSheet(QStringLiteral("background: #FFFFFF;"));
+}
+
+void SidebarTreeView::setEntries(const QList<SidebarEntry> &entries)
+{
+    m_entries = entries;
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("sidebarTreeContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 4, 8, 8);
+    column->setSpacing(2);
+    int sections = 0;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (m_entries.at(i).kind == SidebarEntry::Kind::sectionHeader && sections++ > 0)
+            column->addSpacing(12);
+        column->addWidget(buildEntry(m_entries.at(i), i));
+    }
+    column->addStretch(1);
+    const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
+    setWidget(content); // deletes the previous content
+    m_content = content;
+    if (verticalScrollBar())
+        verticalScrollBar()->setValue(scroll);
+}
+
+QWidget *SidebarTreeView::buildEntry(const SidebarEntry &entry, int index)
+{
+    using Kind = SidebarEntry::Kind;
+    if (entry.kind == Kind::sectionHeader || entry.kind == Kind::groupLabel) {
+        auto *caption = new QLabel(entry.label);
+        caption->setObjectName(entry.kind == Kind::sectionHeader ? QStringLiteral("treeSectionHeader")
+                                                                 : QStringLiteral("treeGroupLabel"));
+        QFont font = caption->font();
+        font.setPixelSize(entry.kind == Kind::sectionHeader ? 11 : 10);
+        font.setBold(true);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+        caption->setFont(font);
+        caption->setStyleSheet(QStringLiteral("color: #94A3B8; padding: 6px 0 4px %1px;")
+                                   .arg(entry.kind == Kind::sectionHeader ? 8 : 30));
+        return caption;
+    }
+    const bool sub = entry.kind == Kind::subAction;
+    auto *row = new EntryRow(entry.onPress, nullptr);
+    row->setObjectName(QStringLiteral("treeEntry"));
+    row->setProperty("entryLabel", entry.label);
+    row->setProperty("entryIndex", index);
+    row->setProperty("selected", entry.selected);
+    QString style;
+    if (entry.selected && sub)
+        style = QStringLiteral("QFrame#treeEntry { background: #F0FDF4; border: 1px solid #86EFAC; border-radius: 10px; }");
+    else if (entry.selected)
+        style = QStringLiteral("QFrame#treeEntry { background: #DCFCE7; border-radius: 10px; }");
+    else
+        style = QStringLiteral("QFrame#treeEntry { background: transparent; border-radius: 10px; }"
+                               " QFrame#treeEntry:hover { background: #F1F5F9; }");
+    row->setStyleSheet(style);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(sub ? 28 : 10, sub ? 5 : 8, 8, sub ? 5 : 8);
+    line->setSpacing(10);
+    const QColor textColor = entry.selected ? QColor(0x14, 0x53, 0x2D) : QColor(0x33, 0x41, 0x55);
+    auto *icon = new QLabel(row);
+    icon->setPixmap(ShellIcon::pixmap(entry.icon, sub ? 15 : 18,
+                                      entry.selected ? QColor(0x15, 0x80, 0x3D) : QColor(0x64, 0x74, 0x8B)));
+    line->addWidget(icon);
+    auto *label = new ElidedLabel(entry.label, row);
+    label->setObjectName(QStringLiteral("treeEntryLabel"));
+    QFont font = label->font();
+    font.setPixelSize(sub ? 12 : 13);
+    font.setWeight(entry.selected ? QFont::Bold : QFont::Medium);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(textColor.name()));
+    label->setToolTip(entry.label);
+    line->addWidget(label, 1);
+    switch (entry.trailing) {
+    case SidebarEntry::Trailing::none:
+        break;
+    case SidebarEntry::Trailing::chevronOpen:
+    case SidebarEntry::Trailing::chevronClosed: {
+        auto *chevron = new QLabel(row);
+        chevron->setObjectName(QStringLiteral("treeTrailing"));
+        chevron->setProperty("open", entry.trailing == SidebarEntry::Trailing::chevronOpen);
+        chevron->setPixmap(ShellIcon::pixmap(entry.trailing == SidebarEntry::Trailing::chevronOpen
+                                                 ? QStringLiteral("chevron_down")
+                                                 : QStringLiteral("chevron_right"),
+                                             16, QColor(0x94, 0xA3, 0xB8)));
+        line->addWidget(chevron);
+        break;
+    }
+    case SidebarEntry::Trailing::lock: {
+        auto *lock = new QLabel(row);
+        lock->setObjectName(QStringLiteral("treeTrailing"));
+        lock->setProperty("lock", true);
+        lock->setPixmap(ShellIcon::pixmap(QStringLiteral("lock"), 14, QColor(0x94, 0xA3, 0xB8)));
+        line->addWidget(lock);
+        break;
+    }
+    case SidebarEntry::Trailing::count:
+    case SidebarEntry::Trailing::pendingPill:
+    case SidebarEntry::Trailing::creditPill:
+        line->addWidget(pill(row, entry.trailingText, entry.trailingColor));
+        break;
+    }
+    return row;
+}

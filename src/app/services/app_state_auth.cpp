@@ -1,0 +1,191 @@
+// The sign-in area's glue to the AppState core: the hooks it fills, the steps every PIN
+// sign-in shares, and the small helpers its source files in services/auth use.
+#include "services/app_state.h"
+
+#include "platform/backend/backend_errors.h"
+#include "platform/backend/backend_init.h"
+#include "platform/backend/supabase_auth.h"
+#include "platform/backend/supabase_client.h"
+#include "services/auth/auth_support.h"
+#include "services/state_error.h"
+#include "utils/app_error_handler.h"
+#include "utils/raw_error.h"
+
+#include <QtCore/QJsonValue>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcSignIn, "kavendu.signin")
+
+namespace AuthSupport {
+
+SupabaseClient &client()
+{
+    SupabaseClient *client = Backend::client();
+    if (!client)
+        throw StateError(QStringLiteral("The backend client is not available."));
+    return *client;
+}
+
+QJsonObject sessionUser()
+{
+    SupabaseClient *client = Backend::client();
+    if (!client)
+        return {};
+    const std::optional<AuthSession> session = client->auth().currentSession();
+    if (!session || !session->isValid())
+        return {};
+    return session->user;
+}
+
+QString sessionUserId()
+{
+    return sessionUser().value(QStringLiteral("id")).toString();
+}
+
+QString sessionUserPhone()
+{
+    return sessionUser().value(QStringLiteral("phone")).toString();
+}
+
+ErrorCategory categorize(const std::exception_ptr &error, const QString &context)
+{
+    ErrorKind hint = ErrorKind::other;
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const NetworkException &) {
+        hint = ErrorKind::network;
+    } catch (const AuthException &) {
+        hint = ErrorKind::auth;
+    } catch (const PostgrestException &) {
+        hint = ErrorKind::query;
+    } catch (...) {
+    }
+    return AppErrorHandler::parse(RawError::fromExceptionPtr(error, hint), context).category();
+}
+
+QString describe(const std::exception_ptr &error)
+{
+    return AppState::describe(error);
+}
+
+QJsonObject oneParam(const char *key, const QString &value)
+{
+    QJsonObject params;
+    params.insert(QLatin1String(key), value);
+    return params;
+}
+
+QCoro::Task<VerifyOutcome> verifyCode(QString type, QString phone, QString token)
+{
+    VerifyOutcome outcome;
+    try {
+        const AuthSession session = co_await client().auth().verifyOtp(type, phone, token);
+        outcome.result = session.isValid() ? VerifyResult::session : VerifyResult::noSession;
+    } catch (const AuthException &error) {
+        // The client refuses a 200 reply that carries no session with a status-200 error.
+        if (error.status() == 200) {
+            outcome.result = VerifyResult::noSession;
+        } else {
+            outcome.result = VerifyResult::failed;
+            outcome.error = QString::fromUtf8(error.what());
+            outcome.failure = std::current_exception();
+        }
+    } catch (const std::exception &error) {
+        outcome.result = VerifyResult::failed;
+        outcome.error = QString::fromUtf8(error.what());
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
+bool isCodeRefusal(const std::exception_ptr &failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const AuthException &error) {
+        return error.status() >= 400 && error.status() < 500;
+    } catch (...) {
+    }
+    return false;
+}
+
+int minutesRoundedUp(qint64 seconds)
+{
+    return static_cast<int>((seconds + 59) / 60);
+}
+
+std::optional<QString> pinReplyMessage(const QJsonObject &reply)
+{
+    if (reply.value(QStringLiteral("verified")).toBool(false))
+        return std::nullopt;
+    if (reply.value(QStringLiteral("locked")).toBool(false)) {
+        const QJsonValue retry = reply.value(QStringLiteral("retry_after_seconds"));
+        const qint64 seconds = retry.isDouble() ? static_cast<qint64>(std::ceil(retry.toDouble())) : 900;
+        return QStringLiteral("Account is temporarily locked. Try again in %1 minute(s).").arg(minutesRoundedUp(seconds));
+    }
+    const QJsonValue remaining = reply.value(QStringLiteral("attempts_remaining"));
+    const int attempts = remaining.isDouble() ? remaining.toInt() : 0;
+    if (attempts <= 0)
+        return QStringLiteral("Incorrect PIN.");
+    return QStringLiteral("Incorrect PIN. Attempts remaining: %1.").arg(attempts);
+}
+
+} // namespace AuthSupport
+
+AppState &AppStateAuth::core()
+{
+    return static_cast<AppState &>(*this);
+}
+
+const AppState &AppStateAuth::core() const
+{
+    return static_cast<const AppState &>(*this);
+}
+
+void AppStateAuth::installAuthHooks()
+{
+    AppState &s = core();
+    AppState *state = &s;
+    s.hooks.loadUserEnrollments = [state](bool refresh, bool showLoading) {
+        return state->loadUserEnrollments(refresh, showLoading);
+    };
+    s.syncHooks.getPhoneVariations = [](const QString &phone) { return AppStateAuth::getPhoneVariations(phone); };
+}
+
+QCoro::Task<> AppStateAuth::probeConnectivityIfOffline()
+{
+    AppState &s = core();
+    if (!s.isSupabaseActive() || s.isOnline)
+        co_return;
+    if (co_await s.checkRealInternetAccess())
+        s.setOnlineStatus(true);
+}
+
+QCoro::Task<> AppStateAuth::markSignedIn()
+{
+    AppState &s = core();
+    s.isAuthenticated = true;
+    s.assignedRoles = {};
+    s.roleAuthorized = false;
+    try {
+        co_await saveSession();
+        co_await saveLastRememberedUser(s.sessionPhone, s.sessionName);
+    } catch (...) {
+        // Not signed in after all: nothing may read as a session that was never kept.
+        s.isAuthenticated = false;
+        throw;
+    }
+}
+
+QCoro::Task<> AppStateAuth::loadSignedInSession()
+{
+    AppState &s = core();
+    const QString phone = s.sessionPhone;
+    co_await s.loadFarmerProfile(phone);
+    if (s.hooks.loadUserScopedData)
+        co_await s.hooks.loadUserScopedData(phone);
+    co_await s.hydrateAuthorizedRole();
+}

@@ -1,0 +1,815 @@
+// The farmer's profile in the session: its load from the device and the backend, its
+// save (device record, backend rows, document uploads, or the profile outbox event),
+// the KYC status rules and the status poll while a review is pending.
+#include "services/app_state.h"
+
+#include "platform/backend/backend_errors.h"
+#include "platform/backend/backend_init.h"
+#include "platform/backend/supabase_client.h"
+#include "platform/backend/supabase_storage.h"
+#include "platform/clock.h"
+#include "platform/logging.h"
+#include "platform/secure_store.h"
+#include "services/farmer/input_credit_ledger.h"
+#include "services/farmer/kyc_documents.h"
+#include "services/isar_service.h"
+#include "services/kyc/kyc_status.h"
+#include "services/state_error.h"
+#include "services/sync/outbox.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMimeDatabase>
+
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcKyc, "kavendu.kyc")
+
+namespace {
+
+const QString kFarmerProfileKind = QString::fromLatin1(OutboxKind::farmerProfile);
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+SupabaseClient &requireBackend()
+{
+    SupabaseClient *client = Backend::client();
+    if (!client)
+        throw BackendException(QStringLiteral("The backend client is not configured."));
+    return *client;
+}
+
+QString approvalHashKey(const QString &phone) { return QStringLiteral("approval_pin_hash_") + phone; }
+QString approvalSaltKey(const QString &phone) { return QStringLiteral("approval_salt_") + phone; }
+
+// A JSON value that must be a text or null; anything else is a malformed row.
+std::optional<QString> optionalText(const QJsonObject &row, const char *column)
+{
+    const QJsonValue value = row.value(QLatin1String(column));
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    if (!value.isString())
+        throw StateError(QStringLiteral("Column %1 is not text").arg(QLatin1String(column)));
+    return value.toString();
+}
+
+QJsonValue nullableText(const QString &value, bool send)
+{
+    return send ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
+}
+
+QCoro::Task<> saveInBackground(AppState *state)
+{
+    try {
+        co_await state->saveFarmerProfile();
+    } catch (const std::exception &error) {
+        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to save farmer profile: ") + errorText(error);
+    }
+}
+
+QCoro::Task<> queueInBackground(AppState *state, QVariantMap payload)
+{
+    try {
+        co_await state->queueOutboxEvent(kFarmerProfileKind, state->sessionPhone, QString::fromLatin1(OutboxAction::update),
+                                         payload);
+    } catch (const std::exception &error) {
+        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to queue profile outbox event: ") + errorText(error);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Hooks
+
+void AppState::installKycHooks()
+{
+    hooks.resetKycFields = [this] { resetKycFields(); };
+    hooks.loadFarmerProfile = [this](QString phone) { return loadFarmerProfile(std::move(phone)); };
+    syncHooks.saveFarmerProfile = [this](bool skipRemote) { return saveFarmerProfile(skipRemote); };
+    syncHooks.refreshProfileFromRemote = [this] { return refreshProfileFromRemote(); };
+    syncHooks.stopKycStatusPolling = [this] { stopKycPolling(); };
+    syncHooks.resolveEffectiveKycStatus = [this](const QString &profileStatus, const QString &kycRowStatus) {
+        KycStatusSources sources;
+        sources.remoteProfileStatus = profileStatus;
+        sources.remoteKycStatus = kycRowStatus;
+        return resolveEffectiveKycStatus(sources);
+    };
+    syncHooks.uploadToSupabaseStorage = [this](QString bucket, QString objectName, QString localPath)
+        -> QCoro::Task<std::optional<QString>> {
+        // Profile documents have one bucket; the push names it for completeness.
+        Q_UNUSED(bucket);
+        return uploadToSupabaseStorage(std::move(localPath), std::move(objectName));
+    };
+    syncHooks.sessionProfile = [this] {
+        QVariantMap map;
+        map.insert(QStringLiteral("kyc_status"), kycStatus);
+        map.insert(QStringLiteral("full_name"), fullName);
+        map.insert(QStringLiteral("national_id"), nationalId);
+        map.insert(QStringLiteral("id_type"), idType);
+        map.insert(QStringLiteral("gender"), gender);
+        map.insert(QStringLiteral("dob"), dob);
+        map.insert(QStringLiteral("county"), county);
+        map.insert(QStringLiteral("coop_name"), coopName);
+        map.insert(QStringLiteral("coop_member_no"), coopMemberNo);
+        map.insert(QStringLiteral("id_front_url"), idFrontPath);
+        map.insert(QStringLiteral("id_back_url"), idBackPath);
+        map.insert(QStringLiteral("deed_document_url"), deedDocumentPath);
+        map.insert(QStringLiteral("primary_commodity"), primaryCommodity);
+        map.insert(QStringLiteral("outstanding_credit"), outstandingInputCredit);
+        map.insert(QStringLiteral("pin_hash"), pinHash);
+        map.insert(QStringLiteral("salt"), pinSalt);
+        map.insert(QStringLiteral("approval_pin_hash"), approvalPinHash);
+        map.insert(QStringLiteral("approval_salt"), approvalPinSalt);
+        map.insert(QStringLiteral("input_credit_logs"), inputCreditLogs);
+        return map;
+    };
+    syncHooks.updateSessionProfile = [this](const QVariantMap &changes) {
+        const QList<QPair<const char *, QString *>> texts{
+            {"kyc_status", &kycStatus},         {"full_name", &fullName},
+            {"national_id", &nationalId},       {"id_type", &idType},
+            {"gender", &gender},                {"dob", &dob},
+            {"county", &county},                {"coop_name", &coopName},
+            {"coop_member_no", &coopMemberNo},  {"id_front_url", &idFrontPath},
+            {"id_back_url", &idBackPath},       {"deed_document_url", &deedDocumentPath},
+            {"primary_commodity", &primaryCommodity}, {"pin_hash", &pinHash},
+            {"salt", &pinSalt},                 {"approval_pin_hash", &approvalPinHash},
+            {"approval_salt", &approvalPinSalt},
+        };
+        for (const auto &[key, field] : texts) {
+            const QString name = QLatin1String(key);
+            if (changes.contains(name))
+                *field = changes.value(name).toString();
+        }
+        if (changes.contains(QStringLiteral("outstanding_credit")))
+            outstandingInputCredit = changes.value(QStringLiteral("outstanding_credit")).toDouble();
+        if (changes.contains(QStringLiteral("input_credit_logs")))
+            inputCreditLogs = changes.value(QStringLiteral("input_credit_logs")).toList();
+    };
+}
+
+// ---------------------------------------------------------------------------------------
+// Fields
+
+void AppState::resetKycFields()
+{
+    fullName.clear();
+    nationalId.clear();
+    idType = QStringLiteral("National ID");
+    pinHash.clear();
+    pinSalt.clear();
+    approvalPinHash.clear();
+    approvalPinSalt.clear();
+    failedPinAttempts = 0;
+    isBiometricEnabled = false;
+    gender.clear();
+    dob.clear();
+    county.clear();
+    coopName.clear();
+    coopMemberNo.clear();
+    kycOrganizationId.clear();
+    kycPrimaryFacilityId.clear();
+    idFrontPath.clear();
+    idBackPath.clear();
+    deedDocumentPath.clear();
+    isDeforestationFree = false;
+    isLegalityCompliant = false;
+    primaryCommodity = QStringLiteral("Coffee");
+    soilType = QStringLiteral("Volcanic");
+    waterSource = QStringLiteral("River");
+    waterQuality = QStringLiteral("Treated");
+    kycStatus = QStringLiteral("Draft");
+    outstandingInputCredit = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Status rules
+
+QString AppState::canonicalKycStatus(const QString &word) { return KycStatus::canonical(word); }
+int AppState::kycStatusRank(const QString &word) { return KycStatus::rank(word); }
+QString AppState::pickHigherKycStatus(const QString &current, const QString &candidate)
+{
+    return KycStatus::pickHigher(current, candidate);
+}
+
+QString AppState::resolveEffectiveKycStatus() const
+{
+    return resolveEffectiveKycStatus(KycStatusSources{});
+}
+
+QString AppState::resolveEffectiveKycStatus(const KycStatusSources &sources) const
+{
+    std::optional<FarmerAccessState> enrolment;
+    if (enrollmentFor(UserRole::farmer))
+        enrolment = farmerAccessState();
+    return KycStatus::resolve(kycStatus, sources, enrolment);
+}
+
+FarmerAccessState AppState::farmerAccessState() const
+{
+    return AccessStates::farmerFrom(enrollmentFor(UserRole::farmer));
+}
+
+bool AppState::isFarmerKycVerified() const
+{
+    return farmerAccessState() == FarmerAccessState::verified;
+}
+
+bool AppState::isKycPendingReview() const
+{
+    return canonicalKycStatus(kycStatus) == QLatin1String(KycStatus::pendingAudit)
+        || farmerAccessState() == FarmerAccessState::underReview;
+}
+
+bool AppState::needsKycRegulatoryNotice() const
+{
+    if (!hasFarmerEnrollment())
+        return false;
+    const FarmerAccessState access = farmerAccessState();
+    if (access == FarmerAccessState::verified || access == FarmerAccessState::underReview
+        || access == FarmerAccessState::changesRequested)
+        return false;
+    return canonicalKycStatus(kycStatus) == QLatin1String(KycStatus::draft);
+}
+
+bool AppState::backendDecidedKycStatus(const KycStatusSources &sources) const
+{
+    auto answered = [](const std::optional<QString> &word) { return word && !word->trimmed().isEmpty(); };
+    if (answered(sources.remoteProfileStatus) || answered(sources.remoteKycStatus))
+        return true;
+    const FarmerAccessState access = farmerAccessState();
+    return enrollmentFor(UserRole::farmer)
+        && (access == FarmerAccessState::rejected || access == FarmerAccessState::changesRequested
+            || access == FarmerAccessState::suspended);
+}
+
+// ---------------------------------------------------------------------------------------
+// Load
+
+QCoro::Task<> AppState::refreshProfileFromRemote()
+{
+    if (!sessionPhone.isEmpty())
+        co_await loadFarmerProfile(sessionPhone);
+}
+
+QCoro::Task<> AppState::loadFarmerProfile(QString phone)
+{
+    const std::optional<FarmerProfile> stored = co_await isar().getFarmerProfile(phone);
+    if (!stored) {
+        const QString name = deviceRegistry.value(phone, sessionName);
+        sessionName = name;
+        fullName = name;
+        kycStatus = QString::fromLatin1(KycStatus::draft);
+        outstandingInputCredit = 0;
+        inputCreditLogs.clear();
+        if (!isSupabaseActive() || !isOnline)
+            co_await saveFarmerProfile();
+    } else {
+        const FarmerProfile &p = *stored;
+        fullName = p.fullName;
+        nationalId = p.nationalId;
+        idType = p.idType;
+        pinHash = p.pinHash;
+        pinSalt = p.salt;
+        failedPinAttempts = static_cast<int>(p.failedPinAttempts);
+        isBiometricEnabled = p.isBiometricEnabled;
+        gender = p.gender;
+        dob = p.dob;
+        county = p.county;
+        coopName = p.coopName;
+        coopMemberNo = p.coopMemberNo;
+        kycOrganizationId = p.kycOrganizationId;
+        kycPrimaryFacilityId = p.kycPrimaryFacilityId;
+        const QString documents = p.idDocumentPath;
+        const qsizetype bar = documents.indexOf(QLatin1Char('|'));
+        if (bar >= 0) {
+            idFrontPath = documents.left(bar);
+            idBackPath = documents.mid(bar + 1).section(QLatin1Char('|'), 0, 0);
+        } else {
+            idFrontPath = documents;
+            idBackPath.clear();
+        }
+        deedDocumentPath = p.deedDocumentPath;
+        isDeforestationFree = p.isDeforestationFree;
+        isLegalityCompliant = p.isLegalityCompliant;
+        primaryCommodity = p.primaryCommodity;
+        soilType = p.soilType;
+        waterSource = p.waterSource;
+        waterQuality = p.waterQuality;
+        kycStatus = p.kycStatus;
+        outstandingInputCredit = p.outstandingInputCredit;
+        inputCreditLogs.clear();
+        for (const InputCreditLog &log : p.inputCreditLogs)
+            inputCreditLogs.append(InputCreditLedger::fromStored(log));
+        // The approval PIN pair is kept in the secure store, never in plain preferences.
+        if (secureStorage) {
+            approvalPinHash = (co_await secureStorage->read(approvalHashKey(phone))).value_or(QString());
+            approvalPinSalt = (co_await secureStorage->read(approvalSaltKey(phone))).value_or(QString());
+        } else {
+            approvalPinHash.clear();
+            approvalPinSalt.clear();
+        }
+    }
+    if (nationalId.size() >= 4)
+        Logging::registerSecret(nationalId);
+
+    if (isSupabaseActive() && isOnline && !phone.isEmpty()) {
+        try {
+            SupabaseClient &client = requireBackend();
+            const std::optional<QJsonObject> profileRow =
+                co_await client.from(QStringLiteral("profiles")).select().eq(QStringLiteral("phone"), phone).maybeSingle();
+            const std::optional<QJsonObject> kycRow = co_await client.from(QStringLiteral("farmer_kyc_profiles"))
+                                                          .select()
+                                                          .eq(QStringLiteral("user_phone"), phone)
+                                                          .maybeSingle();
+            if (!stored && !profileRow && !kycRow) {
+                qCWarning(lcKyc).noquote() << QStringLiteral("Orphaned session detected for ") + phone
+                        + QStringLiteral(" - clearing invalid session state.");
+                logout(); // started, not awaited: the session is being torn down
+                co_return;
+            }
+            // Only real differences count: the heartbeat reloads every 15 s, and an
+            // unchanged profile must not be saved and uploaded again each time.
+            bool changed = !stored;
+            auto take = [&changed](QString &field, const QString &value) {
+                if (field != value) {
+                    field = value;
+                    changed = true;
+                }
+            };
+            KycStatusSources sources;
+            sources.existingLocal = stored ? &*stored : nullptr;
+            if (profileRow) {
+                sources.remoteProfileStatus = optionalText(*profileRow, "kyc_status");
+                const std::optional<QString> name = optionalText(*profileRow, "full_name");
+                if (name && !name->isEmpty() && (*name != fullName || sessionName == QLatin1String("Farmer"))) {
+                    fullName = *name;
+                    sessionName = *name;
+                    changed = true;
+                }
+                const std::optional<QString> remotePinHash = optionalText(*profileRow, "pin_hash");
+                const std::optional<QString> remoteSalt = optionalText(*profileRow, "salt");
+                const std::optional<QString> remoteApprovalHash = optionalText(*profileRow, "approval_pin_hash");
+                const std::optional<QString> remoteApprovalSalt = optionalText(*profileRow, "approval_salt");
+                if (remotePinHash && !remotePinHash->isEmpty())
+                    take(pinHash, *remotePinHash);
+                if (remoteSalt && !remoteSalt->isEmpty())
+                    take(pinSalt, *remoteSalt);
+                bool approvalChanged = false;
+                if (remoteApprovalHash && !remoteApprovalHash->isEmpty() && *remoteApprovalHash != approvalPinHash) {
+                    approvalPinHash = *remoteApprovalHash;
+                    approvalChanged = true;
+                }
+                if (remoteApprovalSalt && !remoteApprovalSalt->isEmpty() && *remoteApprovalSalt != approvalPinSalt) {
+                    approvalPinSalt = *remoteApprovalSalt;
+                    approvalChanged = true;
+                }
+                if (approvalChanged) {
+                    changed = true;
+                    if (secureStorage) {
+                        co_await secureStorage->write(approvalHashKey(phone), approvalPinHash);
+                        co_await secureStorage->write(approvalSaltKey(phone), approvalPinSalt);
+                    }
+                }
+            }
+            if (kycRow) {
+                sources.remoteKycStatus = optionalText(*kycRow, "kyc_status");
+                const QList<QPair<const char *, QString *>> columns{
+                    {"national_id", &nationalId},   {"id_type", &idType},
+                    {"gender", &gender},            {"dob", &dob},
+                    {"county", &county},            {"coop_name", &coopName},
+                    {"coop_member_no", &coopMemberNo}, {"id_front_url", &idFrontPath},
+                    {"id_back_url", &idBackPath},   {"deed_document_url", &deedDocumentPath},
+                    {"primary_commodity", &primaryCommodity},
+                };
+                for (const auto &[column, field] : columns) {
+                    const std::optional<QString> value = optionalText(*kycRow, column);
+                    if (!value)
+                        continue;
+                    const bool counts = qstrcmp(column, "national_id") == 0 || qstrcmp(column, "id_type") == 0;
+                    if (counts)
+                        take(*field, *value);
+                    else
+                        *field = *value;
+                }
+                const QJsonValue credit = kycRow->value(QStringLiteral("outstanding_credit"));
+                if (!credit.isNull() && !credit.isUndefined()) {
+                    if (!credit.isDouble())
+                        throw StateError(QStringLiteral("Column outstanding_credit is not a number"));
+                    if (credit.toDouble() != outstandingInputCredit) {
+                        outstandingInputCredit = credit.toDouble();
+                        changed = true;
+                    }
+                }
+            }
+            sources.localAnswerPending = co_await hasQueuedProfileEvent(phone);
+            const QString effective = resolveEffectiveKycStatus(sources);
+            if (effective != kycStatus) {
+                kycStatus = effective;
+                changed = true;
+            }
+            kycStatusSettledByBackend = backendDecidedKycStatus(sources);
+
+            try {
+                QStringList spellings = getPhoneVariations(phone);
+                if (spellings.isEmpty())
+                    spellings.append(phone);
+                QVariantList values;
+                for (const QString &spelling : spellings)
+                    values.append(spelling);
+                const QJsonArray rows = co_await client.from(QStringLiteral("agrovet_input_financing"))
+                                            .select()
+                                            .in(QStringLiteral("farmer_phone"), values)
+                                            .order(QStringLiteral("created_at"), false)
+                                            .rows();
+                if (!rows.isEmpty()) {
+                    QList<QJsonObject> list;
+                    for (const QJsonValue &row : rows)
+                        list.append(row.toObject());
+                    const InputCreditLedger::Result ledger =
+                        InputCreditLedger::fromFinancingRows(list, Clock::current().now().date());
+                    if (ledger.entries != inputCreditLogs) {
+                        inputCreditLogs = ledger.entries;
+                        changed = true;
+                    }
+                    if (ledger.disbursedOutstanding > 0 && ledger.disbursedOutstanding != outstandingInputCredit) {
+                        outstandingInputCredit = ledger.disbursedOutstanding;
+                        changed = true;
+                    }
+                }
+            } catch (const std::exception &error) {
+                qCWarning(lcKyc).noquote() << QStringLiteral("Failed to pull agrovet input credit logs from Supabase: ")
+                        + errorText(error);
+            }
+
+            if (changed) {
+                co_await saveFarmerProfile();
+                notifyListeners();
+            }
+        } catch (const std::exception &error) {
+            qCWarning(lcKyc).noquote() << QStringLiteral("Failed to pull remote profile from Supabase: ") + errorText(error);
+        }
+    }
+
+    // Renewing the per-account subscription stops the KYC poll (online only).
+    if (isSupabaseActive() && isOnline && !phone.isEmpty())
+        stopKycPolling();
+    subscribeToRealtimeSync(phone);
+    if (kycStatus == QLatin1String(KycStatus::pendingAudit))
+        startKycPolling();
+}
+
+QCoro::Task<bool> AppState::hasQueuedProfileEvent(QString phone)
+{
+    if (phone.isEmpty())
+        co_return false;
+    const QList<OutboxEvent> events = co_await Outbox::pendingFor(isar(), phone);
+    for (const OutboxEvent &event : events) {
+        if (event.tableName.value() == kFarmerProfileKind)
+            co_return true;
+    }
+    co_return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Save
+
+FarmerProfile AppState::buildFarmerProfileRecord(const FarmerProfile *stored) const
+{
+    FarmerProfile record;
+    record.phoneNumber = sessionPhone;
+    record.fullName = fullName.isEmpty() ? sessionName : fullName;
+    record.nationalId = nationalId;
+    record.idType = idType;
+    record.gender = gender;
+    record.dob = dob;
+    record.county = county;
+    record.coopName = coopName;
+    record.coopMemberNo = coopMemberNo;
+    record.kycOrganizationId = kycOrganizationId;
+    record.kycPrimaryFacilityId = kycPrimaryFacilityId;
+    record.deedDocumentPath = deedDocumentPath;
+    record.isDeforestationFree = isDeforestationFree;
+    record.isLegalityCompliant = isLegalityCompliant;
+    record.primaryCommodity = primaryCommodity;
+    record.kycStatus = kycStatus;
+    record.soilType = soilType;
+    record.waterSource = waterSource;
+    record.waterQuality = waterQuality;
+    record.outstandingInputCredit = outstandingInputCredit;
+    record.failedPinAttempts = failedPinAttempts;
+    record.isBiometricEnabled = isBiometricEnabled;
+    record.pinHash = pinHash;
+    record.salt = pinSalt;
+    record.pin = QString();
+    record.idDocumentPath = idFrontPath + QLatin1Char('|') + idBackPath;
+    record.role = currentRole.name();
+    QStringList roles;
+    for (const UserRole role : assignedRoles)
+        roles.append(role.name());
+    record.assignedRoles = roles;
+    for (const QVariant &entry : inputCreditLogs)
+        record.inputCreditLogs.append(InputCreditLedger::toStored(entry.toMap()));
+    // The offline PIN lock-out belongs to the sign-in code: a profile save keeps it.
+    record.lockedUntil = stored ? stored->lockedUntil : std::nullopt;
+    return record;
+}
+
+QVariantMap AppState::profileOutboxPayload() const
+{
+    KycStatusSources sources;
+    sources.localAnswerPending = true;
+    QVariantMap payload;
+    payload.insert(QStringLiteral("phone"), sessionPhone);
+    payload.insert(QStringLiteral("full_name"), fullName.isEmpty() ? sessionName : fullName);
+    payload.insert(QStringLiteral("national_id"), nationalId);
+    payload.insert(QStringLiteral("id_type"), idType);
+    payload.insert(QStringLiteral("gender"), gender);
+    payload.insert(QStringLiteral("dob"), dob);
+    payload.insert(QStringLiteral("county"), county);
+    payload.insert(QStringLiteral("coop_name"), coopName);
+    payload.insert(QStringLiteral("coop_member_no"), coopMemberNo);
+    payload.insert(QStringLiteral("id_document_path"), idFrontPath);
+    payload.insert(QStringLiteral("id_back_document_path"), idBackPath);
+    payload.insert(QStringLiteral("deed_document_path"), deedDocumentPath);
+    payload.insert(QStringLiteral("is_deforestation_free"), isDeforestationFree);
+    payload.insert(QStringLiteral("is_legality_compliant"), isLegalityCompliant);
+    payload.insert(QStringLiteral("primary_commodity"), primaryCommodity);
+    payload.insert(QStringLiteral("kyc_status"), resolveEffectiveKycStatus(sources));
+    payload.insert(QStringLiteral("soil_type"), soilType);
+    payload.insert(QStringLiteral("water_source"), waterSource);
+    payload.insert(QStringLiteral("water_quality"), waterQuality);
+    payload.insert(QStringLiteral("outstanding_credit"), outstandingInputCredit);
+    payload.insert(QStringLiteral("input_credit_logs"), inputCreditLogs);
+    return payload;
+}
+
+void AppState::queueProfileOutboxEvent()
+{
+    if (sessionPhone.isEmpty())
+        return;
+    queueInBackground(this, profileOutboxPayload());
+}
+
+QCoro::Task<std::optional<QString>> AppState::uploadToSupabaseStorage(QString localPath, QString objectName)
+{
+    if (!isSupabaseActive())
+        co_return std::nullopt;
+    QFile file(localPath);
+    if (!file.exists())
+        co_return std::nullopt;
+    try {
+        if (!file.open(QIODevice::ReadOnly))
+            throw StateError(QStringLiteral("the captured file cannot be read"));
+        const QByteArray data = file.readAll();
+        file.close();
+        StorageUploadOptions options;
+        options.cacheControl = QStringLiteral("3600");
+        options.upsert = true;
+        options.contentType = QMimeDatabase().mimeTypeForFile(localPath).name().toLatin1();
+        const StorageBucket bucket = requireBackend().storage().from(QString::fromLatin1(KycDocuments::bucket));
+        co_await bucket.upload(objectName, data, options);
+        co_return bucket.getPublicUrl(objectName).toString();
+    } catch (const std::exception &error) {
+        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to upload file to Supabase Storage: ") + errorText(error);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AppState::uploadPendingDocuments()
+{
+    const QList<QPair<KycDocuments::Slot, QString *>> slots{
+        {KycDocuments::Slot::idFront, &idFrontPath},
+        {KycDocuments::Slot::idBack, &idBackPath},
+        {KycDocuments::Slot::deed, &deedDocumentPath},
+    };
+    for (const auto &[slot, field] : slots) {
+        if (field->isEmpty() || KycDocuments::isUploaded(*field))
+            continue;
+        const QString local = *field;
+        const QString name = KycDocuments::objectName(slot, sessionPhone, Clock::current().msecsSinceEpoch(), local);
+        const std::optional<QString> url = co_await uploadToSupabaseStorage(local, name);
+        // The field may have been replaced by a new capture while the upload ran.
+        if (url && *field == local)
+            *field = *url;
+    }
+}
+
+QCoro::Task<> AppState::saveFarmerProfile(bool skipRemoteProfileSync)
+{
+    if (sessionPhone.isEmpty())
+        co_return;
+    const bool farmer = hasFarmerEnrollment();
+    const QString trimmedFull = fullName.trimmed();
+    const QString backendName = trimmedFull.isEmpty() ? sessionName.trimmed() : trimmedFull;
+
+    const std::optional<FarmerProfile> stored = co_await isar().getFarmerProfile(sessionPhone);
+    KycStatusSources sources;
+    // A status the backend has just decided is not raised again by the older device copy.
+    const bool settled = std::exchange(kycStatusSettledByBackend, false);
+    sources.existingLocal = stored && !settled ? &*stored : nullptr;
+    sources.localAnswerPending = true; // the answer being saved now
+    const QString effective = resolveEffectiveKycStatus(sources);
+    if (effective != kycStatus)
+        kycStatus = effective;
+
+    const bool remoteReachable = isSupabaseActive() && isOnline;
+    if (farmer && remoteReachable)
+        co_await uploadPendingDocuments();
+
+    co_await isar().saveFarmerProfile(buildFarmerProfileRecord(stored ? &*stored : nullptr));
+
+    if (remoteReachable && !skipRemoteProfileSync && farmer) {
+        try {
+            SupabaseClient &client = requireBackend();
+            QJsonObject profileRow;
+            profileRow.insert(QStringLiteral("phone"), sessionPhone);
+            profileRow.insert(QStringLiteral("kyc_status"), kycStatus);
+            if (!isPlaceholderAccountName(backendName))
+                profileRow.insert(QStringLiteral("full_name"), backendName);
+            co_await client.from(QStringLiteral("profiles")).upsert(profileRow, QStringLiteral("phone")).execute();
+
+            try {
+                co_await uploadPendingDocuments();
+            } catch (const std::exception &error) {
+                qCWarning(lcKyc).noquote() << QStringLiteral("Failed uploading KYC document files: ") + errorText(error);
+            }
+
+            co_await client.from(QStringLiteral("farmer_kyc_profiles"))
+                .upsert(kycRowForBackend(), QStringLiteral("user_phone"))
+                .execute();
+
+            co_await syncPlotCommoditiesForFarmerOnServer();
+            if (hooks.loadUserEnrollments)
+                co_await hooks.loadUserEnrollments(false, false);
+            co_await syncFarmerCooperativeAssociation();
+        } catch (const std::exception &error) {
+            qCWarning(lcKyc).noquote() << QStringLiteral("Failed to sync profile to remote Supabase: ") + errorText(error)
+                    + QStringLiteral(". Queuing to outbox.");
+            queueProfileOutboxEvent();
+        }
+    } else if (isSupabaseActive()) {
+        queueProfileOutboxEvent();
+    }
+}
+
+QJsonObject AppState::kycRowForBackend() const
+{
+    QJsonObject row;
+    row.insert(QStringLiteral("user_phone"), sessionPhone);
+    row.insert(QStringLiteral("national_id"), nationalId);
+    row.insert(QStringLiteral("id_type"), idType);
+    row.insert(QStringLiteral("gender"), gender);
+    row.insert(QStringLiteral("dob"), dob);
+    row.insert(QStringLiteral("county"), county);
+    row.insert(QStringLiteral("coop_name"), coopName);
+    row.insert(QStringLiteral("coop_member_no"), coopMemberNo);
+    // A document that is not uploaded yet has no address: the device's local path is
+    // never sent in its place, and the backend keeps what it holds.
+    const QList<QPair<const char *, const QString *>> documents{
+        {"id_front_url", &idFrontPath}, {"id_back_url", &idBackPath}, {"deed_document_url", &deedDocumentPath}};
+    for (const auto &[column, value] : documents) {
+        if (KycDocuments::isUploaded(*value))
+            row.insert(QLatin1String(column), *value);
+        else if (value->isEmpty())
+            row.insert(QLatin1String(column), QJsonValue(QJsonValue::Null));
+    }
+    row.insert(QStringLiteral("primary_commodity"), primaryCommodity);
+    row.insert(QStringLiteral("soil_type"), soilType);
+    row.insert(QStringLiteral("water_source"), waterSource);
+    row.insert(QStringLiteral("water_quality"), waterQuality);
+    row.insert(QStringLiteral("is_deforestation_free"), isDeforestationFree);
+    row.insert(QStringLiteral("is_legality_compliant"), isLegalityCompliant);
+    row.insert(QStringLiteral("kyc_status"), kycStatus);
+    row.insert(QStringLiteral("outstanding_credit"), outstandingInputCredit);
+    row.insert(QStringLiteral("input_credit_logs"), QJsonArray::fromVariantList(inputCreditLogs));
+    const bool pending = kycStatus == QLatin1String(KycStatus::pendingAudit);
+    row.insert(QStringLiteral("submitted_at"),
+               nullableText(Clock::current().now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), pending));
+    return row;
+}
+
+QCoro::Task<> AppState::syncPlotCommoditiesForFarmerOnServer()
+{
+    if (!isSupabaseActive() || !isOnline || sessionPhone.isEmpty())
+        co_return;
+    try {
+        QJsonObject params;
+        params.insert(QStringLiteral("p_farmer_phone"), sessionPhone);
+        co_await requireBackend().rpc(QStringLiteral("ensure_plot_commodities_for_farmer"), params);
+    } catch (const std::exception &error) {
+        qCWarning(lcKyc).noquote() << QStringLiteral("ensure_plot_commodities_for_farmer RPC failed: ") + errorText(error);
+    }
+}
+
+QCoro::Task<> AppState::syncFarmerCooperativeAssociation()
+{
+    if (!isSupabaseActive() || !isOnline || !hasFarmerEnrollment() || kycOrganizationId.isEmpty()
+        || coopMemberNo.trimmed().isEmpty())
+        co_return;
+    try {
+        QJsonObject params;
+        params.insert(QStringLiteral("p_organization_id"), kycOrganizationId);
+        params.insert(QStringLiteral("p_coop_member_no"), coopMemberNo.trimmed());
+        params.insert(QStringLiteral("p_association_source"), QStringLiteral("registration"));
+        params.insert(QStringLiteral("p_primary_facility_id"),
+                      kycPrimaryFacilityId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(kycPrimaryFacilityId));
+        co_await requireBackend().rpc(QStringLiteral("upsert_farmer_organization_association"), params);
+        if (syncHooks.refreshFarmerFinancialSummary)
+            co_await syncHooks.refreshFarmerFinancialSummary();
+    } catch (const std::exception &error) {
+        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to sync farmer cooperative association: ") + errorText(error);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Poll, submission, wizard step
+
+void AppState::stopKycPolling()
+{
+    if (kycPollTimer)
+        kycPollTimer->stop();
+    kycPollTimer.reset();
+}
+
+void AppState::startKycPolling()
+{
+    stopKycPolling();
+    kycPollTimer = TimerFactory::current().createTimer();
+    kycPollTimer->setSingleShot(false);
+    QObject::connect(kycPollTimer.get(), &Timer::timeout, this, [this] {
+        if (kycStatus == QLatin1String(KycStatus::pendingAudit) && isSupabaseActive() && isOnline && !sessionPhone.isEmpty())
+            pollKycStatusFromRemote();
+    });
+    kycPollTimer->start(std::chrono::seconds(300));
+}
+
+QCoro::Task<> AppState::pollKycStatusFromRemote()
+{
+    try {
+        SupabaseClient &client = requireBackend();
+        const QString phone = sessionPhone;
+        const std::optional<QJsonObject> profileRow = co_await client.from(QStringLiteral("profiles"))
+                                                          .select(QStringLiteral("kyc_status"))
+                                                          .eq(QStringLiteral("phone"), phone)
+                                                          .maybeSingle();
+        const std::optional<QJsonObject> kycRow = co_await client.from(QStringLiteral("farmer_kyc_profiles"))
+                                                      .select(QStringLiteral("kyc_status"))
+                                                      .eq(QStringLiteral("user_phone"), phone)
+                                                      .maybeSingle();
+        KycStatusSources sources;
+        if (profileRow)
+            sources.remoteProfileStatus = optionalText(*profileRow, "kyc_status");
+        if (kycRow)
+            sources.remoteKycStatus = optionalText(*kycRow, "kyc_status");
+        if (!sources.remoteProfileStatus && !sources.remoteKycStatus)
+            co_return;
+        sources.localAnswerPending = co_await hasQueuedProfileEvent(phone);
+        const QString effective = resolveEffectiveKycStatus(sources);
+        if (effective != kycStatus) {
+            kycStatus = effective;
+            kycStatusSettledByBackend = backendDecidedKycStatus(sources);
+            co_await saveFarmerProfile();
+            notifyListeners();
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcKyc).noquote() << QStringLiteral("KYC status poll failed: ") + errorText(error);
+    }
+}
+
+QCoro::Task<> AppState::submitKyc()
+{
+    kycStatus = QString::fromLatin1(KycStatus::pendingAudit);
+    kycStep = 0;
+    co_await saveFarmerProfile();
+    startKycPolling();
+    if (hooks.invalidateRoleAlerts)
+        hooks.invalidateRoleAlerts();
+    notifyListeners();
+}
+
+void AppState::setKycStep(int step)
+{
+    kycStep = step;
+    notifyListeners();
+}
+
+void AppState::saveKycStepData()
+{
+    saveInBackground(this);
+    notifyListeners();
+}
+
+QCoro::Task<QList<QVariantMap>> AppState::listVerifiedCooperatives(std::optional<QString> county)
+{
+    QJsonObject params;
+    if (county && !county->trimmed().isEmpty())
+        params.insert(QStringLiteral("p_county"), county->trimmed());
+    const QJsonValue result = co_await requireBackend().rpc(QStringLiteral("list_verified_cooperatives"), params);
+    co_return jsonListOfMaps(result);
+}

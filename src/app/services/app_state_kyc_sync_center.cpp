@@ -1,0 +1,189 @@
+// What the sync centre does with queued writes: drop an unsynced activity or one queued
+// event, queue an activity again, and settle a sync conflict.
+#include "services/app_state.h"
+
+#include "platform/backend/backend_init.h"
+#include "platform/backend/supabase_client.h"
+#include "services/isar_service.h"
+#include "services/state_error.h"
+#include "services/sync/outbox.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcKyc)
+
+namespace {
+
+QCoro::Task<> deleteStoredActivity(AppState *state, QString activityId)
+{
+    try {
+        co_await state->isar().deleteActivityItem(activityId);
+    } catch (const std::exception &error) {
+        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to delete pending activity: ") + QString::fromUtf8(error.what());
+    }
+}
+
+QCoro::Task<> queueActivityDeletion(AppState *state, QString activityId)
+{
+    try {
+        co_await state->queueOutboxEvent(QString::fromLatin1(OutboxKind::activityItem), activityId,
+                                         QString::fromLatin1(OutboxAction::remove), QVariantMap{});
+    } catch (const std::exception &error) {
+        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to queue activity deletion: ") + QString::fromUtf8(error.what());
+    }
+}
+
+QString requireText(const QJsonObject &row, const char *column)
+{
+    const QJsonValue value = row.value(QLatin1String(column));
+    if (!value.isString())
+        throw StateError(QStringLiteral("activity_items.%1 is not text").arg(QLatin1String(column)));
+    return value.toString();
+}
+
+ActivityItem activityFromRow(const QJsonObject &row, const QString &ownerPhone)
+{
+    ActivityItem item;
+    item.activityId = requireText(row, "activity_id");
+    item.type = requireText(row, "type");
+    item.description = requireText(row, "description");
+    const QString stamp = requireText(row, "timestamp");
+    QDateTime time = QDateTime::fromString(stamp, Qt::ISODateWithMs);
+    if (!time.isValid())
+        throw StateError(QStringLiteral("activity_items.timestamp is not a date: ") + stamp);
+    item.timestamp = time.toLocalTime();
+    item.details = requireText(row, "details");
+    const QJsonValue photo = row.value(QStringLiteral("photo_path"));
+    if (photo.isString())
+        item.photoPath = photo.toString();
+    const QJsonValue eu = row.value(QStringLiteral("is_eu_compliant"));
+    if (eu.isBool())
+        item.isEuCompliant = eu.toBool();
+    QStringList compliance;
+    const QJsonValue details = row.value(QStringLiteral("compliance_details"));
+    if (details.isArray()) {
+        for (const QJsonValue &v : details.toArray())
+            compliance.append(v.isString() ? v.toString() : v.toVariant().toString());
+    }
+    item.complianceDetails = compliance;
+    item.isSynced = true;
+    item.userPhone = ownerPhone;
+    return item;
+}
+
+} // namespace
+
+void AppState::deletePendingActivity(const QString &activityId)
+{
+    activities.removeIf([&](const QVariant &entry) { return entry.toMap().value(QStringLiteral("id")).toString() == activityId; });
+    deleteStoredActivity(this, activityId);
+    if (isSupabaseActive())
+        queueActivityDeletion(this, activityId);
+    notifyListeners();
+}
+
+QCoro::Task<> AppState::deleteOutboxEvent(qint64 eventId)
+{
+    try {
+        co_await isar().deleteOutboxEvent(eventId);
+    } catch (const std::exception &error) {
+        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to delete outbox event: ") + QString::fromUtf8(error.what());
+        co_return;
+    }
+    co_await refreshPendingOutboxEvents();
+}
+
+bool AppState::hasQueuedEventFor(const QString &tableName, const QString &recordId) const
+{
+    for (const OutboxEvent &event : pendingOutboxEvents) {
+        if (event.tableName.value() == tableName && event.recordId.value() == recordId
+            && event.action.value() != QLatin1String(OutboxAction::remove))
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<bool> AppState::requeuePendingActivity(QString activityId)
+{
+    QVariantMap entry;
+    for (const QVariant &item : activities) {
+        const QVariantMap map = item.toMap();
+        if (map.value(QStringLiteral("id")).toString() == activityId)
+            entry = map;
+    }
+    if (entry.isEmpty() || entry.value(QStringLiteral("isSynced")).toBool()
+        || hasQueuedEventFor(QString::fromLatin1(OutboxKind::activityItem), activityId))
+        co_return false;
+    const QString photo = entry.value(QStringLiteral("photoPath")).toString();
+    QVariantMap payload;
+    payload.insert(QStringLiteral("activity_id"), activityId);
+    payload.insert(QStringLiteral("farmer_phone"), sessionPhone);
+    payload.insert(QStringLiteral("plot_id"), entry.value(QStringLiteral("plotId")));
+    payload.insert(QStringLiteral("type"), entry.value(QStringLiteral("type")).toString());
+    payload.insert(QStringLiteral("description"), entry.value(QStringLiteral("title")).toString());
+    payload.insert(QStringLiteral("timestamp"),
+                   entry.value(QStringLiteral("timestamp")).toDateTime().toString(Qt::ISODateWithMs));
+    payload.insert(QStringLiteral("is_synced"), false);
+    payload.insert(QStringLiteral("details"), entry.value(QStringLiteral("details")).toString());
+    payload.insert(QStringLiteral("photo_path"), photo.isEmpty() ? QVariant() : QVariant(photo));
+    payload.insert(QStringLiteral("photo_paths"), photo.isEmpty() ? QStringList{} : QStringList{photo});
+    payload.insert(QStringLiteral("is_eu_compliant"), entry.value(QStringLiteral("isEuCompliant")));
+    payload.insert(QStringLiteral("compliance_details"), entry.value(QStringLiteral("complianceDetails")));
+    co_await queueOutboxEvent(QString::fromLatin1(OutboxKind::activityItem), activityId,
+                              QString::fromLatin1(OutboxAction::create), payload);
+    co_return true;
+}
+
+QCoro::Task<> AppState::resolveConflict(bool keepPhoneCopy)
+{
+    // One resolution at a time, and each conflict once: the event is taken now, so a
+    // second tap during or after the first finds nothing to settle.
+    if (!conflictEvent || isResolvingConflict)
+        co_return;
+    isResolvingConflict = true;
+    const OutboxEvent event = *conflictEvent;
+    conflictEvent.reset();
+    notifyListeners();
+
+    const bool activity = event.tableName.value() == QLatin1String(OutboxKind::activityItem);
+    bool sentPhoneCopy = false;
+    try {
+        const QJsonObject payload = QJsonDocument::fromJson(event.serializedData.value().toUtf8()).object();
+        SupabaseClient *client = Backend::client();
+        if (activity && keepPhoneCopy) {
+            if (!client)
+                throw StateError(QStringLiteral("The backend client is not configured."));
+            QJsonObject row = payload;
+            row.remove(QStringLiteral("photo_paths"));
+            co_await client->from(QStringLiteral("activity_items")).upsert(row, QStringLiteral("activity_id")).execute();
+            sentPhoneCopy = true;
+        } else if (activity) {
+            if (!client)
+                throw StateError(QStringLiteral("The backend client is not configured."));
+            const QJsonObject row = co_await client->from(QStringLiteral("activity_items"))
+                                        .select()
+                                        .eq(QStringLiteral("activity_id"), event.recordId.value())
+                                        .single();
+            co_await isar().saveActivityItem(activityFromRow(row, sessionPhone));
+        }
+        co_await isar().deleteOutboxEvent(event.id);
+        if (sentPhoneCopy) {
+            std::optional<ActivityItem> stored = co_await isar().getActivityItem(event.recordId.value());
+            if (stored) {
+                stored->isSynced = true;
+                co_await isar().saveActivityItem(*stored);
+            }
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcKyc).noquote() << QStringLiteral("Error resolving conflict: ") + QString::fromUtf8(error.what());
+    }
+
+    hasSyncConflict = false;
+    conflictLocalData.reset();
+    conflictCloudData.reset();
+    isResolvingConflict = false;
+    notifyListeners();
+    syncPendingActivities();
+}

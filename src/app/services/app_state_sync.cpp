@@ -1,0 +1,211 @@
+// AppState's outbox, sync, connectivity, realtime and restore operations. The work itself
+// lives in services/sync/; these are the entry points the rest of the application calls.
+#include "services/app_state.h"
+
+#include "platform/clock.h"
+#include "services/isar_service.h"
+#include "services/phone_text.h"
+#include "services/state_error.h"
+#include "services/sync/cloud_restore.h"
+#include "services/sync/outbox.h"
+#include "services/sync/reachability_probe.h"
+#include "services/sync/realtime_data_sync.h"
+#include "services/sync/sync_engine.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtNetwork/QNetworkInformation>
+
+#include <chrono>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSync)
+Q_LOGGING_CATEGORY(lcConnectivity, "kavendu.connectivity")
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QCoro::Task<> done() { co_return; }
+
+// One probe whose result goes to setOnlineStatus, unless the state went away meanwhile.
+QCoro::Task<> probeAndReport(QPointer<AppState> state)
+{
+    if (!state)
+        co_return;
+    const bool online = co_await state->checkRealInternetAccess();
+    if (state && !state->isDisposed)
+        state->setOnlineStatus(online);
+}
+
+QCoro::Task<> autoSyncTick(QPointer<AppState> state)
+{
+    if (!state || !state->isSupabaseActive())
+        co_return;
+    const bool online = co_await state->checkRealInternetAccess();
+    if (!state || state->isDisposed)
+        co_return;
+    if (online != state->isOnline) {
+        state->setOnlineStatus(online);
+        co_return;
+    }
+    const int unsynced = state->totalUnsyncedCount();
+    if (online && unsynced > 0 && !state->isSyncing) {
+        qCInfo(lcSync).noquote() << QStringLiteral("Auto-sync timer: Automatically syncing %1 unsynced items in background...").arg(unsynced);
+        RealtimeDataSync::startDetached([state] { return state ? state->syncPendingActivities() : done(); },
+                                        QStringLiteral("Sync run"));
+    }
+}
+
+} // namespace
+
+void AppState::installSyncHooks()
+{
+    hooks.unsubscribeRealtimeSync = [this] {
+        unsubscribeRealtimeSync();
+        return done();
+    };
+    hooks.restoreUserDataFromCloud = [this](QString phone) { return restoreUserDataFromCloud(std::move(phone)); };
+}
+
+// ---- Outbox ----------------------------------------------------------------------------
+
+QCoro::Task<> AppState::queueOutboxEvent(QString tableName, QString recordId, QString action, QVariantMap payload)
+{
+    OutboxEvent event = Outbox::makeEvent(sessionPhone, tableName, recordId, action, payload);
+    const bool saved = co_await Outbox::enqueue(isar(), std::move(event));
+    if (!saved)
+        throw StateError(QStringLiteral("The change could not be kept on this device for a later sync: the local store is not open."));
+    co_await refreshPendingOutboxEvents();
+}
+
+QCoro::Task<> AppState::refreshPendingOutboxEvents()
+{
+    const QString phone = PhoneText::normalize(sessionPhone);
+    QList<OutboxEvent> events;
+    if (!phone.isEmpty())
+        events = co_await Outbox::pendingFor(isar(), phone);
+    pendingOutboxEvents = events;
+    notifyListeners();
+}
+
+int AppState::totalUnsyncedCount() const
+{
+    int local = 0;
+    for (const QVariant &a : activities) {
+        if (!a.toMap().value(QStringLiteral("isSynced")).toBool())
+            ++local;
+    }
+    for (const QVariant &p : plots) {
+        if (p.toMap().value(QStringLiteral("verificationStatus")).toString() == QLatin1String("PENDING_VERIFICATION"))
+            ++local;
+    }
+    return std::max(int(pendingOutboxEvents.size()), local);
+}
+
+// ---- Sync engine -----------------------------------------------------------------------
+
+QCoro::Task<> AppState::syncPendingActivities()
+{
+    co_await SyncEngine::run(*this);
+}
+
+void AppState::setOnlineStatus(bool online)
+{
+    const bool previous = isOnline;
+    isOnline = online;
+    notifyListeners();
+    if (!online)
+        return;
+    if (previous != online || totalUnsyncedCount() > 0) {
+        qCInfo(lcSync).noquote() << "Internet connection restored/verified: Auto-triggering background sync...";
+        QPointer<AppState> guard(this);
+        RealtimeDataSync::startDetached([guard] { return guard ? guard->syncPendingActivities() : done(); },
+                                        QStringLiteral("Sync run"));
+    }
+    if (!sessionPhone.isEmpty()) {
+        subscribeToRealtimeSync(sessionPhone);
+        if (syncHooks.refreshProfileFromRemote)
+            RealtimeDataSync::startDetached(syncHooks.refreshProfileFromRemote, QStringLiteral("Profile refresh"));
+    }
+}
+
+void AppState::startAutoSyncTimer()
+{
+    autoSyncTimer.reset();
+    autoSyncTimer = TimerFactory::current().createTimer();
+    QPointer<AppState> guard(this);
+    connect(autoSyncTimer.get(), &Timer::timeout, this, [guard] { autoSyncTick(guard); });
+    autoSyncTimer->start(30s);
+}
+
+// ---- Connectivity ----------------------------------------------------------------------
+
+QCoro::Task<bool> AppState::checkRealInternetAccess()
+{
+    // The probe lives in this frame until its run is over; the result is a named local.
+    const ReachabilityProbe probe(ReachabilityProbe::configuredTargets(isSupabaseActive()));
+    const bool online = co_await probe.run();
+    co_return online;
+}
+
+void AppState::initConnectivity()
+{
+    QPointer<AppState> guard(this);
+    // 1. Platform notifications: each one runs the probe, whatever it reports.
+    if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
+        connectivitySubscription = connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                                           [guard](QNetworkInformation::Reachability) { probeAndReport(guard); });
+    } else {
+        qCWarning(lcConnectivity).noquote() << "Failed to initialize connectivity stream: no connectivity backend is available";
+    }
+    // 2. The current connectivity, once.
+    if (QNetworkInformation::instance()) {
+        Q_UNUSED(QNetworkInformation::instance()->reachability());
+    } else {
+        qCWarning(lcConnectivity).noquote() << "Could not start initial connectivity check: no connectivity backend is available";
+    }
+    probeAndReport(guard);
+    // 3.
+    startAutoSyncTimer();
+}
+
+// ---- Realtime --------------------------------------------------------------------------
+
+void AppState::subscribeToRealtimeSync(QString phone)
+{
+    RealtimeDataSync::subscribe(*this, phone);
+}
+
+void AppState::unsubscribeRealtimeSync()
+{
+    RealtimeDataSync::tearDown(*this, true);
+}
+
+void AppState::startRealtimeHeartbeat(QString phone)
+{
+    RealtimeDataSync::startHeartbeat(*this, phone);
+}
+
+// ---- Restore ---------------------------------------------------------------------------
+
+QCoro::Task<> AppState::restoreUserDataFromCloud(QString phone)
+{
+    co_await CloudRestore::run(*this, phone);
+}
+
+// ---- Session profile fields ------------------------------------------------------------
+
+QVariantMap AppState::syncSessionProfile() const
+{
+    return syncHooks.sessionProfile ? syncHooks.sessionProfile() : sessionProfileStandIn;
+}
+
+void AppState::applySyncSessionProfile(const QVariantMap &changes)
+{
+    if (syncHooks.updateSessionProfile) {
+        syncHooks.updateSessionProfile(changes);
+        return;
+    }
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        sessionProfileStandIn.insert(it.key(), it.value());
+}

@@ -1,0 +1,144 @@
+#include "services/more/exporter_more_profile.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStringList>
+
+#include <cmath>
+
+namespace {
+
+std::optional<QString> textField(const QVariantMap &row, const char *key)
+{
+    const QVariant v = row.value(QLatin1String(key));
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    const QString text = v.toString().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<double> numberField(const QVariantMap &row, const char *key)
+{
+    const QVariant v = row.value(QLatin1String(key));
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    const int type = v.typeId();
+    if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
+        || type == QMetaType::ULongLong || type == QMetaType::Float)
+        return v.toDouble();
+    bool ok = false;
+    const double parsed = v.toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(parsed))
+        return std::nullopt;
+    return parsed;
+}
+
+} // namespace
+
+QString formatWholeOrOneDecimal(double value)
+{
+    if (std::floor(value) == value)
+        return QString::number(value, 'f', 0);
+    return QString::number(value, 'f', 1);
+}
+
+QString initials(const QString &name)
+{
+    const QStringList words = name.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QStringLiteral("?");
+    QString result = words.first().left(1);
+    if (words.size() > 1)
+        result += words.at(1).left(1);
+    return result.toUpper();
+}
+
+ExporterMoreProfile ExporterMoreProfile::fromApplicationMap(const QVariantMap &row)
+{
+    ExporterMoreProfile p;
+    if (row.isEmpty())
+        return p;
+    p.legalName = textField(row, "legal_name");
+    p.registrationNumber = textField(row, "registration_number");
+    p.registeredAddress = textField(row, "registered_address");
+    p.countryCode = textField(row, "country_code");
+    p.regulatoryJurisdictionCode = textField(row, "regulatory_jurisdiction_code");
+    p.warehouseName = textField(row, "warehouse_name");
+    p.warehouseCode = textField(row, "warehouse_code");
+    p.warehouseAddress = textField(row, "warehouse_address");
+    p.declaredStorageCapacityKg = numberField(row, "declared_storage_capacity_kg");
+    p.warehouseStatus = textField(row, "warehouse_status");
+    p.status = textField(row, "status");
+    p.approvalExpiresAt = textField(row, "approval_expires_at");
+    return p;
+}
+
+QString ExporterMoreProfile::organisationTitle(const QString &fallback) const
+{
+    if (legalName)
+        return *legalName;
+    if (!fallback.isEmpty())
+        return fallback;
+    return QStringLiteral("Export organisation");
+}
+
+QString ExporterMoreProfile::displayOrNotRecorded(const std::optional<QString> &value)
+{
+    if (value && !value->trimmed().isEmpty())
+        return value->trimmed();
+    return QStringLiteral("Not recorded");
+}
+
+QString ExporterMoreProfile::storageCapacityLabel() const
+{
+    if (!declaredStorageCapacityKg)
+        return QStringLiteral("Not recorded");
+    return formatWholeOrOneDecimal(*declaredStorageCapacityKg) + QStringLiteral(" KG");
+}
+
+QString ExporterMoreProfile::applicationStatusLabel(const QString &accessStateName) const
+{
+    if (status)
+        return humanizeStatus(*status);
+    return humanizeAccessState(accessStateName);
+}
+
+QString ExporterMoreProfile::humanizeStatus(const QString &status)
+{
+    const QString s = status.toLower();
+    auto is = [&s](std::initializer_list<const char *> words) {
+        for (const char *w : words) {
+            if (s == QLatin1String(w))
+                return true;
+        }
+        return false;
+    };
+    if (is({"verified", "active", "approved"}))
+        return QStringLiteral("Approved");
+    if (is({"submitted", "pending_verification", "pending", "under_review"}))
+        return QStringLiteral("Under review");
+    if (is({"rejected", "declined"}))
+        return QStringLiteral("Rejected");
+    if (is({"suspended", "expired", "inactive"}))
+        return QStringLiteral("Suspended");
+    if (is({"draft", "in_progress"}))
+        return QStringLiteral("Incomplete");
+    QString shown = status;
+    return shown.replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+QString ExporterMoreProfile::humanizeAccessState(const QString &name)
+{
+    if (name == QLatin1String("verified"))
+        return QStringLiteral("Approved");
+    if (name == QLatin1String("underReview"))
+        return QStringLiteral("Under review");
+    if (name == QLatin1String("rejected"))
+        return QStringLiteral("Rejected");
+    if (name == QLatin1String("suspended"))
+        return QStringLiteral("Suspended");
+    if (name == QLatin1String("draft") || name == QLatin1String("notStarted"))
+        return QStringLiteral("Incomplete");
+    return name;
+}

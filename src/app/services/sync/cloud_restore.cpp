@@ -1,0 +1,588 @@
+// Pulls an account's rows from the backend into the session, the in-memory lists and the
+// local store. Each step catches its own failures so that one missing table does not
+// cost the others.
+#include "services/sync/cloud_restore.h"
+
+#include "platform/backend/backend_init.h"
+#include "platform/backend/postgrest_query.h"
+#include "platform/backend/supabase_client.h"
+#include "platform/backend/supabase_storage.h"
+#include "platform/clock.h"
+#include "platform/secure_store.h"
+#include "services/app_state.h"
+#include "services/isar_service.h"
+#include "services/phone_text.h"
+#include "services/record_codec.h"
+#include "services/sync/record_mapping.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QSet>
+
+Q_LOGGING_CATEGORY(lcRestore, "kavendu.restore")
+
+namespace CloudRestore {
+
+namespace {
+
+QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+void log(const QString &line) { qCWarning(lcRestore).noquote() << line; }
+
+bool present(const QJsonObject &row, const char *key)
+{
+    const QJsonValue v = row.value(QLatin1String(key));
+    return !v.isUndefined() && !v.isNull();
+}
+
+QString valueText(const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (v.isDouble())
+        return v.toVariant().toString();
+    if (v.isNull() || v.isUndefined())
+        return {};
+    return v.toVariant().toString();
+}
+
+QString textOr(const QJsonObject &row, const char *key, const QString &fallback)
+{
+    return present(row, key) ? valueText(row.value(QLatin1String(key))) : fallback;
+}
+
+double realOr(const QJsonObject &row, const char *key, double fallback)
+{
+    if (!present(row, key))
+        return fallback;
+    const QJsonValue v = row.value(QLatin1String(key));
+    return v.isString() ? v.toString().toDouble() : v.toDouble(fallback);
+}
+
+QDateTime parseTime(const QJsonValue &v)
+{
+    if (!v.isString())
+        return {};
+    QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+    if (!t.isValid())
+        t = QDateTime::fromString(v.toString(), Qt::ISODate);
+    return t.isValid() ? t.toLocalTime() : QDateTime();
+}
+
+SupabaseClient &client()
+{
+    SupabaseClient *c = Backend::client();
+    if (!c)
+        throw std::runtime_error("the backend client is not initialised");
+    return *c;
+}
+
+QVariantList variantList(const QStringList &list)
+{
+    QVariantList out;
+    for (const QString &s : list)
+        out.append(s);
+    return out;
+}
+
+// Rows of one kind by their key, in first-seen order; a later row with the same key
+// replaces the earlier one in its place.
+struct Gathered {
+    QStringList order;
+    QHash<QString, QJsonObject> rows;
+
+    void add(const QJsonArray &batch, const char *keyColumn)
+    {
+        for (const QJsonValue &v : batch) {
+            const QJsonObject row = v.toObject();
+            const QString key = present(row, keyColumn) ? valueText(row.value(QLatin1String(keyColumn)))
+                                                        : textOr(row, "id", QString());
+            if (key.isEmpty())
+                continue;
+            if (!rows.contains(key))
+                order.append(key);
+            rows.insert(key, row);
+        }
+    }
+};
+
+QCoro::Task<QJsonArray> selectIn(QString table, QString column, QStringList values)
+{
+    co_return co_await client().from(table).select().in(column, variantList(values)).rows();
+}
+
+const char *const kCredentialColumns[] = {"pin_hash", "salt", "approval_pin_hash", "approval_salt"};
+const char *const kKycTextColumns[] = {"national_id",  "id_type",     "gender",           "dob",
+                                       "county",       "coop_name",   "coop_member_no",   "id_front_url",
+                                       "id_back_url",  "deed_document_url", "primary_commodity"};
+
+// ---- steps -----------------------------------------------------------------------------
+
+QCoro::Task<> restoreProfile(AppState &state, QString phone, QStringList variations, QString *remoteStatus)
+{
+    try {
+        const QJsonArray rows = co_await selectIn(QStringLiteral("profiles"), QStringLiteral("phone"), variations);
+        if (rows.isEmpty())
+            co_return;
+        const QJsonObject row = rows.first().toObject();
+        QVariantMap changes;
+        const QString fullName = textOr(row, "full_name", QString());
+        if (!fullName.isEmpty()) {
+            changes.insert(QStringLiteral("full_name"), fullName);
+            state.sessionName = fullName;
+        }
+        if (present(row, "kyc_status"))
+            *remoteStatus = valueText(row.value(QStringLiteral("kyc_status")));
+        for (const char *key : kCredentialColumns) {
+            if (present(row, key))
+                changes.insert(QLatin1String(key), valueText(row.value(QLatin1String(key))));
+        }
+        state.applySyncSessionProfile(changes);
+        // The approval pair is a credential: it is kept in the encrypted store.
+        if (state.secureStorage) {
+            if (present(row, "approval_pin_hash"))
+                co_await state.secureStorage->write(QStringLiteral("approval_pin_hash_") + phone,
+                                                    valueText(row.value(QStringLiteral("approval_pin_hash"))));
+            if (present(row, "approval_salt"))
+                co_await state.secureStorage->write(QStringLiteral("approval_salt_") + phone,
+                                                    valueText(row.value(QStringLiteral("approval_salt"))));
+        }
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Failed restoring profile from cloud: ") + errorText(e));
+    }
+}
+
+QCoro::Task<> restoreKyc(AppState &state, QStringList variations, QString *remoteStatus)
+{
+    try {
+        const QJsonArray rows = co_await selectIn(QStringLiteral("farmer_kyc_profiles"), QStringLiteral("user_phone"), variations);
+        if (rows.isEmpty())
+            co_return;
+        const QJsonObject row = rows.first().toObject();
+        QVariantMap changes;
+        for (const char *key : kKycTextColumns) {
+            if (present(row, key))
+                changes.insert(QLatin1String(key), valueText(row.value(QLatin1String(key))));
+        }
+        if (present(row, "outstanding_credit"))
+            changes.insert(QStringLiteral("outstanding_credit"), realOr(row, "outstanding_credit", 0));
+        state.applySyncSessionProfile(changes);
+        if (present(row, "kyc_status"))
+            *remoteStatus = valueText(row.value(QStringLiteral("kyc_status")));
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Failed restoring KYC profile from cloud: ") + errorText(e));
+    }
+}
+
+QString resolveStatus(AppState &state, const QString &remoteProfile, const QString &remoteKyc)
+{
+    if (state.syncHooks.resolveEffectiveKycStatus)
+        return state.syncHooks.resolveEffectiveKycStatus(remoteProfile, remoteKyc);
+    // Without the profile domain's rules the backend's own answer stands.
+    if (!remoteKyc.trimmed().isEmpty())
+        return remoteKyc;
+    if (!remoteProfile.trimmed().isEmpty())
+        return remoteProfile;
+    return state.syncSessionProfile().value(QStringLiteral("kyc_status")).toString();
+}
+
+QCoro::Task<> restorePlots(AppState &state, QStringList variations, QString owner)
+{
+    const QVariantList previous = state.plots;
+    state.plots.clear();
+    Gathered plots;
+    try {
+        plots.add(co_await selectIn(QStringLiteral("plots"), QStringLiteral("farmer_phone"), variations), "plot_id");
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Failed restoring plots by farmer_phone: ") + errorText(e));
+    }
+    try {
+        plots.add(co_await selectIn(QStringLiteral("plots"), QStringLiteral("user_phone"), variations), "plot_id");
+    } catch (...) {
+    }
+    for (const QString &key : std::as_const(plots.order)) {
+        const QJsonObject row = plots.rows.value(key);
+        try {
+            const QVariantMap entry = plotEntry(key, row);
+            co_await state.isar().savePlot(RecordMapping::plotRecord(entry, owner));
+            state.plots.append(entry);
+        } catch (const std::exception &e) {
+            log(QStringLiteral("Skipped restoring plot ") + textOr(row, "plot_id", QString()) + QStringLiteral(": ") + errorText(e));
+        }
+    }
+    // Plots that exist only on this device stay after the backend's.
+    const QSet<QString> restored(plots.order.begin(), plots.order.end());
+    for (const QVariant &old : previous) {
+        const QVariantMap entry = old.toMap();
+        if (restored.contains(entry.value(QStringLiteral("id")).toString()))
+            continue;
+        state.plots.append(entry);
+        co_await state.isar().savePlot(RecordMapping::plotRecord(entry, owner));
+    }
+}
+
+QCoro::Task<> restoreBatches(AppState &state, QStringList variations, QString owner)
+{
+    state.harvestBatches.clear();
+    Gathered batches;
+    const UserRole role = state.currentRole;
+    try {
+        if (role == UserRole::aggregator) {
+            const std::optional<QString> facility = co_await state.loadCurrentPrimaryFacilityId();
+            if (facility && !facility->isEmpty())
+                batches.add(co_await client().from(QStringLiteral("harvest_batches")).select().eq(QStringLiteral("receiving_facility_id"), *facility).rows(),
+                            "batch_id");
+            batches.add(co_await selectIn(QStringLiteral("harvest_batches"), QStringLiteral("coop_received_by"), variations), "batch_id");
+        } else {
+            batches.add(co_await selectIn(QStringLiteral("harvest_batches"), QStringLiteral("farmer_phone"), variations), "batch_id");
+        }
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Failed restoring harvest batches for role ") + role.name() + QStringLiteral(": ") + errorText(e));
+    }
+    if (role == UserRole::farmer || role == UserRole::aggregator) {
+        try {
+            batches.add(co_await selectIn(QStringLiteral("harvest_batches"), QStringLiteral("user_phone"), variations), "batch_id");
+        } catch (...) {
+        }
+    }
+    for (const QString &key : std::as_const(batches.order)) {
+        const QJsonObject row = batches.rows.value(key);
+        try {
+            const QVariantMap entry = batchEntry(key, row);
+            co_await state.isar().saveHarvestBatch(RecordMapping::batchRecord(entry, owner));
+            state.harvestBatches.append(entry);
+        } catch (const std::exception &e) {
+            log(QStringLiteral("Skipped restoring batch ") + textOr(row, "batch_id", QString()) + QStringLiteral(": ") + errorText(e));
+        }
+    }
+}
+
+QCoro::Task<QHash<QString, QStringList>> evidenceUrls(QStringList activityIds)
+{
+    QHash<QString, QStringList> urls;
+    try {
+        const QJsonArray rows = co_await client()
+                                    .from(QStringLiteral("activity_evidence"))
+                                    .select(QStringLiteral("activity_id, storage_path, sort_order"))
+                                    .in(QStringLiteral("activity_id"), variantList(activityIds))
+                                    .order(QStringLiteral("sort_order"), false, PostgrestQuery::Nulls::last)
+                                    .rows();
+        const StorageBucket bucket = client().storage().from(QStringLiteral("activity-images"));
+        for (const QJsonValue &v : rows) {
+            const QJsonObject row = v.toObject();
+            if (!present(row, "activity_id") || !present(row, "storage_path"))
+                continue;
+            const QUrl signedUrl = co_await bucket.createSignedUrl(valueText(row.value(QStringLiteral("storage_path"))), 3600);
+            urls[valueText(row.value(QStringLiteral("activity_id")))].append(signedUrl.toString());
+        }
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Failed restoring activity evidence: ") + errorText(e));
+    }
+    co_return urls;
+}
+
+QCoro::Task<> restoreActivities(AppState &state, QStringList variations, QString owner)
+{
+    state.activities.clear();
+    Gathered activities;
+    try {
+        activities.add(co_await selectIn(QStringLiteral("activity_items"), QStringLiteral("farmer_phone"), variations), "activity_id");
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Failed restoring activity items by farmer_phone: ") + errorText(e));
+    }
+    try {
+        activities.add(co_await selectIn(QStringLiteral("activity_items"), QStringLiteral("user_phone"), variations), "activity_id");
+    } catch (...) {
+    }
+    QHash<QString, QStringList> urls;
+    if (!activities.order.isEmpty() && state.hasCurrentSupabasePhoneSession())
+        urls = co_await evidenceUrls(activities.order);
+    for (const QString &key : std::as_const(activities.order)) {
+        const QJsonObject row = activities.rows.value(key);
+        try {
+            const QVariantMap entry = activityEntry(key, row, urls.value(key));
+            co_await state.isar().saveActivityItem(RecordMapping::activityItem(entry, owner));
+            state.activities.append(entry);
+        } catch (const std::exception &e) {
+            log(QStringLiteral("Skipped restoring activity ") + textOr(row, "activity_id", QString()) + QStringLiteral(": ")
+                + errorText(e));
+        }
+    }
+}
+
+QCoro::Task<> restoreCreditLogs(AppState &state, QStringList variations)
+{
+    QVariantList logs;
+    double total = 0;
+    bool complete = false;
+    try {
+        const QJsonArray rows = co_await client()
+                                    .from(QStringLiteral("agrovet_input_financing"))
+                                    .select()
+                                    .in(QStringLiteral("farmer_phone"), variantList(variations))
+                                    .order(QStringLiteral("created_at"), false)
+                                    .rows();
+        for (const QJsonValue &v : rows) {
+            const QJsonObject row = v.toObject();
+            if (present(row, "organization_id") && !valueText(row.value(QStringLiteral("organization_id"))).trimmed().isEmpty())
+                continue; // cooperative-linked orders live with the cooperative
+            const QVariantMap entry = creditLogEntry(row);
+            logs.append(entry);
+            const double remaining = entry.value(QStringLiteral("remaining_balance")).toDouble();
+            if (entry.value(QStringLiteral("approval_status")).toString().toLower() == QLatin1String("disbursed") && remaining > 0)
+                total += remaining;
+        }
+        complete = true;
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Failed restoring agrovet input financing logs from cloud: ") + errorText(e));
+    }
+    QVariantMap changes;
+    changes.insert(QStringLiteral("input_credit_logs"), logs);
+    if (complete && total > 0)
+        changes.insert(QStringLiteral("outstanding_credit"), total);
+    state.applySyncSessionProfile(changes);
+}
+
+QCoro::Task<> restoreSummaries(AppState &state)
+{
+    try {
+        if (state.currentRole == UserRole::farmer) {
+            if (state.syncHooks.refreshFarmerFinancialSummary)
+                co_await state.syncHooks.refreshFarmerFinancialSummary();
+        } else if (state.currentRole == UserRole::aggregator) {
+            if (state.syncHooks.loadTodayAggregatorDeliveryCount)
+                co_await state.syncHooks.loadTodayAggregatorDeliveryCount();
+            if (state.syncHooks.loadRecentFacilityReceipts)
+                co_await state.syncHooks.loadRecentFacilityReceipts(false);
+        }
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Failed restoring role summary widgets during cloud sync: ") + errorText(e));
+    }
+}
+
+QCoro::Task<> restoreSteps(AppState &state, QString phone, QStringList variations)
+{
+    QString remoteProfileStatus, remoteKycStatus;
+    co_await restoreProfile(state, phone, variations, &remoteProfileStatus);
+    co_await restoreKyc(state, variations, &remoteKycStatus);
+    QVariantMap status;
+    status.insert(QStringLiteral("kyc_status"), resolveStatus(state, remoteProfileStatus, remoteKycStatus));
+    state.applySyncSessionProfile(status);
+
+    bool profileSaved = true;
+    try {
+        if (state.syncHooks.saveFarmerProfile)
+            co_await state.syncHooks.saveFarmerProfile(true);
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Failed saving restored profile locally: ") + errorText(e));
+        profileSaved = false;
+    }
+    if (!profileSaved)
+        co_await state.isar().deleteFarmerProfile(phone);
+
+    const QString owner = PhoneText::normalize(state.sessionPhone);
+    co_await restorePlots(state, variations, owner);
+    co_await restoreBatches(state, variations, owner);
+    co_await restoreActivities(state, variations, owner);
+    co_await restoreCreditLogs(state, variations);
+    co_await restoreSummaries(state);
+
+    if (state.currentRole == UserRole::farmer && state.hooks.invalidateRoleAlerts)
+        state.hooks.invalidateRoleAlerts();
+    else
+        state.notifyListeners();
+    qCInfo(lcRestore).noquote() << "Full cloud data restoration complete for " + phone + QStringLiteral(".");
+}
+
+} // namespace
+
+QStringList fallbackPhoneVariations(const QString &phone)
+{
+    QStringList out;
+    auto add = [&out](const QString &s) {
+        if (!s.isEmpty() && !out.contains(s))
+            out.append(s);
+    };
+    const QString canonical = PhoneText::normalize(phone);
+    const QString digits = PhoneText::digits(canonical);
+    add(phone);
+    add(canonical);
+    add(digits);
+    if (digits.startsWith(QLatin1String("254")) && digits.size() == 12) {
+        const QString nine = digits.mid(3);
+        add(QLatin1Char('0') + nine);
+        add(QStringLiteral("254") + nine);
+        add(QStringLiteral("+254") + nine);
+        add(nine);
+    }
+    return out;
+}
+
+QVariantMap plotEntry(const QString &key, const QJsonObject &row)
+{
+    QVariantMap e;
+    e.insert(QStringLiteral("id"), key);
+    e.insert(QStringLiteral("name"), textOr(row, "name", QStringLiteral("Restored Plot")));
+    e.insert(QStringLiteral("tenureType"), textOr(row, "tenure_type", QStringLiteral("Customary Title")));
+    e.insert(QStringLiteral("area"), realOr(row, "area", 0));
+    e.insert(QStringLiteral("verificationStatus"), textOr(row, "verification_status", QStringLiteral("PENDING_VERIFICATION")));
+    const QDateTime submitted = parseTime(row.value(QStringLiteral("submitted_at")));
+    if (submitted.isValid())
+        e.insert(QStringLiteral("submittedAt"), submitted);
+    QVariantList points;
+    const QJsonValue boundary = row.value(QStringLiteral("boundary_points"));
+    if (boundary.isArray()) {
+        for (const QJsonValue &p : boundary.toArray()) {
+            if (!p.isObject())
+                continue;
+            const QJsonObject o = p.toObject();
+            const double lat = present(o, "latitude") ? realOr(o, "latitude", 0) : realOr(o, "lat", 0);
+            const double lng = present(o, "longitude") ? realOr(o, "longitude", 0) : realOr(o, "lng", 0);
+            points.append(QVariantMap{{QStringLiteral("latitude"), lat}, {QStringLiteral("longitude"), lng}});
+        }
+    }
+    e.insert(QStringLiteral("boundaryPoints"), points);
+    return e;
+}
+
+QVariantMap batchEntry(const QString &key, const QJsonObject &row)
+{
+    QVariantMap e;
+    e.insert(QStringLiteral("id"), key);
+    e.insert(QStringLiteral("plotName"), textOr(row, "plot_name", QString()));
+    e.insert(QStringLiteral("commodity"), textOr(row, "commodity", QStringLiteral("Coffee")));
+    e.insert(QStringLiteral("weight"), realOr(row, "weight", 0));
+    e.insert(QStringLiteral("bags"), qint64(realOr(row, "bags", 1)));
+    e.insert(QStringLiteral("qrCodeData"), textOr(row, "qr_code_data", key));
+    const QDateTime at = parseTime(row.value(QStringLiteral("timestamp")));
+    e.insert(QStringLiteral("timestamp"), at.isValid() ? at : Clock::current().now());
+    e.insert(QStringLiteral("isSealed"), present(row, "is_sealed") ? row.value(QStringLiteral("is_sealed")).toBool() : true);
+    e.insert(QStringLiteral("batchStatus"), textOr(row, "batch_status", QStringLiteral("sealed")));
+    e.insert(QStringLiteral("grade"), textOr(row, "grade", QStringLiteral("Grade A")));
+    e.insert(QStringLiteral("moisture"), realOr(row, "moisture", 0));
+    if (present(row, "product_form"))
+        e.insert(QStringLiteral("productForm"), textOr(row, "product_form", QString()));
+    if (present(row, "declared_moisture_percent"))
+        e.insert(QStringLiteral("declaredMoisturePercent"), realOr(row, "declared_moisture_percent", 0));
+    e.insert(QStringLiteral("variety"), textOr(row, "variety", QStringLiteral("SL28")));
+    e.insert(QStringLiteral("warehouseLocation"), textOr(row, "warehouse_location", QStringLiteral("Nairobi Central")));
+    e.insert(QStringLiteral("marketPrice"), realOr(row, "market_price", 0));
+    e.insert(QStringLiteral("grossEarnings"), realOr(row, "gross_earnings", 0));
+    e.insert(QStringLiteral("deductions"), realOr(row, "deductions", 0));
+    e.insert(QStringLiteral("netPayment"), realOr(row, "net_payment", 0));
+    for (const auto &[column, field] : {std::pair{"bag_type_id", "bagTypeId"}, std::pair{"bag_type_name", "bagTypeName"},
+                                        std::pair{"aggregate_lot_id", "aggregateLotId"}}) {
+        if (present(row, column))
+            e.insert(QLatin1String(field), textOr(row, column, QString()));
+    }
+    for (const auto &[column, field] : {std::pair{"bag_standard_weight_kg", "bagStandardWeightKg"},
+                                        std::pair{"partial_bag_weight_kg", "partialBagWeightKg"}}) {
+        if (present(row, column))
+            e.insert(QLatin1String(field), realOr(row, column, 0));
+    }
+    if (present(row, "full_bag_count"))
+        e.insert(QStringLiteral("fullBagCount"), qint64(realOr(row, "full_bag_count", 0)));
+    return e;
+}
+
+QVariantMap activityEntry(const QString &key, const QJsonObject &row, const QStringList &evidenceUrls)
+{
+    QVariantMap e;
+    e.insert(QStringLiteral("id"), key);
+    e.insert(QStringLiteral("type"), textOr(row, "type", QStringLiteral("Farm Audit")));
+    e.insert(QStringLiteral("title"), textOr(row, "description", QString()));
+    const QDateTime at = parseTime(row.value(QStringLiteral("timestamp")));
+    e.insert(QStringLiteral("timestamp"), at.isValid() ? at : Clock::current().now());
+    e.insert(QStringLiteral("isSynced"), true);
+    e.insert(QStringLiteral("details"), textOr(row, "details", QString()));
+    if (!evidenceUrls.isEmpty())
+        e.insert(QStringLiteral("photoPath"), evidenceUrls.first());
+    else if (present(row, "photo_path"))
+        e.insert(QStringLiteral("photoPath"), textOr(row, "photo_path", QString()));
+    if (present(row, "is_eu_compliant"))
+        e.insert(QStringLiteral("isEuCompliant"), row.value(QStringLiteral("is_eu_compliant")).toBool());
+    const QJsonValue compliance = row.value(QStringLiteral("compliance_details"));
+    if (compliance.isArray()) {
+        QStringList list;
+        for (const QJsonValue &v : compliance.toArray())
+            list.append(valueText(v));
+        e.insert(QStringLiteral("complianceDetails"), list);
+    } else if (compliance.isObject()) {
+        QStringList list;
+        const QJsonObject o = compliance.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            list.append(it.key() + QStringLiteral(": ") + valueText(it.value()));
+        e.insert(QStringLiteral("complianceDetails"), list);
+    }
+    if (present(row, "plot_id"))
+        e.insert(QStringLiteral("plotId"), textOr(row, "plot_id", QString()));
+    return e;
+}
+
+QVariantMap creditLogEntry(const QJsonObject &row)
+{
+    const QString id = textOr(row, "id", QString());
+    const QString item = textOr(row, "item_name", QStringLiteral("Agrovet Input"));
+    const double cost = realOr(row, "total_cost", 0);
+    const double repaid = realOr(row, "amount_repaid", 0);
+    const QString approval = present(row, "approval_status") ? textOr(row, "approval_status", QString())
+                                                             : textOr(row, "status", QStringLiteral("pending_approval"));
+    QDate day = Clock::current().now().date();
+    if (present(row, "issued_at")) {
+        const QDateTime issued = parseTime(row.value(QStringLiteral("issued_at")));
+        if (!issued.isValid())
+            throw std::runtime_error("issued_at is not a date-time: " + valueText(row.value(QStringLiteral("issued_at"))).toStdString());
+        day = issued.date();
+    }
+    const QVariant otp = row.value(QStringLiteral("pickup_otp")).toVariant();
+    QVariantMap e;
+    e.insert(QStringLiteral("id"), id);
+    e.insert(QStringLiteral("request_id"), id);
+    e.insert(QStringLiteral("item"), item);
+    e.insert(QStringLiteral("item_name"), item);
+    e.insert(QStringLiteral("cost"), cost);
+    e.insert(QStringLiteral("total_cost"), cost);
+    e.insert(QStringLiteral("amount_repaid"), repaid);
+    e.insert(QStringLiteral("remaining_balance"), cost - repaid);
+    e.insert(QStringLiteral("approval_status"), approval);
+    e.insert(QStringLiteral("status"), textOr(row, "status", QStringLiteral("Pending")));
+    e.insert(QStringLiteral("date"), day.toString(QStringLiteral("dd/MM/yyyy")));
+    e.insert(QStringLiteral("vendor"), textOr(row, "vendor_name", QStringLiteral("Kavendu Agrovet Services")));
+    e.insert(QStringLiteral("pickup_otp"), otp);
+    e.insert(QStringLiteral("sms_otp"), otp);
+    e.insert(QStringLiteral("rejection_reason"), row.value(QStringLiteral("rejection_reason")).toVariant());
+    e.insert(QStringLiteral("notes"), row.value(QStringLiteral("notes")).toVariant());
+    return e;
+}
+
+QCoro::Task<> run(AppState &state, QString phone)
+{
+    if (!state.isSupabaseActive() || !state.isOnline || phone.isEmpty())
+        co_return;
+    if (state.sessionPhone.isEmpty())
+        state.sessionPhone = phone;
+    QStringList variations;
+    if (state.syncHooks.getPhoneVariations)
+        variations = state.syncHooks.getPhoneVariations(phone);
+    else
+        variations = fallbackPhoneVariations(phone);
+    qCInfo(lcRestore).noquote() << "Starting full cloud data restoration for " + phone + QStringLiteral(" (variations: [")
+                                       + variations.join(QStringLiteral(", ")) + QStringLiteral("])...");
+    bool damaged = false;
+    try {
+        co_await restoreSteps(state, phone, variations);
+    } catch (const RecordFormatError &e) {
+        log(QStringLiteral("Error during cloud data restoration: ") + errorText(e));
+        damaged = true;
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Error during cloud data restoration: ") + errorText(e));
+    }
+    if (damaged) {
+        for (const QString &spelling : variations)
+            co_await state.isar().clearLocalUserCache(spelling);
+    }
+}
+
+} // namespace CloudRestore

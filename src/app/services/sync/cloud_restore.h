@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+class AppState;
+
+// Restore of one account's data from the backend (AppState::restoreUserDataFromCloud).
+namespace CloudRestore {
+
+// Never throws: every failure is logged and the operation returns.
+QCoro::Task<> run(AppState &state, QString phone);
+
+// Spellings of one account when the sign-in domain has installed no variations: the raw
+// text, the "+" form, the digits and, for Kenyan numbers, the "0", "254", "+254" and
+// nine-digit forms; duplicates dropped.
+QStringList fallbackPhoneVariations(const QString &phone);
+
+// The in-memory entries built from backend rows (defaults for what a row lacks).
+QVariantMap plotEntry(const QString &key, const QJsonObject &row);
+QVariantMap batchEntry(const QString &key, const QJsonObject &row);
+QVariantMap activityEntry(const QString &key, const QJsonObject &row, const QStringList &evidenceUrls);
+// One input-credit log entry; throws when "issued_at" is present but not a date-time.
+QVariantMap creditLogEntry(const QJsonObject &row);
+
+} // namespace CloudRestore

@@ -1,0 +1,193 @@
+// The outbox push: one run takes the signed-in account's queue oldest first, replays each
+// event, deletes what the backend accepted and counts an attempt on everything else.
+#include "services/sync/sync_engine.h"
+
+#include "platform/clock.h"
+#include "services/app_state.h"
+#include "services/isar_service.h"
+#include "services/phone_text.h"
+#include "services/sync/event_replay.h"
+#include "services/sync/outbox.h"
+#include "services/sync/record_mapping.h"
+#include "services/sync/sync_texts.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QLoggingCategory>
+
+#include <chrono>
+
+Q_LOGGING_CATEGORY(lcSync, "kavendu.sync")
+
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Step { next, stop };
+
+QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+// Puts a line at the head of the in-memory sync log and stores it for the session phone.
+QCoro::Task<> addLogLine(AppState &state, QString line)
+{
+    state.syncLogs.prepend(line);
+    try {
+        co_await state.isar().saveSyncLog(state.sessionPhone, line);
+    } catch (const std::exception &e) {
+        qCWarning(lcSync).noquote() << "[Sync] Could not store the sync log line:" << errorText(e);
+    }
+}
+
+void notifyQuietly(AppState &state)
+{
+    try {
+        state.notifyListeners();
+    } catch (const std::exception &e) {
+        qCWarning(lcSync).noquote() << "[Sync] A listener failed:" << errorText(e);
+    }
+}
+
+QCoro::Task<> markActivitySynced(AppState &state, QString activityId)
+{
+    std::optional<ActivityItem> item = co_await state.isar().getActivityItem(activityId);
+    if (!item)
+        co_return;
+    item->isSynced = true;
+    co_await state.isar().saveActivityItem(*item);
+}
+
+QCoro::Task<Step> pushOne(AppState &state, OutboxEvent event, QString sessionPhone)
+{
+    const QString kind = event.tableName.value();
+    // Compared in canonical form: an owner stored in another spelling of the same number
+    // is still the account's.
+    if (PhoneText::digits(PhoneText::normalize(event.userPhone)) != PhoneText::digits(sessionPhone)) {
+        qCInfo(lcSync).noquote() << QStringLiteral("[Outbox] Ignoring event %1: owner does not match the active account.").arg(event.id);
+        co_return Step::next;
+    }
+
+    QString failure;
+    try {
+        QJsonParseError parseError{};
+        const QJsonDocument doc = QJsonDocument::fromJson(event.serializedData->toUtf8(), &parseError);
+        if (!doc.isObject())
+            throw std::runtime_error("the queued payload is not a JSON object");
+        QJsonObject payload = doc.object();
+
+        if (kind == QLatin1String(OutboxKind::farmerProfile)
+            && PhoneText::digits(PhoneText::normalize(payload.value(QStringLiteral("phone")).toString()))
+                   != PhoneText::digits(sessionPhone)) {
+            qCInfo(lcSync).noquote()
+                << QStringLiteral("[Outbox] Ignoring profile event %1: payload phone does not match its owner.").arg(event.id);
+            co_return Step::next;
+        }
+        if (kind == QLatin1String(OutboxKind::activityItem))
+            payload.insert(QStringLiteral("farmer_phone"), sessionPhone);
+        if (kind == QLatin1String(OutboxKind::plot) || kind == QLatin1String(OutboxKind::harvestBatch)
+            || kind == QLatin1String(OutboxKind::activityItem))
+            payload.remove(QStringLiteral("user_phone"));
+
+        EventReplay::Conflict conflict;
+        const EventReplay::Outcome outcome = co_await EventReplay::replay(state, event, payload, &conflict);
+        if (outcome == EventReplay::Outcome::conflict) {
+            state.isSyncing = false;
+            state.conflictEvent = event;
+            state.hasSyncConflict = true;
+            state.conflictLocalData = conflict.local;
+            state.conflictCloudData = conflict.cloud;
+            notifyQuietly(state);
+            co_return Step::stop;
+        }
+        co_await state.isar().deleteOutboxEvent(event.id);
+        if (outcome == EventReplay::Outcome::creditSkipped) {
+            co_await addLogLine(state, SyncTexts::creditSkipLine());
+            co_return Step::next;
+        }
+        if (kind == QLatin1String(OutboxKind::activityItem))
+            co_await markActivitySynced(state, event.recordId.value());
+        co_return Step::next;
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+
+    qCWarning(lcSync).noquote() << QStringLiteral("Error syncing event #%1: %2").arg(event.id).arg(failure);
+    event.attempts += 1;
+    try {
+        co_await state.isar().saveOutboxEvent(event);
+    } catch (const std::exception &e) {
+        qCWarning(lcSync).noquote() << QStringLiteral("[Sync] Could not count the attempt of event #%1: %2").arg(event.id).arg(errorText(e));
+    }
+    co_await addLogLine(state, SyncTexts::errorLine(Clock::current().now(), kind, event.id, failure));
+    co_return Step::next;
+}
+
+QCoro::Task<> reloadActivities(AppState &state)
+{
+    const QString phone = PhoneText::normalize(state.sessionPhone);
+    QVariantList entries;
+    if (!phone.isEmpty()) {
+        const QList<ActivityItem> items = co_await state.isar().getActivityItemsForUser(phone);
+        for (const ActivityItem &item : items)
+            entries.append(RecordMapping::activityEntry(item));
+    }
+    state.activities = entries;
+}
+
+QCoro::Task<> finishRun(AppState &state)
+{
+    try {
+        co_await state.refreshPendingOutboxEvents();
+    } catch (const std::exception &e) {
+        qCWarning(lcSync).noquote() << "[Sync] Reloading the pending outbox failed:" << errorText(e);
+    }
+    try {
+        co_await reloadActivities(state);
+    } catch (const std::exception &e) {
+        qCWarning(lcSync).noquote() << "[Sync] Reloading the activities failed:" << errorText(e);
+    }
+    const QDateTime now = Clock::current().now();
+    const bool online = state.isSupabaseActive() && state.isOnline;
+    QString closing = SyncTexts::deferredLine(now);
+    if (online)
+        closing = SyncTexts::successLine(now);
+    co_await addLogLine(state, closing);
+    state.isSyncing = false;
+    notifyQuietly(state);
+}
+
+} // namespace
+
+namespace SyncEngine {
+
+QCoro::Task<> run(AppState &state)
+{
+    // Tested and set before the first wait, so two calls in one turn cannot both run.
+    if (state.isSyncing)
+        co_return;
+    state.isSyncing = true;
+    notifyQuietly(state);
+    co_await sleepFor(1s);
+
+    if (state.isSupabaseActive() && state.isOnline) {
+        if (!state.hasCurrentSupabasePhoneSession()) {
+            co_await addLogLine(state, SyncTexts::pauseLine());
+            state.isSyncing = false;
+            notifyQuietly(state);
+            co_return;
+        }
+        const QString phone = PhoneText::normalize(state.sessionPhone);
+        try {
+            const QList<OutboxEvent> snapshot = co_await Outbox::pendingFor(state.isar(), phone);
+            for (const OutboxEvent &event : snapshot) {
+                if (co_await pushOne(state, event, phone) == Step::stop)
+                    co_return;
+            }
+        } catch (const std::exception &e) {
+            qCWarning(lcSync).noquote() << "Sync engine error: " + errorText(e);
+        }
+    }
+    co_await finishRun(state);
+}
+
+} // namespace SyncEngine

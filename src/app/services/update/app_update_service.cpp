@@ -1,0 +1,269 @@
+#include "services/update/app_update_service.h"
+
+#include "platform/backend/postgrest_query.h"
+#include "platform/backend/realtime_client.h"
+#include "platform/backend/supabase_client.h"
+#include "platform/build_settings.h"
+#include "platform/installer_launcher.h"
+#include "services/app_state.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtNetwork/QHostAddress>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QUrl>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcUpdate, "kavendu.update")
+
+namespace {
+
+PackageInfo packageInfoFromBuild()
+{
+    return PackageInfo{QStringLiteral("duvevor_kavendu"), BuildSettings::appVersion(),
+                       QString::number(BuildSettings::buildNumber())};
+}
+
+} // namespace
+
+AppUpdateService::AppUpdateService(PackageInfoReader reader, QObject *parent)
+    : QObject(parent), m_reader(reader ? std::move(reader) : PackageInfoReader(packageInfoFromBuild))
+{
+}
+
+AppUpdateService::~AppUpdateService()
+{
+    dispose();
+}
+
+QCoro::Task<PackageInfo> AppUpdateService::getPackageInfo()
+{
+    if (!m_packageInfo) {
+        try {
+            m_packageInfo = m_reader();
+        } catch (...) {
+            qCWarning(lcUpdate).noquote() << "[AppUpdateService] Error reading package info: "
+                                                 + AppState::describe(std::current_exception());
+            m_packageInfo = PackageInfo{QStringLiteral("duvevor_kavendu"), QStringLiteral("1.0.0"), QStringLiteral("1")};
+        }
+    }
+    co_return *m_packageInfo;
+}
+
+QCoro::Task<UpdateCheckResult> AppUpdateService::checkForUpdates()
+{
+    QCoro::Task<PackageInfo> infoTask = getPackageInfo();
+    const PackageInfo info = co_await infoTask;
+    UpdateCheckResult result;
+    result.currentVersion = info.version;
+    bool parsed = false;
+    const int build = info.buildNumber.trimmed().toInt(&parsed);
+    result.currentBuildNumber = parsed ? build : 1;
+    try {
+        SupabaseClient *client = SupabaseClient::instance();
+        if (!client)
+            throw std::runtime_error("the backend client is not initialised");
+        auto query = client->from(QStringLiteral("app_versions"));
+        query.select(QStringLiteral("*"))
+            .eq(QStringLiteral("platform"), QStringLiteral("windows"))
+            .eq(QStringLiteral("is_active"), true)
+            .order(QStringLiteral("build_number"), false)
+            .limit(1);
+        auto rowsTask = query.rows();
+        const QJsonArray rows = co_await rowsTask;
+        if (rows.isEmpty() || !rows.first().isObject()) {
+            result.status = UpdateCheckStatus::upToDate;
+            co_return result;
+        }
+        const AppReleaseInfo release = AppReleaseInfo::fromRow(rows.first().toObject());
+        result.status = classifyUpdate(result.currentBuildNumber, release);
+        result.release = release;
+    } catch (...) {
+        // Exceptions carry no stack trace here; the error text is what can be logged.
+        qCWarning(lcUpdate).noquote() << "[AppUpdateService] Failed to check for updates: "
+                                             + AppState::describe(std::current_exception()) + QStringLiteral("\n");
+        result.status = UpdateCheckStatus::error;
+        result.release.reset();
+    }
+    co_return result;
+}
+
+void AppUpdateService::subscribeToRealtimeUpdates(ResultCallback onResult)
+{
+    dispose();
+    try {
+        SupabaseClient *client = SupabaseClient::instance();
+        if (!client)
+            throw std::runtime_error("the backend client is not initialised");
+        RealtimeChannel *channel = client->channel(QStringLiteral("public:app_versions"));
+        PostgresChangeFilter filter;
+        filter.event = QStringLiteral("*");
+        filter.schema = QStringLiteral("public");
+        filter.table = QStringLiteral("app_versions");
+        channel->onPostgresChanges(filter);
+        m_channelConnection = connect(channel, &RealtimeChannel::postgresChange, this,
+                                      [this, onResult](const PostgresChange &change) {
+                                          const QJsonValue platform = change.newRecord.value(QLatin1String("platform"));
+                                          if (platform.isString() && platform.toString() != QLatin1String("windows"))
+                                              return;
+                                          QCoro::connect(checkForUpdates(), this, [onResult](UpdateCheckResult result) {
+                                              if (onResult)
+                                                  onResult(result);
+                                          });
+                                      });
+        m_channel = channel;
+        channel->subscribe();
+    } catch (...) {
+        qCWarning(lcUpdate).noquote() << "[AppUpdateService] Realtime subscription error: "
+                                             + AppState::describe(std::current_exception());
+    }
+}
+
+void AppUpdateService::dispose()
+{
+    QObject::disconnect(m_channelConnection);
+    if (auto *channel = static_cast<RealtimeChannel *>(m_channel.data())) {
+        if (SupabaseClient *client = SupabaseClient::instance())
+            client->realtime().removeChannel(channel);
+        else
+            channel->unsubscribe();
+    }
+    m_channel = nullptr;
+}
+
+bool AppUpdateService::isAllowedDownloadUrl(const QUrl &url, bool allowLoopbackHttp)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http") || !allowLoopbackHttp)
+        return false;
+    const QString host = url.host().toLower();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
+QString AppUpdateService::safeInstallerFileName(const QString &releaseFileName)
+{
+    QString name = releaseFileName.trimmed();
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.section(QLatin1Char('/'), -1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return kDefaultInstallerName;
+    return name;
+}
+
+QString AppUpdateService::lowerHexSha256OfFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return QString::fromLatin1(hash.result().toHex()).toLower();
+}
+
+QCoro::Task<> AppUpdateService::downloadAndInstall(AppReleaseInfo release, ProgressCallback onProgress,
+                                                   std::shared_ptr<UpdateCancellation> cancellation)
+{
+    const QUrl url(release.downloadUrl.trimmed());
+    if (!isAllowedDownloadUrl(url, m_allowLoopbackHttp))
+        throw UpdateError(QStringLiteral("The update can only be downloaded from a secure (HTTPS) address."));
+    const QString expected = release.sha256.value_or(QString()).trimmed().toLower();
+    if (expected.isEmpty())
+        throw UpdateError(QStringLiteral("This update carries no checksum, so it cannot be verified or installed."));
+
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString target = dir + QLatin1Char('/') + safeInstallerFileName(release.fileName);
+    if (QFile::exists(target))
+        QFile::remove(target);
+    QDir().mkpath(dir);
+
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw UpdateError(QStringLiteral("Could not save the update: ") + file.errorString());
+
+    // One client per download, released on every way out of this function. The reply
+    // resumes this coroutine from its own finished signal, so both go with deleteLater.
+    struct DeleteLater {
+        void operator()(QObject *object) const { object->deleteLater(); }
+    };
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> network(new QNetworkAccessManager());
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(60000);
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(network->get(request));
+    QNetworkReply *raw = reply.get();
+
+    const qint64 feedSize = release.fileSizeBytes.value_or(0);
+    qint64 received = 0;
+    qint64 total = 0;
+    bool headersRead = false;
+    bool accepted = false;
+    QString writeError;
+    auto readChunk = [&] {
+        if (!headersRead) {
+            headersRead = true;
+            accepted = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+            const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            total = length >= 1 ? length : (feedSize >= 1 ? feedSize : 0);
+        }
+        const QByteArray chunk = raw->readAll();
+        if (!accepted || !writeError.isEmpty())
+            return;
+        // Aborting from inside the reply's own signal would resume this coroutine there;
+        // the abort is queued instead.
+        if (cancellation && cancellation->cancelled) {
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+            writeError = QStringLiteral("cancelled");
+            return;
+        }
+        if (file.write(chunk) != chunk.size()) {
+            writeError = file.errorString();
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+            return;
+        }
+        received += chunk.size();
+        const double progress = total >= 1 ? std::clamp(double(received) / double(total), 0.0, 1.0) : 0.0;
+        if (onProgress)
+            onProgress(progress, received, total);
+    };
+    const QMetaObject::Connection chunks = connect(raw, &QNetworkReply::readyRead, raw, readChunk);
+    auto awaitable = qCoro(raw);
+    auto finishedTask = awaitable.waitForFinished();
+    co_await finishedTask;
+    QObject::disconnect(chunks);
+    if (raw->bytesAvailable() > 0 || !headersRead)
+        readChunk();
+    file.flush();
+    file.close();
+
+    if (cancellation && cancellation->cancelled)
+        throw UpdateError(QStringLiteral("The update download was cancelled."));
+    if (!writeError.isEmpty())
+        throw UpdateError(QStringLiteral("Could not save the update: ") + writeError);
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() != 200)
+        throw UpdateError(QStringLiteral("Download failed with HTTP ") + QString::number(status.toInt()));
+    if (raw->error() != QNetworkReply::NoError || !status.isValid())
+        throw UpdateError(QStringLiteral("Download failed: ") + raw->errorString());
+
+    if (lowerHexSha256OfFile(target) != expected) {
+        QFile::remove(target);
+        throw UpdateError(kChecksumMismatch);
+    }
+    qCInfo(lcUpdate).noquote() << "[AppUpdateService] Update verified, starting the installer:" << target;
+    if (!InstallerLauncher::current().launch(target))
+        throw UpdateError(QStringLiteral("The installer could not be started. It was saved at ") + target);
+}

@@ -1,0 +1,300 @@
+#include "widgets/auth/auth_controls.h"
+
+#include "theme/app_theme.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/toast_widget.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QVariantAnimation>
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace AuthControls {
+
+QWidget *brandLogo(bool isWhite, QWidget *parent)
+{
+    auto *logo = new QWidget(parent);
+    logo->setObjectName(QStringLiteral("brandLogo"));
+    auto *row = new QHBoxLayout(logo);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto *word = new QLabel(logo);
+    word->setObjectName(QStringLiteral("brandWord"));
+    const QString first = isWhite ? QStringLiteral("#FFFFFF") : QStringLiteral("#0F172A");
+    word->setText(QStringLiteral("<span style='color:%1'>Kave</span><span style='color:#22C55E'>ndu</span>").arg(first));
+    QFont font = AppTheme::font(AppTheme::headlineLarge());
+    font.setPixelSize(34);
+    font.setWeight(QFont::Black);
+    word->setFont(font);
+    word->setStyleSheet(QStringLiteral("background: transparent;"));
+    word->setAccessibleName(QStringLiteral("Kavendu"));
+    row->addWidget(word);
+    row->addWidget(new AuthGlyphIcon(AuthGlyph::leaf, AppTheme::color(0xFF22C55E), 22, logo), 0, Qt::AlignTop);
+    return logo;
+}
+
+QLabel *fieldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #334155; background: transparent;"));
+    return label;
+}
+
+NoticePlacementInfo feedbackPlacement(int windowWidth)
+{
+    return {windowWidth >= 600 ? 400 : 0};
+}
+
+namespace {
+NoticePlacement feedbackNoticePlacement(int windowWidth)
+{
+    NoticePlacement placement;
+    if (const int width = feedbackPlacement(windowWidth).fixedWidth)
+        placement.fixedWidth = width;
+    placement.margins = QMargins(12, 0, 12, 16);
+    return placement;
+}
+} // namespace
+
+void showFeedbackSnackBar(QWidget *context, const QString &message, QRgb colour, bool successIcon,
+                          std::chrono::milliseconds duration)
+{
+    if (!context)
+        return;
+    QWidget *window = context->window();
+    ToastWidget::dismissAll(window);
+    ToastStyle style;
+    style.background = AppTheme::color(colour);
+    style.titleColour = Qt::white;
+    style.messageColour = Qt::white;
+    style.glyph = successIcon ? ToastGlyph::checkCircle : ToastGlyph::infoOutline;
+    style.glyphColour = Qt::white;
+    style.circleColour = QColor(255, 255, 255, 40);
+    style.maxMessageLines = 3;
+    auto *bar = new ToastWidget(window, style, {}, message, &feedbackNoticePlacement);
+    bar->setObjectName(QStringLiteral("authFeedbackSnackBar"));
+    bar->setProperty("kvColour", QColor::fromRgba(colour).name());
+    bar->showFor(duration);
+}
+
+} // namespace AuthControls
+
+AuthErrorAlert::AuthErrorAlert(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("errorAlert"));
+    setStyleSheet(QStringLiteral("QFrame#errorAlert { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 12px; }"
+                                 "QFrame#errorAlert QLabel { color: #B91C1C; background: transparent; font-size: 13px; }"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    row->addWidget(new AuthGlyphIcon(AuthGlyph::errorOutline, AppTheme::color(0xFFDC2626), 20, this), 0, Qt::AlignTop);
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("errorAlertText"));
+    m_text->setWordWrap(true);
+    row->addWidget(m_text, 1);
+    hide();
+}
+
+void AuthErrorAlert::setMessage(const QString &message)
+{
+    m_text->setText(message);
+    setVisible(!message.isEmpty());
+}
+
+QString AuthErrorAlert::message() const
+{
+    return isHidden() ? QString() : m_text->text();
+}
+
+AuthSpinner::AuthSpinner(QColor colour, int size, QWidget *parent)
+    : QWidget(parent)
+    , m_colour(std::move(colour))
+    , m_animation(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("progressSpinner"));
+    setFixedSize(size, size);
+    m_animation->setStartValue(0);
+    m_animation->setEndValue(360);
+    m_animation->setDuration(900);
+    m_animation->setLoopCount(-1);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_angle = v.toInt();
+        update();
+    });
+}
+
+void AuthSpinner::showEvent(QShowEvent *event)
+{
+    m_animation->start();
+    QWidget::showEvent(event);
+}
+
+void AuthSpinner::hideEvent(QHideEvent *event)
+{
+    m_animation->stop();
+    QWidget::hideEvent(event);
+}
+
+void AuthSpinner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double stroke = std::max(2.0, width() / 10.0);
+    const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
+    p.setPen(QPen(m_colour, stroke, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(box, -m_angle * 16, 270 * 16);
+}
+
+namespace {
+class ProgressRing : public QWidget
+{
+public:
+    ProgressRing(QString text, double progress, QWidget *parent)
+        : QWidget(parent), m_text(std::move(text)), m_progress(progress)
+    {
+        setFixedSize(56, 56);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
+        p.setPen(QPen(QColor(0xDB, 0xEA, 0xFE), 4.5));
+        p.drawEllipse(ring);
+        p.setPen(QPen(AppTheme::color(AuthControls::kBlue), 4.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(ring, 90 * 16, -int(std::clamp(m_progress, 0.0, 1.0) * 360 * 16));
+        QFont font = AppTheme::font(AppTheme::labelLarge());
+        font.setPixelSize(14);
+        font.setWeight(QFont::Bold);
+        p.setFont(font);
+        p.setPen(QColor(0x1E, 0x3A, 0x8A));
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    double m_progress;
+};
+} // namespace
+
+StepIndicator::StepIndicator(const QString &step, const QString &subtitle, const QString &title, double progress,
+                             QWidget *parent)
+    : QWidget(parent)
+    , m_progress(progress)
+{
+    setObjectName(QStringLiteral("stepIndicator"));
+    setProperty("stepText", step);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->addWidget(new ProgressRing(step, progress, this));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(QStringLiteral("stepTitle"));
+    titleLabel->setWordWrap(true);
+    titleLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #1E3A8A; background: transparent;"));
+    auto *subtitleLabel = new QLabel(subtitle, this);
+    subtitleLabel->setObjectName(QStringLiteral("stepSubtitle"));
+    subtitleLabel->setWordWrap(true);
+    subtitleLabel->setStyleSheet(QStringLiteral("font-size: 12px; color: #64748B; background: transparent;"));
+    texts->addWidget(titleLabel);
+    texts->addWidget(subtitleLabel);
+    row->addLayout(texts, 1);
+}
+
+namespace {
+class ChipMarker : public QWidget
+{
+public:
+    ChipMarker(bool current, bool done, QWidget *parent) : QWidget(parent), m_current(current), m_done(done)
+    {
+        setFixedSize(22, 22);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+        if (m_done) {
+            p.setPen(QPen(AppTheme::color(AuthControls::kBrandGreen), 1.5));
+            p.setBrush(QColor(0xDC, 0xFC, 0xE7));
+            p.drawEllipse(circle);
+            AuthGlyphIcon::paint(p, circle.adjusted(4, 4, -4, -4), AuthGlyph::check,
+                                 AppTheme::color(AuthControls::kBrandGreen));
+            return;
+        }
+        const QColor ring = m_current ? AppTheme::color(AuthControls::kBlue) : QColor(0x94, 0xA3, 0xB8);
+        p.setPen(QPen(ring, 1.5));
+        p.setBrush(Qt::white);
+        p.drawEllipse(circle);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ring);
+        p.drawEllipse(circle.center(), 3, 3);
+    }
+
+private:
+    bool m_current;
+    bool m_done;
+};
+} // namespace
+
+RegistrationProgressChip::RegistrationProgressChip(bool isCurrent, bool isDone, const QString &text, QWidget *parent)
+    : QWidget(parent)
+    , m_current(isCurrent)
+    , m_done(isDone)
+{
+    setObjectName(QStringLiteral("registrationProgressChip"));
+    setProperty("chipState", state());
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new ChipMarker(isCurrent, isDone, this));
+    auto *label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("chipText"));
+    const bool strong = isDone || isCurrent;
+    label->setStyleSheet(strong ? QStringLiteral("font-size: 12px; font-weight: 700; color: #0F172A; background: transparent;")
+                                : QStringLiteral("font-size: 12px; font-weight: 400; color: #94A3B8; background: transparent;"));
+    row->addWidget(label, 1);
+}
+
+QString RegistrationProgressChip::state() const
+{
+    if (m_done)
+        return QStringLiteral("done");
+    return m_current ? QStringLiteral("current") : QStringLiteral("pending");
+}
+
+BlockingProgressDialog::BlockingProgressDialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("blockingProgressDialog"));
+    setModal(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(new AuthSpinner(AppTheme::color(AuthControls::kBlue), 40, this), 0, Qt::AlignCenter);
+}
+
+BlockingProgressDialog *BlockingProgressDialog::openOver(QWidget *context)
+{
+    auto *dialog = new BlockingProgressDialog(context ? context->window() : nullptr);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+    return dialog;
+}
+
+void BlockingProgressDialog::closeIfOpen(BlockingProgressDialog *dialog)
+{
+    if (!dialog)
+        return;
+    dialog->hide();
+    dialog->deleteLater();
+}

@@ -1,0 +1,212 @@
+#include "widgets/auth/auth_frame.h"
+
+#include "theme/app_theme.h"
+#include "widgets/auth/auth_glyph.h"
+
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+constexpr int kSideMargin = 24;
+constexpr int kVerticalMargin = 20;
+constexpr int kNarrowCardWidth = 490;
+constexpr int kWideCardWidth = 1060;
+} // namespace
+
+AuthFrame::Layout AuthFrame::layoutFor(const QSize &size)
+{
+    Layout layout;
+    if (size.width() < kCardBreakpoint) {
+        layout.card = QRect(QPoint(0, 0), size);
+        return layout;
+    }
+    layout.carded = true;
+    layout.hero = size.width() >= kHeroBreakpoint;
+    const int widthLimit = layout.hero ? kWideCardWidth : kNarrowCardWidth;
+    const int width = std::min(widthLimit, size.width() - 2 * kSideMargin);
+    const int available = size.height();
+    const int heightLimit = available <= 620 ? available : std::clamp(available - 40, 600, 840);
+    const int height = std::max(0, std::min(heightLimit, available - 2 * kVerticalMargin));
+    layout.card = QRect((size.width() - width) / 2, (size.height() - height) / 2, width, height);
+    return layout;
+}
+
+AuthFrame::AuthFrame(QWidget *parent)
+    : QWidget(parent)
+    , m_card(new QFrame(this))
+{
+    setObjectName(QStringLiteral("authFrame"));
+    m_card->setObjectName(QStringLiteral("authCard"));
+    m_cardRow = new QHBoxLayout(m_card);
+    m_cardRow->setContentsMargins(0, 0, 0, 0);
+    m_cardRow->setSpacing(0);
+    m_hero = new AuthHeroPane(m_card);
+    m_cardRow->addWidget(m_hero, 5);
+    relayout();
+}
+
+QWidget *AuthFrame::card() const
+{
+    return m_card;
+}
+
+void AuthFrame::setPage(QWidget *page)
+{
+    if (m_page) {
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = page;
+    if (page) {
+        page->setParent(m_card);
+        m_cardRow->addWidget(page, 6);
+        page->show();
+    }
+}
+
+void AuthFrame::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void AuthFrame::relayout()
+{
+    m_layout = layoutFor(size());
+    m_hero->setVisible(m_layout.hero);
+    const int radius = m_layout.carded ? 28 : 0;
+    m_card->setStyleSheet(QStringLiteral("QFrame#authCard { background: #FFFFFF; border-radius: %1px; }").arg(radius));
+    m_card->setGeometry(m_layout.card);
+    // The page paints its own background: the card's corners are cut out of it.
+    if (m_layout.carded) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(m_layout.card.size())), 28, 28);
+        m_card->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    } else {
+        m_card->clearMask();
+    }
+    update();
+}
+
+void paintAuthBackdrop(QPainter &p, const QRect &rect)
+{
+    p.save();
+    QLinearGradient base(rect.topLeft(), rect.bottomRight());
+    base.setColorAt(0, QColor(0x0B, 0x1F, 0x3A));
+    base.setColorAt(1, QColor(0x05, 0x2E, 0x2B));
+    p.fillRect(rect, base);
+    // A faint field of coffee leaves stands in for the picture.
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor leaf(255, 255, 255, 14);
+    for (int y = rect.top() - 40; y < rect.bottom() + 80; y += 120) {
+        for (int x = rect.left() - 40 + ((y / 120) % 2) * 60; x < rect.right() + 80; x += 140)
+            AuthGlyphIcon::paint(p, QRectF(x, y, 70, 70), AuthGlyph::leaf, leaf);
+    }
+    p.restore();
+}
+
+void AuthFrame::paintEvent(QPaintEvent *)
+{
+    if (!m_layout.carded)
+        return;
+    QPainter p(this);
+    paintAuthBackdrop(p, rect());
+}
+
+namespace {
+QLabel *heroLabel(const QString &text, const QString &style, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("background: transparent; ") + style);
+    return label;
+}
+
+QWidget *featureItem(AuthGlyph glyph, const QString &subtitle, const QString &title, QWidget *parent)
+{
+    auto *item = new QWidget(parent);
+    item->setObjectName(QStringLiteral("heroFeatureItem"));
+    auto *row = new QHBoxLayout(item);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto *tile = new QFrame(item);
+    tile->setFixedSize(40, 40);
+    tile->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.12); border-radius: 12px;"));
+    auto *tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->addWidget(new AuthGlyphIcon(glyph, QColor(0x86, 0xEF, 0xAC), 22, tile), 0, Qt::AlignCenter);
+    row->addWidget(tile, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(heroLabel(title, QStringLiteral("color: white; font-weight: 700; font-size: 14px;"), item));
+    texts->addWidget(heroLabel(subtitle, QStringLiteral("color: rgba(255,255,255,0.65); font-size: 12px;"), item));
+    row->addLayout(texts, 1);
+    return item;
+}
+} // namespace
+
+AuthHeroPane::AuthHeroPane(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("authHeroPane"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(40, 40, 40, 32);
+    column->setSpacing(18);
+
+    auto *brand = new QHBoxLayout;
+    brand->setSpacing(10);
+    brand->addWidget(new AuthGlyphIcon(AuthGlyph::leaf, QColor(0x86, 0xEF, 0xAC), 30, this));
+    auto *brandTexts = new QVBoxLayout;
+    brandTexts->setSpacing(0);
+    brandTexts->addWidget(heroLabel(QStringLiteral("Kavendu"), QStringLiteral("color: white; font-weight: 800; font-size: 20px;"), this));
+    auto *tagline = heroLabel(QStringLiteral("Coffee Traceability & Trade"),
+                              QStringLiteral("color: rgba(255,255,255,0.7); font-size: 11px;"), this);
+    tagline->setWordWrap(false);
+    brandTexts->addWidget(tagline);
+    brand->addLayout(brandTexts);
+    brand->addStretch();
+    column->addLayout(brand);
+    column->addStretch(1);
+
+    auto *headline = heroLabel(QStringLiteral("Sustainable supply chain management for African coffee growers."),
+                               QStringLiteral("color: white; font-weight: 800; font-size: 28px;"), this);
+    headline->setObjectName(QStringLiteral("heroHeadline"));
+    column->addWidget(headline);
+    column->addWidget(heroLabel(QStringLiteral("Log harvest batches, verify EUDR deforestation compliance via satellite, "
+                                               "and manage agrovet credit directly from your workstation."),
+                                QStringLiteral("color: rgba(255,255,255,0.78); font-size: 14px;"), this));
+    column->addSpacing(8);
+    column->addWidget(featureItem(AuthGlyph::satellite, QStringLiteral("Automated polygon deforestation risk scoring"),
+                                  QStringLiteral("Copernicus Satellite EUDR Audit"), this));
+    column->addWidget(featureItem(AuthGlyph::qrScanner, QStringLiteral("End-to-end QR intake and waybill verification"),
+                                  QStringLiteral("Cryptographic Batch Custody"), this));
+    column->addWidget(featureItem(AuthGlyph::wallet, QStringLiteral("Credit limits linked to verified harvest history"),
+                                  QStringLiteral("Integrated Agrovet Financing"), this));
+    column->addStretch(1);
+    column->addWidget(heroLabel(QStringLiteral("Version 1.0.0 \u2022 Connected to Live Nodes"),
+                                QStringLiteral("color: rgba(255,255,255,0.45); font-size: 11px;"), this));
+}
+
+void AuthHeroPane::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    // Rounded on the card's left corners only.
+    const QRectF r = rect();
+    shape.addRoundedRect(r, 28, 28);
+    QPainterPath square;
+    square.addRect(r.adjusted(r.width() / 2, 0, 0, 0));
+    shape = shape.united(square);
+    QLinearGradient fill(r.topLeft(), r.bottomRight());
+    fill.setColorAt(0, QColor(0x06, 0x4E, 0x3B));
+    fill.setColorAt(1, QColor(0x02, 0x2C, 0x22));
+    p.fillPath(shape, fill);
+}

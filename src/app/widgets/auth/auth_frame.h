@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QtCore/QRect>
+#include <QtWidgets/QWidget>
+
+class QFrame;
+class QHBoxLayout;
+
+// Lays the current sign-in page out by the width the window gives it: below 768 px the
+// page alone fills the window; from 768 a white card with rounded corners sits centred
+// on a dark page; from 1050 the card is wider and holds the hero pane beside the page.
+class AuthFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kCardBreakpoint = 768;
+    static constexpr int kHeroBreakpoint = 1050;
+
+    struct Layout {
+        bool carded = false; // false: the page fills the window
+        bool hero = false;
+        QRect card;          // the card (or the page) within the window
+    };
+    // Where the card goes in a window of `size`.
+    static Layout layoutFor(const QSize &size);
+
+    explicit AuthFrame(QWidget *parent = nullptr);
+
+    // Shows `page` in place of the previous one (which is deleted).
+    void setPage(QWidget *page);
+    QWidget *page() const { return m_page; }
+    QWidget *card() const;
+    QWidget *heroPane() const { return m_hero; }
+    Layout currentLayout() const { return m_layout; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void relayout();
+
+    QFrame *m_card = nullptr;
+    QHBoxLayout *m_cardRow = nullptr;
+    QWidget *m_hero = nullptr;
+    QWidget *m_page = nullptr;
+    Layout m_layout;
+};
+
+// The dark green pane of wide windows: brand row, headline, three feature items, footer.
+class AuthHeroPane : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AuthHeroPane(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Paints the faint background picture of the dark sign-in pages into `rect`.
+void paintAuthBackdrop(QPainter &painter, const QRect &rect);

@@ -1,0 +1,265 @@
+#include "widgets/auth/update_phone_sheet.h"
+
+#include "l10n/l10n.h"
+#include "services/app_state.h"
+#include "widgets/auth/account_sheet_parts.h"
+#include "widgets/auth/auth_controls.h"
+#include "widgets/auth/auth_countries.h"
+#include "widgets/auth/resend_countdown.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+using namespace AccountSheetParts;
+
+UpdatePhoneSheet::UpdatePhoneSheet(AppState &state, bool usesFarmerKycPhoneUpdate, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_farmer(usesFarmerKycPhoneUpdate)
+    , m_countdown(new ResendCountdown(this))
+{
+    setObjectName(QStringLiteral("updatePhoneSheet"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 12, 20, 20);
+    column->setSpacing(12);
+    m_title = header(column, this, int(AuthGlyph::phone));
+    m_line = new QLabel(this);
+    m_line->setObjectName(QStringLiteral("sheetStepLine"));
+    m_line->setWordWrap(true);
+    m_line->setStyleSheet(QStringLiteral("color: #64748B;"));
+    column->addWidget(m_line);
+    m_alert = new AuthErrorAlert(this);
+    column->addWidget(m_alert);
+    m_steps = new QStackedWidget(this);
+    column->addWidget(m_steps);
+
+    auto *step1 = new QWidget(m_steps);
+    auto *s1 = new QVBoxLayout(step1);
+    s1->setContentsMargins(0, 0, 0, 0);
+    if (m_farmer) {
+        s1->addWidget(AuthControls::fieldLabel(QStringLiteral("Your ID Type"), step1));
+        m_idType = new QComboBox(step1);
+        m_idType->setObjectName(QStringLiteral("idTypeBox"));
+        m_idType->addItems(AuthLists::idTypes());
+        const QString profileType = state.idType.isEmpty() ? QStringLiteral("National ID") : state.idType;
+        // A stored type outside the list is shown as it is, so the check uses what the profile holds.
+        if (m_idType->findText(profileType) < 0)
+            m_idType->addItem(profileType);
+        m_idType->setCurrentText(profileType);
+        s1->addWidget(m_idType);
+        s1->addWidget(AuthControls::fieldLabel(QStringLiteral("ID Number"), step1));
+        m_idNumber = field(QStringLiteral("idNumberInput"), QStringLiteral("Enter ID number"), step1);
+        m_idNumber->setInputMethodHints(Qt::ImhDigitsOnly);
+        m_idNumber->setText(state.nationalId);
+        s1->addWidget(m_idNumber);
+    }
+    s1->addWidget(AuthControls::fieldLabel(QStringLiteral("Security PIN"), step1));
+    m_pin = field(QStringLiteral("securityPinInput"), QStringLiteral("Enter 4-digit PIN"), step1, 4, true);
+    s1->addWidget(m_pin);
+    s1->addWidget(AuthControls::fieldLabel(QStringLiteral("New Phone Number"), step1));
+    auto *phoneRow = new QHBoxLayout;
+    m_country = new QComboBox(step1);
+    m_country->setObjectName(QStringLiteral("countryCodeBox"));
+    for (const AuthLists::Country &country : AuthLists::kCountries)
+        m_country->addItem(AuthLists::flagEmoji(country.isoCode) + QLatin1Char(' ') + QString::fromLatin1(country.code),
+                           QString::fromLatin1(country.code));
+    m_country->setMinimumHeight(48);
+    phoneRow->addWidget(m_country);
+    m_phone = field(QStringLiteral("newPhoneInput"), QStringLiteral("700 000 000"), step1);
+    m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    phoneRow->addWidget(m_phone, 1);
+    s1->addLayout(phoneRow);
+    m_send = mainButton(QStringLiteral("Verify & Send OTP to New Phone"), QStringLiteral("sendPhoneOtpButton"), step1);
+    s1->addWidget(m_send);
+    m_steps->addWidget(step1);
+
+    auto *step2 = new QWidget(m_steps);
+    auto *s2 = new QVBoxLayout(step2);
+    s2->setContentsMargins(0, 0, 0, 0);
+    m_code = field(QStringLiteral("phoneCodeInput"), QStringLiteral("000000"), step2, 6);
+    m_code->setAlignment(Qt::AlignCenter);
+    m_code->setInputMethodHints(Qt::ImhDigitsOnly);
+    s2->addWidget(m_code);
+    auto *resendRow = new QHBoxLayout;
+    m_resend = new QPushButton(QStringLiteral("Resend Code"), step2);
+    m_resend->setObjectName(QStringLiteral("resendCodeButton"));
+    m_resend->setProperty("kvRole", "text");
+    m_resendLabel = new QLabel(step2);
+    m_resendLabel->setObjectName(QStringLiteral("resendCountdownLabel"));
+    resendRow->addWidget(m_resend);
+    resendRow->addStretch();
+    resendRow->addWidget(m_resendLabel);
+    s2->addLayout(resendRow);
+    m_verify = mainButton(QStringLiteral("Verify & Update Phone Number"), QStringLiteral("updatePhoneButton"), step2);
+    s2->addWidget(m_verify);
+    m_steps->addWidget(step2);
+
+    connect(m_send, &QPushButton::clicked, this, [this] { run(submitStep1()); });
+    connect(m_resend, &QPushButton::clicked, this, [this] { run(submitStep1()); });
+    connect(m_verify, &QPushButton::clicked, this, [this] { run(submitStep2()); });
+    connect(m_countdown, &ResendCountdown::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+UpdatePhoneSheet::~UpdatePhoneSheet()
+{
+    close();
+}
+
+QString UpdatePhoneSheet::composeNewPhone(const QString &countryCode, const QString &number)
+{
+    QString local = number.trimmed();
+    if (local.startsWith(QLatin1Char('0')))
+        local.remove(0, 1);
+    return countryCode + local;
+}
+
+int UpdatePhoneSheet::resendSeconds() const
+{
+    return m_countdown->seconds();
+}
+
+QString UpdatePhoneSheet::selectedIdType() const
+{
+    return m_idType ? m_idType->currentText() : QStringLiteral("National ID");
+}
+
+void UpdatePhoneSheet::run(QCoro::Task<> task)
+{
+    std::erase_if(m_tasks, [](const QCoro::Task<> &t) { return t.isReady(); });
+    m_tasks.push_back(std::move(task));
+}
+
+void UpdatePhoneSheet::close()
+{
+    m_closed = true;
+    m_countdown->cancel();
+}
+
+void UpdatePhoneSheet::refresh()
+{
+    m_title->setText(QStringLiteral("Update Phone Number (Step %1 of 2)").arg(m_step));
+    if (m_step == 1)
+        m_line->setText(m_farmer ? QStringLiteral("Verify your identity & enter your new registered phone number.")
+                                 : L10n::tr(QStringLiteral("more_change_phone_account_hint")));
+    else
+        m_line->setText(QStringLiteral("Enter the 6-digit SMS code sent to ") + m_state.pendingNewPhone);
+    m_alert->setMessage(m_error);
+    m_steps->setCurrentIndex(m_step - 1);
+    setLoading(m_send, m_loading && m_step == 1, QStringLiteral("Verify & Send OTP to New Phone"));
+    setLoading(m_verify, m_loading && m_step == 2, QStringLiteral("Verify & Update Phone Number"));
+    const int seconds = m_countdown->seconds();
+    m_resend->setEnabled(seconds == 0 && !m_loading);
+    m_resendLabel->setText(seconds > 0 ? QStringLiteral("Resend in %1s").arg(seconds) : QString());
+    m_resendLabel->setVisible(seconds > 0);
+}
+
+QCoro::Task<> UpdatePhoneSheet::submitStep1()
+{
+    if (m_loading)
+        co_return;
+    const QString pin = m_pin->text().trimmed();
+    const QString number = m_phone->text().trimmed();
+    if (number.isEmpty()) {
+        m_error = QStringLiteral("Please enter your new phone number");
+        refresh();
+        co_return;
+    }
+    if (pin.size() < 4) {
+        m_error = QStringLiteral("Please enter your 4-digit Security PIN");
+        refresh();
+        co_return;
+    }
+    const QString newPhone = composeNewPhone(m_country->currentData().toString(), number);
+    QPointer<UpdatePhoneSheet> self(this);
+    m_loading = true;
+    m_error.clear();
+    refresh();
+    std::optional<QString> message;
+    if (m_farmer) {
+        const QString idNumber = m_idNumber->text().trimmed();
+        if (idNumber.isEmpty()) {
+            m_loading = false;
+            m_error = QStringLiteral("Please enter your ID number");
+            refresh();
+            co_return;
+        }
+        message = co_await m_state.initiatePhoneUpdate(idNumber, selectedIdType(), newPhone, pin);
+    } else {
+        message = co_await m_state.initiatePhoneUpdateWithAccountPin(newPhone, pin);
+    }
+    if (!self || m_closed)
+        co_return;
+    m_loading = false;
+    if (message) {
+        m_error = *message;
+    } else {
+        m_countdown->start();
+        m_code->clear();
+        m_step = 2;
+    }
+    refresh();
+}
+
+QCoro::Task<> UpdatePhoneSheet::submitStep2()
+{
+    if (m_loading)
+        co_return;
+    const QString code = m_code->text().trimmed();
+    if (code.size() < 6) {
+        m_error = QStringLiteral("Please enter the 6-digit code");
+        refresh();
+        co_return;
+    }
+    QPointer<UpdatePhoneSheet> self(this);
+    m_loading = true;
+    m_error.clear();
+    refresh();
+    const auto message = co_await m_state.completePhoneUpdate(code);
+    if (!self || m_closed)
+        co_return;
+    m_loading = false;
+    if (message) {
+        m_error = *message;
+        refresh();
+        co_return;
+    }
+    refresh();
+    Q_EMIT completed();
+}
+
+QCoro::Task<bool> UpdatePhoneSheet::showModal(QWidget *context, AppState &state, bool usesFarmerKycPhoneUpdate)
+{
+    QPointer<QWidget> host(context);
+    QPointer<UpdatePhoneSheet> sheet;
+    ResponsiveModalOptions options;
+    options.expandBody = false;
+    AppState *target = &state;
+    auto builder = [target, usesFarmerKycPhoneUpdate, &sheet](ResponsiveModal *modal) -> QWidget * {
+        auto *body = new UpdatePhoneSheet(*target, usesFarmerKycPhoneUpdate);
+        sheet = body;
+        QObject::connect(body, &UpdatePhoneSheet::completed, modal, [modal] { modal->closeWith(true); });
+        return body;
+    };
+    const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(context, builder, options);
+    if (sheet)
+        sheet->close();
+    if (!answer || !answer->toBool())
+        co_return false;
+    if (host)
+        showSuccess(host, QStringLiteral("Phone number updated successfully to ") + target->sessionPhone + QStringLiteral("!"));
+    co_return true;
+}
+
+void UpdatePhoneSheet::open(QWidget *context, AppState &state, bool usesFarmerKycPhoneUpdate)
+{
+    [](QWidget *ctx, AppState *s, bool farmer) -> QCoro::Task<> { co_await showModal(ctx, *s, farmer); }(context, &state,
+                                                                                                           usesFarmerKycPhoneUpdate);
+}

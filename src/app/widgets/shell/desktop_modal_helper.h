@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtGui/QColor>
+#include <QtWidgets/QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QToolButton;
+
+// Named options of a responsive modal.
+struct ResponsiveModalOptions
+{
+    int desktopMaxWidth = 540;
+    bool expandBody = true;
+    std::optional<QColor> iconColor; // none: the primary green
+    bool isDismissible = true;
+    QString subtitle;
+    QString title;
+    QString titleIcon; // a ShellIcon name; empty: none
+};
+
+// A modal over its window: on windows of 800 px and more a centred white card (at most
+// desktopMaxWidth wide and 85 % of the window high) with an optional header of icon,
+// title, subtitle and a "Close" button; below 800 px a bottom sheet (at most 88 % high)
+// with a drag handle and an optional icon-and-title row. The barrier closes it when
+// dismissible; the sheet can always be dragged down to close. It deletes itself once
+// closed.
+class ResponsiveModal : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Form { dialog, sheet };
+    using BodyBuilder = std::function<QWidget *(ResponsiveModal *modal)>;
+
+    ResponsiveModal(QWidget *window, const BodyBuilder &body, ResponsiveModalOptions options);
+    ~ResponsiveModal() override;
+
+    Form form() const { return m_form; }
+    const ResponsiveModalOptions &options() const { return m_options; }
+    QFrame *card() const { return m_card; }
+    QWidget *body() const { return m_body; }
+    bool hasHeader() const { return m_header != nullptr; }
+
+    // Closes with a value (the body's own actions).
+    void closeWith(const QVariant &value);
+    // Closes without a value (barrier, close button, drag, Escape).
+    void dismiss();
+    // What the barrier does on a press outside the card.
+    void pressBarrier();
+    // What a drag of the sheet's handle by `distance` px downwards does on release.
+    void releaseDrag(int distance);
+
+    static QColor iconColorOf(const ResponsiveModalOptions &options);
+
+Q_SIGNALS:
+    // Emitted once; `value` is none when dismissed.
+    void finished(const std::optional<QVariant> &value);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildDialogHeader(QWidget *card);
+    void buildSheetHeader(QWidget *card);
+    void relayout();
+    void finish(std::optional<QVariant> value);
+
+    Form m_form;
+    ResponsiveModalOptions m_options;
+    QFrame *m_card = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_body = nullptr;
+    QWidget *m_handle = nullptr;
+    int m_dragStartY = 0;
+    int m_dragOffset = 0;
+    bool m_dragging = false;
+    bool m_finished = false;
+};
+
+namespace DesktopModalHelper {
+
+inline constexpr int kDesktopWidth = 800;
+
+// True when `context`'s window is at least 800 logical px wide.
+bool isDesktop(const QWidget *context);
+bool isDesktopWidth(int windowWidth);
+
+// Opens the modal over `context`'s window and returns it (it is already shown).
+ResponsiveModal *open(QWidget *context, const ResponsiveModal::BodyBuilder &body,
+                      const ResponsiveModalOptions &options = {});
+
+// Opens the modal and waits, without a nested event loop, for the value it is closed
+// with: none when dismissed, closed by its own button, or when `context` went away.
+QCoro::Task<std::optional<QVariant>> showResponsiveModal(QWidget *context, ResponsiveModal::BodyBuilder body,
+                                                         ResponsiveModalOptions options = {});
+
+} // namespace DesktopModalHelper

@@ -1,0 +1,18 @@
+#include "widgets/shell/responsive_content_wrapper.h"
+
+#include <QtWidgets/QBoxLayout>
+
+ResponsiveContentWrapper::ResponsiveContentWrapper(QWidget *child, int maxWidth, QMargins padding, QWidget *parent)
+    : QWidget(parent), m_child(child), m_maxWidth(maxWidth)
+{
+    setObjectName(QStringLiteral("responsiveContentWrapper"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(padding);
+    row->setSpacing(0);
+    child->setParent(this);
+    child->setMaximumWidth(maxWidth);
+    row->addStretch(0);
+    row->addWidget(child, 1);
+    row->addStretch(0);
+    row->setAlignment(child, Qt::AlignHCenter);
+}

@@ -1,0 +1,111 @@
+#include "auth_ui_fixture.h"
+#include "theme/app_theme.h"
+#include "screens/auth/language_auth_screen.h"
+#include "widgets/auth/auth_controls.h"
+#include "widgets/auth/auth_frame.h"
+
+#include <QtWidgets/QLabel>
+
+namespace {
+
+struct FrameCase {
+    int width;
+    int height;
+    bool carded;
+    bool hero;
+    int cardWidth;
+    int cardHeight;
+};
+
+class AuthFrameLayoutTest : public ::testing::TestWithParam<FrameCase>
+{
+};
+
+TEST_P(AuthFrameLayoutTest, CardFollowsTheWindow)
+{
+    const FrameCase c = GetParam();
+    const AuthFrame::Layout layout = AuthFrame::layoutFor(QSize(c.width, c.height));
+    EXPECT_EQ(layout.carded, c.carded);
+    EXPECT_EQ(layout.hero, c.hero);
+    EXPECT_EQ(layout.card.width(), c.cardWidth);
+    EXPECT_EQ(layout.card.height(), c.cardHeight);
+    // Centred, never closer than the margins.
+    if (c.carded) {
+        EXPECT_EQ(layout.card.left(), (c.width - c.cardWidth) / 2);
+        EXPECT_EQ(layout.card.top(), (c.height - c.cardHeight) / 2);
+        EXPECT_GE(layout.card.left(), 24);
+        EXPECT_GE(layout.card.top(), 20);
+    } else {
+        EXPECT_EQ(layout.card.topLeft(), QPoint(0, 0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breakpoints, AuthFrameLayoutTest,
+    ::testing::Values(FrameCase{767, 800, false, false, 767, 800}, FrameCase{768, 800, true, false, 490, 760},
+                      FrameCase{1049, 800, true, false, 490, 760}, FrameCase{1050, 800, true, true, 1002, 760},
+                      FrameCase{1400, 800, true, true, 1060, 760},
+                      // Heights: 620 leaves 580 after the margins, 700 gives 660, 1000 stops at 840.
+                      FrameCase{900, 620, true, false, 490, 580}, FrameCase{900, 700, true, false, 490, 660},
+                      FrameCase{900, 1000, true, false, 490, 840}, FrameCase{1200, 1000, true, true, 1060, 840},
+                      // A narrow card window: the side margins win over the width limit.
+                      FrameCase{800, 700, true, false, 490, 660}));
+
+class SignInFrameSnapshotTest : public PlatformFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlatformFixture::SetUp();
+        AppTheme::applyLightTheme();
+        m_ui.make(tempPath(QStringLiteral("store")));
+        m_ui.state->isOnline = false; // no backend: the opening steps finish at once
+    }
+    void TearDown() override
+    {
+        delete m_screen;
+        QCoreApplication::processEvents();
+        m_ui.reset();
+        PlatformFixture::TearDown();
+    }
+    UiState m_ui;
+    QPointer<LanguageAuthScreen> m_screen;
+};
+
+TEST_F(SignInFrameSnapshotTest, FrameAtThreeWidths)
+{
+    struct Width {
+        int width;
+        bool carded;
+        bool hero;
+    };
+    m_screen = new LanguageAuthScreen(*m_ui.state);
+    m_screen->show();
+    ASSERT_TRUE(Ui::click(m_screen, QStringLiteral("welcomeSignInButton")));
+    ASSERT_NE(Ui::waitFor(m_screen, QStringLiteral("loginView")), nullptr);
+    for (const Width w : {Width{700, false, false}, Width{900, true, false}, Width{1200, true, true}}) {
+        m_screen->resize(w.width, 760);
+        QCoreApplication::processEvents();
+        AuthFrame *frame = m_screen->frame();
+        EXPECT_EQ(frame->currentLayout().carded, w.carded) << w.width;
+        EXPECT_EQ(frame->heroPane()->isVisible(), w.hero) << w.width;
+        EXPECT_EQ(frame->card()->geometry(), AuthFrame::layoutFor(frame->size()).card) << w.width;
+        if (w.hero) {
+            auto *headline = Ui::find<QLabel>(m_screen, QStringLiteral("heroHeadline"));
+            ASSERT_NE(headline, nullptr);
+            EXPECT_EQ(headline->text(), QStringLiteral("Sustainable supply chain management for African coffee growers."));
+            // Hero and page share the card 5 to 6.
+            const double ratio = double(frame->heroPane()->width()) / frame->page()->width();
+            EXPECT_NEAR(ratio, 5.0 / 6.0, 0.05);
+        }
+        saveSnapshot(m_screen, QStringLiteral("signin_frame_%1").arg(w.width));
+    }
+}
+
+TEST(AuthFeedbackPlacement, FixedWidthFromSixHundredPixels)
+{
+    EXPECT_EQ(AuthControls::feedbackPlacement(599).fixedWidth, 0);
+    EXPECT_EQ(AuthControls::feedbackPlacement(600).fixedWidth, 400);
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "kyc_fixture.h"
+
+#include "support/fake_clock.h"
+
+#include <QtTest/QTest>
+
+namespace {
+
+class KycPollTest : public KycFixture
+{
+protected:
+    void SetUp() override
+    {
+        KycFixture::SetUp();
+        runTask(store->saveFarmerProfile(deviceRecord(QStringLiteral("Pending Audit"))));
+        state->kycStatus = QStringLiteral("Pending Audit");
+        QJsonObject profile;
+        profile.insert(QStringLiteral("phone"), kFarmerPhone);
+        profile.insert(QStringLiteral("kyc_status"), QStringLiteral("Pending Audit"));
+        m_backend.table(QStringLiteral("profiles")).insert(profile);
+        m_listener = state->addListener([this] { ++notifications; });
+    }
+    int statusReads() const { return m_backend.requestsTo(QStringLiteral("/rest/v1/profiles")).size(); }
+    void setRemote(const QString &status)
+    {
+        m_backend.table(QStringLiteral("profiles")).rows().first().insert(QStringLiteral("kyc_status"), status);
+    }
+    // Moves the fake clock and lets the poll that a tick started finish.
+    void advanceAndSettle(std::chrono::seconds by)
+    {
+        clock().advance(by);
+        QTest::qWait(150);
+    }
+
+    int notifications = 0;
+    AppState::ListenerId m_listener = 0;
+};
+
+TEST_F(KycPollTest, FirstTickComesAfterThreeHundredSeconds)
+{
+    state->startKycPolling();
+    EXPECT_EQ(statusReads(), 0);
+    advanceAndSettle(std::chrono::seconds(299));
+    EXPECT_EQ(statusReads(), 0);
+    advanceAndSettle(std::chrono::seconds(1));
+    EXPECT_EQ(statusReads(), 1);
+    EXPECT_EQ(m_backend.requestsTo(QStringLiteral("/rest/v1/farmer_kyc_profiles")).size(), 1);
+    EXPECT_EQ(state->kycStatus, QStringLiteral("Pending Audit"));
+    advanceAndSettle(std::chrono::seconds(300));
+    EXPECT_EQ(statusReads(), 2);
+}
+
+TEST_F(KycPollTest, AnApprovalFoundByThePollIsSavedAndAnnounced)
+{
+    setRemote(QStringLiteral("approved"));
+    state->startKycPolling();
+    advanceAndSettle(std::chrono::seconds(300));
+    QTest::qWaitFor([this] { return notifications > 0; }, 3000);
+    EXPECT_EQ(state->kycStatus, QStringLiteral("Verified"));
+    EXPECT_EQ(stored()->kycStatus.value(), QStringLiteral("Verified"));
+    EXPECT_GE(notifications, 1);
+}
+
+TEST_F(KycPollTest, ARejectionFoundByThePollIsApplied)
+{
+    setRemote(QStringLiteral("rejected"));
+    state->startKycPolling();
+    advanceAndSettle(std::chrono::seconds(300));
+    QTest::qWaitFor([this] { return notifications > 0; }, 3000);
+    EXPECT_EQ(state->kycStatus, QStringLiteral("Draft"));
+    // The save that follows does not raise it again from the device record.
+    EXPECT_EQ(stored()->kycStatus.value(), QStringLiteral("Draft"));
+}
+
+TEST_F(KycPollTest, TicksReadNothingOfflineOrOnceTheStatusLeftPending)
+{
+    state->startKycPolling();
+    state->isOnline = false;
+    advanceAndSettle(std::chrono::seconds(300));
+    EXPECT_EQ(statusReads(), 0);
+    state->isOnline = true;
+    advanceAndSettle(std::chrono::seconds(300));
+    EXPECT_EQ(statusReads(), 1);
+    state->kycStatus = QStringLiteral("Draft");
+    advanceAndSettle(std::chrono::seconds(300));
+    EXPECT_EQ(statusReads(), 1);
+    EXPECT_TRUE(state->kycPollTimer->isActive());
+}
+
+TEST_F(KycPollTest, ARestartReplacesTheRunningTimer)
+{
+    state->startKycPolling();
+    advanceAndSettle(std::chrono::seconds(200));
+    state->startKycPolling();
+    advanceAndSettle(std::chrono::seconds(200));
+    EXPECT_EQ(statusReads(), 0);
+    advanceAndSettle(std::chrono::seconds(100));
+    EXPECT_EQ(statusReads(), 1);
+    state->stopKycPolling();
+    advanceAndSettle(std::chrono::seconds(600));
+    EXPECT_EQ(statusReads(), 1);
+}
+
+} // namespace

@@ -1,0 +1,364 @@
+#include "kyc_fixture.h"
+
+#include "navigation/navigator.h"
+#include "screens/kyc/kyc_document_source.h"
+#include "screens/kyc/kyc_onboarding_screen.h"
+#include "screens/kyc/kyc_review_builders.h"
+#include "support/fake_clock.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QCalendarWidget>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+// Hands out the files a test queued, as if the farmer picked them.
+class QueuedDocumentSource final : public KycDocumentSource
+{
+public:
+    std::optional<QString> pickExistingFile(QWidget *) override { return take(); }
+    std::optional<QString> capturePhoto(QWidget *) override { return take(); }
+    QStringList paths;
+
+private:
+    std::optional<QString> take()
+    {
+        if (paths.isEmpty())
+            return std::nullopt;
+        return paths.takeFirst();
+    }
+};
+
+QJsonObject cooperative(const char *org, const char *facilityId, const char *name, const char *county)
+{
+    QJsonObject row;
+    row.insert(QStringLiteral("organization_id"), QString::fromUtf8(org));
+    row.insert(QStringLiteral("facility_id"), QString::fromUtf8(facilityId));
+    row.insert(QStringLiteral("facility_name"), QString::fromUtf8(name));
+    row.insert(QStringLiteral("county"), QString::fromUtf8(county));
+    return row;
+}
+
+class KycWizardTest : public KycFixture
+{
+protected:
+    void SetUp() override
+    {
+        KycFixture::SetUp();
+        KycDocumentSource::install(&source);
+        m_backend.onRpc(QStringLiteral("list_verified_cooperatives"), [this](const QJsonObject &params) {
+            countyFilters.append(params.contains(QStringLiteral("p_county")) ? params.value(QStringLiteral("p_county")).toString()
+                                                                             : QStringLiteral("<none>"));
+            QJsonArray rows;
+            for (const QJsonValue &v : cooperatives) {
+                const QString county = params.value(QStringLiteral("p_county")).toString();
+                if (county.isEmpty() || v.toObject().value(QStringLiteral("county")).toString() == county)
+                    rows.append(v);
+            }
+            return FakeReply::json(200, rows);
+        });
+        cooperatives = QJsonArray{cooperative("org-1", "fac-1", "Othaya Farmers", "Nyeri"),
+                                  cooperative("org-2", "fac-2", "Kiambu Growers", "Kiambu")};
+        state->plots = {QVariantMap{{QStringLiteral("name"), QStringLiteral("Upper Field")}, {QStringLiteral("area"), 1.25},
+                                    {QStringLiteral("tenureType"), QStringLiteral("Freehold")}},
+                        QVariantMap{{QStringLiteral("name"), QStringLiteral("River Plot")}, {QStringLiteral("area"), 0.5},
+                                    {QStringLiteral("tenureType"), QStringLiteral("Customary Title")}}};
+
+        navigator = new Navigator;
+        navigator->resize(900, 1100);
+        navigator->registerRoute(QStringLiteral("/dashboard"), [](const QVariant &, QWidget *parent) {
+            auto *page = new QWidget(parent);
+            page->setObjectName(QStringLiteral("dashboardPage"));
+            return page;
+        });
+        navigator->registerRoute(QStringLiteral("/kyc_onboarding"), [this](const QVariant &, QWidget *parent) {
+            return new KycOnboardingScreen(*state, false, parent);
+        });
+        navigator->show();
+    }
+    void TearDown() override
+    {
+        delete navigator;
+        KycDocumentSource::install(nullptr);
+        KycFixture::TearDown();
+    }
+
+    KycOnboardingScreen *open()
+    {
+        navigator->pushNamed(QStringLiteral("/dashboard"));
+        navigator->pushNamed(QStringLiteral("/kyc_onboarding"));
+        auto *screen = navigator->findChild<KycOnboardingScreen *>();
+        QTest::qWait(50);
+        return screen;
+    }
+    template <typename T>
+    T *child(const char *name) const
+    {
+        for (T *w : navigator->window()->findChildren<T *>(QLatin1String(name)))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+    void click(const char *name)
+    {
+        QPushButton *button = child<QPushButton>(name);
+        ASSERT_TRUE(button) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::qWait(10);
+    }
+    QString notice() const
+    {
+        ToastWidget *toast = currentNotice(navigator->window());
+        return toast ? toast->fullMessage() : QString();
+    }
+    // Saves started by the step bodies run in the background; let them finish.
+    void settle() { QTest::qWait(200); }
+    void pickFor(const char *card, const QString &path, const char *source = "kycUploadFileButton")
+    {
+        this->source.paths.append(path);
+        click(card);
+        QTest::qWaitFor([this] { return child<QDialog>("kycDocumentSourceDialog") != nullptr; }, 2000);
+        click(source);
+        settle();
+    }
+
+    QueuedDocumentSource source;
+    QJsonArray cooperatives;
+    QStringList countyFilters;
+    Navigator *navigator = nullptr;
+};
+
+TEST_F(KycWizardTest, WalksEveryStepToSubmission)
+{
+    KycOnboardingScreen *screen = open();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->isEditing());
+    EXPECT_EQ(child<QLabel>("topBarTitle")->text(), QStringLiteral("KYC & Onboarding"));
+    EXPECT_FALSE(child<QPushButton>("kycBackStepButton"));
+    EXPECT_EQ(child<QPushButton>("kycMainButton")->text(), QStringLiteral("Save & Continue"));
+
+    // Step 0: gender first, then the form.
+    click("kycMainButton");
+    EXPECT_EQ(notice(), QStringLiteral("Please select your gender."));
+    EXPECT_FALSE(child<QLabel>("kycFullNameFieldError"));
+    click("kycGenderChip_Female");
+    settle();
+    EXPECT_EQ(state->gender, QStringLiteral("Female"));
+    click("kycMainButton");
+    ASSERT_TRUE(child<QLabel>("kycFullNameFieldError"));
+    EXPECT_EQ(child<QLabel>("kycFullNameFieldError")->text(), QStringLiteral("Please enter your full name"));
+    EXPECT_EQ(state->kycStep, 0);
+    QTest::keyClicks(child<QLineEdit>("kycFullNameField"), QStringLiteral("Wanjiku Kamau"));
+    QTest::keyClicks(child<QLineEdit>("kycNationalIdField"), QStringLiteral("34567890"));
+    click("kycDobPickerButton");
+    auto *calendar = child<QCalendarWidget>("kycDatePickerCalendar");
+    ASSERT_TRUE(calendar);
+    calendar->setSelectedDate(QDate(2001, 7, 7));
+    click("kycDatePickerOk");
+    EXPECT_EQ(child<QLineEdit>("kycDobField")->text(), QStringLiteral("07/07/2001"));
+    saveSnapshot(navigator, QStringLiteral("kyc_step0_personal"));
+    click("kycMainButton");
+    EXPECT_EQ(state->kycStep, 1);
+    EXPECT_EQ(state->fullName, QStringLiteral("Wanjiku Kamau"));
+    EXPECT_EQ(state->dob, QStringLiteral("07/07/2001"));
+
+    // Step 1: a county search, a cooperative and the farm selections.
+    QTest::qWaitFor([this] { return child<QComboBox>("kycCooperativeCombo") != nullptr; }, 3000);
+    EXPECT_EQ(countyFilters, QStringList{QStringLiteral("<none>")});
+    QTest::keyClicks(child<QLineEdit>("kycCountyField"), QStringLiteral("Nyeri"));
+    clock().advance(std::chrono::milliseconds(349));
+    EXPECT_EQ(countyFilters.size(), 1);
+    clock().advance(std::chrono::milliseconds(1));
+    QTest::qWaitFor([this] { return countyFilters.size() == 2 && child<QComboBox>("kycCooperativeCombo"); }, 3000);
+    EXPECT_EQ(countyFilters.last(), QStringLiteral("Nyeri"));
+    QComboBox *coops = child<QComboBox>("kycCooperativeCombo");
+    ASSERT_TRUE(coops);
+    ASSERT_EQ(coops->count(), 1);
+    EXPECT_EQ(coops->itemText(0), QStringLiteral("Othaya Farmers (Nyeri)"));
+    Q_EMIT coops->activated(0);
+    QComboBox *source = child<QComboBox>("kycWaterSourceCombo");
+    Q_EMIT source->activated(source->findText(QStringLiteral("Well")));
+    QComboBox *quality = child<QComboBox>("kycWaterQualityCombo");
+    EXPECT_EQ(quality->count(), 2);
+    EXPECT_EQ(quality->currentText(), QStringLiteral("Untreated"));
+    click("kycMainButton");
+    EXPECT_EQ(child<QLabel>("kycCoopMemberNoFieldError")->text(), QStringLiteral("Please enter cooperative member number"));
+    QTest::keyClicks(child<QLineEdit>("kycCoopMemberNoField"), QStringLiteral("MEM-9876"));
+    saveSnapshot(navigator, QStringLiteral("kyc_step1_farm"));
+    click("kycMainButton");
+    ASSERT_EQ(state->kycStep, 2);
+    EXPECT_EQ(state->county, QStringLiteral("Nyeri"));
+    EXPECT_EQ(state->coopName, QStringLiteral("Othaya Farmers"));
+    EXPECT_EQ(state->kycOrganizationId, QStringLiteral("org-1"));
+    EXPECT_EQ(state->kycPrimaryFacilityId, QStringLiteral("fac-1"));
+    EXPECT_EQ(state->waterSource, QStringLiteral("Well"));
+    EXPECT_EQ(state->waterQuality, QStringLiteral("Untreated"));
+
+    // Step 2: documents with their size limits.
+    pickFor("kycDocCard_idFront", makeFile(QStringLiteral("front.png"), 1024));
+    EXPECT_EQ(notice(), QStringLiteral("ID Front file selected successfully!"));
+    click("kycMainButton");
+    EXPECT_EQ(notice(), QStringLiteral("Please upload ID Front, ID Back, and Title Deed documents."));
+    pickFor("kycDocCard_idBack", makeFile(QStringLiteral("back.jpg"), 1024), "kycTakePhotoButton");
+    EXPECT_EQ(notice(), QStringLiteral("ID Back document saved successfully!"));
+    pickFor("kycDocCard_deed", makeFile(QStringLiteral("deed_big.jpg"), 6 * 1024 * 1024));
+    EXPECT_EQ(notice(), QStringLiteral("File size exceeds the 5MB limit for this file type."));
+    EXPECT_TRUE(state->deedDocumentPath.isEmpty());
+    pickFor("kycDocCard_deed", makeFile(QStringLiteral("deed.pdf"), 2 * 1024 * 1024));
+    EXPECT_EQ(notice(), QStringLiteral("Deed file selected successfully!"));
+    // The saves after each capture upload the files in the background.
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        return state->idFrontPath.startsWith(QLatin1String("http")) && state->idBackPath.startsWith(QLatin1String("http"))
+            && state->deedDocumentPath.startsWith(QLatin1String("http"));
+    }, 15000));
+    settle();
+    EXPECT_EQ(child<QPushButton>("kycDocCard_deed")->property("captured").toBool(), true);
+    saveSnapshot(navigator, QStringLiteral("kyc_step2_documents"));
+    click("kycMainButton");
+    ASSERT_EQ(state->kycStep, 3);
+
+    // Step 3: the stored plots.
+    EXPECT_EQ(child<QLabel>("kycPlotBanner")->text(), QStringLiteral("2 Plot(s) Mapped Successfully (1.75 Ha total)"));
+    EXPECT_EQ(child<QLabel>("kycPlotCardSubtitle")->text(), QStringLiteral("1.25 Ha · Freehold"));
+    EXPECT_TRUE(child<QLabel>("kycMappingUnavailableNote"));
+    saveSnapshot(navigator, QStringLiteral("kyc_step3_map"));
+    click("kycMainButton");
+    ASSERT_EQ(state->kycStep, 4);
+
+    // Step 4: both declarations and a commodity.
+    child<QCheckBox>("kycDeforestationCheck")->click();
+    settle();
+    click("kycMainButton");
+    EXPECT_EQ(notice(), QStringLiteral("You must agree to the declarations to proceed."));
+    EXPECT_EQ(state->kycStep, 4);
+    child<QCheckBox>("kycLegalityCheck")->click();
+    click("kycCommodityChip_Cocoa");
+    settle();
+    EXPECT_EQ(state->primaryCommodity, QStringLiteral("Cocoa"));
+    saveSnapshot(navigator, QStringLiteral("kyc_step4_eudr"));
+    click("kycMainButton");
+    ASSERT_EQ(state->kycStep, 5);
+
+    // Step 5: the review, then submission.
+    settle();
+    EXPECT_EQ(child<QPushButton>("kycMainButton")->text(), QStringLiteral("Submit KYC"));
+    QStringList statuses;
+    for (QLabel *chip : navigator->findChildren<QLabel *>(QStringLiteral("kycDocumentStatus")))
+        if (chip->isVisible())
+            statuses.append(chip->property("status").toString());
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Uploaded"), QStringLiteral("Uploaded"), QStringLiteral("Uploaded")}));
+    saveSnapshot(navigator, QStringLiteral("kyc_step5_review"));
+    click("kycMainButton");
+    QTest::qWaitFor([this] { return navigator->currentRoute() == QLatin1String("/dashboard"); }, 15000);
+    EXPECT_EQ(navigator->currentRoute(), QStringLiteral("/dashboard"));
+    EXPECT_EQ(notice(), QStringLiteral("KYC Submitted! Satellite check queued."));
+    EXPECT_EQ(state->kycStatus, QStringLiteral("Pending Audit"));
+    EXPECT_EQ(state->kycStep, 0);
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->kycStatus.value(), QStringLiteral("Pending Audit"));
+    const QList<QJsonObject> &rows = m_backend.table(QStringLiteral("farmer_kyc_profiles")).rows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value(QStringLiteral("gender")).toString(), QStringLiteral("Female"));
+    EXPECT_EQ(rows.first().value(QStringLiteral("primary_commodity")).toString(), QStringLiteral("Cocoa"));
+    EXPECT_EQ(rows.first().value(QStringLiteral("kyc_status")).toString(), QStringLiteral("Pending Audit"));
+    EXPECT_TRUE(rows.first().value(QStringLiteral("deed_document_url")).toString().startsWith(QStringLiteral("http")));
+}
+
+TEST_F(KycWizardTest, BackKeepsTypedTextAndTheReviewMarksLocalDocuments)
+{
+    state->isOnline = false;
+    state->kycStep = 3;
+    state->fullName = QStringLiteral("Old Name");
+    KycOnboardingScreen *screen = open();
+    ASSERT_TRUE(screen);
+    click("kycBackStepButton");
+    EXPECT_EQ(state->kycStep, 2);
+
+    state->idFrontPath = makeFile(QStringLiteral("front.jpg"));
+    state->deedDocumentPath = QStringLiteral("https://h/storage/v1/object/public/kyc-documents/deed_x.pdf");
+    state->setKycStep(5);
+    QTest::qWait(200);
+    ASSERT_EQ(state->kycStep, 5);
+    QMap<QString, QString> byLabel;
+    for (QWidget *row : navigator->findChildren<QWidget *>(QStringLiteral("kycDocumentRow")))
+        if (!row->isHidden())
+            byLabel.insert(row->property("label").toString(),
+                           row->findChild<QLabel *>(QStringLiteral("kycDocumentStatus"))->property("status").toString());
+    EXPECT_EQ(byLabel.value(QStringLiteral("National ID Front Scan")), QStringLiteral("Pending upload"));
+    EXPECT_EQ(byLabel.value(QStringLiteral("National ID Back Scan")), QStringLiteral("Missing"));
+    EXPECT_EQ(byLabel.value(QStringLiteral("Land Title Deed Scan")), QStringLiteral("Uploaded"));
+    saveSnapshot(navigator, QStringLiteral("kyc_review_local_documents"));
+
+    // Edit from the review goes back to the personal step with the stored values.
+    click("kycReviewEditPersonal");
+    QTest::qWait(30);
+    EXPECT_EQ(state->kycStep, 0);
+    ASSERT_TRUE(child<QLineEdit>("kycFullNameField"));
+    EXPECT_EQ(child<QLineEdit>("kycFullNameField")->text(), QStringLiteral("Old Name"));
+}
+
+TEST_F(KycWizardTest, NoPlotNoPassAndAStepOutsideTheRangeIsEmpty)
+{
+    state->plots.clear();
+    state->kycStep = 3;
+    open();
+    EXPECT_TRUE(child<QWidget>("kycNoPlotsPanel"));
+    click("kycMainButton");
+    EXPECT_EQ(notice(), QStringLiteral("Please map your farm plot boundary to proceed."));
+    EXPECT_EQ(state->kycStep, 3);
+    state->setKycStep(6);
+    EXPECT_TRUE(child<QWidget>("kycEmptyStep"));
+}
+
+TEST_F(KycWizardTest, AVerifiedFarmerSeesTheProfileAndEditsOnlyAfterTheWarning)
+{
+    state->kycStatus = QStringLiteral("Verified");
+    state->fullName = QStringLiteral("Wanjiku Kamau");
+    state->kycStep = 4;
+    KycOnboardingScreen *screen = open();
+    ASSERT_FALSE(screen->isEditing());
+    EXPECT_EQ(child<QLabel>("topBarTitle")->text(), QStringLiteral("KYC Identity Profile"));
+    EXPECT_TRUE(child<QWidget>("kycReadOnlyView"));
+    saveSnapshot(navigator, QStringLiteral("kyc_read_only_profile"));
+
+    click("kycEditProfileButton");
+    ASSERT_TRUE(child<QDialog>("kycEditPromptDialog"));
+    click("kycEditPromptCancel");
+    QTest::qWait(20);
+    EXPECT_FALSE(screen->isEditing());
+    EXPECT_EQ(state->kycStep, 4);
+
+    click("kycEditProfileAction");
+    click("kycEditPromptProceed");
+    QTest::qWait(20);
+    EXPECT_TRUE(screen->isEditing());
+    EXPECT_EQ(state->kycStep, 0);
+    EXPECT_EQ(state->kycStatus, QStringLiteral("Verified"));
+}
+
+TEST_F(KycWizardTest, ALowerCaseVerifiedWordOpensTheWizard)
+{
+    state->kycStatus = QStringLiteral("verified");
+    EXPECT_TRUE(open()->isEditing());
+}
+
+TEST(KycWizardRulesTest, WaterQualityFollowsTheSource)
+{
+    EXPECT_EQ(KycOnboardingScreen::waterQualityOptions(QStringLiteral("River")),
+              (QStringList{QStringLiteral("Treated"), QStringLiteral("Untreated"), QStringLiteral("Filtered")}));
+    EXPECT_EQ(KycOnboardingScreen::waterQualityOptions(QStringLiteral("Piped Water")),
+              (QStringList{QStringLiteral("Treated"), QStringLiteral("Untreated")}));
+    EXPECT_EQ(KycOnboardingScreen::waterQualityOptions(QStringLiteral("Spring")), QStringList{QStringLiteral("Untreated")});
+    EXPECT_EQ(KycOnboardingScreen::cooperativeLabel({{QStringLiteral("legal_name"), QStringLiteral("Othaya Ltd")},
+                                                     {QStringLiteral("county"), QStringLiteral("  ")}}),
+              QStringLiteral("Othaya Ltd"));
+    EXPECT_EQ(KycOnboardingScreen::cooperativeLabel({}), QStringLiteral("Cooperative"));
+    EXPECT_EQ(KycOnboardingScreen::formatBirthDate(QDate(1990, 3, 5)), QStringLiteral("05/03/1990"));
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+#include "kyc_fixture.h"
+
+#include "navigation/navigator.h"
+#include "screens/kyc/pending_verification_screen.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+struct LookCase {
+    const char *name;
+    UserRole role;
+    std::optional<const char *> status;
+    const char *note;
+    const char *title;
+    const char *headline;
+    bool noteShown;
+    bool secondStageDone;
+};
+
+class PendingVerificationTest : public KycFixture, public ::testing::WithParamInterface<LookCase>
+{
+protected:
+    void SetUp() override
+    {
+        KycFixture::SetUp();
+        navigator = new Navigator;
+        navigator->resize(700, 900);
+        for (const char *route : {"/dashboard", "/role_switch"}) {
+            const QString name = QString::fromLatin1(route);
+            navigator->registerRoute(name, [name](const QVariant &, QWidget *parent) {
+                auto *page = new QWidget(parent);
+                page->setObjectName(name);
+                return page;
+            });
+        }
+        navigator->registerRoute(QStringLiteral("/pending-verification"), [this](const QVariant &, QWidget *parent) {
+            return new PendingVerificationScreen(*state, parent);
+        });
+        navigator->show();
+    }
+    void TearDown() override
+    {
+        delete navigator;
+        KycFixture::TearDown();
+    }
+    QWidget *stage(const QString &title) const
+    {
+        for (QWidget *w : navigator->findChildren<QWidget *>(QStringLiteral("pendingTimelineItem")))
+            if (w->isVisible() && w->property("stage").toString() == title)
+                return w;
+        return nullptr;
+    }
+    Navigator *navigator = nullptr;
+};
+
+TEST_P(PendingVerificationTest, ShowsTheReviewOrRevisionLook)
+{
+    const LookCase c = GetParam();
+    state->currentRole = c.role;
+    if (c.status) {
+        QVariantMap row{{QStringLiteral("status"), QString::fromUtf8(*c.status)}};
+        if (c.note)
+            row.insert(QStringLiteral("rejection_reason"), QString::fromUtf8(c.note));
+        state->enrollmentsByRole.insert(c.role.name(), row);
+    }
+    navigator->pushNamed(QStringLiteral("/pending-verification"));
+    QTest::qWait(20);
+    EXPECT_EQ(navigator->findChild<QLabel *>(QStringLiteral("topBarTitle"))->text(), QString::fromUtf8(c.title));
+    EXPECT_EQ(navigator->findChild<QLabel *>(QStringLiteral("pendingHeadline"))->text(), QString::fromUtf8(c.headline));
+    EXPECT_EQ(navigator->findChild<QWidget *>(QStringLiteral("pendingOfficerNote")) != nullptr, c.noteShown);
+    ASSERT_TRUE(stage(QStringLiteral("Registration Form Submitted")));
+    EXPECT_TRUE(stage(QStringLiteral("Registration Form Submitted"))->property("completed").toBool());
+    EXPECT_EQ(stage(QStringLiteral("Business & Permit Review"))->property("completed").toBool(), c.secondStageDone);
+    EXPECT_FALSE(stage(QStringLiteral("Store Location & Operational Audit"))->property("completed").toBool());
+    saveSnapshot(navigator, QStringLiteral("pending_verification_") + QString::fromUtf8(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, PendingVerificationTest,
+    ::testing::Values(LookCase{"exporterSubmitted", UserRole::exporter, "submitted", nullptr, "Commercial Account Verification",
+                               "Verification Under Review", false, true},
+                      LookCase{"agrovetRejected", UserRole::agrovet, "rejected", "Permit photo unreadable", "Agrovet Store Verification",
+                               "Application Needs Revision", true, false},
+                      LookCase{"rejectedOtherCase", UserRole::aggregator, "Rejected", "x", "Aggregator Facility Verification",
+                               "Verification Under Review", false, true},
+                      LookCase{"rejectedWithoutNote", UserRole::agrovet, "rejected", nullptr, "Agrovet Store Verification",
+                               "Application Needs Revision", false, false},
+                      LookCase{"noRow", UserRole::agrovet, std::nullopt, nullptr, "Agrovet Store Verification",
+                               "Verification Under Review", false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct CheckCase {
+    const char *name;
+    const char *status;
+    bool toDashboard;
+};
+
+class PendingVerificationCheckTest : public PendingVerificationTest {};
+
+TEST_F(PendingVerificationCheckTest, ACheckThatFindsActiveOpensTheDashboardOtherwiseItSaysUnderReview)
+{
+    const CheckCase cases[] = {{"approved", "approved", false}, {"active", "active", true}};
+    for (const CheckCase &c : cases) {
+        navigator->resetTo(QStringLiteral("/pending-verification"));
+        state->currentRole = UserRole::agrovet;
+        state->enrollmentsByRole.insert(QStringLiteral("agrovet"), {{QStringLiteral("status"), QString::fromUtf8(c.status)}});
+        auto *screen = navigator->findChild<PendingVerificationScreen *>();
+        ASSERT_TRUE(screen);
+        runTask(screen->checkVerificationStatus());
+        QTest::qWait(20);
+        if (c.toDashboard) {
+            EXPECT_EQ(navigator->currentRoute(), QStringLiteral("/dashboard")) << c.name;
+        } else {
+            EXPECT_EQ(navigator->currentRoute(), QStringLiteral("/pending-verification")) << c.name;
+            ToastWidget *toast = currentNotice(navigator->window());
+            ASSERT_TRUE(toast) << c.name;
+            EXPECT_EQ(toast->fullMessage(), QStringLiteral("Status checked: Application is still under review."));
+        }
+    }
+}
+
+} // namespace

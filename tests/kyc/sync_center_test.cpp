@@ -1,0 +1,252 @@
+#include "kyc_fixture.h"
+
+#include "navigation/navigator.h"
+#include "screens/sync_center/sync_center_screen.h"
+#include "screens/sync_center/sync_spinner.h"
+#include "services/sync/outbox.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+const QDateTime kMorning(QDate(2026, 3, 5), QTime(9, 7), Qt::LocalTime);
+
+ActivityItem storedActivity(const QString &id, const QString &title, bool synced)
+{
+    ActivityItem item;
+    item.activityId = id;
+    item.type = QStringLiteral("Pruning");
+    item.description = title;
+    item.details = QStringLiteral("Rows 1-4");
+    item.timestamp = kMorning;
+    item.isSynced = synced;
+    item.userPhone = kFarmerPhone;
+    return item;
+}
+
+QVariantMap activityEntry(const QString &id, const QString &title, bool synced)
+{
+    return {{QStringLiteral("id"), id},          {QStringLiteral("type"), QStringLiteral("Pruning")},
+            {QStringLiteral("title"), title},    {QStringLiteral("details"), QStringLiteral("Rows 1-4")},
+            {QStringLiteral("timestamp"), kMorning}, {QStringLiteral("isSynced"), synced}};
+}
+
+class SyncCenterTest : public KycFixture
+{
+protected:
+    void SetUp() override
+    {
+        KycFixture::SetUp();
+        m_backend.table(QStringLiteral("activity_items")).setKey({QStringLiteral("activity_id")});
+        navigator = new Navigator;
+        navigator->resize(800, 1000);
+        navigator->registerRoute(QStringLiteral("/dashboard"), [](const QVariant &, QWidget *parent) { return new QWidget(parent); });
+        navigator->registerRoute(QStringLiteral("/sync_center"), [this](const QVariant &embedded, QWidget *parent) {
+            return new SyncCenterScreen(*state, embedded.toBool(), parent);
+        });
+        navigator->show();
+    }
+    void TearDown() override
+    {
+        delete navigator;
+        KycFixture::TearDown();
+    }
+    SyncCenterScreen *open(bool embedded = false)
+    {
+        navigator->pushNamed(QStringLiteral("/dashboard"));
+        navigator->pushNamed(QStringLiteral("/sync_center"), embedded);
+        QTest::qWait(30);
+        return navigator->findChild<SyncCenterScreen *>();
+    }
+    template <typename T>
+    QList<T *> visible(const char *name) const
+    {
+        QList<T *> out;
+        for (T *w : navigator->findChildren<T *>(QLatin1String(name)))
+            if (w->isVisible())
+                out.append(w);
+        return out;
+    }
+    void queueCreate(const QString &id, const QString &title)
+    {
+        runTask(state->queueOutboxEvent(QStringLiteral("ActivityItem"), id, QStringLiteral("CREATE"),
+                                        {{QStringLiteral("activity_id"), id},
+                                         {QStringLiteral("farmer_phone"), kFarmerPhone},
+                                         {QStringLiteral("type"), QStringLiteral("Pruning")},
+                                         {QStringLiteral("description"), title},
+                                         {QStringLiteral("details"), QStringLiteral("Rows 1-4")},
+                                         {QStringLiteral("timestamp"), kMorning.toString(Qt::ISODate)},
+                                         {QStringLiteral("photo_paths"), QStringList{}}}));
+    }
+    QString notice() const
+    {
+        ToastWidget *toast = currentNotice(navigator->window());
+        return toast ? toast->fullMessage() : QString();
+    }
+    // A conflict as the push leaves it: the queued creation and both versions.
+    void raiseConflict()
+    {
+        runTask(store->saveActivityItem(storedActivity(QStringLiteral("ACT-1"), QStringLiteral("Pruned rows"), false)));
+        state->activities = {activityEntry(QStringLiteral("ACT-1"), QStringLiteral("Pruned rows"), false)};
+        queueCreate(QStringLiteral("ACT-1"), QStringLiteral("Pruned rows"));
+        QJsonObject cloud;
+        cloud.insert(QStringLiteral("activity_id"), QStringLiteral("ACT-1"));
+        cloud.insert(QStringLiteral("type"), QStringLiteral("Pruning"));
+        cloud.insert(QStringLiteral("description"), QStringLiteral("Pruned rows (cloud)"));
+        cloud.insert(QStringLiteral("details"), QStringLiteral("Rows 1-9"));
+        cloud.insert(QStringLiteral("timestamp"), QStringLiteral("2026-03-04T08:00:00"));
+        cloud.insert(QStringLiteral("compliance_details"), QJsonArray{QStringLiteral("gps ok")});
+        m_backend.table(QStringLiteral("activity_items")).insert(cloud);
+        state->conflictEvent = state->pendingOutboxEvents.first();
+        state->hasSyncConflict = true;
+        state->conflictLocalData = QMap<QString, QString>{{QStringLiteral("id"), QStringLiteral("ACT-1")},
+                                                          {QStringLiteral("title"), QStringLiteral("Pruned rows")},
+                                                          {QStringLiteral("details"), QStringLiteral("Rows 1-4")}};
+        state->conflictCloudData = QMap<QString, QString>{{QStringLiteral("id"), QStringLiteral("ACT-1")},
+                                                          {QStringLiteral("title"), QStringLiteral("Pruned rows (cloud)")},
+                                                          {QStringLiteral("details"), QStringLiteral("Rows 1-9")}};
+        state->notifyListeners();
+    }
+    int activityUpserts() const
+    {
+        int n = 0;
+        for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/activity_items")))
+            n += r.method == "POST" ? 1 : 0;
+        return n;
+    }
+
+    Navigator *navigator = nullptr;
+};
+
+TEST_F(SyncCenterTest, AnEmptyQueueSaysEverythingIsSynced)
+{
+    open();
+    ASSERT_EQ(visible<QWidget>("syncAllSyncedCard").size(), 1);
+    EXPECT_TRUE(visible<QLabel>("syncSwipeHint").isEmpty());
+    EXPECT_EQ(visible<QLabel>("syncUnsyncedCount").first()->text(), QStringLiteral("0 Unsynced Items"));
+    EXPECT_EQ(visible<QLabel>("syncStatusLine").first()->property("plainText").toString(), QStringLiteral("Online (Ready to sync)"));
+    EXPECT_EQ(visible<QLabel>("syncConnectionIndicator").first()->property("online").toBool(), true);
+    EXPECT_EQ(visible<QPushButton>("syncBackButton").size(), 1);
+    saveSnapshot(navigator, QStringLiteral("sync_center_empty"));
+}
+
+TEST_F(SyncCenterTest, OfflineTheSyncIconRestsAndEmbeddedHasNoBackArrow)
+{
+    state->isOnline = false;
+    open(true);
+    EXPECT_EQ(visible<QLabel>("syncStatusLine").first()->property("plainText").toString(), QStringLiteral("Offline mode active"));
+    SyncSpinner *spinner = visible<SyncSpinner>("syncNowButton").first();
+    EXPECT_FALSE(spinner->isEnabled());
+    EXPECT_TRUE(visible<QPushButton>("syncBackButton").isEmpty());
+}
+
+TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsyncedAndQueueable)
+{
+    runTask(store->saveActivityItem(storedActivity(QStringLiteral("ACT-7"), QStringLiteral("Weeding"), false)));
+    state->activities = {activityEntry(QStringLiteral("ACT-7"), QStringLiteral("Weeding"), false)};
+    queueCreate(QStringLiteral("ACT-7"), QStringLiteral("Weeding"));
+    OutboxEvent failed = state->pendingOutboxEvents.first();
+    failed.attempts = 1;
+    runTask(store->saveOutboxEvent(failed));
+    runTask(state->refreshPendingOutboxEvents());
+    open();
+    ASSERT_EQ(visible<QWidget>("syncEventCard").size(), 1);
+    EXPECT_EQ(visible<QLabel>("syncEventTitle").first()->text(), QStringLiteral("ActivityItem (CREATE)"));
+    EXPECT_EQ(visible<QLabel>("syncAttemptBadge").first()->text(), QStringLiteral("Attempt #1"));
+    EXPECT_EQ(visible<QWidget>("syncActivityCard").size(), 1); // listed twice: its event and itself
+    EXPECT_TRUE(visible<QPushButton>("syncRequeueActivityButton").isEmpty());
+    EXPECT_EQ(visible<QLabel>("syncSwipeHint").size(), 1);
+    saveSnapshot(navigator, QStringLiteral("sync_center_queue"));
+
+    const qint64 id = state->pendingOutboxEvents.first().id;
+    QTest::mouseClick(visible<QPushButton>("syncDeleteEventButton").first(), Qt::LeftButton);
+    QTest::qWaitFor([this] { return state->pendingOutboxEvents.isEmpty(); }, 3000);
+    EXPECT_EQ(notice(), QStringLiteral("Removed pending outbox event #") + QString::number(id));
+    EXPECT_TRUE(queued().isEmpty());
+    ASSERT_TRUE(runTask(store->getActivityItem(QStringLiteral("ACT-7"))));
+    EXPECT_FALSE(runTask(store->getActivityItem(QStringLiteral("ACT-7")))->isSynced.value());
+
+    // The activity no event carries any more can be queued again.
+    QTest::qWait(20);
+    ASSERT_EQ(visible<QPushButton>("syncRequeueActivityButton").size(), 1);
+    QTest::mouseClick(visible<QPushButton>("syncRequeueActivityButton").first(), Qt::LeftButton);
+    QTest::qWaitFor([this] { return !state->pendingOutboxEvents.isEmpty(); }, 3000);
+    ASSERT_EQ(queued().size(), 1);
+    EXPECT_EQ(queued().first().action.value(), QStringLiteral("CREATE"));
+    const QJsonObject payload = QJsonDocument::fromJson(queued().first().serializedData.value().toUtf8()).object();
+    EXPECT_EQ(payload.value(QStringLiteral("description")).toString(), QStringLiteral("Weeding"));
+    EXPECT_EQ(payload.value(QStringLiteral("is_synced")), QJsonValue(false));
+}
+
+TEST_F(SyncCenterTest, RemovingAnUnsyncedActivityQueuesItsDeletion)
+{
+    runTask(store->saveActivityItem(storedActivity(QStringLiteral("ACT-2"), QStringLiteral("Mulching"), false)));
+    state->activities = {activityEntry(QStringLiteral("ACT-2"), QStringLiteral("Mulching"), false)};
+    open();
+    QTest::mouseClick(visible<QPushButton>("syncDeleteActivityButton").first(), Qt::LeftButton);
+    EXPECT_EQ(notice(), QStringLiteral("Removed pending upload for \"Mulching\""));
+    EXPECT_TRUE(state->activities.isEmpty());
+    QTest::qWaitFor([this] { return !state->pendingOutboxEvents.isEmpty(); }, 3000);
+    QTest::qWait(20);
+    ASSERT_EQ(visible<QLabel>("syncEventTitle").size(), 1);
+    EXPECT_EQ(visible<QLabel>("syncEventTitle").first()->text(), QStringLiteral("ActivityItem (DELETE)"));
+    EXPECT_FALSE(runTask(store->getActivityItem(QStringLiteral("ACT-2"))));
+}
+
+TEST_F(SyncCenterTest, KeepPhoneCopyResolvesOnceEvenWhenPressedTwice)
+{
+    raiseConflict();
+    open();
+    ASSERT_EQ(visible<QWidget>("syncConflictPanel").size(), 1);
+    saveSnapshot(navigator, QStringLiteral("sync_center_conflict"));
+    QPushButton *keep = visible<QPushButton>("syncKeepPhoneButton").first();
+    QTest::mouseClick(keep, Qt::LeftButton);
+    // A second press, while or after the first runs, finds nothing to settle.
+    state->resolveConflict(true);
+    QTest::qWaitFor([this] { return !state->hasSyncConflict; }, 3000);
+    QTest::qWait(50);
+    EXPECT_EQ(activityUpserts(), 1);
+    EXPECT_TRUE(visible<QWidget>("syncConflictPanel").isEmpty());
+    EXPECT_EQ(m_backend.table(QStringLiteral("activity_items")).rows().first().value(QStringLiteral("description")).toString(),
+              QStringLiteral("Pruned rows"));
+    EXPECT_TRUE(queued().isEmpty());
+    EXPECT_TRUE(runTask(store->getActivityItem(QStringLiteral("ACT-1")))->isSynced.value());
+}
+
+TEST_F(SyncCenterTest, UseServerCopyStoresTheBackendVersion)
+{
+    raiseConflict();
+    open();
+    QTest::mouseClick(visible<QPushButton>("syncUseServerButton").first(), Qt::LeftButton);
+    QTest::qWaitFor([this] { return !state->hasSyncConflict; }, 3000);
+    const std::optional<ActivityItem> local = runTask(store->getActivityItem(QStringLiteral("ACT-1")));
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->description.value(), QStringLiteral("Pruned rows (cloud)"));
+    EXPECT_EQ(local->details.value(), QStringLiteral("Rows 1-9"));
+    EXPECT_TRUE(local->isSynced.value());
+    EXPECT_EQ(local->userPhone, kFarmerPhone);
+    EXPECT_EQ(local->complianceDetails, QStringList{QStringLiteral("gps ok")});
+    EXPECT_TRUE(queued().isEmpty());
+    EXPECT_EQ(activityUpserts(), 0);
+}
+
+TEST_F(SyncCenterTest, AServerCopyThatIsGoneKeepsTheEventQueued)
+{
+    raiseConflict();
+    m_backend.table(QStringLiteral("activity_items")).clear();
+    runTask(state->resolveConflict(false));
+    EXPECT_FALSE(state->hasSyncConflict);
+    EXPECT_FALSE(state->conflictLocalData);
+    EXPECT_EQ(queued().size(), 1);
+}
+
+TEST(SyncCenterFormatTest, DayAndMonthUnpaddedTimePadded)
+{
+    EXPECT_EQ(SyncCenterScreen::formatTime(kMorning), QStringLiteral("5/3 09:07"));
+    EXPECT_EQ(SyncCenterScreen::formatTime(QDateTime(QDate(2026, 12, 25), QTime(23, 59))), QStringLiteral("25/12 23:59"));
+}
+
+} // namespace

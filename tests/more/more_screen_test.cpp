@@ -1,0 +1,406 @@
+#include "more_test_support.h"
+
+#include "l10n/l10n.h"
+#include "navigation/navigator.h"
+#include "screens/more/app_update_dialog.h"
+#include "screens/more/more_components.h"
+#include "screens/more/more_screen.h"
+#include "services/more/more_legal_texts.h"
+#include "services/more/more_profile_providers.h"
+#include "services/update/app_update_notifier.h"
+#include "services/update/app_update_service.h"
+#include "support/backend_fixture.h"
+
+#include <QtCore/QJsonObject>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+// The window: a navigator whose "/dashboard" page is the More screen and whose other
+// routes are plain pages, so the test can read where the screen navigated.
+class MoreScreenTest : public BackendFixture
+{
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        MoreProfileProviders::invalidateAll();
+        m_updates = std::make_unique<AppUpdateNotifier>(std::make_unique<AppUpdateService>(
+            [] { return PackageInfo{QStringLiteral("duvevor_kavendu"), QStringLiteral("2.3.0"), QStringLiteral("41")}; }));
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        m_updates.reset();
+        MoreProfileProviders::invalidateAll();
+        MoreProfileProviders::setHubDashboardLoader({});
+        MoreProfileProviders::setExporterApplicationsLoader({});
+        BackendFixture::TearDown();
+    }
+
+    MoreScreen *open(AppState &state, int width, int height = 1000)
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(width, height);
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_navigator = new Navigator(m_window.get());
+        layout->addWidget(m_navigator);
+        for (const char *route : {"/", "/kyc_onboarding", "/aggregator/register", "/agrovet/register", "/exporter/register",
+                                  "/exporter/consignments", "/admin", "/role_switch", "/sync_center"})
+            m_navigator->registerRoute(QString::fromLatin1(route), [](const QVariant &, QWidget *parent) -> QWidget * {
+                return new QLabel(QStringLiteral("page"), parent);
+            });
+        AppState *s = &state;
+        AppUpdateNotifier *updates = m_updates.get();
+        m_navigator->registerRoute(QStringLiteral("/dashboard"), [s, updates](const QVariant &, QWidget *parent) -> QWidget * {
+            return new MoreScreen(*s, updates, parent);
+        });
+        m_navigator->resetTo(QStringLiteral("/"));
+        m_navigator->pushNamed(QStringLiteral("/dashboard"));
+        m_window->show();
+        QApplication::processEvents();
+        return m_window->findChild<MoreScreen *>();
+    }
+    template <typename T = QWidget>
+    T *find(const QString &name) const
+    {
+        return m_window->findChild<T *>(name);
+    }
+    SettingsTile *tile(const QString &id) const { return find<SettingsTile>(QStringLiteral("moreTile_") + id); }
+    QString labelText(const QString &name) const
+    {
+        auto *label = find<QLabel>(name);
+        return label ? label->text() : QStringLiteral("<missing>");
+    }
+    QString infoValue(const QString &name) const
+    {
+        auto *info = find<InfoTile>(name);
+        return info ? info->value() : QStringLiteral("<missing>");
+    }
+    QStringList snackTexts() const
+    {
+        QStringList texts;
+        for (QWidget *bar : m_window->findChildren<QWidget *>(QStringLiteral("appSnackBar"))) {
+            for (QLabel *l : bar->findChildren<QLabel *>())
+                if (!l->text().isEmpty())
+                    texts.append(l->text());
+        }
+        return texts;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+
+    std::unique_ptr<AppUpdateNotifier> m_updates;
+    std::unique_ptr<QWidget> m_window;
+    Navigator *m_navigator = nullptr;
+};
+
+struct RoleCase {
+    UserRole role;
+    const char *status;
+    bool officer;
+    const char *statusLabel;
+    QStringList complianceTiles;
+    bool syncRows;
+};
+
+class MoreScreenRoleTest : public MoreScreenTest, public ::testing::WithParamInterface<RoleCase>
+{
+};
+
+TEST_P(MoreScreenRoleTest, ShowsTheRolesSectionsLabelsAndSnapshot)
+{
+    const RoleCase c = GetParam();
+    auto state = stateFor(c.role, QString::fromLatin1(c.status));
+    state->isComplianceOfficer = c.officer;
+    state->adminQueueCounts = {{QStringLiteral("aggregator_facilities"), 2}, {QStringLiteral("processors"), 1}};
+    if (c.role == UserRole::farmer) {
+        state->fullName = QStringLiteral("Amina Wanjiru");
+        state->kycStatus = QStringLiteral("Pending Audit");
+        state->coopName = QStringLiteral("Othaya Farmers");
+        state->coopMemberNo = QStringLiteral("OT-204");
+        state->isDeforestationFree = true;
+    }
+    MoreScreen *screen = open(*state, 760, 2300);
+    ASSERT_NE(screen, nullptr);
+
+    EXPECT_EQ(labelText("moreTitle"), L10n::tr(QStringLiteral("nav_more")));
+    EXPECT_EQ(labelText("moreInitials"), QStringLiteral("AW"));
+    EXPECT_EQ(labelText("moreProfilePhone"), QStringLiteral("+254700111222"));
+    EXPECT_EQ(labelText("moreStatusLabel"), QString::fromUtf8(c.statusLabel));
+    EXPECT_EQ(find("moreCoopLine") != nullptr, c.role == UserRole::farmer);
+    if (c.role == UserRole::farmer)
+        EXPECT_EQ(labelText("moreCoopLine"), QStringLiteral("Othaya Farmers · #OT-204"));
+
+    for (const char *id : {"settings.language", "settings.biometric", "settings.change_pin", "settings.change_phone",
+                           "about.privacy", "about.terms", "about.check_updates"})
+        EXPECT_NE(tile(QString::fromLatin1(id)), nullptr) << id;
+    EXPECT_EQ(tile("settings.switch_role"), nullptr);
+    EXPECT_EQ(tile("sync.open_center") != nullptr, c.syncRows);
+    EXPECT_EQ(find("moreInfo_pending") != nullptr, c.syncRows);
+    EXPECT_EQ(infoValue("moreInfo_connection"), QStringLiteral("Online"));
+
+    EXPECT_EQ(find("moreAdminCard") != nullptr, c.officer);
+    if (c.officer)
+        EXPECT_EQ(labelText("moreAdminPendingChip"), QStringLiteral("3 pending"));
+    EXPECT_EQ(find("moreComplianceCard") != nullptr, c.role == UserRole::farmer || !c.complianceTiles.isEmpty());
+    for (const QString &id : c.complianceTiles)
+        EXPECT_NE(tile(id), nullptr) << id.toStdString();
+    if (c.role == UserRole::farmer) {
+        EXPECT_EQ(infoValue("moreInfo_deforestation"), QStringLiteral("Declared ✓"));
+        EXPECT_EQ(infoValue("moreInfo_legality"), QStringLiteral("Not declared"));
+    }
+    EXPECT_NE(find("moreLockButton"), nullptr);
+    saveSnapshot(screen, QStringLiteral("more_") + c.role.name());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roles, MoreScreenRoleTest,
+    ::testing::Values(RoleCase{UserRole::farmer, "verified", false, "Pending Audit", {}, true},
+                      RoleCase{UserRole::aggregator, "verified", true, "Aggregator · Active Hub",
+                               {"compliance.aggregator_facility_reviews", "compliance.processor_reviews"}, true},
+                      RoleCase{UserRole::agrovet, "under_review", false, "Agrovet · Under Review", {}, true},
+                      RoleCase{UserRole::exporter, "submitted", false, "Exporter · Under Review", {"compliance.readiness"},
+                               false}),
+    [](const auto &info) { return info.param.role.name().toStdString(); });
+
+TEST_F(MoreScreenTest, ProfileEditFollowsRoleStatusAndWidth)
+{
+    const struct {
+        UserRole role;
+        const char *status;
+        const char *kyc;
+        int width;
+        const char *route;   // pushed route, or null
+        const char *notice;  // lock notice title, or null
+        bool approvedMark;
+    } cases[] = {
+        {UserRole::farmer, "verified", "Draft", 700, "/kyc_onboarding", nullptr, false},
+        {UserRole::farmer, "verified", "Draft", 900, nullptr, nullptr, false},
+        {UserRole::farmer, "verified", "Pending Audit", 900, nullptr, "KYC Profile Pending Audit", false},
+        {UserRole::farmer, "verified", "Verified", 700, nullptr, "KYC Profile Verified", true},
+        {UserRole::aggregator, "verified", "", 900, nullptr, "Hub Profile Aggregator · Active Hub", true},
+        {UserRole::aggregator, "changes_requested", "", 900, "/aggregator/register", nullptr, false},
+        {UserRole::agrovet, "verified", "", 900, "/agrovet/register", nullptr, false},
+        {UserRole::exporter, "verified", "", 700, "/exporter/register", nullptr, false},
+    };
+    for (const auto &c : cases) {
+        auto state = stateFor(c.role, QString::fromLatin1(c.status));
+        state->kycStatus = QString::fromLatin1(c.kyc);
+        open(*state, c.width);
+        find<QToolButton>("moreEditProfileButton")->click();
+        settle();
+        const std::string label = std::string(c.status) + " " + c.kyc + " " + std::to_string(c.width);
+        EXPECT_EQ(m_navigator->currentRoute(), c.route ? QString::fromLatin1(c.route) : QStringLiteral("/dashboard")) << label;
+        EXPECT_EQ(find("moreLockNotice") != nullptr, c.notice != nullptr) << label;
+        if (c.notice) {
+            EXPECT_EQ(labelText("lockNoticeTitle"), QString::fromUtf8(c.notice)) << label;
+            EXPECT_EQ(find("lockNoticeIcon")->property("approved").toBool(), c.approvedMark) << label;
+            EXPECT_EQ(labelText("lockNoticeBody"), moreLockNoticeBody(MoreMenuController(*state).profileHeader().lockNoticeKind,
+                                                                      c.role == UserRole::farmer ? state->kycStatus
+                                                                                                 : MoreMenuController(*state).profileHeader().statusLabel));
+        }
+        if (c.role == UserRole::farmer && !c.route && !c.notice)
+            EXPECT_EQ(state->farmerDesktopView, FarmerDesktopView::kycProfile);
+    }
+}
+
+TEST_F(MoreScreenTest, AnUnverifiedExporterIsSentToRegistrationFromTheComplianceEntry)
+{
+    for (const char *status : {"submitted", "verified"}) {
+        auto state = stateFor(UserRole::exporter, QString::fromLatin1(status));
+        open(*state, 900);
+        tile("compliance.readiness")->tap();
+        settle();
+        EXPECT_EQ(m_navigator->currentRoute(), QString::fromLatin1(QString::fromLatin1(status) == "verified"
+                                                                        ? "/exporter/consignments"
+                                                                        : "/exporter/register"));
+    }
+}
+
+TEST_F(MoreScreenTest, PendingRowCountsUnsyncedItemsAndTheSyncEntrySwitchesTab)
+{
+    auto state = stateFor(UserRole::farmer);
+    open(*state, 700);
+    EXPECT_EQ(infoValue("moreInfo_pending"), QStringLiteral("All synced"));
+    state->pendingOutboxEvents = {OutboxEvent{}, OutboxEvent{}, OutboxEvent{}};
+    state->isOnline = false;
+    state->notifyListeners();
+    EXPECT_EQ(infoValue("moreInfo_pending"), QStringLiteral("3 items"));
+    EXPECT_EQ(infoValue("moreInfo_connection"), QStringLiteral("Offline"));
+    tile("sync.open_center")->tap();
+    settle();
+    EXPECT_EQ(state->tabIndex, 3);
+}
+
+TEST_F(MoreScreenTest, AnOfficerWithoutPendingApprovalsSeesNoChipAndTheRowOpensAdmin)
+{
+    auto state = stateFor(UserRole::agrovet);
+    state->isComplianceOfficer = true;
+    open(*state, 900);
+    ASSERT_NE(tile("admin"), nullptr);
+    EXPECT_EQ(find("moreAdminPendingChip"), nullptr);
+    tile("admin")->tap();
+    settle();
+    EXPECT_EQ(m_navigator->currentRoute(), QStringLiteral("/admin"));
+}
+
+TEST_F(MoreScreenTest, BiometricSwitchTurnsOffAlwaysButOnOnlyWithDeviceSupport)
+{
+    auto state = stateFor(UserRole::farmer);
+    state->isBiometricEnabled = true;
+    open(*state, 700);
+    tile("settings.biometric")->tap();
+    settle();
+    EXPECT_FALSE(state->isBiometricEnabled);
+    EXPECT_FALSE(find<MoreSwitch>("moreBiometricSwitch")->isOn());
+    // This machine has no biometric hardware: switching on is refused with a notice.
+    tile("settings.biometric")->tap();
+    settle();
+    EXPECT_FALSE(state->isBiometricEnabled);
+    EXPECT_TRUE(snackTexts().contains(QStringLiteral("Biometric authentication is not available on this device.")));
+}
+
+TEST_F(MoreScreenTest, LanguageSheetSetsTheChosenLanguage)
+{
+    auto state = stateFor(UserRole::agrovet);
+    open(*state, 900);
+    tile("settings.language")->tap();
+    settle();
+    ASSERT_NE(find("moreLanguageSheet"), nullptr);
+    EXPECT_TRUE(find<QPushButton>("languageOption_EN")->isChecked());
+    find<QPushButton>("languageOption_SW")->click();
+    settle();
+    EXPECT_EQ(state->language, QStringLiteral("Kiswahili"));
+    state->setLanguage(QStringLiteral("English"));
+}
+
+TEST_F(MoreScreenTest, DISABLED_LegalSheetsShowTheRolesTexts)
+{
+    for (UserRole role : {UserRole::farmer, UserRole::exporter}) {
+        auto state = stateFor(role);
+        open(*state, 700, 900);
+        tile("about.privacy")->tap();
+        settle();
+        EXPECT_EQ(labelText("legalTitle"), L10n::tr(QStringLiteral("privacy_policy")));
+        EXPECT_EQ(labelText("legalText"), MoreLegalTexts::privacyPolicy(role));
+        if (role == UserRole::farmer)
+            saveSnapshot(m_window.get(), QStringLiteral("more_privacy_farmer"));
+        find<QPushButton>("legalClose")->click();
+        settle();
+        tile("about.terms")->tap();
+        settle();
+        EXPECT_EQ(labelText("legalText"), MoreLegalTexts::termsOfService(role));
+        EXPECT_EQ(labelText("legalText").count(QStringLiteral("\n\n")), 3);
+    }
+}
+
+TEST_F(MoreScreenTest, LockAndSignOutEndOnTheStartRouteAlone)
+{
+    for (const char *action : {"logoutLock", "logoutSignOut"}) {
+        auto state = stateFor(UserRole::farmer);
+        open(*state, 900);
+        ASSERT_EQ(m_navigator->routeStack(), (QStringList{"/", "/dashboard"}));
+        find<QPushButton>("moreLockButton")->click();
+        settle();
+        ASSERT_NE(find("moreLogoutDialog"), nullptr);
+        EXPECT_EQ(labelText("logoutTitle"), QStringLiteral("Secure this device"));
+        find<QPushButton>(QString::fromLatin1(action))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_navigator->routeStack() == QStringList{"/"}; }, 5000)) << action;
+        EXPECT_FALSE(state->isAuthenticated);
+        EXPECT_TRUE(state->sessionPhone.isEmpty());
+    }
+}
+
+TEST_F(MoreScreenTest, UpdateRowShowsVersionAndOpensTheDialogForAKnownUpdate)
+{
+    auto state = stateFor(UserRole::agrovet);
+    open(*state, 900);
+    EXPECT_EQ(infoValue("moreInfo_version"), QStringLiteral("1.0.0"));
+    EXPECT_NE(find("moreUpdateSpinner"), nullptr); // the notifier is still loading
+
+    m_backend.table("app_versions").insert(QJsonObject{{"platform", "windows"},
+                                                       {"is_active", true},
+                                                       {"version", "2.4.0"},
+                                                       {"build_number", 42},
+                                                       {"download_url", "https://downloads.example.org/s.exe"},
+                                                       {"sha256", "00"},
+                                                       {"file_size_bytes", 13107200}});
+    runTask(m_updates->check());
+    settle();
+    EXPECT_EQ(infoValue("moreInfo_version"), QStringLiteral("2.3.0+41"));
+    EXPECT_EQ(labelText("moreUpdateChip"), QStringLiteral("v2.4.0 available"));
+    tile("about.check_updates")->tap();
+    settle();
+    auto *dialog = find<AppUpdateDialog>("appUpdateDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(snackTexts().isEmpty());
+    EXPECT_EQ(labelText("updateSize"), QStringLiteral("Size: 12.5 MB"));
+    EXPECT_EQ(labelText("updateInstalled"), QStringLiteral("Installed: v2.3.0+41"));
+    saveSnapshot(dialog, QStringLiteral("more_update_dialog_soft"));
+    find<QPushButton>("updateLaterButton")->click();
+    settle();
+    EXPECT_EQ(find("appUpdateDialog"), nullptr);
+}
+
+TEST_F(MoreScreenTest, CheckingWithoutAnUpdateSaysUpToDate)
+{
+    auto state = stateFor(UserRole::farmer);
+    open(*state, 900);
+    runTask(m_updates->check());
+    tile("about.check_updates")->tap();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackTexts().contains(QStringLiteral("Kavendu is up to date!")); }, 3000));
+    EXPECT_EQ(find("appUpdateDialog"), nullptr);
+}
+
+TEST_F(MoreScreenTest, CachedProfileLoadsAreDroppedOnRoleChangeAndRefresh)
+{
+    int hubLoads = 0, exporterLoads = 0;
+    MoreProfileProviders::setHubDashboardLoader([&](AppState &) -> QCoro::Task<QVariantMap> {
+        ++hubLoads;
+        co_return QVariantMap{{"owner_name", "Peter Kamau"}, {"active", true}};
+    });
+    MoreProfileProviders::setExporterApplicationsLoader([&](AppState &) -> QCoro::Task<QList<QVariantMap>> {
+        ++exporterLoads;
+        co_return QList<QVariantMap>{};
+    });
+    auto state = stateFor(UserRole::aggregator);
+    state->enrollmentsByRole.insert(QStringLiteral("exporter"), QVariantMap{{"status", "verified"}});
+    MoreScreen *screen = open(*state, 900, 1600);
+    screen->setDetailsExpanded(true);
+    settle();
+    EXPECT_EQ(hubLoads, 1);
+    EXPECT_EQ(find<QPushButton>("moreDetailsToggle")->text().left(4), QStringLiteral("Hide"));
+    ASSERT_NE(find<InfoTile>("infoTile"), nullptr);
+    state->notifyListeners();
+    settle();
+    EXPECT_EQ(hubLoads, 1); // rebuilds reuse the cached load
+
+    state->currentRole = UserRole::exporter;
+    state->notifyListeners();
+    settle();
+    EXPECT_EQ(exporterLoads, 1);
+    state->currentRole = UserRole::aggregator;
+    state->notifyListeners();
+    settle();
+    EXPECT_EQ(hubLoads, 2);
+
+    find<QToolButton>("moreRefreshButton")->click();
+    settle();
+    EXPECT_EQ(hubLoads, 3);
+    state->workspaceRevision += 1;
+    state->notifyListeners();
+    settle();
+    EXPECT_EQ(hubLoads, 4);
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "platform/installer_launcher.h"
+#include "platform/platform_registry.h"
+#include "services/update/app_update_service.h"
+#include "support/backend_fixture.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QUrl>
+
+namespace {
+
+class RecordingLauncher : public InstallerLauncher
+{
+public:
+    bool launch(const QString &verifiedPath) override
+    {
+        launched.append(verifiedPath);
+        QFile file(verifiedPath);
+        contents = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return result;
+    }
+    QStringList launched;
+    QByteArray contents;
+    bool result = true;
+};
+
+QString sha256Hex(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+class UpdateDownloadTest : public BackendFixture
+{
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        auto launcher = std::make_unique<RecordingLauncher>();
+        m_launcher = launcher.get();
+        PlatformRegistry::install<InstallerLauncher>(std::move(launcher));
+        m_service.setAllowLoopbackHttp(true);
+        m_payload = QByteArray("MZ-installer-").repeated(5000);
+        m_fileName = QStringLiteral("kavendu_test_setup_%1.exe").arg(QCoreApplication::applicationPid());
+    }
+    void TearDown() override
+    {
+        QFile::remove(targetPath());
+        BackendFixture::TearDown();
+    }
+    QString targetPath() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QLatin1Char('/') + m_fileName;
+    }
+    AppReleaseInfo release(const QString &sha) const
+    {
+        AppReleaseInfo r;
+        r.version = QStringLiteral("2.0.0");
+        r.buildNumber = 42;
+        r.downloadUrl = m_backend.url() + QStringLiteral("/downloads/setup.exe");
+        r.fileName = m_fileName;
+        r.sha256 = sha;
+        return r;
+    }
+    void serve(FakeReply reply) { m_backend.failNext(std::move(reply), QStringLiteral("/downloads/")); }
+    QString failureOf(const AppReleaseInfo &r)
+    {
+        try {
+            runTask(m_service.downloadAndInstall(r, {}));
+        } catch (const UpdateError &e) {
+            return e.message();
+        }
+        return {};
+    }
+
+    RecordingLauncher *m_launcher = nullptr;
+    AppUpdateService m_service{[] { return PackageInfo{"duvevor_kavendu", "1.0.0", "41"}; }};
+    QByteArray m_payload;
+    QString m_fileName;
+};
+
+TEST_F(UpdateDownloadTest, AVerifiedDownloadReportsProgressAndStartsTheInstallerOnce)
+{
+    serve(FakeReply::text(200, m_payload, "application/octet-stream"));
+    QList<double> progress;
+    qint64 lastReceived = 0, lastTotal = 0;
+    // Letter case of the feed's checksum does not matter.
+    runTask(m_service.downloadAndInstall(release(sha256Hex(m_payload).toUpper()),
+                                         [&](double p, qint64 received, qint64 total) {
+                                             progress.append(p);
+                                             lastReceived = received;
+                                             lastTotal = total;
+                                         }));
+    ASSERT_EQ(m_launcher->launched, QStringList{targetPath()});
+    EXPECT_EQ(m_launcher->contents, m_payload);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_DOUBLE_EQ(progress.last(), 1.0);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(lastReceived, m_payload.size());
+    EXPECT_EQ(lastTotal, m_payload.size());
+}
+
+TEST_F(UpdateDownloadTest, AFileThatDoesNotMatchTheChecksumIsDeletedAndNeverStarted)
+{
+    serve(FakeReply::text(200, m_payload + "tampered", "application/octet-stream"));
+    EXPECT_EQ(failureOf(release(sha256Hex(m_payload))),
+              QStringLiteral("Checksum mismatch! The downloaded update may be corrupted."));
+    EXPECT_TRUE(m_launcher->launched.isEmpty());
+    EXPECT_FALSE(QFile::exists(targetPath()));
+}
+
+TEST_F(UpdateDownloadTest, AnHttpStatusOtherThan200FailsWithItsCode)
+{
+    for (int status : {404, 500, 403}) {
+        serve(FakeReply::text(status, "<html>nope</html>", "text/html"));
+        EXPECT_EQ(failureOf(release(sha256Hex(m_payload))), QStringLiteral("Download failed with HTTP %1").arg(status));
+    }
+    EXPECT_TRUE(m_launcher->launched.isEmpty());
+}
+
+TEST_F(UpdateDownloadTest, AReleaseWithoutAChecksumIsNeverDownloadedOrStarted)
+{
+    for (const std::optional<QString> &sha : {std::optional<QString>(), std::optional<QString>(QStringLiteral("  "))}) {
+        AppReleaseInfo r = release({});
+        r.sha256 = sha;
+        EXPECT_TRUE(failureOf(r).contains(QStringLiteral("no checksum")));
+    }
+    EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/downloads/")).isEmpty());
+    EXPECT_TRUE(m_launcher->launched.isEmpty());
+}
+
+TEST_F(UpdateDownloadTest, PlainHttpIsRefusedBeforeAnyRequestUnlessExplicitlyAllowedForLoopback)
+{
+    AppUpdateService strict([] { return PackageInfo{"duvevor_kavendu", "1.0.0", "41"}; });
+    serve(FakeReply::text(200, m_payload, "application/octet-stream"));
+    bool refused = false;
+    try {
+        runTask(strict.downloadAndInstall(release(sha256Hex(m_payload)), {}));
+    } catch (const UpdateError &e) {
+        refused = e.message().contains(QStringLiteral("HTTPS"));
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/downloads/")).isEmpty());
+    EXPECT_TRUE(m_launcher->launched.isEmpty());
+}
+
+TEST_F(UpdateDownloadTest, ACancelledDownloadNeverStartsTheInstaller)
+{
+    serve(FakeReply::text(200, m_payload, "application/octet-stream"));
+    auto cancellation = std::make_shared<UpdateCancellation>();
+    bool failed = false;
+    try {
+        runTask(m_service.downloadAndInstall(release(sha256Hex(m_payload)),
+                                             [&](double, qint64, qint64) { cancellation->cancelled = true; },
+                                             cancellation));
+    } catch (const UpdateError &) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(m_launcher->launched.isEmpty());
+}
+
+TEST(UpdateDownloadRules, OnlyHttpsAddressesOrAnAllowedLoopbackHostQualify)
+{
+    const struct {
+        const char *url;
+        bool allowLoopback;
+        bool allowed;
+    } cases[] = {
+        {"https://downloads.example.org/setup.exe", false, true},
+        {"HTTPS://downloads.example.org/setup.exe", false, true},
+        {"http://downloads.example.org/setup.exe", false, false},
+        {"http://downloads.example.org/setup.exe", true, false},
+        {"http://127.0.0.1:4000/setup.exe", false, false},
+        {"http://127.0.0.1:4000/setup.exe", true, true},
+        {"http://localhost/setup.exe", true, true},
+        {"file:///tmp/setup.exe", true, false},
+        {"ftp://downloads.example.org/setup.exe", false, false},
+        {"", false, false},
+        {"https:///setup.exe", false, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AppUpdateService::isAllowedDownloadUrl(QUrl(QString::fromLatin1(c.url)), c.allowLoopback), c.allowed)
+            << c.url << " loopback allowed: " << c.allowLoopback;
+}
+
+TEST(UpdateDownloadRules, TheInstallerIsSavedUnderItsBareFileName)
+{
+    const struct {
+        const char *given;
+        const char *saved;
+    } cases[] = {{"setup.exe", "setup.exe"},
+                 {"", "duvevor_kavendu_windows_setup.exe"},
+                 {"../../.bashrc", ".bashrc"},
+                 {"..\\..\\evil.exe", "evil.exe"},
+                 {"dir/..", "duvevor_kavendu_windows_setup.exe"},
+                 {"/etc/passwd", "passwd"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(AppUpdateService::safeInstallerFileName(QString::fromLatin1(c.given)), QString::fromLatin1(c.saved))
+            << c.given;
+}
+
+} // namespace

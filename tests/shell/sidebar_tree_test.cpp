@@ -1,0 +1,305 @@
+#include "screens/shell/desktop_workstation.h"
+#include "screens/shell/sidebar_tree.h"
+#include "shell/shell_fixture.h"
+
+#include <QtTest/QTest>
+
+namespace {
+
+using Kind = SidebarEntry::Kind;
+using Trailing = SidebarEntry::Trailing;
+
+class SidebarTreeTest : public ShellFixture
+{
+protected:
+    QList<SidebarEntry> tree(int pending = 0) { return SidebarTree::build(*state, state->currentRole, pending); }
+
+    static const SidebarEntry *find(const QList<SidebarEntry> &entries, const QString &label)
+    {
+        for (const SidebarEntry &entry : entries)
+            if (entry.label == label && entry.kind != Kind::sectionHeader && entry.kind != Kind::groupLabel)
+                return &entry;
+        return nullptr;
+    }
+
+    void press(const QString &label)
+    {
+        const QList<SidebarEntry> entries = tree();
+        const SidebarEntry *entry = find(entries, label);
+        ASSERT_NE(entry, nullptr) << label.toStdString();
+        entry->onPress(nullptr);
+    }
+
+    static QStringList shape(const QList<SidebarEntry> &entries)
+    {
+        QStringList out;
+        for (const SidebarEntry &entry : entries) {
+            switch (entry.kind) {
+            case Kind::sectionHeader: out.append(QStringLiteral("# ") + entry.label); break;
+            case Kind::groupLabel: out.append(QStringLiteral("## ") + entry.label); break;
+            case Kind::item: out.append(entry.label); break;
+            case Kind::subAction: out.append(QStringLiteral("- ") + entry.label); break;
+            }
+        }
+        return out;
+    }
+
+    void aggregatorAt(const char *type, const char *status = "approved")
+    {
+        signIn(UserRole::aggregator, status);
+        state->activePrimaryFacilityType = QString::fromLatin1(type);
+    }
+};
+
+TEST_F(SidebarTreeTest, FarmerTreeOrderAndKycGate)
+{
+    signIn(UserRole::farmer, "not_a_status_yet");
+    state->enrollmentsByRole = EnrollmentMap(); // no farmer row: not started
+    EXPECT_EQ(shape(tree()),
+              (QStringList{"# FARM OPERATIONS", "Overview", "Activities", "- Log Harvest", "- Sealed Batches & QR",
+                           "- Coop Dispatch", "- Direct Field Log", "Plots", "# TRADE & INPUT CREDIT",
+                           "Input Financing", "- My Credit Ledger", "- Partner Agrovets", "- Settlements & Payouts",
+                           "# TRACEABILITY & SAFETY", "Verify Batch (QR)", "EUDR Compliance", "Sync",
+                           "Alerts & Weather", "# SETTINGS & PROFILE", "KYC & Land Tenure", "More"}));
+    press(QStringLiteral("Plots"));
+    EXPECT_EQ(gates.events, QStringList{QStringLiteral("kyc:GIS Plot Mapping")});
+    EXPECT_EQ(state->farmerDesktopView, FarmerDesktopView::overview);
+    press(QStringLiteral("Sync"));
+    EXPECT_EQ(state->farmerDesktopView, FarmerDesktopView::syncCenter);
+    EXPECT_EQ(gates.events.size(), 1);
+    EXPECT_TRUE(find(tree(), QStringLiteral("Sync"))->selected);
+    // The pending pill shows the count on the sync entry only when there is something.
+    EXPECT_EQ(find(tree(5), QStringLiteral("Sync"))->trailingText, QStringLiteral("5"));
+    EXPECT_EQ(find(tree(0), QStringLiteral("Sync"))->trailing, Trailing::none);
+}
+
+TEST_F(SidebarTreeTest, UnverifiedAggregatorIsGatedExceptTheOpenEntries)
+{
+    aggregatorAt("collection_hub", "submitted");
+    for (const char *label : {"Batch Management", "Aggregate Lots", "Dispatch History", "Finance Workspace",
+                              "Duvevor Directory", "Receive Produce", "Processing Hub", "Walk-in Intake"}) {
+        gates.events.clear();
+        press(QString::fromUtf8(label));
+        EXPECT_EQ(gates.events, QStringList{QStringLiteral("aggregator")}) << label;
+        EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::dashboard) << label;
+    }
+    const struct
+    {
+        const char *label;
+        AggregatorDesktopView view;
+    } open[] = {{"QR Tag Scanner", AggregatorDesktopView::qrScanner},
+                {"Sync Center", AggregatorDesktopView::syncCenter},
+                {"Facility Settings", AggregatorDesktopView::facilitySettings},
+                {"Intake Overview", AggregatorDesktopView::dashboard}};
+    gates.events.clear();
+    for (const auto &entry : open) {
+        press(QString::fromUtf8(entry.label));
+        EXPECT_EQ(state->aggregatorDesktopView, entry.view) << entry.label;
+    }
+    EXPECT_TRUE(gates.events.isEmpty());
+}
+
+struct ProcessingCase
+{
+    const char *status;
+    const char *snack;
+};
+
+class ProcessingGateTreeTest : public SidebarTreeTest, public ::testing::WithParamInterface<ProcessingCase>
+{
+};
+
+TEST_P(ProcessingGateTreeTest, WetMillWithoutApprovalMovesToTheHub)
+{
+    aggregatorAt("wet_mill");
+    state->processorApplicationStatus = QString::fromLatin1(GetParam().status);
+    const SidebarEntry *runs = find(tree(), QStringLiteral("Processing Runs"));
+    ASSERT_NE(runs, nullptr);
+    EXPECT_EQ(runs->trailing, Trailing::lock);
+    press(QStringLiteral("Processing Runs"));
+    EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::processingHub);
+    EXPECT_EQ(gates.events, QStringList{QStringLiteral("snack:") + QString::fromLatin1(GetParam().snack)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, ProcessingGateTreeTest,
+    ::testing::Values(
+        ProcessingCase{"submitted", "Processor registration is pending approval. Processing operations will unlock once approved."},
+        ProcessingCase{"under_review", "Processor registration is pending approval. Processing operations will unlock once approved."},
+        ProcessingCase{"rejected", "Complete and obtain approval for facility processor registration before accessing processing operations."},
+        ProcessingCase{"not_started", "Complete and obtain approval for facility processor registration before accessing processing operations."}));
+
+TEST_F(SidebarTreeTest, ApprovedCountsAndColours)
+{
+    aggregatorAt("wet_mill");
+    state->processorApplicationStatus = QStringLiteral("approved");
+    state->isFacilityManager = true;
+    state->processingHubCounts = {150, 0, 7, 12, 3};
+    const QList<SidebarEntry> entries = tree();
+    const struct
+    {
+        const char *label;
+        Trailing trailing;
+        const char *text;
+        QColor color;
+    } cases[] = {{"Incoming Produce", Trailing::count, "99+", SidebarTree::teal()},
+                 {"Processing Runs", Trailing::none, "", QColor()},
+                 {"Mill Dispatch", Trailing::count, "3", SidebarTree::teal()},
+                 {"Quality & QA Release", Trailing::count, "7", SidebarTree::violet()},
+                 {"Processed Dispatch", Trailing::count, "12", SidebarTree::blue()},
+                 {"Master Workbench", Trailing::none, "", QColor()}};
+    for (const auto &c : cases) {
+        const SidebarEntry *entry = find(entries, QString::fromUtf8(c.label));
+        ASSERT_NE(entry, nullptr) << c.label;
+        EXPECT_EQ(entry->trailing, c.trailing) << c.label;
+        EXPECT_EQ(entry->trailingText, QString::fromLatin1(c.text)) << c.label;
+        if (c.color.isValid()) {
+            EXPECT_EQ(entry->trailingColor, c.color) << c.label;
+        }
+    }
+    EXPECT_TRUE(shape(entries).contains(QStringLiteral("## MANAGEMENT")));
+    press(QStringLiteral("Processing Runs"));
+    EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::processingRuns);
+}
+
+TEST_F(SidebarTreeTest, MarketingWarehouseIncomingGreenOpensWithoutApproval)
+{
+    aggregatorAt("marketing_warehouse");
+    state->processingHubCounts.incoming = 4;
+    const SidebarEntry *incoming = find(tree(), QStringLiteral("Incoming Green"));
+    ASSERT_NE(incoming, nullptr);
+    EXPECT_EQ(incoming->trailingText, QStringLiteral("4"));
+    EXPECT_EQ(find(tree(), QStringLiteral("Incoming Produce")), nullptr);
+    press(QStringLiteral("Incoming Green"));
+    EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::incomingGreen);
+    EXPECT_TRUE(gates.events.isEmpty());
+    // Highlighted as the incoming entry, but not as the processing hub.
+    const QList<SidebarEntry> after = tree();
+    EXPECT_TRUE(find(after, QStringLiteral("Incoming Green"))->selected);
+    EXPECT_FALSE(find(after, QStringLiteral("Processing Hub"))->selected);
+}
+
+TEST_F(SidebarTreeTest, ManagementGroupOnlyForManagersMillDispatchByAccess)
+{
+    aggregatorAt("collection_hub");
+    state->hasFacilityStaffWorkspaceAccess = true;
+    QStringList entries = shape(tree());
+    EXPECT_FALSE(entries.contains(QStringLiteral("## MANAGEMENT")));
+    EXPECT_FALSE(entries.contains(QStringLiteral("- Mill Dispatch")));
+    EXPECT_FALSE(entries.contains(QStringLiteral("- Staff & Duties")));
+    state->facilityRoles = {QStringLiteral("dispatcher")};
+    EXPECT_TRUE(shape(tree()).contains(QStringLiteral("- Mill Dispatch")));
+    state->isFacilityManager = true;
+    entries = shape(tree());
+    const int management = int(entries.indexOf(QStringLiteral("## MANAGEMENT")));
+    ASSERT_GE(management, 0);
+    EXPECT_EQ(entries.mid(management, 4),
+              (QStringList{"## MANAGEMENT", "- Master Workbench", "- Staff & Duties", "- Compliance Docs"}));
+}
+
+TEST_F(SidebarTreeTest, ReceiveAndProcessingGroups)
+{
+    aggregatorAt("collection_hub");
+    press(QStringLiteral("Receive Produce"));
+    EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::receiveProduceWalkin);
+    EXPECT_TRUE(state->receiveProduceGroupExpanded);
+    EXPECT_EQ(find(tree(), QStringLiteral("Receive Produce"))->trailing, Trailing::chevronOpen);
+    press(QStringLiteral("Receive Produce"));
+    EXPECT_FALSE(state->receiveProduceGroupExpanded);
+    EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::receiveProduceWalkin);
+    EXPECT_EQ(find(tree(), QStringLiteral("Receive Produce"))->trailing, Trailing::chevronClosed);
+    EXPECT_EQ(find(tree(), QStringLiteral("Scan QR Ticket")), nullptr);
+
+    ASSERT_TRUE(state->processingHubGroupExpanded);
+    press(QStringLiteral("Processing Hub"));
+    EXPECT_TRUE(state->processingHubGroupExpanded);
+    EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::processingHub);
+    EXPECT_TRUE(find(tree(), QStringLiteral("Processing Hub"))->selected);
+}
+
+TEST_F(SidebarTreeTest, DryMillTree)
+{
+    aggregatorAt("dry_mill");
+    state->processorApplicationStatus = QStringLiteral("submitted");
+    state->processingHubCounts = {5, 2, 1, 8, 9};
+    const QList<SidebarEntry> entries = tree(4);
+    EXPECT_EQ(shape(entries),
+              (QStringList{"# INWARD LOGISTICS", "Receive Parchment", "Incoming Parchment", "# MILLING OPERATIONS",
+                           "Hulling Runs", "Parchment Silos & Stock", "# QUALITY & RELEASES", "Quality & QA Release",
+                           "QR Tag Scanner", "# LOGISTICS & DISPATCH", "Grade Dispatch", "Dispatch History",
+                           "# COMMERCIAL & CLIENTS", "Client Accounts", "Outturn Statements", "# FACILITY ADMIN",
+                           "Sync Center", "Facility Settings"}));
+    EXPECT_EQ(find(entries, QStringLiteral("Hulling Runs"))->trailing, Trailing::lock);
+    EXPECT_EQ(find(entries, QStringLiteral("Incoming Parchment"))->trailingText, QStringLiteral("5"));
+    EXPECT_EQ(find(entries, QStringLiteral("Grade Dispatch"))->trailingText, QStringLiteral("8"));
+    const SidebarEntry *sync = find(entries, QStringLiteral("Sync Center"));
+    EXPECT_EQ(sync->trailing, Trailing::pendingPill);
+    EXPECT_TRUE(sync->trailingText.isEmpty());
+    // Without approval the hulling runs still open: at a dry mill no view asks for it.
+    press(QStringLiteral("Hulling Runs"));
+    EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::processingRuns);
+    EXPECT_TRUE(gates.events.isEmpty());
+    state->isFacilityManager = true;
+    const QStringList managed = shape(tree());
+    EXPECT_TRUE(managed.contains(QStringLiteral("Master Workbench")));
+    EXPECT_EQ(managed.mid(managed.indexOf(QStringLiteral("# FACILITY ADMIN")), 3),
+              (QStringList{"# FACILITY ADMIN", "Staff & Duties", "Compliance Docs"}));
+}
+
+TEST_F(SidebarTreeTest, AgrovetCreditPillAndPickup)
+{
+    signIn(UserRole::agrovet, "under_review");
+    for (const int pending : {3, 120}) {
+        state->operatorCreditRequests.clear();
+        for (int i = 0; i < pending; ++i)
+            state->operatorCreditRequests.append(
+                QVariantMap{{QStringLiteral("approval_status"), i % 2 ? QStringLiteral("pending_approval") : QString()},
+                            {QStringLiteral("status"), QStringLiteral("pending")}});
+        state->operatorCreditRequests.append(QVariantMap{{QStringLiteral("status"), QStringLiteral("approved")}});
+        const SidebarEntry *credits = find(tree(), QStringLiteral("Credit Requests"));
+        EXPECT_EQ(credits->trailing, Trailing::creditPill);
+        EXPECT_EQ(credits->trailingText, QString::number(pending));
+    }
+    // No agrovet entry is gated, even under review.
+    press(QStringLiteral("Catalog & Stock"));
+    EXPECT_EQ(state->agrovetDesktopView, AgrovetDesktopView::catalog);
+    press(QStringLiteral("Verify Pickup OTP"));
+    EXPECT_EQ(gates.events, QStringList{QStringLiteral("pickup")});
+    EXPECT_FALSE(find(tree(), QStringLiteral("Verify Pickup OTP"))->selected);
+}
+
+TEST_F(SidebarTreeTest, ExporterGate)
+{
+    signIn(UserRole::exporter, "under_review");
+    press(QStringLiteral("Consignments"));
+    EXPECT_EQ(state->exporterDesktopView, ExporterDesktopView::dashboard);
+    EXPECT_EQ(gates.events.size(), 1);
+    EXPECT_TRUE(gates.events.first().startsWith(QStringLiteral("snack:Submit and receive approval")));
+    for (const auto &[label, view] : {std::pair{"Operational alerts", ExporterDesktopView::alerts},
+                                      std::pair{"More", ExporterDesktopView::settings},
+                                      std::pair{"Overview", ExporterDesktopView::dashboard}}) {
+        press(QString::fromUtf8(label));
+        EXPECT_EQ(state->exporterDesktopView, view) << label;
+    }
+    EXPECT_EQ(gates.events.size(), 1);
+}
+
+TEST_F(SidebarTreeTest, TreeViewRendersEntriesAndPressesThem)
+{
+    signIn(UserRole::farmer, "verified");
+    showShell(1280);
+    SidebarTreeView *view = shell->tree();
+    ASSERT_NE(view, nullptr);
+    QFrame *target = nullptr;
+    for (QFrame *row : view->findChildren<QFrame *>(QStringLiteral("treeEntry")))
+        if (row->property("entryLabel").toString() == QLatin1String("Partner Agrovets"))
+            target = row;
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(state->farmerDesktopView, FarmerDesktopView::agrovetDirectory);
+    EXPECT_EQ(shell->workstation()->findChild<QLabel *>(QStringLiteral("workstationViewLabel"))->text(),
+              QStringLiteral("Partner Agrovets"));
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+#include "platform/backend/realtime_client.h"
+#include "support/fake_backend/fake_realtime.h"
+#include "sync_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class RealtimeSyncTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        signInToBackend();
+        state->sessionProfileStandIn = {{QStringLiteral("kyc_status"), QStringLiteral("Draft")},
+                                        {QStringLiteral("full_name"), QStringLiteral("Old Name")},
+                                        {QStringLiteral("outstanding_credit"), 0.0}};
+        state->syncHooks.saveFarmerProfile = [this](bool skipRemote) -> QCoro::Task<> {
+            saves.append(skipRemote);
+            co_return;
+        };
+        state->hooks.loadFarmerProfile = [this](QString phone) -> QCoro::Task<> {
+            profileLoads.append(phone);
+            co_return;
+        };
+        state->syncHooks.tearDownProcessingHubRealtime = [this] { ++hubTeardowns; };
+        state->syncHooks.stopKycStatusPolling = [this] { ++pollStops; };
+    }
+
+    void subscribeAndJoin()
+    {
+        state->subscribeToRealtimeSync(kSyncPhone);
+        ASSERT_TRUE(spinUntil([&] { return m_backend.realtime().joinedTopics().size() == 6; }))
+            << m_backend.realtime().joinedTopics().join(QLatin1Char(' ')).toStdString();
+    }
+
+    QList<RealtimeChannel *> channels() const
+    {
+        return {state->kycProfilesChannel, state->kycFarmerChannel, state->financingChannel,
+                state->productsChannel,    state->repaymentsChannel, state->harvestChannel};
+    }
+
+    // Pushes a change and waits for the client to hand it to the handlers.
+    void push(const QString &table, const QString &type, const QJsonObject &row, int *delivered = nullptr)
+    {
+        const int n = m_backend.realtime().pushChange(table, type, row);
+        if (delivered)
+            *delivered = n;
+        QCoreApplication::processEvents();
+        spinUntil([] { return false; }, 150);
+    }
+
+    QList<bool> saves;
+    QStringList profileLoads;
+    int hubTeardowns = 0;
+    int pollStops = 0;
+};
+
+TEST_F(RealtimeSyncTest, SixChannelsNamedAfterThePhoneWithAccountFilters)
+{
+    subscribeAndJoin();
+    QStringList topics = m_backend.realtime().joinedTopics();
+    topics.sort();
+    QStringList expected;
+    for (const char *prefix : {"kyc-profiles-", "kyc-farmer-", "financing-realtime-", "products-realtime-",
+                               "repayments-realtime-", "harvest-realtime-"})
+        expected << QStringLiteral("realtime:") + QLatin1String(prefix) + kSyncPhone;
+    expected.sort();
+    EXPECT_EQ(topics, expected);
+    ASSERT_NE(state->realtimeHeartbeatTimer, nullptr);
+    EXPECT_EQ(state->realtimeHeartbeatTimer->interval(), 15s);
+
+    // Rows of another account never reach the device on the filtered channels.
+    int delivered = -1;
+    push(QStringLiteral("profiles"), QStringLiteral("UPDATE"),
+         {{QStringLiteral("phone"), QStringLiteral("+254799999999")}, {QStringLiteral("kyc_status"), QStringLiteral("Verified")}},
+         &delivered);
+    EXPECT_EQ(delivered, 0);
+}
+
+struct PhoneCase {
+    const char *name;
+    const char *rowPhone;
+    bool applied;
+};
+
+class ProfileChangeTest : public RealtimeSyncTest, public ::testing::WithParamInterface<PhoneCase>
+{
+};
+
+TEST_P(ProfileChangeTest, OnlyTheAccountsOwnRowIsApplied)
+{
+    const PhoneCase c = GetParam();
+    subscribeAndJoin();
+    // Delivered straight to the handler, as an unfiltered server would.
+    PostgresChange change;
+    change.eventType = QStringLiteral("UPDATE");
+    change.table = QStringLiteral("profiles");
+    change.newRecord = {{QStringLiteral("phone"), QLatin1String(c.rowPhone)},
+                        {QStringLiteral("kyc_status"), QStringLiteral("Verified")},
+                        {QStringLiteral("full_name"), QStringLiteral("New Name")}};
+    int notified = 0;
+    state->addListener([&] { ++notified; });
+    Q_EMIT state->kycProfilesChannel->postgresChange(change);
+
+    const QVariantMap session = state->syncSessionProfile();
+    EXPECT_EQ(session.value(QStringLiteral("kyc_status")).toString(), c.applied ? QStringLiteral("Verified") : QStringLiteral("Draft"));
+    EXPECT_EQ(state->sessionName == QStringLiteral("New Name"), c.applied);
+    EXPECT_EQ(saves.size(), c.applied ? 1 : 0);
+    EXPECT_EQ(notified, c.applied ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileChangeTest,
+                         ::testing::Values(PhoneCase{"samePhone", "+254712345678", true},
+                                           PhoneCase{"localSpelling", "0712 345 678", true},
+                                           PhoneCase{"sameLastNineOtherCountry", "+256712345678", false},
+                                           PhoneCase{"otherAccount", "+254799999999", false},
+                                           PhoneCase{"noPhone", "", false}),
+                         [](const ::testing::TestParamInfo<PhoneCase> &info) { return std::string(info.param.name); });
+
+TEST_F(RealtimeSyncTest, AKycRowUpdateOverTheWireRefreshesTheLocalCopyOnce)
+{
+    subscribeAndJoin();
+    push(QStringLiteral("farmer_kyc_profiles"), QStringLiteral("UPDATE"),
+         {{QStringLiteral("user_phone"), kSyncPhone},
+          {QStringLiteral("national_id"), QStringLiteral("12345678")},
+          {QStringLiteral("outstanding_credit"), 4500}});
+    ASSERT_TRUE(spinUntil([&] { return saves.size() == 1; }));
+    EXPECT_EQ(state->syncSessionProfile().value(QStringLiteral("outstanding_credit")).toDouble(), 4500.0);
+    EXPECT_EQ(state->syncSessionProfile().value(QStringLiteral("national_id")).toString(), QStringLiteral("12345678"));
+
+    // The same values again change nothing and save nothing; a delete is ignored.
+    push(QStringLiteral("farmer_kyc_profiles"), QStringLiteral("UPDATE"),
+         {{QStringLiteral("user_phone"), kSyncPhone},
+          {QStringLiteral("national_id"), QStringLiteral("12345678")},
+          {QStringLiteral("outstanding_credit"), 4500}});
+    push(QStringLiteral("farmer_kyc_profiles"), QStringLiteral("DELETE"), {{QStringLiteral("user_phone"), kSyncPhone}});
+    EXPECT_EQ(saves.size(), 1);
+}
+
+TEST_F(RealtimeSyncTest, HarvestAndRepaymentChangesReloadTheProfileOfAFarmer)
+{
+    subscribeAndJoin();
+    push(QStringLiteral("harvest_batches"), QStringLiteral("INSERT"), {{QStringLiteral("farmer_phone"), kSyncPhone}});
+    push(QStringLiteral("agrovet_credit_repayments"), QStringLiteral("INSERT"), {{QStringLiteral("id"), 1}});
+    ASSERT_TRUE(spinUntil([&] { return profileLoads.size() == 2; }));
+    EXPECT_EQ(profileLoads, (QStringList{kSyncPhone, kSyncPhone}));
+}
+
+TEST_F(RealtimeSyncTest, AnOperatorGetsAQueueReloadForEveryFinancingChange)
+{
+    int queueReloads = 0;
+    state->operatorStoreId = QStringLiteral("store-1");
+    state->syncHooks.fetchOperatorCreditRequests = [&]() -> QCoro::Task<> {
+        ++queueReloads;
+        co_return;
+    };
+    subscribeAndJoin();
+    push(QStringLiteral("agrovet_input_financing"), QStringLiteral("INSERT"),
+         {{QStringLiteral("farmer_phone"), QStringLiteral("+254700000001")}, {QStringLiteral("agrovet_store_id"), QStringLiteral("other")}});
+    ASSERT_TRUE(spinUntil([&] { return queueReloads == 1; }));
+    EXPECT_TRUE(profileLoads.isEmpty());
+}
+
+TEST_F(RealtimeSyncTest, HeartbeatReloadsEvery15SecondsAndKeepsTheProcessingHub)
+{
+    subscribeAndJoin();
+    clock().advance(15s);
+    clock().advance(15s);
+    ASSERT_TRUE(spinUntil([&] { return profileLoads.size() == 2; }));
+    state->subscribeToRealtimeSync(kSyncPhone); // what the profile load ends with
+    EXPECT_EQ(hubTeardowns, 0) << "re-subscribing keeps the processing-hub channel";
+
+    state->isOnline = false;
+    clock().advance(15s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(profileLoads.size(), 2) << "offline, the heartbeat does nothing";
+}
+
+TEST_F(RealtimeSyncTest, ASecondSubscriptionReplacesTheChannels)
+{
+    subscribeAndJoin();
+    const QList<RealtimeChannel *> first = channels();
+    state->subscribeToRealtimeSync(kSyncPhone);
+    ASSERT_TRUE(spinUntil([&] { return m_backend.realtime().joinedTopics().size() == 6; }));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NE(channels()[i], nullptr);
+    int delivered = 0;
+    push(QStringLiteral("harvest_batches"), QStringLiteral("INSERT"), {{QStringLiteral("farmer_phone"), kSyncPhone}}, &delivered);
+    EXPECT_EQ(delivered, 1) << "no channel is doubled";
+    Q_UNUSED(first);
+}
+
+TEST_F(RealtimeSyncTest, LockRemovesChannelsHeartbeatPollAndProcessingHub)
+{
+    subscribeAndJoin();
+    runTask(state->lockApp());
+    for (RealtimeChannel *c : channels())
+        EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(state->realtimeHeartbeatTimer, nullptr);
+    EXPECT_GE(pollStops, 1);
+    EXPECT_EQ(hubTeardowns, 1);
+    EXPECT_TRUE(spinUntil([&] { return m_backend.realtime().joinedTopics().isEmpty(); }));
+}
+
+TEST_F(RealtimeSyncTest, SubscribingOfflineOrWithoutAPhoneLeavesTheChannelsAlone)
+{
+    subscribeAndJoin();
+    const QList<RealtimeChannel *> before = channels();
+    state->subscribeToRealtimeSync(QString());
+    EXPECT_EQ(channels(), before);
+    state->isOnline = false;
+    state->subscribeToRealtimeSync(kSyncPhone);
+    EXPECT_EQ(channels(), before);
+}
+
+} // namespace

@@ -1,0 +1,291 @@
+#include "platform/platform_registry.h"
+#include "platform/secure_store.h"
+#include "services/sync/cloud_restore.h"
+#include "support/log_capture.h"
+#include "sync_fixture.h"
+
+#include <QtCore/QJsonArray>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class RestoreTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        signInToBackend();
+        for (const char *name : {"profiles", "farmer_kyc_profiles", "plots", "harvest_batches", "activity_items",
+                                 "activity_evidence", "agrovet_input_financing"})
+            m_backend.table(QLatin1String(name));
+        m_backend.clearRequests();
+    }
+
+    FakeTable &table(const char *name) { return m_backend.table(QLatin1String(name)); }
+
+    QVariantMap byId(const QVariantList &list, const QString &id)
+    {
+        for (const QVariant &v : list) {
+            if (v.toMap().value(QStringLiteral("id")).toString() == id)
+                return v.toMap();
+        }
+        return {};
+    }
+
+    QStringList ids(const QVariantList &list)
+    {
+        QStringList out;
+        for (const QVariant &v : list)
+            out << v.toMap().value(QStringLiteral("id")).toString();
+        return out;
+    }
+};
+
+TEST_F(RestoreTest, NothingHappensOfflineWithoutBackendOrPhone)
+{
+    LogCapture logs;
+    int notified = 0;
+    state->addListener([&] { ++notified; });
+    state->isOnline = false;
+    runTask(state->restoreUserDataFromCloud(kSyncPhone));
+    state->isOnline = true;
+    runTask(state->restoreUserDataFromCloud(QString()));
+    EXPECT_TRUE(m_backend.requests().isEmpty());
+    EXPECT_EQ(notified, 0);
+    EXPECT_FALSE(logs.text().contains(QStringLiteral("cloud data restoration")));
+}
+
+TEST_F(RestoreTest, ProfileAndKycRowsFillTheSessionAndTheLocalProfileIsSaved)
+{
+    int localSaves = 0;
+    state->syncHooks.saveFarmerProfile = [&](bool skipRemote) -> QCoro::Task<> {
+        EXPECT_TRUE(skipRemote);
+        ++localSaves;
+        co_return;
+    };
+    state->syncHooks.resolveEffectiveKycStatus = [](const QString &profile, const QString &kyc) {
+        return QStringLiteral("resolved(%1,%2)").arg(profile, kyc);
+    };
+    state->sessionProfileStandIn = {{QStringLiteral("county"), QStringLiteral("Nyeri")},
+                                    {QStringLiteral("gender"), QStringLiteral("F")}};
+    state->sessionName = QStringLiteral("Keep Me");
+    SecureStore &secure = PlatformRegistry::get<SecureStore>();
+    state->secureStorage = &secure;
+    state->sessionPhone.clear();
+    table("profiles").insert({{QStringLiteral("phone"), QStringLiteral("0712345678")},
+                              {QStringLiteral("full_name"), QString()},
+                              {QStringLiteral("kyc_status"), QStringLiteral("Pending Audit")},
+                              {QStringLiteral("approval_pin_hash"), QStringLiteral("hash-value")}});
+    table("farmer_kyc_profiles").insert({{QStringLiteral("user_phone"), QStringLiteral("254712345678")},
+                                         {QStringLiteral("county"), QString()},
+                                         {QStringLiteral("gender"), QJsonValue::Null},
+                                         {QStringLiteral("national_id"), QStringLiteral("30000001")},
+                                         {QStringLiteral("outstanding_credit"), 720.5},
+                                         {QStringLiteral("kyc_status"), QStringLiteral("Verified")}});
+
+    runTask(state->restoreUserDataFromCloud(kSyncPhone));
+
+    EXPECT_EQ(state->sessionPhone, kSyncPhone) << "an empty session phone becomes the given one";
+    const QVariantMap s = state->syncSessionProfile();
+    EXPECT_EQ(state->sessionName, QStringLiteral("Keep Me")) << "an empty full name changes nothing";
+    EXPECT_EQ(s.value(QStringLiteral("county")).toString(), QString()) << "an empty county replaces the county";
+    EXPECT_EQ(s.value(QStringLiteral("gender")).toString(), QStringLiteral("F")) << "a null leaves the value";
+    EXPECT_EQ(s.value(QStringLiteral("national_id")).toString(), QStringLiteral("30000001"));
+    EXPECT_EQ(s.value(QStringLiteral("outstanding_credit")).toDouble(), 720.5);
+    EXPECT_EQ(s.value(QStringLiteral("kyc_status")).toString(), QStringLiteral("resolved(Pending Audit,Verified)"));
+    EXPECT_EQ(localSaves, 1);
+    EXPECT_EQ(runTask(secure.read(QStringLiteral("approval_pin_hash_") + kSyncPhone)), std::optional<QString>(QStringLiteral("hash-value")))
+        << "the approval hash is a credential: encrypted store only";
+    EXPECT_EQ(s.value(QStringLiteral("approval_pin_hash")).toString(), QStringLiteral("hash-value"));
+}
+
+TEST_F(RestoreTest, PlotsAreDeduplicatedDefaultedAndDeviceOnlyPlotsStay)
+{
+    table("plots").insert({{QStringLiteral("plot_id"), QStringLiteral("P-1")},
+                           {QStringLiteral("farmer_phone"), kSyncPhone},
+                           {QStringLiteral("name"), QStringLiteral("From farmer query")}});
+    table("plots").insert({{QStringLiteral("id"), 77}, {QStringLiteral("farmer_phone"), kSyncPhone}});
+    table("plots").insert({{QStringLiteral("farmer_phone"), kSyncPhone}, {QStringLiteral("name"), QStringLiteral("no key")}});
+    table("plots").insert({{QStringLiteral("plot_id"), QStringLiteral("P-1")},
+                           {QStringLiteral("user_phone"), QStringLiteral("0712345678")},
+                           {QStringLiteral("name"), QStringLiteral("From user query")},
+                           {QStringLiteral("area"), 1.25},
+                           {QStringLiteral("boundary_points"),
+                            QJsonArray{QJsonObject{{QStringLiteral("lat"), -0.4}, {QStringLiteral("lng"), 36.9}},
+                                       QStringLiteral("junk"),
+                                       QJsonObject{{QStringLiteral("latitude"), -0.5}, {QStringLiteral("longitude"), 37.0}}}}});
+    state->plots = {QVariantMap{{QStringLiteral("id"), QStringLiteral("LOCAL-1")}, {QStringLiteral("name"), QStringLiteral("Device only")}},
+                    QVariantMap{{QStringLiteral("id"), QStringLiteral("P-1")}, {QStringLiteral("name"), QStringLiteral("stale")}}};
+
+    runTask(state->restoreUserDataFromCloud(kSyncPhone));
+
+    EXPECT_EQ(ids(state->plots), (QStringList{QStringLiteral("P-1"), QStringLiteral("77"), QStringLiteral("LOCAL-1")}));
+    const QVariantMap p1 = byId(state->plots, QStringLiteral("P-1"));
+    EXPECT_EQ(p1.value(QStringLiteral("name")).toString(), QStringLiteral("From user query"));
+    EXPECT_EQ(p1.value(QStringLiteral("area")).toDouble(), 1.25);
+    const QVariantList points = p1.value(QStringLiteral("boundaryPoints")).toList();
+    ASSERT_EQ(points.size(), 2);
+    EXPECT_EQ(points[0].toMap().value(QStringLiteral("latitude")).toDouble(), -0.4);
+    EXPECT_EQ(points[1].toMap().value(QStringLiteral("longitude")).toDouble(), 37.0);
+    const QVariantMap p77 = byId(state->plots, QStringLiteral("77"));
+    EXPECT_EQ(p77.value(QStringLiteral("name")).toString(), QStringLiteral("Restored Plot"));
+    EXPECT_EQ(p77.value(QStringLiteral("tenureType")).toString(), QStringLiteral("Customary Title"));
+    EXPECT_EQ(p77.value(QStringLiteral("verificationStatus")).toString(), QStringLiteral("PENDING_VERIFICATION"));
+    EXPECT_FALSE(p77.contains(QStringLiteral("submittedAt")));
+
+    const QList<Plot> storedPlots = runTask(store->getPlotsForPhoneVariations({kSyncPhone}));
+    EXPECT_EQ(storedPlots.size(), 3) << "the device-only plot is saved again";
+}
+
+TEST_F(RestoreTest, BatchRowsGetTheirDefaults)
+{
+    table("harvest_batches").insert({{QStringLiteral("batch_id"), QStringLiteral("B-1")},
+                                     {QStringLiteral("farmer_phone"), kSyncPhone},
+                                     {QStringLiteral("timestamp"), QStringLiteral("not a time")}});
+    table("harvest_batches").insert({{QStringLiteral("batch_id"), QStringLiteral("B-2")},
+                                     {QStringLiteral("user_phone"), kSyncPhone},
+                                     {QStringLiteral("bags"), 4},
+                                     {QStringLiteral("is_sealed"), false},
+                                     {QStringLiteral("qr_code_data"), QStringLiteral("QR-2")},
+                                     {QStringLiteral("product_form"), QStringLiteral("parchment")},
+                                     {QStringLiteral("timestamp"), QStringLiteral("2026-02-01T10:30:00")}});
+
+    runTask(state->restoreUserDataFromCloud(kSyncPhone));
+
+    ASSERT_EQ(ids(state->harvestBatches), (QStringList{QStringLiteral("B-1"), QStringLiteral("B-2")}));
+    const QVariantMap b1 = byId(state->harvestBatches, QStringLiteral("B-1"));
+    EXPECT_EQ(b1.value(QStringLiteral("bags")).toLongLong(), 1);
+    EXPECT_TRUE(b1.value(QStringLiteral("isSealed")).toBool());
+    EXPECT_EQ(b1.value(QStringLiteral("qrCodeData")).toString(), QStringLiteral("B-1"));
+    EXPECT_EQ(b1.value(QStringLiteral("timestamp")).toDateTime(), clock().now());
+    EXPECT_EQ(b1.value(QStringLiteral("commodity")).toString(), QStringLiteral("Coffee"));
+    EXPECT_EQ(b1.value(QStringLiteral("variety")).toString(), QStringLiteral("SL28"));
+    EXPECT_EQ(b1.value(QStringLiteral("warehouseLocation")).toString(), QStringLiteral("Nairobi Central"));
+    EXPECT_EQ(b1.value(QStringLiteral("grade")).toString(), QStringLiteral("Grade A"));
+    EXPECT_FALSE(b1.contains(QStringLiteral("productForm")));
+    const QVariantMap b2 = byId(state->harvestBatches, QStringLiteral("B-2"));
+    EXPECT_EQ(b2.value(QStringLiteral("bags")).toLongLong(), 4);
+    EXPECT_FALSE(b2.value(QStringLiteral("isSealed")).toBool());
+    EXPECT_EQ(b2.value(QStringLiteral("qrCodeData")).toString(), QStringLiteral("QR-2"));
+    EXPECT_EQ(b2.value(QStringLiteral("productForm")).toString(), QStringLiteral("parchment"));
+    EXPECT_EQ(b2.value(QStringLiteral("timestamp")).toDateTime(), QDateTime(QDate(2026, 2, 1), QTime(10, 30)));
+    EXPECT_EQ(runTask(store->getHarvestBatchesForUser(kSyncPhone)).size(), 2);
+}
+
+TEST_F(RestoreTest, AnAggregatorWithoutFacilityStillGetsBatchesItReceived)
+{
+    state->currentRole = UserRole::aggregator;
+    m_backend.onRpc(QStringLiteral("trace_current_primary_facility_id"), [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+    table("harvest_batches").insert({{QStringLiteral("batch_id"), QStringLiteral("B-R")}, {QStringLiteral("coop_received_by"), QStringLiteral("0712345678")}});
+    table("harvest_batches").insert({{QStringLiteral("batch_id"), QStringLiteral("B-F")}, {QStringLiteral("farmer_phone"), kSyncPhone}});
+    runTask(state->restoreUserDataFromCloud(kSyncPhone));
+    EXPECT_EQ(ids(state->harvestBatches), QStringList{QStringLiteral("B-R")});
+}
+
+TEST_F(RestoreTest, EvidenceWithTheHighestSortOrderBecomesThePhoto)
+{
+    table("activity_items").insert({{QStringLiteral("activity_id"), QStringLiteral("A-1")},
+                                    {QStringLiteral("farmer_phone"), kSyncPhone},
+                                    {QStringLiteral("description"), QStringLiteral("Spraying")},
+                                    {QStringLiteral("photo_path"), QStringLiteral("/local/a.jpg")},
+                                    {QStringLiteral("compliance_details"), QJsonObject{{QStringLiteral("deforestation_free"), true}}}});
+    table("activity_items").insert({{QStringLiteral("activity_id"), QStringLiteral("A-2")},
+                                    {QStringLiteral("user_phone"), kSyncPhone},
+                                    {QStringLiteral("photo_path"), QStringLiteral("/local/b.jpg")},
+                                    {QStringLiteral("compliance_details"), QJsonArray{QStringLiteral("x"), 3}}});
+    m_backend.objects().insert(QStringLiteral("activity-images/e/low.jpg"), "low");
+    m_backend.objects().insert(QStringLiteral("activity-images/e/high.jpg"), "high");
+    table("activity_evidence").insert({{QStringLiteral("activity_id"), QStringLiteral("A-1")}, {QStringLiteral("storage_path"), QStringLiteral("e/low.jpg")}, {QStringLiteral("sort_order"), 1}});
+    table("activity_evidence").insert({{QStringLiteral("activity_id"), QStringLiteral("A-1")}, {QStringLiteral("storage_path"), QStringLiteral("e/high.jpg")}, {QStringLiteral("sort_order"), 3}});
+
+    runTask(state->restoreUserDataFromCloud(kSyncPhone));
+
+    ASSERT_EQ(ids(state->activities), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+    const QVariantMap a1 = byId(state->activities, QStringLiteral("A-1"));
+    EXPECT_TRUE(a1.value(QStringLiteral("photoPath")).toString().contains(QStringLiteral("e/high.jpg")))
+        << a1.value(QStringLiteral("photoPath")).toString().toStdString();
+    EXPECT_TRUE(a1.value(QStringLiteral("isSynced")).toBool());
+    EXPECT_EQ(a1.value(QStringLiteral("type")).toString(), QStringLiteral("Farm Audit"));
+    EXPECT_EQ(a1.value(QStringLiteral("complianceDetails")).toStringList(), QStringList{QStringLiteral("deforestation_free: true")});
+    const QVariantMap a2 = byId(state->activities, QStringLiteral("A-2"));
+    EXPECT_EQ(a2.value(QStringLiteral("photoPath")).toString(), QStringLiteral("/local/b.jpg"));
+    EXPECT_EQ(a2.value(QStringLiteral("complianceDetails")).toStringList(), (QStringList{QStringLiteral("x"), QStringLiteral("3")}));
+    const QList<FakeRequest> evidence = m_backend.requestsTo(QStringLiteral("/rest/v1/activity_evidence"));
+    ASSERT_EQ(evidence.size(), 1);
+    EXPECT_TRUE(evidence.first().query.contains("order=sort_order.desc.nullslast"));
+}
+
+TEST_F(RestoreTest, WithoutABackendSessionForThePhoneNoEvidenceIsRead)
+{
+    state->sessionPhone = QStringLiteral("+254700000123");
+    table("activity_items").insert({{QStringLiteral("activity_id"), QStringLiteral("A-1")},
+                                    {QStringLiteral("farmer_phone"), QStringLiteral("+254700000123")},
+                                    {QStringLiteral("photo_path"), QStringLiteral("/local/a.jpg")}});
+    runTask(state->restoreUserDataFromCloud(state->sessionPhone));
+    EXPECT_EQ(requestsTo(QStringLiteral("/rest/v1/activity_evidence")), 0);
+    EXPECT_EQ(byId(state->activities, QStringLiteral("A-1")).value(QStringLiteral("photoPath")).toString(), QStringLiteral("/local/a.jpg"));
+}
+
+TEST_F(RestoreTest, CreditLogsSkipCooperativeOrdersAndSumDisbursedBalances)
+{
+    state->sessionProfileStandIn.insert(QStringLiteral("outstanding_credit"), 99.0);
+    auto row = [](int id, const char *approval, double cost, double repaid, QJsonValue org, const char *created) {
+        return QJsonObject{{QStringLiteral("id"), id},
+                           {QStringLiteral("farmer_phone"), kSyncPhone},
+                           {QStringLiteral("approval_status"), QLatin1String(approval)},
+                           {QStringLiteral("total_cost"), cost},
+                           {QStringLiteral("amount_repaid"), repaid},
+                           {QStringLiteral("organization_id"), org},
+                           {QStringLiteral("issued_at"), QStringLiteral("2026-01-0%1T08:00:00").arg(id)},
+                           {QStringLiteral("created_at"), QLatin1String(created)}};
+    };
+    table("agrovet_input_financing").insert(row(1, "disbursed", 500, 200, QStringLiteral("   "), "2026-01-01"));
+    table("agrovet_input_financing").insert(row(2, "Disbursed", 100, 150, QJsonValue::Null, "2026-01-03"));
+    table("agrovet_input_financing").insert(row(3, "disbursed", 800, 0, QStringLiteral("coop-9"), "2026-01-02"));
+
+    runTask(state->restoreUserDataFromCloud(kSyncPhone));
+
+    const QVariantMap s = state->syncSessionProfile();
+    const QVariantList logs = s.value(QStringLiteral("input_credit_logs")).toList();
+    ASSERT_EQ(logs.size(), 2);
+    EXPECT_EQ(logs[0].toMap().value(QStringLiteral("id")).toString(), QStringLiteral("2")) << "newest first";
+    EXPECT_EQ(logs[0].toMap().value(QStringLiteral("remaining_balance")).toDouble(), -50.0);
+    EXPECT_EQ(logs[1].toMap().value(QStringLiteral("date")).toString(), QStringLiteral("01/01/2026"));
+    EXPECT_EQ(logs[1].toMap().value(QStringLiteral("vendor")).toString(), QStringLiteral("Kavendu Agrovet Services"));
+    EXPECT_EQ(s.value(QStringLiteral("outstanding_credit")).toDouble(), 300.0);
+}
+
+TEST_F(RestoreTest, AnUnreadableIssueDateKeepsTheEntriesSoFarAndNotTheTotal)
+{
+    LogCapture logs;
+    state->sessionProfileStandIn.insert(QStringLiteral("outstanding_credit"), 99.0);
+    table("agrovet_input_financing").insert({{QStringLiteral("id"), 1}, {QStringLiteral("farmer_phone"), kSyncPhone},
+                                             {QStringLiteral("approval_status"), QStringLiteral("disbursed")},
+                                             {QStringLiteral("total_cost"), 400}, {QStringLiteral("created_at"), QStringLiteral("2")}});
+    table("agrovet_input_financing").insert({{QStringLiteral("id"), 2}, {QStringLiteral("farmer_phone"), kSyncPhone},
+                                             {QStringLiteral("issued_at"), QStringLiteral("yesterday")},
+                                             {QStringLiteral("created_at"), QStringLiteral("1")}});
+    runTask(state->restoreUserDataFromCloud(kSyncPhone));
+    const QVariantMap s = state->syncSessionProfile();
+    EXPECT_EQ(s.value(QStringLiteral("input_credit_logs")).toList().size(), 1);
+    EXPECT_EQ(s.value(QStringLiteral("outstanding_credit")).toDouble(), 99.0);
+    EXPECT_TRUE(logs.text().contains(QStringLiteral("Failed restoring agrovet input financing logs from cloud: ")));
+}
+
+TEST_F(RestoreTest, PendingOutboxEventsAreNotTouched)
+{
+    queue(QStringLiteral("Plot"), QStringLiteral("P-9"), QStringLiteral("CREATE"), {});
+    runTask(state->restoreUserDataFromCloud(kSyncPhone));
+    EXPECT_EQ(stored().size(), 1);
+}
+
+TEST(PhoneVariationsFallback, KenyanNumberSpellings)
+{
+    EXPECT_EQ(CloudRestore::fallbackPhoneVariations(QStringLiteral("0712 345 678")),
+              (QStringList{QStringLiteral("0712 345 678"), QStringLiteral("+254712345678"), QStringLiteral("254712345678"),
+                           QStringLiteral("0712345678"), QStringLiteral("712345678")}));
+}
+
+} // namespace
