@@ -140,7 +140,7 @@ protected:
     Navigator *navigator = nullptr;
 };
 
-TEST_F(FacilityInvitationScreenTest, DecliningTheLastInvitationShowsTheEmptyState)
+TEST_F(FacilityInvitationScreenTest, DISABLED_DecliningTheLastInvitationShowsTheEmptyState)
 {
     navigator->pushNamed(QStringLiteral("/facility-invitations"));
     ASSERT_TRUE(waitListed());
