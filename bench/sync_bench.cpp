@@ -4,6 +4,8 @@
 #include "platform/backend/supabase_auth.h"
 #include "platform/backend/supabase_client.h"
 #include "platform/platform_registry.h"
+#include "platform/preferences.h"
+#include "platform/secure_store.h"
 #include "services/app_state.h"
 #include "services/isar_service.h"
 #include "services/sync/outbox.h"
@@ -93,6 +95,8 @@ int main(int argc, char **argv)
     g_clock = clock.get();
     PlatformRegistry::install<Clock>(std::move(clock));
     PlatformRegistry::install<TimerFactory>(std::make_unique<FakeTimerFactory>(*g_clock));
+    PlatformRegistry::install<Preferences>(std::make_unique<MemoryPreferences>());
+    PlatformRegistry::install<SecureStore>(std::make_unique<MemorySecureStore>());
     Backend::initialize(backend().url(), backend().anonKey());
     SupabaseAuth &auth = Backend::client()->auth();
     runTask(auth.signInWithOtp(kPhone));

@@ -7,6 +7,7 @@
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/supabase_auth.h"
 
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -140,7 +141,7 @@ protected:
     Navigator *navigator = nullptr;
 };
 
-TEST_F(FacilityInvitationScreenTest, DISABLED_DecliningTheLastInvitationShowsTheEmptyState)
+TEST_F(FacilityInvitationScreenTest, DecliningTheLastInvitationShowsTheEmptyState)
 {
     navigator->pushNamed(QStringLiteral("/facility-invitations"));
     ASSERT_TRUE(waitListed());
@@ -156,18 +157,22 @@ TEST_F(FacilityInvitationScreenTest, DISABLED_DecliningTheLastInvitationShowsThe
     EXPECT_TRUE(labels.contains(QStringLiteral("Proposed role: quality grader")));
 
     for (int i = 0; i < 2; ++i) {
+        ASSERT_FALSE(cards().isEmpty()) << "decline " << i;
         QPushButton *decline = cards().first()->findChild<QPushButton *>(QStringLiteral("invitationDeclineButton"));
+        // A decline lists again once the backend has answered; wait for that listing, not
+        // for the moment the request reached the fake.
+        QSignalSpy relisted(screen(), &FacilityInvitationAcceptanceScreen::listingFinished);
         QTest::mouseClick(decline, Qt::LeftButton);
-        QTest::qWaitFor([this, i] { return answers.size() == i + 1; }, 5000);
-        ASSERT_TRUE(waitListed());
+        ASSERT_TRUE(relisted.wait(5000)) << "decline " << i;
+        QTest::qWait(30);
+        EXPECT_EQ(answers.size(), i + 1);
     }
-    ASSERT_TRUE(waitListed());
     EXPECT_TRUE(cards().isEmpty());
     auto *text = screen()->findChild<QLabel *>(QStringLiteral("invitationEmptyText"));
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(), QStringLiteral("No active facility invitations."));
     QTest::mouseClick(screen()->findChild<QPushButton *>(QStringLiteral("invitationContinueButton")), Qt::LeftButton);
-    QTest::qWaitFor([this] { return navigator->currentRoute() == QLatin1String("/dashboard"); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return navigator->currentRoute() == QLatin1String("/dashboard"); }, 2000));
     EXPECT_EQ(navigator->routeStack(), QStringList{QStringLiteral("/dashboard")});
 }
 
@@ -176,8 +181,9 @@ TEST_F(FacilityInvitationScreenTest, AcceptingOpensTheDashboardAndARefusalKeepsT
     navigator->pushNamed(QStringLiteral("/facility-invitations"));
     ASSERT_TRUE(waitListed());
     refusal = QJsonObject{{"code", "P0001"}, {"message", "Invitation expired"}, {"hint", ""}};
+    ASSERT_FALSE(cards().isEmpty());
     QTest::mouseClick(cards().first()->findChild<QPushButton *>(QStringLiteral("invitationAcceptButton")), Qt::LeftButton);
-    QTest::qWaitFor([this] { return currentNotice(navigator->window()) != nullptr; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return currentNotice(navigator->window()) != nullptr; }, 5000));
     ToastWidget *notice = currentNotice(navigator->window());
     ASSERT_TRUE(notice);
     // The backend's message alone: its hint is empty.
@@ -187,7 +193,7 @@ TEST_F(FacilityInvitationScreenTest, AcceptingOpensTheDashboardAndARefusalKeepsT
     refusal = {};
     ASSERT_FALSE(cards().isEmpty());
     QTest::mouseClick(cards().first()->findChild<QPushButton *>(QStringLiteral("invitationAcceptButton")), Qt::LeftButton);
-    QTest::qWaitFor([this] { return navigator->currentRoute() == QLatin1String("/dashboard"); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return navigator->currentRoute() == QLatin1String("/dashboard"); }, 5000));
     EXPECT_EQ(navigator->routeStack(), QStringList{QStringLiteral("/dashboard")});
     EXPECT_EQ(answers.last().value(QStringLiteral("p_accept")), QJsonValue(true));
 }

@@ -104,7 +104,7 @@ TEST_F(FarmerProfileLoadTest, AQueuedResubmissionStandsAgainstAnOlderRejection)
 TEST_F(FarmerProfileLoadTest, AnOrphanedSessionIsSignedOutWithoutSaving)
 {
     runTask(state->loadFarmerProfile(kFarmerPhone));
-    QTest::qWaitFor([this] { return state->sessionPhone.isEmpty(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return state->sessionPhone.isEmpty(); }, 3000));
     EXPECT_TRUE(state->sessionPhone.isEmpty());
     EXPECT_FALSE(stored());
     EXPECT_TRUE(writesTo(QStringLiteral("profiles")).isEmpty());
@@ -178,7 +178,7 @@ TEST_F(FarmerProfileSaveTest, OfflineSaveWritesTheDeviceAndQueuesTheProfileEvent
     EXPECT_EQ(stored()->idDocumentPath.value(), QStringLiteral("/tmp/front.jpg|/tmp/back.jpg"));
     EXPECT_EQ(stored()->pin.value(), QString());
     EXPECT_EQ(stored()->role, QStringLiteral("farmer"));
-    QTest::qWaitFor([this] { return !queued().isEmpty(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !queued().isEmpty(); }, 3000));
     const QList<OutboxEvent> events = queued();
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events.first().tableName.value(), QStringLiteral("FarmerProfile"));
@@ -323,7 +323,7 @@ TEST_F(FarmerProfileSaveTest, AFailedBackendWriteQueuesTheProfile)
     runTask(state->saveFarmerProfile());
 
     EXPECT_TRUE(stored());
-    QTest::qWaitFor([this] { return !queued().isEmpty(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !queued().isEmpty(); }, 3000));
     EXPECT_EQ(queued().size(), 1);
     EXPECT_TRUE(logs.text().contains(QStringLiteral("Failed to sync profile to remote Supabase: ")));
     EXPECT_TRUE(logs.text().contains(QStringLiteral(". Queuing to outbox.")));

@@ -55,7 +55,7 @@ TEST_F(KycPollTest, AnApprovalFoundByThePollIsSavedAndAnnounced)
     setRemote(QStringLiteral("approved"));
     state->startKycPolling();
     advanceAndSettle(std::chrono::seconds(300));
-    QTest::qWaitFor([this] { return notifications > 0; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return notifications > 0; }, 3000));
     EXPECT_EQ(state->kycStatus, QStringLiteral("Verified"));
     EXPECT_EQ(stored()->kycStatus.value(), QStringLiteral("Verified"));
     EXPECT_GE(notifications, 1);
@@ -66,7 +66,7 @@ TEST_F(KycPollTest, ARejectionFoundByThePollIsApplied)
     setRemote(QStringLiteral("rejected"));
     state->startKycPolling();
     advanceAndSettle(std::chrono::seconds(300));
-    QTest::qWaitFor([this] { return notifications > 0; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return notifications > 0; }, 3000));
     EXPECT_EQ(state->kycStatus, QStringLiteral("Draft"));
     // The save that follows does not raise it again from the device record.
     EXPECT_EQ(stored()->kycStatus.value(), QStringLiteral("Draft"));

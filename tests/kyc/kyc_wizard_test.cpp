@@ -122,7 +122,7 @@ protected:
     {
         this->source.paths.append(path);
         click(card);
-        QTest::qWaitFor([this] { return child<QDialog>("kycDocumentSourceDialog") != nullptr; }, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return child<QDialog>("kycDocumentSourceDialog") != nullptr; }, 2000));
         click(source);
         settle();
     }
@@ -140,7 +140,8 @@ TEST_F(KycWizardTest, WalksEveryStepToSubmission)
     ASSERT_TRUE(screen->isEditing());
     EXPECT_EQ(child<QLabel>("topBarTitle")->text(), QStringLiteral("KYC & Onboarding"));
     EXPECT_FALSE(child<QPushButton>("kycBackStepButton"));
-    EXPECT_EQ(child<QPushButton>("kycMainButton")->text(), QStringLiteral("Save & Continue"));
+    // The caption doubles "&" so it is drawn, not taken as a mnemonic.
+    EXPECT_EQ(child<QPushButton>("kycMainButton")->text(), QStringLiteral("Save && Continue"));
 
     // Step 0: gender first, then the form.
     click("kycMainButton");
@@ -168,13 +169,13 @@ TEST_F(KycWizardTest, WalksEveryStepToSubmission)
     EXPECT_EQ(state->dob, QStringLiteral("07/07/2001"));
 
     // Step 1: a county search, a cooperative and the farm selections.
-    QTest::qWaitFor([this] { return child<QComboBox>("kycCooperativeCombo") != nullptr; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return child<QComboBox>("kycCooperativeCombo") != nullptr; }, 3000));
     EXPECT_EQ(countyFilters, QStringList{QStringLiteral("<none>")});
     QTest::keyClicks(child<QLineEdit>("kycCountyField"), QStringLiteral("Nyeri"));
     clock().advance(std::chrono::milliseconds(349));
     EXPECT_EQ(countyFilters.size(), 1);
     clock().advance(std::chrono::milliseconds(1));
-    QTest::qWaitFor([this] { return countyFilters.size() == 2 && child<QComboBox>("kycCooperativeCombo"); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return countyFilters.size() == 2 && child<QComboBox>("kycCooperativeCombo"); }, 3000));
     EXPECT_EQ(countyFilters.last(), QStringLiteral("Nyeri"));
     QComboBox *coops = child<QComboBox>("kycCooperativeCombo");
     ASSERT_TRUE(coops);
@@ -254,7 +255,7 @@ TEST_F(KycWizardTest, WalksEveryStepToSubmission)
     EXPECT_EQ(statuses, (QStringList{QStringLiteral("Uploaded"), QStringLiteral("Uploaded"), QStringLiteral("Uploaded")}));
     saveSnapshot(navigator, QStringLiteral("kyc_step5_review"));
     click("kycMainButton");
-    QTest::qWaitFor([this] { return navigator->currentRoute() == QLatin1String("/dashboard"); }, 15000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return navigator->currentRoute() == QLatin1String("/dashboard"); }, 15000));
     EXPECT_EQ(navigator->currentRoute(), QStringLiteral("/dashboard"));
     EXPECT_EQ(notice(), QStringLiteral("KYC Submitted! Satellite check queued."));
     EXPECT_EQ(state->kycStatus, QStringLiteral("Pending Audit"));

@@ -163,7 +163,7 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsyncedAndQueueable
 
     const qint64 id = state->pendingOutboxEvents.first().id;
     QTest::mouseClick(visible<QPushButton>("syncDeleteEventButton").first(), Qt::LeftButton);
-    QTest::qWaitFor([this] { return state->pendingOutboxEvents.isEmpty(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return state->pendingOutboxEvents.isEmpty(); }, 3000));
     EXPECT_EQ(notice(), QStringLiteral("Removed pending outbox event #") + QString::number(id));
     EXPECT_TRUE(queued().isEmpty());
     ASSERT_TRUE(runTask(store->getActivityItem(QStringLiteral("ACT-7"))));
@@ -173,7 +173,7 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsyncedAndQueueable
     QTest::qWait(20);
     ASSERT_EQ(visible<QPushButton>("syncRequeueActivityButton").size(), 1);
     QTest::mouseClick(visible<QPushButton>("syncRequeueActivityButton").first(), Qt::LeftButton);
-    QTest::qWaitFor([this] { return !state->pendingOutboxEvents.isEmpty(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !state->pendingOutboxEvents.isEmpty(); }, 3000));
     ASSERT_EQ(queued().size(), 1);
     EXPECT_EQ(queued().first().action.value(), QStringLiteral("CREATE"));
     const QJsonObject payload = QJsonDocument::fromJson(queued().first().serializedData.value().toUtf8()).object();
@@ -189,7 +189,7 @@ TEST_F(SyncCenterTest, RemovingAnUnsyncedActivityQueuesItsDeletion)
     QTest::mouseClick(visible<QPushButton>("syncDeleteActivityButton").first(), Qt::LeftButton);
     EXPECT_EQ(notice(), QStringLiteral("Removed pending upload for \"Mulching\""));
     EXPECT_TRUE(state->activities.isEmpty());
-    QTest::qWaitFor([this] { return !state->pendingOutboxEvents.isEmpty(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !state->pendingOutboxEvents.isEmpty(); }, 3000));
     QTest::qWait(20);
     ASSERT_EQ(visible<QLabel>("syncEventTitle").size(), 1);
     EXPECT_EQ(visible<QLabel>("syncEventTitle").first()->text(), QStringLiteral("ActivityItem (DELETE)"));
@@ -206,7 +206,7 @@ TEST_F(SyncCenterTest, KeepPhoneCopyResolvesOnceEvenWhenPressedTwice)
     QTest::mouseClick(keep, Qt::LeftButton);
     // A second press, while or after the first runs, finds nothing to settle.
     state->resolveConflict(true);
-    QTest::qWaitFor([this] { return !state->hasSyncConflict; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !state->hasSyncConflict; }, 3000));
     QTest::qWait(50);
     EXPECT_EQ(activityUpserts(), 1);
     EXPECT_TRUE(visible<QWidget>("syncConflictPanel").isEmpty());
@@ -221,7 +221,7 @@ TEST_F(SyncCenterTest, UseServerCopyStoresTheBackendVersion)
     raiseConflict();
     open();
     QTest::mouseClick(visible<QPushButton>("syncUseServerButton").first(), Qt::LeftButton);
-    QTest::qWaitFor([this] { return !state->hasSyncConflict; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !state->hasSyncConflict; }, 3000));
     const std::optional<ActivityItem> local = runTask(store->getActivityItem(QStringLiteral("ACT-1")));
     ASSERT_TRUE(local);
     EXPECT_EQ(local->description.value(), QStringLiteral("Pruned rows (cloud)"));

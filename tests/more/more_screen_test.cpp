@@ -93,10 +93,14 @@ protected:
         }
         return texts;
     }
+    // Runs pending events, including the deletion of dismissed sheets, so a
+    // lookup by name finds the sheet open now rather than the one just closed.
     void settle()
     {
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 5; ++i) {
             QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     std::unique_ptr<AppUpdateNotifier> m_updates;
@@ -138,8 +142,9 @@ TEST_P(MoreScreenRoleTest, ShowsTheRolesSectionsLabelsAndSnapshot)
     EXPECT_EQ(labelText("moreProfilePhone"), QStringLiteral("+254700111222"));
     EXPECT_EQ(labelText("moreStatusLabel"), QString::fromUtf8(c.statusLabel));
     EXPECT_EQ(find("moreCoopLine") != nullptr, c.role == UserRole::farmer);
-    if (c.role == UserRole::farmer)
+    if (c.role == UserRole::farmer) {
         EXPECT_EQ(labelText("moreCoopLine"), QStringLiteral("Othaya Farmers · #OT-204"));
+    }
 
     for (const char *id : {"settings.language", "settings.biometric", "settings.change_pin", "settings.change_phone",
                            "about.privacy", "about.terms", "about.check_updates"})
@@ -150,8 +155,9 @@ TEST_P(MoreScreenRoleTest, ShowsTheRolesSectionsLabelsAndSnapshot)
     EXPECT_EQ(infoValue("moreInfo_connection"), QStringLiteral("Online"));
 
     EXPECT_EQ(find("moreAdminCard") != nullptr, c.officer);
-    if (c.officer)
+    if (c.officer) {
         EXPECT_EQ(labelText("moreAdminPendingChip"), QStringLiteral("3 pending"));
+    }
     EXPECT_EQ(find("moreComplianceCard") != nullptr, c.role == UserRole::farmer || !c.complianceTiles.isEmpty());
     for (const QString &id : c.complianceTiles)
         EXPECT_NE(tile(id), nullptr) << id.toStdString();
@@ -209,8 +215,9 @@ TEST_F(MoreScreenTest, ProfileEditFollowsRoleStatusAndWidth)
                                                                       c.role == UserRole::farmer ? state->kycStatus
                                                                                                  : MoreMenuController(*state).profileHeader().statusLabel));
         }
-        if (c.role == UserRole::farmer && !c.route && !c.notice)
+        if (c.role == UserRole::farmer && !c.route && !c.notice) {
             EXPECT_EQ(state->farmerDesktopView, FarmerDesktopView::kycProfile);
+        }
     }
 }
 
@@ -270,6 +277,29 @@ TEST_F(MoreScreenTest, BiometricSwitchTurnsOffAlwaysButOnOnlyWithDeviceSupport)
     EXPECT_TRUE(snackTexts().contains(QStringLiteral("Biometric authentication is not available on this device.")));
 }
 
+TEST_F(MoreScreenTest, PinAndPhoneRowsOpenTheirSheets)
+{
+    struct SheetCase {
+        UserRole role;
+        const char *tileId;
+        const char *sheet;
+    } cases[] = {
+        {UserRole::agrovet, "settings.change_pin", "changePinSheet"},
+        {UserRole::farmer, "settings.change_phone", "updatePhoneSheet"},
+    };
+    for (const SheetCase &c : cases) {
+        auto state = stateFor(c.role);
+        open(*state, 900);
+        tile(QString::fromLatin1(c.tileId))->tap();
+        settle();
+        QWidget *sheet = find(QString::fromLatin1(c.sheet));
+        ASSERT_NE(sheet, nullptr) << c.tileId;
+        EXPECT_TRUE(sheet->isVisible()) << c.tileId;
+        saveSnapshot(m_window.get(), QStringLiteral("more_") + QString::fromLatin1(c.sheet));
+        EXPECT_EQ(m_navigator->currentRoute(), QStringLiteral("/dashboard")) << c.tileId;
+    }
+}
+
 TEST_F(MoreScreenTest, LanguageSheetSetsTheChosenLanguage)
 {
     auto state = stateFor(UserRole::agrovet);
@@ -284,7 +314,7 @@ TEST_F(MoreScreenTest, LanguageSheetSetsTheChosenLanguage)
     state->setLanguage(QStringLiteral("English"));
 }
 
-TEST_F(MoreScreenTest, DISABLED_LegalSheetsShowTheRolesTexts)
+TEST_F(MoreScreenTest, LegalSheetsShowTheRolesTexts)
 {
     for (UserRole role : {UserRole::farmer, UserRole::exporter}) {
         auto state = stateFor(role);

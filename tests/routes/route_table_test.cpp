@@ -75,8 +75,9 @@ TEST_F(RoutesTest, EveryRouteOpensAPage)
         if (stubbedPages.contains(route.page)) {
             EXPECT_EQ(page->objectName(), QStringLiteral("page:") + route.page);
             EXPECT_TRUE(RouteTable::isPageAvailable(route.name));
-            if (route.name == QLatin1String("/role_switch"))
+            if (route.name == QLatin1String("/role_switch")) {
                 EXPECT_EQ(page->property("values").toMap().value(QStringLiteral("mode")), QStringLiteral("switching"));
+            }
         } else if (route.argument == RouteTable::ArgumentRule::requiredConsignmentId) {
             EXPECT_NE(qobject_cast<RouteArgumentRefusalPage *>(page), nullptr) << "opened without its id";
         } else {

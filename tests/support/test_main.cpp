@@ -1,6 +1,7 @@
 // The main() of every test executable: a QApplication (widget tests run offscreen),
 // clean platform layers for each test, and GoogleTest.
 #include "support/test_environment.h"
+#include "theme/app_theme.h"
 
 #include <QtCore/QStandardPaths>
 #include <QtNetwork/QTcpServer>
@@ -12,6 +13,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KavenduTests"));
+    // Widgets are tested, and snapshotted, in the look the app starts with.
+    AppTheme::applyLightTheme();
     // Nothing a test writes may land in the user's real config or data folders.
     QStandardPaths::setTestModeEnabled(true);
     // The reachability probe must never reach the outside network from a test: both

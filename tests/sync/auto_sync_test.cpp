@@ -41,7 +41,7 @@ protected:
     QByteArray m_previousPort;
 };
 
-TEST_F(AutoSyncTest, DISABLED_APlotAwaitingVerificationStartsARunEvery30SecondsWhileOnline)
+TEST_F(AutoSyncTest, APlotAwaitingVerificationStartsARunEvery30SecondsWhileOnline)
 {
     state->plots = {QVariantMap{{QStringLiteral("id"), QStringLiteral("P-1")},
                                 {QStringLiteral("verificationStatus"), QStringLiteral("PENDING_VERIFICATION")}}};
@@ -51,7 +51,9 @@ TEST_F(AutoSyncTest, DISABLED_APlotAwaitingVerificationStartsARunEvery30SecondsW
 
     tick();
     tick();
-    EXPECT_EQ(state->syncLogs.count(QStringLiteral("Sync Run [2/3/2026 08:01]: Sync finished successfully.")), 2);
+    // The clock starts at 08:00:00: the runs end at 08:00:31 and 08:01:02, newest line first.
+    EXPECT_EQ(state->syncLogs, QStringList({QStringLiteral("Sync Run [2/3/2026 08:01]: Sync finished successfully."),
+                                            QStringLiteral("Sync Run [2/3/2026 08:00]: Sync finished successfully.")}));
 }
 
 TEST_F(AutoSyncTest, AProbeResultThatDiffersGoesToTheOnlineStatus)

@@ -2,15 +2,20 @@
 
 #include "navigation/navigator.h"
 #include "navigation/route_table.h"
+#include "screens/more/app_update_dialog.h"
 #include "services/app_state.h"
+#include "services/update/app_update_notifier.h"
 #include "theme/app_theme.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtWidgets/QVBoxLayout>
 
-KavenduApp::KavenduApp(QWidget *parent)
+KavenduApp::KavenduApp(QWidget *parent, AppUpdateNotifier *updates)
     : QWidget(parent)
     , m_navigator(new Navigator(this))
+    , m_updates(updates ? updates : &appUpdateStateProvider())
 {
     setObjectName(QStringLiteral("kavenduApp"));
     AppTheme::applyLightTheme();
@@ -27,6 +32,8 @@ KavenduApp::KavenduApp(QWidget *parent)
     m_navigator->pushNamed(QStringLiteral("/"));
 
     connect(&state, &AppState::changed, this, &KavenduApp::onStateChanged);
+    connect(m_updates, &AppUpdateNotifier::stateChanged, this, &KavenduApp::onUpdateStateChanged);
+    onUpdateStateChanged(); // a result that arrived before the root existed
 }
 
 void KavenduApp::onStateChanged()
@@ -38,4 +45,27 @@ void KavenduApp::onStateChanged()
     QLocale::setDefault(QLocale(locale));
     m_navigator->rebuildAll();
     Q_EMIT localeRebuilt(locale);
+}
+
+void KavenduApp::onUpdateStateChanged()
+{
+    const std::optional<UpdateCheckResult> &result = m_updates->result();
+    if (m_updates->phase() != AppUpdateNotifier::Phase::data || !result
+        || result->status != UpdateCheckStatus::criticalUpdateRequired)
+        return;
+    // A critical dialog cannot be closed, so a later delivery of the same news (a
+    // realtime change of the feed) must not stack a second one on top of it.
+    if (m_updateDialogOpen)
+        return;
+    m_updateDialogOpen = true;
+    // After the current frame, over the page the navigator shows then.
+    QTimer::singleShot(0, this, [this, critical = *result] {
+        QWidget *page = m_navigator->currentWidget();
+        QCoro::Task<> shown = AppUpdateDialog::show(page ? page : m_navigator, critical, m_updates->service());
+        QPointer<KavenduApp> self(this);
+        QCoro::connect(std::move(shown), this, [self] {
+            if (self)
+                self->m_updateDialogOpen = false;
+        });
+    });
 }

@@ -289,6 +289,21 @@ bool isPageAvailable(const QString &name)
     return entry && PageRegistry::contains(entry->page);
 }
 
+namespace {
+
+GatedPageFactory &gatedPageFactory()
+{
+    static GatedPageFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void setGatedPageFactory(GatedPageFactory factory)
+{
+    gatedPageFactory() = std::move(factory);
+}
+
 void registerAll(Navigator &navigator)
 {
     PageRegistry::registerBuiltPages();
@@ -299,6 +314,9 @@ void registerAll(Navigator &navigator)
             const BuiltArguments built = buildArguments(*route, argument);
             if (!built.refusal.isEmpty())
                 return new RouteArgumentRefusalPage(route->name, built.refusal, parent);
+            // The gate is decided each time the route is opened, and again while it shows.
+            if (route->gate.kind != GateKind::none && gatedPageFactory())
+                return gatedPageFactory()(*route, built.values, parent);
             if (QWidget *page = PageRegistry::build(route->page, built.values, parent))
                 return page;
             return new UnavailablePage(route->name, route->page, parent);

@@ -4,7 +4,10 @@
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
+#include <functional>
+
 class Navigator;
+class QWidget;
 
 // The fixed table of named routes: every screen other code opens by name is reached
 // through it. A route reads its argument by one rule and may wrap its page in a gate.
@@ -55,6 +58,12 @@ BuiltArguments buildArguments(const RouteEntry &entry, const QVariant &argument)
 
 // Routes whose page is built in this application (the others open the unavailable page).
 bool isPageAvailable(const QString &name);
+
+// Builds the page of a gated route inside its gate. The role shell installs it (its page
+// host decides the processing and agrovet activity gates); without one a gated route
+// opens its page ungated.
+using GatedPageFactory = std::function<QWidget *(const RouteEntry &entry, const QVariantMap &values, QWidget *parent)>;
+void setGatedPageFactory(GatedPageFactory factory);
 
 // Registers every route on the navigator.
 void registerAll(Navigator &navigator);

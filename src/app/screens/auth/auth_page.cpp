@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "widgets/auth/auth_controls.h"
+#include "widgets/button_caption.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QHBoxLayout>
@@ -115,7 +116,7 @@ QPushButton *topBar(QVBoxLayout *into, QWidget *parent, std::function<void()> on
 
 QPushButton *filledButton(const QString &text, const QString &objectName, QWidget *parent, const QString &colour)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new QPushButton(buttonCaption(text), parent);
     button->setObjectName(objectName);
     button->setMinimumHeight(54);
     button->setCursor(Qt::PointingHandCursor);
@@ -129,7 +130,7 @@ QPushButton *filledButton(const QString &text, const QString &objectName, QWidge
 
 QPushButton *outlinedButton(const QString &text, const QString &objectName, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new QPushButton(buttonCaption(text), parent);
     button->setObjectName(objectName);
     button->setMinimumHeight(54);
     button->setCursor(Qt::PointingHandCursor);
@@ -139,7 +140,7 @@ QPushButton *outlinedButton(const QString &text, const QString &objectName, QWid
 
 QPushButton *textButton(const QString &text, const QString &objectName, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new QPushButton(buttonCaption(text), parent);
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: #2563EB; font-weight: 600;"

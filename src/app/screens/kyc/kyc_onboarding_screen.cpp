@@ -4,6 +4,7 @@
 #include "screens/kyc/kyc_review_builders.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
+#include "widgets/button_caption.h"
 #include "widgets/safe_navigation.h"
 
 #include <QtCore/QDate>
@@ -285,7 +286,7 @@ void KycOnboardingScreen::renderFooter()
 {
     const int step = m_state.kycStep;
     m_backButton->setVisible(step > 0);
-    m_mainButton->setText(step == 5 ? QStringLiteral("Submit KYC") : QStringLiteral("Save & Continue"));
+    m_mainButton->setText(buttonCaption(step == 5 ? QStringLiteral("Submit KYC") : QStringLiteral("Save & Continue")));
 }
 
 void KycOnboardingScreen::previousStep()

@@ -1,6 +1,7 @@
 #include "screens/kyc/kyc_ui.h"
 
 #include "theme/app_theme.h"
+#include "widgets/button_caption.h"
 #include "widgets/toast_widget.h"
 
 #include <QtWidgets/QFrame>
@@ -120,7 +121,7 @@ QLabel *chip(const QString &text, const QColor &foreground, const QColor &backgr
 
 QPushButton *primaryButton(const QString &text, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new QPushButton(buttonCaption(text), parent);
     AppTheme::setRole(b, AppTheme::Role::primaryButton);
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -128,7 +129,7 @@ QPushButton *primaryButton(const QString &text, QWidget *parent)
 
 QPushButton *secondaryButton(const QString &text, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new QPushButton(buttonCaption(text), parent);
     AppTheme::setRole(b, AppTheme::Role::secondaryButton);
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -136,7 +137,7 @@ QPushButton *secondaryButton(const QString &text, QWidget *parent)
 
 QPushButton *textButton(const QString &text, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new QPushButton(buttonCaption(text), parent);
     AppTheme::setRole(b, AppTheme::Role::textButton);
     b->setCursor(Qt::PointingHandCursor);
     return b;

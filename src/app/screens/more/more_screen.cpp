@@ -13,6 +13,9 @@
 #include "services/update/app_update_notifier.h"
 #include "services/update/app_update_service.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/auth/change_pin_sheet.h"
+#include "widgets/auth/gate_dialogs.h"
+#include "widgets/auth/update_phone_sheet.h"
 #include "widgets/safe_navigation.h"
 
 #include <QtCore/QPointer>
@@ -84,12 +87,6 @@ W *named(W *widget, const QString &name)
 }
 
 } // namespace
-
-MoreScreen::Actions &MoreScreen::actions()
-{
-    static Actions slots;
-    return slots;
-}
 
 MoreScreen::MoreScreen(AppState &state, AppUpdateNotifier *updates, QWidget *parent)
     : QWidget(parent), m_state(state), m_updates(updates ? updates : &appUpdateStateProvider())
@@ -406,15 +403,9 @@ void MoreScreen::runItem(const MoreMenuItem &item)
     } else if (item.id == QLatin1String("settings.biometric")) {
         start(toggleBiometric());
     } else if (item.id == QLatin1String("settings.change_pin")) {
-        if (actions().changePinSheet)
-            start(actions().changePinSheet(this));
-        else
-            notAvailable(L10n::tr(item.labelKey));
+        ChangePinSheet::open(this, m_state);
     } else if (item.id == QLatin1String("settings.change_phone")) {
-        if (actions().updatePhoneSheet)
-            start(actions().updatePhoneSheet(this, MoreMenuController(m_state).usesFarmerKycPhoneUpdate()));
-        else
-            notAvailable(L10n::tr(item.labelKey));
+        UpdatePhoneSheet::open(this, m_state, MoreMenuController(m_state).usesFarmerKycPhoneUpdate());
     } else if (item.id == QLatin1String("about.privacy")) {
         showLegalModal(trKey("privacy_policy"), MoreLegalTexts::privacyPolicy(m_state.currentRole));
     } else if (item.section == MoreMenuSection::about) {
@@ -554,11 +545,6 @@ void MoreScreen::resizeEvent(QResizeEvent *event)
     updateLockButtonWidth();
 }
 
-void MoreScreen::notAvailable(const QString &feature)
-{
-    AppSnackBar::showMessage(this, feature + QStringLiteral(" is not available in this build."));
-}
-
 void MoreScreen::handleProfileEdit()
 {
     const MoreProfileHeaderConfig header = MoreMenuController(m_state).profileHeader();
@@ -670,26 +656,12 @@ QCoro::Task<> MoreScreen::pushRoute(QString route)
 
 QCoro::Task<> MoreScreen::showAgrovetGateDialog()
 {
-    const auto gate = actions().agrovetGateDialog;
-    if (gate) {
-        QCoro::Task<> task = gate(this);
-        co_await task;
-    } else {
-        const QString route = QStringLiteral("/agrovet/register");
-        QCoro::Task<> task = pushRoute(route);
-        co_await task;
-    }
+    QCoro::Task<> dialog = ::showAgrovetGateDialog(this, m_state);
+    co_await dialog;
 }
 
 QCoro::Task<> MoreScreen::showAggregatorGateDialog()
 {
-    const auto gate = actions().aggregatorGateDialog;
-    if (gate) {
-        QCoro::Task<> task = gate(this);
-        co_await task;
-    } else {
-        const QString route = QStringLiteral("/aggregator/register");
-        QCoro::Task<> task = pushRoute(route);
-        co_await task;
-    }
+    QCoro::Task<> dialog = ::showAggregatorGateDialog(this, m_state);
+    co_await dialog;
 }

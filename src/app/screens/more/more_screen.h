@@ -25,17 +25,6 @@ class MoreScreen : public QWidget, public MoreNavigationContext
 {
     Q_OBJECT
 public:
-    // Work of the sign-in area the screen opens (the PIN and phone sheets, the
-    // registration gate dialogs). An empty slot tells the user the feature is not part
-    // of this build.
-    struct Actions {
-        std::function<QCoro::Task<>(QWidget *context)> changePinSheet;
-        std::function<QCoro::Task<>(QWidget *context, bool farmerKycPhoneUpdate)> updatePhoneSheet;
-        std::function<QCoro::Task<>(QWidget *context)> aggregatorGateDialog;
-        std::function<QCoro::Task<>(QWidget *context)> agrovetGateDialog;
-    };
-    static Actions &actions();
-
     // `updates` null: the process's update state.
     explicit MoreScreen(AppState &state, AppUpdateNotifier *updates = nullptr, QWidget *parent = nullptr);
     ~MoreScreen() override;
@@ -78,7 +67,6 @@ private:
     void start(QCoro::Task<> task);
     void watchLoad(const std::shared_ptr<MoreProfileLoad> &load);
     void updateLockButtonWidth();
-    void notAvailable(const QString &feature);
 
     AppState &m_state;
     QPointer<AppUpdateNotifier> m_updates;

@@ -1,6 +1,7 @@
 #include "screens/more/more_sheets.h"
 
 #include "screens/more/more_components.h"
+#include "widgets/button_caption.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -41,7 +42,7 @@ QLabel *wrapped(const QString &text, const char *name, const QString &style, QWi
 
 QPushButton *fullButton(const QString &text, const char *name, const QString &background, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new QPushButton(buttonCaption(text), parent);
     b->setObjectName(QLatin1String(name));
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; "

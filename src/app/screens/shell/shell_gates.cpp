@@ -3,10 +3,12 @@
 #include "navigation/navigator.h"
 #include "services/app_state.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/auth/gate_dialogs.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
+#include <qcoro/qcorotask.h>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -61,58 +63,24 @@ void explain(QWidget *context, const QString &title, const QString &text, const 
         options);
 }
 
+// The registration and KYC gates are the sign-in area's dialogs. They run on their own
+// and open the registration or KYC route themselves when the user chooses to.
 void defaultAggregatorGate(QWidget *context, AppState &state)
 {
-    const AggregatorAccessState access = state.aggregatorAccessState();
-    if (access == AggregatorAccessState::underReview) {
-        explain(context, QStringLiteral("Registration under review"),
-                QStringLiteral("Your facility registration is awaiting review. Aggregator operations will unlock "
-                               "after approval."),
-                {}, {}, QStringLiteral("hourglass"));
-        return;
-    }
-    explain(context, QStringLiteral("Facility registration required"),
-            QStringLiteral("Complete your facility registration and obtain approval before using aggregator "
-                           "operations."),
-            QStringLiteral("Open registration"), QStringLiteral("/aggregator/register"), QStringLiteral("lock"));
+    if (context)
+        QCoro::connect(showAggregatorGateDialog(context, state), context, [] {});
 }
 
 void defaultAgrovetGate(QWidget *context, AppState &state)
 {
-    switch (state.agrovetAccessState()) {
-    case AgrovetAccessState::underReview:
-        explain(context, QStringLiteral("Registration under review"),
-                QStringLiteral("Your registration is awaiting review by a cooperative administrator. Catalog, credit, "
-                               "inventory, and sync operations will unlock after approval."),
-                {}, {}, QStringLiteral("hourglass"));
-        return;
-    case AgrovetAccessState::changesRequested:
-    case AgrovetAccessState::rejected:
-        explain(context, QStringLiteral("Application needs attention"),
-                QStringLiteral("Review your store registration and submit it again to unlock store operations."),
-                QStringLiteral("Open registration"), QStringLiteral("/agrovet/register"), QStringLiteral("warning"));
-        return;
-    case AgrovetAccessState::suspended:
-        explain(context, QStringLiteral("Store access suspended"),
-                QStringLiteral("Your store registration is not active. Contact a cooperative administrator."), {}, {},
-                QStringLiteral("lock"));
-        return;
-    case AgrovetAccessState::notStarted:
-    case AgrovetAccessState::draft:
-    case AgrovetAccessState::verified:
-        break;
-    }
-    explain(context, QStringLiteral("Complete your store registration"),
-            QStringLiteral("Register your agrovet store and obtain approval to unlock catalog, credit, inventory, and "
-                           "sync operations."),
-            QStringLiteral("Open registration"), QStringLiteral("/agrovet/register"), QStringLiteral("store"));
+    if (context)
+        QCoro::connect(showAgrovetGateDialog(context, state), context, [] {});
 }
 
 void defaultKycGate(QWidget *context, AppState &, const QString &featureName)
 {
-    explain(context, QStringLiteral("KYC Verification Required"),
-            QStringLiteral("Complete your KYC profile to use ") + featureName + QStringLiteral("."),
-            QStringLiteral("Complete KYC"), QStringLiteral("/kyc_onboarding"), QStringLiteral("verified_user"));
+    if (context)
+        QCoro::connect(showKycGateDialog(context, featureName), context, [](const std::optional<bool> &) {});
 }
 
 void defaultSnackBar(QWidget *context, const QString &text, std::chrono::milliseconds duration)

@@ -9,9 +9,8 @@ class AppState;
 class QWidget;
 
 // The gate answers the shell gives where a tab, a sidebar entry or a desktop view is
-// chosen. Each is a replaceable handler, so the registration and KYC gate dialogs of the
-// sign-in area plug in here; until then a plain explanatory dialog stands in. Tests
-// install recording handlers.
+// chosen. Each is a replaceable handler; the built-in ones open the registration and KYC
+// gate dialogs of the sign-in area. Tests install recording handlers.
 namespace ShellGates {
 
 struct Handlers

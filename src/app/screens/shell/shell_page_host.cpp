@@ -34,22 +34,31 @@ QWidget *noticePage(const QString &objectName, const QString &caption, const QSt
     QPalette palette = page->palette();
     palette.setColor(QPalette::Window, AppTheme::color(AppTheme::Color::pageBackground));
     page->setPalette(palette);
-    auto *column = new QVBoxLayout(page);
-    column->setAlignment(Qt::AlignCenter);
-    column->setContentsMargins(32, 32, 32, 32);
+    // The notice is a column of at most 440 px, centred: its texts wrap at the column's
+    // width, not at the width of the widest button.
+    auto *outer = new QHBoxLayout(page);
+    outer->setContentsMargins(32, 32, 32, 32);
+    auto *panel = new QWidget(page);
+    panel->setMaximumWidth(440);
+    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    outer->addStretch(1);
+    outer->addWidget(panel, 100, Qt::AlignVCenter);
+    outer->addStretch(1);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     if (!caption.isEmpty()) {
-        auto *top = new QLabel(caption, page);
+        auto *top = new QLabel(caption, panel);
         top->setObjectName(objectName + QStringLiteral("Caption"));
         top->setAlignment(Qt::AlignCenter);
         AppTheme::setRole(top, AppTheme::Role::secondaryText);
         column->addWidget(top);
     }
-    auto *glyph = new QLabel(page);
+    auto *glyph = new QLabel(panel);
     glyph->setAlignment(Qt::AlignCenter);
     glyph->setPixmap(ShellIcon::pixmap(icon, 44, iconColor));
     column->addWidget(glyph);
-    auto *title = new QLabel(heading, page);
+    auto *title = new QLabel(heading, panel);
     title->setObjectName(objectName + QStringLiteral("Heading"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
@@ -58,15 +67,14 @@ QWidget *noticePage(const QString &objectName, const QString &caption, const QSt
     font.setBold(true);
     title->setFont(font);
     column->addWidget(title);
-    auto *body = new QLabel(text, page);
+    auto *body = new QLabel(text, panel);
     body->setObjectName(objectName + QStringLiteral("Text"));
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
-    body->setMaximumWidth(440);
     AppTheme::setRole(body, AppTheme::Role::secondaryText);
-    column->addWidget(body, 0, Qt::AlignHCenter);
+    column->addWidget(body);
     for (const NoticeButton &spec : buttons) {
-        auto *button = new QPushButton(spec.text, page);
+        auto *button = new QPushButton(spec.text, panel);
         button->setObjectName(spec.objectName);
         button->setMinimumWidth(220);
         QObject::connect(button, &QPushButton::clicked, page, spec.onPress);
@@ -75,16 +83,35 @@ QWidget *noticePage(const QString &objectName, const QString &caption, const QSt
     return page;
 }
 
+// A route's lock page leaves the route: back to the page below, or the role shell.
+void addGoBack(QList<NoticeButton> &buttons, ShellPageHost *host)
+{
+    if (host->placement() == ShellPageHost::Placement::route)
+        buttons.append({QStringLiteral("Go back"), QStringLiteral("gateGoBackButton"),
+                        [host] { SafeNavigation::popOrReplace(host); }});
+}
+
 } // namespace
 
-ShellPageHost::ShellPageHost(AppState &state, ShellPage page, QWidget *parent)
-    : QWidget(parent), m_state(state), m_page(std::move(page))
+ShellPageHost::ShellPageHost(AppState &state, ShellPage page, QWidget *parent, Placement placement)
+    : QWidget(parent), m_state(state), m_page(std::move(page)), m_placement(placement)
 {
     setObjectName(QStringLiteral("shellPageHost"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     rebuild(decide());
     connect(&m_state, &AppState::changed, this, &ShellPageHost::evaluate);
+}
+
+ShellPageHost *ShellPageHost::forRoute(AppState &state, const RouteTable::RouteEntry &entry, const QVariantMap &values,
+                                       QWidget *parent)
+{
+    ShellPage page{entry.page, values, {}, {}};
+    if (entry.gate.kind == RouteTable::GateKind::processing)
+        page.processingGateRoute = entry.name;
+    else if (entry.gate.kind == RouteTable::GateKind::agrovetActivity)
+        page.agrovetGateFeature = entry.gate.featureLabel;
+    return new ShellPageHost(state, page, parent, Placement::route);
 }
 
 ShellPageHost::Shown ShellPageHost::decide() const
@@ -176,6 +203,7 @@ QWidget *ShellPageHost::buildProcessingLock()
                                 navigator->pushNamed(QStringLiteral("/aggregator/processing"));
                         }});
     }
+    addGoBack(buttons, this);
     const QColor color = texts.icon == QLatin1String("hourglass") ? QColor(0xD9, 0x77, 0x06) : QColor(0x94, 0xA3, 0xB8);
     return noticePage(QStringLiteral("processingLockPage"), QStringLiteral("Access restricted"), texts.icon, color,
                       texts.heading, texts.body, buttons);
@@ -185,17 +213,20 @@ QWidget *ShellPageHost::buildProcessingDenied()
 {
     const RouteTable::Gate *gate = ProcessingAccess::gateOfRoute(m_page.processingGateRoute);
     const QString phrase = ProcessingAccess::accessPhrase(gate ? gate->access : QString());
+    QList<NoticeButton> buttons;
+    addGoBack(buttons, this);
     return noticePage(QStringLiteral("processingDeniedPage"), QStringLiteral("Access restricted"), QStringLiteral("lock"),
                       QColor(0x94, 0xA3, 0xB8), QStringLiteral("This workspace is not assigned to you."),
-                      QStringLiteral("Ask your facility manager for ") + phrase + QStringLiteral("."), {});
+                      QStringLiteral("Ask your facility manager for ") + phrase + QStringLiteral("."), buttons);
 }
 
 QWidget *ShellPageHost::buildAgrovetLock()
 {
     const QString feature = m_page.agrovetGateFeature;
+    QList<NoticeButton> buttons{{QStringLiteral("View registration status"), QStringLiteral("agrovetLockAction"),
+                                 [this] { ShellGates::showAgrovetGate(this, m_state); }}};
+    addGoBack(buttons, this);
     return noticePage(QStringLiteral("agrovetLockPage"), feature, QStringLiteral("lock"), QColor(0xD9, 0x77, 0x06),
                       feature + QStringLiteral(" is locked"),
-                      QStringLiteral("This part of your store unlocks once your agrovet registration is approved."),
-                      {{QStringLiteral("View registration status"), QStringLiteral("agrovetLockAction"),
-                        [this] { ShellGates::showAgrovetGate(this, m_state); }}});
+                      QStringLiteral("This part of your store unlocks once your agrovet registration is approved."), buttons);
 }

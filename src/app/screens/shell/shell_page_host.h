@@ -6,6 +6,9 @@
 
 class AppState;
 class QVBoxLayout;
+namespace RouteTable {
+struct RouteEntry;
+}
 
 // Shows one ShellPage: the page the registry builds for its class, or the "not available
 // in this build" page when this build has none; behind its gate (the processing access
@@ -18,12 +21,20 @@ class ShellPageHost : public QWidget
     Q_OBJECT
 public:
     enum class Shown { page, unavailable, processingLock, processingDenied, agrovetLock };
+    // Inside the shell (a tab or a workstation view) or as the page of a named route; a
+    // route's lock pages add "Go back", which leaves the route.
+    enum class Placement { shell, route };
 
-    ShellPageHost(AppState &state, ShellPage page, QWidget *parent = nullptr);
+    ShellPageHost(AppState &state, ShellPage page, QWidget *parent = nullptr, Placement placement = Placement::shell);
+
+    // The page of a gated named route inside its gate.
+    static ShellPageHost *forRoute(AppState &state, const RouteTable::RouteEntry &entry, const QVariantMap &values,
+                                   QWidget *parent = nullptr);
 
     void setPage(const ShellPage &page);
     const ShellPage &page() const { return m_page; }
     Shown shown() const { return m_shown; }
+    Placement placement() const { return m_placement; }
     QWidget *content() const { return m_content; }
 
 private:
@@ -36,6 +47,7 @@ private:
 
     AppState &m_state;
     ShellPage m_page;
+    Placement m_placement;
     Shown m_shown = Shown::page;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_layout = nullptr;

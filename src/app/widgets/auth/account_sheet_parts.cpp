@@ -1,6 +1,7 @@
 #include "widgets/auth/account_sheet_parts.h"
 
 #include "widgets/auth/auth_controls.h"
+#include "widgets/button_caption.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -44,7 +45,7 @@ QLineEdit *field(const QString &objectName, const QString &hint, QWidget *parent
 
 QPushButton *mainButton(const QString &text, const QString &objectName, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new QPushButton(buttonCaption(text), parent);
     button->setObjectName(objectName);
     button->setMinimumHeight(52);
     return button;
@@ -61,7 +62,7 @@ void setLoading(QPushButton *button, bool loading, const QString &label)
     }
     if (spinner)
         spinner->setVisible(loading);
-    button->setText(loading ? QString() : label);
+    button->setText(loading ? QString() : buttonCaption(label));
     button->setEnabled(!loading);
 }
 
