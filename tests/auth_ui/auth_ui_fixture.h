@@ -8,6 +8,7 @@
 #include "support/backend_fixture.h"
 #include "support/fake_clock.h"
 #include "support/test_environment.h"
+#include "support/ui_driver.h"
 
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
@@ -39,50 +40,3 @@ struct UiState {
         store.reset();
     }
 };
-
-// Finding and driving widgets by object name.
-namespace Ui {
-
-template <typename T = QWidget>
-T *find(QWidget *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    // The visible one wins: pages being replaced linger until deleted.
-    for (T *w : root->findChildren<T *>(name)) {
-        if (w->isVisible())
-            return w;
-    }
-    return nullptr;
-}
-
-template <typename T = QWidget>
-T *waitFor(QWidget *root, const QString &name, int timeoutMs = 5000)
-{
-    T *found = nullptr;
-    (void)QTest::qWaitFor([&] { return (found = find<T>(root, name)) != nullptr; }, timeoutMs);
-    return found;
-}
-
-inline bool click(QWidget *root, const QString &name)
-{
-    auto *button = waitFor<QAbstractButton>(root, name);
-    if (!button || !button->isEnabled())
-        return false;
-    button->click();
-    QCoreApplication::processEvents();
-    return true;
-}
-
-inline bool type(QWidget *root, const QString &name, const QString &text)
-{
-    auto *edit = waitFor<QLineEdit>(root, name);
-    if (!edit)
-        return false;
-    edit->setFocus();
-    QTest::keyClicks(edit, text);
-    QCoreApplication::processEvents();
-    return true;
-}
-
-} // namespace Ui

@@ -160,8 +160,9 @@ TEST_F(RoleSelectionTest, LeavingTheSwitcherPopsOrFallsBack)
         screen->exitRoleSwitcher(c.role);
         QCoreApplication::processEvents();
         EXPECT_EQ(m_navigator->currentRoute(), c.route) << c.onTop;
-        if (c.onTop)
+        if (c.onTop) {
             EXPECT_EQ(result, c.role ? QVariant(c.role->name()) : QVariant());
+        }
     }
 }
 

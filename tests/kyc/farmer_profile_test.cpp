@@ -101,8 +101,20 @@ TEST_F(FarmerProfileLoadTest, AQueuedResubmissionStandsAgainstAnOlderRejection)
     EXPECT_EQ(state->kycStatus, QStringLiteral("Pending Audit"));
 }
 
+TEST_F(FarmerProfileLoadTest, AnAccountStillBeingRegisteredKeepsItsSession)
+{
+    // Code sent or verified, PIN not yet chosen: the backend has no rows for it yet.
+    state->isAuthenticated = false;
+    runTask(state->loadFarmerProfile(kFarmerPhone));
+    QTest::qWait(50);
+    EXPECT_EQ(state->sessionPhone, kFarmerPhone);
+    EXPECT_FALSE(stored());
+    EXPECT_TRUE(writesTo(QStringLiteral("profiles")).isEmpty());
+}
+
 TEST_F(FarmerProfileLoadTest, AnOrphanedSessionIsSignedOutWithoutSaving)
 {
+    state->isAuthenticated = true;
     runTask(state->loadFarmerProfile(kFarmerPhone));
     EXPECT_TRUE(QTest::qWaitFor([this] { return state->sessionPhone.isEmpty(); }, 3000));
     EXPECT_TRUE(state->sessionPhone.isEmpty());

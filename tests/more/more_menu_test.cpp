@@ -169,8 +169,9 @@ TEST_F(MoreMenuTest, StatusLabelsCoverEveryAccessState)
     for (const auto &c : cases) {
         EXPECT_EQ(MoreMenuCatalog::aggregatorBadge(*stateFor(UserRole::aggregator, c.status)), QString::fromUtf8(c.aggregator));
         EXPECT_EQ(MoreMenuCatalog::agrovetBadge(*stateFor(UserRole::agrovet, c.status)), QString::fromUtf8(c.agrovet));
-        if (c.exporter)
+        if (c.exporter) {
             EXPECT_EQ(MoreMenuCatalog::exporterBadge(*stateFor(UserRole::exporter, c.status)), QString::fromUtf8(c.exporter));
+        }
     }
     auto none = AppState::createDetached();
     EXPECT_EQ(MoreMenuCatalog::aggregatorBadge(*none), QStringLiteral("Aggregator · Registration Incomplete"));

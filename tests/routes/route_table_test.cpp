@@ -9,6 +9,7 @@
 
 #include <QtCore/QSet>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 namespace {
 
@@ -228,7 +229,14 @@ TEST_F(RoutesTest, UnavailablePageSnapshot)
 
     navigator.resetTo(QStringLiteral("/exporter/consignment-readiness"));
     saveSnapshot(&navigator, QStringLiteral("routes_argument_refusal_page"));
-    EXPECT_FALSE(navigator.currentWidget()->findChild<QWidget *>(QStringLiteral("routeArgumentRefusalPageBack"))->isVisible());
+    QWidget *refusal = navigator.currentWidget();
+    EXPECT_FALSE(refusal->findChild<QWidget *>(QStringLiteral("routeArgumentRefusalPageBack"))->isVisible());
+    // Alone on the stack the page offers the way on instead: nobody is signed in, so the start.
+    auto *onward = refusal->findChild<QPushButton *>(QStringLiteral("routeArgumentRefusalPageContinue"));
+    ASSERT_NE(onward, nullptr);
+    ASSERT_TRUE(onward->isVisible());
+    onward->click();
+    EXPECT_EQ(navigator.routeStack(), QStringList{QStringLiteral("/")});
 }
 
 } // namespace

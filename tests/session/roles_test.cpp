@@ -76,8 +76,9 @@ TEST_P(RolePickTest, PicksInOrder)
     EXPECT_EQ(picked, c.expected);
     EXPECT_EQ(state->currentRole, c.currentAfter);
     EXPECT_EQ(state->roleAuthorized, c.authorized);
-    if (c.expected)
+    if (c.expected) {
         EXPECT_EQ(prefs().string(state->rolePreferenceKey()), c.expected->name()) << "the choice is stored";
+    }
 }
 
 const QString kFarmer = QStringLiteral("farmer");

@@ -218,6 +218,7 @@ TEST_F(WorkstationTest, RailSelectionMovesTheWorkstationView)
 TEST_F(WorkstationTest, ExporterWorkstationAndItsViewGate)
 {
     signIn(UserRole::exporter, "submitted");
+    registerPages({QStringLiteral("ExporterDesktopWorkstation")});
     showShell(1280);
     EXPECT_EQ(named("workstationHeader"), nullptr);
     EXPECT_EQ(shell->workstation()->pane()->page().pageClass, QStringLiteral("ExporterDesktopWorkstation"));
@@ -229,6 +230,23 @@ TEST_F(WorkstationTest, ExporterWorkstationAndItsViewGate)
     enrol(UserRole::exporter, "approved");
     ShellNavigation::openExporterDesktopView(shell, *state, ExporterDesktopView::consignments);
     EXPECT_EQ(state->exporterDesktopView, ExporterDesktopView::consignments);
+}
+
+TEST_F(WorkstationTest, WithoutItsOwnWorkstationTheExporterGetsTheSharedHeaderAndMore)
+{
+    signIn(UserRole::exporter, "submitted");
+    registerPages({QStringLiteral("MoreScreen")});
+    showShell(1280);
+    ASSERT_NE(named("workstationHeader"), nullptr);
+    EXPECT_EQ(label("workstationTitle")->text(), QStringLiteral("Export warehouse"));
+    EXPECT_NE(shell->workstation()->findChild<QToolButton *>(QStringLiteral("logoutButton")), nullptr);
+    EXPECT_EQ(shell->workstation()->pane()->shown(), ShellPageHost::Shown::unavailable);
+
+    ShellNavigation::openExporterDesktopView(shell, *state, ExporterDesktopView::settings);
+    settle();
+    EXPECT_EQ(label("workstationViewLabel")->text(), QStringLiteral("More"));
+    EXPECT_EQ(shell->workstation()->pane()->page().pageClass, QStringLiteral("MoreScreen"));
+    EXPECT_EQ(shell->workstation()->pane()->shown(), ShellPageHost::Shown::page);
 }
 
 TEST_F(WorkstationTest, NarrowWindowShowsNoSignOutButton)

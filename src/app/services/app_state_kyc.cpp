@@ -328,6 +328,10 @@ QCoro::Task<> AppState::loadFarmerProfile(QString phone)
                                                           .eq(QStringLiteral("user_phone"), phone)
                                                           .maybeSingle();
             if (!stored && !profileRow && !kycRow) {
+                // An account still being registered has no rows yet: there is nothing to
+                // load, and its half-made session must not be torn down.
+                if (!isAuthenticated)
+                    co_return;
                 qCWarning(lcKyc).noquote() << QStringLiteral("Orphaned session detected for ") + phone
                         + QStringLiteral(" - clearing invalid session state.");
                 logout(); // started, not awaited: the session is being torn down

@@ -1,7 +1,9 @@
 #include "widgets/route_notice_page.h"
 
 #include "navigation/navigator.h"
+#include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "widgets/safe_navigation.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
@@ -59,15 +61,28 @@ RouteNoticePage::RouteNoticePage(const QString &objectName, const QString &title
             }
         }
     });
+    // Opened as the only page (a route that replaced the one before it), the way on is
+    // the signed-in user's workspace, or the start screen.
+    auto *onward = new QPushButton(QStringLiteral("Continue"), this);
+    onward->setObjectName(objectName + QStringLiteral("Continue"));
+    onward->setVisible(false);
+    connect(onward, &QPushButton::clicked, this, [this] {
+        const bool signedIn = AppState::instance().isAuthenticated;
+        SafeNavigation::popOrReplace(this, signedIn ? QStringLiteral("/dashboard") : QStringLiteral("/"));
+    });
     layout->addSpacing(8);
     layout->addWidget(back, 0, Qt::AlignHCenter);
+    layout->addWidget(onward, 0, Qt::AlignHCenter);
     m_backButton = back;
+    m_continueButton = onward;
 }
 
 void RouteNoticePage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     auto *navigator = qobject_cast<Navigator *>(parentWidget());
-    m_backButton->setVisible(navigator && navigator->canPop());
+    const bool below = navigator && navigator->canPop();
+    m_backButton->setVisible(below);
+    m_continueButton->setVisible(navigator && !below);
     layout()->activate();
 }

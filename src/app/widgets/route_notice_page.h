@@ -5,7 +5,8 @@
 class QLabel;
 
 // A plain page that explains why a route shows nothing else: a title, a sentence, the
-// route's name and a "Go back" button (shown only when a page lies below).
+// route's name and a way on: "Go back" when a page lies below, otherwise "Continue" to
+// the workspace (or the start screen when nobody is signed in), so it is never a dead end.
 class RouteNoticePage : public QWidget
 {
     Q_OBJECT
@@ -18,4 +19,5 @@ protected:
 
 private:
     QWidget *m_backButton = nullptr;
+    QWidget *m_continueButton = nullptr;
 };

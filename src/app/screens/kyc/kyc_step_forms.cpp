@@ -4,6 +4,7 @@
 
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
+#include "theme/app_theme.h"
 
 #include <QtCore/QDate>
 #include <QtWidgets/QCalendarWidget>
@@ -116,6 +117,7 @@ QWidget *KycOnboardingScreen::buildPersonalStep()
     QWidget *dobBlock = fieldWithError(m_dob, m_dobError, QStringLiteral("Date of Birth"), page);
     auto *calendar = new QPushButton(QStringLiteral("▾"), m_dob);
     calendar->setObjectName(QStringLiteral("kycDobPickerButton"));
+    AppTheme::setRole(calendar, AppTheme::Role::textButton);
     calendar->setFlat(true);
     calendar->setCursor(Qt::PointingHandCursor);
     auto *inside = new QHBoxLayout(m_dob);

@@ -154,6 +154,8 @@ QFrame *topBar(const QString &titleText, bool withBack, QWidget *parent, QLabel 
     if (withBack) {
         auto *button = new QPushButton(QStringLiteral("←"), bar);
         button->setObjectName(QStringLiteral("topBarBackButton"));
+        AppTheme::setRole(button, AppTheme::Role::textButton);
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 0; font-size: 20px; }"));
         button->setFlat(true);
         button->setFixedSize(40, 40);
         button->setToolTip(QStringLiteral("Back"));

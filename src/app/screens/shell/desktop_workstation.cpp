@@ -1,6 +1,7 @@
 #include "screens/shell/desktop_workstation.h"
 
 #include "navigation/navigator.h"
+#include "navigation/page_registry.h"
 #include "screens/shell/role_tabs.h"
 #include "screens/shell/shell_page_host.h"
 #include "screens/shell/workstation_views.h"
@@ -16,6 +17,13 @@
 #include <QtWidgets/QToolButton>
 
 namespace {
+
+// The exporter's workstation brings its own header and views once this build has it;
+// until then the exporter gets the shared header (and with it the way to sign out).
+bool ownsExporterWorkstation()
+{
+    return PageRegistry::contains(QString::fromLatin1(WorkstationViews::kExporterWorkstationPage));
+}
 
 struct CurrentView
 {
@@ -42,7 +50,10 @@ CurrentView currentView(const AppState &state, UserRole role)
     case UserRole::exporter:
         break;
     }
-    return {{}, ShellPage{QStringLiteral("ExporterDesktopWorkstation"), {}, {}, {}}, 1};
+    if (ownsExporterWorkstation())
+        return {{}, ShellPage{QString::fromLatin1(WorkstationViews::kExporterWorkstationPage), {}, {}, {}}, 1};
+    return {WorkstationViews::exporterInfo(state.exporterDesktopView),
+            WorkstationViews::exporterPage(state.exporterDesktopView), int(state.exporterDesktopHistory.size())};
 }
 
 QLabel *chevron(QWidget *parent)
@@ -61,7 +72,7 @@ DesktopWorkstation::DesktopWorkstation(AppState &state, UserRole role, QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (m_role != UserRole::exporter) {
+    if (m_role != UserRole::exporter || !ownsExporterWorkstation()) {
         buildHeader();
         column->addWidget(m_header);
     }
