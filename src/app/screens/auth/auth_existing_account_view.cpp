@@ -230,11 +230,11 @@ QCoro::Task<> LanguageAuthScreen::submitExistingAccountVerification()
     if (f.isVerifyingExistingAccount)
         co_return;
     if (f.pin.size() < 4) {
-        update([](AuthScreenFields &s) { s.errorMessage = QStringLiteral("Please enter your 4-digit PIN"); });
+        showError(QStringLiteral("Please enter your 4-digit PIN"));
         co_return;
     }
     if (!m_state.isOnline) {
-        update([](AuthScreenFields &s) { s.errorMessage = QStringLiteral("Internet connection is required to verify your account."); });
+        showError(QStringLiteral("Internet connection is required to verify your account."));
         co_return;
     }
     QPointer<LanguageAuthScreen> self(this);

@@ -83,14 +83,14 @@ QCoro::Task<> LanguageAuthScreen::sendPinResetCode()
 {
     QPointer<LanguageAuthScreen> self(this);
     const QString phone = AppState::composePhoneWithCountryCode(f.phone, f.forgotPinCountryCode);
-    update([](AuthScreenFields &s) { s.errorMessage.clear(); });
+    showError({});
     QPointer<BlockingProgressDialog> progress = openProgress();
     const auto message = co_await m_state.initiatePinReset(phone);
     BlockingProgressDialog::closeIfOpen(progress);
     if (!self || !stillShown())
         co_return;
     if (message) {
-        update([&message](AuthScreenFields &s) { s.errorMessage = *message; });
+        showError(*message);
         co_return;
     }
     startCountdown();
@@ -144,20 +144,18 @@ AuthPage *LanguageAuthScreen::buildForgotPinStep2View()
 QCoro::Task<> LanguageAuthScreen::verifyPinResetCode()
 {
     if (f.code.size() < 6) {
-        update([](AuthScreenFields &s) { s.errorMessage = QStringLiteral("Please enter the 6-digit code"); });
+        showError(QStringLiteral("Please enter the 6-digit code"));
         co_return;
     }
     QPointer<LanguageAuthScreen> self(this);
-    update([](AuthScreenFields &s) { s.errorMessage.clear(); });
+    showError({});
     QPointer<BlockingProgressDialog> progress = openProgress();
     const bool accepted = co_await m_state.verifyOtp(f.code);
     BlockingProgressDialog::closeIfOpen(progress);
     if (!self || !stillShown())
         co_return;
     if (!accepted) {
-        update([](AuthScreenFields &s) {
-            s.errorMessage = QStringLiteral("Verification failed. Please check the code and try again.");
-        });
+        showError(QStringLiteral("Verification failed. Please check the code and try again."));
         co_return;
     }
     update([](AuthScreenFields &s) {
@@ -174,7 +172,7 @@ QCoro::Task<> LanguageAuthScreen::resendPinResetCode()
     // The resend asks for the same number as step 1: the typed number under the country
     // code chosen there.
     const QString phone = AppState::composePhoneWithCountryCode(f.phone.trimmed(), f.forgotPinCountryCode);
-    update([](AuthScreenFields &s) { s.errorMessage.clear(); });
+    showError({});
     QPointer<BlockingProgressDialog> progress = openProgress();
     std::optional<QString> message;
     std::exception_ptr thrown;
@@ -189,14 +187,12 @@ QCoro::Task<> LanguageAuthScreen::resendPinResetCode()
     if (thrown) {
         const UserFacingError error = AppErrorHandler::parse(thrown, QStringLiteral("resendPinResetOtp"));
         const bool network = error.category() == ErrorCategory::network;
-        update([network](AuthScreenFields &s) {
-            s.errorMessage = network ? QStringLiteral("Unable to resend code. Please check your internet connection.")
-                                     : QStringLiteral("Unable to resend verification code. Please try again.");
-        });
+        showError(network ? QStringLiteral("Unable to resend code. Please check your internet connection.")
+                                     : QStringLiteral("Unable to resend verification code. Please try again."));
         co_return;
     }
     if (message) {
-        update([&message](AuthScreenFields &s) { s.errorMessage = *message; });
+        showError(*message);
         co_return;
     }
     startCountdown();
@@ -232,18 +228,18 @@ AuthPage *LanguageAuthScreen::buildForgotPinStep3View()
 QCoro::Task<> LanguageAuthScreen::resetPinAndLogin()
 {
     if (f.pin.size() < 4) {
-        update([](AuthScreenFields &s) { s.errorMessage = QStringLiteral("Please enter a 4-digit PIN"); });
+        showError(QStringLiteral("Please enter a 4-digit PIN"));
         co_return;
     }
     QPointer<LanguageAuthScreen> self(this);
-    update([](AuthScreenFields &s) { s.errorMessage.clear(); });
+    showError({});
     QPointer<BlockingProgressDialog> progress = openProgress();
     const auto message = co_await m_state.completePinReset(f.pin);
     BlockingProgressDialog::closeIfOpen(progress);
     if (!self || !stillShown())
         co_return;
     if (message) {
-        update([&message](AuthScreenFields &s) { s.errorMessage = *message; });
+        showError(*message);
         co_return;
     }
     feedback(QStringLiteral("PIN reset successfully! Welcome to your dashboard."), true);

@@ -305,11 +305,11 @@ QCoro::Task<> LanguageAuthScreen::submitLogin()
     const QString phone = AppState::composePhoneWithCountryCode(f.identifier, f.loginCountryCode);
     const qsizetype digits = AppState::phoneDigits(phone).size();
     if (digits < 9 || digits > 15) {
-        update([](AuthScreenFields &s) { s.errorMessage = QStringLiteral("Enter the phone number used when you registered."); });
+        showError(QStringLiteral("Enter the phone number used when you registered."));
         co_return;
     }
     if (f.pin.size() < 4) {
-        update([](AuthScreenFields &s) { s.errorMessage = QStringLiteral("Please enter your 4-digit PIN"); });
+        showError(QStringLiteral("Please enter your 4-digit PIN"));
         co_return;
     }
     co_await signInWithRequirement(phone, false);
@@ -320,7 +320,7 @@ QCoro::Task<> LanguageAuthScreen::submitQuickLogin()
     if (f.isSigningIn)
         co_return;
     if (f.pin.size() < 4) {
-        update([](AuthScreenFields &s) { s.errorMessage = QStringLiteral("Please enter your 4-digit PIN"); });
+        showError(QStringLiteral("Please enter your 4-digit PIN"));
         co_return;
     }
     if (m_state.lastRememberedPhone.isEmpty()) {
@@ -458,7 +458,7 @@ QCoro::Task<> LanguageAuthScreen::verifyLoginOtp()
     const QString code = f.code.trimmed();
     static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
     if (!sixDigits.match(code).hasMatch()) {
-        update([](AuthScreenFields &s) { s.errorMessage = QStringLiteral("Enter the 6-digit SMS code."); });
+        showError(QStringLiteral("Enter the 6-digit SMS code."));
         co_return;
     }
     update([](AuthScreenFields &s) {
@@ -502,7 +502,7 @@ QCoro::Task<> LanguageAuthScreen::resendLoginOtp()
     if (!self || !stillShown())
         co_return;
     if (message) {
-        update([&message](AuthScreenFields &s) { s.errorMessage = *message; });
+        showError(*message);
         co_return;
     }
     startCountdown();

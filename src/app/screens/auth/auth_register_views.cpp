@@ -136,17 +136,15 @@ AuthPage *LanguageAuthScreen::buildRegisterStep1View()
 QCoro::Task<> LanguageAuthScreen::submitRegisterStep1()
 {
     if (!m_state.isOnline) {
-        update([](AuthScreenFields &s) {
-            s.errorMessage = QStringLiteral("Internet connection is required to create a new account. Please connect to the "
-                                            "internet and try again.");
-        });
+        showError(QStringLiteral("Internet connection is required to create a new account. Please connect to the "
+                                 "internet and try again."));
         co_return;
     }
     QPointer<LanguageAuthScreen> self(this);
     const QString phone = RegistrationForm::composePhone(f.phone, f.registerCountryCode);
     const QString firstName = f.name.trimmed();
     const QString idNumber = f.identifier.trimmed();
-    update([](AuthScreenFields &s) { s.errorMessage.clear(); });
+    showError({});
     QPointer<BlockingProgressDialog> progress = openProgress();
 
     std::optional<QString> failure;
@@ -163,11 +161,11 @@ QCoro::Task<> LanguageAuthScreen::submitRegisterStep1()
         co_return;
     if (thrown) {
         const QString text = RegistrationForm::smsFailureText(describeError(thrown));
-        update([&text](AuthScreenFields &s) { s.errorMessage = QStringLiteral("Registration failed: ") + text; });
+        showError(QStringLiteral("Registration failed: ") + text);
         co_return;
     }
     if (failure) {
-        update([&failure](AuthScreenFields &s) { s.errorMessage = *failure; });
+        showError(*failure);
         co_return;
     }
     if (!stillShown())
@@ -228,7 +226,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep2View()
 QCoro::Task<> LanguageAuthScreen::resendRegistrationCode()
 {
     QPointer<LanguageAuthScreen> self(this);
-    update([](AuthScreenFields &s) { s.errorMessage.clear(); });
+    showError({});
     QPointer<BlockingProgressDialog> progress = openProgress();
     std::optional<QString> failure;
     std::exception_ptr thrown;
@@ -242,11 +240,11 @@ QCoro::Task<> LanguageAuthScreen::resendRegistrationCode()
         co_return;
     if (thrown) {
         const QString text = RegistrationForm::smsFailureText(describeError(thrown));
-        update([&text](AuthScreenFields &s) { s.errorMessage = text; });
+        showError(text);
         co_return;
     }
     if (failure) {
-        update([&failure](AuthScreenFields &s) { s.errorMessage = *failure; });
+        showError(*failure);
         co_return;
     }
     startCountdown();
@@ -255,27 +253,23 @@ QCoro::Task<> LanguageAuthScreen::resendRegistrationCode()
 QCoro::Task<> LanguageAuthScreen::submitRegisterStep2()
 {
     if (f.code.size() < 6) {
-        update([](AuthScreenFields &s) { s.errorMessage = QStringLiteral("Please enter the 6-digit code"); });
+        showError(QStringLiteral("Please enter the 6-digit code"));
         co_return;
     }
     if (!m_state.isOnline) {
-        update([](AuthScreenFields &s) {
-            s.errorMessage = QStringLiteral("Internet connection is required to verify the code. Please check your internet "
-                                            "connection.");
-        });
+        showError(QStringLiteral("Internet connection is required to verify the code. Please check your internet "
+                                 "connection."));
         co_return;
     }
     QPointer<LanguageAuthScreen> self(this);
-    update([](AuthScreenFields &s) { s.errorMessage.clear(); });
+    showError({});
     QPointer<BlockingProgressDialog> progress = openProgress();
     const bool accepted = co_await m_state.verifyOtp(f.code);
     BlockingProgressDialog::closeIfOpen(progress);
     if (!self || !stillShown())
         co_return;
     if (!accepted) {
-        update([](AuthScreenFields &s) {
-            s.errorMessage = QStringLiteral("Verification failed. Please check the code and try again.");
-        });
+        showError(QStringLiteral("Verification failed. Please check the code and try again."));
         co_return;
     }
     const RegistrationPath path = co_await m_state.resolveRegistrationPath();
@@ -371,23 +365,21 @@ QCoro::Task<> LanguageAuthScreen::toggleBiometrics(bool on)
 QCoro::Task<> LanguageAuthScreen::submitRegisterStep3()
 {
     if (f.pin.size() < 4) {
-        update([](AuthScreenFields &s) { s.errorMessage = QStringLiteral("Please enter a 4-digit PIN"); });
+        showError(QStringLiteral("Please enter a 4-digit PIN"));
         co_return;
     }
     if (!m_state.isOnline) {
-        update([](AuthScreenFields &s) {
-            s.errorMessage = QStringLiteral("Internet connection is required to complete registration. Please check your "
-                                            "internet connection.");
-        });
+        showError(QStringLiteral("Internet connection is required to complete registration. Please check your "
+                                 "internet connection."));
         co_return;
     }
     QPointer<LanguageAuthScreen> self(this);
-    update([](AuthScreenFields &s) { s.errorMessage.clear(); });
+    showError({});
     const auto message = co_await m_state.completeRegistrationWithPin(f.pin, f.enableBiometrics);
     if (!self || !stillShown())
         co_return;
     if (message) {
-        update([&message](AuthScreenFields &s) { s.errorMessage = *message; });
+        showError(*message);
         co_return;
     }
     replaceWith(QStringLiteral("/post_auth_router"));

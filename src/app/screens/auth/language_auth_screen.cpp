@@ -68,6 +68,12 @@ void LanguageAuthScreen::update(const std::function<void(AuthScreenFields &)> &c
     rebuild();
 }
 
+void LanguageAuthScreen::showError(const QString &message)
+{
+    f.errorMessage = message;
+    rebuild();
+}
+
 void LanguageAuthScreen::rebuild()
 {
     if (!stillShown())

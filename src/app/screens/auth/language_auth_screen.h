@@ -77,6 +77,8 @@ private:
     bool stillShown() const;
     // Changes fields and redraws in one go; a changed currentView builds the new page.
     void update(const std::function<void(AuthScreenFields &)> &change);
+    // Shows `message` in the view's alert (an empty text hides it) and redraws.
+    void showError(const QString &message);
     void rebuild();
     void buildPage();
     int pageVariant() const;
