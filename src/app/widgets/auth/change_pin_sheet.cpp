@@ -6,40 +6,19 @@
 #include "widgets/auth/resend_countdown.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
-#include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
 using namespace AccountSheetParts;
 
 ChangePinSheet::ChangePinSheet(AppState &state, QWidget *parent)
-    : QWidget(parent)
-    , m_state(state)
-    , m_countdown(new ResendCountdown(this))
+    : AccountSheet(state, QStringLiteral("changePinSheet"), int(AuthGlyph::lock), parent)
 {
-    setObjectName(QStringLiteral("changePinSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 12, 20, 20);
-    column->setSpacing(12);
-    m_title = header(column, this, int(AuthGlyph::lock));
-    m_line = new QLabel(this);
-    m_line->setObjectName(QStringLiteral("sheetStepLine"));
-    m_line->setWordWrap(true);
-    m_line->setStyleSheet(QStringLiteral("color: #64748B;"));
-    column->addWidget(m_line);
-    m_alert = new AuthErrorAlert(this);
-    column->addWidget(m_alert);
-
-    m_steps = new QStackedWidget(this);
-    column->addWidget(m_steps);
-
-    auto *step1 = new QWidget(m_steps);
-    auto *s1 = new QVBoxLayout(step1);
-    s1->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *s1 = addStep();
+    QWidget *step1 = s1->parentWidget();
     s1->addWidget(AuthControls::fieldLabel(QStringLiteral("Registered Phone Number"), step1));
     m_phone = field(QStringLiteral("changePinPhoneInput"), QStringLiteral("e.g. 0712 345 678"), step1);
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -47,32 +26,13 @@ ChangePinSheet::ChangePinSheet(AppState &state, QWidget *parent)
     s1->addWidget(m_phone);
     m_send = mainButton(QStringLiteral("Send PIN Reset Code"), QStringLiteral("sendResetCodeButton"), step1);
     s1->addWidget(m_send);
-    m_steps->addWidget(step1);
 
-    auto *step2 = new QWidget(m_steps);
-    auto *s2 = new QVBoxLayout(step2);
-    s2->setContentsMargins(0, 0, 0, 0);
-    m_code = field(QStringLiteral("changePinCodeInput"), QStringLiteral("000000"), step2, 6);
-    m_code->setAlignment(Qt::AlignCenter);
-    m_code->setInputMethodHints(Qt::ImhDigitsOnly);
-    s2->addWidget(m_code);
-    auto *resendRow = new QHBoxLayout;
-    m_resend = new QPushButton(QStringLiteral("Resend Code"), step2);
-    m_resend->setObjectName(QStringLiteral("resendCodeButton"));
-    m_resend->setProperty("kvRole", "text");
-    m_resendLabel = new QLabel(step2);
-    m_resendLabel->setObjectName(QStringLiteral("resendCountdownLabel"));
-    resendRow->addWidget(m_resend);
-    resendRow->addStretch();
-    resendRow->addWidget(m_resendLabel);
-    s2->addLayout(resendRow);
-    m_verify = mainButton(QStringLiteral("Verify Code"), QStringLiteral("verifyCodeButton"), step2);
+    QVBoxLayout *s2 = addCodeStep(QStringLiteral("changePinCodeInput"), [this] { return submitStep1(); });
+    m_verify = mainButton(QStringLiteral("Verify Code"), QStringLiteral("verifyCodeButton"), s2->parentWidget());
     s2->addWidget(m_verify);
-    m_steps->addWidget(step2);
 
-    auto *step3 = new QWidget(m_steps);
-    auto *s3 = new QVBoxLayout(step3);
-    s3->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *s3 = addStep();
+    QWidget *step3 = s3->parentWidget();
     s3->addWidget(AuthControls::fieldLabel(QStringLiteral("New 4-Digit PIN"), step3));
     m_newPin = field(QStringLiteral("newPinInput"), {}, step3, 4, true);
     s3->addWidget(m_newPin);
@@ -81,13 +41,10 @@ ChangePinSheet::ChangePinSheet(AppState &state, QWidget *parent)
     s3->addWidget(m_confirmPin);
     m_save = mainButton(QStringLiteral("Reset PIN & Save"), QStringLiteral("savePinButton"), step3);
     s3->addWidget(m_save);
-    m_steps->addWidget(step3);
 
     connect(m_send, &QPushButton::clicked, this, [this] { run(submitStep1()); });
-    connect(m_resend, &QPushButton::clicked, this, [this] { run(submitStep1()); });
     connect(m_verify, &QPushButton::clicked, this, [this] { run(submitStep2()); });
     connect(m_save, &QPushButton::clicked, this, [this] { run(submitStep3()); });
-    connect(m_countdown, &ResendCountdown::changed, this, [this] { refresh(); });
     refresh();
 }
 
@@ -97,34 +54,18 @@ ChangePinSheet::~ChangePinSheet()
     abandon();
 }
 
-int ChangePinSheet::resendSeconds() const
-{
-    return m_countdown->seconds();
-}
-
-void ChangePinSheet::run(QCoro::Task<> task)
-{
-    std::erase_if(m_tasks, [](const QCoro::Task<> &t) { return t.isReady(); });
-    m_tasks.push_back(std::move(task));
-}
-
 void ChangePinSheet::refresh()
 {
-    m_title->setText(QStringLiteral("Reset Security PIN (Step %1 of 3)").arg(m_step));
+    QString line;
     switch (m_step) {
-    case 1: m_line->setText(QStringLiteral("We will send a verification code to your registered phone number.")); break;
-    case 2: m_line->setText(QStringLiteral("Enter the 6-digit SMS code sent to ") + m_state.sessionPhone); break;
-    default: m_line->setText(QStringLiteral("Create a new 4-digit security PIN for your account.")); break;
+    case 1: line = QStringLiteral("We will send a verification code to your registered phone number."); break;
+    case 2: line = QStringLiteral("Enter the 6-digit SMS code sent to ") + m_state.sessionPhone; break;
+    default: line = QStringLiteral("Create a new 4-digit security PIN for your account."); break;
     }
-    m_alert->setMessage(m_error);
-    m_steps->setCurrentIndex(m_step - 1);
+    refreshFrame(QStringLiteral("Reset Security PIN (Step %1 of 3)").arg(m_step), line);
     setLoading(m_send, m_loading && m_step == 1, QStringLiteral("Send PIN Reset Code"));
     setLoading(m_verify, m_loading && m_step == 2, QStringLiteral("Verify Code"));
     setLoading(m_save, m_loading && m_step == 3, QStringLiteral("Reset PIN & Save"));
-    const int seconds = m_countdown->seconds();
-    m_resend->setEnabled(seconds == 0 && !m_loading);
-    m_resendLabel->setText(seconds > 0 ? QStringLiteral("Resend in %1s").arg(seconds) : QString());
-    m_resendLabel->setVisible(seconds > 0);
 }
 
 QCoro::Task<> ChangePinSheet::submitStep1()
@@ -133,14 +74,11 @@ QCoro::Task<> ChangePinSheet::submitStep1()
         co_return;
     const QString phone = m_phone->text().trimmed();
     if (phone.isEmpty()) {
-        m_error = QStringLiteral("Please enter your registered phone number");
-        refresh();
+        refuse(QStringLiteral("Please enter your registered phone number"));
         co_return;
     }
     QPointer<ChangePinSheet> self(this);
-    m_loading = true;
-    m_error.clear();
-    refresh();
+    beginCall();
     const auto message = co_await m_state.initiatePinReset(phone);
     if (!self || m_closed)
         co_return;
@@ -161,14 +99,11 @@ QCoro::Task<> ChangePinSheet::submitStep2()
         co_return;
     const QString code = m_code->text().trimmed();
     if (code.size() < 6) {
-        m_error = QStringLiteral("Please enter the 6-digit code");
-        refresh();
+        refuse(QStringLiteral("Please enter the 6-digit code"));
         co_return;
     }
     QPointer<ChangePinSheet> self(this);
-    m_loading = true;
-    m_error.clear();
-    refresh();
+    beginCall();
     const bool accepted = co_await m_state.verifyOtp(code);
     if (!self || m_closed)
         co_return;
@@ -191,19 +126,15 @@ QCoro::Task<> ChangePinSheet::submitStep3()
     const QString confirmation = m_confirmPin->text().trimmed();
     static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
     if (!fourDigits.match(pin).hasMatch()) {
-        m_error = QStringLiteral("PIN must be exactly 4 digits");
-        refresh();
+        refuse(QStringLiteral("PIN must be exactly 4 digits"));
         co_return;
     }
     if (confirmation != pin) {
-        m_error = QStringLiteral("PINs do not match");
-        refresh();
+        refuse(QStringLiteral("PINs do not match"));
         co_return;
     }
     QPointer<ChangePinSheet> self(this);
-    m_loading = true;
-    m_error.clear();
-    refresh();
+    beginCall();
     AppState *state = &m_state;
     const std::shared_ptr<ResetProgress> progress = m_progress;
     progress->submitted = true;
@@ -233,8 +164,7 @@ void ChangePinSheet::abandon()
 {
     if (m_closed)
         return;
-    m_closed = true;
-    m_countdown->cancel();
+    stop();
     m_progress->closed = true;
     // A reset whose last call runs or ran keeps what it did; anything earlier gives the
     // session back the phone it had before the sheet asked for a code.

@@ -11,38 +11,18 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
 using namespace AccountSheetParts;
 
 UpdatePhoneSheet::UpdatePhoneSheet(AppState &state, bool usesFarmerKycPhoneUpdate, QWidget *parent)
-    : QWidget(parent)
-    , m_state(state)
+    : AccountSheet(state, QStringLiteral("updatePhoneSheet"), int(AuthGlyph::phone), parent)
     , m_farmer(usesFarmerKycPhoneUpdate)
-    , m_countdown(new ResendCountdown(this))
 {
-    setObjectName(QStringLiteral("updatePhoneSheet"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 12, 20, 20);
-    column->setSpacing(12);
-    m_title = header(column, this, int(AuthGlyph::phone));
-    m_line = new QLabel(this);
-    m_line->setObjectName(QStringLiteral("sheetStepLine"));
-    m_line->setWordWrap(true);
-    m_line->setStyleSheet(QStringLiteral("color: #64748B;"));
-    column->addWidget(m_line);
-    m_alert = new AuthErrorAlert(this);
-    column->addWidget(m_alert);
-    m_steps = new QStackedWidget(this);
-    column->addWidget(m_steps);
-
-    auto *step1 = new QWidget(m_steps);
-    auto *s1 = new QVBoxLayout(step1);
-    s1->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *s1 = addStep();
+    QWidget *step1 = s1->parentWidget();
     if (m_farmer) {
         s1->addWidget(AuthControls::fieldLabel(QStringLiteral("Your ID Type"), step1));
         m_idType = new QComboBox(step1);
@@ -78,33 +58,14 @@ UpdatePhoneSheet::UpdatePhoneSheet(AppState &state, bool usesFarmerKycPhoneUpdat
     s1->addLayout(phoneRow);
     m_send = mainButton(QStringLiteral("Verify & Send OTP to New Phone"), QStringLiteral("sendPhoneOtpButton"), step1);
     s1->addWidget(m_send);
-    m_steps->addWidget(step1);
 
-    auto *step2 = new QWidget(m_steps);
-    auto *s2 = new QVBoxLayout(step2);
-    s2->setContentsMargins(0, 0, 0, 0);
-    m_code = field(QStringLiteral("phoneCodeInput"), QStringLiteral("000000"), step2, 6);
-    m_code->setAlignment(Qt::AlignCenter);
-    m_code->setInputMethodHints(Qt::ImhDigitsOnly);
-    s2->addWidget(m_code);
-    auto *resendRow = new QHBoxLayout;
-    m_resend = new QPushButton(QStringLiteral("Resend Code"), step2);
-    m_resend->setObjectName(QStringLiteral("resendCodeButton"));
-    m_resend->setProperty("kvRole", "text");
-    m_resendLabel = new QLabel(step2);
-    m_resendLabel->setObjectName(QStringLiteral("resendCountdownLabel"));
-    resendRow->addWidget(m_resend);
-    resendRow->addStretch();
-    resendRow->addWidget(m_resendLabel);
-    s2->addLayout(resendRow);
-    m_verify = mainButton(QStringLiteral("Verify & Update Phone Number"), QStringLiteral("updatePhoneButton"), step2);
+    QVBoxLayout *s2 = addCodeStep(QStringLiteral("phoneCodeInput"), [this] { return submitStep1(); });
+    m_verify = mainButton(QStringLiteral("Verify & Update Phone Number"), QStringLiteral("updatePhoneButton"),
+                          s2->parentWidget());
     s2->addWidget(m_verify);
-    m_steps->addWidget(step2);
 
     connect(m_send, &QPushButton::clicked, this, [this] { run(submitStep1()); });
-    connect(m_resend, &QPushButton::clicked, this, [this] { run(submitStep1()); });
     connect(m_verify, &QPushButton::clicked, this, [this] { run(submitStep2()); });
-    connect(m_countdown, &ResendCountdown::changed, this, [this] { refresh(); });
     refresh();
 }
 
@@ -121,44 +82,27 @@ QString UpdatePhoneSheet::composeNewPhone(const QString &countryCode, const QStr
     return countryCode + local;
 }
 
-int UpdatePhoneSheet::resendSeconds() const
-{
-    return m_countdown->seconds();
-}
-
 QString UpdatePhoneSheet::selectedIdType() const
 {
     return m_idType ? m_idType->currentText() : QStringLiteral("National ID");
 }
 
-void UpdatePhoneSheet::run(QCoro::Task<> task)
-{
-    std::erase_if(m_tasks, [](const QCoro::Task<> &t) { return t.isReady(); });
-    m_tasks.push_back(std::move(task));
-}
-
 void UpdatePhoneSheet::close()
 {
-    m_closed = true;
-    m_countdown->cancel();
+    stop();
 }
 
 void UpdatePhoneSheet::refresh()
 {
-    m_title->setText(QStringLiteral("Update Phone Number (Step %1 of 2)").arg(m_step));
+    QString line;
     if (m_step == 1)
-        m_line->setText(m_farmer ? QStringLiteral("Verify your identity & enter your new registered phone number.")
-                                 : L10n::tr(QStringLiteral("more_change_phone_account_hint")));
+        line = m_farmer ? QStringLiteral("Verify your identity & enter your new registered phone number.")
+                        : L10n::tr(QStringLiteral("more_change_phone_account_hint"));
     else
-        m_line->setText(QStringLiteral("Enter the 6-digit SMS code sent to ") + m_state.pendingNewPhone);
-    m_alert->setMessage(m_error);
-    m_steps->setCurrentIndex(m_step - 1);
+        line = QStringLiteral("Enter the 6-digit SMS code sent to ") + m_state.pendingNewPhone;
+    refreshFrame(QStringLiteral("Update Phone Number (Step %1 of 2)").arg(m_step), line);
     setLoading(m_send, m_loading && m_step == 1, QStringLiteral("Verify & Send OTP to New Phone"));
     setLoading(m_verify, m_loading && m_step == 2, QStringLiteral("Verify & Update Phone Number"));
-    const int seconds = m_countdown->seconds();
-    m_resend->setEnabled(seconds == 0 && !m_loading);
-    m_resendLabel->setText(seconds > 0 ? QStringLiteral("Resend in %1s").arg(seconds) : QString());
-    m_resendLabel->setVisible(seconds > 0);
 }
 
 QCoro::Task<> UpdatePhoneSheet::submitStep1()
@@ -168,20 +112,16 @@ QCoro::Task<> UpdatePhoneSheet::submitStep1()
     const QString pin = m_pin->text().trimmed();
     const QString number = m_phone->text().trimmed();
     if (number.isEmpty()) {
-        m_error = QStringLiteral("Please enter your new phone number");
-        refresh();
+        refuse(QStringLiteral("Please enter your new phone number"));
         co_return;
     }
     if (pin.size() < 4) {
-        m_error = QStringLiteral("Please enter your 4-digit Security PIN");
-        refresh();
+        refuse(QStringLiteral("Please enter your 4-digit Security PIN"));
         co_return;
     }
     const QString newPhone = composeNewPhone(m_country->currentData().toString(), number);
     QPointer<UpdatePhoneSheet> self(this);
-    m_loading = true;
-    m_error.clear();
-    refresh();
+    beginCall();
     std::optional<QString> message;
     if (m_farmer) {
         const QString idNumber = m_idNumber->text().trimmed();
@@ -214,14 +154,11 @@ QCoro::Task<> UpdatePhoneSheet::submitStep2()
         co_return;
     const QString code = m_code->text().trimmed();
     if (code.size() < 6) {
-        m_error = QStringLiteral("Please enter the 6-digit code");
-        refresh();
+        refuse(QStringLiteral("Please enter the 6-digit code"));
         co_return;
     }
     QPointer<UpdatePhoneSheet> self(this);
-    m_loading = true;
-    m_error.clear();
-    refresh();
+    beginCall();
     const auto message = co_await m_state.completePhoneUpdate(code);
     if (!self || m_closed)
         co_return;
