@@ -3,6 +3,7 @@
 #include "domain/receive_produce_mode.h"
 #include "navigation/navigator.h"
 #include "navigation/page_registry.h"
+#include "navigation/route_values.h"
 #include "widgets/route_argument_refusal_page.h"
 #include "widgets/unavailable_page.h"
 
@@ -14,6 +15,8 @@ namespace RouteTable {
 namespace {
 
 using A = ArgumentRule;
+using RouteValues::asMap;
+using RouteValues::isInteger;
 
 Gate processingGate(const char *access, bool openToNonStaff, bool approvalRequired)
 {
@@ -126,39 +129,6 @@ QList<RouteEntry> makeTable()
         route("/post_auth_router", "PostAuthRouter"),
         route("/pending-verification", "PendingVerificationScreen"),
     };
-}
-
-// A key-value argument as a text-keyed map; none for anything else.
-std::optional<QVariantMap> asMap(const QVariant &argument)
-{
-    switch (argument.metaType().id()) {
-    case QMetaType::QVariantMap:
-        return argument.toMap();
-    case QMetaType::QVariantHash: {
-        QVariantMap map;
-        const QVariantHash hash = argument.toHash();
-        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-            map.insert(it.key(), it.value());
-        return map;
-    }
-    case QMetaType::QJsonObject:
-        return argument.toJsonObject().toVariantMap();
-    default:
-        return std::nullopt;
-    }
-}
-
-bool isInteger(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // The ordinary text form of a plain value; containers have none.

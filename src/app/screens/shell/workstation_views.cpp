@@ -1,5 +1,7 @@
 #include "screens/shell/workstation_views.h"
 
+#include "navigation/route_values.h"
+
 #include <QtCore/QStringList>
 
 namespace {
@@ -18,36 +20,6 @@ ShellPage embedded(const char *pageClass, QVariantMap extra = {})
 WorkstationViews::ViewInfo info(const char *section, const char *label)
 {
     return {QString::fromUtf8(section), QString::fromUtf8(label)};
-}
-
-std::optional<QVariantMap> asMap(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::QVariantMap:
-        return value.toMap();
-    case QMetaType::QVariantHash: {
-        QVariantMap map;
-        const QVariantHash hash = value.toHash();
-        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
-            map.insert(it.key(), it.value());
-        return map;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-bool isWholeNumber(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
 }
 
 QStringList textList(const QVariant &value)
@@ -112,7 +84,7 @@ ShellPage farmerPage(FarmerDesktopView view, const QVariant &arguments)
     case FarmerDesktopView::creditLedger: return embedded("AgrovetFinancingScreen");
     case FarmerDesktopView::agrovetDirectory: return agrovetDirectory(arguments);
     case FarmerDesktopView::agrovetStore: {
-        const std::optional<QVariantMap> map = asMap(arguments);
+        const std::optional<QVariantMap> map = RouteValues::asMap(arguments);
         if (!map || !map->contains(QStringLiteral("store")) || !map->value(QStringLiteral("store")).isValid()
             || map->value(QStringLiteral("store")).isNull())
             return agrovetDirectory({});
@@ -250,7 +222,7 @@ ShellPage aggregatorPage(AggregatorDesktopView view, const QVariant &arguments, 
     case V::processingIncoming:
         if (dryMill)
             return embedded("DryMillIncomingParchmentScreen",
-                            {{QStringLiteral("tab"), isWholeNumber(arguments) ? arguments.toInt() : 0}});
+                            {{QStringLiteral("tab"), RouteValues::isInteger(arguments) ? arguments.toInt() : 0}});
         if (marketingWarehouse)
             return embedded("HubIncomingGreenScreen");
         return approved ? embedded("IncomingHandoffsScreen") : hub;
@@ -274,7 +246,7 @@ ShellPage aggregatorPage(AggregatorDesktopView view, const QVariant &arguments, 
     case V::dryMillClients: return embedded("DryMillClientsScreen");
     case V::outturnStatements: {
         QVariantMap values{{QStringLiteral("open_detail"), false}};
-        if (const std::optional<QVariantMap> map = asMap(arguments)) {
+        if (const std::optional<QVariantMap> map = RouteValues::asMap(arguments)) {
             const QVariant lot = map->value(QStringLiteral("aggregate_lot_id"));
             if (lot.isValid() && !lot.isNull())
                 values.insert(QStringLiteral("aggregate_lot_id"), lot.toString());
