@@ -4,6 +4,7 @@
 
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/backend_init.h"
+#include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_auth.h"
 #include "platform/backend/supabase_client.h"
 #include "services/auth/auth_support.h"
@@ -46,6 +47,15 @@ QString sessionUserId()
 QString sessionUserPhone()
 {
     return sessionUser().value(QStringLiteral("phone")).toString();
+}
+
+QCoro::Task<std::optional<QJsonObject>> linkedProfile(QString userId)
+{
+    SupabaseClient &backend = client();
+    co_return co_await backend.from(QStringLiteral("profiles"))
+        .select(QStringLiteral("phone, full_name"))
+        .eq(QStringLiteral("auth_user_id"), userId)
+        .maybeSingle();
 }
 
 ErrorCategory categorize(const std::exception_ptr &error, const QString &context)
@@ -162,6 +172,18 @@ QCoro::Task<> AppStateAuth::probeConnectivityIfOffline()
         co_return;
     if (co_await s.checkRealInternetAccess())
         s.setOnlineStatus(true);
+}
+
+QCoro::Task<> AppStateAuth::saveSignedInSession()
+{
+    AppState &s = core();
+    s.isAuthenticated = true;
+    try {
+        co_await saveSession();
+    } catch (...) {
+        s.isAuthenticated = false;
+        throw;
+    }
 }
 
 QCoro::Task<> AppStateAuth::markSignedIn()

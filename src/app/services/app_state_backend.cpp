@@ -5,39 +5,17 @@
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_auth.h"
 #include "platform/backend/supabase_client.h"
-#include "services/state_error.h"
+#include "services/auth/auth_support.h"
 
-namespace {
-
-SupabaseClient &requireClient()
-{
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        throw StateError(QStringLiteral("The backend client is not available."));
-    return *client;
-}
-
-QJsonObject sessionUser()
-{
-    SupabaseClient *client = Backend::client();
-    if (!client)
-        return {};
-    const std::optional<AuthSession> session = client->auth().currentSession();
-    if (!session || !session->isValid())
-        return {};
-    return session->user;
-}
-
-} // namespace
 
 QString AppState::currentBackendUserPhone() const
 {
-    return sessionUser().value(QStringLiteral("phone")).toString();
+    return AuthSupport::sessionUserPhone();
 }
 
 QString AppState::currentBackendUserId() const
 {
-    return sessionUser().value(QStringLiteral("id")).toString();
+    return AuthSupport::sessionUserId();
 }
 
 bool AppState::hasBackendSession() const
@@ -51,26 +29,26 @@ bool AppState::hasBackendSession() const
 
 QCoro::Task<QJsonValue> AppState::backendRpc(QString name, QJsonObject params)
 {
-    SupabaseClient &client = requireClient();
+    SupabaseClient &client = AuthSupport::client();
     co_return co_await client.rpc(name, params);
 }
 
 QCoro::Task<QString> AppState::backendFetchUserPhone()
 {
-    SupabaseClient &client = requireClient();
+    SupabaseClient &client = AuthSupport::client();
     const QJsonObject user = co_await client.auth().getUser();
     co_return user.value(QStringLiteral("phone")).toString();
 }
 
 QCoro::Task<> AppState::backendSignOut()
 {
-    SupabaseClient &client = requireClient();
+    SupabaseClient &client = AuthSupport::client();
     co_await client.auth().signOut();
 }
 
 QCoro::Task<std::optional<QVariantMap>> AppState::backendFacilityRow(QString facilityId, QString columns)
 {
-    SupabaseClient &client = requireClient();
+    SupabaseClient &client = AuthSupport::client();
     const std::optional<QJsonObject> row = co_await client.from(QStringLiteral("trace_facilities"))
                                                .select(columns)
                                                .eq(QStringLiteral("facility_id"), facilityId)

@@ -153,6 +153,8 @@ private:
 
     // Shared steps of the sign-in.
     QCoro::Task<> markSignedIn();
+    // The session reads as signed in only once its record is written: either both or neither.
+    QCoro::Task<> saveSignedInSession();
     QCoro::Task<> loadSignedInSession();
     QCoro::Task<> finishPinSignIn();
     // The local profile of a phone under its canonical spelling or an older one.

@@ -1,6 +1,7 @@
 #pragma once
 
-// Helpers shared by the sign-in operations' source files (not for other areas).
+// Helpers shared by the sign-in operations' source files and AppState's backend glue
+// (not for other areas).
 
 #include "utils/user_facing_error.h"
 
@@ -26,6 +27,10 @@ SupabaseClient &client();
 QJsonObject sessionUser();
 QString sessionUserId();
 QString sessionUserPhone();
+
+// The "profiles" row (phone, full_name) linked to the backend user `userId`; none when
+// the backend holds none. Throws what the query throws.
+QCoro::Task<std::optional<QJsonObject>> linkedProfile(QString userId);
 
 // AppErrorHandler's category of a caught failure, with the backend client's exception
 // types passed to the classifier as kind hints. Logs through the handler.

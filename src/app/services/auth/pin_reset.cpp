@@ -106,10 +106,7 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::completePinReset(QString newPin
             if (AuthSupport::sessionUser().isEmpty() || userPhone.isEmpty())
                 co_return QStringLiteral("Verify the SMS code before resetting your PIN.");
             SupabaseClient &client = AuthSupport::client();
-            const std::optional<QJsonObject> row = co_await client.from(QStringLiteral("profiles"))
-                                                       .select(QStringLiteral("phone, full_name"))
-                                                       .eq(QStringLiteral("auth_user_id"), userId)
-                                                       .maybeSingle();
+            const std::optional<QJsonObject> row = co_await AuthSupport::linkedProfile(userId);
             if (!row)
                 co_return QStringLiteral("No registered account is linked to this verified phone number.");
             const QString rowPhone = row->value(QStringLiteral("phone")).toString();
@@ -156,13 +153,7 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::completePinReset(QString newPin
         s.pinHash = hash;
     }
 
-    s.isAuthenticated = true;
-    try {
-        co_await saveSession();
-    } catch (...) {
-        s.isAuthenticated = false;
-        throw;
-    }
+    co_await saveSignedInSession();
     co_await s.loadFarmerProfile(s.sessionPhone);
     s.notifyListeners();
     co_return std::nullopt;

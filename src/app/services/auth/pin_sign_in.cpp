@@ -46,10 +46,7 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::loginWithPin(QString identifier
             if (AuthSupport::sessionUser().isEmpty() || userPhone.isEmpty())
                 co_return QStringLiteral("Verify the SMS code before entering your PIN.");
             SupabaseClient &client = AuthSupport::client();
-            const std::optional<QJsonObject> row = co_await client.from(QStringLiteral("profiles"))
-                                                       .select(QStringLiteral("phone, full_name"))
-                                                       .eq(QStringLiteral("auth_user_id"), userId)
-                                                       .maybeSingle();
+            const std::optional<QJsonObject> row = co_await AuthSupport::linkedProfile(userId);
             if (!row)
                 co_return QStringLiteral("No registered account is linked to this verified phone number.");
             const QString rowPhone = row->value(QStringLiteral("phone")).toString();

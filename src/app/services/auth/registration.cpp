@@ -220,13 +220,7 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::completeRegistrationWithPin(QSt
     // The device record and the session keys are the steps that can fail: the account
     // reads as signed in only once both are written.
     co_await s.saveFarmerProfile(online);
-    s.isAuthenticated = true;
-    try {
-        co_await saveSession();
-    } catch (...) {
-        s.isAuthenticated = false;
-        throw;
-    }
+    co_await saveSignedInSession();
 
     if (online) {
         AppState *state = &s;

@@ -72,10 +72,7 @@ QCoro::Task<std::optional<AuthenticatedAccountPreview>> AppStateAuth::loadAuthen
     std::exception_ptr failure;
     try {
         SupabaseClient &client = AuthSupport::client();
-        const std::optional<QJsonObject> row = co_await client.from(QStringLiteral("profiles"))
-                                                   .select(QStringLiteral("phone, full_name"))
-                                                   .eq(QStringLiteral("auth_user_id"), userId)
-                                                   .maybeSingle();
+        const std::optional<QJsonObject> row = co_await AuthSupport::linkedProfile(userId);
         if (!row)
             co_return std::nullopt;
         AuthenticatedAccountPreview preview;
