@@ -7,6 +7,7 @@
 #include "services/app_state.h"
 #include "services/isar_service.h"
 #include "support/backend_fixture.h"
+#include "support/detached_state.h"
 #include "support/fake_clock.h"
 #include "support/test_environment.h"
 
@@ -15,30 +16,6 @@
 
 #include <memory>
 
-// An AppState wired to in-memory preferences and secure store and a temporary local
-// store, without the start-up sequence (no probes, no timers).
-struct AuthState {
-    std::unique_ptr<IsarService> store;
-    std::unique_ptr<AppState> state;
-
-    void make(const QString &storeDir)
-    {
-        store = std::make_unique<IsarService>(storeDir);
-        runTask(store->init());
-        state = AppState::createDetached();
-        state->localStore = store.get();
-        state->preferences = &PlatformRegistry::get<Preferences>();
-        state->secureStorage = &PlatformRegistry::get<SecureStore>();
-        state->isOnline = true;
-    }
-    void reset()
-    {
-        state.reset();
-        store.reset();
-    }
-    MemorySecureStore &secure() { return static_cast<MemorySecureStore &>(PlatformRegistry::get<SecureStore>()); }
-    Preferences &prefs() { return PlatformRegistry::get<Preferences>(); }
-};
 
 // A farmer profile with every required property set.
 inline FarmerProfile makeProfile(const QString &phone, const QString &nationalId = QStringLiteral("12345678"))
@@ -95,7 +72,7 @@ protected:
     }
     AppState &state() { return *m_auth.state; }
     IsarService &store() { return *m_auth.store; }
-    AuthState m_auth;
+    DetachedState m_auth;
 };
 
 // A fake backend and the process client pointed at it.
@@ -125,5 +102,5 @@ protected:
     int requestCount(const QString &pathPrefix) const { return static_cast<int>(m_backend.requestsTo(pathPrefix).size()); }
     AppState &state() { return *m_auth.state; }
     IsarService &store() { return *m_auth.store; }
-    AuthState m_auth;
+    DetachedState m_auth;
 };

@@ -107,7 +107,7 @@ protected:
         return phones;
     }
 
-    UiState m_ui;
+    DetachedState m_ui;
     QPointer<QWidget> m_window;
     Navigator *m_navigator = nullptr;
     QStringList pinChecks;

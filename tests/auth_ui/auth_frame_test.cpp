@@ -68,7 +68,7 @@ protected:
         m_ui.reset();
         PlatformFixture::TearDown();
     }
-    UiState m_ui;
+    DetachedState m_ui;
     QPointer<LanguageAuthScreen> m_screen;
 };
 

@@ -6,6 +6,7 @@
 #include "services/app_state.h"
 #include "services/isar_service.h"
 #include "support/backend_fixture.h"
+#include "support/detached_state.h"
 #include "support/fake_clock.h"
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
@@ -18,25 +19,3 @@
 
 #include <memory>
 
-// An AppState on in-memory preferences and secure store and a temporary local store,
-// without the start-up sequence.
-struct UiState {
-    std::unique_ptr<IsarService> store;
-    std::unique_ptr<AppState> state;
-
-    void make(const QString &storeDir)
-    {
-        store = std::make_unique<IsarService>(storeDir);
-        runTask(store->init());
-        state = AppState::createDetached();
-        state->localStore = store.get();
-        state->preferences = &PlatformRegistry::get<Preferences>();
-        state->secureStorage = &PlatformRegistry::get<SecureStore>();
-        state->isOnline = true;
-    }
-    void reset()
-    {
-        state.reset();
-        store.reset();
-    }
-};

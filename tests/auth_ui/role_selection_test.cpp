@@ -72,7 +72,7 @@ protected:
         return roles;
     }
 
-    UiState m_ui;
+    DetachedState m_ui;
     QPointer<QWidget> m_window;
     Navigator *m_navigator = nullptr;
 };
