@@ -354,3 +354,35 @@ TEST_F(FarmerProfileSaveTest, ADeviceStatusSurvivesALowerSessionStatus)
 }
 
 } // namespace
+
+namespace {
+
+// The sync engine reads and writes the session's profile by backend column names: each
+// column lands in its own field and reads back unchanged.
+TEST_F(FarmerProfileLoadTest, TheSyncEngineSeesTheSessionProfileByColumn)
+{
+    ASSERT_TRUE(state->syncHooks.sessionProfile);
+    ASSERT_TRUE(state->syncHooks.updateSessionProfile);
+    QVariantMap changes;
+    const QStringList columns{"kyc_status",   "full_name",         "national_id",      "id_type",       "gender",
+                              "dob",          "county",            "coop_name",        "coop_member_no", "id_front_url",
+                              "id_back_url",  "deed_document_url", "primary_commodity", "pin_hash",      "salt",
+                              "approval_pin_hash", "approval_salt"};
+    for (const QString &column : columns)
+        changes.insert(column, QStringLiteral("v:") + column);
+    changes.insert(QStringLiteral("outstanding_credit"), 600.0);
+    state->syncHooks.updateSessionProfile(changes);
+
+    EXPECT_EQ(state->kycStatus, QStringLiteral("v:kyc_status"));
+    EXPECT_EQ(state->idFrontPath, QStringLiteral("v:id_front_url"));
+    EXPECT_EQ(state->deedDocumentPath, QStringLiteral("v:deed_document_url"));
+    EXPECT_EQ(state->pinSalt, QStringLiteral("v:salt"));
+    EXPECT_EQ(state->approvalPinSalt, QStringLiteral("v:approval_salt"));
+    EXPECT_EQ(state->outstandingInputCredit, 600.0);
+    const QVariantMap profile = state->syncHooks.sessionProfile();
+    for (const QString &column : columns)
+        EXPECT_EQ(profile.value(column).toString(), QStringLiteral("v:") + column) << column.toStdString();
+    EXPECT_EQ(profile.value(QStringLiteral("outstanding_credit")).toDouble(), 600.0);
+}
+
+} // namespace

@@ -36,6 +36,32 @@ QString errorText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+// The session's profile texts under their backend column names, as the sync engine reads
+// and writes them.
+const QList<QPair<const char *, QString AppState::*>> &profileTextColumns()
+{
+    static const QList<QPair<const char *, QString AppState::*>> columns{
+        {"kyc_status", &AppState::kycStatus},
+        {"full_name", &AppState::fullName},
+        {"national_id", &AppState::nationalId},
+        {"id_type", &AppState::idType},
+        {"gender", &AppState::gender},
+        {"dob", &AppState::dob},
+        {"county", &AppState::county},
+        {"coop_name", &AppState::coopName},
+        {"coop_member_no", &AppState::coopMemberNo},
+        {"id_front_url", &AppState::idFrontPath},
+        {"id_back_url", &AppState::idBackPath},
+        {"deed_document_url", &AppState::deedDocumentPath},
+        {"primary_commodity", &AppState::primaryCommodity},
+        {"pin_hash", &AppState::pinHash},
+        {"salt", &AppState::pinSalt},
+        {"approval_pin_hash", &AppState::approvalPinHash},
+        {"approval_salt", &AppState::approvalPinSalt},
+    };
+    return columns;
+}
+
 SupabaseClient &requireBackend()
 {
     SupabaseClient *client = Backend::client();
@@ -108,43 +134,17 @@ void AppState::installKycHooks()
     };
     syncHooks.sessionProfile = [this] {
         QVariantMap map;
-        map.insert(QStringLiteral("kyc_status"), kycStatus);
-        map.insert(QStringLiteral("full_name"), fullName);
-        map.insert(QStringLiteral("national_id"), nationalId);
-        map.insert(QStringLiteral("id_type"), idType);
-        map.insert(QStringLiteral("gender"), gender);
-        map.insert(QStringLiteral("dob"), dob);
-        map.insert(QStringLiteral("county"), county);
-        map.insert(QStringLiteral("coop_name"), coopName);
-        map.insert(QStringLiteral("coop_member_no"), coopMemberNo);
-        map.insert(QStringLiteral("id_front_url"), idFrontPath);
-        map.insert(QStringLiteral("id_back_url"), idBackPath);
-        map.insert(QStringLiteral("deed_document_url"), deedDocumentPath);
-        map.insert(QStringLiteral("primary_commodity"), primaryCommodity);
+        for (const auto &[column, field] : profileTextColumns())
+            map.insert(QLatin1String(column), this->*field);
         map.insert(QStringLiteral("outstanding_credit"), outstandingInputCredit);
-        map.insert(QStringLiteral("pin_hash"), pinHash);
-        map.insert(QStringLiteral("salt"), pinSalt);
-        map.insert(QStringLiteral("approval_pin_hash"), approvalPinHash);
-        map.insert(QStringLiteral("approval_salt"), approvalPinSalt);
         map.insert(QStringLiteral("input_credit_logs"), inputCreditLogs);
         return map;
     };
     syncHooks.updateSessionProfile = [this](const QVariantMap &changes) {
-        const QList<QPair<const char *, QString *>> texts{
-            {"kyc_status", &kycStatus},         {"full_name", &fullName},
-            {"national_id", &nationalId},       {"id_type", &idType},
-            {"gender", &gender},                {"dob", &dob},
-            {"county", &county},                {"coop_name", &coopName},
-            {"coop_member_no", &coopMemberNo},  {"id_front_url", &idFrontPath},
-            {"id_back_url", &idBackPath},       {"deed_document_url", &deedDocumentPath},
-            {"primary_commodity", &primaryCommodity}, {"pin_hash", &pinHash},
-            {"salt", &pinSalt},                 {"approval_pin_hash", &approvalPinHash},
-            {"approval_salt", &approvalPinSalt},
-        };
-        for (const auto &[key, field] : texts) {
-            const QString name = QLatin1String(key);
+        for (const auto &[column, field] : profileTextColumns()) {
+            const QString name = QLatin1String(column);
             if (changes.contains(name))
-                *field = changes.value(name).toString();
+                this->*field = changes.value(name).toString();
         }
         if (changes.contains(QStringLiteral("outstanding_credit")))
             outstandingInputCredit = changes.value(QStringLiteral("outstanding_credit")).toDouble();
