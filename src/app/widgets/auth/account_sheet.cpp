@@ -60,6 +60,7 @@ QVBoxLayout *AccountSheet::addCodeStep(const QString &codeFieldName, std::functi
 {
     QVBoxLayout *column = addStep();
     QWidget *page = column->parentWidget();
+    m_codeStep = m_steps->count();
     m_code = field(codeFieldName, QStringLiteral("000000"), page, 6);
     m_code->setAlignment(Qt::AlignCenter);
     m_code->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -109,6 +110,29 @@ void AccountSheet::beginCall()
     m_loading = true;
     m_error.clear();
     refresh();
+}
+
+void AccountSheet::endCodeRequest(const std::optional<QString> &failure)
+{
+    m_loading = false;
+    if (failure) {
+        m_error = *failure;
+    } else {
+        m_countdown->start();
+        m_code->clear();
+        m_step = m_codeStep;
+    }
+    refresh();
+}
+
+std::optional<QString> AccountSheet::enteredCode()
+{
+    const QString code = m_code->text().trimmed();
+    if (code.size() < 6) {
+        refuse(QStringLiteral("Please enter the 6-digit code"));
+        return std::nullopt;
+    }
+    return code;
 }
 
 void AccountSheet::run(QCoro::Task<> task)

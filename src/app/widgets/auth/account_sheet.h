@@ -53,6 +53,11 @@ protected:
     void refuse(const QString &message);
     // The step's call starts: busy, the alert cleared.
     void beginCall();
+    // The call that sends the SMS code ended: its failure shown, or the code step opened
+    // with the resend countdown running.
+    void endCodeRequest(const std::optional<QString> &failure);
+    // The typed code; none (and the refusal shown) while it is shorter than six digits.
+    std::optional<QString> enteredCode();
     // Keeps `task` running as long as the sheet lives.
     void run(QCoro::Task<> task);
     // No call may change the sheet any more, and the countdown stops.
@@ -64,9 +69,10 @@ protected:
     bool m_closed = false;
     QString m_error;
     ResendCountdown *m_countdown = nullptr;
-    QLineEdit *m_code = nullptr;
 
 private:
+    QLineEdit *m_code = nullptr;
+    int m_codeStep = 0;
     QLabel *m_title = nullptr;
     QLabel *m_line = nullptr;
     AuthErrorAlert *m_alert = nullptr;

@@ -82,29 +82,19 @@ QCoro::Task<> ChangePinSheet::submitStep1()
     const auto message = co_await m_state.initiatePinReset(phone);
     if (!self || m_closed)
         co_return;
-    m_loading = false;
-    if (message) {
-        m_error = *message;
-    } else {
-        m_countdown->start();
-        m_code->clear();
-        m_step = 2;
-    }
-    refresh();
+    endCodeRequest(message);
 }
 
 QCoro::Task<> ChangePinSheet::submitStep2()
 {
     if (m_loading)
         co_return;
-    const QString code = m_code->text().trimmed();
-    if (code.size() < 6) {
-        refuse(QStringLiteral("Please enter the 6-digit code"));
+    const std::optional<QString> code = enteredCode();
+    if (!code)
         co_return;
-    }
     QPointer<ChangePinSheet> self(this);
     beginCall();
-    const bool accepted = co_await m_state.verifyOtp(code);
+    const bool accepted = co_await m_state.verifyOtp(*code);
     if (!self || m_closed)
         co_return;
     m_loading = false;

@@ -137,29 +137,19 @@ QCoro::Task<> UpdatePhoneSheet::submitStep1()
     }
     if (!self || m_closed)
         co_return;
-    m_loading = false;
-    if (message) {
-        m_error = *message;
-    } else {
-        m_countdown->start();
-        m_code->clear();
-        m_step = 2;
-    }
-    refresh();
+    endCodeRequest(message);
 }
 
 QCoro::Task<> UpdatePhoneSheet::submitStep2()
 {
     if (m_loading)
         co_return;
-    const QString code = m_code->text().trimmed();
-    if (code.size() < 6) {
-        refuse(QStringLiteral("Please enter the 6-digit code"));
+    const std::optional<QString> code = enteredCode();
+    if (!code)
         co_return;
-    }
     QPointer<UpdatePhoneSheet> self(this);
     beginCall();
-    const auto message = co_await m_state.completePhoneUpdate(code);
+    const auto message = co_await m_state.completePhoneUpdate(*code);
     if (!self || m_closed)
         co_return;
     m_loading = false;
