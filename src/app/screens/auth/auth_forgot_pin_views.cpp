@@ -147,17 +147,8 @@ QCoro::Task<> LanguageAuthScreen::verifyPinResetCode()
         showError(QStringLiteral("Please enter the 6-digit code"));
         co_return;
     }
-    QPointer<LanguageAuthScreen> self(this);
-    showError({});
-    QPointer<BlockingProgressDialog> progress = openProgress();
-    const bool accepted = co_await m_state.verifyOtp(f.code);
-    BlockingProgressDialog::closeIfOpen(progress);
-    if (!self || !stillShown())
+    if (!co_await checkTypedCode())
         co_return;
-    if (!accepted) {
-        showError(QStringLiteral("Verification failed. Please check the code and try again."));
-        co_return;
-    }
     update([](AuthScreenFields &s) {
         s.pin.clear();
         s.currentView = AuthView::forgotPin3;

@@ -262,16 +262,8 @@ QCoro::Task<> LanguageAuthScreen::submitRegisterStep2()
         co_return;
     }
     QPointer<LanguageAuthScreen> self(this);
-    showError({});
-    QPointer<BlockingProgressDialog> progress = openProgress();
-    const bool accepted = co_await m_state.verifyOtp(f.code);
-    BlockingProgressDialog::closeIfOpen(progress);
-    if (!self || !stillShown())
+    if (!co_await checkTypedCode())
         co_return;
-    if (!accepted) {
-        showError(QStringLiteral("Verification failed. Please check the code and try again."));
-        co_return;
-    }
     const RegistrationPath path = co_await m_state.resolveRegistrationPath();
     if (!self || !stillShown())
         co_return;

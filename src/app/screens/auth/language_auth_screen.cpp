@@ -68,6 +68,20 @@ void LanguageAuthScreen::update(const std::function<void(AuthScreenFields &)> &c
     rebuild();
 }
 
+QCoro::Task<bool> LanguageAuthScreen::checkTypedCode()
+{
+    QPointer<LanguageAuthScreen> self(this);
+    showError({});
+    QPointer<BlockingProgressDialog> progress = openProgress();
+    const bool accepted = co_await m_state.verifyOtp(f.code);
+    BlockingProgressDialog::closeIfOpen(progress);
+    if (!self || !stillShown())
+        co_return false;
+    if (!accepted)
+        showError(QStringLiteral("Verification failed. Please check the code and try again."));
+    co_return accepted;
+}
+
 void LanguageAuthScreen::showError(const QString &message)
 {
     f.errorMessage = message;

@@ -87,6 +87,9 @@ private:
     void startCountdown();
     void feedback(const QString &message, bool success);
     BlockingProgressDialog *openProgress();
+    // Checks the typed SMS code under the progress dialog. False when it was refused (the
+    // failure is shown) or the screen went away meanwhile.
+    QCoro::Task<bool> checkTypedCode();
     QCoro::Task<> openScreen();
 
     // ---- welcome, sign-in and sign-in code (auth_login_views.cpp) ----
