@@ -53,18 +53,6 @@ QString &slotField(AppState &s, int index)
     return index == 0 ? s.idFrontPath : index == 1 ? s.idBackPath : s.deedDocumentPath;
 }
 
-QWidget *stepHeader(const QString &title, const QString &subtitle, QWidget *parent)
-{
-    auto *w = new QWidget(parent);
-    auto *column = new QVBoxLayout(w);
-    column->setContentsMargins(0, 0, 0, 8);
-    QLabel *t = KycUi::title(title, w);
-    t->setObjectName(QStringLiteral("kycStepTitle"));
-    column->addWidget(t);
-    column->addWidget(KycUi::subtitle(subtitle, w));
-    return w;
-}
-
 QWidget *docCaptureCard(const QString &key, const QString &title, const QString &path, std::function<void()> onTap,
                         QWidget *parent)
 {
@@ -112,8 +100,8 @@ QWidget *KycOnboardingScreen::buildDocumentsStep()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("kycStepBody_2"));
     auto *column = new QVBoxLayout(page);
-    column->addWidget(stepHeader(QStringLiteral("Document Upload"),
-                                 QStringLiteral("Scan and attach required documents to enable verification."), page));
+    column->addWidget(KycUi::stepHeader(QStringLiteral("Document Upload"),
+                                        QStringLiteral("Scan and attach required documents to enable verification."), page));
     m_documentsBody = new QVBoxLayout;
     m_documentsBody->setSpacing(12);
     column->addLayout(m_documentsBody);
@@ -214,10 +202,10 @@ QWidget *KycOnboardingScreen::buildMapStep()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("kycStepBody_3"));
     auto *column = new QVBoxLayout(page);
-    column->addWidget(stepHeader(QStringLiteral("Farm Boundary Mapping"),
-                                 QStringLiteral("EUDR regulations require digital plot maps using GPS satellite boundaries to "
-                                                "establish deforestation-free proof."),
-                                 page));
+    column->addWidget(KycUi::stepHeader(QStringLiteral("Farm Boundary Mapping"),
+                                        QStringLiteral("EUDR regulations require digital plot maps using GPS satellite boundaries to "
+                                                       "establish deforestation-free proof."),
+                                        page));
     m_mapBody = new QVBoxLayout;
     m_mapBody->setSpacing(10);
     column->addLayout(m_mapBody);
@@ -308,10 +296,10 @@ QWidget *KycOnboardingScreen::buildReviewStep()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("kycStepBody_5"));
     auto *column = new QVBoxLayout(page);
-    column->addWidget(stepHeader(QStringLiteral("Review KYC Details"),
-                                 QStringLiteral("Confirm your details are correct before submission. Satellite checks and "
-                                                "cooperative audits will start immediately."),
-                                 page));
+    column->addWidget(KycUi::stepHeader(QStringLiteral("Review KYC Details"),
+                                        QStringLiteral("Confirm your details are correct before submission. Satellite checks and "
+                                                       "cooperative audits will start immediately."),
+                                        page));
     m_reviewBody = new QVBoxLayout;
     m_reviewBody->setSpacing(12);
     column->addLayout(m_reviewBody);

@@ -40,18 +40,6 @@ bool check(QLabel *error, bool failed, const QString &message)
     return !failed;
 }
 
-QWidget *stepHeader(const QString &title, const QString &subtitle, QWidget *parent)
-{
-    auto *w = new QWidget(parent);
-    auto *column = new QVBoxLayout(w);
-    column->setContentsMargins(0, 0, 0, 8);
-    QLabel *t = KycUi::title(title, w);
-    t->setObjectName(QStringLiteral("kycStepTitle"));
-    column->addWidget(t);
-    column->addWidget(KycUi::subtitle(subtitle, w));
-    return w;
-}
-
 void styleChip(QPushButton *chip, bool selected)
 {
     chip->setProperty("selected", selected);
@@ -84,8 +72,8 @@ QWidget *KycOnboardingScreen::buildPersonalStep()
     page->setObjectName(QStringLiteral("kycStepBody_0"));
     auto *column = new QVBoxLayout(page);
     column->setSpacing(12);
-    column->addWidget(stepHeader(QStringLiteral("Personal Information"),
-                                 QStringLiteral("Enter your details as they appear on your legal documents."), page));
+    column->addWidget(KycUi::stepHeader(QStringLiteral("Personal Information"),
+                                        QStringLiteral("Enter your details as they appear on your legal documents."), page));
 
     m_fullName->setPlaceholderText(QStringLiteral("e.g., Tandu Miroba"));
     m_fullNameError = errorLabel("kycFullNameFieldError", page);
@@ -181,8 +169,8 @@ QWidget *KycOnboardingScreen::buildFarmStep()
     page->setObjectName(QStringLiteral("kycStepBody_1"));
     auto *column = new QVBoxLayout(page);
     column->setSpacing(12);
-    column->addWidget(stepHeader(QStringLiteral("Farm & Association Details"),
-                                 QStringLiteral("Specify your farm area and cooperative details."), page));
+    column->addWidget(KycUi::stepHeader(QStringLiteral("Farm & Association Details"),
+                                        QStringLiteral("Specify your farm area and cooperative details."), page));
 
     m_county->setPlaceholderText(QStringLiteral("e.g., Nyeri County"));
     m_countyError = errorLabel("kycCountyFieldError", page);
@@ -341,8 +329,8 @@ QWidget *KycOnboardingScreen::buildEudrStep()
     page->setObjectName(QStringLiteral("kycStepBody_4"));
     auto *column = new QVBoxLayout(page);
     column->setSpacing(12);
-    column->addWidget(stepHeader(QStringLiteral("EUDR Compliance Profile"),
-                                 QStringLiteral("Read and toggle statements to finalize compliance onboarding."), page));
+    column->addWidget(KycUi::stepHeader(QStringLiteral("EUDR Compliance Profile"),
+                                        QStringLiteral("Read and toggle statements to finalize compliance onboarding."), page));
     QFrame *card = KycUi::card(page);
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(16, 12, 16, 12);

@@ -81,6 +81,18 @@ QLabel *subtitle(const QString &text, QWidget *parent)
     return label(text, 14, 400, grey, parent);
 }
 
+QWidget *stepHeader(const QString &titleText, const QString &subtitleText, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 8);
+    QLabel *t = title(titleText, w);
+    t->setObjectName(QStringLiteral("kycStepTitle"));
+    column->addWidget(t);
+    column->addWidget(subtitle(subtitleText, w));
+    return w;
+}
+
 QFrame *card(QWidget *parent, const QColor &border, int borderWidth)
 {
     auto *frame = new QFrame(parent);

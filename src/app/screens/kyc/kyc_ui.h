@@ -25,6 +25,8 @@ void showNotice(QWidget *context, const QString &text, Tone tone,
 QLabel *label(const QString &text, int pixelSize, int weight, QRgb colour, QWidget *parent = nullptr);
 QLabel *title(const QString &text, QWidget *parent = nullptr);
 QLabel *subtitle(const QString &text, QWidget *parent = nullptr);
+// The title ("kycStepTitle") and subtitle over a wizard step.
+QWidget *stepHeader(const QString &title, const QString &subtitle, QWidget *parent);
 // A white rounded card with a thin border; `accent` (when valid) colours the border.
 QFrame *card(QWidget *parent = nullptr, const QColor &border = QColor(), int borderWidth = 1);
 // A small round badge holding `glyph` (a short text such as "✓" or "PDF").

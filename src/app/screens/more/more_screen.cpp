@@ -388,12 +388,17 @@ QWidget *MoreScreen::buildSettingsSection(QWidget *parent, const MoreMenuControl
             trailing = moreChip(roleMark(m_state.currentRole) + QLatin1Char(' ') + roleLabel(m_state.currentRole),
                                 MoreColors::green, MoreColors::paleGreen);
         }
-        auto *tile = named(new SettingsTile(item.icon, L10n::tr(item.labelKey), trailing, chevron, i == items.size() - 1, card),
-                           QStringLiteral("moreTile_") + item.id);
-        connect(tile, &SettingsTile::tapped, this, [this, item] { runItem(item); });
-        card->addRow(tile);
+        addItemTile(card, item, trailing, chevron, i == items.size() - 1);
     }
     return card;
+}
+
+void MoreScreen::addItemTile(MoreSectionCard *card, const MoreMenuItem &item, QWidget *trailing, bool chevron, bool last)
+{
+    auto *tile = named(new SettingsTile(item.icon, L10n::tr(item.labelKey), trailing, chevron, last, card),
+                       QStringLiteral("moreTile_") + item.id);
+    connect(tile, &SettingsTile::tapped, this, [this, item] { runItem(item); });
+    card->addRow(tile);
 }
 
 void MoreScreen::runItem(const MoreMenuItem &item)
@@ -439,10 +444,7 @@ QWidget *MoreScreen::buildSyncSection(QWidget *parent, const MoreMenuController 
                        QStringLiteral("moreInfo_pending")));
     const QList<MoreMenuItem> items = controller.syncItems();
     for (const MoreMenuItem &item : items) {
-        auto *tile = named(new SettingsTile(item.icon, L10n::tr(item.labelKey), nullptr, true, true, card),
-                           QStringLiteral("moreTile_") + item.id);
-        connect(tile, &SettingsTile::tapped, this, [this, item] { runItem(item); });
-        card->addRow(tile);
+        addItemTile(card, item, nullptr, true, true);
     }
     return card;
 }
@@ -472,10 +474,7 @@ QWidget *MoreScreen::buildComplianceSection(QWidget *parent, const MoreMenuContr
     card->addRow(new MoreSectionHeader(items.first().icon, trKey("more_eudr_compliance"), nullptr, card), false);
     for (int i = 0; i < items.size(); ++i) {
         const MoreMenuItem &item = items.at(i);
-        auto *tile = named(new SettingsTile(item.icon, L10n::tr(item.labelKey), nullptr, true, i == items.size() - 1, card),
-                           QStringLiteral("moreTile_") + item.id);
-        connect(tile, &SettingsTile::tapped, this, [this, item] { runItem(item); });
-        card->addRow(tile);
+        addItemTile(card, item, nullptr, true, i == items.size() - 1);
     }
     return card;
 }
@@ -510,10 +509,7 @@ QWidget *MoreScreen::buildAboutSection(QWidget *parent, const MoreMenuController
     const QList<MoreMenuItem> items = controller.aboutItems();
     for (int i = 0; i < items.size(); ++i) {
         const MoreMenuItem &item = items.at(i);
-        auto *tile = named(new SettingsTile(item.icon, L10n::tr(item.labelKey), nullptr, true, i == items.size() - 1, card),
-                           QStringLiteral("moreTile_") + item.id);
-        connect(tile, &SettingsTile::tapped, this, [this, item] { runItem(item); });
-        card->addRow(tile);
+        addItemTile(card, item, nullptr, true, i == items.size() - 1);
     }
     return card;
 }

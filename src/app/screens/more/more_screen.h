@@ -12,6 +12,7 @@
 
 class AppState;
 class AppUpdateNotifier;
+class MoreSectionCard;
 class MoreProfileLoad;
 class QPushButton;
 class QScrollArea;
@@ -64,6 +65,8 @@ private:
     QWidget *buildAboutSection(QWidget *parent, const MoreMenuController &controller);
     QWidget *buildLockButton(QWidget *parent);
     void runItem(const MoreMenuItem &item);
+    // The row of a catalogue item in `card`: named after the item, running it when tapped.
+    void addItemTile(MoreSectionCard *card, const MoreMenuItem &item, QWidget *trailing, bool chevron, bool last);
     void start(QCoro::Task<> task);
     void watchLoad(const std::shared_ptr<MoreProfileLoad> &load);
     void updateLockButtonWidth();
