@@ -8,43 +8,47 @@ namespace {
 
 QString buttonStyle(bool selected, bool rail)
 {
-    const QString indicator = selected ? QStringLiteral("background: #DCFCE7;") : QStringLiteral("background: transparent;");
-    return QStringLiteral("QToolButton { %1 border: none; border-radius: %2px; color: %3; font-size: %4px;"
+    return QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; color: %3; font-size: %4px;"
                           " font-weight: %5; padding: 4px 2px; }"
                           " QToolButton:hover { background: #F1F5F9; }")
-        .arg(selected ? indicator : QStringLiteral("background: transparent;"))
+        .arg(selected ? QStringLiteral("#DCFCE7") : QStringLiteral("transparent"))
         .arg(rail ? 14 : 12)
         .arg(selected ? QStringLiteral("#15803D") : QStringLiteral("#64748B"))
         .arg(selected ? 12 : 11)
         .arg(selected ? 700 : 500);
 }
 
-QList<QToolButton *> fill(QWidget *owner, QBoxLayout *layout, QList<QToolButton *> &buttons,
-                          const QList<NavDestination> &destinations, int currentIndex, bool rail,
-                          const std::function<void(int)> &select)
+} // namespace
+
+NavDestinationBar::NavDestinationBar(Shape shape, QWidget *parent) : QFrame(parent), m_shape(shape)
 {
+}
+
+void NavDestinationBar::setDestinations(const QList<NavDestination> &destinations, int currentIndex)
+{
+    m_current = currentIndex;
+    const bool rail = m_shape == Shape::rail;
+    auto *box = static_cast<QBoxLayout *>(layout());
     // The old buttons may be inside their own click: let them go once it is done.
-    for (QToolButton *old : buttons) {
-        layout->removeWidget(old);
+    for (QToolButton *old : std::as_const(m_buttons)) {
+        box->removeWidget(old);
         old->hide();
         old->deleteLater();
     }
-    buttons.clear();
+    m_buttons.clear();
     for (int i = 0; i < destinations.size(); ++i) {
         const NavDestination &destination = destinations.at(i);
         const bool selected = i == currentIndex;
-        auto *button = new QToolButton(owner);
+        auto *button = new QToolButton(this);
         button->setObjectName((rail ? QStringLiteral("navRail") : QStringLiteral("navTab")) + QString::number(i));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setText(destination.label);
         button->setToolTip(destination.label);
         button->setProperty("badge", destination.badge);
         button->setProperty("selected", selected);
-        const QPixmap &pixmap = selected ? destination.selectedIcon : destination.icon;
-        button->setIcon(QIcon(pixmap));
+        button->setIcon(QIcon(selected ? destination.selectedIcon : destination.icon));
         // One icon box for every destination, so a badge never shifts its label.
         button->setIconSize(QSize(36, 36));
-        Q_UNUSED(pixmap);
         button->setCursor(Qt::PointingHandCursor);
         button->setCheckable(true);
         button->setChecked(selected);
@@ -54,19 +58,16 @@ QList<QToolButton *> fill(QWidget *owner, QBoxLayout *layout, QList<QToolButton 
             button->setFixedSize(64, 60);
         else
             button->setMinimumHeight(58);
-        QObject::connect(button, &QToolButton::clicked, owner, [select, i, button, selected] {
+        connect(button, &QToolButton::clicked, this, [this, i, button, selected] {
             button->setChecked(selected); // the selection follows the state, not the click
-            select(i);
+            Q_EMIT destinationSelected(i);
         });
-        layout->addWidget(button, rail ? 0 : 1, rail ? Qt::AlignHCenter : Qt::Alignment());
-        buttons.append(button);
+        box->addWidget(button, rail ? 0 : 1, rail ? Qt::AlignHCenter : Qt::Alignment());
+        m_buttons.append(button);
     }
-    return buttons;
 }
 
-} // namespace
-
-BottomTabBar::BottomTabBar(QWidget *parent) : QFrame(parent)
+BottomTabBar::BottomTabBar(QWidget *parent) : NavDestinationBar(Shape::tabs, parent)
 {
     setObjectName(QStringLiteral("bottomTabBar"));
     setStyleSheet(QStringLiteral("#bottomTabBar { background: #FFFFFF; border-top: 1px solid #E2E8F0; }"));
@@ -80,14 +81,7 @@ BottomTabBar::BottomTabBar(QWidget *parent) : QFrame(parent)
     row->setSpacing(4);
 }
 
-void BottomTabBar::setDestinations(const QList<NavDestination> &destinations, int currentIndex)
-{
-    m_current = currentIndex;
-    fill(this, static_cast<QBoxLayout *>(layout()), m_buttons, destinations, currentIndex, false,
-         [this](int index) { Q_EMIT destinationSelected(index); });
-}
-
-NavigationRail::NavigationRail(QWidget *parent) : QFrame(parent)
+NavigationRail::NavigationRail(QWidget *parent) : NavDestinationBar(Shape::rail, parent)
 {
     setObjectName(QStringLiteral("navigationRail"));
     setMinimumWidth(72);
@@ -96,11 +90,4 @@ NavigationRail::NavigationRail(QWidget *parent) : QFrame(parent)
     column->setContentsMargins(4, 8, 4, 8);
     column->setSpacing(6);
     column->setAlignment(Qt::AlignTop);
-}
-
-void NavigationRail::setDestinations(const QList<NavDestination> &destinations, int currentIndex)
-{
-    m_current = currentIndex;
-    fill(this, static_cast<QBoxLayout *>(layout()), m_buttons, destinations, currentIndex, true,
-         [this](int index) { Q_EMIT destinationSelected(index); });
 }
