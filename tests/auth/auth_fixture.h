@@ -18,6 +18,9 @@
 
 
 // A farmer profile with every required property set.
+// The account most auth tests sign in with.
+inline const QString kPhone = QStringLiteral("+254700000000");
+
 inline FarmerProfile makeProfile(const QString &phone, const QString &nationalId = QStringLiteral("12345678"))
 {
     FarmerProfile p;

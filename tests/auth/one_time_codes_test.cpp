@@ -7,7 +7,6 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+254700000000");
 
 class OtpTest : public BackendAuthTest
 {

@@ -2,7 +2,6 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+254700000000");
 
 class LocalPinResetTest : public LocalAuthTest
 {

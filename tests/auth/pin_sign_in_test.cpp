@@ -10,7 +10,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kPhone = QStringLiteral("+254700000000");
 
 class OfflineSignInTest : public LocalAuthTest
 {

@@ -5,7 +5,6 @@
 
 namespace {
 
-const QString kPhone = QStringLiteral("+254700000000");
 const QString kPendingKey = QStringLiteral("pending_registration_+254700000000");
 
 class RegistrationTest : public BackendAuthTest

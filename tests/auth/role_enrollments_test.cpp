@@ -6,7 +6,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kPhone = QStringLiteral("+254700000000");
 const QString kCacheKey = QStringLiteral("user_role_enrollments_+254700000000");
 
 QVariantMap row(const QString &role, const QString &status)

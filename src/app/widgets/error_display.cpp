@@ -6,10 +6,10 @@
 
 namespace {
 
-class ErrorIcon : public QWidget
+class ErrorMarkWidget : public QWidget
 {
 public:
-    explicit ErrorIcon(QWidget *parent)
+    explicit ErrorMarkWidget(QWidget *parent)
         : QWidget(parent)
     {
         setFixedSize(88, 88);
@@ -48,7 +48,7 @@ ErrorDisplay::ErrorDisplay(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
     layout->setSpacing(16);
-    layout->addWidget(new ErrorIcon(this), 0, Qt::AlignHCenter);
+    layout->addWidget(new ErrorMarkWidget(this), 0, Qt::AlignHCenter);
 
     auto *title = new QLabel(QStringLiteral("Something Went Wrong"), this);
     title->setObjectName(QStringLiteral("errorDisplayTitle"));

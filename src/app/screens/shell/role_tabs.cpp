@@ -12,11 +12,6 @@ RoleTab tab(const char *icon, const char *label)
     return RoleTab{name, name, QString::fromLatin1(label)};
 }
 
-ShellPage page(const char *pageClass, QVariantMap values = {})
-{
-    return ShellPage{QString::fromLatin1(pageClass), std::move(values), {}, {}};
-}
-
 QVariantMap embedded(bool on = true)
 {
     return {{QStringLiteral("embedded"), on}};
@@ -77,23 +72,23 @@ QList<RoleTab> tabsFor(const AppState &state)
 
 QList<ShellPage> screensForRole(UserRole role, int selectedIndex)
 {
-    const ShellPage more = page("MoreScreen");
+    const ShellPage more = shellPage("MoreScreen");
     switch (role) {
     case UserRole::farmer:
-        return {page("CategoryHubScreen"), page("FarmActivityLedgerScreen", embedded()),
-                page("GisPlotMappingScreen", embeddedActive(selectedIndex == 2)), page("SyncCenterScreen", embedded()),
+        return {shellPage("CategoryHubScreen"), shellPage("FarmActivityLedgerScreen", embedded()),
+                shellPage("GisPlotMappingScreen", embeddedActive(selectedIndex == 2)), shellPage("SyncCenterScreen", embedded()),
                 more};
     case UserRole::aggregator:
-        return {page("AggregatorIntakeScreen", embedded(false)), page("BatchManagementScreen", embedded(false)),
-                page("QrScannerScreen", embeddedActive(selectedIndex == 2)), page("SyncCenterScreen", embedded()), more};
+        return {shellPage("AggregatorIntakeScreen", embedded(false)), shellPage("BatchManagementScreen", embedded(false)),
+                shellPage("QrScannerScreen", embeddedActive(selectedIndex == 2)), shellPage("SyncCenterScreen", embedded()), more};
     case UserRole::agrovet:
-        return {page("AgrovetOperatorDashboardScreen", {{QStringLiteral("desktopLayout"), false}}),
-                agrovetGated(page("CatalogManagementScreen"), "Catalog management"),
-                agrovetGated(page("CreditRequestsScreen"), "Credit requests"),
-                agrovetGated(page("SyncCenterScreen", embedded()), "Sync Center"), more};
+        return {shellPage("AgrovetOperatorDashboardScreen", {{QStringLiteral("desktopLayout"), false}}),
+                agrovetGated(shellPage("CatalogManagementScreen"), "Catalog management"),
+                agrovetGated(shellPage("CreditRequestsScreen"), "Credit requests"),
+                agrovetGated(shellPage("SyncCenterScreen", embedded()), "Sync Center"), more};
     case UserRole::exporter:
-        return {page("ExporterHomeScreen"), page("ExporterIncomingScreen"), page("ExporterInventoryScreen"),
-                page("ExporterQuarantineScreen"), more};
+        return {shellPage("ExporterHomeScreen"), shellPage("ExporterIncomingScreen"), shellPage("ExporterInventoryScreen"),
+                shellPage("ExporterQuarantineScreen"), more};
     }
     return {};
 }
@@ -105,11 +100,11 @@ QList<ShellPage> dryMillScreens()
     QVariantMap dispatch = embedded(false);
     dispatch.insert(QStringLiteral("flow"), QStringLiteral("facility"));
     dispatch.insert(QStringLiteral("initial_lot_ids"), QStringList());
-    return {page("ReceiveProduceScreen", receive),
-            processingGated(page("ProcessingRunsScreen", embedded(false)), "/aggregator/processing-runs"),
-            processingGated(page("QualityReleasesScreen", embedded(false)), "/aggregator/quality-releases"),
-            processingGated(page("GradeDispatchScreen", dispatch), "/aggregator/grade-dispatch"),
-            page("MoreScreen")};
+    return {shellPage("ReceiveProduceScreen", receive),
+            processingGated(shellPage("ProcessingRunsScreen", embedded(false)), "/aggregator/processing-runs"),
+            processingGated(shellPage("QualityReleasesScreen", embedded(false)), "/aggregator/quality-releases"),
+            processingGated(shellPage("GradeDispatchScreen", dispatch), "/aggregator/grade-dispatch"),
+            shellPage("MoreScreen")};
 }
 
 QList<ShellPage> tabScreens(const AppState &state)

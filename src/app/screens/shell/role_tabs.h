@@ -33,6 +33,12 @@ struct ShellPage
     friend bool operator==(const ShellPage &, const ShellPage &) = default;
 };
 
+// A page of the class with these arguments and no gate.
+inline ShellPage shellPage(const char *pageClass, QVariantMap values = {})
+{
+    return ShellPage{QString::fromLatin1(pageClass), std::move(values), {}, {}};
+}
+
 namespace RoleRouter {
 
 inline constexpr int kTabCount = 5;

@@ -6,15 +6,10 @@
 
 namespace {
 
-ShellPage page(const char *pageClass, QVariantMap values = {})
-{
-    return ShellPage{QString::fromLatin1(pageClass), std::move(values), {}, {}};
-}
-
 ShellPage embedded(const char *pageClass, QVariantMap extra = {})
 {
     extra.insert(QStringLiteral("embedded"), true);
-    return page(pageClass, std::move(extra));
+    return shellPage(pageClass, std::move(extra));
 }
 
 WorkstationViews::ViewInfo info(const char *section, const char *label)
@@ -106,7 +101,7 @@ ShellPage farmerPage(FarmerDesktopView view, const QVariant &arguments)
     case FarmerDesktopView::syncCenter: return embedded("SyncCenterScreen");
     case FarmerDesktopView::kycProfile: return embedded("KycOnboardingScreen");
     case FarmerDesktopView::compliance: return embedded("ComplianceCategoryScreen");
-    case FarmerDesktopView::settings: return page("MoreScreen");
+    case FarmerDesktopView::settings: return shellPage("MoreScreen");
     }
     return embedded("DashboardSummaryScreen");
 }
@@ -128,14 +123,14 @@ ShellPage agrovetPage(AgrovetDesktopView view)
 {
     switch (view) {
     case AgrovetDesktopView::dashboard:
-        return page("AgrovetOperatorDashboardScreen", {{QStringLiteral("desktopLayout"), false}});
-    case AgrovetDesktopView::catalog: return page("CatalogManagementScreen");
-    case AgrovetDesktopView::creditRequests: return page("CreditRequestsScreen");
+        return shellPage("AgrovetOperatorDashboardScreen", {{QStringLiteral("desktopLayout"), false}});
+    case AgrovetDesktopView::catalog: return shellPage("CatalogManagementScreen");
+    case AgrovetDesktopView::creditRequests: return shellPage("CreditRequestsScreen");
     case AgrovetDesktopView::syncCenter: return embedded("SyncCenterScreen");
-    case AgrovetDesktopView::storeProfile: return page("AgrovetOperatorRegistrationScreen");
-    case AgrovetDesktopView::settings: return page("MoreScreen");
+    case AgrovetDesktopView::storeProfile: return shellPage("AgrovetOperatorRegistrationScreen");
+    case AgrovetDesktopView::settings: return shellPage("MoreScreen");
     }
-    return page("AgrovetOperatorDashboardScreen");
+    return shellPage("AgrovetOperatorDashboardScreen");
 }
 
 ViewInfo exporterInfo(ExporterDesktopView view)
@@ -160,8 +155,8 @@ ViewInfo exporterInfo(ExporterDesktopView view)
 ShellPage exporterPage(ExporterDesktopView view)
 {
     if (view == ExporterDesktopView::settings)
-        return page("MoreScreen");
-    return page(kExporterWorkstationPage);
+        return shellPage("MoreScreen");
+    return shellPage(kExporterWorkstationPage);
 }
 
 ViewInfo aggregatorInfo(AggregatorDesktopView view)
@@ -238,10 +233,10 @@ ShellPage aggregatorPage(AggregatorDesktopView view, const QVariant &arguments, 
     case V::processingCompliance: return embedded("ProcessorRegistrationScreen");
     case V::qrScanner: return embedded("QrScannerScreen", {{QStringLiteral("active"), true}});
     case V::dispatchHistory: return embedded("DispatchHistoryScreen");
-    case V::financeWorkspace: return dryMill ? runs : page("FinanceWorkspaceScreen");
+    case V::financeWorkspace: return dryMill ? runs : shellPage("FinanceWorkspaceScreen");
     case V::facilityDuvevor: return dryMill ? runs : embedded("FacilityDuvevorScreen");
     case V::syncCenter: return embedded("SyncCenterScreen");
-    case V::facilitySettings: return page("MoreScreen");
+    case V::facilitySettings: return shellPage("MoreScreen");
     case V::alerts: return embedded("RoleAlertsScreen");
     case V::dryMillClients: return embedded("DryMillClientsScreen");
     case V::outturnStatements: {
