@@ -28,6 +28,15 @@ ReceiptPrinterConfig ReceiptPrinterConfigSaveQueue::change(const ReceiptPrinterC
     return m_latest;
 }
 
+QCoro::Task<std::optional<QString>> ReceiptPrinterConfigSaveQueue::currentFacilityId() const
+{
+    const FacilityIdSource source = m_facilityId;
+    std::optional<QString> id;
+    if (source)
+        id = co_await source();
+    co_return id;
+}
+
 QCoro::Task<> ReceiptPrinterConfigSaveQueue::waitUntilIdle()
 {
     const std::shared_ptr<ReceiptPrinterConfigSaveQueue> self = shared_from_this();
@@ -41,9 +50,7 @@ QCoro::Task<> ReceiptPrinterConfigSaveQueue::drain(std::shared_ptr<ReceiptPrinte
     while (!self->m_pending.isEmpty()) {
         const ReceiptPrinterConfig next = self->m_pending.takeFirst();
         try {
-            std::optional<QString> facilityId;
-            if (self->m_facilityId)
-                facilityId = co_await self->m_facilityId();
+            const std::optional<QString> facilityId = co_await self->currentFacilityId();
             ReceiptPrinterConfigStore store = co_await ReceiptPrinterConfigStore::open();
             co_await store.save(next, facilityId);
             Q_EMIT self->saved(next);

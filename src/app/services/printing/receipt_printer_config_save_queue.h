@@ -33,6 +33,9 @@ public:
     ReceiptPrinterConfig change(const ReceiptPrinterConfigChanges &changes);
     bool isIdle() const { return m_pending.isEmpty() && !m_running; }
 
+    // The facility id the writes go under, asked afresh (none when it is unknown).
+    QCoro::Task<std::optional<QString>> currentFacilityId() const;
+
     // Completes once every write queued so far has reached the store.
     QCoro::Task<> waitUntilIdle();
 
