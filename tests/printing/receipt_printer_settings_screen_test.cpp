@@ -211,6 +211,26 @@ TEST_F(ReceiptPrinterSettingsScreenTest, StatusStyleFollowsTheOutcome)
     EXPECT_EQ(widget<QFrame>("receiptPrinterStatusBox")->property("tone").toString(), QStringLiteral("error"));
 }
 
+TEST_F(ReceiptPrinterSettingsScreenTest, TestPrintOnADeadPrinterEndsAfterEightSeconds)
+{
+    storeConfig(PrintingTest::bluetoothPrinter());
+    open(900);
+    link().connectReply = FakeBluetoothPrinterLink::Reply::hang;
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("receiptPrinterTestButton")));
+    QPushButton *button = widget<QPushButton>("receiptPrinterTestButton");
+    EXPECT_TRUE(screen->isPrinting());
+    EXPECT_EQ(button->text(), QStringLiteral("Printing…"));
+    EXPECT_FALSE(button->isEnabled());
+    clock().advance(8000ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isPrinting(); }, 2000));
+    EXPECT_EQ(screen->statusMessage(),
+              QStringLiteral("Could not connect to the printer at ") + PrintingTest::printerMac + QStringLiteral("."));
+    EXPECT_EQ(widget<QFrame>("receiptPrinterStatusBox")->property("tone").toString(), QStringLiteral("error"));
+    EXPECT_EQ(button->text(), QStringLiteral("Print Test Receipt"));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(stored().contains(QStringLiteral("lastSuccessfulTestAt")) && !stored().value(QStringLiteral("lastSuccessfulTestAt")).isNull());
+}
+
 TEST_F(ReceiptPrinterSettingsScreenTest, ScanAndSelectAPairedPrinter)
 {
     ReceiptPrinterConfigChanges enable;
