@@ -15,6 +15,9 @@ void registerShellPages();
 // The KYC wizard, pending verification, facility invitations and the sync centre.
 void registerKycPages();
 
+// The receipt printer settings page (pushed by the receive-produce workstation).
+void registerReceiptPrinterPages();
+
 void registerAll();
 
 } // namespace PageCatalogue

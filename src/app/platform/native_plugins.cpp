@@ -1,6 +1,8 @@
 #include "platform/native_plugins.h"
 
+#include "platform/bluetooth_printer_link.h"
 #include "platform/clock.h"
+#include "platform/geolocation.h"
 #include "platform/lifecycle.h"
 #include "platform/logging.h"
 #include "platform/platform_registry.h"
@@ -40,4 +42,7 @@ void registerNativePlugins()
     installIfMissing<Preferences>([] { return std::make_unique<SettingsPreferences>(); });
     installIfMissing<Clock>([] { return std::make_unique<SystemClock>(); });
     installIfMissing<TimerFactory>([] { return std::make_unique<SystemTimerFactory>(); });
+    // Devices: position fixes and the Bluetooth receipt printer.
+    installIfMissing<Geolocation>([] { return std::make_unique<QtGeolocation>(); });
+    installIfMissing<BluetoothPrinterLink>([] { return std::make_unique<QtBluetoothPrinterLink>(); });
 }

@@ -105,6 +105,11 @@ class MoreSwitch : public QWidget
 public:
     explicit MoreSwitch(bool on, QWidget *parent = nullptr);
     bool isOn() const { return m_on; }
+    void setOn(bool on)
+    {
+        m_on = on;
+        update();
+    }
     QSize sizeHint() const override { return {44, 24}; }
 
 Q_SIGNALS:

@@ -11,8 +11,9 @@ ResponsiveContentWrapper::ResponsiveContentWrapper(QWidget *child, int maxWidth,
     row->setSpacing(0);
     child->setParent(this);
     child->setMaximumWidth(maxWidth);
+    // The child takes the width up to its maximum; the two stretches share what is left, so
+    // it stays centred. (An alignment flag would hold the child at its size hint instead.)
     row->addStretch(0);
     row->addWidget(child, 1);
     row->addStretch(0);
-    row->setAlignment(child, Qt::AlignHCenter);
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <stdexcept>
+
+// A text that the printer's Latin-1 encoding cannot carry.
+class ReceiptEncodingError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Our ESC/POS command generator for thermal receipt printers. It tracks the style the
+// printer is in and sends only the style commands a line changes. No code page selection
+// and no global font command is ever sent; text is Latin-1 and the printer wraps long lines.
+class EscPosEncoder
+{
+public:
+    struct Style {
+        bool centred = false;
+        bool emphasised = false;
+        bool fontB = false;
+        int height = 1; // 1 or 2; width is always normal
+
+        bool operator==(const Style &) const = default;
+    };
+
+    // ESC @: printer initialisation; the tracked style returns to the default.
+    void initialize();
+    // ESC $ 0 0, the style commands that differ from the previous line, FS ., text, LF.
+    // Throws ReceiptEncodingError for a character outside Latin-1 after the replacements.
+    void textLine(const QString &text, const Style &style);
+    // A QR code (module size 4, error correction L) of `text`, centred; no LF follows.
+    void qrCode(const QString &text);
+    // ESC d n: print and feed n lines.
+    void printAndFeed(int lines);
+    // n line feeds.
+    void lineFeeds(int count);
+    // GS V 48: full cut.
+    void fullCut();
+
+    const QByteArray &bytes() const { return m_bytes; }
+
+    // The replacements made before a text line is encoded: right single quotation mark and
+    // acute accent to an apostrophe, right-pointing double angle quotation mark to a double
+    // quote, no-break space to a blank, bullet to a full stop.
+    static QString replacePrinterUnfriendly(const QString &text);
+    // Latin-1 bytes; throws ReceiptEncodingError for any character above U+00FF.
+    static QByteArray encodeLatin1(const QString &text);
+
+private:
+    void applyStyle(const Style &style);
+    void cancelKanji();
+
+    QByteArray m_bytes;
+    Style m_style;
+};
