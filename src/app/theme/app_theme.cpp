@@ -16,6 +16,12 @@
 #include <algorithm>
 #include <utility>
 
+// Resources of a static library are registered by hand (the linker would drop them).
+static void appThemeRegisterFontResources()
+{
+    Q_INIT_RESOURCE(fonts);
+}
+
 namespace AppTheme {
 
 namespace {
@@ -96,10 +102,22 @@ TextStyle bodyLarge() { return {18, 400, 0.0, 1.5, Color::bodyText}; }
 TextStyle bodyMedium() { return {16, 400, 0.0, 1.5, Color::secondaryText}; }
 TextStyle labelLarge() { return {14, 700, 0.3, 1.43, Color::onSurface}; }
 
+QStringList bundledFontFiles()
+{
+    return {QStringLiteral(":/fonts/PlusJakartaSans-Regular.ttf"), QStringLiteral(":/fonts/PlusJakartaSans-Medium.ttf"),
+            QStringLiteral(":/fonts/PlusJakartaSans-SemiBold.ttf"), QStringLiteral(":/fonts/PlusJakartaSans-Bold.ttf"),
+            QStringLiteral(":/fonts/PlusJakartaSans-ExtraBold.ttf")};
+}
+
 QString fontFamily()
 {
+    // The application ships its type family, so every machine draws the same letters;
+    // the system's general font stands in only if the bundled files cannot be loaded.
     static const QString family = [] {
+        appThemeRegisterFontResources();
         const QString preferred = QStringLiteral("Plus Jakarta Sans");
+        for (const QString &file : bundledFontFiles())
+            QFontDatabase::addApplicationFont(file);
         if (QFontDatabase::hasFamily(preferred))
             return preferred;
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
@@ -216,7 +234,11 @@ QComboBox[kvError="true"] { border: 1px solid %error; }
 QLineEdit[kvError="true"]:focus, QTextEdit[kvError="true"]:focus, QPlainTextEdit[kvError="true"]:focus,
 QComboBox[kvError="true"]:focus { border: 2px solid %error; }
 QLineEdit:disabled { color: %hint; }
-QComboBox::drop-down { border: none; width: 32px; }
+QComboBox { padding-right: 40px; }
+QComboBox:focus { padding-right: 39px; }
+QComboBox::drop-down { border: none; width: 36px; subcontrol-origin: padding; subcontrol-position: center right; }
+QComboBox::down-arrow { image: url(:/icons/combo_chevron.svg); width: 16px; height: 16px; }
+QComboBox::down-arrow:disabled { image: url(:/icons/combo_chevron_disabled.svg); }
 
 QFrame[kvRole="card"] { background: %white; border: 1px solid %cardBorder; border-radius: %cardRadius; }
 QLabel[kvRole="chip"], QFrame[kvRole="chip"] {

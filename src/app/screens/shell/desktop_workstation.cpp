@@ -43,7 +43,8 @@ CurrentView currentView(const AppState &state, UserRole role)
         return {WorkstationViews::agrovetInfo(state.agrovetDesktopView),
                 WorkstationViews::agrovetPage(state.agrovetDesktopView), int(state.agrovetDesktopHistory.size())};
     case UserRole::aggregator:
-        return {WorkstationViews::aggregatorInfo(state.aggregatorDesktopView),
+        return {state.isPrimaryDryMillFacility() ? WorkstationViews::dryMillInfo(state.aggregatorDesktopView)
+                                                 : WorkstationViews::aggregatorInfo(state.aggregatorDesktopView),
                 WorkstationViews::aggregatorPage(state.aggregatorDesktopView, state.aggregatorDesktopViewArguments,
                                                  state.activePrimaryFacilityType, state.isProcessorApproved()),
                 int(state.aggregatorDesktopHistory.size())};
