@@ -77,7 +77,8 @@ DesktopWorkstation::DesktopWorkstation(AppState &state, UserRole role, QWidget *
         buildHeader();
         column->addWidget(m_header);
     }
-    m_pane = new ShellPageHost(m_state, currentView(m_state, m_role).page, this);
+    const CurrentView first = currentView(m_state, m_role);
+    m_pane = new ShellPageHost(m_state, first.page, this, ShellPageHost::Placement::shell, first.info.label);
     m_pane->setObjectName(QStringLiteral("workstationPane"));
     column->addWidget(m_pane, 1);
     refresh();
@@ -180,6 +181,7 @@ void DesktopWorkstation::refresh()
         m_pendingChip->setVisible(pending > 0);
         m_pendingChip->setText(QString::number(pending) + QStringLiteral(" Pending Sync"));
     }
+    m_pane->setTitle(view.info.label);
     m_pane->setPage(view.page);
 }
 

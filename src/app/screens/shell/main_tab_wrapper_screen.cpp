@@ -164,8 +164,11 @@ void MainTabWrapperScreen::buildPhone(QWidget *host)
     column->setSpacing(0);
     m_stack = new QStackedWidget(host);
     m_stack->setObjectName(QStringLiteral("shellTabStack"));
-    for (const ShellPage &page : RoleRouter::tabScreens(m_state)) {
-        auto *pageHost = new ShellPageHost(m_state, page, m_stack);
+    const QList<RoleTab> tabs = RoleRouter::tabsFor(m_state);
+    const QList<ShellPage> pages = RoleRouter::tabScreens(m_state);
+    for (int i = 0; i < pages.size(); ++i) {
+        const QString title = i < tabs.size() ? L10n::tr(tabs.at(i).label) : QString();
+        auto *pageHost = new ShellPageHost(m_state, pages.at(i), m_stack, ShellPageHost::Placement::shell, title);
         m_stack->addWidget(pageHost);
         m_tabHosts.append(pageHost);
     }
