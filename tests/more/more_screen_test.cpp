@@ -162,7 +162,7 @@ TEST_P(MoreScreenRoleTest, ShowsTheRolesSectionsLabelsAndSnapshot)
     for (const QString &id : c.complianceTiles)
         EXPECT_NE(tile(id), nullptr) << id.toStdString();
     if (c.role == UserRole::farmer) {
-        EXPECT_EQ(infoValue("moreInfo_deforestation"), QStringLiteral("Declared ✓"));
+        EXPECT_EQ(infoValue("moreInfo_deforestation"), QStringLiteral("Declared"));
         EXPECT_EQ(infoValue("moreInfo_legality"), QStringLiteral("Not declared"));
     }
     EXPECT_NE(find("moreLockButton"), nullptr);

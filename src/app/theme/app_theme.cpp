@@ -6,7 +6,12 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPalette>
+#include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleFactory>
@@ -85,6 +90,41 @@ public:
         if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
             return 20;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// The style sheet derives a field's hint colour from its text colour (half-transparent
+// near-black), which makes an empty field look filled. Every text field draws its hint in
+// the theme's hint colour instead, whenever the sheet (re)sets its palette.
+class HintColourKeeper : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Polish || event->type() == QEvent::PaletteChange) && watched->isWidgetType()
+            && (qobject_cast<QLineEdit *>(watched) || qobject_cast<QComboBox *>(watched)
+                || qobject_cast<QTextEdit *>(watched) || qobject_cast<QPlainTextEdit *>(watched)))
+            keepHint(static_cast<QWidget *>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void keepHint(QWidget *widget)
+    {
+        const QColor hint = QColor::fromRgba(Color::hintText);
+        QPalette p = widget->palette();
+        bool changed = false;
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            if (p.color(group, QPalette::PlaceholderText) != hint) {
+                p.setColor(group, QPalette::PlaceholderText, hint);
+                changed = true;
+            }
+        }
+        if (changed)
+            widget->setPalette(p);
     }
 };
 
@@ -229,6 +269,8 @@ QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDate
 }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus,
 QDoubleSpinBox:focus, QDateEdit:focus { border: 2px solid %focus; padding: 12px 15px; }
+QLineEdit, QComboBox { padding-top: 0; padding-bottom: 0; min-height: 46px; }
+QLineEdit:focus, QComboBox:focus { padding-top: 0; padding-bottom: 0; min-height: 44px; }
 QLineEdit[kvError="true"], QTextEdit[kvError="true"], QPlainTextEdit[kvError="true"],
 QComboBox[kvError="true"] { border: 1px solid %error; }
 QLineEdit[kvError="true"]:focus, QTextEdit[kvError="true"]:focus, QPlainTextEdit[kvError="true"]:focus,
@@ -340,6 +382,11 @@ void applyLightTheme()
     base.setPixelSize(14);
     qApp->setFont(base);
     qApp->setStyleSheet(styleSheet());
+    static QPointer<HintColourKeeper> keeper;
+    if (!keeper) {
+        keeper = new HintColourKeeper(qApp);
+        qApp->installEventFilter(keeper);
+    }
 }
 
 } // namespace AppTheme

@@ -1,5 +1,7 @@
 #include "widgets/shell/desktop_logout_button.h"
 
+#include "widgets/button_caption.h"
+
 #include "navigation/navigator.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
@@ -48,7 +50,8 @@ QWidget *optionCard(QWidget *parent, const QString &icon, const QColor &color, c
     heading->setFont(font);
     auto *body = new QLabel(description, card);
     body->setWordWrap(true);
-    AppTheme::setRole(body, AppTheme::Role::secondaryText);
+    // The description reads under its title, smaller than it.
+    body->setStyleSheet(QStringLiteral("font-size: 13px; color: #64748B; background: transparent;"));
     texts->addWidget(heading);
     texts->addWidget(body);
     row->addLayout(texts, 1);
@@ -57,7 +60,7 @@ QWidget *optionCard(QWidget *parent, const QString &icon, const QColor &color, c
 
 QPushButton *actionButton(QWidget *parent, const QString &text, const QString &name, const QString &style)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new QPushButton(buttonCaption(text), parent);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(42);
