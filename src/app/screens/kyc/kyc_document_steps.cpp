@@ -63,7 +63,10 @@ QWidget *docCaptureCard(const QString &key, const QString &title, const QString 
     card->setProperty("captured", set);
     card->setCursor(Qt::PointingHandCursor);
     card->setMinimumHeight(78);
-    card->setStyleSheet(QStringLiteral("QPushButton#%1 { background: white; text-align: left; border-radius: 16px; border: %2; }")
+    // The card's own height rule: the theme's button height would squeeze its two lines
+    // and cut the thumbnail.
+    card->setStyleSheet(QStringLiteral("QPushButton#%1 { background: white; text-align: left; border-radius: 16px; border: %2;"
+                                       " min-height: 74px; padding: 0; }")
                             .arg(card->objectName(), set ? QStringLiteral("2px solid #16A34A") : QStringLiteral("1px solid #E2E8F0")));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12);
