@@ -11,6 +11,8 @@
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 // Opens a view of the sign-in screen directly, as the screen's own handlers do.
 class AuthViewBuilder
@@ -115,6 +117,11 @@ TEST_F(SignInVisualTest, TheCodeScreenShowsTheWholeLineAndCountdown)
     auto *verify = Ui::find<QAbstractButton>(m_screen, QStringLiteral("verifyOtpButton"));
     ASSERT_NE(verify, nullptr);
     EXPECT_EQ(verify->text(), QStringLiteral("Verify && Sign In"));
+    for (QScrollArea *scroll : m_screen->findChildren<QScrollArea *>())
+        if (scroll->isVisible())
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
+                << "range " << scroll->verticalScrollBar()->maximum() << " content " << scroll->widget()->height()
+                << " viewport " << scroll->viewport()->height() << " min " << scroll->widget()->minimumSizeHint().height();
 }
 
 TEST_F(SignInVisualTest, FieldsShareOneHeightAndOneErrorStyle)

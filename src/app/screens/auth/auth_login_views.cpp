@@ -421,9 +421,9 @@ AuthPage *LanguageAuthScreen::buildLoginOtpView()
     auto *verify = filledButton(QStringLiteral("Verify & Sign In"), QStringLiteral("verifyOtpButton"), card);
     content->addWidget(verify);
     auto *resend = textButton(QStringLiteral("Resend code"), QStringLiteral("resendOtpButton"), card);
-    content->addWidget(resend, 0, Qt::AlignHCenter);
+    content->addWidget(resend); // the card's width: a longer countdown caption never clips
     auto *backToPin = textButton(QStringLiteral("Back to PIN login"), QStringLiteral("backToPinButton"), card);
-    content->addWidget(backToPin, 0, Qt::AlignHCenter);
+    content->addWidget(backToPin);
 
     connect(codeEdit, &QLineEdit::textEdited, page, [this](const QString &text) {
         f.code = text;

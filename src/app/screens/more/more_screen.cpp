@@ -110,7 +110,7 @@ MoreScreen::MoreScreen(AppState &state, AppUpdateNotifier *updates, QWidget *par
     m_scroll = named(new QScrollArea(this), QStringLiteral("moreScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); // no bar with nothing to scroll
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #F1F5F9; } #morePageHost { background: #F1F5F9; }"));
     outer->addWidget(m_scroll, 1);
 
