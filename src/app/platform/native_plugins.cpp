@@ -1,11 +1,14 @@
 #include "platform/native_plugins.h"
 
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/lifecycle.h"
 #include "platform/logging.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
+#include "platform/scanning/camera_code_scanner.h"
 #include "platform/secure_store.h"
+#include "platform/url_opener.h"
 
 #include <QtCore/QStandardPaths>
 
@@ -40,4 +43,9 @@ void registerNativePlugins()
     installIfMissing<Preferences>([] { return std::make_unique<SettingsPreferences>(); });
     installIfMissing<Clock>([] { return std::make_unique<SystemClock>(); });
     installIfMissing<TimerFactory>([] { return std::make_unique<SystemTimerFactory>(); });
+    // Clipboard, URL launching and the camera scanner. The file pickers and the share
+    // sheet show dialogs, so the widget library installs them (registerDialogPlugins).
+    installIfMissing<Clipboard>([] { return std::make_unique<SystemClipboard>(); });
+    installIfMissing<UrlOpener>([] { return std::make_unique<DesktopUrlOpener>(); });
+    installIfMissing<CodeScanner>([] { return std::make_unique<CameraCodeScanner>(); });
 }
