@@ -228,22 +228,22 @@ PdfOutput PdfDocument::render() const
     return output;
 }
 
-namespace {
-
-struct PdfRenderAttempt {
+// What a worker's build gives back (named outside an anonymous namespace: it lives in a
+// coroutine frame).
+namespace PdfEngine {
+struct RenderAttempt {
     PdfOutput output;
     QString error;
 };
-
-} // namespace
+} // namespace PdfEngine
 
 QCoro::Task<PdfOutput> PdfDocument::renderAsync() const
 {
     // The faces are registered here, on the caller's thread, before any worker needs them.
     PdfFonts::family();
     const PdfDocument copy = *this;
-    QFuture<PdfRenderAttempt> future = QtConcurrent::run([copy] {
-        PdfRenderAttempt attempt;
+    QFuture<PdfEngine::RenderAttempt> future = QtConcurrent::run([copy] {
+        PdfEngine::RenderAttempt attempt;
         try {
             attempt.output = copy.render();
         } catch (const std::exception &e) {
@@ -251,7 +251,7 @@ QCoro::Task<PdfOutput> PdfDocument::renderAsync() const
         }
         return attempt;
     });
-    PdfRenderAttempt attempt = co_await future;
+    PdfEngine::RenderAttempt attempt = co_await future;
     if (!attempt.error.isEmpty())
         throw std::runtime_error(attempt.error.toStdString());
     co_return attempt.output;

@@ -10,7 +10,8 @@
 
 #include <stdexcept>
 
-namespace {
+// Types kept in coroutine frames are named outside an anonymous namespace.
+namespace DesktopFileDialogs {
 
 struct FileDialogSetup {
     QString title;
@@ -66,14 +67,14 @@ QString fileDialogFilter(const QString &label, const QStringList &extensions)
     return QStringLiteral("%1 (%2)").arg(label, patterns.join(QLatin1Char(' ')));
 }
 
-} // namespace
+} // namespace DesktopFileDialogs
 
 QCoro::Task<std::optional<QString>> DesktopFilePicker::pickFile(QString title, QStringList extensions)
 {
-    FileDialogSetup setup;
+    DesktopFileDialogs::FileDialogSetup setup;
     setup.title = title;
-    setup.filter = fileDialogFilter(QStringLiteral("Files"), extensions);
-    const QStringList chosen = co_await runFileDialog(setup);
+    setup.filter = DesktopFileDialogs::fileDialogFilter(QStringLiteral("Files"), extensions);
+    const QStringList chosen = co_await DesktopFileDialogs::runFileDialog(setup);
     if (chosen.isEmpty())
         co_return std::nullopt;
     const QString path = chosen.first();
@@ -92,14 +93,14 @@ QCoro::Task<std::optional<QString>> DesktopFilePicker::pickFile(QString title, Q
 
 QCoro::Task<QStringList> DesktopFilePicker::pickImages(QString title, int maxDimension)
 {
-    FileDialogSetup setup;
+    DesktopFileDialogs::FileDialogSetup setup;
     setup.title = title;
     setup.mode = QFileDialog::ExistingFiles;
     QStringList pictureTypes;
     pictureTypes << QStringLiteral("jpg") << QStringLiteral("jpeg") << QStringLiteral("png") << QStringLiteral("webp")
                  << QStringLiteral("bmp");
-    setup.filter = fileDialogFilter(QStringLiteral("Pictures"), pictureTypes);
-    const QStringList chosen = co_await runFileDialog(setup);
+    setup.filter = DesktopFileDialogs::fileDialogFilter(QStringLiteral("Pictures"), pictureTypes);
+    const QStringList chosen = co_await DesktopFileDialogs::runFileDialog(setup);
     QStringList prepared;
     for (const QString &path : chosen)
         prepared.append(PickedImages::prepare(path, maxDimension));
@@ -108,7 +109,7 @@ QCoro::Task<QStringList> DesktopFilePicker::pickImages(QString title, int maxDim
 
 QCoro::Task<std::optional<QString>> DesktopFilePicker::pickSaveFile(FileSaveRequest request)
 {
-    FileDialogSetup setup;
+    DesktopFileDialogs::FileDialogSetup setup;
     setup.title = request.title;
     setup.filter = request.filter;
     setup.folder = request.startFolder;
@@ -117,7 +118,7 @@ QCoro::Task<std::optional<QString>> DesktopFilePicker::pickSaveFile(FileSaveRequ
     setup.suggestedName = request.suggestedName;
     setup.mode = QFileDialog::AnyFile;
     setup.accept = QFileDialog::AcceptSave;
-    const QStringList chosen = co_await runFileDialog(setup);
+    const QStringList chosen = co_await DesktopFileDialogs::runFileDialog(setup);
     if (chosen.isEmpty())
         co_return std::nullopt;
     co_return chosen.first();
