@@ -123,7 +123,16 @@ TEST_F(WaybillPdfTest, SharingNamesTheFileAfterTheWaybillAndPicksTheQrText)
         {deviceLine(1)}, QStringLiteral("Hub"), QString(), 1, 60.0, QStringLiteral("KDA"), QStringLiteral("WB-8"),
         given));
 
-    ASSERT_EQ(sink.shared().size(), 2);
+    // Given as an empty text, it is still used: the code carries nothing, not the token.
+    WaybillShareOptions empty;
+    empty.qrToken = QStringLiteral("tok-3");
+    empty.qrCodeData = QString();
+    runTask(WaybillPdfService::shareOrPrintWaybillPdf(
+        QStringLiteral("Mill"), deviceDispatchTime(), QStringLiteral("Driver"), QStringLiteral("0700"),
+        {deviceLine(1)}, QStringLiteral("Hub"), QString(), 1, 60.0, QStringLiteral("KDA"), QStringLiteral("WB-10"),
+        empty));
+
+    ASSERT_EQ(sink.shared().size(), 3);
     const auto &first = sink.shared().at(0);
     // The service passes the number unchanged; the sheet keeps the file in its folder.
     EXPECT_EQ(first.fileName, QStringLiteral("Kavendu_Waybill_WB/2025/7.pdf"));
@@ -135,6 +144,7 @@ TEST_F(WaybillPdfTest, SharingNamesTheFileAfterTheWaybillAndPicksTheQrText)
     const auto &second = sink.shared().at(1);
     EXPECT_EQ(second.fileName, QStringLiteral("Kavendu_Waybill_WB-8.pdf"));
     EXPECT_EQ(deviceDecodedTexts(deviceRenderPage(second.writtenPath, 1, 150)), QStringList{QStringLiteral("CUSTOM-QR")});
+    EXPECT_EQ(deviceDecodedTexts(deviceRenderPage(sink.shared().at(2).writtenPath, 1, 150)), QStringList{QString()});
 }
 
 TEST_F(WaybillPdfTest, ASheetFailureReachesTheCaller)
