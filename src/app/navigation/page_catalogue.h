@@ -15,6 +15,9 @@ void registerShellPages();
 // The KYC wizard, pending verification, facility invitations and the sync centre.
 void registerKycPages();
 
+// The dispatch history.
+void registerDispatchPages();
+
 void registerAll();
 
 } // namespace PageCatalogue

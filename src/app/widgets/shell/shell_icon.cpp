@@ -51,6 +51,10 @@ const QHash<QString, QString> &glyphs()
         {QStringLiteral("layers"), QStringLiteral("\u25A7")},
         {QStringLiteral("science"), QStringLiteral("\u2697")},
         {QStringLiteral("pin"), QStringLiteral("\u2709")},
+        {QStringLiteral("search"), QStringLiteral("\u2315")},
+        {QStringLiteral("arrow_drop_down"), QStringLiteral("\u25BE")},
+        {QStringLiteral("refresh"), QStringLiteral("\u21BB")},
+        {QStringLiteral("photo_camera"), QStringLiteral("\u25CE")},
     };
     return table;
 }
