@@ -7,6 +7,7 @@
 #include "services/isar_service.h"
 #include "support/backend_fixture.h"
 #include "widgets/dispatch_document_actions.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
@@ -95,6 +96,22 @@ protected:
     {
         for (int i = 0; i < rounds; ++i)
             QCoreApplication::processEvents();
+    }
+
+    // The snack bar shown in `window` now ("" when none).
+    static QString shownNotice(QWidget *window)
+    {
+        for (ToastWidget *toast : window->findChildren<ToastWidget *>(QStringLiteral("appSnackBar")))
+            if (toast->isVisible())
+                return toast->fullMessage();
+        return {};
+    }
+    static int shownNoticeTone(QWidget *window)
+    {
+        for (ToastWidget *toast : window->findChildren<ToastWidget *>(QStringLiteral("appSnackBar")))
+            if (toast->isVisible())
+                return toast->property("tone").toInt();
+        return -1;
     }
 
     std::unique_ptr<IsarService> store;

@@ -94,7 +94,7 @@ TEST(DispatchHistoryView, SummaryCaseTable)
         const char *text;
     } cases[] = {
         {1000, "Total: 1.00 MT"}, {999.6, "Total: 1000 kg"}, {999.4, "Total: 999 kg"},
-        {0, "Total: 0 kg"},       {12345.678, "Total: 12.35 MT"},
+        {0, "Total: 0 kg"},       {12345.678, "Total: 12.35 MT"}, {390.5, "Total: 391 kg"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(View::summaryTotal(c.kg), QString::fromUtf8(c.text)) << c.kg;

@@ -43,7 +43,7 @@ QPlainTextEdit *twoLineEdit(const char *name, QWidget *parent)
     edit->setObjectName(QLatin1String(name));
     edit->setTabChangesFocus(true);
     const int line = edit->fontMetrics().lineSpacing();
-    edit->setFixedHeight(line * 2 + 22);
+    edit->setFixedHeight(line * 2 + 40); // two lines inside the field's padding
     return edit;
 }
 
@@ -64,15 +64,21 @@ DestinationDispatchReceiptForm::DestinationDispatchReceiptForm(AppState &state, 
 {
     setObjectName(QStringLiteral("destinationReceiptForm"));
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(24, 0, 24, 20);
     outer->setSpacing(12);
 
-    auto *scroll = new QScrollArea(this);
+    m_scroll = new QScrollArea(this);
+    QScrollArea *scroll = m_scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("receiptContent"));
+    content->setAutoFillBackground(false);
+    content->setStyleSheet(QStringLiteral("QWidget#receiptContent { background: transparent; }"));
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 6, 0);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
     QLabel *waybill = receiptLabel(receiptWaybillLine(m_dispatch), "receiptWaybill", content);
@@ -132,6 +138,16 @@ DestinationDispatchReceiptForm::DestinationDispatchReceiptForm(AppState &state, 
     actions->addWidget(m_confirm);
     outer->addLayout(actions);
     renderPhotoButton();
+}
+
+QSize DestinationDispatchReceiptForm::sizeHint() const
+{
+    // As tall as the whole form, so the dialog needs no scrolling when the window allows.
+    QSize hint = QWidget::sizeHint();
+    if (QWidget *content = m_scroll->widget())
+        hint.setHeight(hint.height() - m_scroll->sizeHint().height()
+                       + qMax(content->sizeHint().height(), content->minimumSizeHint().height()) + 8);
+    return {qMax(480, hint.width()), hint.height()};
 }
 
 void DestinationDispatchReceiptForm::renderPhotoButton()
@@ -248,6 +264,7 @@ QCoro::Task<std::optional<bool>> showDestinationDispatchReceiptDialog(QWidget *c
     options.title = QStringLiteral("Confirm destination receipt");
     options.titleIcon = QStringLiteral("local_shipping");
     options.desktopMaxWidth = 560;
+    options.expandBody = false;
     const std::optional<QVariant> value = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
     if (!value || value->metaType().id() != QMetaType::Bool)
         co_return std::nullopt;

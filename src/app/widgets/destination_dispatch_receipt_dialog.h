@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 // Records what arrived with a truck: the weight on arrival, the seal's state, notes and
 // evidence (typed references and uploaded photos). Opened by the verification scanner for
@@ -33,6 +34,7 @@ public:
     DestinationDispatchReceiptForm(AppState &state, QVariantMap dispatch, QWidget *parent = nullptr);
 
     bool isBusy() const { return m_busy; }
+    QSize sizeHint() const override;
     const QStringList &uploadedEvidence() const { return m_uploaded; }
 
     QCoro::Task<> confirm();
@@ -58,4 +60,5 @@ private:
     QPushButton *m_photo = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_confirm = nullptr;
+    QScrollArea *m_scroll = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "services/dispatch/destination_search_runner.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/destination_result_tile.h"
+#include "widgets/line_icons.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QAction>
@@ -44,14 +45,14 @@ DispatchDestinationPickerSheet::DispatchDestinationPickerSheet(AppState &state, 
     });
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(20, 0, 20, 20);
     column->setSpacing(10);
     auto *row = new QHBoxLayout;
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("destinationPickerSearch"));
     m_search->setPlaceholderText(hint);
     m_search->setMinimumHeight(44);
-    m_search->addAction(ShellIcon::icon(QStringLiteral("search"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    m_search->addAction(LineIcons::search(18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_runner->scheduleSearch(text); });
     row->addWidget(m_search, 1);
     m_busy = new BusyIndicator(18, this);
@@ -64,7 +65,11 @@ DispatchDestinationPickerSheet::DispatchDestinationPickerSheet(AppState &state, 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget(scroll);
+    list->setAutoFillBackground(false);
+    list->setStyleSheet(QStringLiteral("QWidget#destinationPickerResults { background: transparent; }"));
     list->setObjectName(QStringLiteral("destinationPickerResults"));
     auto *listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(0, 0, 4, 0);
@@ -113,8 +118,10 @@ void DispatchDestinationPickerSheet::render()
     m_error->setVisible(error.has_value());
     const QList<DispatchDestinationRecord> &rows = m_runner->results();
     while (QLayoutItem *item = m_tileColumn->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     // The chosen facility stays listed here: the sheet knows no selection.

@@ -7,6 +7,7 @@
 #include "widgets/destination_result_tile.h"
 #include "widgets/dispatch_destination_picker_sheet.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/line_icons.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QPointer>
@@ -35,8 +36,10 @@ QLabel *fieldLabel(const QString &text, const char *name, int pixelSize, bool bo
 void clearFieldTiles(QLayout *column)
 {
     while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         if (QLayout *nested = item->layout())
             clearFieldTiles(nested);
         delete item;
@@ -107,7 +110,7 @@ void DispatchDestinationSearchField::buildView()
         m_search->setObjectName(QStringLiteral("destinationSearchInput"));
         m_search->setPlaceholderText(hintText());
         m_search->setMinimumHeight(44);
-        m_search->addAction(ShellIcon::icon(QStringLiteral("search"), 18, QColor(0x64, 0x74, 0x8B)),
+        m_search->addAction(LineIcons::search(18, QColor(0x64, 0x74, 0x8B)),
                             QLineEdit::LeadingPosition);
         connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_runner->scheduleSearch(text); });
         row->addWidget(m_search, 1);

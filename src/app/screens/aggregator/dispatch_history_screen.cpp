@@ -17,7 +17,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/dispatch_document_actions.h"
 #include "widgets/safe_navigation.h"
-#include "widgets/shell/responsive_content_wrapper.h"
+#include "widgets/line_icons.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QLoggingCategory>
@@ -56,9 +56,19 @@ QLabel *historyLabel(const QString &text, const char *name, int pixelSize, bool 
     return label;
 }
 
+// `child` as wide as the cards (at most), centred.
 QWidget *centredHistoryBlock(QWidget *child, QMargins padding, QWidget *parent)
 {
-    return new ResponsiveContentWrapper(child, kHistoryContentWidth, padding, parent);
+    auto *block = new QWidget(parent);
+    auto *row = new QHBoxLayout(block);
+    row->setContentsMargins(padding);
+    row->setSpacing(0);
+    child->setParent(block);
+    child->setMaximumWidth(kHistoryContentWidth);
+    row->addStretch(1);
+    row->addWidget(child, 1000);
+    row->addStretch(1);
+    return block;
 }
 
 const View::StatusFilter kHistoryFilters[] = {View::StatusFilter::all, View::StatusFilter::dispatched,
@@ -107,7 +117,7 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     m_search->setPlaceholderText(QStringLiteral("Search waybill #, driver, truck, or destination..."));
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumHeight(46);
-    m_search->addAction(ShellIcon::icon(QStringLiteral("search"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    m_search->addAction(LineIcons::search(18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_filtered->setQueryText(text);
         renderList();
@@ -120,7 +130,7 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     chipScroll->setWidgetResizable(true);
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setFixedHeight(46);
+    chipScroll->setFixedHeight(48);
     auto *chipRow = new QWidget(chipScroll);
     chipRow->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *chipLayout = new QHBoxLayout(chipRow);
@@ -134,9 +144,10 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
         chip->setCheckable(true);
         chip->setChecked(filter == View::StatusFilter::all);
         chip->setCursor(Qt::PointingHandCursor);
+        chip->setFixedHeight(36);
         chip->setStyleSheet(QStringLiteral(
             "QPushButton { background: white; color: #334155; border: 1px solid #E2E8F0; border-radius: 18px;"
-            " padding: 7px 16px; font-weight: 600; }"
+            " padding: 0 16px; min-height: 0; font-weight: 600; }"
             "QPushButton:checked { background: #DCFCE7; color: #166534; border-color: #22C55E; }"));
         group->addButton(chip);
         connect(chip, &QPushButton::clicked, this, [this, filter] { setStatusFilter(filter); });
@@ -188,6 +199,7 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
 
     // 3: the summary and the cards.
     m_listPage = new QWidget(m_pages);
+    m_listPage->setObjectName(QStringLiteral("dispatchHistoryListPage"));
     auto *listColumn = new QVBoxLayout(m_listPage);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
@@ -208,6 +220,7 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setLayoutMode(QListView::Batched);
     m_list->setBatchSize(200);

@@ -39,7 +39,7 @@ DispatchQrPassContent::DispatchQrPassContent(const DispatchRecord &record, Dispa
     m_qrText = actions.dispatchQrPayload(DispatchFields::optionalText(record, QStringLiteral("qr_token")), reference);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 4, 8, 4);
+    column->setContentsMargins(24, 4, 24, 24);
     column->setSpacing(12);
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("dispatchQrPanel"));

@@ -53,14 +53,16 @@ std::optional<DispatchDestinationRecord> syncedSelection(const std::optional<Dis
     if (!destinationIdGiven(inputs.parentFacilityId))
         return std::nullopt;
     const QString &id = *inputs.parentFacilityId;
-    if (current && DispatchFields::text(*current, QStringLiteral("facility_id")) == id)
-        return current;
-    if (inputs.clearedFacilityId && *inputs.clearedFacilityId == id)
+    const bool currentIsParents = current && DispatchFields::text(*current, QStringLiteral("facility_id")) == id;
+    if (!currentIsParents && inputs.clearedFacilityId && *inputs.clearedFacilityId == id)
         return std::nullopt;
+    // The backend's row of the facility wins over a record made of the passed id and name.
     for (const DispatchDestinationRecord &row : results) {
         if (DispatchFields::text(row, QStringLiteral("facility_id")) == id)
             return row;
     }
+    if (currentIsParents)
+        return current;
     const QString name = inputs.parentFacilityName.value_or(QString()).trimmed();
     if (!name.isEmpty()) {
         DispatchDestinationRecord made;

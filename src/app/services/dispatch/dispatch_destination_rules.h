@@ -20,10 +20,11 @@ QList<DispatchDestinationRecord> filterRows(const QList<DispatchDestinationRecor
 // The selection after the parent's choice changed, a search completed or the field was
 // first shown:
 // 1. no parent id: no selection;
-// 2. the selection already is that facility: unchanged;
-// 3. the parent's id is the one the operator cleared: stays cleared (until the parent
+// 2. the parent's id is the one the operator cleared: stays cleared (until the parent
 //    passes another id);
-// 4. a result row with that id: that row;
+// 3. a result row with that id: that row (so a chip made of the passed name shows the
+//    backend's row once it comes back);
+// 4. the selection already is that facility: unchanged;
 // 5. a parent name: a record of the id, the name and the first allowed type;
 // 6. otherwise unchanged.
 struct SelectionInputs {

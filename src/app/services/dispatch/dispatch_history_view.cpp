@@ -4,6 +4,8 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <cmath>
+
 namespace DispatchHistoryView {
 
 namespace {
@@ -77,7 +79,8 @@ QString summaryTotal(double totalKg)
 {
     if (totalKg >= 1000)
         return QStringLiteral("Total: ") + QString::number(totalKg / 1000.0, 'f', 2) + QStringLiteral(" MT");
-    return QStringLiteral("Total: ") + QString::number(totalKg, 'f', 0) + QStringLiteral(" kg");
+    // Halves go up (390.5 kg reads 391 kg), as a person rounds.
+    return QStringLiteral("Total: ") + QString::number(std::round(totalKg), 'f', 0) + QStringLiteral(" kg");
 }
 
 QString emptyTitle(bool hasQuery)
