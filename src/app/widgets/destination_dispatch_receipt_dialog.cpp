@@ -211,6 +211,7 @@ QCoro::Task<> DestinationDispatchReceiptForm::uploadPhotos()
     QPointer<DestinationDispatchReceiptForm> self(this);
     const auto upload = m_state.dispatchNeighbours.uploadTraceEvidence;
     const QString dispatchId = DispatchFields::text(m_dispatch, QStringLiteral("dispatch_id"));
+    const QString objectType = QStringLiteral("dispatch");
     setBusy(true);
     const QStringList picked = co_await actions.pickImages(this);
     if (!self)
@@ -227,7 +228,7 @@ QCoro::Task<> DestinationDispatchReceiptForm::uploadPhotos()
             if (!type)
                 throw StateError(QFileInfo(path).fileName() + QStringLiteral(" is not a photo (JPEG, PNG or another image)."));
             const QString contentType = *type;
-            const QString stored = co_await upload(path, contentType, dispatchId, QStringLiteral("dispatch"));
+            const QString stored = co_await upload(path, contentType, dispatchId, objectType);
             if (!self)
                 co_return;
             m_uploaded.append(stored);

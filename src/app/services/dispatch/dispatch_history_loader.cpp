@@ -183,7 +183,7 @@ QCoro::Task<QList<DispatchRecord>> AppStateDispatch::loadFacilityDispatchHistory
         } catch (...) {
         }
     }
-    co_return DispatchHistoryMerge::mergeHistory(rows, lines);
+    co_return DispatchHistoryMerge::mergeHistory(std::move(rows), lines);
 }
 
 QCoro::Task<QList<WaybillLineItem>> AppStateDispatch::waybillBatchLines(QString dispatchId)

@@ -67,7 +67,7 @@ QStringList distinctTexts(const QList<QVariantMap> &rows, const QString &key)
     return out;
 }
 
-QList<DispatchRecord> mergeHistory(const QList<QVariantMap> &dispatches, const HistoryLines &lines)
+QList<DispatchRecord> mergeHistory(QList<QVariantMap> dispatches, const HistoryLines &lines)
 {
     const QString dispatchKey = QStringLiteral("dispatch_id");
     QHash<QString, qint64> batchCounts;
@@ -95,9 +95,7 @@ QList<DispatchRecord> mergeHistory(const QList<QVariantMap> &dispatches, const H
         gradeLabels[text(line, dispatchKey)].append(label);
     }
 
-    QList<DispatchRecord> out;
-    out.reserve(dispatches.size());
-    for (DispatchRecord row : dispatches) {
+    for (DispatchRecord &row : dispatches) {
         const QString id = text(row, dispatchKey);
         const qint64 batches = batchCounts.value(id);
         const QStringList lots = lotLabels.value(id);
@@ -111,9 +109,8 @@ QList<DispatchRecord> mergeHistory(const QList<QVariantMap> &dispatches, const H
         row.insert(QStringLiteral("aggregate_lot_count"), qint64(lots.size()));
         row.insert(QStringLiteral("processed_lot_count"), qint64(grades.size()));
         row.insert(QStringLiteral("manifest_labels"), labels);
-        out.append(row);
     }
-    return out;
+    return dispatches;
 }
 
 WaybillLineItem batchLineItem(const QVariantMap &line, const QVariantMap &batch)

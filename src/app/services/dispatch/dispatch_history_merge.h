@@ -20,8 +20,9 @@ struct HistoryLines {
 
 // Every dispatch row with batch_count, aggregate_lot_count, processed_lot_count and
 // manifest_labels ("2 harvest batches", then the lot codes or "Aggregate lot", then the
-// grade lot codes, "Grade AA" or "Processed lot"), in the rows' order.
-QList<DispatchRecord> mergeHistory(const QList<QVariantMap> &dispatches, const HistoryLines &lines);
+// grade lot codes, "Grade AA" or "Processed lot"), in the rows' order. The rows are
+// changed in place: a caller that hands its only copy over (std::move) pays no copy.
+QList<DispatchRecord> mergeHistory(QList<QVariantMap> dispatches, const HistoryLines &lines);
 
 // "1 harvest batch", "3 harvest batches".
 QString harvestBatchLabel(qint64 count);
