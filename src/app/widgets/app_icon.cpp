@@ -31,6 +31,8 @@ const QHash<QString, QString> &appIconAliases()
         {QStringLiteral("cake"), QStringLiteral("calendar")},
         {QStringLiteral("edit_document"), QStringLiteral("edit")},
         {QStringLiteral("inventory_2"), QStringLiteral("inventory_box")},
+        {QStringLiteral("arrow_drop_down"), QStringLiteral("chevron_down")},
+        {QStringLiteral("photo_camera"), QStringLiteral("camera")},
     };
     return aliases;
 }

@@ -2,8 +2,8 @@
 
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
 #include "widgets/button_caption.h"
-#include "widgets/toast_widget.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -15,11 +15,6 @@ namespace KycUi {
 
 namespace {
 
-NoticePlacement noticePlacement(int windowWidth)
-{
-    return {windowWidth >= 800 ? std::optional<int>(460) : std::nullopt, QMargins(15, 5, 15, 10)};
-}
-
 QString rgb(const QColor &c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
@@ -29,35 +24,12 @@ QString rgb(const QColor &c)
 
 QColor toneColour(Tone tone)
 {
-    switch (tone) {
-    case Tone::success:
-        return QColor(0x16, 0xA3, 0x4A);
-    case Tone::warning:
-        return QColor(0xD9, 0x77, 0x06);
-    case Tone::error:
-        return QColor(0xDC, 0x26, 0x26);
-    case Tone::neutral:
-        break;
-    }
-    return QColor(0x1F, 0x29, 0x37);
+    return AppSnackBar::toneColour(static_cast<AppSnackBar::Tone>(tone));
 }
 
 void showNotice(QWidget *context, const QString &text, Tone tone, std::chrono::milliseconds duration)
 {
-    if (!context)
-        return;
-    QWidget *window = context->window();
-    ToastWidget::dismissAll(window);
-    ToastStyle style;
-    style.background = toneColour(tone);
-    style.titleColour = Qt::white;
-    style.messageColour = Qt::white;
-    style.showIcon = false;
-    style.maxMessageLines = 2;
-    auto *bar = new ToastWidget(window, style, {}, text, &noticePlacement);
-    bar->setObjectName(QStringLiteral("kycNotice"));
-    bar->setProperty("tone", static_cast<int>(tone));
-    bar->showFor(duration);
+    AppSnackBar::showToned(context, text, static_cast<AppSnackBar::Tone>(tone), duration, QStringLiteral("kycNotice"));
 }
 
 QLabel *label(const QString &text, int pixelSize, int weight, QRgb colour, QWidget *parent)
