@@ -10,6 +10,7 @@ void registerAll()
     registerMorePages();
     registerShellPages();
     registerKycPages();
+    registerFinancePolicyPages();
 }
 
 } // namespace PageCatalogue

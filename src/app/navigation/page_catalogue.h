@@ -15,6 +15,10 @@ void registerShellPages();
 // The KYC wizard, pending verification, facility invitations and the sync centre.
 void registerKycPages();
 
+// Season policies (workspace, draft wizard, detail) and agrovet partnerships with their
+// store overrides.
+void registerFinancePolicyPages();
+
 void registerAll();
 
 } // namespace PageCatalogue

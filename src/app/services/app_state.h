@@ -5,6 +5,7 @@
 #include "services/auth/app_state_auth.h"
 #include "services/desktop_views.h"
 #include "services/enrollment_map.h"
+#include "services/finance/app_state_finance.h"
 #include "services/models/outbox_event.h"
 #include "services/sync/sync_hooks.h"
 #include "services/user_role.h"
@@ -38,7 +39,7 @@ struct KycStatusSources;
 // and facility context, navigation state and the lists that screens show. Screens observe
 // changed() and render from state; every operation that changes something a screen shows
 // ends with notifyListeners(). Each domain adds its operations in its own app_state_*.cpp.
-class AppState : public QObject, public AppStateAuth
+class AppState : public QObject, public AppStateAuth, public AppStateFinance
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)

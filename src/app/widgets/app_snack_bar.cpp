@@ -69,3 +69,23 @@ void AppSnackBar::showMessage(QWidget *context, const QString &text, std::chrono
     bar->setObjectName(QStringLiteral("appSnackBar"));
     bar->showFor(duration);
 }
+
+void AppSnackBar::showColoured(QWidget *context, const QString &text, QRgb background, std::chrono::milliseconds duration)
+{
+    if (!context)
+        return;
+    QWidget *window = context->window();
+    ToastWidget::dismissAll(window);
+
+    ToastStyle style;
+    style.background = QColor::fromRgba(background);
+    style.titleColour = Qt::white;
+    style.messageColour = Qt::white;
+    style.showIcon = false;
+    style.maxMessageLines = 3;
+
+    auto *bar = new ToastWidget(window, style, {}, text, &AppSnackBar::messagePlacement);
+    bar->setObjectName(QStringLiteral("appSnackBar"));
+    bar->setProperty("kvColour", QColor::fromRgba(background).name());
+    bar->showFor(duration);
+}

@@ -51,6 +51,29 @@ const QHash<QString, QString> &glyphs()
         {QStringLiteral("layers"), QStringLiteral("\u25A7")},
         {QStringLiteral("science"), QStringLiteral("\u2697")},
         {QStringLiteral("pin"), QStringLiteral("\u2709")},
+        // Agrovet catalogue categories.
+        {QStringLiteral("storefront"), QStringLiteral("\u2302")},
+        {QStringLiteral("grain"), QStringLiteral("\u2058")},
+        {QStringLiteral("local_florist"), QStringLiteral("\u273F")},
+        {QStringLiteral("pest_control"), QStringLiteral("\u2623")},
+        {QStringLiteral("grass"), QStringLiteral("\u2698")},
+        {QStringLiteral("safety_divider"), QStringLiteral("\u2B1A")},
+        {QStringLiteral("category"), QStringLiteral("\u25C8")},
+        // Actions of the finance screens.
+        {QStringLiteral("handshake"), QStringLiteral("\u2696")},
+        {QStringLiteral("tune"), QStringLiteral("\u2261")},
+        {QStringLiteral("sync"), QStringLiteral("\u21BB")},
+        {QStringLiteral("content_copy"), QStringLiteral("\u2750")},
+        {QStringLiteral("checklist"), QStringLiteral("\u2611")},
+        {QStringLiteral("edit"), QStringLiteral("\u270E")},
+        {QStringLiteral("block"), QStringLiteral("\u2298")},
+        {QStringLiteral("info"), QStringLiteral("\u2139")},
+        {QStringLiteral("check_circle"), QStringLiteral("\u2714")},
+        {QStringLiteral("error"), QStringLiteral("\u26A0")},
+        {QStringLiteral("link"), QStringLiteral("\u221E")},
+        {QStringLiteral("drag_handle"), QStringLiteral("\u2261")},
+        {QStringLiteral("add"), QStringLiteral("+")},
+        {QStringLiteral("refresh"), QStringLiteral("\u21BB")},
     };
     return table;
 }
