@@ -18,6 +18,17 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &texts, std::ostream *out)
+{
+    *out << '[' << texts.join(QStringLiteral("|")).toStdString() << ']';
+}
 
 // Shared pieces of the finance tests: JSON helpers, the procedures' request bodies, the
 // snack bar shown, and a window with a navigator for the screens.
@@ -136,7 +147,11 @@ protected:
     QWidget *top() const { return m_navigator->currentWidget(); }
     QString noticeText() const { return FinanceTest::noticeText(m_window); }
     QString noticeColour() const { return FinanceTest::noticeColour(m_window); }
-    void snapshot(const QString &name) { saveSnapshot(m_window, name); }
+    void snapshot(const QString &name)
+    {
+        QCoreApplication::processEvents();
+        saveSnapshot(m_window, name);
+    }
 
     QPointer<QWidget> m_window;
     Navigator *m_navigator = nullptr;

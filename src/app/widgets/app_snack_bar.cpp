@@ -70,7 +70,8 @@ void AppSnackBar::showMessage(QWidget *context, const QString &text, std::chrono
     bar->showFor(duration);
 }
 
-void AppSnackBar::showColoured(QWidget *context, const QString &text, QRgb background, std::chrono::milliseconds duration)
+void AppSnackBar::showColoured(QWidget *context, const QString &text, QRgb background, std::chrono::milliseconds duration,
+                               int bottomClearance)
 {
     if (!context)
         return;
@@ -84,7 +85,13 @@ void AppSnackBar::showColoured(QWidget *context, const QString &text, QRgb backg
     style.showIcon = false;
     style.maxMessageLines = 3;
 
-    auto *bar = new ToastWidget(window, style, {}, text, &AppSnackBar::messagePlacement);
+    const int lift = qMax(0, bottomClearance);
+    auto placement = [lift](int windowWidth) {
+        NoticePlacement rule = AppSnackBar::messagePlacement(windowWidth);
+        rule.margins.setBottom(rule.margins.bottom() + lift);
+        return rule;
+    };
+    auto *bar = new ToastWidget(window, style, {}, text, placement);
     bar->setObjectName(QStringLiteral("appSnackBar"));
     bar->setProperty("kvColour", QColor::fromRgba(background).name());
     bar->showFor(duration);

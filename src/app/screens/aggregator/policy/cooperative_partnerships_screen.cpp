@@ -118,6 +118,7 @@ CooperativePartnershipsScreen::CooperativePartnershipsScreen(const QVariantMap &
     m_link->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; min-height: 52px; }"));
     AppTheme::applyShadow(m_link, AppTheme::softShadow());
     connect(m_link, &QPushButton::clicked, this, [this] { createPartnership(); });
+    PolicyUi::setSnackBarFloor(this, m_link);
     reload();
 }
 
@@ -265,8 +266,6 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
         });
     }
     menuButton->setMenu(menu);
-    for (QAction *action : menu->actions())
-        menuButton->addAction(action);
     heading->addWidget(menuButton, 0, Qt::AlignTop);
     column->addLayout(heading);
 

@@ -106,6 +106,7 @@ CooperativePolicyDetailScreen::CooperativePolicyDetailScreen(SeasonPolicyRecord 
     m_actions->setContentsMargins(20, 12, 20, 16);
     m_actions->setSpacing(8);
     column->addWidget(m_actionArea);
+    PolicyUi::setSnackBarFloor(this, m_actionArea);
 
     render();
     refreshReadiness();
@@ -205,8 +206,13 @@ void CooperativePolicyDetailScreen::render()
 
 void CooperativePolicyDetailScreen::renderActions()
 {
-    PolicyUi::clearLayout(m_actions);
     const QString s = status();
+    if (m_actionsStatus == s && m_actions->count() > 0) {
+        applyActionStates();
+        return;
+    }
+    m_actionsStatus = s;
+    PolicyUi::clearLayout(m_actions);
     const bool draft = s == SeasonPolicyStatus::draft;
     const bool pending = s == SeasonPolicyStatus::pendingReview;
     const bool approvedLike = s == SeasonPolicyStatus::approved || s == SeasonPolicyStatus::scheduled;
@@ -252,6 +258,13 @@ void CooperativePolicyDetailScreen::renderActions()
         connect(button, &QPushButton::clicked, this, [this] { handlePrimaryAction(); });
         m_actions->addWidget(button);
     }
+    applyActionStates();
+}
+
+void CooperativePolicyDetailScreen::applyActionStates()
+{
+    const QString s = status();
+    const bool approvedLike = s == SeasonPolicyStatus::approved || s == SeasonPolicyStatus::scheduled;
     for (QPushButton *button : m_actionArea->findChildren<QPushButton *>()) {
         bool enabled = !m_busy;
         if (approvedLike && button->objectName() == QLatin1String("primaryActionButton"))

@@ -33,6 +33,7 @@ public:
     QString status() const;
     QString policyId() const;
     bool isBusy() const { return m_busy; }
+    bool isReadinessLoading() const { return m_readinessLoading; }
     const std::optional<QVariantMap> &readiness() const { return m_readiness; }
     const std::optional<QVariantMap> &validation() const { return m_validation; }
 
@@ -58,6 +59,7 @@ public:
 private:
     void render();
     void renderActions();
+    void applyActionStates();
     void setBusy(bool busy);
     QCoro::Task<> runTerminal(std::function<QCoro::Task<>()> call, QString successText);
     QCoro::Task<> runInPlace(std::function<QCoro::Task<>()> update);
@@ -72,4 +74,5 @@ private:
     QVBoxLayout *m_body = nullptr;
     QVBoxLayout *m_actions = nullptr;
     QWidget *m_actionArea = nullptr;
+    QString m_actionsStatus; // the status the action buttons were made for
 };

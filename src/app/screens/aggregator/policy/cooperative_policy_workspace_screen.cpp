@@ -177,6 +177,7 @@ CooperativePolicyWorkspaceScreen::CooperativePolicyWorkspaceScreen(QWidget *pare
     m_newPolicy->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; min-height: 52px; }"));
     AppTheme::applyShadow(m_newPolicy, AppTheme::softShadow());
     connect(m_newPolicy, &QPushButton::clicked, this, [this] { openCreate(); });
+    PolicyUi::setSnackBarFloor(this, m_newPolicy);
 
     reload();
 }

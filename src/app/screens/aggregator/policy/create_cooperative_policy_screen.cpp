@@ -101,6 +101,7 @@ CreateCooperativePolicyScreen::CreateCooperativePolicyScreen(QWidget *parent)
     connect(m_next, &QPushButton::clicked, this, [this] { nextStep(); });
     buttons->addWidget(m_next, 1);
     column->addWidget(footer);
+    PolicyUi::setSnackBarFloor(this, footer);
 
     showStep(0);
 }
@@ -218,7 +219,6 @@ QWidget *CreateCooperativePolicyScreen::buildApprovalsStep()
         "QListWidget { background: white; border: 1px solid #E2E8F0; border-radius: 12px; padding: 4px; font-size: 14px; }"
         "QListWidget::item { padding: 10px 8px; border-bottom: 1px solid #F1F5F9; color: #0F172A; }"
         "QListWidget::item:selected { background: #F0FDF4; color: #0F172A; }"));
-    m_waterfallList->setFixedHeight(3 * 44 + 12);
     refreshWaterfallList();
     // A drag may reach the model as a move or as a removal and an insertion; the order is
     // read back once the list has settled.
@@ -294,6 +294,10 @@ void CreateCooperativePolicyScreen::refreshWaterfallList()
         item->setData(Qt::UserRole, code);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
     }
+    int rows = 0;
+    for (int i = 0; i < m_waterfallList->count(); ++i)
+        rows += m_waterfallList->sizeHintForRow(i);
+    m_waterfallList->setFixedHeight(rows + 2 * m_waterfallList->frameWidth() + 10);
 }
 
 void CreateCooperativePolicyScreen::moveWaterfallStep(int from, int to)

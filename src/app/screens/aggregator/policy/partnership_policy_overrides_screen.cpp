@@ -76,6 +76,7 @@ PartnershipPolicyOverridesScreen::PartnershipPolicyOverridesScreen(QVariantMap p
     m_newOverride->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; min-height: 52px; }"));
     AppTheme::applyShadow(m_newOverride, AppTheme::softShadow());
     connect(m_newOverride, &QPushButton::clicked, this, [this] { createOverride(); });
+    PolicyUi::setSnackBarFloor(this, m_newOverride);
     reload();
 }
 

@@ -72,19 +72,44 @@ QLabel *policyFieldLabel(const QString &text, QWidget *parent)
 
 namespace PolicyUi {
 
+void setSnackBarFloor(QWidget *page, QWidget *bottomArea)
+{
+    page->setProperty("snackBarFloor", QVariant::fromValue(static_cast<QObject *>(bottomArea)));
+}
+
+// How far above the window's bottom edge the bottom area of `context`'s page begins.
+int policySnackBarClearance(QWidget *context)
+{
+    for (QWidget *w = context; w; w = w->parentWidget()) {
+        auto *floor = qobject_cast<QWidget *>(w->property("snackBarFloor").value<QObject *>());
+        if (!floor)
+            continue;
+        if (!floor->isVisible())
+            return 0;
+        QWidget *window = context->window();
+        const int top = floor->mapTo(window, QPoint(0, 0)).y();
+        return qMax(0, window->height() - top);
+    }
+    return 0;
+}
+
 void showSuccess(QWidget *context, const QString &text)
 {
-    AppSnackBar::showColoured(context, text, kGreen);
+    if (context)
+        AppSnackBar::showColoured(context, text, kGreen, std::chrono::milliseconds(4000), policySnackBarClearance(context));
 }
 
 void showFailure(QWidget *context, const QString &text)
 {
-    AppSnackBar::showColoured(context, text, kRed);
+    if (context)
+        AppSnackBar::showColoured(context, text, kRed, std::chrono::milliseconds(4000), policySnackBarClearance(context));
 }
 
 void showNotice(QWidget *context, const QString &text)
 {
-    AppSnackBar::showMessage(context, text);
+    if (context)
+        AppSnackBar::showColoured(context, text, 0xFF1F2937, std::chrono::milliseconds(4000),
+                                  policySnackBarClearance(context));
 }
 
 QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent)

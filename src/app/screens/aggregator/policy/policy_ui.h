@@ -30,7 +30,10 @@ inline constexpr QRgb kDark = 0xFF0F172A;
 inline constexpr QRgb kDarkGreen = 0xFF166534; // section titles
 inline constexpr QRgb kBrandGreen = 0xFF15803D;
 
-// Snack bars of these screens (4 s): green, red, or the default dark bar.
+// Snack bars of these screens (4 s): green, red, or the default dark bar. A page that
+// keeps buttons at its bottom names that area with setSnackBarFloor(); the coloured bars
+// then float above it instead of covering its buttons.
+void setSnackBarFloor(QWidget *page, QWidget *bottomArea);
 void showSuccess(QWidget *context, const QString &text);
 void showFailure(QWidget *context, const QString &text);
 void showNotice(QWidget *context, const QString &text);
