@@ -4,6 +4,7 @@
 #include "screens/aggregator/policy/policy_draft_editor.h"
 
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -129,9 +130,11 @@ TEST_F(PolicyEditorTest, NegativeBaseIsHeldAtZeroAndUnreadableFiguresStayInTheFo
     PolicyDraftEditorForm *form = openEditor();
     field(form, "editorSlaField")->setText(QStringLiteral("48.5"));
     save(form);
-    QLabel *refusal = form->findChild<QLabel *>(QStringLiteral("editorRefusal"));
-    EXPECT_TRUE(refusal->isVisible());
-    EXPECT_EQ(refusal->text(), QStringLiteral("Dispute SLA (hours) must be a whole number of hours."));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->findChild<QFrame *>(QStringLiteral("validationBox"))->isVisible());
+    EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("validationText"))->text(),
+              QStringLiteral("Dispute SLA (hours) must be a whole number of hours."));
+    EXPECT_TRUE(field(form, "editorSlaField")->property("kvError").toBool()) << "the field is marked";
     EXPECT_TRUE(updates().isEmpty());
     EXPECT_NE(Ui::find<PolicyDraftEditorForm>(m_window, QStringLiteral("policyDraftEditor")), nullptr) << "the form stays open";
     snapshot(QStringLiteral("finance_editor_refused_figure"));

@@ -171,6 +171,7 @@ TEST_F(PolicyWizardTest, FiguresThatCannotBeReadStopTheCreation)
         EXPECT_EQ(noticeColour(), QStringLiteral("#ef4444"));
         EXPECT_EQ(wizard->currentStep(), 3) << "the page stays with every value";
         EXPECT_EQ(edit->text(), QString::fromLatin1(c.text));
+        EXPECT_TRUE(edit->property("kvError").toBool()) << c.field;
         EXPECT_FALSE(wizard->isSubmitting());
         if (QLatin1String(c.field) == QLatin1String("ceilingField"))
             snapshot(QStringLiteral("finance_wizard_refused_figure"));

@@ -37,9 +37,13 @@ struct PolicyDraftFigures {
     qint64 disputeSlaHours = 72;
 };
 
+// The field a refusal names.
+enum class PolicyDraftField { none, deductionCap, ceiling, base, guarantee, financeThreshold, offlineCashLimit, disputeSlaHours };
+
 struct PolicyDraftFiguresReading {
     std::optional<PolicyDraftFigures> figures;
     QString refusal; // the sentence for the user when figures is none
+    PolicyDraftField field = PolicyDraftField::none;
 };
 
 PolicyDraftFiguresReading readPolicyDraftFigures(const PolicyDraftTexts &texts);

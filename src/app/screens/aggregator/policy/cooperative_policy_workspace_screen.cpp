@@ -359,7 +359,7 @@ QWidget *CooperativePolicyWorkspaceScreen::buildCard(const SeasonPolicyRecord &p
         row->addStretch(1);
         auto *button = new QPushButton(action, card);
         button->setObjectName(QStringLiteral("policyCardAction"));
-        button->setStyleSheet(QStringLiteral("QPushButton { min-height: 36px; padding: 0 16px; font-size: 14px; border-radius: 12px; }"));
+        button->setStyleSheet(PolicyUi::compactButtonStyle(true));
         connect(button, &QPushButton::clicked, card, open);
         row->addWidget(button);
         column->addLayout(row);

@@ -392,6 +392,19 @@ void CreateCooperativePolicyScreen::previousStep()
     showStep(m_step - 1);
 }
 
+void CreateCooperativePolicyScreen::markRefusedField(PolicyDraftField field)
+{
+    QLineEdit *const byField[] = {nullptr, m_cap, m_ceiling, m_base, m_guarantee, m_threshold, m_cash, m_sla};
+    for (QLineEdit *edit : byField)
+        if (edit)
+            AppTheme::setError(edit, false);
+    QLineEdit *refused = byField[int(field)];
+    if (!refused)
+        return;
+    AppTheme::setError(refused, true);
+    // The review stays; the field is marked for when the user goes back to its step.
+}
+
 void CreateCooperativePolicyScreen::setSubmitting(bool submitting)
 {
     m_submitting = submitting;
@@ -413,6 +426,7 @@ QCoro::Task<> CreateCooperativePolicyScreen::createDraft()
     texts.offlineCashLimit = m_cash->text();
     texts.disputeSlaHours = m_sla->text();
     const PolicyDraftFiguresReading reading = readPolicyDraftFigures(texts);
+    markRefusedField(reading.field);
     if (!reading.figures) {
         PolicyUi::showFailure(this, reading.refusal);
         co_return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/finance/policy_draft_figures.h"
+
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
 
@@ -52,6 +54,7 @@ private:
     void refreshReview();
     void refreshWaterfallList();
     void setSubmitting(bool submitting);
+    void markRefusedField(PolicyDraftField field);
     QCoro::Task<> createDraft();
 
     int m_step = 0;

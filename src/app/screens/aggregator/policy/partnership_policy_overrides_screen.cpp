@@ -40,9 +40,7 @@ QPushButton *overrideCardButton(const QString &text, const QString &objectName, 
 {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(objectName);
-    if (!filled)
-        AppTheme::setRole(button, AppTheme::Role::secondaryButton);
-    button->setStyleSheet(QStringLiteral("QPushButton { min-height: 34px; padding: 0 16px; font-size: 14px; border-radius: 12px; }"));
+    button->setStyleSheet(PolicyUi::compactButtonStyle(filled));
     return button;
 }
 

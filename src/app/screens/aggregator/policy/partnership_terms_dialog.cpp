@@ -123,6 +123,7 @@ PartnershipTermsDialog::PartnershipTermsDialog(QSet<QString> linkedStoreIds, QLi
         m_store = new QComboBox(storeBox);
         m_store->setObjectName(QStringLiteral("termsStoreField"));
         m_store->setPlaceholderText(QStringLiteral("Choose a store"));
+        m_store->setStyleSheet(QStringLiteral("QComboBox:disabled { color: #94A3B8; background: #F1F5F9; }"));
         for (const QVariantMap &store : offered) {
             const QString id = termsText(store, "store_id");
             QString name = termsText(store, "name");

@@ -7,6 +7,7 @@
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -52,10 +53,7 @@ PolicyDraftEditorForm::PolicyDraftEditorForm(const SeasonPolicyRecord &policy, Q
     column->setContentsMargins(24, 4, 24, 16);
     column->setSpacing(14);
 
-    m_refusal = PolicyUi::label(QString(), 13, 600, PolicyUi::kRed, content);
-    m_refusal->setObjectName(QStringLiteral("editorRefusal"));
-    m_refusal->hide();
-    column->addWidget(m_refusal);
+
 
     PolicyUi::Choice schedule = PolicyUi::choiceField(
         content, QStringLiteral("editorScheduleField"), QStringLiteral("Settlement schedule"), settlementScheduleCodes(),
@@ -136,7 +134,14 @@ PolicyDraftEditorForm::PolicyDraftEditorForm(const SeasonPolicyRecord &policy, Q
     for (QLineEdit *edit : {m_cap, m_ceiling, m_base, m_guarantee, m_threshold, m_cash, m_sla})
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     column->addStretch(1);
-    outer->addWidget(PolicyUi::scroller(content, this), 1);
+    // The refusal stays in sight above the scrolling fields.
+    auto *refusalRow = new QHBoxLayout;
+    refusalRow->setContentsMargins(24, 0, 24, 8);
+    m_refusal = PolicyUi::validationBox(this);
+    refusalRow->addWidget(m_refusal);
+    outer->addLayout(refusalRow);
+    m_scroller = PolicyUi::scroller(content, this);
+    outer->addWidget(m_scroller, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(24, 12, 24, 20);
@@ -203,12 +208,29 @@ std::optional<CooperativePolicyDraft> PolicyDraftEditorForm::submit()
     texts.offlineCashLimit = m_cash->text();
     texts.disputeSlaHours = m_sla->text();
     const PolicyDraftFiguresReading reading = readPolicyDraftFigures(texts);
+    QLineEdit *const byField[] = {nullptr, m_cap, m_ceiling, m_base, m_guarantee, m_threshold, m_cash, m_sla};
+    for (QLineEdit *edit : byField)
+        if (edit)
+            AppTheme::setError(edit, false);
     if (!reading.figures) {
-        m_refusal->setText(reading.refusal);
-        m_refusal->show();
+        PolicyUi::setValidationText(m_refusal, reading.refusal);
+        if (QLineEdit *edit = byField[int(reading.field)]) {
+            AppTheme::setError(edit, true);
+            edit->setFocus();
+            // Once the layout has taken the message box in.
+            QPointer<QScrollArea> scroller(m_scroller);
+            QPointer<QLineEdit> target(edit);
+            QMetaObject::invokeMethod(
+                this,
+                [scroller, target] {
+                    if (scroller && target)
+                        scroller->ensureWidgetVisible(target, 0, 60);
+                },
+                Qt::QueuedConnection);
+        }
         return std::nullopt;
     }
-    m_refusal->hide();
+    PolicyUi::setValidationText(m_refusal, std::nullopt);
     CooperativePolicyDraft draft;
     draft.settlementSchedule = PolicyUi::choiceCode(m_schedule);
     draft.deductionCapPercentage = reading.figures->deductionCap;

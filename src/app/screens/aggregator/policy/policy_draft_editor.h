@@ -10,6 +10,7 @@
 #include <optional>
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -51,7 +52,8 @@ private:
     QComboBox *m_channel = nullptr;
     QLineEdit *m_cash = nullptr;
     QLineEdit *m_sla = nullptr;
-    QLabel *m_refusal = nullptr;
+    QFrame *m_refusal = nullptr;
+    class QScrollArea *m_scroller = nullptr;
 };
 
 // Opens the editor over `context` and gives the settings to save, or none when it was

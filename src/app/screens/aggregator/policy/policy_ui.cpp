@@ -207,6 +207,21 @@ void setValidationText(QFrame *box, const std::optional<QString> &text)
     box->setVisible(text.has_value());
 }
 
+QString compactButtonStyle(bool filled)
+{
+    if (filled)
+        return QStringLiteral(
+            "QPushButton { min-height: 34px; padding: 0 16px; font-size: 14px; font-weight: 700; border-radius: 12px;"
+            " border: none; background: #16A34A; color: white; }"
+            "QPushButton:hover { background: #15803D; }"
+            "QPushButton:disabled { background: #E2E8F0; color: #94A3B8; }");
+    return QStringLiteral(
+        "QPushButton { min-height: 30px; padding: 0 16px; font-size: 14px; font-weight: 700; border-radius: 12px;"
+        " border: 2px solid #15803D; background: transparent; color: #15803D; }"
+        "QPushButton:hover { background: #DCFCE7; }"
+        "QPushButton:disabled { border-color: #E2E8F0; color: #94A3B8; }");
+}
+
 QScrollArea *scroller(QWidget *content, QWidget *parent)
 {
     auto *area = new QScrollArea(parent);

@@ -48,6 +48,8 @@ QFrame *topBar(QWidget *page, const QString &title, QLabel **titleLabel = nullpt
 // (hidden until setValidationText gives one).
 QFrame *validationBox(QWidget *parent);
 void setValidationText(QFrame *box, const std::optional<QString> &text);
+// The style sheet of a compact button on a card: filled green, or outlined.
+QString compactButtonStyle(bool filled);
 // A scroll area without a frame whose content is `content`.
 QScrollArea *scroller(QWidget *content, QWidget *parent);
 // Deletes every item of a layout (widgets included).
