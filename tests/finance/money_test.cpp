@@ -188,6 +188,8 @@ TEST(FacilityMoney, FullAmountsInEnglishAndSwahili)
                                       : formatFacilityMoney(c.code, c.decimals, amount);
         EXPECT_EQ(text, QString::fromUtf8(c.expected)) << c.amount << " " << (c.locale ? c.locale : "default");
     }
+    EXPECT_EQ(formatFacilityMoney(QStringLiteral("KES"), 0, Money::fromWhole(1500), QString()), QStringLiteral("KES 1,500"))
+        << "no locale name: en_KE";
     // The binary-number form reads the amount through its decimal text.
     EXPECT_EQ(formatFacilityMoney(QStringLiteral("KES"), 2, 2.675), QStringLiteral("KES 2.68"));
     // Swahili differs from English only by the no-break space after the prefix.

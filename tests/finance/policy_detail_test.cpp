@@ -239,6 +239,13 @@ TEST_F(PolicyDetailTest, ActiveRevisionReplacesThePage)
     button("syncLimitsButton")->click();
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return !detail->isBusy() && !noticeText().isEmpty(); }));
     EXPECT_EQ(noticeText(), QStringLiteral("All member limits already meet the policy default."));
+    m_backend.onRpc(QStringLiteral("sync_cooperative_farmer_limits_from_policy"), [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonValue(3));
+    });
+    ToastWidget::dismissAll(m_window);
+    button("syncLimitsButton")->click();
+    ASSERT_TRUE(FinanceTest::waitUntil([&] { return !detail->isBusy() && !noticeText().isEmpty(); }));
+    EXPECT_EQ(noticeText(), QStringLiteral("Raised 3 member limit row(s) to the policy default."));
 
     button("createRevisionButton")->click();
     ASSERT_TRUE(FinanceTest::waitUntil([&] {

@@ -10,7 +10,8 @@
 
 namespace {
 
-using Wide = __int128;
+// A double-width integer for products and quotients of ten-thousandths.
+__extension__ typedef __int128 Wide;
 
 constexpr qint64 kMoneyMaxUnits = std::numeric_limits<qint64>::max();
 // Exponents past this only ever overflow or round to zero.

@@ -91,8 +91,9 @@ QString currencyDisplayPrefix(const std::optional<QString> &code)
 }
 
 QString formatFacilityMoney(const std::optional<QString> &currencyCode, int decimalPlaces, Money amount,
-                            const QString &localeName)
+                            const QString &requestedLocale)
 {
+    const QString localeName = requestedLocale.isEmpty() ? QStringLiteral("en_KE") : requestedLocale;
     const QString code = normalizeCurrencyCode(currencyCode);
     const int places = std::clamp(decimalPlaces, 0, 10);
     // Rounded here, on the decimal digits; the locale's format only groups and places them.
