@@ -164,6 +164,16 @@ TEST_F(PolicyEditorTest, BackendRefusalKeepsTheRow)
     EXPECT_EQ(FinanceTest::linesStartingWith(log, QStringLiteral("[PolicyEdit] updateCooperativePolicyDraft failed: ")).size(), 1);
     EXPECT_EQ(FinanceTest::linesStartingWith(log, QStringLiteral("[PolicyEdit] cooperative policy detail action failed: ")).size(), 1);
 
+    // A stored code the drop-down does not offer is kept, not swapped for the first entry.
+    ToastWidget::dismissAll(m_window);
+    m_refusal.clear();
+    QVariantMap odd = m_detail->policy();
+    odd.insert(QStringLiteral("settlement_schedule"), QStringLiteral("weekly_advance"));
+    PolicyDraftEditorForm oddForm(odd);
+    EXPECT_EQ(oddForm.findChild<QComboBox *>(QStringLiteral("editorScheduleField"))->currentText(),
+              QStringLiteral("weekly_advance"));
+    EXPECT_EQ(oddForm.submit()->settlementSchedule, QStringLiteral("weekly_advance"));
+
     // Cancel sends nothing.
     form = openEditor();
     form->findChild<QPushButton *>(QStringLiteral("editorCancelButton"))->click();
