@@ -12,6 +12,7 @@ void registerAll()
     registerKycPages();
     registerReceiptPrinterPages();
     registerDispatchPages();
+    registerFinancePolicyPages();
 }
 
 } // namespace PageCatalogue

@@ -6,6 +6,7 @@
 #include "services/desktop_views.h"
 #include "services/dispatch/app_state_dispatch.h"
 #include "services/enrollment_map.h"
+#include "services/finance/app_state_finance.h"
 #include "services/models/outbox_event.h"
 #include "services/printing/app_state_printing.h"
 #include "services/sync/sync_hooks.h"
@@ -40,7 +41,11 @@ struct KycStatusSources;
 // and facility context, navigation state and the lists that screens show. Screens observe
 // changed() and render from state; every operation that changes something a screen shows
 // ends with notifyListeners(). Each domain adds its operations in its own app_state_*.cpp.
-class AppState : public QObject, public AppStateAuth, public AppStatePrinting, public AppStateDispatch
+class AppState : public QObject,
+                 public AppStateAuth,
+                 public AppStatePrinting,
+                 public AppStateDispatch,
+                 public AppStateFinance
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)
