@@ -174,8 +174,8 @@ public:
     DomainHooks hooks;
 
     // ---- Outbox, sync engine, connectivity, realtime data sync, restore (app_state_sync.cpp) ----
-    // Queues one backend write for the session phone (normalised), then refreshes
-    // pendingOutboxEvents. Store errors reach the caller.
+    // Queues one backend write for the session phone (normalised), adds it to
+    // pendingOutboxEvents in its place and notifies once. Store errors reach the caller.
     QCoro::Task<> queueOutboxEvent(QString tableName, QString recordId, QString action, QVariantMap payload);
     QCoro::Task<> refreshPendingOutboxEvents();
     // max(pending events, unsynced activities + plots "PENDING_VERIFICATION").

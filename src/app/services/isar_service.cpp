@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "services/isar_database.h"
+#include "services/phone_text.h"
 #include "services/record_codec.h"
 
 #include <QtCore/QDir>
@@ -318,7 +319,8 @@ QCoro::Task<QList<OutboxEvent>> IsarService::getPendingOutboxEventsForUser(QStri
     if (!m_initialized)
         co_return {};
     try {
-        co_return m_database->where<OutboxEvent>("userPhone", phone, StoreSort::timestampAsc);
+        // The owner column holds the canonical phone.
+        co_return m_database->where<OutboxEvent>("userPhone", PhoneText::normalize(phone), StoreSort::timestampAsc);
     } catch (const std::exception &e) {
         qCWarning(lcIsar).noquote() << "[Isar] Corrupted outbox cache for " + phone + QStringLiteral(": ") + errorText(e);
     }
