@@ -1,0 +1,52 @@
+#include "screens/sync_center/sync_list_view.h"
+
+#include <QtGui/QResizeEvent>
+
+SyncListView::SyncListView(int gap, QWidget *parent) : QListView(parent), m_gap(gap)
+{
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    setResizeMode(QListView::Fixed);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize SyncListView::sizeHint() const
+{
+    return {QListView::sizeHint().width(), height()};
+}
+
+QSize SyncListView::minimumSizeHint() const
+{
+    return {0, height()};
+}
+
+void SyncListView::fitHeight()
+{
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    const int h = rows > 0 ? std::max(0, contentsSize().height() - m_gap) : 0;
+    if (h != height())
+        setFixedHeight(h);
+}
+
+void SyncListView::updateGeometries()
+{
+    QListView::updateGeometries();
+    fitHeight();
+}
+
+void SyncListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // Rows are as wide as the list: a new width lays them out again.
+    if (event->size().width() != event->oldSize().width())
+        scheduleDelayedItemsLayout();
+}
