@@ -404,6 +404,12 @@ public:
     // sw_KE, anything else en_KE.
     QString currentLocale() const;
 
+    // The platform's connectivity notifications need a plugin loaded; the start-up sets
+    // this before the initialisation so that they join after the first frame, through
+    // attachPlatformConnectivity() (the probe and the 30 s timer start at their step).
+    bool deferPlatformConnectivity = false;
+    void attachPlatformConnectivity();
+
     // Logs "AppState initialization failed: " with the error when the run failed.
     static QString describe(const std::exception_ptr &error);
 
@@ -434,4 +440,5 @@ private:
     ListenerId m_nextListenerId = 1;
     QList<QPair<ListenerId, std::function<void()>>> m_listeners;
     QMetaObject::Connection m_lifecycleConnection;
+    bool m_platformConnectivityAttached = false;
 };

@@ -164,6 +164,20 @@ QCoro::Task<bool> AppState::checkRealInternetAccess()
 
 void AppState::initConnectivity()
 {
+    // 1–2. Platform notifications and the current connectivity (now, or after the first
+    // frame when the start-up deferred them).
+    if (!deferPlatformConnectivity)
+        attachPlatformConnectivity();
+    probeAndReport(QPointer<AppState>(this));
+    // 3.
+    startAutoSyncTimer();
+}
+
+void AppState::attachPlatformConnectivity()
+{
+    if (m_platformConnectivityAttached || isDisposed)
+        return;
+    m_platformConnectivityAttached = true;
     QPointer<AppState> guard(this);
     // 1. Platform notifications: each one runs the probe, whatever it reports.
     if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
@@ -178,9 +192,6 @@ void AppState::initConnectivity()
     } else {
         qCWarning(lcConnectivity).noquote() << "Could not start initial connectivity check: no connectivity backend is available";
     }
-    probeAndReport(guard);
-    // 3.
-    startAutoSyncTimer();
 }
 
 // ---- Realtime --------------------------------------------------------------------------

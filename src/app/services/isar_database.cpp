@@ -251,10 +251,19 @@ std::unique_ptr<IsarDatabase> IsarDatabase::open(const QString &path)
     sqlite3_extended_result_codes(db, 0);
     // WAL journal; FULL sync so that a committed transaction (the outbox above all)
     // survives a crash or power loss. The size limit is 1024 MiB.
+    // A file that holds nothing yet (first start) is switched to WAL and given its schema
+    // without flushes: a crash there loses nothing, and a file it leaves damaged is moved
+    // aside and made again at the next start.
+    const bool fresh = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) == SQLITE_OK
+        && store->queryInt("PRAGMA page_count") == 0;
+    if (fresh)
+        store->exec("PRAGMA synchronous=OFF");
     store->exec("PRAGMA journal_mode=WAL");
-    store->exec("PRAGMA synchronous=FULL");
+    if (!fresh)
+        store->exec("PRAGMA synchronous=FULL");
     store->exec("PRAGMA max_page_count=262144"); // with the default 4 KiB pages
     store->writeSchema();
+    store->exec("PRAGMA synchronous=FULL");
     return store;
 }
 

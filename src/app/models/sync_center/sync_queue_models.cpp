@@ -123,8 +123,34 @@ SyncEventLook syncEventLookFor(const QString &tableName)
 
 SyncEventListModel::SyncEventListModel(QObject *parent) : SyncKeyedListModel<SyncEventRow>(parent) {}
 
+namespace {
+bool syncEventRowShows(const SyncEventRow &row, const OutboxEvent &e)
+{
+    return row.id == e.id && row.attempts == e.attempts && row.tableName == e.tableName.value()
+        && row.action == e.action.value() && row.recordId == e.recordId.value() && row.queuedAt == e.timestamp.value();
+}
+} // namespace
+
 void SyncEventListModel::setEvents(const QList<OutboxEvent> &events)
 {
+    // The usual step, events queued at the end: only the new rows are made and inserted.
+    if (events.size() >= m_rows.size()) {
+        qsizetype same = 0;
+        while (same < m_rows.size() && syncEventRowShows(m_rows.at(same), events.at(same)))
+            ++same;
+        if (same == m_rows.size()) {
+            if (events.size() == m_rows.size())
+                return;
+            beginInsertRows({}, int(same), int(events.size() - 1));
+            for (qsizetype i = same; i < events.size(); ++i) {
+                const OutboxEvent &e = events.at(i);
+                m_rows.append(SyncEventRow{e.id, e.tableName.value(), e.action.value(), e.recordId.value(), e.attempts,
+                                           e.timestamp.value()});
+            }
+            endInsertRows();
+            return;
+        }
+    }
     QList<SyncEventRow> next;
     next.reserve(events.size());
     for (const OutboxEvent &e : events)
@@ -301,7 +327,8 @@ void SyncQueueModel::refresh(const AppState &state)
     m_events->setEvents(state.pendingOutboxEvents);
     m_activities->setActivities(state.activities);
     QSet<QString> queued;
-    for (const OutboxEvent &event : state.pendingOutboxEvents) {
+    // Only the activities' "Queue again" needs the queued creations.
+    for (const OutboxEvent &event : m_activities->rows().isEmpty() ? QList<OutboxEvent>() : state.pendingOutboxEvents) {
         if (event.tableName.value() == QLatin1String(OutboxKind::activityItem)
             && event.action.value() != QLatin1String(OutboxAction::remove))
             queued.insert(event.recordId.value());

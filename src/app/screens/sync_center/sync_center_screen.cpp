@@ -67,6 +67,8 @@ SyncCenterScreen::SyncCenterScreen(AppState &state, bool embedded, QWidget *pare
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("syncCenterBody"));
+    // The column grows with the queue; what it already shows is not painted again.
+    content->setAttribute(Qt::WA_StaticContents);
     auto *body = new QVBoxLayout(content);
     body->setContentsMargins(16, 16, 16, 16);
     body->setSpacing(12);

@@ -17,6 +17,10 @@ SyncListView::SyncListView(int gap, QWidget *parent) : QListView(parent), m_gap(
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Growing by a row at the end repaints only what the new height exposes, not every
+    // row in sight.
+    setAttribute(Qt::WA_StaticContents);
+    viewport()->setAttribute(Qt::WA_StaticContents);
 }
 
 QSize SyncListView::sizeHint() const
