@@ -14,91 +14,6 @@ QString syncCenterTime(const QDateTime &time)
         .arg(time.time().minute(), 2, 10, QLatin1Char('0'));
 }
 
-// ---- keyed rows ------------------------------------------------------------------------
-
-template <typename Row>
-void SyncKeyedListModel<Row>::applyRows(QList<Row> next)
-{
-    using Key = decltype(std::declval<Row>().key());
-    // Same keys in the same order (the usual notification that changed something else):
-    // only rows that changed are repainted.
-    if (next.size() == m_rows.size()) {
-        bool sameKeys = true;
-        for (qsizetype i = 0; i < next.size() && sameKeys; ++i)
-            sameKeys = next[i].key() == m_rows[i].key();
-        if (sameKeys) {
-            for (qsizetype i = 0; i < next.size(); ++i) {
-                if (!(next[i] == m_rows[i])) {
-                    m_rows[i] = std::move(next[i]);
-                    const QModelIndex at = index(int(i));
-                    Q_EMIT dataChanged(at, at);
-                }
-            }
-            return;
-        }
-    }
-    QSet<Key> before, after;
-    before.reserve(m_rows.size());
-    after.reserve(next.size());
-    for (const Row &r : std::as_const(m_rows))
-        before.insert(r.key());
-    for (const Row &r : std::as_const(next))
-        after.insert(r.key());
-    if (before.size() != m_rows.size() || after.size() != next.size()) {
-        // Two rows under one key: no row can be told apart, so the list starts again.
-        beginResetModel();
-        m_rows = std::move(next);
-        endResetModel();
-        return;
-    }
-    qsizetype i = 0, j = 0;
-    while (i < m_rows.size() || j < next.size()) {
-        if (j == next.size() || (i < m_rows.size() && !after.contains(m_rows[i].key()))) {
-            qsizetype end = i;
-            while (end < m_rows.size() && !after.contains(m_rows[end].key()))
-                ++end;
-            if (end == i) { // only when j ran out while rows that stay remain: a move
-                break;
-            }
-            beginRemoveRows({}, int(i), int(end - 1));
-            m_rows.remove(i, end - i);
-            endRemoveRows();
-            continue;
-        }
-        if (i == m_rows.size() || !before.contains(next[j].key())) {
-            qsizetype end = j;
-            while (end < next.size() && !before.contains(next[end].key()))
-                ++end;
-            if (end == j)
-                break;
-            beginInsertRows({}, int(i), int(i + (end - j) - 1));
-            for (qsizetype k = j; k < end; ++k)
-                m_rows.insert(i + (k - j), next[k]);
-            endInsertRows();
-            i += end - j;
-            j = end;
-            continue;
-        }
-        if (m_rows[i].key() != next[j].key())
-            break; // a row moved
-        if (!(m_rows[i] == next[j])) {
-            m_rows[i] = next[j];
-            const QModelIndex at = index(int(i));
-            Q_EMIT dataChanged(at, at);
-        }
-        ++i;
-        ++j;
-    }
-    if (i < m_rows.size() || j < next.size()) {
-        beginResetModel();
-        m_rows = std::move(next);
-        endResetModel();
-    }
-}
-
-template class SyncKeyedListModel<SyncEventRow>;
-template class SyncKeyedListModel<SyncActivityRow>;
-
 // ---- events ----------------------------------------------------------------------------
 
 namespace {
@@ -121,7 +36,7 @@ SyncEventLook syncEventLookFor(const QString &tableName)
 
 } // namespace
 
-SyncEventListModel::SyncEventListModel(QObject *parent) : SyncKeyedListModel<SyncEventRow>(parent) {}
+SyncEventListModel::SyncEventListModel(QObject *parent) : KeyedListModel<SyncEventRow>(parent) {}
 
 namespace {
 bool syncEventRowShows(const SyncEventRow &row, const OutboxEvent &e)
@@ -194,7 +109,7 @@ QVariant SyncEventListModel::data(const QModelIndex &index, int role) const
 
 // ---- activities ------------------------------------------------------------------------
 
-SyncActivityListModel::SyncActivityListModel(QObject *parent) : SyncKeyedListModel<SyncActivityRow>(parent) {}
+SyncActivityListModel::SyncActivityListModel(QObject *parent) : KeyedListModel<SyncActivityRow>(parent) {}
 
 void SyncActivityListModel::setActivities(const QVariantList &activities)
 {

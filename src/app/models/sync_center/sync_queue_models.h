@@ -5,6 +5,7 @@
 // the sync history. Each model follows AppState through a diff of what it shows, so a
 // change of one event inserts, removes or repaints that row and never rebuilds the list.
 
+#include "models/keyed_list_model.h"
 #include "services/models/outbox_event.h"
 
 #include <QtCore/QAbstractListModel>
@@ -38,22 +39,6 @@ enum class Kind { event = 1, activity = 2 };
 // Day and month unpadded, hour and minute padded: 5/3 09:07.
 QString syncCenterTime(const QDateTime &time);
 
-// Rows with a key (Row::key(), Row::operator==). applyRows() turns the step from the rows
-// shown to the next ones into removals and insertions of runs of rows and repaints of rows
-// that changed in place; an order that moved rows resets the model.
-template <typename Row>
-class SyncKeyedListModel : public QAbstractListModel
-{
-public:
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
-    const QList<Row> &rows() const { return m_rows; }
-
-protected:
-    void applyRows(QList<Row> next);
-    QList<Row> m_rows;
-};
-
 struct SyncEventRow {
     qint64 id = 0;
     QString tableName;
@@ -75,7 +60,7 @@ struct SyncActivityRow {
     bool operator==(const SyncActivityRow &other) const = default;
 };
 
-class SyncEventListModel : public SyncKeyedListModel<SyncEventRow>
+class SyncEventListModel : public KeyedListModel<SyncEventRow>
 {
     Q_OBJECT
 public:
@@ -88,7 +73,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 };
 
-class SyncActivityListModel : public SyncKeyedListModel<SyncActivityRow>
+class SyncActivityListModel : public KeyedListModel<SyncActivityRow>
 {
     Q_OBJECT
 public:

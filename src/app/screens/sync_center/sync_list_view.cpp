@@ -33,10 +33,31 @@ QSize SyncListView::minimumSizeHint() const
     return {0, height()};
 }
 
+void SyncListView::setModel(QAbstractItemModel *model)
+{
+    QListView::setModel(model);
+    // Rows of one height: the height is known as soon as the rows change, so the page
+    // around lays out again at once instead of after the list's delayed layout.
+    if (!model)
+        return;
+    auto fitNow = [this] {
+        if (uniformItemSizes())
+            fitHeight();
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, fitNow);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, fitNow);
+    connect(model, &QAbstractItemModel::modelReset, this, fitNow);
+    connect(model, &QAbstractItemModel::layoutChanged, this, fitNow);
+    fitNow();
+}
+
 void SyncListView::fitHeight()
 {
     const int rows = model() ? model()->rowCount(rootIndex()) : 0;
-    const int h = rows > 0 ? std::max(0, contentsSize().height() - m_gap) : 0;
+    int content = contentsSize().height();
+    if (uniformItemSizes() && rows > 0)
+        content = rows * sizeHintForRow(0);
+    const int h = rows > 0 ? std::max(0, content - m_gap) : 0;
     if (h != height())
         setFixedHeight(h);
 }

@@ -14,6 +14,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    void setModel(QAbstractItemModel *model) override;
 
 protected:
     void updateGeometries() override;
