@@ -72,6 +72,63 @@ QRect SyncQueueDelegate::requeueRect(const QRect &itemRect, const QModelIndex &i
     return QRect(trash.left() - 8 - w, trash.top(), w, kSyncTrash);
 }
 
+const QPixmap &SyncQueueDelegate::cardPixmap(const QSize &size, qreal scale) const
+{
+    if (m_card.isNull() || m_card.deviceIndependentSize().toSize() != size || !qFuzzyCompare(m_card.devicePixelRatio(), scale)) {
+        m_card = QPixmap(size * scale);
+        m_card.setDevicePixelRatio(scale);
+        m_card.fill(Qt::transparent);
+        QPainter p(&m_card);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kSyncCardBorder, 1));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    }
+    return m_card;
+}
+
+const QPixmap &SyncQueueDelegate::iconPixmap(const QString &glyph, const QColor &colour, const QColor &tint, qreal scale) const
+{
+    const QString key = glyph + QLatin1Char('|') + colour.name(QColor::HexArgb) + QLatin1Char('|') + tint.name(QColor::HexArgb)
+        + QLatin1Char('|') + QString::number(scale);
+    auto it = m_icons.find(key);
+    if (it == m_icons.end()) {
+        QPixmap icon(QSize(kSyncIcon, kSyncIcon) * scale);
+        icon.setDevicePixelRatio(scale);
+        icon.fill(Qt::transparent);
+        QPainter p(&icon);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawEllipse(QRect(0, 0, kSyncIcon, kSyncIcon));
+        p.setPen(colour);
+        p.setFont(m_glyph);
+        p.drawText(QRect(0, 0, kSyncIcon, kSyncIcon), Qt::AlignCenter, glyph);
+        p.end();
+        it = m_icons.insert(key, icon);
+    }
+    return it.value();
+}
+
+const QPixmap &SyncQueueDelegate::trashPixmap(qreal scale) const
+{
+    if (m_trash.isNull() || !qFuzzyCompare(m_trash.devicePixelRatio(), scale)) {
+        m_trash = QPixmap(QSize(kSyncTrash, kSyncTrash) * scale);
+        m_trash.setDevicePixelRatio(scale);
+        m_trash.fill(Qt::transparent);
+        QPainter p(&m_trash);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kSyncLightRed);
+        p.drawEllipse(QRect(0, 0, kSyncTrash, kSyncTrash));
+        p.setPen(QPen(kSyncRed, 1.6, Qt::SolidLine, Qt::RoundCap));
+        const QPointF c(kSyncTrash / 2.0, kSyncTrash / 2.0);
+        p.drawLine(c + QPointF(-4.5, -4.5), c + QPointF(4.5, 4.5));
+        p.drawLine(c + QPointF(-4.5, 4.5), c + QPointF(4.5, -4.5));
+    }
+    return m_trash;
+}
+
 void SyncQueueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
@@ -79,30 +136,16 @@ void SyncQueueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QRect card = syncCardRect(option.rect);
 
     // The card.
-    painter->setPen(QPen(kSyncCardBorder, 1));
-    painter->setBrush(Qt::white);
-    painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    painter->drawPixmap(card.topLeft(), cardPixmap(card.size(), painter->device()->devicePixelRatioF()));
 
-    // The round icon.
-    const QColor colour = index.data(SyncQueueRoles::colour).value<QColor>();
-    const QColor tint = index.data(SyncQueueRoles::tint).value<QColor>();
+    // The round icon and the trash button.
+    const qreal scale = painter->device()->devicePixelRatioF();
     const QRect icon(card.left() + kSyncPad, card.center().y() - kSyncIcon / 2, kSyncIcon, kSyncIcon);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(tint);
-    painter->drawEllipse(icon);
-    painter->setPen(colour);
-    painter->setFont(m_glyph);
-    painter->drawText(icon, Qt::AlignCenter, index.data(SyncQueueRoles::glyph).toString());
-
-    // The buttons on the right.
+    painter->drawPixmap(icon.topLeft(),
+                        iconPixmap(index.data(SyncQueueRoles::glyph).toString(), index.data(SyncQueueRoles::colour).value<QColor>(),
+                                   index.data(SyncQueueRoles::tint).value<QColor>(), scale));
     const QRect trash = trashRect(option.rect);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(kSyncLightRed);
-    painter->drawEllipse(trash);
-    painter->setPen(QPen(kSyncRed, 1.6, Qt::SolidLine, Qt::RoundCap));
-    const QPointF c = QRectF(trash).center();
-    painter->drawLine(c + QPointF(-4.5, -4.5), c + QPointF(4.5, 4.5));
-    painter->drawLine(c + QPointF(-4.5, 4.5), c + QPointF(4.5, -4.5));
+    painter->drawPixmap(trash.topLeft(), trashPixmap(scale));
     int textRight = trash.left() - 8;
     const QRect again = requeueRect(option.rect, index);
     if (!again.isNull()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QHash>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QStyledItemDelegate>
 
 // Paints one card of the sync centre's queue (an outbox event or an unsynced activity):
@@ -31,6 +33,15 @@ protected:
                      const QModelIndex &index) override;
 
 private:
+    // The card's rounded frame, drawn once per width and scale: every card is the same.
+    const QPixmap &cardPixmap(const QSize &size, qreal scale) const;
+    mutable QPixmap m_card;
+    // The round icons (by glyph and colours) and the trash button, drawn once each.
+    const QPixmap &iconPixmap(const QString &glyph, const QColor &colour, const QColor &tint, qreal scale) const;
+    const QPixmap &trashPixmap(qreal scale) const;
+    mutable QHash<QString, QPixmap> m_icons;
+    mutable QPixmap m_trash;
+
     QFont m_title;
     QFont m_line;
     QFont m_badge;
