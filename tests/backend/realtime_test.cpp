@@ -3,6 +3,7 @@
 #include "platform/backend/realtime_client.h"
 #include "support/fake_backend/fake_realtime.h"
 
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -338,4 +339,33 @@ TEST_F(RealtimeTest, MalformedServerFramesAreIgnored)
     EXPECT_EQ(log.statuses.size(), 1);
     EXPECT_TRUE(realtime().isConnected());
     EXPECT_TRUE(realtime().channel(QStringLiteral("lots"))->isJoined());
+}
+
+TEST_F(RealtimeTest, ConsumerRemovingChannelOnErrorAndCloseAfterRefusedJoinIsSafe)
+{
+    // A consumer that drops its channel on any failure status: the refused join reports
+    // CHANNEL_ERROR, whose removal reports CLOSED from inside the removal, whose slot
+    // removes the same channel again.
+    server().failNextJoin(QStringLiteral("realtime:lots"), QStringLiteral("Unauthorized"));
+    ChannelLog log;
+    RealtimeChannel *ch = open(QStringLiteral("lots"), lots(), log);
+    QPointer<RealtimeChannel> alive(ch);
+    int removals = 0;
+    QObject::connect(ch, &RealtimeChannel::statusChanged, &realtime(), [this, ch, &removals](ChannelStatus s) {
+        if (s == ChannelStatus::CHANNEL_ERROR || s == ChannelStatus::CLOSED) {
+            ++removals;
+            realtime().removeChannel(ch);
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(ChannelStatus::CHANNEL_ERROR) == 1; }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(removals, 2) << "the error and the close of the removal both reached the consumer";
+    EXPECT_EQ(log.count(ChannelStatus::CLOSED), 1);
+    EXPECT_TRUE(alive.isNull()) << "the removed channel is deleted once the event loop runs";
+
+    // The client goes on: the same name gives a fresh channel that joins.
+    ChannelLog again;
+    open(QStringLiteral("lots"), lots(), again);
+    waitJoined(QStringLiteral("realtime:lots"), again);
+    EXPECT_TRUE(realtime().isConnected());
 }

@@ -1,5 +1,6 @@
 #include "platform/platform_registry.h"
 #include "platform/secure_store.h"
+#include "services/phone_text.h"
 #include "services/sync/cloud_restore.h"
 #include "support/log_capture.h"
 #include "sync_fixture.h"
@@ -286,6 +287,20 @@ TEST(PhoneVariationsFallback, KenyanNumberSpellings)
     EXPECT_EQ(CloudRestore::fallbackPhoneVariations(QStringLiteral("0712 345 678")),
               (QStringList{QStringLiteral("0712 345 678"), QStringLiteral("+254712345678"), QStringLiteral("254712345678"),
                            QStringLiteral("0712345678"), QStringLiteral("712345678")}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PhoneVariationsFallback, NoSpellingBelongsToAnotherAccount)
+{
+    // The nine-digit local part of +254252123456 would read as the Somali +252123456.
+    const QStringList got = CloudRestore::fallbackPhoneVariations(QStringLiteral("0252123456"));
+    EXPECT_FALSE(got.contains(QStringLiteral("252123456"))) << got.join(',').toStdString();
+    for (const QString &spelling : got)
+        EXPECT_EQ(PhoneText::normalize(spelling), QStringLiteral("+254252123456")) << spelling.toStdString();
+    EXPECT_TRUE(CloudRestore::fallbackPhoneVariations(QStringLiteral("0")).isEmpty()) << "\"0\" is not a phone";
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QtCore/QUrlQuery>
 #include <QtWebSockets/QWebSocket>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcRealtime, "kavendu.backend.realtime")
 
 RealtimeChannel::RealtimeChannel(RealtimeClient *client, QString name) : m_client(client), m_name(std::move(name))
@@ -160,15 +162,16 @@ RealtimeChannel *RealtimeClient::channel(const QString &name)
 
 void RealtimeClient::removeChannel(RealtimeChannel *channel)
 {
-    for (auto it = m_channels.begin(); it != m_channels.end(); ++it) {
-        if (it->second.get() == channel) {
-            channel->unsubscribe();
-            // It may be removed from inside one of its own signals.
-            it->second.release()->deleteLater();
-            m_channels.erase(it);
-            return;
-        }
-    }
+    auto it = std::find_if(m_channels.begin(), m_channels.end(), [channel](const auto &entry) { return entry.second.get() == channel; });
+    if (it == m_channels.end())
+        return;
+    // Out of the map before anything is emitted: leaving reports CLOSED synchronously, and
+    // a slot may remove this channel (or others) again or open a new one of the same name.
+    std::unique_ptr<RealtimeChannel> owned = std::move(it->second);
+    m_channels.erase(it);
+    owned->unsubscribe();
+    // It may be removed from inside one of its own signals.
+    owned.release()->deleteLater();
 }
 
 void RealtimeClient::setAuth(const QString &token)

@@ -1,0 +1,11 @@
+# Sanitizer builds: -DKAVENDU_SANITIZE=address,undefined (any list -fsanitize= takes) in a
+# build directory of its own, e.g. build-asan. Every target of the project is instrumented;
+# Qt and the other system libraries are not, which AddressSanitizer allows.
+set(KAVENDU_SANITIZE "" CACHE STRING "Sanitizers for every target (e.g. address,undefined); empty for none")
+if(KAVENDU_SANITIZE)
+    add_compile_options(-fsanitize=${KAVENDU_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=${KAVENDU_SANITIZE})
+    # Qt keeps a few process-lifetime allocations that the leak checker would report at exit;
+    # what the tests look for are invalid accesses and undefined behaviour.
+    set(KAVENDU_SANITIZER_TEST_ENV "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
