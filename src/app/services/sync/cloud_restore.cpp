@@ -401,12 +401,16 @@ QCoro::Task<> restoreSteps(AppState &state, QString phone, QStringList variation
 QStringList fallbackPhoneVariations(const QString &phone)
 {
     QStringList out;
-    auto add = [&out](const QString &s) {
-        if (!s.isEmpty() && !out.contains(s))
-            out.append(s);
-    };
     const QString canonical = PhoneText::normalize(phone);
     const QString digits = PhoneText::digits(canonical);
+    // "0" or a bare "254" is no subscriber's number.
+    if (digits.size() <= 3)
+        return out;
+    // Only spellings of this account: a dropped prefix can make another country's number.
+    auto add = [&out, &canonical](const QString &s) {
+        if (!s.isEmpty() && !out.contains(s) && PhoneText::normalize(s) == canonical)
+            out.append(s);
+    };
     add(phone);
     add(canonical);
     add(digits);
