@@ -218,6 +218,22 @@ TEST_F(RestoreTest, EvidenceWithTheHighestSortOrderBecomesThePhoto)
     EXPECT_TRUE(evidence.first().query.contains("order=sort_order.desc.nullslast"));
 }
 
+TEST_F(RestoreTest, EvidencePathLeavingItsBucketIsSkippedAlone)
+{
+    table("activity_items").insert({{QStringLiteral("activity_id"), QStringLiteral("A-1")},
+                                    {QStringLiteral("farmer_phone"), kSyncPhone},
+                                    {QStringLiteral("photo_path"), QStringLiteral("/local/a.jpg")}});
+    m_backend.objects().insert(QStringLiteral("activity-images/e/high.jpg"), "high");
+    table("activity_evidence").insert({{QStringLiteral("activity_id"), QStringLiteral("A-1")}, {QStringLiteral("storage_path"), QStringLiteral("e/high.jpg")}, {QStringLiteral("sort_order"), 3}});
+    table("activity_evidence").insert({{QStringLiteral("activity_id"), QStringLiteral("A-1")}, {QStringLiteral("storage_path"), QStringLiteral("../kyc-documents/id_front.jpg")}, {QStringLiteral("sort_order"), 9}});
+
+    runTask(state->restoreUserDataFromCloud(kSyncPhone));
+
+    EXPECT_TRUE(byId(state->activities, QStringLiteral("A-1")).value(QStringLiteral("photoPath")).toString().contains(QStringLiteral("e/high.jpg")));
+    for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/storage/v1/object/sign")))
+        EXPECT_FALSE(r.path.contains(QLatin1String(".."))) << r.path.toStdString();
+}
+
 TEST_F(RestoreTest, WithoutABackendSessionForThePhoneNoEvidenceIsRead)
 {
     state->sessionPhone = QStringLiteral("+254700000123");

@@ -274,7 +274,11 @@ QCoro::Task<QHash<QString, QStringList>> evidenceUrls(QStringList activityIds)
             const QJsonObject row = v.toObject();
             if (!present(row, "activity_id") || !present(row, "storage_path"))
                 continue;
-            const QUrl signedUrl = co_await bucket.createSignedUrl(valueText(row.value(QStringLiteral("storage_path"))), 3600);
+            // A path that would lead out of the bucket is skipped alone; the others still load.
+            const QString storagePath = valueText(row.value(QStringLiteral("storage_path")));
+            if (!StorageBucket::checkedObjectPath(storagePath))
+                continue;
+            const QUrl signedUrl = co_await bucket.createSignedUrl(storagePath, 3600);
             urls[valueText(row.value(QStringLiteral("activity_id")))].append(signedUrl.toString());
         }
     } catch (const std::exception &e) {
