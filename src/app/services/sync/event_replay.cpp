@@ -9,6 +9,7 @@
 #include "platform/backend/supabase_storage.h"
 #include "platform/clock.h"
 #include "services/app_state.h"
+#include "services/farmer/kyc_documents.h"
 #include "services/isar_service.h"
 #include "services/sync/outbox.h"
 
@@ -227,21 +228,16 @@ QCoro::Task<std::optional<QString>> uploadDocument(AppState &state, QString obje
     co_return target.getPublicUrl(objectName).toString();
 }
 
-QString objectNameFor(const QString &prefix, const QString &phone, const QString &path)
-{
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot >= 0 ? path.mid(dot + 1) : path;
-    return prefix + phone + QLatin1Char('_') + QString::number(Clock::current().msecsSinceEpoch()) + QLatin1Char('.') + extension;
-}
-
 // A local file that could not be uploaded keeps the event queued: the device's path is
-// never written where the backend expects a document address.
-QCoro::Task<QString> uploadIfLocal(AppState &state, QString prefix, QString path, bool *uploaded)
+// never written where the backend expects a document address. The object is named as a
+// direct upload names it (the file name's own extension, not a dot of a folder).
+QCoro::Task<QString> uploadIfLocal(AppState &state, KycDocuments::Slot slot, QString path, bool *uploaded)
 {
     *uploaded = false;
     if (path.isEmpty() || isRemoteReference(path))
         co_return path;
-    const std::optional<QString> ref = co_await uploadDocument(state, objectNameFor(prefix, state.sessionPhone, path), path);
+    const QString objectName = KycDocuments::objectName(slot, state.sessionPhone, Clock::current().msecsSinceEpoch(), path);
+    const std::optional<QString> ref = co_await uploadDocument(state, objectName, path);
     if (!ref || ref->isEmpty())
         throw std::runtime_error("a KYC document could not be uploaded; the profile stays queued");
     *uploaded = true;
@@ -310,9 +306,9 @@ QCoro::Task<> replayProfile(AppState &state, QJsonObject payload)
 
     // 2. Uploads.
     bool frontUploaded = false, backUploaded = false, deedUploaded = false;
-    front = co_await uploadIfLocal(state, QStringLiteral("id_front_"), front, &frontUploaded);
-    back = co_await uploadIfLocal(state, QStringLiteral("id_back_"), back, &backUploaded);
-    deed = co_await uploadIfLocal(state, QStringLiteral("deed_"), deed, &deedUploaded);
+    front = co_await uploadIfLocal(state, KycDocuments::Slot::idFront, front, &frontUploaded);
+    back = co_await uploadIfLocal(state, KycDocuments::Slot::idBack, back, &backUploaded);
+    deed = co_await uploadIfLocal(state, KycDocuments::Slot::deed, deed, &deedUploaded);
 
     // 3. Paths in the payload and the session.
     QVariantMap sessionChanges;
