@@ -156,6 +156,26 @@ INSTANTIATE_TEST_SUITE_P(
                       CreditCase{"otherCodeSameMessage", 400, "23514", kCoopMessage, false, false, false}),
     [](const ::testing::TestParamInfo<CreditCase> &info) { return std::string(info.param.name); });
 
+TEST_F(SyncEngineTest, CreditEventQueuedWithoutAnOperationIdIsStillReplayedOnce)
+{
+    // An event stored by an older build: no operation id in its payload. The backend takes
+    // the request, then the run fails on the next call, so the event is replayed later.
+    m_backend.table(QStringLiteral("farmer_kyc_profiles")).setKey({QStringLiteral("user_phone")});
+    storeRaw(kSyncPhone, QStringLiteral("AgrovetInputFinancing"), QStringLiteral("FIN-3"),
+             QStringLiteral("{\"farmer_phone\":\"+254712345678\",\"item_name\":\"CAN\"}"));
+    m_backend.failNext(FakeReply::json(500, pgError(QStringLiteral("XX000"), QStringLiteral("busy"))),
+                       QStringLiteral("/rest/v1/farmer_kyc_profiles"));
+    runSync();
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(stored().first().attempts, 1);
+    runSync();
+
+    EXPECT_TRUE(stored().isEmpty());
+    const QList<QJsonObject> rows = m_backend.table(QStringLiteral("agrovet_input_financing")).rows();
+    ASSERT_EQ(rows.size(), 1) << "both replays named the same operation";
+    EXPECT_TRUE(rows.first().value(QStringLiteral("client_operation_id")).toString().startsWith(QLatin1String("credit-FIN-3-")));
+}
+
 TEST_F(SyncEngineTest, OfflineRunSendsNothingAndIsDeferred)
 {
     acceptBatches();

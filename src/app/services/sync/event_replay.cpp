@@ -11,6 +11,7 @@
 #include "services/app_state.h"
 #include "services/farmer/kyc_documents.h"
 #include "services/isar_service.h"
+#include "services/record_codec.h"
 #include "services/sync/outbox.h"
 
 #include <QtCore/QFile>
@@ -181,11 +182,29 @@ QJsonObject twoFields(const char *k1, const QJsonValue &v1, const char *k2, cons
 
 // ---- Input credit ----------------------------------------------------------------------
 
-QCoro::Task<Outcome> replayCredit(AppState &state, QJsonObject payload)
+// The id that makes the request's replays one write. Events queued before ids were given
+// get one made from the stored event itself (its request id and queueing time), so every
+// replay of such an event sends the same one too.
+QString creditOperationId(const OutboxEvent &event, const QJsonObject &payload)
 {
+    const QString given = text(payload, Outbox::clientOperationIdKey);
+    if (!given.isEmpty())
+        return given;
+    return QStringLiteral("credit-") + event.recordId.value() + QLatin1Char('-')
+        + QString::number(recordMicros(event.timestamp.value()));
+}
+
+QCoro::Task<Outcome> replayCredit(AppState &state, OutboxEvent event, QJsonObject payload)
+{
+    payload.insert(QLatin1String(Outbox::clientOperationIdKey), creditOperationId(event, payload));
     bool cooperativeLinked = false;
     try {
-        co_await client().from(QStringLiteral("agrovet_input_financing")).insert(payload).execute();
+        // A request the backend already holds (its answer was lost, or the app was killed
+        // after the backend applied it) is left as it is.
+        co_await client()
+            .from(QStringLiteral("agrovet_input_financing"))
+            .upsert(payload, QLatin1String(Outbox::clientOperationIdKey), true)
+            .execute();
     } catch (const PostgrestException &e) {
         if (e.code != QLatin1String("P0001")
             || !e.message().contains(QLatin1String("cooperative-linked credit must be created through the policy credit checkout")))
@@ -429,7 +448,7 @@ QCoro::Task<Outcome> replay(AppState &state, OutboxEvent event, QJsonObject payl
             .eq(QStringLiteral("activity_id"), event.recordId.value())
             .execute();
     } else if (kind == QLatin1String(OutboxKind::agrovetInputFinancing) && create) {
-        co_return co_await replayCredit(state, payload);
+        co_return co_await replayCredit(state, event, payload);
     } else if (kind == QLatin1String(OutboxKind::farmerProfile) && action == QLatin1String(OutboxAction::update)) {
         co_await replayProfile(state, payload);
     } else {
