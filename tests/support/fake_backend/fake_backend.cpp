@@ -62,10 +62,15 @@ QStringList splitList(const QString &text)
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (quoted) {
+            // Inside parentheses the quoting belongs to the inner list: kept for its split.
             if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+                if (depth > 0)
+                    cur += c;
                 cur += text[++i];
             } else if (c == QLatin1Char('"')) {
                 quoted = false;
+                if (depth > 0)
+                    cur += c;
             } else {
                 cur += c;
             }
@@ -73,6 +78,8 @@ QStringList splitList(const QString &text)
         }
         if (c == QLatin1Char('"')) {
             quoted = wasQuoted = true;
+            if (depth > 0)
+                cur += c;
         } else if (c == QLatin1Char('(')) {
             ++depth;
             cur += c;
