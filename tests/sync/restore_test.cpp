@@ -218,6 +218,36 @@ TEST_F(RestoreTest, EvidenceWithTheHighestSortOrderBecomesThePhoto)
     EXPECT_TRUE(evidence.first().query.contains("order=sort_order.desc.nullslast"));
 }
 
+TEST_F(RestoreTest, BagCountsNoWholeNumberCanHoldAreAbsent)
+{
+    table("harvest_batches").insert({{QStringLiteral("batch_id"), QStringLiteral("B-1")},
+                                     {QStringLiteral("farmer_phone"), kSyncPhone},
+                                     {QStringLiteral("bags"), 1e19},
+                                     {QStringLiteral("full_bag_count"), 1e300}});
+    table("harvest_batches").insert({{QStringLiteral("batch_id"), QStringLiteral("B-2")},
+                                     {QStringLiteral("farmer_phone"), kSyncPhone},
+                                     {QStringLiteral("bags"), 7},
+                                     {QStringLiteral("full_bag_count"), 6}});
+
+    runTask(state->restoreUserDataFromCloud(kSyncPhone));
+
+    const QVariantMap b1 = byId(state->harvestBatches, QStringLiteral("B-1"));
+    EXPECT_EQ(b1.value(QStringLiteral("bags")).toLongLong(), 1) << "the default count, as for a missing one";
+    EXPECT_FALSE(b1.contains(QStringLiteral("fullBagCount")));
+    const QVariantMap b2 = byId(state->harvestBatches, QStringLiteral("B-2"));
+    EXPECT_EQ(b2.value(QStringLiteral("bags")).toLongLong(), 7);
+    EXPECT_EQ(b2.value(QStringLiteral("fullBagCount")).toLongLong(), 6);
+    bool found = false;
+    for (const HarvestBatch &b : runTask(store->getHarvestBatchesForUser(kSyncPhone))) {
+        if (b.batchId.value() != QLatin1String("B-1"))
+            continue;
+        found = true;
+        EXPECT_EQ(b.bags.value(), 1);
+        EXPECT_FALSE(b.fullBagCount.has_value());
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(RestoreTest, EvidencePathLeavingItsBucketIsSkippedAlone)
 {
     table("activity_items").insert({{QStringLiteral("activity_id"), QStringLiteral("A-1")},

@@ -14,6 +14,7 @@
 #include "services/phone_text.h"
 #include "services/record_codec.h"
 #include "services/sync/record_mapping.h"
+#include "utils/json_numbers.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
@@ -462,7 +463,8 @@ QVariantMap batchEntry(const QString &key, const QJsonObject &row)
     e.insert(QStringLiteral("plotName"), textOr(row, "plot_name", QString()));
     e.insert(QStringLiteral("commodity"), textOr(row, "commodity", QStringLiteral("Coffee")));
     e.insert(QStringLiteral("weight"), realOr(row, "weight", 0));
-    e.insert(QStringLiteral("bags"), qint64(realOr(row, "bags", 1)));
+    // A count no whole number holds reads as absent: the default, or no value.
+    e.insert(QStringLiteral("bags"), JsonNumbers::toWhole(realOr(row, "bags", 1)).value_or(1));
     e.insert(QStringLiteral("qrCodeData"), textOr(row, "qr_code_data", key));
     const QDateTime at = parseTime(row.value(QStringLiteral("timestamp")));
     e.insert(QStringLiteral("timestamp"), at.isValid() ? at : Clock::current().now());
@@ -490,8 +492,10 @@ QVariantMap batchEntry(const QString &key, const QJsonObject &row)
         if (present(row, column))
             e.insert(QLatin1String(field), realOr(row, column, 0));
     }
-    if (present(row, "full_bag_count"))
-        e.insert(QStringLiteral("fullBagCount"), qint64(realOr(row, "full_bag_count", 0)));
+    if (present(row, "full_bag_count")) {
+        if (const std::optional<qint64> full = JsonNumbers::toWhole(realOr(row, "full_bag_count", 0)))
+            e.insert(QStringLiteral("fullBagCount"), *full);
+    }
     return e;
 }
 
