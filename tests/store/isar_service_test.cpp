@@ -333,3 +333,62 @@ TEST_F(StoreTest, ClearLocalUserCacheKeepsSyncLogsAndOutbox)
 }
 
 } // namespace
+
+namespace {
+
+// Permission bits as chmod writes them (0600, 0755).
+int modeOf(const QString &path)
+{
+    const QFileDevice::Permissions p = QFile::permissions(path);
+    int mode = 0;
+    const std::pair<QFileDevice::Permission, int> bits[] = {
+        {QFileDevice::ReadOwner, 0400}, {QFileDevice::WriteOwner, 0200}, {QFileDevice::ExeOwner, 0100},
+        {QFileDevice::ReadGroup, 040},  {QFileDevice::WriteGroup, 020},  {QFileDevice::ExeGroup, 010},
+        {QFileDevice::ReadOther, 04},   {QFileDevice::WriteOther, 02},   {QFileDevice::ExeOther, 01}};
+    for (const auto &[flag, bit] : bits) {
+        if (p.testFlag(flag))
+            mode |= bit;
+    }
+    return mode;
+}
+
+TEST_F(StoreTest, StoreFolderAndFilesAreTheOwnersAlone)
+{
+    IsarService &s = open();
+    ASSERT_TRUE(runTask(s.saveOutboxEvent(event(QStringLiteral("+1"), QStringLiteral("P1"), 9))));
+    const QString path = s.storePath();
+    EXPECT_EQ(modeOf(m_dir), 0700);
+    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+        EXPECT_EQ(modeOf(file), 0600) << file.toStdString();
+    }
+}
+
+TEST_F(StoreTest, WiderPermissionsOfAnExistingStoreAreTightenedAtStart)
+{
+    {
+        IsarService first(m_dir);
+        runTask(first.init());
+        ASSERT_TRUE(runTask(first.saveOutboxEvent(event(QStringLiteral("+1"), QStringLiteral("P1"), 9))));
+    }
+    // As an older build left them: world-readable files in a world-readable folder.
+    const QFileDevice::Permissions wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::ReadOther;
+    const QString path = QDir(m_dir).filePath(IsarService::storeFileName());
+    QFile::setPermissions(m_dir, wide | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    QFile::setPermissions(path, wide);
+    QFile::setPermissions(path + QStringLiteral("-wal"), wide);
+    QFile sideFile(QDir(m_dir).filePath(QStringLiteral("default-damaged-20260101-000000-000.db")));
+    ASSERT_TRUE(sideFile.open(QIODevice::WriteOnly));
+    sideFile.close();
+    QFile::setPermissions(sideFile.fileName(), wide);
+
+    IsarService &s = open();
+    EXPECT_EQ(runTask(s.getPendingOutboxEventsForUser(QStringLiteral("+1"))).size(), 1);
+    EXPECT_EQ(modeOf(m_dir), 0700);
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(modeOf(path + QStringLiteral("-wal")), 0600);
+    EXPECT_EQ(modeOf(sideFile.fileName()), 0600) << "a damaged copy holds the same records";
+}
+
+} // namespace
