@@ -123,6 +123,7 @@ QCoro::Task<> IsarService::init()
     try {
         openStore();
         m_initialized = true;
+        takeBackCarriedOutbox();
     } catch (const std::exception &e) {
         m_database.reset();
         m_initialized = false;
