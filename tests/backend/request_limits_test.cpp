@@ -5,6 +5,7 @@
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/postgrest_query.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtTest/QTest>
 
@@ -37,25 +38,25 @@ protected:
 
 TEST_F(RequestLimitsTest, ATricklingReplyEndsAtTheOverallDeadlineAsANetworkFailure)
 {
-    restartClientWith("KAVENDU_REQUEST_DEADLINE_MS", "8000");
-    // One byte every 50 ms: the transfer never idles long enough for its own time-out.
+    // The deadline measures the network, so it runs on real time (as the idle time-out
+    // does): kept short here.
+    restartClientWith("KAVENDU_REQUEST_DEADLINE_MS", "700");
+    // One byte every 40 ms: the transfer never idles long enough for its own time-out
+    // (3 s here), and the whole body would take 16 s.
     FakeReply slow = FakeReply::text(200, bodyOf(400), "application/json");
-    slow.trickleMs = 50;
+    slow.trickleMs = 40;
     m_backend.failNext(slow, QStringLiteral("/rest/v1/rpc/slow"));
+    QElapsedTimer elapsed;
+    elapsed.start();
     QCoro::Task<QJsonValue> call = client().rpc(QStringLiteral("slow"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_backend.requests().isEmpty(); }, 3000));
-    QTest::qWait(200);
-    clock().advance(7999ms);
-    QTest::qWait(50);
-    EXPECT_FALSE(call.isReady()) << "still within the deadline";
-    clock().advance(1ms);
     try {
         runTask(std::move(call), 3000);
         ADD_FAILURE() << "the trickling reply was waited for";
     } catch (const NetworkException &e) {
         EXPECT_EQ(e.kind(), NetworkException::Kind::timeout);
-        EXPECT_TRUE(e.message().contains(QLatin1String("8 s"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QLatin1String("0.7 s"))) << e.message().toStdString();
     }
+    EXPECT_GE(elapsed.elapsed(), 650) << "not before the deadline";
     // The client goes on with the next request.
     m_backend.onRpc(QStringLiteral("ok"), [](const QJsonObject &) { return FakeReply::json(200, 1); });
     EXPECT_EQ(runTask(client().rpc(QStringLiteral("ok"))).toInt(), 1);
@@ -63,12 +64,17 @@ TEST_F(RequestLimitsTest, ATricklingReplyEndsAtTheOverallDeadlineAsANetworkFailu
 
 TEST_F(RequestLimitsTest, AReplyThatFinishesInTimeIsNotCutByTheDeadline)
 {
-    restartClientWith("KAVENDU_REQUEST_DEADLINE_MS", "8000");
+    restartClientWith("KAVENDU_REQUEST_DEADLINE_MS", "300");
     m_backend.onRpc(QStringLiteral("ok"), [](const QJsonObject &) { return FakeReply::json(200, 2); });
     EXPECT_EQ(runTask(client().rpc(QStringLiteral("ok"))).toInt(), 2);
     // The deadline of a finished request fires nothing later.
-    clock().advance(10s);
+    QTest::qWait(400);
     EXPECT_EQ(runTask(client().rpc(QStringLiteral("ok"))).toInt(), 2);
+    // A reply that is late but within the deadline is read.
+    FakeReply late = FakeReply::json(200, 3);
+    late.delayMs = 100;
+    m_backend.failNext(late, QStringLiteral("/rest/v1/rpc/late"));
+    EXPECT_EQ(runTask(client().rpc(QStringLiteral("late"))).toInt(), 3);
 }
 
 TEST_F(RequestLimitsTest, RepliesOverTheBodyLimitAreRefused)

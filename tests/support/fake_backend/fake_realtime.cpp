@@ -245,9 +245,14 @@ void FakeRealtime::sendRawFrame(const QByteArray &payload, bool binary)
             frame.append(char((quint64(n) >> shift) & 0xFF));
     }
     frame.append(payload);
+    sendRawBytes(frame);
+}
+
+void FakeRealtime::sendRawBytes(const QByteArray &bytes)
+{
     for (auto &c : m_connections)
         if (c->stream)
-            c->stream->write(frame);
+            c->stream->write(bytes);
 }
 
 void FakeRealtime::dropConnections()

@@ -45,6 +45,8 @@ public:
     // every open connection's stream: bytes a websocket library would never send, such
     // as a text frame that is not UTF-8.
     void sendRawFrame(const QByteArray &payload, bool binary = false);
+    // Any bytes at all, straight to every open connection's stream.
+    void sendRawBytes(const QByteArray &bytes);
     // Aborts every open connection.
     void dropConnections();
 

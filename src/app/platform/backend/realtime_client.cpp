@@ -1,13 +1,14 @@
 #include "platform/backend/realtime_client.h"
 
+#include "platform/backend/realtime_socket.h"
 #include "platform/backend/supabase_client.h"
+#include "platform/build_settings.h"
 #include "platform/clock.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QUrlQuery>
-#include <QtWebSockets/QWebSocket>
 
 #include <algorithm>
 
@@ -199,12 +200,12 @@ void RealtimeClient::connectSocket()
     url.setQuery(query);
     if (m_socket)
         m_socket->disconnect(this);
-    m_socket = std::make_unique<QWebSocket>();
-    connect(m_socket.get(), &QWebSocket::connected, this, &RealtimeClient::onConnected);
-    connect(m_socket.get(), &QWebSocket::disconnected, this, &RealtimeClient::onDisconnected);
-    connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &RealtimeClient::onText);
+    m_socket = std::make_unique<RealtimeSocket>(BuildSettings::maxRealtimeFrameBytes());
+    connect(m_socket.get(), &RealtimeSocket::connected, this, &RealtimeClient::onConnected);
+    connect(m_socket.get(), &RealtimeSocket::disconnected, this, &RealtimeClient::onDisconnected);
+    connect(m_socket.get(), &RealtimeSocket::textMessageReceived, this, &RealtimeClient::onText);
     // A refused connection or handshake never connects, so no disconnected() follows.
-    connect(m_socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
+    connect(m_socket.get(), &RealtimeSocket::openFailed, this, [this](const QString &) {
         if (m_connected)
             return;
         m_socketFailed = true;

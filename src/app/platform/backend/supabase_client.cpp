@@ -6,11 +6,11 @@
 #include "platform/backend/supabase_functions.h"
 #include "platform/backend/supabase_storage.h"
 #include "platform/build_settings.h"
-#include "platform/clock.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -101,15 +101,16 @@ QCoro::Task<HttpResponse> SupabaseClient::send(QByteArray method, QUrl url, Http
 
     std::unique_ptr<QNetworkReply> reply(m_network->sendCustomRequest(request, method, body));
     QNetworkReply *raw = reply.get();
-    // The transfer time-out restarts with every byte; this one does not. Both ends are
-    // queued: aborting inside the reply's or the timer's own signal would resume this
-    // coroutine there and free them while they still run.
+    // The transfer time-out restarts with every byte; this one does not. Like the transfer
+    // time-out it runs on real time: it measures the network, not the application's clock.
+    // Both ends are queued: aborting inside the reply's or the timer's own signal would
+    // resume this coroutine there and free them while they still run.
     bool deadlinePassed = false;
     bool tooLarge = false;
     const qint64 limit = m_maxReplyBytes;
-    std::unique_ptr<Timer> deadline = TimerFactory::current().createTimer();
+    auto deadline = std::make_unique<QTimer>();
     deadline->setSingleShot(true);
-    QObject::connect(deadline.get(), &Timer::timeout, raw, [raw, &deadlinePassed] {
+    QObject::connect(deadline.get(), &QTimer::timeout, raw, [raw, &deadlinePassed] {
         deadlinePassed = true;
         QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
     });
