@@ -9,3 +9,18 @@ if(KAVENDU_SANITIZE)
     # what the tests look for are invalid accesses and undefined behaviour.
     set(KAVENDU_SANITIZER_TEST_ENV "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
+
+# libFuzzer targets (fuzz/): -DKAVENDU_FUZZ=ON with clang, usually with
+# -DKAVENDU_SANITIZE=address,undefined, in a build directory of their own (scripts/fuzz.sh
+# makes build-fuzz). Every target of the project then carries the coverage instrumentation
+# the fuzzer steers by; only the fuzz targets link the fuzzer's main.
+option(KAVENDU_FUZZ "Build the libFuzzer targets in fuzz/ (clang only)" OFF)
+if(KAVENDU_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "KAVENDU_FUZZ needs clang, e.g. -DCMAKE_CXX_COMPILER=clang++-14")
+    endif()
+    # clang 14 cannot emit the function-type check of -fsanitize=undefined for coroutines
+    # that also carry the fuzzer's coverage ("Cannot represent a difference across
+    # sections"); that one check is left out of fuzz builds.
+    add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize=function)
+endif()

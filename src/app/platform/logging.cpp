@@ -105,7 +105,9 @@ void setSink(std::function<void(const QString &)> sink)
 
 void registerSecret(const QString &value)
 {
-    const QString v = value.trimmed();
+    // Well-formed like the lines it is looked for in (a pattern of broken text would match
+    // nothing and only warn, from inside the message handler).
+    const QString v = withoutLoneSurrogates(value.trimmed());
     if (v.isEmpty())
         return;
     LogState &s = state();

@@ -6,8 +6,6 @@
 
 #include <QtCore/QJsonDocument>
 
-namespace {
-
 StorageException storageError(const HttpResponse &reply)
 {
     const QJsonObject o = QJsonDocument::fromJson(reply.body).object();
@@ -19,8 +17,6 @@ StorageException storageError(const HttpResponse &reply)
                                                : (code.isString() ? code.toString() : QString::number(reply.status));
     return StorageException(message, reply.status, statusCode, o.value(QLatin1String("error")).toString());
 }
-
-} // namespace
 
 std::optional<QString> StorageBucket::checkedObjectPath(const QString &path)
 {

@@ -12,6 +12,11 @@
 #include <optional>
 
 class SupabaseClient;
+class StorageException;
+struct HttpResponse;
+
+// The typed failure for a storage error reply (any body, any status).
+StorageException storageError(const HttpResponse &reply);
 
 struct StorageUploadOptions {
     QByteArray contentType = "application/octet-stream";
