@@ -124,12 +124,13 @@ QCoro::Task<HttpResponse> SupabaseClient::send(QByteArray method, QUrl url, Http
             QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
         }
     };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, checkSize);
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, checkSize);
+    const QMetaObject::Connection onHeaders = QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, checkSize);
+    const QMetaObject::Connection onBytes = QObject::connect(raw, &QNetworkReply::readyRead, raw, checkSize);
     deadline->start(m_deadline);
     co_await raw;
     deadline->stop();
-    raw->disconnect();
+    QObject::disconnect(onHeaders);
+    QObject::disconnect(onBytes);
 
     if (tooLarge) {
         qCWarning(lcBackend).noquote() << "[Backend]" << method << url.path() << "reply over" << limit << "bytes refused";
