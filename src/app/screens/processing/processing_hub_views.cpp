@@ -171,7 +171,13 @@ QWidget *ProcessingHubScreen::buildNoProcessingAccess()
                              "hubNoAccessText", 14, 400, "#475569", body);
     text->setAlignment(Qt::AlignCenter);
     text->setMaximumWidth(560);
-    centre->addWidget(text, 0, Qt::AlignHCenter);
+    // A wrapped label given an alignment in a box layout keeps its one-line height: the
+    // row lets it take its width and the height that width needs.
+    auto *textRow = new QHBoxLayout;
+    textRow->addStretch(1);
+    textRow->addWidget(text, 100);
+    textRow->addStretch(1);
+    centre->addLayout(textRow);
     auto *back = new QPushButton(QStringLiteral("Go back"), body);
     back->setObjectName(QStringLiteral("hubNoAccessGoBack"));
     back->setMinimumWidth(180);
