@@ -4,6 +4,7 @@
 #include "processing_fixture.h"
 
 #include "screens/processing/handoff_transfer_card.h"
+#include "screens/processing/hub_action_grid.h"
 #include "screens/processing/held_grade_outputs_screen.h"
 #include "screens/processing/held_outputs_model.h"
 #include "screens/processing/incoming_handoffs_screen.h"
@@ -221,6 +222,34 @@ TEST_F(ProcessingScreensTest, HeldOutputsSnapshotsAndFailedLoad)
     ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(held, QStringLiteral("heldError")); }, 5000));
     EXPECT_TRUE(visibleNamed(held, QStringLiteral("processingErrorRetry")));
     saveSnapshot(window.get(), QStringLiteral("held_grade_outputs_error_1280"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(HubCircularActionPaint, CountBadgeIsRed)
+{
+    HubQuickAction action;
+    action.key = QStringLiteral("incoming");
+    action.label = QStringLiteral("Incoming\nProduce");
+    action.icon = QStringLiteral("move_to_inbox");
+    action.accent = QColor(0x0F, 0x76, 0x6E);
+    action.background = QColor(0xCC, 0xFB, 0xF1);
+    action.count = 3;
+    HubCircularAction tile(action);
+    tile.resize(116, tile.sizeHint().height());
+    const QImage image = tile.grab().toImage();
+    // The badge sits on the circle's top right corner: a red patch beside the white digit.
+    int reddish = 0;
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                ++reddish;
+        }
+    EXPECT_GT(reddish, 60);
+    EXPECT_EQ(tile.badgeText(), QStringLiteral("3"));
 }
 
 } // namespace

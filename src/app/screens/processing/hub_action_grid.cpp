@@ -99,8 +99,8 @@ void HubCircularAction::paintEvent(QPaintEvent *)
         QPainterPath path;
         path.addRoundedRect(box, 9, 9);
         p.fillPath(path, QColor(0xDC, 0x26, 0x26));
-        p.setPen(QPen(Qt::white, 1.5));
-        p.drawPath(path);
+        // Only the outline: drawPath would fill the badge again with the circle's brush.
+        p.strokePath(path, QPen(Qt::white, 1.5));
         p.setFont(bf);
         p.setPen(Qt::white);
         p.drawText(box, Qt::AlignCenter, badge);
