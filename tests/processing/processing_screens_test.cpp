@@ -9,10 +9,15 @@
 #include "screens/processing/held_outputs_model.h"
 #include "screens/processing/incoming_handoffs_screen.h"
 #include "screens/processing/processing_hub_screen.h"
+#include "support/scripted_file_picker.h"
 #include "support/visual_checks.h"
 #include "widgets/app_icon.h"
 
+#include <QtCore/QFileInfo>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QPlainTextEdit>
+
+#include <qcoro/qcorotimer.h>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -250,6 +255,64 @@ TEST(HubCircularActionPaint, CountBadgeIsRed)
         }
     EXPECT_GT(reddish, 60);
     EXPECT_EQ(tile.badgeText(), QStringLiteral("3"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProcessingScreensTest, ReleaseUploadsPhotosOneByOneAndSendsReferencesThenPaths)
+{
+    answerList("list_held_processed_inventory_lots",
+               QJsonArray{QJsonObject{{"processed_inventory_lot_id", "P-1"}, {"output_lot_code", "GR-AA-0042"},
+                                      {"produced_grade", "AA"}, {"available_weight_kg", 640.5}}});
+    // Each upload finishes before the next one starts.
+    QStringList uploads;
+    int running = 0;
+    int mostAtOnce = 0;
+    state->dispatchNeighbours.uploadTraceEvidence = [&uploads, &running, &mostAtOnce](
+                                                        QString localPath, QString, QString objectId,
+                                                        QString objectType) -> QCoro::Task<QString> {
+        ++running;
+        mostAtOnce = std::max(mostAtOnce, running);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        --running;
+        const QString stored = objectType + QLatin1Char('/') + objectId + QLatin1Char('/') + QFileInfo(localPath).fileName();
+        uploads.append(stored);
+        co_return stored;
+    };
+    ScriptedFilePicker::installed().scriptImages({tempPath(QStringLiteral("a.jpg")), tempPath(QStringLiteral("b.png"))});
+
+    auto *held = open<HeldGradeOutputsScreen>(1280);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->model()->rowCount() == 1; }, 5000));
+    bool releasingWhileCalled = false;
+    m_backend.onRpc(QStringLiteral("release_held_processed_inventory_lot"), [&](const QJsonObject &) {
+        releasingWhileCalled = held->model()->isReleasing(QStringLiteral("P-1"));
+        return FakeReply::json(200, QJsonObject{{"status", "released"}});
+    });
+    QSignalSpy finished(held, &HeldGradeOutputsScreen::releaseFinished);
+    auto run = held->release(held->model()->records().first());
+
+    QPushButton *photos = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (photos = topLevelButton(QStringLiteral("heldReleasePhotos"))) != nullptr; }, 5000));
+    QWidget *dialog = photos->window();
+    auto *references = dialog->findChild<QPlainTextEdit *>(QStringLiteral("heldReleaseEvidence"));
+    ASSERT_NE(references, nullptr);
+    references->setPlainText(QStringLiteral(" LAB-7 \n\nCERT-2"));
+    photos->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return photos->text() == QStringLiteral("2 photo(s) attached"); }, 5000));
+    EXPECT_EQ(mostAtOnce, 1);
+    QPushButton *confirm = dialog->findChild<QPushButton *>(QStringLiteral("heldReleaseConfirm"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000));
+
+    EXPECT_TRUE(releasingWhileCalled);
+    EXPECT_FALSE(held->model()->isReleasing(QStringLiteral("P-1")));
+    const QJsonObject sent = rpcCalls(QStringLiteral("release_held_processed_inventory_lot")).constFirst();
+    EXPECT_EQ(sent.value("p_evidence").toArray(),
+              (QJsonArray{"LAB-7", "CERT-2", "processing/P-1/a.jpg", "processing/P-1/b.png"}));
+    EXPECT_EQ(uploads, (QStringList{"processing/P-1/a.jpg", "processing/P-1/b.png"}));
 }
 
 } // namespace
