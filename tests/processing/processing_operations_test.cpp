@@ -5,6 +5,8 @@
 
 #include "services/state_error.h"
 
+#include <QtCore/QElapsedTimer>
+
 #include <qcoro/qcorotask.h>
 
 namespace {
@@ -281,6 +283,46 @@ TEST_F(ProcessingOperationsTest, LossAndQuarantineListsDropItemsThatAreNotMaps)
     state->isOnline = false;
     EXPECT_EQ(failureText([&] { runTask(state->loadProcessingLossSummaries()); }),
               QStringLiteral("Processing loss report requires a verified, online collection-hub operator."));
+}
+
+TEST_F(ProcessingOperationsTest, AtMostFourProgressCallsAreOutstanding)
+{
+    constexpr int kLots = 12;
+    constexpr int kReplyMs = 40;
+    for (int i = 0; i < kLots; ++i) {
+        QJsonObject lot = floorLot(QStringLiteral("W-%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "processing_wip");
+        lot.insert("created_at", QStringLiteral("2026-03-01T08:%1:00Z").arg(59 - i, 2, 10, QLatin1Char('0')));
+        addRow(QStringLiteral("aggregate_lots"), lot);
+    }
+    // Each reply leaves kReplyMs after its request came in; a request that arrives while
+    // earlier ones are still unanswered sees them outstanding.
+    QElapsedTimer since;
+    since.start();
+    QList<qint64> arrivals;
+    int mostOutstanding = 0;
+    m_backend.onRpc(QStringLiteral("get_primary_processing_lot_progress"), [&](const QJsonObject &p) {
+        const qint64 now = since.elapsed();
+        int outstanding = 1;
+        for (qint64 at : std::as_const(arrivals))
+            if (at + kReplyMs - 5 > now)
+                ++outstanding;
+        arrivals.append(now);
+        mostOutstanding = std::max(mostOutstanding, outstanding);
+        FakeReply reply = FakeReply::json(200, QJsonObject{{"lot_code", p.value("p_lot")}, {"accepted_input_weight_kg", 100}});
+        reply.delayMs = kReplyMs;
+        return reply;
+    });
+    const QList<QVariantMap> lots = runTask(state->loadProcessingLots());
+    ASSERT_EQ(lots.size(), kLots);
+    EXPECT_EQ(arrivals.size(), kLots);
+    EXPECT_GE(mostOutstanding, 2); // the calls do overlap
+    EXPECT_LE(mostOutstanding, AppState::kProgressLoadsAtOnce);
+    // Every lot got its own progress, in the table's order.
+    for (int i = 0; i < kLots; ++i) {
+        const QString id = QStringLiteral("W-%1").arg(i, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(lots[i].value("aggregate_lot_id").toString(), id);
+        EXPECT_EQ(lots[i].value("processing_progress").toMap().value("lot_code").toString(), id);
+    }
 }
 
 } // namespace
