@@ -3,6 +3,7 @@
 #include "platform/lifecycle.h"
 #include "services/access_states.h"
 #include "services/auth/app_state_auth.h"
+#include "services/credit/app_state_credit.h"
 #include "services/desktop_views.h"
 #include "services/dispatch/app_state_dispatch.h"
 #include "services/enrollment_map.h"
@@ -45,7 +46,8 @@ class AppState : public QObject,
                  public AppStateAuth,
                  public AppStatePrinting,
                  public AppStateDispatch,
-                 public AppStateFinance
+                 public AppStateFinance,
+                 public AppStateCredit
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)
