@@ -121,7 +121,7 @@ QVariantMap creditHarvestRecord(const QVariantMap &row)
 }
 
 const QString kCreditBatchColumns =
-    QStringLiteral("batch_id, commodity, weight, plot_name, plot_id, batch_status, timestamp, sealed_at");
+    QStringLiteral("batch_id,commodity,weight,plot_name,plot_id,batch_status,timestamp,sealed_at");
 
 QCoro::Task<QList<QVariantMap>> creditReadRows(QString table, QString columns, QString column, QVariantList values,
                                                bool newestFirst)
@@ -309,7 +309,7 @@ QCoro::Task<QVariantMap> AppStateCredit::loadFarmerPlotAndHarvestRecords(QString
     std::exception_ptr failure;
     try {
         const QList<QVariantMap> plotRows =
-            co_await creditReadRows(QStringLiteral("plots"), QStringLiteral("plot_id, name, area, verification_status, tenure_type"),
+            co_await creditReadRows(QStringLiteral("plots"), QStringLiteral("plot_id,name,area,verification_status,tenure_type"),
                                     QStringLiteral("farmer_phone"), values, false);
         for (const QVariantMap &row : plotRows) {
             const QVariantMap record = creditPlotRecord(row);
@@ -402,7 +402,7 @@ QCoro::Task<QVariantMap> AppStateCredit::fetchFarmerCreditMetrics(QString farmer
         std::exception_ptr failure;
         try {
             const std::optional<QVariantMap> kyc = co_await creditReadOne(
-                QStringLiteral("farmer_kyc_profiles"), QStringLiteral("kyc_status, outstanding_credit, primary_commodity"), kycFilter);
+                QStringLiteral("farmer_kyc_profiles"), QStringLiteral("kyc_status,outstanding_credit,primary_commodity"), kycFilter);
             if (kyc) {
                 kycStatus = FV::textOr(kyc->value(QStringLiteral("kyc_status")), kycStatus);
                 outstanding = FV::amountOr(kyc->value(QStringLiteral("outstanding_credit")), Money());

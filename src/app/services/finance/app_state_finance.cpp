@@ -77,7 +77,7 @@ QCoro::Task<QList<QVariantMap>> AppStateFinance::loadFacilitySettlements()
     financeCore().requireOnlineAggregator(QStringLiteral("Settlement lookup"));
     SupabaseClient &db = CooperativePolicyService::client();
     PostgrestQuery query = db.from(QStringLiteral("farmer_batch_settlements"));
-    query.select(QStringLiteral("*, facility_purchase_contracts(settlement_trigger, contract_code)"))
+    query.select(QStringLiteral("*,facility_purchase_contracts(settlement_trigger,contract_code)"))
         .order(QStringLiteral("created_at"), false);
     const QJsonArray rows = co_await query.rows();
     co_return financeMapsOnly(rows);
@@ -88,7 +88,7 @@ QCoro::Task<std::optional<QVariantMap>> AppStateFinance::loadFacilitySettlement(
     financeCore().requireOnlineAggregator(QStringLiteral("Settlement lookup"));
     SupabaseClient &db = CooperativePolicyService::client();
     PostgrestQuery query = db.from(QStringLiteral("farmer_batch_settlements"));
-    query.select(QStringLiteral("*, facility_purchase_contracts(settlement_trigger, contract_code)"))
+    query.select(QStringLiteral("*,facility_purchase_contracts(settlement_trigger,contract_code)"))
         .eq(QStringLiteral("settlement_id"), settlementId);
     const std::optional<QJsonObject> row = co_await query.maybeSingle();
     if (!row)

@@ -81,7 +81,7 @@ QCoro::Task<QList<QVariantMap>> CooperativePolicyService::unpaidDisbursedPolicyF
 {
     SupabaseClient &db = client();
     PostgrestQuery query = db.from(QStringLiteral("agrovet_input_financing"));
-    query.select(QStringLiteral("id, farmer_phone, total_cost, amount_repaid, season, item_name, agrovets(name)"))
+    query.select(QStringLiteral("id,farmer_phone,total_cost,amount_repaid,season,item_name,agrovets(name)"))
         .eq(QStringLiteral("approval_status"), QStringLiteral("disbursed"))
         .not_(QStringLiteral("organization_id"), QStringLiteral("is"), QStringLiteral("null"))
         .order(QStringLiteral("created_at"), false, PostgrestQuery::Nulls::last);
@@ -93,7 +93,7 @@ QCoro::Task<QList<QVariantMap>> CooperativePolicyService::settlementDeductionLin
 {
     SupabaseClient &db = client();
     PostgrestQuery query = db.from(QStringLiteral("settlement_credit_deduction_lines"));
-    query.select(QStringLiteral("*, agrovets(name)"))
+    query.select(QStringLiteral("*,agrovets(name)"))
         .eq(QStringLiteral("settlement_id"), settlementId)
         .order(QStringLiteral("created_at"), false, PostgrestQuery::Nulls::last);
     const QJsonArray rows = co_await query.rows();

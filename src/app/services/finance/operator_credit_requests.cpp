@@ -58,7 +58,7 @@ QCoro::Task<std::optional<QVariantMap>> creditFinancingRow(QString column, QStri
 {
     SupabaseClient &db = CooperativePolicyService::client();
     PostgrestQuery query = db.from(QStringLiteral("agrovet_input_financing"));
-    query.select(QStringLiteral("id, cart_line_items, item_name, quantity, unit_price, total_cost, category, product_id, order_id"))
+    query.select(QStringLiteral("id,cart_line_items,item_name,quantity,unit_price,total_cost,category,product_id,order_id"))
         .eq(column, value);
     if (oldestFirst)
         query.order(QStringLiteral("created_at"), true, PostgrestQuery::Nulls::last).limit(1);
@@ -73,7 +73,7 @@ QCoro::Task<QList<QVariantMap>> creditPendingOrderRows(QString orderId)
 {
     SupabaseClient &db = CooperativePolicyService::client();
     PostgrestQuery query = db.from(QStringLiteral("agrovet_input_financing"));
-    query.select(QStringLiteral("id, product_id, item_name, category, quantity, unit_price, total_cost"))
+    query.select(QStringLiteral("id,product_id,item_name,category,quantity,unit_price,total_cost"))
         .eq(QStringLiteral("order_id"), orderId)
         .eq(QStringLiteral("approval_status"), QStringLiteral("pending_approval"))
         .order(QStringLiteral("created_at"), true, PostgrestQuery::Nulls::last);

@@ -324,7 +324,7 @@ QCoro::Task<QList<QVariantMap>> CooperativePolicyService::farmerPolicyFinancingR
 {
     SupabaseClient &db = client();
     PostgrestQuery query = db.from(QStringLiteral("agrovet_input_financing"));
-    query.select(QStringLiteral("*, agrovets(name)"))
+    query.select(QStringLiteral("*,agrovets(name)"))
         .not_(QStringLiteral("organization_id"), QStringLiteral("is"), QStringLiteral("null"))
         .order(QStringLiteral("created_at"), false, PostgrestQuery::Nulls::last);
     const QJsonArray rows = co_await query.rows();
@@ -349,7 +349,7 @@ QCoro::Task<QList<QVariantMap>> CooperativePolicyService::farmerDeductionLines()
 {
     SupabaseClient &db = client();
     PostgrestQuery query = db.from(QStringLiteral("settlement_credit_deduction_lines"));
-    query.select(QStringLiteral("*, agrovets(name)")).order(QStringLiteral("created_at"), false, PostgrestQuery::Nulls::last);
+    query.select(QStringLiteral("*,agrovets(name)")).order(QStringLiteral("created_at"), false, PostgrestQuery::Nulls::last);
     const QJsonArray rows = co_await query.rows();
     co_return tableRows(rows);
 }
@@ -361,7 +361,7 @@ QCoro::Task<QList<QVariantMap>> CooperativePolicyService::scopedCreditBalances(Q
         co_return QList<QVariantMap>();
     SupabaseClient &db = client();
     PostgrestQuery query = db.from(QStringLiteral("cooperative_farmer_credit_limits"));
-    query.select(QStringLiteral("organization_id, season, max_credit_amount, utilized_credit_amount, is_frozen"))
+    query.select(QStringLiteral("organization_id,season,max_credit_amount,utilized_credit_amount,is_frozen"))
         .eq(QStringLiteral("farmer_phone"), phone);
     const QJsonArray rows = co_await query.rows();
     co_return tableRows(rows);
