@@ -240,9 +240,9 @@ void logFailure(const Call &call, const std::exception_ptr &failure)
     // C++ exceptions carry no stack trace: the trace lines repeat the error.
     const QString text = FinanceErrors::errorText(failure);
     AppStateFinance::logContractRpcError(call.procedure, failure, call.inputs, text);
-    qCDebug(lcFinanceOps).noquote() << QStringLiteral("[FinanceEdit] ") + call.label + QStringLiteral(" failed for ")
+    qCWarning(lcFinanceOps).noquote() << QStringLiteral("[FinanceEdit] ") + call.label + QStringLiteral(" failed for ")
                                            + call.reference + QStringLiteral(": ") + text;
-    qCDebug(lcFinanceOps).noquote() << QStringLiteral("[FinanceEdit] ") + call.label << text;
+    qCWarning(lcFinanceOps).noquote() << QStringLiteral("[FinanceEdit] ") + call.label << text;
 }
 
 QCoro::Task<QVariantMap> run(Call call)
