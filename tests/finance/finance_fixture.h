@@ -237,3 +237,40 @@ protected:
     Navigator *m_navigator = nullptr;
     QList<QVariant> m_closedResults;
 };
+
+// The window and navigator of the screen tests, with a detached AppState signed in as a
+// verified, online collection-hub operator (the hub's reads require one).
+class FinanceStateUiTest : public FinanceUiTest
+{
+protected:
+    void SetUp() override
+    {
+        FinanceUiTest::SetUp();
+        m_store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
+        runTask(m_store->init());
+        m_state = AppState::createDetached();
+        m_state->localStore = m_store.get();
+        m_state->preferences = &PlatformRegistry::get<Preferences>();
+        m_state->secureStorage = &PlatformRegistry::get<SecureStore>();
+        m_state->isOnline = true;
+        m_state->isAuthenticated = true;
+        m_state->sessionPhone = QStringLiteral("+254711000333");
+        m_state->currentRole = UserRole::aggregator;
+        const QString aggregator = UserRole(UserRole::aggregator).name();
+        m_state->enrollmentsByRole.insert(aggregator, {{QStringLiteral("role"), aggregator},
+                                                       {QStringLiteral("status"), QStringLiteral("verified")}});
+        m_state->hooks.loadUserEnrollments = nullptr;
+    }
+    void TearDown() override
+    {
+        delete m_window;
+        QCoreApplication::processEvents();
+        m_state.reset();
+        m_store.reset();
+        FinanceUiTest::TearDown();
+    }
+    QList<QJsonObject> calls(const QString &procedure) const { return FinanceTest::rpcBodies(m_backend, procedure); }
+
+    std::unique_ptr<IsarService> m_store;
+    std::unique_ptr<AppState> m_state;
+};

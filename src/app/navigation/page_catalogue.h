@@ -22,6 +22,8 @@ void registerDispatchPages();
 // Season policies (workspace, draft wizard, detail) and agrovet partnerships with their
 // store overrides.
 void registerFinancePolicyPages();
+// The finance workspace and its pages.
+void registerFinancePages();
 
 void registerAll();
 
