@@ -2,6 +2,9 @@
 #include "navigation/page_catalogue.h"
 
 #include "navigation/page_registry.h"
+#include "screens/aggregator/finance/finance_credit_disputes_screen.h"
+#include "screens/aggregator/finance/finance_guarantee_shortfalls_screen.h"
+#include "screens/aggregator/finance/finance_remittance_batches_screen.h"
 #include "screens/aggregator/finance/finance_settlements_screen.h"
 #include "screens/aggregator/finance/finance_workspace_screen.h"
 
@@ -14,6 +17,15 @@ void registerFinancePages()
     });
     PageRegistry::add(QStringLiteral("FinanceSettlementsScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
         return new FinanceSettlementsScreen(parent);
+    });
+    PageRegistry::add(QStringLiteral("FinanceCreditDisputesScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new FinanceCreditDisputesScreen(parent);
+    });
+    PageRegistry::add(QStringLiteral("FinanceGuaranteeShortfallsScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new FinanceGuaranteeShortfallsScreen(parent);
+    });
+    PageRegistry::add(QStringLiteral("FinanceRemittanceBatchesScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new FinanceRemittanceBatchesScreen(parent);
     });
 }
 
