@@ -2,6 +2,7 @@
 
 #include "services/finance/cooperative_policy_service.h"
 #include "services/models/farmer_profile.h"
+#include "utils/json_numbers.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -134,8 +135,10 @@ QVariantMap orderEntry(const QString &orderId, const QList<QJsonObject> &rows, c
     for (const QJsonObject &row : rows) {
         const QVariantMap line = orderLine(row);
         lines.append(line);
+        const double quantity = line.value(QStringLiteral("quantity")).toDouble();
+        const std::optional<qint64> whole = JsonNumbers::toWhole(std::round(quantity));
         items.append(line.value(QStringLiteral("name")).toString() + QStringLiteral(" (x")
-                     + QString::number(std::llround(line.value(QStringLiteral("quantity")).toDouble())) + QLatin1Char(')'));
+                     + (whole ? QString::number(*whole) : QString::number(quantity)) + QLatin1Char(')'));
         cost += number(row.value(QStringLiteral("total_cost")), 0);
         repaid += number(row.value(QStringLiteral("amount_repaid")), 0);
     }
