@@ -5,6 +5,7 @@
 #include "screens/aggregator/finance/finance_credit_disputes_screen.h"
 #include "screens/aggregator/finance/finance_guarantee_shortfalls_screen.h"
 #include "screens/aggregator/finance/finance_remittance_batches_screen.h"
+#include "screens/aggregator/finance/finance_settlement_adjustments_screen.h"
 #include "screens/aggregator/finance/finance_settlements_screen.h"
 #include "screens/aggregator/finance/finance_workspace_screen.h"
 
@@ -17,6 +18,9 @@ void registerFinancePages()
     });
     PageRegistry::add(QStringLiteral("FinanceSettlementsScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
         return new FinanceSettlementsScreen(parent);
+    });
+    PageRegistry::add(QStringLiteral("FinanceSettlementAdjustmentsScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new FinanceSettlementAdjustmentsScreen(parent);
     });
     PageRegistry::add(QStringLiteral("FinanceCreditDisputesScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
         return new FinanceCreditDisputesScreen(parent);
