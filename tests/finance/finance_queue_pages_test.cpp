@@ -117,6 +117,7 @@ TEST_F(FinanceQueuePagesTest, DisputeResolutionNeedsNotesAndSendsTheDecision)
     // Offline, the resolution is refused before anything is sent.
     waitLoaded(page);
     m_state->isOnline = false;
+    ASSERT_FALSE(cards().isEmpty());
     cards().first()->findChild<QPushButton *>(QStringLiteral("resolveDisputeButton"))->click();
     dialog = waitModal();
     ASSERT_NE(dialog, nullptr);
@@ -231,8 +232,12 @@ TEST_F(FinanceQueuePagesTest, ShortfallDrawsKeepTheirKeyAndStayWithinTheUnpaidBa
         ASSERT_NE(dialog, nullptr);
         dialog->findChild<QPushButton *>(QStringLiteral("confirmApproveShortfallButton"))->click();
         ASSERT_TRUE(FinanceTest::waitUntil([&] { return calls(QStringLiteral("approve_cooperative_guarantee_shortfall")).size() == attempt + 1; }));
-        waitLoaded(page);
-        QTest::qWait(20);
+        // The approval reloads the page once it is answered.
+        ASSERT_TRUE(FinanceTest::waitUntil([&] {
+            return page->loadCount() == quint64(attempt + 2) && page->loadState() == FinanceQueuePage::LoadState::loaded;
+        }));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(cards().isEmpty());
     }
     for (const QJsonObject &body : calls(QStringLiteral("approve_cooperative_guarantee_shortfall")))
         EXPECT_EQ(body.value("p_idempotency_key").toString(), QStringLiteral("guarantee:g1"));
@@ -253,13 +258,18 @@ TEST_F(FinanceQueuePagesTest, ShortfallDrawsKeepTheirKeyAndStayWithinTheUnpaidBa
         amount->setText(QLatin1String(typed.amount));
         dialog->findChild<QPushButton *>(QStringLiteral("submitShortfallButton"))->click();
         ASSERT_TRUE(waitClosed());
-        QTest::qWait(50);
+        if (typed.sent)
+            FinanceTest::waitUntil([&] { return !calls(QStringLiteral("request_cooperative_guarantee_shortfall")).isEmpty(); });
+        else
+            QTest::qWait(100);
         EXPECT_EQ(calls(QStringLiteral("request_cooperative_guarantee_shortfall")).size(), typed.sent ? 1 : 0) << typed.amount;
         if (QLatin1String(typed.amount) == QLatin1String("800"))
             EXPECT_TRUE(noticeText().contains(QStringLiteral("cannot be more than the unpaid balance of KES 750")))
                 << noticeText().toStdString();
     }
-    const QJsonObject sent = calls(QStringLiteral("request_cooperative_guarantee_shortfall")).first();
+    const QList<QJsonObject> requests = calls(QStringLiteral("request_cooperative_guarantee_shortfall"));
+    ASSERT_EQ(requests.size(), 1);
+    const QJsonObject sent = requests.first();
     EXPECT_EQ(sent.value("p_financing_id").toString(), QStringLiteral("f1"));
     EXPECT_EQ(sent.value("p_amount").toDouble(), 700.0);
     EXPECT_EQ(sent.value("p_reason").toString(), QStringLiteral("Season-end agrovert recovery shortfall"));

@@ -2,6 +2,7 @@
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
+#include "theme/app_theme.h"
 #include "services/finance/finance_queue_texts.h"
 #include "services/finance/settlement_rules.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -67,6 +68,7 @@ QCoro::Task<> FinanceCreditDisputesScreen::resolve(QVariantMap row, QPointer<QPu
         buttons->addStretch(1);
         auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
         cancel->setObjectName(QStringLiteral("dialogCancelButton"));
+    AppTheme::setRole(cancel, AppTheme::Role::textButton);
         auto *submit = new QPushButton(QStringLiteral("Submit"), form);
         submit->setObjectName(QStringLiteral("submitResolutionButton"));
         buttons->addWidget(cancel);

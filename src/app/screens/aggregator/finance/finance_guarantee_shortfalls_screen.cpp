@@ -2,6 +2,7 @@
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
+#include "theme/app_theme.h"
 #include "services/finance/finance_queue_texts.h"
 #include "services/finance/settlement_rules.h"
 #include "widgets/finance_error_views.h"
@@ -45,6 +46,7 @@ QWidget *shortfallDialogBody(ResponsiveModal *modal, QWidget *content, const QSt
     buttons->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
     cancel->setObjectName(QStringLiteral("dialogCancelButton"));
+    AppTheme::setRole(cancel, AppTheme::Role::textButton);
     auto *confirm = new QPushButton(confirmText, form);
     confirm->setObjectName(confirmName);
     buttons->addWidget(cancel);

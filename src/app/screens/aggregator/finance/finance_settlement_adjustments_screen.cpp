@@ -2,6 +2,7 @@
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
+#include "theme/app_theme.h"
 #include "services/finance/settlement_rules.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -65,6 +66,7 @@ void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row
         buttons->addStretch(1);
         auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
         cancel->setObjectName(QStringLiteral("dialogCancelButton"));
+    AppTheme::setRole(cancel, AppTheme::Role::textButton);
         auto *confirm = new QPushButton(QStringLiteral("Approve"), form);
         confirm->setObjectName(QStringLiteral("decideAdjustmentButton"));
         buttons->addWidget(cancel);
