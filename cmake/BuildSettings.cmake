@@ -16,6 +16,10 @@ set(KAVENDU_PROBE_DNS_PORT "53" CACHE STRING "Reachability probe: TCP port of th
 set(KAVENDU_PROBE_PUBLIC_HOST "google.com" CACHE STRING "Reachability probe: well-known public host name")
 set(KAVENDU_PROBE_CONNECT_TIMEOUT_MS "3000" CACHE STRING "Reachability probe: TCP connect time-out (ms)")
 set(KAVENDU_PROBE_LOOKUP_TIMEOUT_MS "4000" CACHE STRING "Reachability probe: DNS lookup time-out (ms)")
+# Up to three phone fragments (nine digits each, comma-separated) of demonstration accounts
+# whose credit review shows stand-in farm figures while the backend knows none. Empty: no
+# demonstration accounts, so no real farmer is ever shown stand-in figures.
+set(KAVENDU_CREDIT_DEMO_PHONES "" CACHE STRING "Credit review: demonstration account phone fragments")
 # Limits of what the backend may make the client wait for or hold. The idle time-out of a
 # request is 20 s and restarts with every byte, so the overall deadline is what ends a
 # reply that trickles.

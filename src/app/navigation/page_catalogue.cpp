@@ -14,6 +14,7 @@ void registerAll()
     registerDispatchPages();
     registerFinancePolicyPages();
     registerProcessingHubPages();
+    registerFinancePages();
 }
 
 } // namespace PageCatalogue

@@ -24,6 +24,8 @@ void registerDispatchPages();
 void registerFinancePolicyPages();
 // The processing hub, the incoming handoffs inbox, held grade outputs and the loss report.
 void registerProcessingHubPages();
+// The finance workspace and its pages.
+void registerFinancePages();
 
 void registerAll();
 

@@ -3,6 +3,7 @@
 #include "platform/lifecycle.h"
 #include "services/access_states.h"
 #include "services/auth/app_state_auth.h"
+#include "services/credit/app_state_credit.h"
 #include "services/desktop_views.h"
 #include "services/dispatch/app_state_dispatch.h"
 #include "services/dry_mill/app_state_dry_mill.h"
@@ -49,7 +50,8 @@ class AppState : public QObject,
                  public AppStateDispatch,
                  public AppStateFinance,
                  public AppStateDryMill,
-                 public AppStateProcessing
+                 public AppStateProcessing,
+                 public AppStateCredit
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)

@@ -340,6 +340,14 @@ void FakeBackend::onReadyRead(QTcpSocket *socket)
         m_requests.append(request);
         QPointer<QTcpSocket> guard(socket);
         FakeReply reply = route(request);
+        for (int i = 0; i < m_lostReplies.size(); ++i) {
+            if (!request.path.startsWith(m_lostReplies[i].first))
+                continue;
+            if (--m_lostReplies[i].second <= 0)
+                m_lostReplies.removeAt(i);
+            reply = FakeReply::dropped();
+            break;
+        }
         // The connection may have gone while the handler ran: then nothing is answered
         // and no entry comes back for it.
         if (!guard || !m_buffers.contains(socket))

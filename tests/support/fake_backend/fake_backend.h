@@ -117,6 +117,12 @@ public:
     // The next `count` requests matching `pathPrefix` (any when empty) get `reply`.
     void failNext(FakeReply reply, const QString &pathPrefix = {}, int count = 1);
 
+    // The next `count` requests matching `pathPrefix` are handled as usual (what they write
+    // stays written) and then their connection is dropped instead of answered: a reply lost
+    // on the way back, after which the client cannot tell whether the write happened.
+    void loseNextReply(const QString &pathPrefix = {}, int count = 1) { m_lostReplies.append({pathPrefix, count}); }
+    void clearLostReplies() { m_lostReplies.clear(); }
+
     const QList<FakeRequest> &requests() const { return m_requests; }
     QList<FakeRequest> requestsTo(const QString &pathPrefix) const;
     void clearRequests() { m_requests.clear(); }
@@ -152,6 +158,7 @@ private:
         int count;
     };
     QList<Fault> m_faults;
+    QList<QPair<QString, int>> m_lostReplies;
     QString m_anonKey = QStringLiteral("anon-test-key-0123456789");
     QString m_otpCode = QStringLiteral("123456");
     int m_tokenLifetime = 3600;
