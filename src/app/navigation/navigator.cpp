@@ -18,7 +18,8 @@ void Navigator::registerRoute(const QString &name, PageFactory factory)
 QWidget *Navigator::build(const Entry &entry)
 {
     try {
-        if (QWidget *page = m_routes.value(entry.name)(entry.argument, this))
+        const PageFactory &factory = entry.factory ? entry.factory : m_routes[entry.name];
+        if (QWidget *page = factory(entry.argument, this))
             return page;
         return new QWidget(this); // a missing page is an empty box
     } catch (const std::exception &error) {
@@ -30,17 +31,34 @@ QWidget *Navigator::build(const Entry &entry)
     return new ErrorDisplay(this);
 }
 
-bool Navigator::pushNamed(const QString &name, const QVariant &argument)
+void Navigator::open(const Entry &entry)
 {
-    if (!m_routes.contains(name))
-        return false;
-    const Entry entry{name, argument};
     QWidget *page = build(entry);
     m_entries.append(entry);
     addWidget(page);
     setCurrentWidget(page);
-    Q_EMIT routeChanged(name);
+    Q_EMIT routeChanged(entry.name);
+}
+
+void Navigator::removePage(QWidget *page, const QVariant &result)
+{
+    removeWidget(page);
+    page->deleteLater();
+    Q_EMIT pageLeft(page, result);
+}
+
+bool Navigator::pushNamed(const QString &name, const QVariant &argument)
+{
+    if (!m_routes.contains(name))
+        return false;
+    open(Entry{name, argument, {}});
     return true;
+}
+
+QWidget *Navigator::pushPage(const QString &name, PageFactory factory, const QVariant &argument)
+{
+    open(Entry{name, argument, std::move(factory)});
+    return currentWidget();
 }
 
 bool Navigator::pushReplacementNamed(const QString &name, const QVariant &argument)
@@ -48,9 +66,8 @@ bool Navigator::pushReplacementNamed(const QString &name, const QVariant &argume
     if (!m_routes.contains(name))
         return false;
     if (QWidget *top = currentWidget()) {
-        removeWidget(top);
-        top->deleteLater();
         m_entries.removeLast();
+        removePage(top, {});
     }
     return pushNamed(name, argument);
 }
@@ -59,34 +76,34 @@ bool Navigator::resetTo(const QString &name, const QVariant &argument)
 {
     if (!m_routes.contains(name))
         return false;
-    while (count() > 0) {
-        QWidget *page = widget(count() - 1);
-        removeWidget(page);
-        page->deleteLater();
-    }
+    while (count() > 0)
+        removePage(widget(count() - 1), {});
     m_entries.clear();
     return pushNamed(name, argument);
 }
 
 void Navigator::pop()
 {
-    if (!canPop())
-        return;
-    QWidget *top = currentWidget();
-    removeWidget(top);
-    top->deleteLater();
-    m_entries.removeLast();
-    setCurrentIndex(count() - 1);
-    Q_EMIT routeChanged(currentRoute());
+    popTop({}, false);
 }
 
 void Navigator::popWithResult(const QVariant &result)
 {
+    popTop(result, true);
+}
+
+void Navigator::popTop(const QVariant &result, bool announce)
+{
     if (!canPop())
         return;
     const QString name = currentRoute();
-    pop();
-    Q_EMIT popped(name, result);
+    QWidget *top = currentWidget();
+    m_entries.removeLast();
+    removePage(top, result);
+    setCurrentIndex(count() - 1);
+    Q_EMIT routeChanged(currentRoute());
+    if (announce)
+        Q_EMIT popped(name, result);
 }
 
 QString Navigator::currentRoute() const
@@ -105,11 +122,8 @@ QStringList Navigator::routeStack() const
 void Navigator::rebuildAll()
 {
     const QList<Entry> entries = m_entries;
-    while (count() > 0) {
-        QWidget *page = widget(count() - 1);
-        removeWidget(page);
-        page->deleteLater();
-    }
+    while (count() > 0)
+        removePage(widget(count() - 1), {});
     m_entries.clear();
     for (const Entry &entry : entries) {
         QWidget *page = build(entry);

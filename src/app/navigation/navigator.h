@@ -23,6 +23,9 @@ public:
     // Opens `name` on top; an unknown name opens nothing and returns false.
     bool pushNamed(const QString &name, const QVariant &argument = {});
     bool pushReplacementNamed(const QString &name, const QVariant &argument = {});
+    // Opens a page no route names, built by `factory` (again on rebuildAll), as `name`.
+    // Returns the page.
+    QWidget *pushPage(const QString &name, PageFactory factory, const QVariant &argument = {});
     // Clears the stack and opens `name` as its only page.
     Q_INVOKABLE bool resetTo(const QString &name, const QVariant &argument = {});
     bool canPop() const { return count() > 1; }
@@ -40,13 +43,20 @@ Q_SIGNALS:
     void routeChanged(const QString &name);
     // A page left by popWithResult(): its route name and the result it returned.
     void popped(const QString &name, const QVariant &result);
+    // Every page that leaves the stack (popped, replaced, cleared or rebuilt), with the
+    // result it was popped with (an invalid value when none). The page is deleted later.
+    void pageLeft(QWidget *page, const QVariant &result);
 
 private:
     struct Entry {
         QString name;
         QVariant argument;
+        PageFactory factory; // empty: the route's
     };
     QWidget *build(const Entry &entry);
+    void open(const Entry &entry);
+    void removePage(QWidget *page, const QVariant &result);
+    void popTop(const QVariant &result, bool announce);
 
     QHash<QString, PageFactory> m_routes;
     QList<Entry> m_entries;

@@ -18,6 +18,10 @@ void registerKycPages();
 // The receipt printer settings page (pushed by the receive-produce workstation).
 void registerReceiptPrinterPages();
 
+// The exporter workspace: workstation, home, receipt, inventory, staging, quarantine,
+// quality events and registration.
+void registerExporterPages();
+
 void registerAll();
 
 } // namespace PageCatalogue

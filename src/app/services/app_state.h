@@ -3,8 +3,10 @@
 #include "platform/lifecycle.h"
 #include "services/access_states.h"
 #include "services/auth/app_state_auth.h"
+#include "services/consignments/app_state_consignments.h"
 #include "services/desktop_views.h"
 #include "services/enrollment_map.h"
+#include "services/exporter/app_state_exporter.h"
 #include "services/models/outbox_event.h"
 #include "services/printing/app_state_printing.h"
 #include "services/sync/sync_hooks.h"
@@ -39,7 +41,11 @@ struct KycStatusSources;
 // and facility context, navigation state and the lists that screens show. Screens observe
 // changed() and render from state; every operation that changes something a screen shows
 // ends with notifyListeners(). Each domain adds its operations in its own app_state_*.cpp.
-class AppState : public QObject, public AppStateAuth, public AppStatePrinting
+class AppState : public QObject,
+                 public AppStateAuth,
+                 public AppStatePrinting,
+                 public AppStateExporter,
+                 public AppStateConsignments
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)
