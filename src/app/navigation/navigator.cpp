@@ -18,8 +18,8 @@ void Navigator::registerRoute(const QString &name, PageFactory factory)
 QWidget *Navigator::build(const Entry &entry)
 {
     try {
-        const PageFactory &factory = entry.factory ? entry.factory : m_routes[entry.name];
-        if (QWidget *page = factory(entry.argument, this))
+        QWidget *page = entry.builder ? entry.builder(this) : m_routes.value(entry.name)(entry.argument, this);
+        if (page)
             return page;
         return new QWidget(this); // a missing page is an empty box
     } catch (const std::exception &error) {
@@ -31,79 +31,98 @@ QWidget *Navigator::build(const Entry &entry)
     return new ErrorDisplay(this);
 }
 
-void Navigator::open(const Entry &entry)
+void Navigator::pushEntry(Entry entry)
 {
     QWidget *page = build(entry);
-    m_entries.append(entry);
+    const QString name = entry.name;
+    m_entries.append(std::move(entry));
     addWidget(page);
     setCurrentWidget(page);
-    Q_EMIT routeChanged(entry.name);
+    Q_EMIT routeChanged(name);
 }
 
-void Navigator::removePage(QWidget *page, const QVariant &result)
+Navigator::ResultHandler Navigator::removeTop()
 {
-    removeWidget(page);
-    page->deleteLater();
-    Q_EMIT pageLeft(page, result);
+    ResultHandler handler;
+    if (QWidget *top = currentWidget()) {
+        removeWidget(top);
+        top->deleteLater();
+    }
+    if (!m_entries.isEmpty())
+        handler = m_entries.takeLast().onClosed;
+    return handler;
 }
 
 bool Navigator::pushNamed(const QString &name, const QVariant &argument)
 {
     if (!m_routes.contains(name))
         return false;
-    open(Entry{name, argument, {}});
+    pushEntry(Entry{name, argument, {}, {}});
     return true;
 }
 
-QWidget *Navigator::pushPage(const QString &name, PageFactory factory, const QVariant &argument)
+void Navigator::pushPage(const QString &name, PageBuilder builder, ResultHandler onClosed)
 {
-    open(Entry{name, argument, std::move(factory)});
-    return currentWidget();
+    pushEntry(Entry{name, {}, std::move(builder), std::move(onClosed)});
+}
+
+bool Navigator::replacePage(QWidget *page, const QString &name, PageBuilder builder, ResultHandler onClosed)
+{
+    if (!page || page != currentWidget())
+        return false;
+    const ResultHandler replaced = removeTop();
+    pushEntry(Entry{name, {}, std::move(builder), std::move(onClosed)});
+    if (replaced)
+        replaced(QVariant());
+    return true;
 }
 
 bool Navigator::pushReplacementNamed(const QString &name, const QVariant &argument)
 {
     if (!m_routes.contains(name))
         return false;
-    if (QWidget *top = currentWidget()) {
-        m_entries.removeLast();
-        removePage(top, {});
-    }
-    return pushNamed(name, argument);
+    const ResultHandler replaced = removeTop();
+    pushNamed(name, argument);
+    if (replaced)
+        replaced(QVariant());
+    return true;
 }
 
 bool Navigator::resetTo(const QString &name, const QVariant &argument)
 {
     if (!m_routes.contains(name))
         return false;
-    while (count() > 0)
-        removePage(widget(count() - 1), {});
+    while (count() > 0) {
+        QWidget *page = widget(count() - 1);
+        removeWidget(page);
+        page->deleteLater();
+    }
     m_entries.clear();
     return pushNamed(name, argument);
 }
 
 void Navigator::pop()
 {
-    popTop({}, false);
+    if (!canPop())
+        return;
+    const ResultHandler handler = removeTop();
+    setCurrentIndex(count() - 1);
+    Q_EMIT routeChanged(currentRoute());
+    if (handler)
+        handler(QVariant());
 }
 
 void Navigator::popWithResult(const QVariant &result)
 {
-    popTop(result, true);
-}
-
-void Navigator::popTop(const QVariant &result, bool announce)
-{
     if (!canPop())
         return;
     const QString name = currentRoute();
-    QWidget *top = currentWidget();
-    m_entries.removeLast();
-    removePage(top, result);
+    const ResultHandler handler = removeTop();
     setCurrentIndex(count() - 1);
     Q_EMIT routeChanged(currentRoute());
-    if (announce)
-        Q_EMIT popped(name, result);
+    Q_EMIT popped(name, result);
+    if (handler)
+        handler(result);
 }
 
 QString Navigator::currentRoute() const
@@ -122,8 +141,11 @@ QStringList Navigator::routeStack() const
 void Navigator::rebuildAll()
 {
     const QList<Entry> entries = m_entries;
-    while (count() > 0)
-        removePage(widget(count() - 1), {});
+    while (count() > 0) {
+        QWidget *page = widget(count() - 1);
+        removeWidget(page);
+        page->deleteLater();
+    }
     m_entries.clear();
     for (const Entry &entry : entries) {
         QWidget *page = build(entry);

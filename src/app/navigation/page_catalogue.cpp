@@ -12,6 +12,8 @@ void registerAll()
     registerKycPages();
     registerReceiptPrinterPages();
     registerExporterPages();
+    registerDispatchPages();
+    registerFinancePolicyPages();
 }
 
 } // namespace PageCatalogue

@@ -17,6 +17,11 @@ void registerKycPages();
 
 // The receipt printer settings page (pushed by the receive-produce workstation).
 void registerReceiptPrinterPages();
+// The dispatch history.
+void registerDispatchPages();
+// Season policies (workspace, draft wizard, detail) and agrovet partnerships with their
+// store overrides.
+void registerFinancePolicyPages();
 
 // The exporter workspace: workstation, home, receipt, inventory, staging, quarantine,
 // quality events and registration.

@@ -5,8 +5,10 @@
 #include "services/auth/app_state_auth.h"
 #include "services/consignments/app_state_consignments.h"
 #include "services/desktop_views.h"
+#include "services/dispatch/app_state_dispatch.h"
 #include "services/enrollment_map.h"
 #include "services/exporter/app_state_exporter.h"
+#include "services/finance/app_state_finance.h"
 #include "services/models/outbox_event.h"
 #include "services/printing/app_state_printing.h"
 #include "services/sync/sync_hooks.h"
@@ -45,7 +47,9 @@ class AppState : public QObject,
                  public AppStateAuth,
                  public AppStatePrinting,
                  public AppStateExporter,
-                 public AppStateConsignments
+                 public AppStateConsignments,
+                 public AppStateDispatch,
+                 public AppStateFinance
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)

@@ -10,6 +10,7 @@
 #include "services/auth/auth_support.h"
 #include "services/state_error.h"
 #include "utils/app_error_handler.h"
+#include "utils/backend_error_kind.h"
 #include "utils/raw_error.h"
 
 #include <QtCore/QJsonValue>
@@ -60,19 +61,7 @@ QCoro::Task<std::optional<QJsonObject>> linkedProfile(QString userId)
 
 ErrorCategory categorize(const std::exception_ptr &error, const QString &context)
 {
-    ErrorKind hint = ErrorKind::other;
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const NetworkException &) {
-        hint = ErrorKind::network;
-    } catch (const AuthException &) {
-        hint = ErrorKind::auth;
-    } catch (const PostgrestException &) {
-        hint = ErrorKind::query;
-    } catch (...) {
-    }
-    return AppErrorHandler::parse(RawError::fromExceptionPtr(error, hint), context).category();
+    return AppErrorHandler::parse(RawError::fromExceptionPtr(error, backendErrorKind(error)), context).category();
 }
 
 QString describe(const std::exception_ptr &error)

@@ -2,6 +2,7 @@
 // currency, the compliance context, and the helpers every facility operation uses.
 #include "services/app_state.h"
 
+#include "l10n/money_format.h"
 #include "platform/clock.h"
 #include "services/phone_text.h"
 #include "services/state_error.h"
@@ -106,8 +107,9 @@ QList<QVariantMap> AppState::jsonListOfMaps(const QJsonValue &value)
 
 QString AppState::normalizeCurrencyCode(const QVariant &code)
 {
-    const QString text = code.isNull() ? QString() : code.toString().trimmed().toUpper();
-    return text.size() == 3 ? text : QStringLiteral("KES");
+    if (!code.isValid() || code.isNull())
+        return ::normalizeCurrencyCode(std::nullopt);
+    return ::normalizeCurrencyCode(code.toString());
 }
 
 // ---- Context refresh ----

@@ -69,3 +69,64 @@ void AppSnackBar::showMessage(QWidget *context, const QString &text, std::chrono
     bar->setObjectName(QStringLiteral("appSnackBar"));
     bar->showFor(duration);
 }
+
+QColor AppSnackBar::toneColour(Tone tone)
+{
+    switch (tone) {
+    case Tone::success:
+        return QColor(0x16, 0xA3, 0x4A);
+    case Tone::warning:
+        return QColor(0xD9, 0x77, 0x06);
+    case Tone::error:
+        return QColor(0xDC, 0x26, 0x26);
+    case Tone::neutral:
+        break;
+    }
+    return kSurface;
+}
+
+// A coloured one-message bar, white text, `bottomClearance` px above the plain place.
+static ToastWidget *showColouredBar(QWidget *context, const QString &text, const QColor &background,
+                                    std::chrono::milliseconds duration, int maxLines, int bottomClearance)
+{
+    if (!context)
+        return nullptr;
+    QWidget *window = context->window();
+    ToastWidget::dismissAll(window);
+
+    ToastStyle style;
+    style.background = background;
+    style.titleColour = Qt::white;
+    style.messageColour = Qt::white;
+    style.showIcon = false;
+    style.maxMessageLines = maxLines;
+
+    const int lift = qMax(0, bottomClearance);
+    auto placement = [lift](int windowWidth) {
+        NoticePlacement rule = AppSnackBar::messagePlacement(windowWidth);
+        rule.margins.setBottom(rule.margins.bottom() + lift);
+        return rule;
+    };
+    auto *bar = new ToastWidget(window, style, {}, text, placement);
+    bar->setObjectName(QStringLiteral("appSnackBar"));
+    bar->setProperty("kvColour", background.name());
+    bar->showFor(duration);
+    return bar;
+}
+
+QWidget *AppSnackBar::showToned(QWidget *context, const QString &text, Tone tone, std::chrono::milliseconds duration,
+                                const QString &objectName)
+{
+    ToastWidget *bar = showColouredBar(context, text, toneColour(tone), duration, 2, 0);
+    if (bar) {
+        bar->setObjectName(objectName);
+        bar->setProperty("tone", static_cast<int>(tone));
+    }
+    return bar;
+}
+
+void AppSnackBar::showColoured(QWidget *context, const QString &text, QRgb background, std::chrono::milliseconds duration,
+                               int bottomClearance)
+{
+    showColouredBar(context, text, QColor::fromRgba(background), duration, 3, bottomClearance);
+}

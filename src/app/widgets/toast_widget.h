@@ -7,6 +7,7 @@
 #include <QtWidgets/QFrame>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,7 +48,8 @@ class ToastWidget : public QFrame
 {
     Q_OBJECT
 public:
-    using PlacementRule = NoticePlacement (*)(int windowWidth);
+    // A function of the window's width (a plain function, or a rule that carries values).
+    using PlacementRule = std::function<NoticePlacement(int windowWidth)>;
 
     ToastWidget(QWidget *window, const ToastStyle &style, const QString &title, const QString &message,
                 PlacementRule placement);
@@ -60,6 +62,10 @@ public:
 
     // Hides every notice currently shown in `window`.
     static void dismissAll(QWidget *window);
+
+    // Marks `area` (a page's footer with its primary actions) as never to be covered: a
+    // notice of its window sits above it instead of at the window's bottom.
+    static void keepClear(QWidget *area);
 
     // `text` laid out at `width` px in `font`, at most `maxLines` lines joined by "\n";
     // the last line ends in an ellipsis when text was cut.

@@ -479,12 +479,15 @@ FakeReply FakeBackend::handleRest(const FakeRequest &request, const QString &tab
         else filters.append(p);
     }
     // Embeds: "*,children!inner(*)" -> child table name, inner flag.
-    struct Embed { QString table; bool inner; };
+    struct Embed { QString table; bool inner; QStringList columns; };
     QList<Embed> embeds;
     static const QRegularExpression embedRe(QStringLiteral("(\\w+)(!inner)?\\(([^)]*)\\)"));
     for (auto it = embedRe.globalMatch(select); it.hasNext();) {
         const auto m = it.next();
-        embeds.append({m.captured(1), !m.captured(2).isEmpty()});
+        QStringList columns;
+        for (const QString &column : m.captured(3).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            columns.append(column.trimmed());
+        embeds.append({m.captured(1), !m.captured(2).isEmpty(), columns});
     }
     auto matches = [&](const QJsonObject &row) {
         for (const auto &f : filters) {
@@ -506,14 +509,53 @@ FakeReply FakeBackend::handleRest(const FakeRequest &request, const QString &tab
             auto childIt = m_tables.find(e.table);
             if (childIt == m_tables.end())
                 continue;
+            const auto relation = m_manyToOne.constFind(tableName + QLatin1Char('|') + e.table);
+            if (relation != m_manyToOne.constEnd()) {
+                // Many-to-one: the one row the parent's key column points at, as an object.
+                const QString targetColumn = childIt->second.key().value(0, QStringLiteral("id"));
+                const QJsonValue key = row.value(*relation);
+                std::optional<QJsonObject> found;
+                if (!key.isNull() && !key.isUndefined()) {
+                    for (const QJsonObject &child : childIt->second.rows()) {
+                        if (cellText(child.value(targetColumn)) != cellText(key))
+                            continue;
+                        bool ok = true;
+                        for (const auto &f : filters)
+                            if (f.first.startsWith(e.table + QLatin1Char('.'))
+                                && !evalCondition(child, f.first.mid(e.table.size() + 1), f.second))
+                                ok = false;
+                        if (ok)
+                            found = child;
+                        break;
+                    }
+                }
+                if (!found) {
+                    if (e.inner)
+                        return std::nullopt;
+                    row.insert(e.table, QJsonValue(QJsonValue::Null));
+                    continue;
+                }
+                QJsonObject projected;
+                if (e.columns.isEmpty() || e.columns.contains(QStringLiteral("*"))) {
+                    projected = *found;
+                } else {
+                    for (const QString &column : e.columns)
+                        projected.insert(column, found->value(column));
+                }
+                row.insert(e.table, projected);
+                continue;
+            }
             // Children refer to the parent by "<parent singular>_id" or "parent_id".
             QString fk = tableName;
             if (fk.endsWith(QLatin1Char('s')))
                 fk.chop(1);
             fk += QStringLiteral("_id");
+            // A parent keyed by its own "<singular>_id" column (aggregate_lots.aggregate_lot_id)
+            // is matched on that column, others on "id".
+            const QJsonValue parentKey = row.contains(fk) ? row.value(fk) : row.value(QLatin1String("id"));
             QList<QJsonObject> kids;
             for (const QJsonObject &child : childIt->second.rows()) {
-                if (child.value(fk) != row.value(QLatin1String("id")))
+                if (child.value(fk) != parentKey)
                     continue;
                 bool ok = true;
                 for (const auto &f : filters)

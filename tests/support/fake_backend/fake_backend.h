@@ -82,6 +82,17 @@ public:
 
     FakeTable &table(const QString &name) { return m_tables[name]; }
 
+    // A many-to-one embed: selecting "<embedded>(cols)" from `parentTable` gives each row
+    // an object (not a list), the row of `embeddedTable` whose first key column (see
+    // FakeTable::setKey) equals the parent row's `foreignKeyColumn`, with only the listed
+    // columns ("*": all). No such row gives null, and "<embedded>!inner(cols)" drops the
+    // parent row instead. Filters on embedded columns ("agrovets.name=eq.X") apply to the
+    // embedded row: one that fails them counts as missing.
+    void relateManyToOne(const QString &parentTable, const QString &embeddedTable, const QString &foreignKeyColumn)
+    {
+        m_manyToOne[parentTable + QLatin1Char('|') + embeddedTable] = foreignKeyColumn;
+    }
+
     using Handler = std::function<FakeReply(const QJsonObject &params)>;
     void onRpc(const QString &name, Handler handler) { m_rpc[name] = std::move(handler); }
     void onFunction(const QString &name, std::function<FakeReply(const FakeRequest &)> handler) { m_functions[name] = std::move(handler); }
@@ -126,6 +137,7 @@ private:
     std::unique_ptr<FakeRealtime> m_realtime;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     std::map<QString, FakeTable> m_tables;
+    QHash<QString, QString> m_manyToOne; // "parent|embedded" -> the parent's key column
     QHash<QString, Handler> m_rpc;
     QHash<QString, std::function<FakeReply(const FakeRequest &)>> m_functions;
     QMap<QString, QByteArray> m_objects;
