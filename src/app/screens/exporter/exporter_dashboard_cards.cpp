@@ -222,7 +222,7 @@ QWidget *warehouseOverviewCard(const QVariantMap *application, int expected, int
     column->addSpacing(8);
     auto *stats = new QHBoxLayout;
     stats->setSpacing(8);
-    stats->addWidget(overviewStat(QStringLiteral("Pending receipts"), expected, QStringLiteral("truck"), false, card), 1);
+    stats->addWidget(overviewStat(QStringLiteral("Pending receipts"), expected, QStringLiteral("local_shipping"), false, card), 1);
     stats->addWidget(overviewStat(QStringLiteral("Available lots"), available, QStringLiteral("inventory_box"), false, card), 1);
     stats->addWidget(overviewStat(QStringLiteral("Quarantined"), quarantined, QStringLiteral("assignment_late"),
                                   quarantined > 0, card),
@@ -333,7 +333,7 @@ void ExporterVerificationSeal::paintEvent(QPaintEvent *)
     painter.setPen(QPen(colour, 1, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QPointF(0, 0), radius - 5, radius - 5);
-    ShellIcon::paint(painter, QRectF(-9, -radius + 10, 18, 18), m_verified ? QStringLiteral("verified") : QStringLiteral("pending"),
+    ShellIcon::paint(painter, QRectF(-9, -radius + 10, 18, 18), m_verified ? QStringLiteral("verified") : QStringLiteral("hourglass"),
                      colour);
     QFont font = painter.font();
     font.setPixelSize(10);

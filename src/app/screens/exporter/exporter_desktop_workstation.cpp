@@ -101,7 +101,7 @@ void ExporterDesktopWorkstation::buildPane()
     navigator->setProperty("exporterView", int(m_shownView));
     m_scope->setChild(navigator);
     const ExporterDesktopView view = m_shownView;
-    navigator->pushPage(kRootPageName, [view](const QVariant &, QWidget *parent) {
+    navigator->pushPage(kRootPageName, [view](QWidget *parent) {
         return ExporterPageOpening::buildPageOfClass(ExporterDesktopViews::screenClass(view), rootValuesOf(view), parent);
     });
     m_paneNavigator = navigator;

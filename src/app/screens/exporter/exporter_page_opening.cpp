@@ -48,26 +48,22 @@ bool pushPageOfClass(QWidget *context, const QString &pageClass, const QVariantM
     Navigator *navigator = SafeNavigation::navigatorOf(context);
     if (!navigator)
         return false;
-    navigator->pushPage(pageClass, [pageClass, values](const QVariant &, QWidget *parent) {
-        return buildPageOfClass(pageClass, values, parent);
-    });
+    navigator->pushPage(pageClass, [pageClass, values](QWidget *parent) { return buildPageOfClass(pageClass, values, parent); });
     return true;
 }
 
-QCoro::Task<QVariant> pushForResult(QWidget *context, QString name, Navigator::PageFactory factory)
+QCoro::Task<QVariant> pushForResult(QWidget *context, QString name, Navigator::PageBuilder builder)
 {
     Navigator *navigator = SafeNavigation::navigatorOf(context);
-    QCoro::Task<QVariant> task = NavigatorResults::pushForResult(navigator, name, std::move(factory));
+    QCoro::Task<QVariant> task = NavigatorResults::pushForResult(navigator, name, std::move(builder));
     const QVariant result = co_await task;
     co_return result;
 }
 
 QCoro::Task<QVariant> pushClassForResult(QWidget *context, QString pageClass, QVariantMap values)
 {
-    Navigator::PageFactory factory = [pageClass, values](const QVariant &, QWidget *parent) {
-        return buildPageOfClass(pageClass, values, parent);
-    };
-    QCoro::Task<QVariant> task = pushForResult(context, pageClass, std::move(factory));
+    Navigator::PageBuilder builder = [pageClass, values](QWidget *parent) { return buildPageOfClass(pageClass, values, parent); };
+    QCoro::Task<QVariant> task = pushForResult(context, pageClass, std::move(builder));
     const QVariant result = co_await task;
     co_return result;
 }

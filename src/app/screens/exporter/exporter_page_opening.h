@@ -19,8 +19,8 @@ namespace ExporterPageOpening {
 QWidget *buildPageOfClass(const QString &pageClass, const QVariantMap &values, QWidget *parent);
 // Pushes the page of the class; false when there is no navigator.
 bool pushPageOfClass(QWidget *context, const QString &pageClass, const QVariantMap &values = {});
-// Pushes a page built by `factory` and waits for the result it is closed with.
-QCoro::Task<QVariant> pushForResult(QWidget *context, QString name, Navigator::PageFactory factory);
+// Pushes a page built by `builder` and waits for the result it is closed with.
+QCoro::Task<QVariant> pushForResult(QWidget *context, QString name, Navigator::PageBuilder builder);
 QCoro::Task<QVariant> pushClassForResult(QWidget *context, QString pageClass, QVariantMap values = {});
 
 // The window's navigator (the outermost around `context`, else the application's): named

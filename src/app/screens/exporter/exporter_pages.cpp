@@ -3,6 +3,8 @@
 #include "navigation/page_registry.h"
 #include "screens/exporter/exporter_desktop_workstation.h"
 #include "screens/exporter/exporter_home_screen.h"
+#include "screens/exporter/exporter_incoming_screen.h"
+#include "screens/exporter/exporter_inventory_screen.h"
 #include "screens/exporter/exporter_registration_screen.h"
 #include "screens/shell/shell_navigation.h"
 #include "screens/shell/workstation_views.h"
@@ -37,6 +39,12 @@ void registerExporterPages()
     });
     PageRegistry::add(QStringLiteral("ExporterRegistrationScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
         return new ExporterRegistrationScreen(AppState::instance(), parent);
+    });
+    PageRegistry::add(QStringLiteral("ExporterIncomingScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new ExporterIncomingScreen(AppState::instance(), parent);
+    });
+    PageRegistry::add(QStringLiteral("ExporterInventoryScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new ExporterInventoryScreen(AppState::instance(), parent);
     });
     // The sidebar identity shows the latest exporter application.
     ShellLoaders::exporterApplications() = [](AppState &state) { return state.loadExporterApplications(); };

@@ -1,5 +1,6 @@
 #include "screens/exporter/exporter_registration_screen.h"
 
+#include "platform/files/file_picker.h"
 #include "screens/exporter/exporter_application_tracking_screen.h"
 #include "screens/exporter/exporter_registration_parts.h"
 #include "services/app_state.h"
@@ -17,6 +18,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
 namespace {
 
@@ -43,12 +45,6 @@ QWidget *centredColumn(QWidget *content, int maxWidth)
 }
 
 } // namespace
-
-ExporterRegistrationScreen::DocumentPicker &ExporterRegistrationScreen::documentPicker()
-{
-    static DocumentPicker picker;
-    return picker;
-}
 
 ExporterRegistrationScreen::ExporterRegistrationScreen(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
 {
@@ -679,13 +675,23 @@ QCoro::Task<> ExporterRegistrationScreen::pickDocument(QString typeCode)
 {
     QPointer<ExporterRegistrationScreen> self(this);
     AppState *state = &m_state;
-    const DocumentPicker picker = documentPicker();
-    if (!picker || m_busy)
+    if (m_busy)
         co_return;
     QStringList extensions;
     extensions << QStringLiteral("pdf") << QStringLiteral("png") << QStringLiteral("jpg") << QStringLiteral("jpeg");
-    QCoro::Task<std::optional<QString>> picking = picker(this, extensions);
-    const std::optional<QString> path = co_await picking;
+    std::optional<QString> path;
+    std::exception_ptr pickFailure;
+    try {
+        QCoro::Task<std::optional<QString>> picking =
+            FilePicker::current().pickFile(QStringLiteral("Choose a compliance document"), extensions);
+        path = co_await picking;
+    } catch (...) {
+        pickFailure = std::current_exception();
+    }
+    if (self && pickFailure) {
+        ExporterSnackBar::error(self, ExporterErrors::shortText(pickFailure));
+        co_return;
+    }
     if (!self || !path || path->isEmpty() || !self->m_draftId)
         co_return;
     const QString draft = *self->m_draftId;

@@ -40,14 +40,8 @@ class ExporterRegistrationScreen : public QWidget
 {
     Q_OBJECT
 public:
-    // Lets the user choose one local file with one of the extensions; none when cancelled.
-    using DocumentPicker = std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QStringList extensions)>;
-
     explicit ExporterRegistrationScreen(AppState &state, QWidget *parent = nullptr);
     ~ExporterRegistrationScreen() override;
-
-    // The file picker the documents step uses (replaceable by tests).
-    static DocumentPicker &documentPicker();
 
     using Step = ExporterRegistrationRules::Step;
     Step step() const { return m_step; }

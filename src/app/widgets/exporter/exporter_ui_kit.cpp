@@ -4,7 +4,6 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/button_caption.h"
 #include "widgets/shell/shell_icon.h"
-#include "widgets/toast_widget.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
@@ -201,53 +200,16 @@ void ExporterSpinner::paintEvent(QPaintEvent *)
 
 namespace ExporterSnackBar {
 
-QString toneName(Tone tone)
-{
-    switch (tone) {
-    case Tone::plain: return QStringLiteral("plain");
-    case Tone::success: return QStringLiteral("success");
-    case Tone::error: return QStringLiteral("error");
-    case Tone::warning: return QStringLiteral("warning");
-    }
-    return QStringLiteral("plain");
-}
-
 void show(QWidget *context, const QString &message, Tone tone, std::chrono::milliseconds duration)
 {
-    if (!context)
-        return;
-    QWidget *window = context->window();
-    ToastWidget::dismissAll(window);
-    ToastStyle style;
-    style.titleColour = Qt::white;
-    style.messageColour = Qt::white;
-    style.maxMessageLines = 3;
-    style.showIcon = tone != Tone::plain;
-    style.glyphSize = 16;
-    style.circleSize = 28;
-    style.circleColour = QColor(255, 255, 255, 40);
-    style.glyphColour = Qt::white;
+    AppSnackBar::Tone shown = AppSnackBar::Tone::neutral;
     switch (tone) {
-    case Tone::plain:
-        style.background = QColor(0x1F, 0x29, 0x37);
-        break;
-    case Tone::success:
-        style.background = QColor(0x15, 0x80, 0x3D);
-        style.glyph = ToastGlyph::checkCircle;
-        break;
-    case Tone::error:
-        style.background = QColor(0xB9, 0x1C, 0x1C);
-        style.glyph = ToastGlyph::errorOutline;
-        break;
-    case Tone::warning:
-        style.background = QColor(0xB4, 0x53, 0x09);
-        style.glyph = ToastGlyph::warningTriangle;
-        break;
+    case Tone::plain: shown = AppSnackBar::Tone::neutral; break;
+    case Tone::success: shown = AppSnackBar::Tone::success; break;
+    case Tone::error: shown = AppSnackBar::Tone::error; break;
+    case Tone::warning: shown = AppSnackBar::Tone::warning; break;
     }
-    auto *bar = new ToastWidget(window, style, {}, message, &AppSnackBar::messagePlacement);
-    bar->setObjectName(QStringLiteral("exporterSnackBar"));
-    bar->setProperty("tone", toneName(tone));
-    bar->showFor(duration);
+    AppSnackBar::showToned(context, message, shown, duration, QStringLiteral("exporterSnackBar"));
 }
 
 } // namespace ExporterSnackBar

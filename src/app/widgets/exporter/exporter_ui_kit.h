@@ -78,9 +78,8 @@ private:
     QVariantAnimation *m_rotation;
 };
 
-// Floating snack bars in the exporter's tones: plain (dark), success (green), error
-// (red), warning (amber). Showing one hides the notice shown. The bar is named
-// "exporterSnackBar" and carries its tone in the property "tone".
+// The exporter screens' snack bars: AppSnackBar's toned bars (green success, red error,
+// amber warning, dark plain), named "exporterSnackBar" for tests.
 namespace ExporterSnackBar {
 enum class Tone { plain, success, error, warning };
 void show(QWidget *context, const QString &message, Tone tone = Tone::plain,
@@ -88,5 +87,4 @@ void show(QWidget *context, const QString &message, Tone tone = Tone::plain,
 inline void error(QWidget *context, const QString &message) { show(context, message, Tone::error); }
 inline void success(QWidget *context, const QString &message) { show(context, message, Tone::success); }
 inline void warning(QWidget *context, const QString &message) { show(context, message, Tone::warning); }
-QString toneName(Tone tone);
 } // namespace ExporterSnackBar
