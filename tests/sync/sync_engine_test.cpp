@@ -90,6 +90,31 @@ TEST_F(SyncEngineTest, AFailedEventStaysWithOneAttemptAndTheOthersGoThrough)
     EXPECT_EQ(storedEvent(QStringLiteral("B-2")).attempts, 2);
 }
 
+TEST_F(SyncEngineTest, AfterARunTheInMemoryQueueIsWhatTheStoreHolds)
+{
+    acceptBatches({QStringLiteral("B-2")});
+    queueBatch(QStringLiteral("B-1"));
+    queueBatch(QStringLiteral("B-2"));
+    // Stored by another part of the application without going through the in-memory list.
+    storeRaw(QStringLiteral("0712345678"), QStringLiteral("HarvestBatch"), QStringLiteral("B-3"),
+             QStringLiteral("{\"batch_id\":\"B-3\"}"));
+    ASSERT_EQ(state->pendingOutboxEvents.size(), 2);
+
+    // The run reads the queue once (B-3 included), pushes B-1 and B-3, counts B-2's attempt
+    // and leaves the in-memory list as the store is; a later queueing adds to it in place.
+    runSync();
+    queueBatch(QStringLiteral("B-4"));
+
+    auto summary = [](const QList<OutboxEvent> &events) {
+        QStringList out;
+        for (const OutboxEvent &e : events)
+            out << e.recordId.value() + QLatin1Char('/') + QString::number(e.attempts);
+        return out;
+    };
+    EXPECT_EQ(summary(state->pendingOutboxEvents), summary(stored()));
+    EXPECT_EQ(summary(state->pendingOutboxEvents), (QStringList{QStringLiteral("B-2/1"), QStringLiteral("B-4/0")}));
+}
+
 TEST_F(SyncEngineTest, PushedPayloadLosesTheUserPhoneKeyAndKeepsItsOrder)
 {
     acceptBatches();

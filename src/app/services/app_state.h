@@ -185,8 +185,8 @@ public:
     DomainHooks hooks;
 
     // ---- Outbox, sync engine, connectivity, realtime data sync, restore (app_state_sync.cpp) ----
-    // Queues one backend write for the session phone (normalised), then refreshes
-    // pendingOutboxEvents. Store errors reach the caller.
+    // Queues one backend write for the session phone (normalised), adds it to
+    // pendingOutboxEvents in its place and notifies once. Store errors reach the caller.
     QCoro::Task<> queueOutboxEvent(QString tableName, QString recordId, QString action, QVariantMap payload);
     QCoro::Task<> refreshPendingOutboxEvents();
     // max(pending events, unsynced activities + plots "PENDING_VERIFICATION").
@@ -415,6 +415,12 @@ public:
     // sw_KE, anything else en_KE.
     QString currentLocale() const;
 
+    // The platform's connectivity notifications need a plugin loaded; the start-up sets
+    // this before the initialisation so that they join after the first frame, through
+    // attachPlatformConnectivity() (the probe and the 30 s timer start at their step).
+    bool deferPlatformConnectivity = false;
+    void attachPlatformConnectivity();
+
     // Logs "AppState initialization failed: " with the error when the run failed.
     static QString describe(const std::exception_ptr &error);
 
@@ -445,4 +451,5 @@ private:
     ListenerId m_nextListenerId = 1;
     QList<QPair<ListenerId, std::function<void()>>> m_listeners;
     QMetaObject::Connection m_lifecycleConnection;
+    bool m_platformConnectivityAttached = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "services/isar_database.h"
+#include "services/phone_text.h"
 #include "services/record_codec.h"
 
 #include <QtCore/QDir>
@@ -161,12 +162,34 @@ QCoro::Task<bool> IsarService::saveFarmerProfile(FarmerProfile profile)
     co_return true;
 }
 
-QCoro::Task<bool> IsarService::savePlot(Plot plot)
+bool IsarService::upsertPlot(Plot &plot)
 {
     if (refuseWrite("savePlot"))
-        co_return false;
+        return false;
     upsertByKey(plot, "plotId", plot.plotId.value(), "Replacing unreadable plot ");
-    co_return true;
+    return true;
+}
+
+bool IsarService::upsertActivityItem(ActivityItem &item)
+{
+    if (refuseWrite("saveActivityItem"))
+        return false;
+    upsertByKey(item, "activityId", item.activityId.value(), "Replacing unreadable activity ");
+    return true;
+}
+
+void IsarService::writeBatch(const std::function<void()> &body)
+{
+    if (!m_initialized || !m_database) {
+        body();
+        return;
+    }
+    m_database->writeTxn(body);
+}
+
+QCoro::Task<bool> IsarService::savePlot(Plot plot)
+{
+    co_return upsertPlot(plot);
 }
 
 QCoro::Task<bool> IsarService::saveHarvestBatch(HarvestBatch batch)
@@ -176,10 +199,7 @@ QCoro::Task<bool> IsarService::saveHarvestBatch(HarvestBatch batch)
 
 QCoro::Task<bool> IsarService::saveActivityItem(ActivityItem item)
 {
-    if (refuseWrite("saveActivityItem"))
-        co_return false;
-    upsertByKey(item, "activityId", item.activityId.value(), "Replacing unreadable activity ");
-    co_return true;
+    co_return upsertActivityItem(item);
 }
 
 QCoro::Task<bool> IsarService::saveAgrovetStore(AgrovetStore store)
@@ -318,7 +338,8 @@ QCoro::Task<QList<OutboxEvent>> IsarService::getPendingOutboxEventsForUser(QStri
     if (!m_initialized)
         co_return {};
     try {
-        co_return m_database->where<OutboxEvent>("userPhone", phone, StoreSort::timestampAsc);
+        // The owner column holds the canonical phone.
+        co_return m_database->where<OutboxEvent>("userPhone", PhoneText::normalize(phone), StoreSort::timestampAsc);
     } catch (const std::exception &e) {
         qCWarning(lcIsar).noquote() << "[Isar] Corrupted outbox cache for " + phone + QStringLiteral(": ") + errorText(e);
     }

@@ -89,8 +89,16 @@ public:
     // Empties every collection and re-seeds the demo data. Pending outbox events are kept.
     QCoro::Task<> resetDatabase();
 
-    // Synchronous core of the operations above (used by the coroutines and the benchmark).
+    // Synchronous core of the operations above (used by the coroutines, the restore's
+    // batches and the benchmark).
     bool upsertHarvestBatch(HarvestBatch &batch);
+    bool upsertPlot(Plot &plot);
+    bool upsertActivityItem(ActivityItem &item);
+
+    // Runs `body` in one write transaction, so a page of rows costs one commit (and one
+    // flush) instead of one each; a save that fails inside may be caught there and the
+    // others still commit. Without an open store the body runs alone and its saves refuse.
+    void writeBatch(const std::function<void()> &body);
 
 private:
     void openStore();

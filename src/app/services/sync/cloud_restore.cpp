@@ -118,6 +118,18 @@ const char *const kKycTextColumns[] = {"national_id",  "id_type",     "gender", 
                                        "county",       "coop_name",   "coop_member_no",   "id_front_url",
                                        "id_back_url",  "deed_document_url", "primary_commodity"};
 
+// One page of restored rows is written in one transaction: one commit instead of one per
+// row. A row that fails is skipped inside and the others still commit; a commit that fails
+// is logged and the restore goes on with the next kind.
+void inOneTransaction(AppState &state, const char *what, const std::function<void()> &body)
+{
+    try {
+        state.isar().writeBatch(body);
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Failed saving restored %1 locally: ").arg(QLatin1String(what)) + errorText(e));
+    }
+}
+
 // ---- steps -----------------------------------------------------------------------------
 
 QCoro::Task<> restoreProfile(AppState &state, QString phone, QStringList variations, QString *remoteStatus)
@@ -202,25 +214,30 @@ QCoro::Task<> restorePlots(AppState &state, QStringList variations, QString owne
         plots.add(co_await selectIn(QStringLiteral("plots"), QStringLiteral("user_phone"), variations), "plot_id");
     } catch (...) {
     }
-    for (const QString &key : std::as_const(plots.order)) {
-        const QJsonObject row = plots.rows.value(key);
-        try {
-            const QVariantMap entry = plotEntry(key, row);
-            co_await state.isar().savePlot(RecordMapping::plotRecord(entry, owner));
-            state.plots.append(entry);
-        } catch (const std::exception &e) {
-            log(QStringLiteral("Skipped restoring plot ") + textOr(row, "plot_id", QString()) + QStringLiteral(": ") + errorText(e));
-        }
-    }
-    // Plots that exist only on this device stay after the backend's.
     const QSet<QString> restored(plots.order.begin(), plots.order.end());
-    for (const QVariant &old : previous) {
-        const QVariantMap entry = old.toMap();
-        if (restored.contains(entry.value(QStringLiteral("id")).toString()))
-            continue;
-        state.plots.append(entry);
-        co_await state.isar().savePlot(RecordMapping::plotRecord(entry, owner));
-    }
+    inOneTransaction(state, "plots", [&] {
+        for (const QString &key : std::as_const(plots.order)) {
+            const QJsonObject row = plots.rows.value(key);
+            try {
+                const QVariantMap entry = plotEntry(key, row);
+                Plot record = RecordMapping::plotRecord(entry, owner);
+                state.isar().upsertPlot(record);
+                state.plots.append(entry);
+            } catch (const std::exception &e) {
+                log(QStringLiteral("Skipped restoring plot ") + textOr(row, "plot_id", QString()) + QStringLiteral(": ") + errorText(e));
+            }
+        }
+        // Plots that exist only on this device stay after the backend's.
+        for (const QVariant &old : previous) {
+            const QVariantMap entry = old.toMap();
+            if (restored.contains(entry.value(QStringLiteral("id")).toString()))
+                continue;
+            state.plots.append(entry);
+            Plot record = RecordMapping::plotRecord(entry, owner);
+            state.isar().upsertPlot(record);
+        }
+    });
+    co_return;
 }
 
 QCoro::Task<> restoreBatches(AppState &state, QStringList variations, QString owner)
@@ -247,16 +264,19 @@ QCoro::Task<> restoreBatches(AppState &state, QStringList variations, QString ow
         } catch (...) {
         }
     }
-    for (const QString &key : std::as_const(batches.order)) {
-        const QJsonObject row = batches.rows.value(key);
-        try {
-            const QVariantMap entry = batchEntry(key, row);
-            co_await state.isar().saveHarvestBatch(RecordMapping::batchRecord(entry, owner));
-            state.harvestBatches.append(entry);
-        } catch (const std::exception &e) {
-            log(QStringLiteral("Skipped restoring batch ") + textOr(row, "batch_id", QString()) + QStringLiteral(": ") + errorText(e));
+    inOneTransaction(state, "harvest batches", [&] {
+        for (const QString &key : std::as_const(batches.order)) {
+            const QJsonObject row = batches.rows.value(key);
+            try {
+                const QVariantMap entry = batchEntry(key, row);
+                HarvestBatch record = RecordMapping::batchRecord(entry, owner);
+                state.isar().upsertHarvestBatch(record);
+                state.harvestBatches.append(entry);
+            } catch (const std::exception &e) {
+                log(QStringLiteral("Skipped restoring batch ") + textOr(row, "batch_id", QString()) + QStringLiteral(": ") + errorText(e));
+            }
         }
-    }
+    });
 }
 
 QCoro::Task<QHash<QString, QStringList>> evidenceUrls(QStringList activityIds)
@@ -299,17 +319,20 @@ QCoro::Task<> restoreActivities(AppState &state, QStringList variations, QString
     QHash<QString, QStringList> urls;
     if (!activities.order.isEmpty() && state.hasCurrentSupabasePhoneSession())
         urls = co_await evidenceUrls(activities.order);
-    for (const QString &key : std::as_const(activities.order)) {
-        const QJsonObject row = activities.rows.value(key);
-        try {
-            const QVariantMap entry = activityEntry(key, row, urls.value(key));
-            co_await state.isar().saveActivityItem(RecordMapping::activityItem(entry, owner));
-            state.activities.append(entry);
-        } catch (const std::exception &e) {
-            log(QStringLiteral("Skipped restoring activity ") + textOr(row, "activity_id", QString()) + QStringLiteral(": ")
-                + errorText(e));
+    inOneTransaction(state, "activities", [&] {
+        for (const QString &key : std::as_const(activities.order)) {
+            const QJsonObject row = activities.rows.value(key);
+            try {
+                const QVariantMap entry = activityEntry(key, row, urls.value(key));
+                ActivityItem record = RecordMapping::activityItem(entry, owner);
+                state.isar().upsertActivityItem(record);
+                state.activities.append(entry);
+            } catch (const std::exception &e) {
+                log(QStringLiteral("Skipped restoring activity ") + textOr(row, "activity_id", QString()) + QStringLiteral(": ")
+                    + errorText(e));
+            }
         }
-    }
+    });
 }
 
 QCoro::Task<> restoreCreditLogs(AppState &state, QStringList variations)

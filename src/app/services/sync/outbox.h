@@ -42,10 +42,14 @@ OutboxEvent makeEvent(const QString &ownerPhone, const QString &tableName, const
 
 // Saves a new event; false when the store is not open. Store errors are thrown.
 QCoro::Task<bool> enqueue(IsarService &store, OutboxEvent event);
+// The same, synchronous, writing the assigned id back into `event`.
+bool add(IsarService &store, OutboxEvent &event);
 
 // The owner's events, oldest first. The phone is normalised before the lookup, so an
 // owner given in any spelling finds the events stored under its canonical form.
 QCoro::Task<QList<OutboxEvent>> pendingFor(IsarService &store, QString ownerPhone);
+// The same, synchronous; store errors are thrown.
+QList<OutboxEvent> eventsOf(IsarService &store, const QString &ownerPhone);
 
 // Every stored event of every owner (for a reset or an owner change), oldest first.
 QList<OutboxEvent> allEvents(IsarService &store);

@@ -288,9 +288,8 @@ void CreateCooperativePolicyScreen::refreshWaterfallList()
 {
     m_waterfallList->clear();
     for (const QString &code : std::as_const(m_waterfall)) {
-        auto *item = new QListWidgetItem(ShellIcon::glyph(QStringLiteral("drag_handle")) + QStringLiteral("   ")
-                                             + waterfallStepLabel(code),
-                                         m_waterfallList);
+        auto *item = new QListWidgetItem(ShellIcon::icon(QStringLiteral("drag_handle"), 18, QColor(0x94, 0xA3, 0xB8)),
+                                         waterfallStepLabel(code), m_waterfallList);
         item->setData(Qt::UserRole, code);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
     }
