@@ -5,6 +5,8 @@
 #include "screens/exporter/exporter_home_screen.h"
 #include "screens/exporter/exporter_incoming_screen.h"
 #include "screens/exporter/exporter_inventory_screen.h"
+#include "screens/exporter/exporter_quarantine_screen.h"
+#include "screens/exporter/exporter_staging_lots_screen.h"
 #include "screens/exporter/exporter_registration_screen.h"
 #include "screens/shell/shell_navigation.h"
 #include "screens/shell/workstation_views.h"
@@ -45,6 +47,12 @@ void registerExporterPages()
     });
     PageRegistry::add(QStringLiteral("ExporterInventoryScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
         return new ExporterInventoryScreen(AppState::instance(), parent);
+    });
+    PageRegistry::add(QStringLiteral("ExporterStagingLotsScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new ExporterStagingLotsScreen(AppState::instance(), parent);
+    });
+    PageRegistry::add(QStringLiteral("ExporterQuarantineScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new ExporterQuarantineScreen(AppState::instance(), parent);
     });
     // The sidebar identity shows the latest exporter application.
     ShellLoaders::exporterApplications() = [](AppState &state) { return state.loadExporterApplications(); };
