@@ -145,7 +145,7 @@ QCoro::Task<> ExporterDashboardBody::checkApplicationStatus()
     QPointer<ExporterDashboardBody> self(this);
     AppState *state = &m_state;
     try {
-        co_await state->loadUserEnrollments();
+        co_await state->reloadExporterEnrollments();
     } catch (...) {
     }
     if (!self)
@@ -166,7 +166,7 @@ QCoro::Task<> ExporterDashboardBody::openRegistration()
     if (!self || !submitted)
         co_return;
     try {
-        co_await state->loadUserEnrollments();
+        co_await state->reloadExporterEnrollments();
     } catch (...) {
     }
     if (!self)

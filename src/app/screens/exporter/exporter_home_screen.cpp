@@ -203,7 +203,7 @@ QCoro::Task<> ExporterDashboardShell::pullToRefresh()
     QPointer<ExporterDashboardShell> self(this);
     AppState *state = &m_state;
     try {
-        co_await state->loadUserEnrollments();
+        co_await state->reloadExporterEnrollments();
     } catch (...) {
     }
     ExporterWorkflowRefresh::instance().refresh();

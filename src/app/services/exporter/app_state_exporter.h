@@ -40,6 +40,10 @@ public:
     // StateError "<label> requires an online connection.".
     void requireOnlineExporterRegistration(const QString &label) const;
 
+    // Reloads the account's role enrolments with their defaults (the sign-in area's
+    // loadUserEnrollments, reached through its hook), so a changed approval takes effect.
+    QCoro::Task<> reloadExporterEnrollments();
+
     // ---- Warehouse receipt ----
     QCoro::Task<QList<QVariantMap>> loadExporterPendingDispatches();
     QCoro::Task<QVariantMap> receiveExporterDispatch(QString clientOperationId, QString dispatchId, QString notes,

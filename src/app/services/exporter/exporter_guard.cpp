@@ -37,3 +37,10 @@ void AppStateExporter::invalidateExporterRoleAlerts()
     if (state.hooks.invalidateRoleAlerts)
         state.hooks.invalidateRoleAlerts();
 }
+
+QCoro::Task<> AppStateExporter::reloadExporterEnrollments()
+{
+    AppState &state = exporterCore();
+    if (state.hooks.loadUserEnrollments)
+        co_await state.hooks.loadUserEnrollments(true, false);
+}

@@ -22,7 +22,12 @@ void ExporterResponsiveRow::resizeEvent(QResizeEvent *event)
 
 void ExporterResponsiveRow::apply(int width)
 {
-    const bool sideBySide = width >= m_threshold;
+    // Side by side only from the threshold and only where the widgets fit beside each other.
+    int needed = 0;
+    for (int i = 0; i < m_layout->count(); ++i)
+        if (QWidget *w = m_layout->itemAt(i)->widget())
+            needed += w->sizeHint().width() + (i > 0 ? m_layout->spacing() : 0);
+    const bool sideBySide = width >= qMax(m_threshold, needed);
     if (sideBySide == m_sideBySide)
         return;
     m_sideBySide = sideBySide;

@@ -4,7 +4,8 @@
 
 class QBoxLayout;
 
-// Its widgets side by side (equal widths) from `threshold` px of width, else stacked.
+// Its widgets side by side (equal widths) from `threshold` px of width, and only where
+// their size hints fit beside each other; else stacked.
 class ExporterResponsiveRow : public QWidget
 {
     Q_OBJECT
