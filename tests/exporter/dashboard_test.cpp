@@ -89,7 +89,7 @@ TEST_F(DashboardTest, AnExporterUnderReviewSeesWhereTheApplicationStands)
         empties << label->text();
     EXPECT_EQ(empties, (QStringList{"Draft consignments appear after approval", "Incoming deliveries appear after approval"}));
     EXPECT_EQ(labelText(QStringLiteral("exporterHomeGreeting")), QStringLiteral("Good morning,"));
-    EXPECT_EQ(named<QPushButton>(QStringLiteral("exporterHomeAvatar"))->text(), QStringLiteral("AN"));
+    EXPECT_EQ(named<QAbstractButton>(QStringLiteral("exporterHomeAvatar"))->text(), QStringLiteral("AN"));
     saveSnapshot(host.get(), QStringLiteral("exporter_dashboard_restricted_799"));
 
     for (const char *title : {"Receive coffee", "Export inventory", "Prepare / blend stock", "Quarantine review",

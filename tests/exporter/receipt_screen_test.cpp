@@ -198,7 +198,8 @@ TEST_F(ReceiptScreenTest, ReceiptStepsCheckTheFiguresAndRetryWithTheSameOperatio
     refuse(QStringLiteral("receive_exporter_dispatch"), QStringLiteral("Dispatch already received"));
     QSignalSpy finished(receipt(), &ReceiveDispatchScreen::confirmFinished);
     primary();
-    ASSERT_TRUE(finished.wait(5000));
+    // The refusal may already have come back while the click settled.
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(5000));
     settle();
     EXPECT_EQ(snackText(), QStringLiteral("Dispatch already received"));
     EXPECT_EQ(receipt()->step(), ReceiveDispatchScreen::confirmation);

@@ -171,7 +171,7 @@ TEST_F(StagingQuarantineTest, QuarantineCardsAndTheFinalDecision)
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("decisionReturn")));
     QSignalSpy saved(resolve, &ResolveScreen::saveFinished);
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("confirmDecisionButton")));
-    ASSERT_TRUE(saved.wait(5000));
+    ASSERT_TRUE(!saved.isEmpty() || saved.wait(5000));
     settle();
     EXPECT_EQ(snackText(), QStringLiteral("Only the organisation manager may decide"));
     EXPECT_FALSE(resolve->release());

@@ -129,7 +129,8 @@ protected:
     {
         QFrame::resizeEvent(event);
         if (seal) {
-            seal->move(width() - seal->width() + 8, -14);
+            // A child draws only inside its card: the seal sits in the top right corner.
+            seal->move(width() - seal->width() - 10, 8);
             seal->raise();
         }
     }
@@ -213,7 +214,7 @@ QWidget *warehouseOverviewCard(const QVariantMap *application, int expected, int
     column->addWidget(ExporterUi::text(QStringLiteral("Exporter Overview"), 12, card, true, ExporterTone::muted));
     QLabel *organisation = ExporterUi::text(ExporterDashboardRules::organisationName(application), 18, card, true);
     organisation->setObjectName(QStringLiteral("overviewOrganisation"));
-    organisation->setContentsMargins(0, 0, 56, 0); // clear of the seal
+    organisation->setContentsMargins(0, 0, 84, 0); // clear of the seal
     column->addWidget(organisation);
     QLabel *detail = ExporterUi::text(ExporterDashboardRules::organisationDetail(application, verified), 13, card, false,
                                       ExporterTone::slate);

@@ -7,6 +7,7 @@
 #include "services/app_state.h"
 #include "services/exporter/exporter_formats.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "theme/app_theme.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/exporter/header_alert_slot.h"
@@ -15,6 +16,8 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -38,19 +41,45 @@ public:
     }
 };
 
-// A 44 px avatar that opens the lock dialog.
-class HomeAvatarButton : public QPushButton
+// A 44 px round avatar with the initials and the connection dot; a click opens the lock
+// dialog. Painted, so the application style sheet's button metrics do not reach it.
+class HomeAvatarButton : public QAbstractButton
 {
 public:
-    explicit HomeAvatarButton(QWidget *parent) : QPushButton(parent)
+    explicit HomeAvatarButton(QWidget *parent) : QAbstractButton(parent)
     {
         setObjectName(QStringLiteral("exporterHomeAvatar"));
         setFixedSize(44, 44);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QPushButton#exporterHomeAvatar { background: rgba(255,255,255,0.22); color: white;"
-                                     " border: 2px solid rgba(255,255,255,0.55); border-radius: 22px; font-weight: 700;"
-                                     " font-size: 15px; padding: 0; min-height: 0; }"));
+        setToolTip(QStringLiteral("Lock App"));
     }
+    void setOnline(bool online)
+    {
+        m_online = online;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(255, 255, 255, 140), 2));
+        painter.setBrush(QColor(255, 255, 255, 56));
+        painter.drawEllipse(QRectF(1, 1, 42, 42));
+        QFont font = AppTheme::font(AppTheme::labelLarge());
+        font.setPixelSize(15);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(0, 0, 44, 44), Qt::AlignCenter, text());
+        painter.setPen(QPen(Qt::white, 2));
+        painter.setBrush(m_online ? QColor(0x22, 0xC5, 0x5E) : QColor(0xEF, 0x44, 0x44));
+        painter.drawEllipse(QRectF(31, 31, 11, 11));
+    }
+
+private:
+    bool m_online = true;
 };
 
 } // namespace
@@ -102,7 +131,7 @@ void ExporterDashboardShell::rebuild()
         m_header->hide();
         m_header->deleteLater();
         m_header = nullptr;
-        m_avatar = m_dot = m_greeting = m_name = m_verified = m_pill = nullptr;
+        m_greeting = m_name = m_verified = m_pill = nullptr;
     }
     setAutoFillBackground(!m_desktop);
     if (!m_desktop) {
@@ -131,15 +160,8 @@ QWidget *ExporterDashboardShell::buildHeader()
     row->setSpacing(12);
 
     auto *avatar = new HomeAvatarButton(band);
-    connect(avatar, &QPushButton::clicked, this, [this] { showLockDialog(); });
-    m_dot = new QLabel(avatar);
-    m_dot->setObjectName(QStringLiteral("exporterHomeOnlineDot"));
-    m_dot->setFixedSize(12, 12);
-    m_dot->move(32, 32);
+    connect(avatar, &QAbstractButton::clicked, this, [this] { showLockDialog(); });
     row->addWidget(avatar, 0, Qt::AlignVCenter);
-    m_avatar = new QLabel(band); // keeps the initials text for readers; the button shows it
-    m_avatar->hide();
-    avatar->setProperty("isAvatar", true);
 
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
@@ -170,13 +192,11 @@ void ExporterDashboardShell::refreshHeader()
     if (!m_header)
         return;
     const QString name = displayName(m_state);
-    auto *avatar = m_header->findChild<QPushButton *>(QStringLiteral("exporterHomeAvatar"));
+    auto *avatar = static_cast<HomeAvatarButton *>(m_header->findChild<QAbstractButton *>(QStringLiteral("exporterHomeAvatar")));
     avatar->setText(initials(name));
-    m_avatar->setText(initials(name));
     const bool online = m_state.isOnline;
-    m_dot->setStyleSheet(QStringLiteral("background: %1; border: 2px solid white; border-radius: 6px;")
-                             .arg(online ? QStringLiteral("#22C55E") : QStringLiteral("#EF4444")));
-    m_dot->setProperty("online", online);
+    avatar->setOnline(online);
+    avatar->setProperty("online", online);
     m_greeting->setText(ExporterHomeText::greeting(Clock::current().now().time().hour()));
     const QString line = name + kWave;
     QFont font = m_name->font();

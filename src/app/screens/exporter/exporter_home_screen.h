@@ -50,8 +50,6 @@ private:
     ExporterListView *m_list = nullptr;
     QWidget *m_header = nullptr;
     QVBoxLayout *m_layout = nullptr;
-    QLabel *m_avatar = nullptr;
-    QLabel *m_dot = nullptr;
     QLabel *m_greeting = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_verified = nullptr;

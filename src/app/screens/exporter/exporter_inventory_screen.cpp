@@ -343,8 +343,10 @@ QWidget *ExporterInventoryScreen::buildChips(const ExporterInventoryRules::Count
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(46);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto *strip = new QWidget;
-    strip->setAttribute(Qt::WA_TranslucentBackground);
+    strip->setObjectName(QStringLiteral("inventoryChipStrip"));
+    strip->setAutoFillBackground(false);
     auto *layout = new QHBoxLayout(strip);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(8);

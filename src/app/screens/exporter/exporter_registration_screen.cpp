@@ -222,7 +222,8 @@ void ExporterRegistrationScreen::buildForm()
     barLayout->setContentsMargins(20, 12, 20, 12);
     barLayout->addWidget(centredColumn(buttons, kRegistrationFormWidth));
     layout()->addWidget(bar);
-    m_form->setProperty("bottomBar", QVariant::fromValue<QObject *>(bar));
+    // Snack bars float above the footer buttons.
+    setProperty("exporterFooterHeight", 76);
 
     m_indicator->setTapHandler([this](int step) {
         if (!m_busy && step < int(m_step))

@@ -293,8 +293,8 @@ QWidget *ReceiveDispatchScreen::buildMeasureStep()
         auto *bags = new ReceiptField(m_bags.value(lineIdOf(line)), QStringLiteral("Counted bag"), QStringLiteral("layers"),
                                       true, block);
         m_fields << weight << bags;
-        fields->addWidget(weight, 1);
-        fields->addWidget(bags, 1);
+        fields->addWidget(weight, 1, Qt::AlignTop);
+        fields->addWidget(bags, 1, Qt::AlignTop);
         blockColumn->addLayout(fields);
         column->addWidget(block);
     }
@@ -386,6 +386,8 @@ void ReceiveDispatchScreen::buildSteps()
     barLayout->setContentsMargins(20, 12, 20, 12);
     barLayout->addWidget(ExporterResponsiveLayout::wrapFormBody(this, buttons));
     layout()->addWidget(bar);
+    // Snack bars float above the footer buttons.
+    setProperty("exporterFooterHeight", 76);
 }
 
 void ReceiveDispatchScreen::refresh()

@@ -33,7 +33,8 @@ void ExporterCardGridView::relayoutCards()
     m_rule = ExporterCardGridRule::compute(width, m_minCardWidth, m_spacing);
     // Cells of width W / C; the card inside each is placed by cardInCell so the cards are
     // (W − (C − 1) S) / C wide, S apart, flush with both edges.
-    const int cellWidth = qMax(1, int(std::floor(double(width) / m_rule.columns)));
+    // (A pixel is kept back: the list wraps a row whose cells would end exactly at the edge.)
+    const int cellWidth = qMax(1, int(std::floor(double(width - 1) / m_rule.columns)));
     setGridSize(QSize(cellWidth, m_cardHeight + m_spacing));
     const int height = contentHeight();
     if (height != this->height())

@@ -44,7 +44,10 @@ QFrame *card(QWidget *parent, int spacing, QMargins margins)
     auto *frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("exporterCard"));
     frame->setAttribute(Qt::WA_StyledBackground, true);
-    frame->setStyleSheet(QStringLiteral("QFrame#exporterCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
+    // By a property rather than the name, so a card renamed by its caller keeps its look
+    // and frames inside it do not take it on.
+    frame->setProperty("exporterCard", true);
+    frame->setStyleSheet(QStringLiteral("QFrame[exporterCard=\"true\"] { background: #FFFFFF; border: 1px solid #E2E8F0;"
                                         " border-radius: 16px; }"));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(margins);
@@ -209,7 +212,16 @@ void show(QWidget *context, const QString &message, Tone tone, std::chrono::mill
     case Tone::error: shown = AppSnackBar::Tone::error; break;
     case Tone::warning: shown = AppSnackBar::Tone::warning; break;
     }
-    AppSnackBar::showToned(context, message, shown, duration, QStringLiteral("exporterSnackBar"));
+    // A screen with buttons in a footer names its height; the bar floats above them.
+    int clearance = 0;
+    for (QWidget *w = context; w; w = w->parentWidget()) {
+        const QVariant footer = w->property("exporterFooterHeight");
+        if (footer.isValid()) {
+            clearance = footer.toInt();
+            break;
+        }
+    }
+    AppSnackBar::showToned(context, message, shown, duration, QStringLiteral("exporterSnackBar"), clearance);
 }
 
 } // namespace ExporterSnackBar
