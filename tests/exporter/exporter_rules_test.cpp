@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -455,6 +456,21 @@ TEST(ExporterFormatsTest, SubmittedDateShowsLocalTime)
     EXPECT_EQ(ExporterFormats::formatApplicationDate(QStringLiteral("2025-03-04T09:07:00+03:00")),
               nairobi.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
     EXPECT_EQ(ExporterFormats::formatApplicationDate(QStringLiteral("last Tuesday")), QStringLiteral("last Tuesday"));
+
+    // On a machine three hours east of UTC, a late UTC submission falls on the next day.
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "EAT-3");
+    tzset();
+    const QString east = ExporterFormats::formatApplicationDate(QStringLiteral("2025-01-31T22:05:00Z"));
+    const QString local = ExporterFormats::formatApplicationDate(QStringLiteral("2025-03-04T09:07:00+03:00"));
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    EXPECT_EQ(east, QStringLiteral("01/02/2025 01:05"));
+    EXPECT_EQ(local, QStringLiteral("04/03/2025 09:07"));
 }
 
 TEST(ExporterFormatsTest, ReceiptOperationIdShape)

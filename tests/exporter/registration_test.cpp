@@ -179,6 +179,7 @@ TEST_F(RegistrationTest, ANewExporterWalksTheStepsAndSubmits)
     ASSERT_NE(tracking, nullptr);
     EXPECT_EQ(tracking->reference(), QStringLiteral("EXP-3F2A9C1E"));
     EXPECT_EQ(labelText(QStringLiteral("trackingHeadline")), QStringLiteral("Verification in Progress"));
+    EXPECT_EQ(snackText(), QString()) << "the declaration warning does not outlive the submission";
     EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
     saveSnapshot(host.get(), QStringLiteral("exporter_registration_tracking"));
 }

@@ -10,6 +10,7 @@
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -474,6 +475,8 @@ void ExporterRegistrationScreen::showTracking()
             w->hide();
     }
     m_appBar->hide();
+    // A warning left over from the wizard's steps does not stand over the submitted state.
+    ToastWidget::dismissAll(window());
     QPointer<ExporterRegistrationScreen> self(this);
     m_tracking = new ExporterApplicationTrackingScreen(m_existingProfileUpdated, m_draftId, [self] {
         if (self)
