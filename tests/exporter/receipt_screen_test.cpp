@@ -213,6 +213,7 @@ TEST_F(ReceiptScreenTest, ReceiptStepsCheckTheFiguresAndRetryWithTheSameOperatio
     auto *dialog = Ui::waitFor<QWidget>(host.get(), QStringLiteral("receiptResultDialog"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(labelText(QStringLiteral("receiptResultTitle")), QStringLiteral("Receipt quarantined"));
+    EXPECT_EQ(snackText(), QString()) << "the refusal of the first attempt is gone";
     saveSnapshot(host.get(), QStringLiteral("exporter_receipt_result"));
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("receiptResultDone")));
     ASSERT_TRUE(waitUntil([&] { return receipt() == nullptr; }));

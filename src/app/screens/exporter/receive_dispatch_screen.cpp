@@ -11,6 +11,7 @@
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/toast_widget.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -483,6 +484,8 @@ QCoro::Task<> ReceiveDispatchScreen::confirm()
     if (!validateStep() || m_submitting)
         co_return;
     m_submitting = true;
+    // The message of an earlier failed attempt does not stay up beside this one's outcome.
+    ToastWidget::dismissAll(window());
     refresh();
     std::exception_ptr failure;
     try {
