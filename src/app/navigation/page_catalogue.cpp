@@ -14,6 +14,7 @@ void registerAll()
     registerExporterPages();
     registerDispatchPages();
     registerFinancePolicyPages();
+    registerProcessingHubPages();
 }
 
 } // namespace PageCatalogue
