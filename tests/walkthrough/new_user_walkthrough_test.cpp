@@ -116,7 +116,7 @@ TEST_F(NewUserWalkthrough, EveryRoleReachesItsWorkspace)
         {"farmer", "0712000001", "/kyc_onboarding", "kycTopBackButton"},
         {"aggregator", "0712000002", "/aggregator/register", "unavailablePageContinue"},
         {"agrovet", "0712000003", "/agrovet/register", "unavailablePageContinue"},
-        {"exporter", "0712000004", "/exporter/register", "unavailablePageContinue"},
+        {"exporter", "0712000004", "/exporter/register", "registrationAppBarBack"},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.role);

@@ -27,6 +27,10 @@ void registerProcessingHubPages();
 // The finance workspace and its pages.
 void registerFinancePages();
 
+// The exporter workspace: workstation, home, receipt, inventory, staging, quarantine,
+// quality events and registration.
+void registerExporterPages();
+
 void registerAll();
 
 } // namespace PageCatalogue

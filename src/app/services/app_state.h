@@ -3,11 +3,13 @@
 #include "platform/lifecycle.h"
 #include "services/access_states.h"
 #include "services/auth/app_state_auth.h"
+#include "services/consignments/app_state_consignments.h"
 #include "services/credit/app_state_credit.h"
 #include "services/desktop_views.h"
 #include "services/dispatch/app_state_dispatch.h"
 #include "services/dry_mill/app_state_dry_mill.h"
 #include "services/enrollment_map.h"
+#include "services/exporter/app_state_exporter.h"
 #include "services/finance/app_state_finance.h"
 #include "services/models/outbox_event.h"
 #include "services/printing/app_state_printing.h"
@@ -47,6 +49,8 @@ struct KycStatusSources;
 class AppState : public QObject,
                  public AppStateAuth,
                  public AppStatePrinting,
+                 public AppStateExporter,
+                 public AppStateConsignments,
                  public AppStateDispatch,
                  public AppStateFinance,
                  public AppStateDryMill,

@@ -1,7 +1,6 @@
 #include "screens/shell/desktop_workstation.h"
 
 #include "navigation/navigator.h"
-#include "navigation/page_registry.h"
 #include "screens/shell/role_tabs.h"
 #include "screens/shell/shell_page_host.h"
 #include "screens/shell/workstation_views.h"
@@ -17,13 +16,6 @@
 #include <QtWidgets/QToolButton>
 
 namespace {
-
-// The exporter's workstation brings its own header and views once this build has it;
-// until then the exporter gets the shared header (and with it the way to sign out).
-bool ownsExporterWorkstation()
-{
-    return PageRegistry::contains(QString::fromLatin1(WorkstationViews::kExporterWorkstationPage));
-}
 
 struct CurrentView
 {
@@ -51,10 +43,8 @@ CurrentView currentView(const AppState &state, UserRole role)
     case UserRole::exporter:
         break;
     }
-    if (ownsExporterWorkstation())
-        return {{}, ShellPage{QString::fromLatin1(WorkstationViews::kExporterWorkstationPage), {}, {}, {}}, 1};
-    return {WorkstationViews::exporterInfo(state.exporterDesktopView),
-            WorkstationViews::exporterPage(state.exporterDesktopView), int(state.exporterDesktopHistory.size())};
+    // The exporter workstation has its own bar and follows the exporter view itself.
+    return {{}, ShellPage{QString::fromLatin1(WorkstationViews::kExporterWorkstationPage), {}, {}, {}}, 1};
 }
 
 QLabel *chevron(QWidget *parent)
@@ -73,7 +63,7 @@ DesktopWorkstation::DesktopWorkstation(AppState &state, UserRole role, QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (m_role != UserRole::exporter || !ownsExporterWorkstation()) {
+    if (m_role != UserRole::exporter) {
         buildHeader();
         column->addWidget(m_header);
     }

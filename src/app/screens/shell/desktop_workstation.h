@@ -14,7 +14,8 @@ class ShellPageHost;
 // Everything right of the desktop sidebar. Farmer, agrovet and aggregator: a 48 px header
 // (back, workspace title, section and view label, pending-sync chip, alert bell, sign-out)
 // over the pane of the role's current desktop view. Exporter: the exporter workstation
-// page, which opens its views through ShellNavigation::openExporterDesktopView.
+// page alone (its own bar and views), which opens views through
+// ShellNavigation::openExporterDesktopView.
 class DesktopWorkstation : public QWidget
 {
     Q_OBJECT
