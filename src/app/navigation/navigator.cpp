@@ -18,7 +18,8 @@ void Navigator::registerRoute(const QString &name, PageFactory factory)
 QWidget *Navigator::build(const Entry &entry)
 {
     try {
-        if (QWidget *page = m_routes.value(entry.name)(entry.argument, this))
+        const PageFactory factory = entry.factory ? entry.factory : m_routes.value(entry.name);
+        if (QWidget *page = factory(entry.argument, this))
             return page;
         return new QWidget(this); // a missing page is an empty box
     } catch (const std::exception &error) {
@@ -41,6 +42,16 @@ bool Navigator::pushNamed(const QString &name, const QVariant &argument)
     setCurrentWidget(page);
     Q_EMIT routeChanged(name);
     return true;
+}
+
+void Navigator::pushPage(const QString &name, PageFactory factory)
+{
+    const Entry entry{name, {}, std::move(factory)};
+    QWidget *page = build(entry);
+    m_entries.append(entry);
+    addWidget(page);
+    setCurrentWidget(page);
+    Q_EMIT routeChanged(name);
 }
 
 bool Navigator::pushReplacementNamed(const QString &name, const QVariant &argument)

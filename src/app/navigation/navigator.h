@@ -23,6 +23,9 @@ public:
     // Opens `name` on top; an unknown name opens nothing and returns false.
     bool pushNamed(const QString &name, const QVariant &argument = {});
     bool pushReplacementNamed(const QString &name, const QVariant &argument = {});
+    // Opens a screen that has no named route of its own as a page, built by `factory`;
+    // `name` (the page class) stands for it in the route stack.
+    void pushPage(const QString &name, PageFactory factory);
     // Clears the stack and opens `name` as its only page.
     Q_INVOKABLE bool resetTo(const QString &name, const QVariant &argument = {});
     bool canPop() const { return count() > 1; }
@@ -45,6 +48,7 @@ private:
     struct Entry {
         QString name;
         QVariant argument;
+        PageFactory factory; // pages without a route; empty for routes
     };
     QWidget *build(const Entry &entry);
 

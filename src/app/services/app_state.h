@@ -5,7 +5,10 @@
 #include "services/auth/app_state_auth.h"
 #include "services/desktop_views.h"
 #include "services/enrollment_map.h"
+#include "services/farmer/app_state_farmer.h"
+#include "services/lots/app_state_lots.h"
 #include "services/models/outbox_event.h"
+#include "services/plots/app_state_plots.h"
 #include "services/printing/app_state_printing.h"
 #include "services/sync/sync_hooks.h"
 #include "services/user_role.h"
@@ -39,7 +42,8 @@ struct KycStatusSources;
 // and facility context, navigation state and the lists that screens show. Screens observe
 // changed() and render from state; every operation that changes something a screen shows
 // ends with notifyListeners(). Each domain adds its operations in its own app_state_*.cpp.
-class AppState : public QObject, public AppStateAuth, public AppStatePrinting
+class AppState : public QObject, public AppStateAuth, public AppStatePrinting, public AppStateFarmer, public AppStatePlots,
+                 public AppStateLots
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)
@@ -170,7 +174,11 @@ public:
         std::function<QCoro::Task<>(QString phone)> restoreUserDataFromCloud;
         std::function<QCoro::Task<>()> loadOperatorStore;
         std::function<QCoro::Task<>(QString phone)> loadFarmerProfile;
-        std::function<QCoro::Task<>(QString phone)> loadUserScopedData;
+        // The dry mill's parchment dispatch by id or waybill reference (none when not found).
+        std::function<QCoro::Task<std::optional<QVariantMap>>(QString reference)> loadParchmentDispatchForDryMillReception;
+        // The farmer's input credit figures (available, never below 0; and the line).
+        std::function<double()> availableCreditLimit;
+        std::function<double()> calculatedCreditLimit;
     };
     DomainHooks hooks;
 
@@ -310,10 +318,8 @@ public:
     QVariantList operatorCreditRequests;
     int pendingCreditRequestCount() const;
 
-    // In-memory lists shown by screens (filled by the store and sync code).
-    QVariantList plots;
-    QVariantList harvestBatches;
-    QVariantList activities;
+    // In-memory lists shown by screens (filled by the store and sync code). The plots,
+    // batches and activities are in the farmer and plot mixins.
     QStringList syncLogs;                   // newest first
     QList<OutboxEvent> pendingOutboxEvents; // the signed-in account's, oldest first
 

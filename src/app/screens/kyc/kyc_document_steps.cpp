@@ -217,12 +217,12 @@ void KycOnboardingScreen::refreshMapStep()
 {
     KycUi::clearLayout(m_mapBody);
     QWidget *page = m_steps->widget(3);
-    const QVariantList &plots = m_state.plots;
+    const QList<PlotItem> plots = m_state.plots();
     QPushButton *button = nullptr;
     if (!plots.isEmpty()) {
         double total = 0;
-        for (const QVariant &plot : plots)
-            total += plot.toMap().value(QStringLiteral("area")).toDouble();
+        for (const PlotItem &plot : plots)
+            total += plot.area;
         QFrame *banner = KycUi::card(page, QColor::fromRgba(KycUi::green));
         banner->setStyleSheet(QStringLiteral("QFrame { background: #F0FDF4; border: 1px solid #86EFAC; border-radius: 14px; }"));
         auto *row = new QHBoxLayout(banner);
@@ -234,16 +234,14 @@ void KycOnboardingScreen::refreshMapStep()
         row->addWidget(text, 1);
         m_mapBody->addWidget(banner);
         m_mapBody->addWidget(KycUi::label(QStringLiteral("MAPPED PLOTS"), 12, 700, KycUi::grey, page));
-        for (const QVariant &item : plots) {
-            const QVariantMap plot = item.toMap();
+        for (const PlotItem &plot : plots) {
             QFrame *card = KycUi::card(page);
             card->setObjectName(QStringLiteral("kycPlotCard"));
             auto *line = new QHBoxLayout(card);
             line->addWidget(KycUi::badge(QStringLiteral("▲"), QColor::fromRgba(KycUi::green), QColor::fromRgba(KycUi::lightGreen), 36, card));
             auto *texts = new QVBoxLayout;
-            texts->addWidget(KycUi::label(plot.value(QStringLiteral("name")).toString(), 14, 700, KycUi::dark, card));
-            QLabel *sub = KycUi::label(QString::number(plot.value(QStringLiteral("area")).toDouble(), 'f', 2)
-                                           + QStringLiteral(" Ha · ") + plot.value(QStringLiteral("tenureType")).toString(),
+            texts->addWidget(KycUi::label(plot.name, 14, 700, KycUi::dark, card));
+            QLabel *sub = KycUi::label(QString::number(plot.area, 'f', 2) + QStringLiteral(" Ha · ") + plot.tenureType,
                                        12, 400, KycUi::grey, card);
             sub->setObjectName(QStringLiteral("kycPlotCardSubtitle"));
             texts->addWidget(sub);

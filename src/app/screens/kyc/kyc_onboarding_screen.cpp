@@ -336,7 +336,7 @@ void KycOnboardingScreen::nextStep()
         s.setKycStep(3);
         return;
     case 3:
-        if (s.plots.isEmpty()) {
+        if (s.plotList.isEmpty()) {
             KycUi::showNotice(this, QStringLiteral("Please map your farm plot boundary to proceed."), KycUi::Tone::warning);
             return;
         }
@@ -504,12 +504,8 @@ void KycOnboardingScreen::promptEditProfile()
 QList<QWidget *> KycOnboardingScreen::plotRows(QWidget *parent) const
 {
     QList<QWidget *> rows;
-    for (const QVariant &item : m_state.plots) {
-        const QVariantMap plot = item.toMap();
-        rows.append(KycReview::plotRow(plot.value(QStringLiteral("name")).toString(),
-                                       plot.value(QStringLiteral("area")).toDouble(),
-                                       plot.value(QStringLiteral("tenureType")).toString(), parent));
-    }
+    for (const PlotItem &plot : m_state.plots())
+        rows.append(KycReview::plotRow(plot.name, plot.area, plot.tenureType, parent));
     return rows;
 }
 

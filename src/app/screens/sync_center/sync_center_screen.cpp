@@ -129,8 +129,8 @@ void SyncCenterScreen::render()
     const bool online = s.isOnline;
     const int unsynced = s.totalUnsyncedCount();
     int unsyncedActivities = 0;
-    for (const QVariant &a : s.activities)
-        unsyncedActivities += a.toMap().value(QStringLiteral("isSynced")).toBool() ? 0 : 1;
+    for (const ActivityEntry &a : s.activityList)
+        unsyncedActivities += a.isSynced ? 0 : 1;
 
     // 1. Queue status.
     QFrame *status = KycUi::card(parent);
@@ -226,11 +226,10 @@ void SyncCenterScreen::render()
     m_body->addLayout(heading);
 
     // 4. The queue.
-    QList<QVariantMap> pendingActivities;
-    for (const QVariant &a : s.activities) {
-        const QVariantMap map = a.toMap();
-        if (!map.value(QStringLiteral("isSynced")).toBool())
-            pendingActivities.append(map);
+    QList<ActivityEntry> pendingActivities;
+    for (const ActivityEntry &a : s.activityList) {
+        if (!a.isSynced)
+            pendingActivities.append(a);
     }
     if (s.pendingOutboxEvents.isEmpty() && pendingActivities.isEmpty()) {
         QFrame *done = KycUi::card(parent);
@@ -272,9 +271,9 @@ void SyncCenterScreen::render()
         row->addWidget(trash);
         m_body->addWidget(card);
     }
-    for (const QVariantMap &activity : pendingActivities) {
-        const QString id = activity.value(QStringLiteral("id")).toString();
-        const QString titleText = activity.value(QStringLiteral("title")).toString();
+    for (const ActivityEntry &activity : pendingActivities) {
+        const QString id = activity.id;
+        const QString titleText = activity.title;
         QFrame *card = KycUi::card(parent);
         card->setObjectName(QStringLiteral("syncActivityCard"));
         card->setProperty("activityId", id);
@@ -282,8 +281,8 @@ void SyncCenterScreen::render()
         row->addWidget(KycUi::badge(QStringLiteral("⋯"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), 40, card));
         auto *texts = new QVBoxLayout;
         texts->addWidget(KycUi::label(titleText, 14, 700, KycUi::dark, card));
-        texts->addWidget(KycUi::label(activity.value(QStringLiteral("details")).toString(), 12, 400, KycUi::grey, card));
-        texts->addWidget(KycUi::label(QStringLiteral("Created: ") + formatTime(activity.value(QStringLiteral("timestamp")).toDateTime()),
+        texts->addWidget(KycUi::label(activity.details, 12, 400, KycUi::grey, card));
+        texts->addWidget(KycUi::label(QStringLiteral("Created: ") + formatTime(activity.timestamp),
                                       12, 400, KycUi::grey, card));
         row->addLayout(texts, 1);
         // An activity whose queued creation was removed can be queued again.
