@@ -10,6 +10,7 @@ packages=(
   libicu-dev libssl-dev libsqlite3-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  qt6-multimedia-dev libqrencode-dev libzxing-dev poppler-utils
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "navigation/app_startup.h"
 #include "platform/native_plugins.h"
+#include "widgets/platform_dialogs/dialog_plugins.h"
 
 #include <QtCore/QStringList>
 
@@ -14,6 +15,7 @@
 extern "C" KAVENDU_EXPORT void kavendu_register_native_plugins()
 {
     registerNativePlugins();
+    registerDialogPlugins();
 }
 
 extern "C" KAVENDU_EXPORT int kavendu_app_main(const KavenduEntry *entry)

@@ -154,7 +154,7 @@ TEST_F(FacilityInvitationScreenTest, DecliningTheLastInvitationShowsTheEmptyStat
         return texts;
     }();
     EXPECT_TRUE(labels.contains(QStringLiteral("Facility")));
-    EXPECT_TRUE(labels.contains(QStringLiteral("Proposed role: quality grader")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Proposed role: Quality Grader")));
 
     for (int i = 0; i < 2; ++i) {
         ASSERT_FALSE(cards().isEmpty()) << "decline " << i;

@@ -5,6 +5,9 @@
 #include "screens/kyc/kyc_onboarding_screen.h"
 #include "screens/kyc/kyc_review_builders.h"
 #include "support/fake_clock.h"
+#include "support/visual_checks.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QCalendarWidget>
@@ -16,6 +19,8 @@
 #include <QtWidgets/QPushButton>
 
 namespace {
+
+QStringList kycFaultsOf(QWidget *window);
 
 // Hands out the files a test queued, as if the farmer picked them.
 class QueuedDocumentSource final : public KycDocumentSource
@@ -330,6 +335,8 @@ TEST_F(KycWizardTest, AVerifiedFarmerSeesTheProfileAndEditsOnlyAfterTheWarning)
     ASSERT_FALSE(screen->isEditing());
     EXPECT_EQ(child<QLabel>("topBarTitle")->text(), QStringLiteral("KYC Identity Profile"));
     EXPECT_TRUE(child<QWidget>("kycReadOnlyView"));
+    const QStringList faults = kycFaultsOf(navigator->window());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     saveSnapshot(navigator, QStringLiteral("kyc_read_only_profile"));
 
     click("kycEditProfileButton");
@@ -368,3 +375,95 @@ TEST(KycWizardRulesTest, WaterQualityFollowsTheSource)
 }
 
 } // namespace
+
+// ---- What the wizard shows a person ----
+
+namespace {
+
+QStringList kycFaultsOf(QWidget *window)
+{
+    QStringList faults = VisualChecks::pageFaults(window);
+    // The sidebar-style elision checks apply to sign-in pages; the wizard's review rows
+    // cut long file names on purpose, so only clipping, not a deliberate ellipsis, counts.
+    faults.erase(std::remove_if(faults.begin(), faults.end(),
+                                [](const QString &f) { return f.contains(QLatin1String("cut with an ellipsis")); }),
+                 faults.end());
+    return faults;
+}
+
+} // namespace
+
+TEST_F(KycWizardTest, EveryStepLooksRightAndNoNoticeCoversTheFooter)
+{
+    AppIcon::clearUnknownRequests();
+    state->idFrontPath = makeFile(QStringLiteral("front.png"));
+    state->idBackPath = QStringLiteral("https://h/storage/v1/object/public/kyc-documents/id_back_%2B254700000001_1.jpg");
+    state->deedDocumentPath = makeFile(QStringLiteral("deed.pdf"));
+    state->isOnline = false;
+    open();
+    for (int step = 0; step <= 5; ++step) {
+        state->setKycStep(step);
+        settle();
+        // A step with a missing answer warns; the warning sits above the footer.
+        if (step == 0 || step == 4)
+            click("kycMainButton");
+        const QStringList faults = kycFaultsOf(navigator->window());
+        EXPECT_TRUE(faults.isEmpty()) << "step " << step << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+        const QStringList covered = VisualChecks::noticesCovering(
+            navigator->window(), {child<QPushButton>("kycMainButton"), child<QPushButton>("kycBackStepButton")});
+        EXPECT_TRUE(covered.isEmpty()) << "step " << step << ": " << covered.join(QLatin1Char('\n')).toStdString();
+        if (step == 0) {
+            EXPECT_EQ(notice(), QStringLiteral("Please select your gender."));
+            // The warning goes once its condition is met.
+            click("kycGenderChip_Female");
+            settle();
+            EXPECT_TRUE(notice().isEmpty()) << notice().toStdString();
+        }
+    }
+    EXPECT_TRUE(AppIcon::unknownRequests().isEmpty()) << AppIcon::unknownRequests().join(QLatin1Char(' ')).toStdString();
+
+    // Stored names read decoded, and chips are as wide as their word.
+    for (QLabel *chip : navigator->findChildren<QLabel *>(QStringLiteral("kycDocumentStatus")))
+        if (chip->isVisible())
+            EXPECT_LE(chip->width(), chip->sizeHint().width() + 2) << chip->text().toStdString();
+    EXPECT_EQ(KycReview::displayName(state->idBackPath), QStringLiteral("id_back_+254700000001_1.jpg"));
+}
+
+TEST_F(KycWizardTest, AMessageOfOneStepDoesNotFollowToTheNext)
+{
+    state->gender = QStringLiteral("Female");
+    state->kycStep = 2;
+    open();
+    click("kycMainButton");
+    EXPECT_EQ(notice(), QStringLiteral("Please upload ID Front, ID Back, and Title Deed documents."));
+    click("kycBackStepButton");
+    QTest::qWait(20);
+    ASSERT_EQ(state->kycStep, 1);
+    EXPECT_TRUE(notice().isEmpty()) << notice().toStdString();
+}
+
+TEST_F(KycWizardTest, AnEmptyFieldShowsItsHintInTheHintColourAndAnErrorGoesWhenEdited)
+{
+    state->coopMemberNo.clear();
+    state->kycStep = 1;
+    open();
+    auto *member = child<QLineEdit>("kycCoopMemberNoField");
+    ASSERT_TRUE(member);
+    ASSERT_TRUE(member->text().isEmpty());
+    EXPECT_EQ(member->placeholderText(), QStringLiteral("e.g., MEM-9876"));
+    EXPECT_TRUE(VisualChecks::hintsNotInHintColour(member).isEmpty());
+    // Drawn, the darkest ink of the hint is no darker than the hint colour.
+    const QImage image = member->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 16; x < image.width() / 2; ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    EXPECT_GE(darkest, qGray(AppTheme::Color::hintText) - 12) << "the hint looks like typed text";
+
+    click("kycMainButton");
+    ASSERT_TRUE(child<QLabel>("kycCoopMemberNoFieldError"));
+    EXPECT_TRUE(member->property("kvError").toBool());
+    QTest::keyClicks(member, QStringLiteral("MEM-1"));
+    EXPECT_FALSE(child<QLabel>("kycCoopMemberNoFieldError"));
+    EXPECT_FALSE(member->property("kvError").toBool());
+}

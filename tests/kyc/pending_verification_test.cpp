@@ -1,3 +1,4 @@
+#include "support/visual_checks.h"
 #include "kyc_fixture.h"
 
 #include "navigation/navigator.h"
@@ -75,6 +76,9 @@ TEST_P(PendingVerificationTest, ShowsTheReviewOrRevisionLook)
     EXPECT_TRUE(stage(QStringLiteral("Registration Form Submitted"))->property("completed").toBool());
     EXPECT_EQ(stage(QStringLiteral("Business & Permit Review"))->property("completed").toBool(), c.secondStageDone);
     EXPECT_FALSE(stage(QStringLiteral("Store Location & Operational Audit"))->property("completed").toBool());
+    // Icons are drawn, not glyphs a font may lack; no text is cut.
+    const QStringList faults = VisualChecks::pageFaults(navigator);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     saveSnapshot(navigator, QStringLiteral("pending_verification_") + QString::fromUtf8(c.name));
 }
 

@@ -114,7 +114,7 @@ TEST_F(AppUpdateDialogTest, AFailedDownloadShowsItsErrorAndOffersARetryThatCanSu
     auto *button = dialog->findChild<QPushButton *>("updateNowButton");
     button->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isDownloading(); }, 5000));
-    EXPECT_EQ(text(dialog, "updateError"), QStringLiteral("\u26A0 Download failed with HTTP 503"));
+    EXPECT_EQ(text(dialog, "updateError"), QStringLiteral("Download failed with HTTP 503"));
     EXPECT_EQ(button->text(), QStringLiteral("Retry Update"));
     EXPECT_TRUE(dialog->findChild<QPushButton *>("updateLaterButton")->isVisible());
     EXPECT_EQ(m_launches, 0);

@@ -1,3 +1,5 @@
+#include "support/visual_checks.h"
+#include "widgets/app_icon.h"
 #include "more_test_support.h"
 
 #include "l10n/l10n.h"
@@ -162,10 +164,15 @@ TEST_P(MoreScreenRoleTest, ShowsTheRolesSectionsLabelsAndSnapshot)
     for (const QString &id : c.complianceTiles)
         EXPECT_NE(tile(id), nullptr) << id.toStdString();
     if (c.role == UserRole::farmer) {
-        EXPECT_EQ(infoValue("moreInfo_deforestation"), QStringLiteral("Declared ✓"));
+        EXPECT_EQ(infoValue("moreInfo_deforestation"), QStringLiteral("Declared"));
         EXPECT_EQ(infoValue("moreInfo_legality"), QStringLiteral("Not declared"));
     }
     EXPECT_NE(find("moreLockButton"), nullptr);
+    // Drawn icons and bundled letters only, nothing cut, no mnemonic, every drop-down with
+    // its arrow.
+    const QStringList faults = VisualChecks::pageFaults(screen);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(AppIcon::unknownRequests().isEmpty()) << AppIcon::unknownRequests().join(QLatin1Char(' ')).toStdString();
     saveSnapshot(screen, QStringLiteral("more_") + c.role.name());
 }
 

@@ -293,7 +293,7 @@ TEST_F(FacilityPickerFlowTest, EntriesShowMarksNamesAndRolesAndLookRight)
     }
     EXPECT_EQ(entries[1]->findChild<QLabel *>(QStringLiteral("facilityName"))->text(), QStringLiteral("Nyeri Wet Mill"));
     EXPECT_EQ(entries[1]->findChild<QLabel *>(QStringLiteral("facilitySubtitle"))->text(),
-              QStringLiteral("Wet mill · intake_clerk, quality_grader"));
+              QStringLiteral("Wet mill · Intake Clerk, Quality Grader"));
     EXPECT_EQ(entries[2]->findChild<QLabel *>(QStringLiteral("facilitySubtitle"))->text(), QStringLiteral("Marketing warehouse"));
     saveSnapshot(picker, QStringLiteral("facility_picker"));
     QTest::keyClick(picker, Qt::Key_Escape);
@@ -326,8 +326,10 @@ TEST_P(PickerSubtitleTest, TypeLabelThenRoles)
 INSTANTIATE_TEST_SUITE_P(
     Types, PickerSubtitleTest,
     ::testing::Values(SubtitleCase{"marketing_warehouse", {}, "Marketing warehouse"},
-                      SubtitleCase{"wet_mill", {QStringLiteral("a")}, "Wet mill · a"},
-                      SubtitleCase{"dry_mill", {QStringLiteral("a"), QStringLiteral("b")}, "Dry mill · a, b"},
+                      SubtitleCase{"wet_mill", {QStringLiteral("a")}, "Wet mill · A"},
+                      // Role keys read as words, never as the stored keys.
+                      SubtitleCase{"dry_mill", {QStringLiteral("facility_manager"), QStringLiteral("quality_grader")},
+                                   "Dry mill · Facility Manager, Quality Grader"},
                       SubtitleCase{"collection_hub", {}, "Collection hub"},
                       SubtitleCase{"export_warehouse", {}, "Collection hub"},
                       SubtitleCase{nullptr, {}, "Collection hub"}));

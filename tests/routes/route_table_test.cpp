@@ -220,8 +220,10 @@ TEST_F(RoutesTest, UnavailablePageSnapshot)
     auto *message = page->findChild<QLabel *>(QStringLiteral("unavailablePageMessage"));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), QStringLiteral("This screen is not available in this build."));
+    // The person reads the place in words, never the route path or the page class.
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("unavailablePageRoute"))->text(),
-              QStringLiteral("/aggregator/finance"));
+              QStringLiteral("Finance Workspace"));
+    EXPECT_EQ(qobject_cast<UnavailablePage *>(page)->route(), QStringLiteral("/aggregator/finance"));
     QWidget *back = page->findChild<QWidget *>(QStringLiteral("unavailablePageBack"));
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->isVisible()) << "a page lies below";
@@ -230,6 +232,8 @@ TEST_F(RoutesTest, UnavailablePageSnapshot)
     navigator.resetTo(QStringLiteral("/exporter/consignment-readiness"));
     saveSnapshot(&navigator, QStringLiteral("routes_argument_refusal_page"));
     QWidget *refusal = navigator.currentWidget();
+    EXPECT_EQ(refusal->findChild<QLabel *>(QStringLiteral("routeArgumentRefusalPageRoute"))->text(),
+              QStringLiteral("Exporter Consignment Readiness"));
     EXPECT_FALSE(refusal->findChild<QWidget *>(QStringLiteral("routeArgumentRefusalPageBack"))->isVisible());
     // Alone on the stack the page offers the way on instead: nobody is signed in, so the start.
     auto *onward = refusal->findChild<QPushButton *>(QStringLiteral("routeArgumentRefusalPageContinue"));

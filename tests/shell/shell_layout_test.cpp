@@ -1,3 +1,5 @@
+#include "support/visual_checks.h"
+#include "widgets/app_icon.h"
 #include "screens/shell/desktop_workstation.h"
 #include "screens/shell/role_tabs.h"
 #include "screens/shell/shell_page_host.h"
@@ -396,6 +398,15 @@ TEST_P(ShellSnapshotTest, ShellAtThreeWidths)
     for (const int width : {700, 900, 1280}) {
         showShell(width, 780);
         EXPECT_EQ(shell->mode(), MainTabWrapperScreen::modeForWidth(width));
+        // Letters the bundled family draws, icons that exist, no caption with a mnemonic.
+        QStringList faults = VisualChecks::glyphsOutsideBundledFonts(host.get());
+        faults += VisualChecks::mnemonicCaptions(host.get());
+        faults += VisualChecks::clippedTexts(shell->sidebar() ? static_cast<QWidget *>(shell->sidebar()) : host.get());
+        faults.erase(std::remove_if(faults.begin(), faults.end(),
+                                    [](const QString &f) { return f.contains(QLatin1String("cut with an ellipsis")); }),
+                     faults.end());
+        EXPECT_TRUE(faults.isEmpty()) << width << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(AppIcon::unknownRequests().isEmpty()) << AppIcon::unknownRequests().join(QLatin1Char(' ')).toStdString();
         const QString path = saveSnapshot(host.get(), QStringLiteral("shell_%1_%2").arg(QString::fromLatin1(c.name)).arg(width));
         if (!path.isEmpty()) {
             EXPECT_TRUE(QFile::exists(path));

@@ -7,6 +7,10 @@
 #include "platform/secure_store.h"
 #include "support/fake_clock.h"
 #include "support/fake_lifecycle.h"
+#include "support/recording_clipboard.h"
+#include "support/recording_document_sink.h"
+#include "support/scripted_code_scanner.h"
+#include "support/scripted_file_picker.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -25,6 +29,12 @@ void installDoubles()
     PlatformRegistry::install<Preferences>(std::make_unique<MemoryPreferences>());
     PlatformRegistry::install<SecureStore>(std::make_unique<MemorySecureStore>());
     PlatformRegistry::install<Lifecycle>(std::make_unique<FakeLifecycle>());
+    // Device and document layers: nothing opens a dialog, a camera or a browser.
+    PlatformRegistry::install<Clipboard>(std::make_unique<RecordingClipboard>());
+    PlatformRegistry::install<UrlOpener>(std::make_unique<RecordingUrlOpener>());
+    PlatformRegistry::install<DocumentSink>(std::make_unique<RecordingDocumentSink>());
+    PlatformRegistry::install<FilePicker>(std::make_unique<ScriptedFilePicker>());
+    PlatformRegistry::install<CodeScanner>(std::make_unique<ScriptedCodeScanner>());
 }
 
 } // namespace

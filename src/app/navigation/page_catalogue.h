@@ -17,6 +17,8 @@ void registerKycPages();
 
 // The receipt printer settings page (pushed by the receive-produce workstation).
 void registerReceiptPrinterPages();
+// The dispatch history.
+void registerDispatchPages();
 
 void registerAll();
 

@@ -1,13 +1,16 @@
 #include "platform/native_plugins.h"
 
 #include "platform/bluetooth_printer_link.h"
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/geolocation.h"
 #include "platform/lifecycle.h"
 #include "platform/logging.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
+#include "platform/scanning/camera_code_scanner.h"
 #include "platform/secure_store.h"
+#include "platform/url_opener.h"
 
 #include <QtCore/QStandardPaths>
 
@@ -45,4 +48,9 @@ void registerNativePlugins()
     // Devices: position fixes and the Bluetooth receipt printer.
     installIfMissing<Geolocation>([] { return std::make_unique<QtGeolocation>(); });
     installIfMissing<BluetoothPrinterLink>([] { return std::make_unique<QtBluetoothPrinterLink>(); });
+    // Clipboard, URL launching and the camera scanner. The file pickers and the share
+    // sheet show dialogs, so the widget library installs them (registerDialogPlugins).
+    installIfMissing<Clipboard>([] { return std::make_unique<SystemClipboard>(); });
+    installIfMissing<UrlOpener>([] { return std::make_unique<DesktopUrlOpener>(); });
+    installIfMissing<CodeScanner>([] { return std::make_unique<CameraCodeScanner>(); });
 }

@@ -4,6 +4,7 @@
 #include "services/access_states.h"
 #include "services/auth/app_state_auth.h"
 #include "services/desktop_views.h"
+#include "services/dispatch/app_state_dispatch.h"
 #include "services/enrollment_map.h"
 #include "services/farmer/app_state_farmer.h"
 #include "services/lots/app_state_lots.h"
@@ -42,8 +43,8 @@ struct KycStatusSources;
 // and facility context, navigation state and the lists that screens show. Screens observe
 // changed() and render from state; every operation that changes something a screen shows
 // ends with notifyListeners(). Each domain adds its operations in its own app_state_*.cpp.
-class AppState : public QObject, public AppStateAuth, public AppStatePrinting, public AppStateFarmer, public AppStatePlots,
-                 public AppStateLots
+class AppState : public QObject, public AppStateAuth, public AppStatePrinting, public AppStateDispatch, public AppStateFarmer,
+                 public AppStatePlots, public AppStateLots
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)

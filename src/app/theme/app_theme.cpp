@@ -6,7 +6,12 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPalette>
+#include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleFactory>
@@ -15,6 +20,12 @@
 
 #include <algorithm>
 #include <utility>
+
+// Resources of a static library are registered by hand (the linker would drop them).
+static void appThemeRegisterFontResources()
+{
+    Q_INIT_RESOURCE(fonts);
+}
 
 namespace AppTheme {
 
@@ -82,6 +93,41 @@ public:
     }
 };
 
+// The style sheet derives a field's hint colour from its text colour (half-transparent
+// near-black), which makes an empty field look filled. Every text field draws its hint in
+// the theme's hint colour instead, whenever the sheet (re)sets its palette.
+class HintColourKeeper : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Polish || event->type() == QEvent::PaletteChange) && watched->isWidgetType()
+            && (qobject_cast<QLineEdit *>(watched) || qobject_cast<QComboBox *>(watched)
+                || qobject_cast<QTextEdit *>(watched) || qobject_cast<QPlainTextEdit *>(watched)))
+            keepHint(static_cast<QWidget *>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void keepHint(QWidget *widget)
+    {
+        const QColor hint = QColor::fromRgba(Color::hintText);
+        QPalette p = widget->palette();
+        bool changed = false;
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            if (p.color(group, QPalette::PlaceholderText) != hint) {
+                p.setColor(group, QPalette::PlaceholderText, hint);
+                changed = true;
+            }
+        }
+        if (changed)
+            widget->setPalette(p);
+    }
+};
+
 QFont::Weight qtWeight(int weight)
 {
     return QFont::Weight(std::clamp(weight, 100, 900));
@@ -96,10 +142,22 @@ TextStyle bodyLarge() { return {18, 400, 0.0, 1.5, Color::bodyText}; }
 TextStyle bodyMedium() { return {16, 400, 0.0, 1.5, Color::secondaryText}; }
 TextStyle labelLarge() { return {14, 700, 0.3, 1.43, Color::onSurface}; }
 
+QStringList bundledFontFiles()
+{
+    return {QStringLiteral(":/fonts/PlusJakartaSans-Regular.ttf"), QStringLiteral(":/fonts/PlusJakartaSans-Medium.ttf"),
+            QStringLiteral(":/fonts/PlusJakartaSans-SemiBold.ttf"), QStringLiteral(":/fonts/PlusJakartaSans-Bold.ttf"),
+            QStringLiteral(":/fonts/PlusJakartaSans-ExtraBold.ttf")};
+}
+
 QString fontFamily()
 {
+    // The application ships its type family, so every machine draws the same letters;
+    // the system's general font stands in only if the bundled files cannot be loaded.
     static const QString family = [] {
+        appThemeRegisterFontResources();
         const QString preferred = QStringLiteral("Plus Jakarta Sans");
+        for (const QString &file : bundledFontFiles())
+            QFontDatabase::addApplicationFont(file);
         if (QFontDatabase::hasFamily(preferred))
             return preferred;
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
@@ -211,12 +269,18 @@ QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDate
 }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus,
 QDoubleSpinBox:focus, QDateEdit:focus { border: 2px solid %focus; padding: 12px 15px; }
+QLineEdit, QComboBox { padding-top: 0; padding-bottom: 0; min-height: 46px; }
+QLineEdit:focus, QComboBox:focus { padding-top: 0; padding-bottom: 0; min-height: 44px; }
 QLineEdit[kvError="true"], QTextEdit[kvError="true"], QPlainTextEdit[kvError="true"],
 QComboBox[kvError="true"] { border: 1px solid %error; }
 QLineEdit[kvError="true"]:focus, QTextEdit[kvError="true"]:focus, QPlainTextEdit[kvError="true"]:focus,
 QComboBox[kvError="true"]:focus { border: 2px solid %error; }
 QLineEdit:disabled { color: %hint; }
-QComboBox::drop-down { border: none; width: 32px; }
+QComboBox { padding-right: 40px; }
+QComboBox:focus { padding-right: 39px; }
+QComboBox::drop-down { border: none; width: 36px; subcontrol-origin: padding; subcontrol-position: center right; }
+QComboBox::down-arrow { image: url(:/icons/combo_chevron.svg); width: 16px; height: 16px; }
+QComboBox::down-arrow:disabled { image: url(:/icons/combo_chevron_disabled.svg); }
 
 QFrame[kvRole="card"] { background: %white; border: 1px solid %cardBorder; border-radius: %cardRadius; }
 QLabel[kvRole="chip"], QFrame[kvRole="chip"] {
@@ -318,6 +382,11 @@ void applyLightTheme()
     base.setPixelSize(14);
     qApp->setFont(base);
     qApp->setStyleSheet(styleSheet());
+    static QPointer<HintColourKeeper> keeper;
+    if (!keeper) {
+        keeper = new HintColourKeeper(qApp);
+        qApp->installEventFilter(keeper);
+    }
 }
 
 } // namespace AppTheme

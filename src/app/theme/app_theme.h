@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QStringList>
 #include <QtGui/qrgb.h>
 
 class QColor;
@@ -7,6 +8,7 @@ class QFont;
 class QGraphicsDropShadowEffect;
 class QPalette;
 class QString;
+
 class QWidget;
 
 // The application's light theme: colour tokens, palette, the one style sheet, the type
@@ -128,8 +130,11 @@ TextStyle bodyLarge();
 TextStyle bodyMedium();
 TextStyle labelLarge();
 
-// "Plus Jakarta Sans" when installed, else the system's general font family.
+// "Plus Jakarta Sans", bundled in the resources (loaded on first use); the system's
+// general family only when the bundled files cannot be loaded.
 QString fontFamily();
+// The bundled font files (resource paths), one per weight.
+QStringList bundledFontFiles();
 QFont font(const TextStyle &style);
 // Sets the style's font and text colour on a widget (a label, typically).
 void applyTextStyle(QWidget *widget, const TextStyle &style);

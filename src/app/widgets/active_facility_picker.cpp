@@ -236,10 +236,20 @@ QString ActiveFacilityPicker::typeLabel(const QString &facilityType)
     return QStringLiteral("Collection hub");
 }
 
+QString ActiveFacilityPicker::roleLabel(const QString &roleKey)
+{
+    QStringList words = roleKey.trimmed().split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    for (QString &word : words)
+        word[0] = word.at(0).toUpper();
+    return words.join(QLatin1Char(' '));
+}
+
 QString ActiveFacilityPicker::entrySubtitle(const QVariantMap &row)
 {
     QString line = typeLabel(text(row, "facility_type"));
-    const QStringList memberRoles = roles(row);
+    QStringList memberRoles;
+    for (const QString &role : roles(row))
+        memberRoles.append(roleLabel(role));
     if (!memberRoles.isEmpty())
         line += QStringLiteral(" · ") + memberRoles.join(QStringLiteral(", "));
     return line;

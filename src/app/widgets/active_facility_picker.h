@@ -27,6 +27,8 @@ public:
     static QString typeLabel(const QString &facilityType);
     // The line under the name: the type label, then " · " and the member roles when any.
     static QString entrySubtitle(const QVariantMap &row);
+    // A staff role key as the person reads it: "facility_manager" gives "Facility Manager".
+    static QString roleLabel(const QString &roleKey);
     // The facility name, "Facility" when the row has none.
     static QString entryName(const QVariantMap &row);
 

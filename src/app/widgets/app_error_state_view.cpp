@@ -14,9 +14,9 @@
 
 namespace {
 
-const QColor kRed(0xEF, 0x44, 0x44);
-const QColor kPaleRed(0xFE, 0xE2, 0xE2);
-const QColor kAmber(0xF5, 0x9E, 0x0B);
+const QColor kErrorViewRed(0xEF, 0x44, 0x44);
+const QColor kErrorViewPaleRed(0xFE, 0xE2, 0xE2);
+const QColor kErrorViewAmber(0xF5, 0x9E, 0x0B);
 
 QLabel *label(const QString &text, const char *name, int pixelSize, bool bold, const QString &colour, QWidget *parent)
 {
@@ -65,7 +65,7 @@ AppErrorStateView::AppErrorStateView(const UserFacingError &error, std::function
 
     auto *column = new QVBoxLayout;
     column->setSpacing(12);
-    auto *icon = new ToastIcon(glyphForErrorIcon(error.icon()), kRed, kPaleRed, 48, 96, this);
+    auto *icon = new ToastIcon(glyphForErrorIcon(error.icon()), kErrorViewRed, kErrorViewPaleRed, 48, 96, this);
     icon->setObjectName(QStringLiteral("errorStateIcon"));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(8);
@@ -76,7 +76,7 @@ AppErrorStateView::AppErrorStateView(const UserFacingError &error, std::function
     guidance->setObjectName(QStringLiteral("errorStateGuidance"));
     guidance->setStyleSheet(QStringLiteral("#errorStateGuidance { background: #FFFBEB; border: 1px solid %1;"
                                            " border-radius: 10px; }")
-                                .arg(kAmber.name()));
+                                .arg(kErrorViewAmber.name()));
     auto *guidanceRow = new QHBoxLayout(guidance);
     guidanceRow->setContentsMargins(12, 10, 12, 10);
     guidanceRow->setSpacing(10);

@@ -69,3 +69,38 @@ void AppSnackBar::showMessage(QWidget *context, const QString &text, std::chrono
     bar->setObjectName(QStringLiteral("appSnackBar"));
     bar->showFor(duration);
 }
+
+QColor AppSnackBar::toneColour(Tone tone)
+{
+    switch (tone) {
+    case Tone::success:
+        return QColor(0x16, 0xA3, 0x4A);
+    case Tone::warning:
+        return QColor(0xD9, 0x77, 0x06);
+    case Tone::error:
+        return QColor(0xDC, 0x26, 0x26);
+    case Tone::neutral:
+        break;
+    }
+    return kSurface;
+}
+
+QWidget *AppSnackBar::showToned(QWidget *context, const QString &text, Tone tone, std::chrono::milliseconds duration,
+                                const QString &objectName)
+{
+    if (!context)
+        return nullptr;
+    QWidget *window = context->window();
+    ToastWidget::dismissAll(window);
+    ToastStyle style;
+    style.background = toneColour(tone);
+    style.titleColour = Qt::white;
+    style.messageColour = Qt::white;
+    style.showIcon = false;
+    style.maxMessageLines = 2;
+    auto *bar = new ToastWidget(window, style, {}, text, &AppSnackBar::messagePlacement);
+    bar->setObjectName(objectName);
+    bar->setProperty("tone", static_cast<int>(tone));
+    bar->showFor(duration);
+    return bar;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtGui/QColor>
 
 #include <chrono>
 #include <optional>
@@ -20,6 +21,15 @@ public:
     // A plain one-line notice.
     static void showMessage(QWidget *context, const QString &text,
                             std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
+
+    // A one-line notice on a coloured surface: green for a success, red for a refusal or a
+    // failure, amber for a missing selection or input.
+    enum class Tone { success, warning, error, neutral };
+    static QColor toneColour(Tone tone);
+    // Returns the bar (named `objectName`, its "tone" property set) for tests to find.
+    static QWidget *showToned(QWidget *context, const QString &text, Tone tone,
+                              std::chrono::milliseconds duration = std::chrono::milliseconds(4000),
+                              const QString &objectName = QStringLiteral("appSnackBar"));
 
     // The application-wide snack-bar width: 460 px from a window of 800 px up; below
     // that none (the bar spans the window).

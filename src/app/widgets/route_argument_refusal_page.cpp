@@ -2,6 +2,6 @@
 
 RouteArgumentRefusalPage::RouteArgumentRefusalPage(const QString &route, const QString &reason, QWidget *parent)
     : RouteNoticePage(QStringLiteral("routeArgumentRefusalPage"), QStringLiteral("This page could not be opened"),
-                      reason, route, parent)
+                      reason, placeNameOfRoute(route), parent)
 {
 }

@@ -1,6 +1,7 @@
 #include "widgets/route_notice_page.h"
 
 #include "navigation/navigator.h"
+#include "navigation/route_table.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/safe_navigation.h"
@@ -11,7 +12,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 RouteNoticePage::RouteNoticePage(const QString &objectName, const QString &title, const QString &message,
-                                 const QString &route, QWidget *parent)
+                                 const QString &place, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(objectName);
@@ -44,7 +45,9 @@ RouteNoticePage::RouteNoticePage(const QString &objectName, const QString &title
     text->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::Color::bodyText).name()));
     layout->addWidget(text, 0, Qt::AlignHCenter);
 
-    auto *routeLabel = new QLabel(route, this);
+    auto *routeLabel = new QLabel(place, this);
+    routeLabel->setWordWrap(true);
+    routeLabel->setVisible(!place.isEmpty());
     routeLabel->setObjectName(objectName + QStringLiteral("Route"));
     routeLabel->setAlignment(Qt::AlignCenter);
     routeLabel->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::Color::secondaryText).name()));
@@ -75,6 +78,42 @@ RouteNoticePage::RouteNoticePage(const QString &objectName, const QString &title
     layout->addWidget(onward, 0, Qt::AlignHCenter);
     m_backButton = back;
     m_continueButton = onward;
+}
+
+QString RouteNoticePage::placeName(const QString &pageClass)
+{
+    QString name = pageClass;
+    for (const char *suffix : {"Screen", "Page"}) {
+        if (name.endsWith(QLatin1String(suffix)) && name.size() > int(qstrlen(suffix)))
+            name.chop(int(qstrlen(suffix)));
+    }
+    QStringList words;
+    QString word;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const bool boundary = c.isUpper() && !word.isEmpty()
+            && (!word.back().isUpper() || (i + 1 < name.size() && name.at(i + 1).isLower()));
+        if (boundary) {
+            words.append(word);
+            word.clear();
+        }
+        word.append(c);
+    }
+    if (!word.isEmpty())
+        words.append(word);
+    static const QStringList acronyms{QStringLiteral("Qr"), QStringLiteral("Kyc"), QStringLiteral("Gis"),
+                                      QStringLiteral("Otp"), QStringLiteral("Eudr"), QStringLiteral("Dds")};
+    for (QString &w : words) {
+        if (acronyms.contains(w))
+            w = w.toUpper();
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+QString RouteNoticePage::placeNameOfRoute(const QString &route)
+{
+    const RouteTable::RouteEntry *entry = RouteTable::find(route);
+    return entry ? placeName(entry->page) : QString();
 }
 
 void RouteNoticePage::showEvent(QShowEvent *event)

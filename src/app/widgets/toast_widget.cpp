@@ -15,6 +15,8 @@ constexpr int kPaddingH = 14;
 constexpr int kPaddingV = 12;
 constexpr int kSpacing = 12;
 constexpr int kCloseSize = 24;
+constexpr int kClearGap = 8;
+constexpr const char *kKeepClearProperty = "kvKeepClearOfNotices";
 
 QString rgba(const QColor &c)
 {
@@ -145,7 +147,16 @@ void ToastWidget::relayout()
     m_messageLabel->setText(elideToLines(m_message, m_messageLabel->font(), textWidth, m_maxLines));
     layout()->activate();
     const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
-    setGeometry(placeNotice(m_window->size(), height, placement));
+    QRect box = placeNotice(m_window->size(), height, placement);
+    // A page's primary actions stay visible and pressable: the notice goes above them.
+    for (QWidget *area : m_window->findChildren<QWidget *>()) {
+        if (!area->property(kKeepClearProperty).toBool() || !area->isVisible())
+            continue;
+        const QRect other(area->mapTo(m_window, QPoint(0, 0)), area->size());
+        if (other.left() < box.right() && other.right() > box.left() && other.top() < box.bottom())
+            box.moveBottom(std::min(box.bottom(), other.top() - kClearGap));
+    }
+    setGeometry(box);
     raise();
 }
 
@@ -181,6 +192,12 @@ void ToastWidget::dismissAll(QWidget *window)
     const QList<ToastWidget *> shown = window->findChildren<ToastWidget *>(Qt::FindDirectChildrenOnly);
     for (ToastWidget *notice : shown)
         notice->dismiss();
+}
+
+void ToastWidget::keepClear(QWidget *area)
+{
+    if (area)
+        area->setProperty(kKeepClearProperty, true);
 }
 
 bool ToastWidget::eventFilter(QObject *watched, QEvent *event)

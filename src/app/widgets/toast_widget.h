@@ -61,6 +61,10 @@ public:
     // Hides every notice currently shown in `window`.
     static void dismissAll(QWidget *window);
 
+    // Marks `area` (a page's footer with its primary actions) as never to be covered: a
+    // notice of its window sits above it instead of at the window's bottom.
+    static void keepClear(QWidget *area);
+
     // `text` laid out at `width` px in `font`, at most `maxLines` lines joined by "\n";
     // the last line ends in an ellipsis when text was cut.
     static QString elideToLines(const QString &text, const QFont &font, int width, int maxLines);

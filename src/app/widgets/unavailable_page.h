@@ -2,12 +2,14 @@
 
 #include "widgets/route_notice_page.h"
 
-// The page of a named route whose screen is not part of this build.
+// The page of a named route or a view whose screen is not part of this build. It names
+// the place by `title` (a view's label) when given, else by the screen's name in words.
 class UnavailablePage : public RouteNoticePage
 {
     Q_OBJECT
 public:
-    UnavailablePage(const QString &route, const QString &pageName, QWidget *parent = nullptr);
+    UnavailablePage(const QString &route, const QString &pageName, QWidget *parent = nullptr,
+                    const QString &title = QString());
 
     QString route() const { return m_route; }
     QString pageName() const { return m_pageName; }

@@ -511,9 +511,12 @@ FakeReply FakeBackend::handleRest(const FakeRequest &request, const QString &tab
             if (fk.endsWith(QLatin1Char('s')))
                 fk.chop(1);
             fk += QStringLiteral("_id");
+            // A parent keyed by its own "<singular>_id" column (aggregate_lots.aggregate_lot_id)
+            // is matched on that column, others on "id".
+            const QJsonValue parentKey = row.contains(fk) ? row.value(fk) : row.value(QLatin1String("id"));
             QList<QJsonObject> kids;
             for (const QJsonObject &child : childIt->second.rows()) {
-                if (child.value(fk) != row.value(QLatin1String("id")))
+                if (child.value(fk) != parentKey)
                     continue;
                 bool ok = true;
                 for (const auto &f : filters)

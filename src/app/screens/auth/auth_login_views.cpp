@@ -402,7 +402,10 @@ AuthPage *LanguageAuthScreen::buildLoginOtpView()
     auto *content = new QVBoxLayout(card);
     content->setContentsMargins(24, 28, 24, 24);
     content->setSpacing(12);
-    column->addWidget(card, 0, Qt::AlignHCenter);
+    // As wide as the frame allows (up to 460 px), so the wrapped lines set its height and
+    // a longer resend caption still fits; a card sized to its first texts cut them off.
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    column->addWidget(card);
     column->addStretch(1);
 
     content->addWidget(new AuthGlyphIcon(AuthGlyph::sms, QColor(0x25, 0x63, 0xEB), 56, card), 0, Qt::AlignHCenter);
@@ -418,9 +421,9 @@ AuthPage *LanguageAuthScreen::buildLoginOtpView()
     auto *verify = filledButton(QStringLiteral("Verify & Sign In"), QStringLiteral("verifyOtpButton"), card);
     content->addWidget(verify);
     auto *resend = textButton(QStringLiteral("Resend code"), QStringLiteral("resendOtpButton"), card);
-    content->addWidget(resend, 0, Qt::AlignHCenter);
+    content->addWidget(resend); // the card's width: a longer countdown caption never clips
     auto *backToPin = textButton(QStringLiteral("Back to PIN login"), QStringLiteral("backToPinButton"), card);
-    content->addWidget(backToPin, 0, Qt::AlignHCenter);
+    content->addWidget(backToPin);
 
     connect(codeEdit, &QLineEdit::textEdited, page, [this](const QString &text) {
         f.code = text;

@@ -223,7 +223,7 @@ void setButtonBusy(QPushButton *button, bool busy, const QString &label)
     }
     if (spinner)
         spinner->setVisible(busy);
-    button->setText(busy ? QString() : label);
+    button->setText(busy ? QString() : buttonCaption(label));
     button->setProperty("busy", busy);
 }
 

@@ -4,6 +4,7 @@
 #include "screens/auth/registration_form.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "widgets/field_errors.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/auth_countries.h"
 #include "widgets/auth/phone_number_field.h"
@@ -102,6 +103,8 @@ AuthPage *LanguageAuthScreen::buildRegisterStep1View()
     auto *nameError = fieldError(QStringLiteral("firstNameError"), page);
     column->addWidget(nameError);
     connect(firstName, &QLineEdit::textEdited, page, [this](const QString &text) { f.name = text; });
+    FieldErrors::clearWhenChanged(idNumber, idError);
+    FieldErrors::clearWhenChanged(firstName, nameError);
 
     auto *phoneField = new PhoneNumberField(QStringLiteral("Phone Number"), QStringLiteral("712 345 678"),
                                             f.registerCountryCode, page);

@@ -2,7 +2,10 @@
 
 #include "navigation/navigator.h"
 #include "platform/backend/backend_errors.h"
+#include "l10n/l10n.h"
+#include <QtCore/QDateTime>
 #include "screens/kyc/kyc_ui.h"
+#include "widgets/active_facility_picker.h"
 #include "services/app_state.h"
 #include "services/state_error.h"
 #include "widgets/safe_navigation.h"
@@ -82,7 +85,7 @@ void FacilityInvitationAcceptanceScreen::render()
     }
     if (m_invitations.isEmpty()) {
         m_body->addStretch(1);
-        m_body->addWidget(KycUi::badge(QStringLiteral("✉"), QColor::fromRgba(KycUi::green), QColor::fromRgba(KycUi::lightGreen), 64, parent),
+        m_body->addWidget(KycUi::iconBadge(QStringLiteral("mail"), QColor::fromRgba(KycUi::green), QColor::fromRgba(KycUi::lightGreen), 64, parent),
                           0, Qt::AlignHCenter);
         QLabel *text = KycUi::label(QStringLiteral("No active facility invitations."), 15, 500, KycUi::dark, parent);
         text->setObjectName(QStringLiteral("invitationEmptyText"));
@@ -108,10 +111,13 @@ void FacilityInvitationAcceptanceScreen::render()
         cardColumn->addWidget(KycUi::label(facility.isNull() || !facility.isValid() ? QStringLiteral("Facility") : facility.toString(),
                                            18, 700, KycUi::dark, card));
         cardColumn->addWidget(KycUi::label(QStringLiteral("Proposed role: ")
-                                               + invitation.value(QStringLiteral("proposed_facility_role")).toString().replace(
-                                                   QLatin1Char('_'), QLatin1Char(' ')),
+                                               + ActiveFacilityPicker::roleLabel(
+                                                   invitation.value(QStringLiteral("proposed_facility_role")).toString()),
                                            13, 400, KycUi::dark, card));
-        cardColumn->addWidget(KycUi::label(QStringLiteral("Expires: ") + invitation.value(QStringLiteral("expires_at")).toString(),
+        // The expiry as a date the person reads; a value that is no date is shown as sent.
+        const QString expiresText = invitation.value(QStringLiteral("expires_at")).toString();
+        const QDateTime expires = QDateTime::fromString(expiresText, Qt::ISODateWithMs);
+        cardColumn->addWidget(KycUi::label(QStringLiteral("Expires: ") + (expires.isValid() ? L10n::formatDate(expires.toLocalTime()) : expiresText),
                                            12, 400, KycUi::grey, card));
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);

@@ -1,14 +1,8 @@
 #include "screens/kyc/kyc_document_source.h"
 
-#include "platform/clock.h"
+#include "platform/files/file_picker.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QStandardPaths>
-#include <QtGui/QImage>
-#include <QtGui/QImageReader>
 #include <QtWidgets/QFileDialog>
-
-#include <stdexcept>
 
 namespace {
 
@@ -33,19 +27,8 @@ public:
                                                             QStringLiteral("Images (*.jpg *.jpeg *.png)"));
         if (source.isEmpty())
             return std::nullopt;
-        QImageReader reader(source);
-        reader.setAutoTransform(true);
-        QImage image = reader.read();
-        if (image.isNull())
-            throw std::runtime_error("The photo could not be read.");
-        if (image.width() > 1200 || image.height() > 1200)
-            image = image.scaled(1200, 1200, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-        QDir().mkpath(dir);
-        const QString target = dir + QStringLiteral("/kyc_photo_%1.jpg").arg(Clock::current().msecsSinceEpoch());
-        if (!image.save(target, "JPG", 85))
-            throw std::runtime_error("The photo could not be saved.");
-        return target;
+        return PickedImages::prepare(source, PickedImages::kMaxDimension, PickedImages::kJpegQuality,
+                                     QStringLiteral("kyc_photo"));
     }
 };
 

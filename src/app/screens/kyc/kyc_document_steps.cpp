@@ -6,6 +6,7 @@
 #include "screens/kyc/kyc_document_source.h"
 #include "screens/kyc/kyc_review_builders.h"
 #include "screens/kyc/kyc_ui.h"
+#include "widgets/app_icon.h"
 #include "services/app_state.h"
 #include "services/farmer/kyc_documents.h"
 #include "utils/app_error_handler.h"
@@ -62,13 +63,16 @@ QWidget *docCaptureCard(const QString &key, const QString &title, const QString 
     card->setProperty("captured", set);
     card->setCursor(Qt::PointingHandCursor);
     card->setMinimumHeight(78);
-    card->setStyleSheet(QStringLiteral("QPushButton#%1 { background: white; text-align: left; border-radius: 16px; border: %2; }")
+    // The card's own height rule: the theme's button height would squeeze its two lines
+    // and cut the thumbnail.
+    card->setStyleSheet(QStringLiteral("QPushButton#%1 { background: white; text-align: left; border-radius: 16px; border: %2;"
+                                       " min-height: 74px; padding: 0; }")
                             .arg(card->objectName(), set ? QStringLiteral("2px solid #16A34A") : QStringLiteral("1px solid #E2E8F0")));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12);
     const QString extension = KycDocuments::extensionOf(path);
     if (!set)
-        row->addWidget(KycUi::badge(QStringLiteral("◎"), QColor::fromRgba(KycUi::grey), QColor::fromRgba(KycUi::lightGrey), 50, card));
+        row->addWidget(KycUi::iconBadge(QStringLiteral("camera"), QColor::fromRgba(KycUi::grey), QColor::fromRgba(KycUi::lightGrey), 50, card));
     else
         row->addWidget(KycReview::thumbnail(path, 50, card));
     auto *texts = new QVBoxLayout;
@@ -76,16 +80,17 @@ QWidget *docCaptureCard(const QString &key, const QString &title, const QString 
     heading->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(heading);
     QString line;
-    const QString name = KycDocuments::fileNameOf(path);
+    const QString name = KycReview::displayName(path);
     if (!set)
         line = QStringLiteral("Tap to scan document");
     else if (!KycDocuments::isDocumentKind(extension) && name.isEmpty())
         line = QStringLiteral("Document captured successfully");
     else
-        line = QStringLiteral("✓ ") + name;
+        line = name;
     QLabel *status = KycUi::label(line, 12, 500, set ? KycUi::green : KycUi::grey, card);
     status->setObjectName(QStringLiteral("kycDocCardStatus"));
-    status->setWordWrap(false);
+    // A long file name wraps inside the card rather than running past its edge.
+    status->setWordWrap(true);
     status->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(status);
     row->addLayout(texts, 1);
@@ -132,9 +137,11 @@ void KycOnboardingScreen::pickDocument(bool isIdDocument, bool isFront)
     dialog->setMinimumWidth(qMin(540, window()->width()));
     auto *column = new QVBoxLayout(dialog);
     column->addWidget(KycUi::label(slot.chooserTitle, 18, 700, KycUi::dark, dialog));
-    QPushButton *photo = KycUi::secondaryButton(QStringLiteral("◎  Take Photo (Camera)"), dialog);
+    QPushButton *photo = KycUi::secondaryButton(QStringLiteral("Take Photo (Camera)"), dialog);
+    KycUi::setButtonIcon(photo, QStringLiteral("camera"), QColor::fromRgba(KycUi::green));
     photo->setObjectName(QStringLiteral("kycTakePhotoButton"));
-    QPushButton *file = KycUi::secondaryButton(QStringLiteral("▤  Upload Existing File (Gallery / PDF / Word)"), dialog);
+    QPushButton *file = KycUi::secondaryButton(QStringLiteral("Upload Existing File (Gallery / PDF / Word)"), dialog);
+    KycUi::setButtonIcon(file, QStringLiteral("folder"), QColor::fromRgba(KycUi::green));
     file->setObjectName(QStringLiteral("kycUploadFileButton"));
     column->addWidget(photo);
     column->addWidget(file);
@@ -224,9 +231,11 @@ void KycOnboardingScreen::refreshMapStep()
         for (const PlotItem &plot : plots)
             total += plot.area;
         QFrame *banner = KycUi::card(page, QColor::fromRgba(KycUi::green));
-        banner->setStyleSheet(QStringLiteral("QFrame { background: #F0FDF4; border: 1px solid #86EFAC; border-radius: 14px; }"));
+        banner->setObjectName(QStringLiteral("kycPlotBannerFrame"));
+        // The frame alone: its label (a frame too) takes no border of its own.
+        banner->setStyleSheet(QStringLiteral("QFrame#kycPlotBannerFrame { background: #F0FDF4; border: 1px solid #86EFAC; border-radius: 14px; }"));
         auto *row = new QHBoxLayout(banner);
-        row->addWidget(KycUi::badge(QStringLiteral("✓"), Qt::white, QColor::fromRgba(KycUi::green), 28, banner));
+        row->addWidget(KycUi::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(KycUi::green), 28, banner));
         QLabel *text = KycUi::label(QString::number(plots.size()) + QStringLiteral(" Plot(s) Mapped Successfully (")
                                         + QString::number(total, 'f', 2) + QStringLiteral(" Ha total)"),
                                     14, 700, KycUi::green, banner);
@@ -238,7 +247,7 @@ void KycOnboardingScreen::refreshMapStep()
             QFrame *card = KycUi::card(page);
             card->setObjectName(QStringLiteral("kycPlotCard"));
             auto *line = new QHBoxLayout(card);
-            line->addWidget(KycUi::badge(QStringLiteral("▲"), QColor::fromRgba(KycUi::green), QColor::fromRgba(KycUi::lightGreen), 36, card));
+            line->addWidget(KycUi::iconBadge(QStringLiteral("landscape"), QColor::fromRgba(KycUi::green), QColor::fromRgba(KycUi::lightGreen), 36, card));
             auto *texts = new QVBoxLayout;
             texts->addWidget(KycUi::label(plot.name, 14, 700, KycUi::dark, card));
             QLabel *sub = KycUi::label(QString::number(plot.area, 'f', 2) + QStringLiteral(" Ha · ") + plot.tenureType,
@@ -248,14 +257,15 @@ void KycOnboardingScreen::refreshMapStep()
             line->addLayout(texts, 1);
             m_mapBody->addWidget(card);
         }
-        button = KycUi::secondaryButton(QStringLiteral("⊕ Map Another Plot"), page);
+        button = KycUi::secondaryButton(QStringLiteral("Map Another Plot"), page);
+        KycUi::setButtonIcon(button, QStringLiteral("add_circle"), QColor::fromRgba(KycUi::green));
     } else {
         QFrame *panel = new QFrame(page);
         panel->setObjectName(QStringLiteral("kycNoPlotsPanel"));
         panel->setStyleSheet(QStringLiteral("QFrame#kycNoPlotsPanel { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 14px; }"));
         auto *inner = new QVBoxLayout(panel);
         inner->setContentsMargins(16, 16, 16, 16);
-        inner->addWidget(KycUi::badge(QStringLiteral("▦"), QColor::fromRgba(KycUi::red), QColor::fromRgba(KycUi::lightRed), 44, panel),
+        inner->addWidget(KycUi::iconBadge(QStringLiteral("map"), QColor::fromRgba(KycUi::red), QColor::fromRgba(KycUi::lightRed), 44, panel),
                          0, Qt::AlignHCenter);
         QLabel *head = KycUi::label(QStringLiteral("No Farm Plots Mapped Yet"), 16, 700, KycUi::red, panel);
         head->setAlignment(Qt::AlignCenter);
@@ -320,12 +330,12 @@ void KycOnboardingScreen::refreshReviewStep()
     const QColor accent = QColor::fromRgba(KycUi::green);
     auto orNotSpecified = [](const QString &v) { return v.isEmpty() ? QStringLiteral("Not specified") : v; };
     m_reviewBody->addWidget(KycReview::section(
-        QStringLiteral("☺"), accent, QStringLiteral("PERSONAL DETAILS"),
+        QStringLiteral("person"), accent, QStringLiteral("PERSONAL DETAILS"),
         {KycReview::row(QStringLiteral("Full Name"), s.fullName), KycReview::row(QStringLiteral("National ID / Passport"), s.nationalId),
          KycReview::row(QStringLiteral("Gender"), s.gender), KycReview::row(QStringLiteral("Date of Birth"), s.dob)},
         [this] { editFromReview(0, true); }, QStringLiteral("kycReviewEditPersonal"), page));
     m_reviewBody->addWidget(KycReview::section(
-        QStringLiteral("❀"), accent, QStringLiteral("FARM DETAILS"),
+        QStringLiteral("eco"), accent, QStringLiteral("FARM DETAILS"),
         {KycReview::row(QStringLiteral("County / District"), s.county), KycReview::row(QStringLiteral("Cooperative Name"), s.coopName),
          KycReview::row(QStringLiteral("Coop Member No."), s.coopMemberNo),
          KycReview::row(QStringLiteral("Primary Crop"), s.primaryCommodity),
@@ -334,15 +344,15 @@ void KycOnboardingScreen::refreshReviewStep()
          KycReview::row(QStringLiteral("Water Quality"), orNotSpecified(s.waterQuality))},
         [this] { editFromReview(1, true); }, QStringLiteral("kycReviewEditFarm"), page));
     m_reviewBody->addWidget(KycReview::section(
-        QStringLiteral("▤"), accent, QStringLiteral("UPLOADED DOCUMENTS"),
+        QStringLiteral("description"), accent, QStringLiteral("UPLOADED DOCUMENTS"),
         {KycReview::documentRow(QStringLiteral("National ID Front Scan"), s.idFrontPath),
          KycReview::documentRow(QStringLiteral("National ID Back Scan"), s.idBackPath),
          KycReview::documentRow(QStringLiteral("Land Title Deed Scan"), s.deedDocumentPath)},
         [this] { editFromReview(2, false); }, QStringLiteral("kycReviewEditDocuments"), page));
-    m_reviewBody->addWidget(KycReview::section(QStringLiteral("▦"), accent, QStringLiteral("MAPPED FARM PLOTS"), plotRows(page),
+    m_reviewBody->addWidget(KycReview::section(QStringLiteral("map"), accent, QStringLiteral("MAPPED FARM PLOTS"), plotRows(page),
                                                [this] { editFromReview(3, false); }, QStringLiteral("kycReviewEditPlots"), page));
     m_reviewBody->addWidget(KycReview::section(
-        QStringLiteral("§"), accent, QStringLiteral("EUDR LEGAL DECLARATIONS"),
+        QStringLiteral("gavel"), accent, QStringLiteral("EUDR LEGAL DECLARATIONS"),
         {KycReview::declarationRow(QStringLiteral("Deforestation-Free Declaration"), s.isDeforestationFree,
                                    QStringLiteral("Plots do not originate from land deforested after Dec 31, 2020.")),
          KycReview::declarationRow(QStringLiteral("Local Legality Compliance"), s.isLegalityCompliant,

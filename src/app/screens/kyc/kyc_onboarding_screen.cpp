@@ -3,9 +3,11 @@
 #include "platform/clock.h"
 #include "screens/kyc/kyc_review_builders.h"
 #include "screens/kyc/kyc_ui.h"
+#include "widgets/app_icon.h"
 #include "services/app_state.h"
 #include "widgets/button_caption.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QDate>
 #include <QtWidgets/QDialog>
@@ -156,11 +158,8 @@ void KycOnboardingScreen::buildFrame()
         QFrame *bar = KycUi::topBar(QString(), true, this, &m_title, &back);
         back->setObjectName(QStringLiteral("kycTopBackButton"));
         connect(back, &QPushButton::clicked, this, [this] { exitKycOnboarding(); });
-        m_editAction = new QPushButton(QStringLiteral("✎"), bar);
+        m_editAction = KycUi::iconButton(QStringLiteral("edit"), QColor::fromRgba(KycUi::green), QStringLiteral("Edit Profile"), bar);
         m_editAction->setObjectName(QStringLiteral("kycEditProfileAction"));
-        m_editAction->setToolTip(QStringLiteral("Edit Profile"));
-        m_editAction->setFlat(true);
-        m_editAction->setFixedSize(40, 40);
         connect(m_editAction, &QPushButton::clicked, this, [this] { promptEditProfile(); });
         bar->layout()->addWidget(m_editAction);
         column->addWidget(bar);
@@ -196,6 +195,8 @@ void KycOnboardingScreen::buildFrame()
     wizardColumn->addWidget(scroll, 1);
 
     auto *footer = new QWidget(m_wizard);
+    footer->setObjectName(QStringLiteral("kycFooter"));
+    ToastWidget::keepClear(footer);
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(0, 8, 0, 0);
     m_backButton = KycUi::secondaryButton(QStringLiteral("Back"), footer);
@@ -229,6 +230,10 @@ void KycOnboardingScreen::render()
     m_readOnlyScroll->setVisible(!m_isEditing);
     if (m_isEditing) {
         const int step = m_state.kycStep;
+        if (m_renderedStep && *m_renderedStep != step)
+            ToastWidget::dismissAll(window());
+        m_renderedStep = step;
+        dismissSettledWarnings();
         renderStepBar();
         m_steps->setCurrentIndex(step >= 0 && step <= 5 ? step : 6);
         switch (step) {
@@ -247,6 +252,23 @@ void KycOnboardingScreen::render()
     m_updating = false;
 }
 
+void KycOnboardingScreen::dismissSettledWarnings()
+{
+    const AppState &s = m_state;
+    for (ToastWidget *notice : window()->findChildren<ToastWidget *>(QStringLiteral("kycNotice"), Qt::FindDirectChildrenOnly)) {
+        const QString &text = notice->fullMessage();
+        const bool settled =
+            (text == QLatin1String("Please select your gender.") && !s.gender.isEmpty())
+            || (text == QLatin1String("Please upload ID Front, ID Back, and Title Deed documents.") && !s.idFrontPath.isEmpty()
+                && !s.idBackPath.isEmpty() && !s.deedDocumentPath.isEmpty())
+            || (text == QLatin1String("Please map your farm plot boundary to proceed.") && !s.plots.isEmpty())
+            || (text == QLatin1String("You must agree to the declarations to proceed.") && s.isDeforestationFree
+                && s.isLegalityCompliant);
+        if (settled)
+            notice->dismiss();
+    }
+}
+
 void KycOnboardingScreen::renderStepBar()
 {
     QLayout *row = m_stepBar->layout();
@@ -261,7 +283,7 @@ void KycOnboardingScreen::renderStepBar()
         auto *markerColumn = new QVBoxLayout(marker);
         markerColumn->setContentsMargins(0, 0, 0, 0);
         markerColumn->setSpacing(4);
-        QLabel *dot = done ? KycUi::badge(QStringLiteral("✓"), Qt::white, QColor::fromRgba(KycUi::green), 30, marker)
+        QLabel *dot = done ? KycUi::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(KycUi::green), 30, marker)
                       : isCurrent ? KycUi::badge(QString::number(i + 1), Qt::white, QColor::fromRgba(KycUi::green), 30, marker)
                                   : KycUi::badge(QString::number(i + 1), QColor::fromRgba(KycUi::grey),
                                                  QColor::fromRgba(KycUi::lightGrey), 30, marker);
@@ -475,7 +497,7 @@ void KycOnboardingScreen::promptEditProfile()
     dialog->setWindowTitle(QStringLiteral("Edit Identity Profile?"));
     auto *column = new QVBoxLayout(dialog);
     auto *head = new QHBoxLayout;
-    head->addWidget(KycUi::badge(QStringLiteral("!"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), 32, dialog));
+    head->addWidget(KycUi::iconBadge(QStringLiteral("warning"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), 32, dialog));
     head->addWidget(KycUi::label(QStringLiteral("Edit Identity Profile?"), 18, 700, KycUi::dark, dialog), 1);
     column->addLayout(head);
     column->addWidget(KycUi::label(
@@ -521,7 +543,7 @@ void KycOnboardingScreen::renderReadOnlyView()
     QFrame *header = KycUi::card(content, QColor::fromRgba(KycUi::green), 2);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 16, 16, 16);
-    headerRow->addWidget(KycUi::badge(QStringLiteral("✓"), Qt::white, QColor::fromRgba(KycUi::green), 48, header));
+    headerRow->addWidget(KycUi::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(KycUi::green), 48, header));
     auto *headerText = new QVBoxLayout;
     headerText->addWidget(KycUi::label(s.fullName.isEmpty() ? QStringLiteral("Verified Farmer") : s.fullName, 20, 700,
                                        KycUi::dark, header));
@@ -536,18 +558,18 @@ void KycOnboardingScreen::renderReadOnlyView()
     auto edit = [this] { promptEditProfile(); };
     const QColor accent = QColor::fromRgba(KycUi::green);
     column->addWidget(KycReview::section(
-        QStringLiteral("☺"), accent, QStringLiteral("PERSONAL INFORMATION"),
+        QStringLiteral("person"), accent, QStringLiteral("PERSONAL INFORMATION"),
         {KycReview::row(QStringLiteral("Full Legal Name"), s.fullName),
          KycReview::row(QStringLiteral("National ID Number"), s.nationalId),
          KycReview::row(QStringLiteral("Phone Number"), s.sessionPhone.isEmpty() ? s.lastRememberedPhone : s.sessionPhone),
          KycReview::row(QStringLiteral("Date of Birth"), s.dob), KycReview::row(QStringLiteral("Gender"), s.gender),
          KycReview::row(QStringLiteral("County"), s.county)},
         edit, QStringLiteral("kycProfileEditPersonal"), content));
-    column->addWidget(KycReview::section(QStringLiteral("⌂"), accent, QStringLiteral("COOPERATIVE AFFILIATION"),
+    column->addWidget(KycReview::section(QStringLiteral("home"), accent, QStringLiteral("COOPERATIVE AFFILIATION"),
                                          {KycReview::row(QStringLiteral("Cooperative Name"), s.coopName),
                                           KycReview::row(QStringLiteral("Member Number"), s.coopMemberNo)},
                                          edit, QStringLiteral("kycProfileEditCooperative"), content));
-    column->addWidget(KycReview::section(QStringLiteral("❀"), accent, QStringLiteral("AGRONOMIC PARAMETERS"),
+    column->addWidget(KycReview::section(QStringLiteral("eco"), accent, QStringLiteral("AGRONOMIC PARAMETERS"),
                                          {KycReview::row(QStringLiteral("Soil Type"), s.soilType),
                                           KycReview::row(QStringLiteral("Water Source"), s.waterSource),
                                           KycReview::row(QStringLiteral("Water Quality Status"), s.waterQuality)},
@@ -555,9 +577,9 @@ void KycOnboardingScreen::renderReadOnlyView()
     QList<QWidget *> plots = plotRows(content);
     if (plots.isEmpty())
         plots.append(KycUi::label(QStringLiteral("No farm plots registered yet."), 13, 400, KycUi::grey, content));
-    column->addWidget(KycReview::section(QStringLiteral("▦"), accent, QStringLiteral("MAPPED FARM PLOTS"), plots, {}, {}, content));
+    column->addWidget(KycReview::section(QStringLiteral("map"), accent, QStringLiteral("MAPPED FARM PLOTS"), plots, {}, {}, content));
     column->addWidget(KycReview::section(
-        QStringLiteral("§"), accent, QStringLiteral("EUDR LEGAL DECLARATIONS"),
+        QStringLiteral("gavel"), accent, QStringLiteral("EUDR LEGAL DECLARATIONS"),
         {KycReview::declarationRow(QStringLiteral("Deforestation-Free Declaration"), s.isDeforestationFree,
                                    QStringLiteral("Plots do not originate from land deforested after Dec 31, 2020.")),
          KycReview::declarationRow(QStringLiteral("Local Legality Compliance"), s.isLegalityCompliant,

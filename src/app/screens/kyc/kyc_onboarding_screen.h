@@ -69,6 +69,9 @@ Q_SIGNALS:
     void cooperativesLoaded();
 
 private:
+    // Takes away a warning notice whose condition has been met meanwhile (gender chosen,
+    // documents attached, a plot mapped, both declarations made).
+    void dismissSettledWarnings();
     void buildFrame();
     void render();
     void renderStepBar();
@@ -169,4 +172,6 @@ private:
     QVBoxLayout *m_mapBody = nullptr;
     QVBoxLayout *m_reviewBody = nullptr;
     bool m_updating = false;
+    // The step last drawn: a notice of one step does not follow the person to the next.
+    std::optional<int> m_renderedStep;
 };

@@ -2,9 +2,11 @@
 
 #include "screens/kyc/kyc_document_links.h"
 #include "screens/kyc/kyc_ui.h"
+#include "widgets/app_icon.h"
 #include "services/farmer/kyc_documents.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFrame>
@@ -27,7 +29,7 @@ QPixmap cropped(const QPixmap &source, int w, int h)
 
 } // namespace
 
-QFrame *section(const QString &glyph, const QColor &accent, const QString &title, const QList<QWidget *> &rows,
+QFrame *section(const QString &icon, const QColor &accent, const QString &title, const QList<QWidget *> &rows,
                 std::function<void()> onEdit, const QString &editName, QWidget *parent)
 {
     QFrame *card = KycUi::card(parent);
@@ -37,14 +39,15 @@ QFrame *section(const QString &glyph, const QColor &accent, const QString &title
     auto *head = new QHBoxLayout;
     QColor tint = accent;
     tint.setAlpha(40);
-    head->addWidget(KycUi::badge(glyph, accent, tint, 30, card));
+    head->addWidget(KycUi::iconBadge(icon, accent, tint, 30, card));
     QLabel *heading = KycUi::label(title, 12, 700, KycUi::grey, card);
     QFont f = heading->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     heading->setFont(f);
     head->addWidget(heading, 1);
     if (onEdit) {
-        QPushButton *edit = KycUi::textButton(QStringLiteral("✎ Edit"), card);
+        QPushButton *edit = KycUi::textButton(QStringLiteral("Edit"), card);
+        KycUi::setButtonIcon(edit, QStringLiteral("edit"), QColor::fromRgba(KycUi::green));
         edit->setObjectName(editName);
         QObject::connect(edit, &QPushButton::clicked, card, [onEdit] { onEdit(); });
         head->addWidget(edit);
@@ -80,14 +83,19 @@ QWidget *declarationRow(const QString &title, bool flag, const QString &descript
     w->setProperty("declared", flag);
     auto *line = new QHBoxLayout(w);
     line->setContentsMargins(0, 2, 0, 2);
-    line->addWidget(flag ? KycUi::badge(QStringLiteral("✓"), Qt::white, QColor::fromRgba(KycUi::green), 22, w)
-                         : KycUi::badge(QStringLiteral("✕"), Qt::white, QColor::fromRgba(KycUi::red), 22, w),
+    line->addWidget(flag ? KycUi::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(KycUi::green), 22, w)
+                         : KycUi::iconBadge(QStringLiteral("close"), Qt::white, QColor::fromRgba(KycUi::red), 22, w),
                     0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->addWidget(KycUi::label(title, 13, 700, KycUi::dark, w));
     texts->addWidget(KycUi::label(description, 12, 400, KycUi::grey, w));
     line->addLayout(texts, 1);
     return w;
+}
+
+QString displayName(const QString &path)
+{
+    return QUrl::fromPercentEncoding(KycDocuments::fileNameOf(path).toUtf8());
 }
 
 QString documentStatus(const QString &path)
@@ -106,7 +114,7 @@ QWidget *documentRow(const QString &label, const QString &path, QWidget *parent)
     line->setContentsMargins(0, 2, 0, 2);
     auto *texts = new QVBoxLayout;
     texts->addWidget(KycUi::label(label, 13, 600, KycUi::dark, w));
-    const QString name = KycDocuments::fileNameOf(path);
+    const QString name = displayName(path);
     if (!path.isEmpty() && !name.isEmpty()) {
         QLabel *file = KycUi::label(name, 12, 700, KycUi::grey, w);
         file->setWordWrap(false);
@@ -115,11 +123,14 @@ QWidget *documentRow(const QString &label, const QString &path, QWidget *parent)
         texts->addWidget(file);
     }
     line->addLayout(texts, 1);
+    line->addStretch(0);
     if (!path.isEmpty()) {
         auto *open = new QPushButton(w);
         open->setObjectName(QStringLiteral("kycDocumentThumbnail"));
         open->setFlat(true);
         open->setFixedSize(36, 36);
+        open->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; min-height: 0; padding: 0; }"));
+        open->setToolTip(QStringLiteral("Preview"));
         auto *inner = new QHBoxLayout(open);
         inner->setContentsMargins(2, 2, 2, 2);
         inner->addWidget(thumbnail(path, 32, open));
@@ -129,14 +140,14 @@ QWidget *documentRow(const QString &label, const QString &path, QWidget *parent)
     const QString status = documentStatus(path);
     QLabel *chip = nullptr;
     if (status == QLatin1String("Uploaded"))
-        chip = KycUi::chip(QStringLiteral("☁ Uploaded"), QColor::fromRgba(KycUi::green), QColor::fromRgba(KycUi::lightGreen), w);
+        chip = KycUi::chip(QStringLiteral("Uploaded"), QColor::fromRgba(KycUi::green), QColor::fromRgba(KycUi::lightGreen), w);
     else if (status == QLatin1String("Missing"))
-        chip = KycUi::chip(QStringLiteral("⊘ Missing"), QColor::fromRgba(KycUi::red), QColor::fromRgba(KycUi::lightRed), w);
+        chip = KycUi::chip(QStringLiteral("Missing"), QColor::fromRgba(KycUi::red), QColor::fromRgba(KycUi::lightRed), w);
     else
-        chip = KycUi::chip(QStringLiteral("⇡ Pending upload"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), w);
+        chip = KycUi::chip(QStringLiteral("Pending upload"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), w);
     chip->setObjectName(QStringLiteral("kycDocumentStatus"));
     chip->setProperty("status", status);
-    line->addWidget(chip);
+    line->addWidget(chip, 0, Qt::AlignVCenter);
     return w;
 }
 
@@ -158,16 +169,27 @@ QColor kindColour(const QString &extension)
 QLabel *kindBadge(const QString &extension, int size, QWidget *parent)
 {
     const QString e = extension.toLower();
-    QString glyph = QStringLiteral("FILE");
-    if (e == QLatin1String("pdf"))
-        glyph = QStringLiteral("PDF");
-    else if (e == QLatin1String("doc") || e == QLatin1String("docx") || e == QLatin1String("dox"))
-        glyph = QStringLiteral("DOC");
+    QString kind = QStringLiteral("FILE");
+    QString icon = QStringLiteral("file_image");
+    if (e == QLatin1String("pdf")) {
+        kind = QStringLiteral("PDF");
+        icon = QStringLiteral("picture_as_pdf");
+    } else if (e == QLatin1String("doc") || e == QLatin1String("docx") || e == QLatin1String("dox")) {
+        kind = QStringLiteral("DOC");
+        icon = QStringLiteral("description");
+    }
     QColor tint = kindColour(e);
     tint.setAlpha(40);
-    QLabel *b = KycUi::badge(glyph, kindColour(e), tint, size, parent);
+    // A file icon fits any badge size; a word in a circle did not.
+    auto *b = new QLabel(parent);
+    b->setFixedSize(size, size);
+    b->setAlignment(Qt::AlignCenter);
+    b->setPixmap(AppIcon::pixmap(icon, std::max(14, size * 3 / 5), kindColour(e)));
+    b->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: %5px;")
+                         .arg(tint.red()).arg(tint.green()).arg(tint.blue()).arg(tint.alpha())
+                         .arg(std::max(6, size / 4)));
     b->setObjectName(QStringLiteral("kycKindBadge"));
-    b->setProperty("kind", glyph);
+    b->setProperty("kind", kind);
     return b;
 }
 
@@ -215,7 +237,7 @@ void showPreview(QWidget *parent, const QString &path)
     dialog->setMaximumSize(520, 650);
     auto *column = new QVBoxLayout(dialog);
     const QString extension = KycDocuments::extensionOf(path);
-    const QString name = KycDocuments::fileNameOf(path);
+    const QString name = displayName(path);
     if (KycDocuments::isDocumentKind(extension)) {
         column->addWidget(kindBadge(extension, 88, dialog), 0, Qt::AlignHCenter);
         QLabel *file = KycUi::label(name, 15, 700, KycUi::dark, dialog);
@@ -230,10 +252,12 @@ void showPreview(QWidget *parent, const QString &path)
         QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
         column->addWidget(close);
     } else {
-        auto *close = new QPushButton(QStringLiteral("✕"), dialog);
+        auto *close = new QPushButton(dialog);
         close->setObjectName(QStringLiteral("kycPreviewClose"));
+        close->setToolTip(QStringLiteral("Close"));
+        close->setIcon(AppIcon::icon(QStringLiteral("close"), 18, Qt::white));
         close->setFixedSize(32, 32);
-        close->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,170); border-radius: 16px;"));
+        close->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0,0,0,170); border-radius: 16px; min-height: 0; padding: 0; }"));
         QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
         column->addWidget(close, 0, Qt::AlignRight);
         auto *image = new QLabel(dialog);

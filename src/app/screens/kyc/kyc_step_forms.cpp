@@ -5,6 +5,7 @@
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "widgets/field_errors.h"
 
 #include <QtCore/QDate>
 #include <QtWidgets/QCalendarWidget>
@@ -32,11 +33,14 @@ QLabel *errorLabel(const char *name, QWidget *parent)
     return label;
 }
 
-// Shows `message` under the field when `failed`; returns whether the value passed.
+// Shows `message` under the field when `failed` (and marks the field it belongs to);
+// returns whether the value passed.
 bool check(QLabel *error, bool failed, const QString &message)
 {
     error->setText(message);
     error->setVisible(failed);
+    if (auto *field = qobject_cast<QWidget *>(error->property("kvField").value<QObject *>()))
+        AppTheme::setError(field, failed);
     return !failed;
 }
 
@@ -63,6 +67,8 @@ QWidget *KycOnboardingScreen::fieldWithError(QLineEdit *field, QLabel *error, co
     column->addWidget(field);
     column->addWidget(error);
     error->setParent(w);
+    error->setProperty("kvField", QVariant::fromValue<QObject *>(field));
+    FieldErrors::clearWhenChanged(field, error);
     return w;
 }
 
@@ -103,11 +109,10 @@ QWidget *KycOnboardingScreen::buildPersonalStep()
     m_dob->setReadOnly(true);
     m_dobError = errorLabel("kycDobFieldError", page);
     QWidget *dobBlock = fieldWithError(m_dob, m_dobError, QStringLiteral("Date of Birth"), page);
-    auto *calendar = new QPushButton(QStringLiteral("▾"), m_dob);
+    QPushButton *calendar = KycUi::iconButton(QStringLiteral("calendar"), QColor::fromRgba(KycUi::green),
+                                              QStringLiteral("Choose date"), m_dob);
     calendar->setObjectName(QStringLiteral("kycDobPickerButton"));
-    AppTheme::setRole(calendar, AppTheme::Role::textButton);
-    calendar->setFlat(true);
-    calendar->setCursor(Qt::PointingHandCursor);
+    calendar->setFixedSize(36, 36);
     auto *inside = new QHBoxLayout(m_dob);
     inside->setContentsMargins(0, 0, 6, 0);
     inside->addStretch(1);

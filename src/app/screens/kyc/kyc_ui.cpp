@@ -1,8 +1,9 @@
 #include "screens/kyc/kyc_ui.h"
 
 #include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
 #include "widgets/button_caption.h"
-#include "widgets/toast_widget.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -14,11 +15,6 @@ namespace KycUi {
 
 namespace {
 
-NoticePlacement noticePlacement(int windowWidth)
-{
-    return {windowWidth >= 800 ? std::optional<int>(460) : std::nullopt, QMargins(15, 5, 15, 10)};
-}
-
 QString rgb(const QColor &c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
@@ -28,35 +24,12 @@ QString rgb(const QColor &c)
 
 QColor toneColour(Tone tone)
 {
-    switch (tone) {
-    case Tone::success:
-        return QColor(0x16, 0xA3, 0x4A);
-    case Tone::warning:
-        return QColor(0xD9, 0x77, 0x06);
-    case Tone::error:
-        return QColor(0xDC, 0x26, 0x26);
-    case Tone::neutral:
-        break;
-    }
-    return QColor(0x1F, 0x29, 0x37);
+    return AppSnackBar::toneColour(static_cast<AppSnackBar::Tone>(tone));
 }
 
 void showNotice(QWidget *context, const QString &text, Tone tone, std::chrono::milliseconds duration)
 {
-    if (!context)
-        return;
-    QWidget *window = context->window();
-    ToastWidget::dismissAll(window);
-    ToastStyle style;
-    style.background = toneColour(tone);
-    style.titleColour = Qt::white;
-    style.messageColour = Qt::white;
-    style.showIcon = false;
-    style.maxMessageLines = 2;
-    auto *bar = new ToastWidget(window, style, {}, text, &noticePlacement);
-    bar->setObjectName(QStringLiteral("kycNotice"));
-    bar->setProperty("tone", static_cast<int>(tone));
-    bar->showFor(duration);
+    AppSnackBar::showToned(context, text, static_cast<AppSnackBar::Tone>(tone), duration, QStringLiteral("kycNotice"));
 }
 
 QLabel *label(const QString &text, int pixelSize, int weight, QRgb colour, QWidget *parent)
@@ -119,6 +92,37 @@ QLabel *badge(const QString &glyph, const QColor &foreground, const QColor &back
     return l;
 }
 
+QLabel *iconBadge(const QString &icon, const QColor &foreground, const QColor &background, int size, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setAlignment(Qt::AlignCenter);
+    l->setFixedSize(size, size);
+    l->setPixmap(AppIcon::pixmap(icon, std::max(12, size * 11 / 20), foreground));
+    l->setProperty("kvIcon", icon);
+    l->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(rgb(background)).arg(size / 2));
+    return l;
+}
+
+QPushButton *iconButton(const QString &icon, const QColor &colour, const QString &tip, QWidget *parent)
+{
+    auto *b = new QPushButton(parent);
+    b->setIcon(AppIcon::icon(icon, 20, colour));
+    b->setIconSize(QSize(20, 20));
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setFixedSize(40, 40);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 20px; min-height: 0;"
+                                    " padding: 0; } QPushButton:hover { background: #F1F5F9; }"));
+    return b;
+}
+
+void setButtonIcon(QPushButton *button, const QString &icon, const QColor &colour)
+{
+    button->setIcon(AppIcon::icon(icon, 18, colour));
+    button->setIconSize(QSize(18, 18));
+}
+
 QLabel *chip(const QString &text, const QColor &foreground, const QColor &background, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -126,6 +130,8 @@ QLabel *chip(const QString &text, const QColor &foreground, const QColor &backgr
     f.setPixelSize(12);
     f.setBold(true);
     l->setFont(f);
+    // As wide as its word, never stretched across a row.
+    l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px;")
                          .arg(rgb(foreground), rgb(background)));
     return l;
@@ -164,13 +170,8 @@ QFrame *topBar(const QString &titleText, bool withBack, QWidget *parent, QLabel 
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 4, 12, 4);
     if (withBack) {
-        auto *button = new QPushButton(QStringLiteral("←"), bar);
+        QPushButton *button = iconButton(QStringLiteral("arrow_back"), QColor::fromRgba(dark), QStringLiteral("Back"), bar);
         button->setObjectName(QStringLiteral("topBarBackButton"));
-        AppTheme::setRole(button, AppTheme::Role::textButton);
-        button->setStyleSheet(QStringLiteral("QPushButton { padding: 0; font-size: 20px; }"));
-        button->setFlat(true);
-        button->setFixedSize(40, 40);
-        button->setToolTip(QStringLiteral("Back"));
         row->addWidget(button);
         if (back)
             *back = button;

@@ -32,6 +32,13 @@ QFrame *card(QWidget *parent = nullptr, const QColor &border = QColor(), int bor
 // A small round badge holding `glyph` (a short text such as "✓" or "PDF").
 QLabel *badge(const QString &glyph, const QColor &foreground, const QColor &background, int size,
               QWidget *parent = nullptr);
+// A small round badge holding the icon `icon` (an AppIcon name) in `foreground`.
+QLabel *iconBadge(const QString &icon, const QColor &foreground, const QColor &background, int size,
+                  QWidget *parent = nullptr);
+// A flat round button showing only an icon, with `tip` as its tooltip.
+QPushButton *iconButton(const QString &icon, const QColor &colour, const QString &tip, QWidget *parent = nullptr);
+// Puts `icon` before the button's caption.
+void setButtonIcon(QPushButton *button, const QString &icon, const QColor &colour);
 // A rounded chip label.
 QLabel *chip(const QString &text, const QColor &foreground, const QColor &background, QWidget *parent = nullptr);
 QPushButton *primaryButton(const QString &text, QWidget *parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "navigation/navigator.h"
 #include "screens/kyc/kyc_ui.h"
+#include "widgets/app_icon.h"
 #include "services/app_state.h"
 #include "widgets/safe_navigation.h"
 
@@ -22,11 +23,8 @@ PendingVerificationScreen::PendingVerificationScreen(AppState &state, QWidget *p
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QFrame *bar = KycUi::topBar(QString(), false, this, &m_title);
-    auto *swap = new QPushButton(QStringLiteral("⇄"), bar);
+    QPushButton *swap = KycUi::iconButton(QStringLiteral("swap"), QColor::fromRgba(KycUi::green), QStringLiteral("Switch Role"), bar);
     swap->setObjectName(QStringLiteral("pendingSwitchRoleAction"));
-    swap->setToolTip(QStringLiteral("Switch Role"));
-    swap->setFlat(true);
-    swap->setFixedSize(40, 40);
     connect(swap, &QPushButton::clicked, this, [this] { switchRole(); });
     bar->layout()->addWidget(swap);
     column->addWidget(bar);
@@ -86,9 +84,9 @@ QWidget *PendingVerificationScreen::buildTimelineItem(const QString &title, cons
     row->setContentsMargins(0, 0, 0, 0);
     auto *markerColumn = new QVBoxLayout;
     markerColumn->setSpacing(0);
-    QLabel *marker = completed ? KycUi::badge(QStringLiteral("✓"), Qt::white, QColor::fromRgba(KycUi::green), 26, w)
-                     : isCurrent ? KycUi::badge(QStringLiteral("⟳"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), 26, w)
-                                 : KycUi::badge(QStringLiteral("○"), QColor::fromRgba(KycUi::grey), QColor::fromRgba(KycUi::lightGrey), 26, w);
+    QLabel *marker = completed ? KycUi::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(KycUi::green), 26, w)
+                     : isCurrent ? KycUi::iconBadge(QStringLiteral("sync"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), 26, w)
+                                 : KycUi::iconBadge(QStringLiteral("radio_unchecked"), QColor::fromRgba(KycUi::grey), QColor::fromRgba(KycUi::lightGrey), 26, w);
     markerColumn->addWidget(marker, 0, Qt::AlignHCenter);
     if (!isLast) {
         auto *line = new QFrame(w);
@@ -114,8 +112,8 @@ void PendingVerificationScreen::render()
     KycUi::clearLayout(m_body);
     QWidget *parent = m_body->parentWidget();
 
-    QLabel *badge = rejected ? KycUi::badge(QStringLiteral("⚠"), QColor::fromRgba(KycUi::red), QColor::fromRgba(KycUi::lightRed), 84, parent)
-                             : KycUi::badge(QStringLiteral("⧗"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), 84, parent);
+    QLabel *badge = rejected ? KycUi::iconBadge(QStringLiteral("warning"), QColor::fromRgba(KycUi::red), QColor::fromRgba(KycUi::lightRed), 84, parent)
+                             : KycUi::iconBadge(QStringLiteral("hourglass"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), 84, parent);
     badge->setObjectName(QStringLiteral("pendingStatusBadge"));
     badge->setProperty("rejected", rejected);
     m_body->addWidget(badge, 0, Qt::AlignHCenter);
@@ -139,7 +137,11 @@ void PendingVerificationScreen::render()
             box->setObjectName(QStringLiteral("pendingOfficerNote"));
             box->setStyleSheet(QStringLiteral("QFrame#pendingOfficerNote { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 12px; }"));
             auto *boxColumn = new QVBoxLayout(box);
-            boxColumn->addWidget(KycUi::label(QStringLiteral("ⓘ Compliance Officer Note:"), 13, 700, KycUi::red, box));
+            auto *noteHead = new QHBoxLayout;
+            noteHead->setSpacing(6);
+            noteHead->addWidget(AppIcon::label(QStringLiteral("info"), 16, QColor::fromRgba(KycUi::red), box));
+            noteHead->addWidget(KycUi::label(QStringLiteral("Compliance Officer Note:"), 13, 700, KycUi::red, box), 1);
+            boxColumn->addLayout(noteHead);
             boxColumn->addWidget(KycUi::label(note.toString(), 13, 400, KycUi::dark, box));
             m_body->addWidget(box);
         }
@@ -159,11 +161,13 @@ void PendingVerificationScreen::render()
                                             QStringLiteral("Credit line & commercial features unlocked"), false, false, true, card));
     m_body->addWidget(card);
 
-    QPushButton *check = KycUi::primaryButton(QStringLiteral("⟳ Check Verification Status"), parent);
+    QPushButton *check = KycUi::primaryButton(QStringLiteral("Check Verification Status"), parent);
+    KycUi::setButtonIcon(check, QStringLiteral("refresh"), Qt::white);
     check->setObjectName(QStringLiteral("pendingCheckStatusButton"));
     connect(check, &QPushButton::clicked, this, [this] { checkVerificationStatus(); });
     m_body->addWidget(check);
-    QPushButton *swap = KycUi::secondaryButton(QStringLiteral("⇄ Switch Role or Register Farmer"), parent);
+    QPushButton *swap = KycUi::secondaryButton(QStringLiteral("Switch Role or Register Farmer"), parent);
+    KycUi::setButtonIcon(swap, QStringLiteral("swap"), QColor::fromRgba(KycUi::green));
     swap->setObjectName(QStringLiteral("pendingSwitchRoleButton"));
     connect(swap, &QPushButton::clicked, this, [this] { switchRole(); });
     m_body->addWidget(swap);

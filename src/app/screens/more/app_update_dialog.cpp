@@ -155,10 +155,10 @@ void AppUpdateDialog::render()
     m_bytes->setText(formatMegabytes(m_received) + QStringLiteral(" / ") + formatMegabytes(m_total));
     m_downloadingText->setVisible(m_downloading);
     m_errorLabel->setVisible(m_error.has_value());
-    m_errorLabel->setText(m_error ? QStringLiteral("\u26A0 ") + *m_error : QString());
+    m_errorLabel->setText(m_error ? *m_error : QString());
     m_later->setVisible(!isCritical() && !m_downloading);
     m_main->setEnabled(!m_downloading);
-    m_main->setText(m_downloading ? QStringLiteral("\u21BB") : m_error ? QStringLiteral("Retry Update")
+    m_main->setText(m_downloading ? QStringLiteral("Downloading…") : m_error ? QStringLiteral("Retry Update")
                                                                         : QStringLiteral("Update Now"));
 }
 

@@ -1,7 +1,7 @@
 #include "screens/more/more_components.h"
 
 #include "theme/app_theme.h"
-#include "widgets/shell/shell_icon.h"
+#include "widgets/app_icon.h"
 
 #include <QtCore/QHash>
 #include <QtGui/QFontMetrics>
@@ -15,50 +15,14 @@
 
 namespace MoreIcon {
 
-namespace {
-const QHash<QString, QString> &ownGlyphs()
-{
-    static const QHash<QString, QString> table = {
-        {QStringLiteral("language"), QStringLiteral("\u2641")},   {QStringLiteral("fingerprint"), QStringLiteral("\u25CE")},
-        {QStringLiteral("phone"), QStringLiteral("\u260E")},      {QStringLiteral("privacy"), QStringLiteral("\u26E8")},
-        {QStringLiteral("shield"), QStringLiteral("\u26E8")},     {QStringLiteral("fact_check"), QStringLiteral("\u2611")},
-        {QStringLiteral("warehouse"), QStringLiteral("\u2302")},  {QStringLiteral("hub"), QStringLiteral("\u2B22")},
-        {QStringLiteral("badge"), QStringLiteral("\u25A3")},      {QStringLiteral("cake"), QStringLiteral("\u2605")},
-        {QStringLiteral("water"), QStringLiteral("\u2248")},      {QStringLiteral("business"), QStringLiteral("\u25A5")},
-        {QStringLiteral("gavel"), QStringLiteral("\u2696")},      {QStringLiteral("forest"), QStringLiteral("\u2663")},
-        {QStringLiteral("system_update"), QStringLiteral("\u21E9")}, {QStringLiteral("info"), QStringLiteral("\u2139")},
-        {QStringLiteral("refresh"), QStringLiteral("\u21BB")},    {QStringLiteral("wifi"), QStringLiteral("\u25C9")},
-        {QStringLiteral("wifi_off"), QStringLiteral("\u25CC")},   {QStringLiteral("edit"), QStringLiteral("\u270E")},
-        {QStringLiteral("edit_document"), QStringLiteral("\u270D")}, {QStringLiteral("error"), QStringLiteral("\u26A0")},
-        {QStringLiteral("check"), QStringLiteral("\u2713")},      {QStringLiteral("update"), QStringLiteral("\u21BB")},
-    };
-    return table;
-}
-} // namespace
-
 QPixmap pixmap(const QString &name, int size, const QColor &color)
 {
-    const auto it = ownGlyphs().constFind(name);
-    if (it == ownGlyphs().constEnd())
-        return ShellIcon::pixmap(name, size, color);
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(qMax(6, int(size * 0.82)));
-    p.setFont(font);
-    p.setPen(color);
-    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, it.value());
-    return pm;
+    return AppIcon::pixmap(name, size, color);
 }
 
 QLabel *label(const QString &name, int size, const QColor &color, QWidget *parent)
 {
-    auto *l = new QLabel(parent);
-    l->setPixmap(pixmap(name, size, color));
-    l->setFixedSize(size, size);
-    return l;
+    return AppIcon::label(name, size, color, parent);
 }
 
 } // namespace MoreIcon

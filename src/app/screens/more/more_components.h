@@ -9,7 +9,7 @@
 class QLabel;
 class QVBoxLayout;
 
-// Symbols of the More screen, drawn from the bundled font like the shell's icons.
+// Symbols of the More screen: the application's SVG icons (AppIcon).
 namespace MoreIcon {
 QPixmap pixmap(const QString &name, int size, const QColor &color);
 QLabel *label(const QString &name, int size, const QColor &color, QWidget *parent = nullptr);

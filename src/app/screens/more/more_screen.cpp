@@ -4,6 +4,7 @@
 #include "navigation/navigator.h"
 #include "screens/more/app_update_dialog.h"
 #include "screens/more/more_components.h"
+#include "widgets/app_icon.h"
 #include "screens/more/more_sheets.h"
 #include "services/app_state.h"
 #include "services/more/exporter_more_profile.h"
@@ -45,17 +46,6 @@ QString roleTitle(UserRole role)
     case UserRole::aggregator: return QStringLiteral("Aggregator");
     case UserRole::agrovet: return QStringLiteral("Agrovet Operator");
     case UserRole::exporter: return QStringLiteral("Exporter");
-    }
-    return {};
-}
-
-QString roleMark(UserRole role)
-{
-    switch (role) {
-    case UserRole::farmer: return QStringLiteral("🌱");
-    case UserRole::aggregator: return QStringLiteral("📦");
-    case UserRole::agrovet: return QStringLiteral("🏪");
-    case UserRole::exporter: return QStringLiteral("🚢");
     }
     return {};
 }
@@ -120,7 +110,7 @@ MoreScreen::MoreScreen(AppState &state, AppUpdateNotifier *updates, QWidget *par
     m_scroll = named(new QScrollArea(this), QStringLiteral("moreScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); // no bar with nothing to scroll
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #F1F5F9; } #morePageHost { background: #F1F5F9; }"));
     outer->addWidget(m_scroll, 1);
 
@@ -287,8 +277,11 @@ QWidget *MoreScreen::buildProfileSection(QWidget *parent, const MoreMenuControll
     QString title = L10n::tr(section.titleKey);
     if (title == section.titleKey)
         title = section.fallbackTitle;
-    auto *toggle = named(new QPushButton(m_detailsExpanded ? QStringLiteral("Hide \u2303") : QStringLiteral("Show \u2304")),
+    auto *toggle = named(new QPushButton(m_detailsExpanded ? QStringLiteral("Hide") : QStringLiteral("Show")),
                          QStringLiteral("moreDetailsToggle"));
+    toggle->setIcon(AppIcon::icon(m_detailsExpanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), 16,
+                                  MoreColors::green));
+    toggle->setLayoutDirection(Qt::RightToLeft); // the chevron after the word
     toggle->setFlat(true);
     toggle->setCursor(Qt::PointingHandCursor);
     toggle->setStyleSheet(QStringLiteral("QPushButton { color: #15803D; font-weight: 700; border: none; "
@@ -312,7 +305,7 @@ QWidget *MoreScreen::buildProfileSection(QWidget *parent, const MoreMenuControll
     rows->setSpacing(0);
     switch (details.kind) {
     case MoreProfileDetails::Kind::loading: {
-        auto *spinner = named(new QLabel(QStringLiteral("\u21BB Loading…"), body), QStringLiteral("moreDetailsLoading"));
+        auto *spinner = named(new QLabel(QStringLiteral("Loading…"), body), QStringLiteral("moreDetailsLoading"));
         spinner->setAlignment(Qt::AlignCenter);
         spinner->setStyleSheet(QStringLiteral("color: #15803D; padding: 18px;"));
         rows->addWidget(spinner);
@@ -377,7 +370,7 @@ QWidget *MoreScreen::buildSettingsSection(QWidget *parent, const MoreMenuControl
         bool chevron = true;
         if (item.id == QLatin1String("settings.language")) {
             const MoreLanguageOption option = MoreLanguageOption::byName(m_state.language);
-            trailing = moreValueText(option.flag + QLatin1Char(' ') + m_state.language, MoreColors::grey);
+            trailing = moreValueText(option.code + QStringLiteral("  ") + m_state.language, MoreColors::grey);
             chevron = false;
         } else if (item.id == QLatin1String("settings.biometric")) {
             auto *toggle = named(new MoreSwitch(m_state.isBiometricEnabled), QStringLiteral("moreBiometricSwitch"));
@@ -385,7 +378,7 @@ QWidget *MoreScreen::buildSettingsSection(QWidget *parent, const MoreMenuControl
             trailing = toggle;
             chevron = false;
         } else if (item.id == QLatin1String("settings.switch_role")) {
-            trailing = moreChip(roleMark(m_state.currentRole) + QLatin1Char(' ') + roleLabel(m_state.currentRole),
+            trailing = moreChip(roleLabel(m_state.currentRole),
                                 MoreColors::green, MoreColors::paleGreen);
         }
         addItemTile(card, item, trailing, chevron, i == items.size() - 1);
@@ -439,7 +432,8 @@ QWidget *MoreScreen::buildSyncSection(QWidget *parent, const MoreMenuController 
         return card;
     const int unsynced = m_state.totalUnsyncedCount();
     card->addRow(named(new InfoTile(QStringLiteral("history"), trKey("pending_sync"),
-                                    unsynced < 1 ? QStringLiteral("All synced") : QString::number(unsynced) + QStringLiteral(" items"),
+                                    unsynced < 1 ? QStringLiteral("All synced")
+                                                  : QString::number(unsynced) + (unsynced == 1 ? QStringLiteral(" item") : QStringLiteral(" items")),
                                     unsynced < 1 ? MoreColors::green : MoreColors::amber, false, card),
                        QStringLiteral("moreInfo_pending")));
     const QList<MoreMenuItem> items = controller.syncItems();
@@ -460,7 +454,7 @@ QWidget *MoreScreen::buildComplianceSection(QWidget *parent, const MoreMenuContr
                 eudr = item;
         }
         card->addRow(new MoreSectionHeader(eudr.icon, L10n::tr(eudr.labelKey), nullptr, card), false);
-        auto declared = [](bool yes) { return yes ? QStringLiteral("Declared ✓") : QStringLiteral("Not declared"); };
+        auto declared = [](bool yes) { return yes ? QStringLiteral("Declared") : QStringLiteral("Not declared"); };
         card->addRow(named(new InfoTile(QStringLiteral("forest"), QStringLiteral("Deforestation-Free"),
                                         declared(m_state.isDeforestationFree),
                                         m_state.isDeforestationFree ? MoreColors::green : MoreColors::grey, false, card),
@@ -496,7 +490,7 @@ QWidget *MoreScreen::buildAboutSection(QWidget *parent, const MoreMenuController
         trailing = named(moreChip(QStringLiteral("v") + shown + QStringLiteral(" available"), Qt::white, MoreColors::green),
                          QStringLiteral("moreUpdateChip"));
     } else if (m_updates && m_updates->isLoading()) {
-        trailing = named(moreValueText(QStringLiteral("\u21BB"), MoreColors::green), QStringLiteral("moreUpdateSpinner"));
+        trailing = named(AppIcon::label(QStringLiteral("refresh"), 18, MoreColors::green), QStringLiteral("moreUpdateSpinner"));
     } else {
         chevron = true;
     }
@@ -519,7 +513,9 @@ QWidget *MoreScreen::buildLockButton(QWidget *parent)
     auto *holder = new QWidget(parent);
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 6, 0, 0);
-    m_lockButton = named(new QPushButton(QStringLiteral("\u23FB  Lock / Sign out"), holder), QStringLiteral("moreLockButton"));
+    m_lockButton = named(new QPushButton(QStringLiteral("Lock / Sign out"), holder), QStringLiteral("moreLockButton"));
+    m_lockButton->setIcon(AppIcon::icon(QStringLiteral("lock"), 18, MoreColors::red));
+    m_lockButton->setIconSize(QSize(18, 18));
     m_lockButton->setCursor(Qt::PointingHandCursor);
     m_lockButton->setStyleSheet(QStringLiteral("QPushButton { color: #DC2626; background: white; border: 1.5px solid #FCA5A5; "
                                                "border-radius: 16px; min-height: 50px; font-weight: 700; font-size: 15px; }"));

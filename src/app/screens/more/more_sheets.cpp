@@ -1,4 +1,5 @@
 #include "screens/more/more_sheets.h"
+#include "widgets/app_icon.h"
 
 #include "screens/more/more_components.h"
 #include "widgets/button_caption.h"
@@ -7,14 +8,14 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollArea>
 
 #include <memory>
 
 QList<MoreLanguageOption> MoreLanguageOption::all()
 {
-    return {{QStringLiteral("EN"), QStringLiteral("English"), QStringLiteral("🇬🇧")},
-            {QStringLiteral("SW"), QStringLiteral("Kiswahili"), QStringLiteral("🇰🇪")}};
+    return {{QStringLiteral("EN"), QStringLiteral("English")}, {QStringLiteral("SW"), QStringLiteral("Kiswahili")}};
 }
 
 MoreLanguageOption MoreLanguageOption::byName(const QString &name)
@@ -92,7 +93,7 @@ void showLegal(QWidget *context, const QString &title, const QString &text)
             auto *column = new QVBoxLayout(panel);
             column->setSpacing(12);
             auto *row = new QHBoxLayout();
-            row->addWidget(MoreIcon::label(QStringLiteral("gavel"), 22, MoreColors::green, panel));
+            row->addWidget(MoreIcon::label(QStringLiteral("shield"), 22, MoreColors::green, panel));
             auto *heading = new QLabel(title, panel);
             heading->setObjectName(QStringLiteral("legalTitle"));
             heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"));
@@ -105,7 +106,13 @@ void showLegal(QWidget *context, const QString &title, const QString &text)
             auto *scroll = new QScrollArea(panel);
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidget(wrapped(text, "legalText", QStringLiteral("color: #334155; font-size: 14px;"), scroll));
+            // The text starts at the top of its area, as a document reads; the label is not
+            // stretched to the area's height with its lines floating in the middle.
+            QLabel *legalText = wrapped(text, "legalText", QStringLiteral("color: #334155; font-size: 14px; background: transparent;"), scroll);
+            legalText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            scroll->setWidget(legalText);
+            scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+            scroll->viewport()->setAutoFillBackground(false);
             column->addWidget(scroll, 1);
             auto *close = fullButton(QStringLiteral("Close"), "legalClose", QStringLiteral("#15803D"), panel);
             QObject::connect(close, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
@@ -130,7 +137,14 @@ void showLanguagePicker(QWidget *context, const QString &current, std::function<
             button->setObjectName(QStringLiteral("languageOption_") + option.code);
             button->setCheckable(true);
             button->setChecked(selected);
-            button->setText(option.flag + QStringLiteral("   ") + option.name + (selected ? QStringLiteral("   ✓") : QString()));
+            // The language's code stands where a flag would: a language is no country.
+            button->setText(option.code + QStringLiteral("   ") + option.name);
+            if (selected) {
+                auto *inside = new QHBoxLayout(button);
+                inside->setContentsMargins(0, 0, 14, 0);
+                inside->addStretch(1);
+                inside->addWidget(AppIcon::label(QStringLiteral("check"), 18, QColor(0x15, 0x80, 0x3D), button));
+            }
             button->setStyleSheet(
                 QStringLiteral("QPushButton { text-align: left; padding: 12px 16px; border-radius: 14px; font-size: 15px; "
                                "background: white; color: %1; border: %2; font-weight: %3; }")

@@ -11,7 +11,6 @@ class QWidget;
 struct MoreLanguageOption {
     QString code;
     QString name;
-    QString flag;
 
     static QList<MoreLanguageOption> all();
     // The option of that name; English when none has it.

@@ -43,7 +43,8 @@ CurrentView currentView(const AppState &state, UserRole role)
         return {WorkstationViews::agrovetInfo(state.agrovetDesktopView),
                 WorkstationViews::agrovetPage(state.agrovetDesktopView), int(state.agrovetDesktopHistory.size())};
     case UserRole::aggregator:
-        return {WorkstationViews::aggregatorInfo(state.aggregatorDesktopView),
+        return {state.isPrimaryDryMillFacility() ? WorkstationViews::dryMillInfo(state.aggregatorDesktopView)
+                                                 : WorkstationViews::aggregatorInfo(state.aggregatorDesktopView),
                 WorkstationViews::aggregatorPage(state.aggregatorDesktopView, state.aggregatorDesktopViewArguments,
                                                  state.activePrimaryFacilityType, state.isProcessorApproved()),
                 int(state.aggregatorDesktopHistory.size())};
@@ -76,7 +77,8 @@ DesktopWorkstation::DesktopWorkstation(AppState &state, UserRole role, QWidget *
         buildHeader();
         column->addWidget(m_header);
     }
-    m_pane = new ShellPageHost(m_state, currentView(m_state, m_role).page, this);
+    const CurrentView first = currentView(m_state, m_role);
+    m_pane = new ShellPageHost(m_state, first.page, this, ShellPageHost::Placement::shell, first.info.label);
     m_pane->setObjectName(QStringLiteral("workstationPane"));
     column->addWidget(m_pane, 1);
     refresh();
@@ -179,6 +181,7 @@ void DesktopWorkstation::refresh()
         m_pendingChip->setVisible(pending > 0);
         m_pendingChip->setText(QString::number(pending) + QStringLiteral(" Pending Sync"));
     }
+    m_pane->setTitle(view.info.label);
     m_pane->setPage(view.page);
 }
 

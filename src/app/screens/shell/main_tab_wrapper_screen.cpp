@@ -10,6 +10,7 @@
 #include "screens/shell/shell_page_host.h"
 #include "screens/shell/sidebar_tree.h"
 #include "services/app_state.h"
+#include "services/desktop_views.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/nav_bars.h"
 #include "widgets/shell/shell_icon.h"
@@ -48,6 +49,18 @@ QList<NavDestination> destinationsFor(const AppState &state)
         out.append(destination);
     }
     return out;
+}
+
+// The rail marks the tab of the view the workstation shows. At a dry mill the starting
+// view and a few others are shown as the hulling runs, so the mark follows that view
+// rather than the stored tab index.
+int railIndex(const AppState &state)
+{
+    const int stored = RoleRouter::clampedIndex(state.tabIndex);
+    if (!RoleRouter::isDryMill(state))
+        return stored;
+    const AggregatorDesktopView shown = DesktopViews::dryMillReplacement(state.aggregatorDesktopView);
+    return DesktopViews::aggregatorTabForView(shown, true).value_or(stored);
 }
 
 } // namespace
@@ -116,6 +129,7 @@ void MainTabWrapperScreen::rebuild()
     m_tree = nullptr;
     m_pendingPill = nullptr;
     m_pendingText = nullptr;
+    m_pendingCount = nullptr;
     m_workstation = nullptr;
 
     m_body = new QWidget(this);
@@ -150,8 +164,11 @@ void MainTabWrapperScreen::buildPhone(QWidget *host)
     column->setSpacing(0);
     m_stack = new QStackedWidget(host);
     m_stack->setObjectName(QStringLiteral("shellTabStack"));
-    for (const ShellPage &page : RoleRouter::tabScreens(m_state)) {
-        auto *pageHost = new ShellPageHost(m_state, page, m_stack);
+    const QList<RoleTab> tabs = RoleRouter::tabsFor(m_state);
+    const QList<ShellPage> pages = RoleRouter::tabScreens(m_state);
+    for (int i = 0; i < pages.size(); ++i) {
+        const QString title = i < tabs.size() ? L10n::tr(tabs.at(i).label) : QString();
+        auto *pageHost = new ShellPageHost(m_state, pages.at(i), m_stack, ShellPageHost::Placement::shell, title);
         m_stack->addWidget(pageHost);
         m_tabHosts.append(pageHost);
     }
@@ -184,7 +201,7 @@ void MainTabWrapperScreen::buildDesktop(QWidget *host, bool wide)
     m_sidebar->setFixedWidth(wide ? kTreeSidebarWidth : kRailSidebarWidth);
     m_sidebar->setStyleSheet(QStringLiteral("#shellSidebar { background: #FFFFFF; }"));
     auto *column = new QVBoxLayout(m_sidebar);
-    column->setContentsMargins(wide ? 12 : 4, 12, wide ? 12 : 4, 12);
+    column->setContentsMargins(wide ? 12 : 2, 12, wide ? 12 : 2, 12);
     column->setSpacing(10);
     m_identity = new DesktopSidebarIdentity(m_state, m_state.currentRole, wide, m_sidebar);
     column->addWidget(m_identity);
@@ -225,8 +242,19 @@ QWidget *MainTabWrapperScreen::buildFooter(QWidget *parent, bool wide)
     pillRow->setSpacing(6);
     auto *pillIcon = new QLabel(pill);
     pillIcon->setPixmap(ShellIcon::pixmap(QStringLiteral("sync_problem"), 16, QColor(0xB4, 0x53, 0x09)));
-    pillRow->addWidget(pillIcon, 0, wide ? Qt::Alignment() : Qt::AlignHCenter);
-    if (wide) {
+    if (!wide)
+        pillRow->addStretch(1);
+    pillRow->addWidget(pillIcon);
+    if (!wide) {
+        // The rail's pill keeps the count beside its icon: the icon alone says nothing.
+        m_pendingCount = new QLabel(pill);
+        m_pendingCount->setObjectName(QStringLiteral("footerPendingCount"));
+        m_pendingCount->setStyleSheet(QStringLiteral("color: #B45309; font-size: 12px; font-weight: 700;"));
+        pillRow->addWidget(m_pendingCount);
+        pillRow->addStretch(1);
+        pillRow->setContentsMargins(4, 6, 4, 6);
+        pillRow->setSpacing(3);
+    } else {
         m_pendingText = new QLabel(pill);
         m_pendingText->setObjectName(QStringLiteral("footerPendingText"));
         m_pendingText->setStyleSheet(QStringLiteral("color: #B45309; font-size: 12px; font-weight: 600;"));
@@ -242,7 +270,14 @@ QWidget *MainTabWrapperScreen::buildFooter(QWidget *parent, bool wide)
     switchRole->setIcon(ShellIcon::icon(QStringLiteral("switch_account"), 18, QColor(0x15, 0x80, 0x3D)));
     switchRole->setIconSize(QSize(18, 18));
     if (wide) {
-        switchRole->setText(QStringLiteral("Switch Role  ") + ShellIcon::glyph(QStringLiteral("chevron_right")));
+        switchRole->setText(QStringLiteral("Switch Role"));
+        auto *inside = new QHBoxLayout(switchRole);
+        inside->setContentsMargins(0, 0, 10, 0);
+        inside->addStretch(1);
+        auto *chevron = new QLabel(switchRole);
+        chevron->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_right"), 16, QColor(0x15, 0x80, 0x3D)));
+        chevron->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        inside->addWidget(chevron);
         switchRole->setStyleSheet(QStringLiteral("QPushButton#switchRoleButton { background: #F0FDF4; color: #15803D;"
                                                  " border: 1px solid #BBF7D0; border-radius: 12px; padding: 8px 12px;"
                                                  " text-align: left; font-weight: 600; min-height: 0; }"));
@@ -264,7 +299,10 @@ void MainTabWrapperScreen::refreshFooter()
 {
     const int pending = m_state.totalUnsyncedCount();
     m_pendingPill->setVisible(pending > 0);
-    m_pendingPill->setToolTip(QString::number(pending) + QStringLiteral(" pending items to sync"));
+    m_pendingPill->setToolTip(QString::number(pending)
+                              + (pending == 1 ? QStringLiteral(" pending item to sync") : QStringLiteral(" pending items to sync")));
+    if (m_pendingCount)
+        m_pendingCount->setText(pending > 99 ? QStringLiteral("99+") : QString::number(pending));
     if (m_pendingText)
         m_pendingText->setText(QFontMetrics(m_pendingText->font())
                                    .elidedText(QString::number(pending) + QStringLiteral(" pending sync"),
@@ -276,7 +314,7 @@ void MainTabWrapperScreen::refreshDesktop()
     if (m_tree)
         m_tree->setEntries(SidebarTree::build(m_state, m_state.currentRole, m_state.totalUnsyncedCount()));
     if (m_rail)
-        m_rail->setDestinations(destinationsFor(m_state), RoleRouter::clampedIndex(m_state.tabIndex));
+        m_rail->setDestinations(destinationsFor(m_state), railIndex(m_state));
     refreshFooter();
     m_workstation->refresh();
 }

@@ -87,5 +87,6 @@ private:
     SidebarTreeView *m_tree = nullptr;
     QWidget *m_pendingPill = nullptr;
     QLabel *m_pendingText = nullptr;
+    QLabel *m_pendingCount = nullptr;
     DesktopWorkstation *m_workstation = nullptr;
 };

@@ -93,8 +93,8 @@ void addGoBack(QList<NoticeButton> &buttons, ShellPageHost *host)
 
 } // namespace
 
-ShellPageHost::ShellPageHost(AppState &state, ShellPage page, QWidget *parent, Placement placement)
-    : QWidget(parent), m_state(state), m_page(std::move(page)), m_placement(placement)
+ShellPageHost::ShellPageHost(AppState &state, ShellPage page, QWidget *parent, Placement placement, QString title)
+    : QWidget(parent), m_state(state), m_page(std::move(page)), m_title(std::move(title)), m_placement(placement)
 {
     setObjectName(QStringLiteral("shellPageHost"));
     m_layout = new QVBoxLayout(this);
@@ -141,6 +141,15 @@ void ShellPageHost::evaluate()
         rebuild(next);
 }
 
+void ShellPageHost::setTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    if (m_shown == Shown::unavailable)
+        rebuild(m_shown);
+}
+
 void ShellPageHost::setPage(const ShellPage &page)
 {
     if (page == m_page)
@@ -167,11 +176,11 @@ void ShellPageHost::rebuild(Shown shown)
         next = PageRegistry::build(m_page.pageClass, m_page.values, this);
         if (!next) {
             m_shown = Shown::unavailable;
-            next = new UnavailablePage(m_page.pageClass, m_page.pageClass, this);
+            next = new UnavailablePage(m_page.pageClass, m_page.pageClass, this, m_title);
         }
         break;
     case Shown::unavailable:
-        next = new UnavailablePage(m_page.pageClass, m_page.pageClass, this);
+        next = new UnavailablePage(m_page.pageClass, m_page.pageClass, this, m_title);
         break;
     case Shown::processingLock:
         next = buildProcessingLock();

@@ -25,13 +25,17 @@ public:
     // route's lock pages add "Go back", which leaves the route.
     enum class Placement { shell, route };
 
-    ShellPageHost(AppState &state, ShellPage page, QWidget *parent = nullptr, Placement placement = Placement::shell);
+    ShellPageHost(AppState &state, ShellPage page, QWidget *parent = nullptr, Placement placement = Placement::shell,
+                  QString title = QString());
 
     // The page of a gated named route inside its gate.
     static ShellPageHost *forRoute(AppState &state, const RouteTable::RouteEntry &entry, const QVariantMap &values,
                                    QWidget *parent = nullptr);
 
     void setPage(const ShellPage &page);
+    // The label the person knows the page by (a view's or a tab's); the unavailable page
+    // names the place by it.
+    void setTitle(const QString &title);
     const ShellPage &page() const { return m_page; }
     Shown shown() const { return m_shown; }
     Placement placement() const { return m_placement; }
@@ -47,6 +51,7 @@ private:
 
     AppState &m_state;
     ShellPage m_page;
+    QString m_title;
     Placement m_placement;
     Shown m_shown = Shown::page;
     QWidget *m_content = nullptr;

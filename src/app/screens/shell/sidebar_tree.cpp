@@ -346,7 +346,9 @@ QColor orange() { return QColor(0xEA, 0x58, 0x0C); }
 QList<SidebarEntry> buildDryMill(AppState &state, int pending)
 {
     AppState *s = &state;
-    const AV current = state.aggregatorDesktopView;
+    // The entry of the view the workstation shows: at a dry mill the starting view and a
+    // few others are shown as the hulling runs.
+    const AV current = DesktopViews::dryMillReplacement(state.aggregatorDesktopView);
     const bool approved = state.isProcessorApproved();
     const AppState::ProcessingHubCounts &c = state.processingHubCounts;
     const auto item = [&](const char *icon, const char *label, bool selected, std::function<void(QWidget *)> press) {
@@ -514,6 +516,45 @@ SidebarTreeView::SidebarTreeView(QWidget *parent) : QScrollArea(parent)
                                  " QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 3px; min-height: 24px; }"
                                  " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
     viewport()->setStyleSheet(QStringLiteral("background: #FFFFFF;"));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { trimToWholeEntries(); });
+}
+
+void SidebarTreeView::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    trimToWholeEntries();
+}
+
+bool SidebarTreeView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        QMetaObject::invokeMethod(this, [this] { trimToWholeEntries(); }, Qt::QueuedConnection);
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void SidebarTreeView::trimToWholeEntries()
+{
+    if (m_trimming || !m_content)
+        return;
+    m_trimming = true;
+    const int full = height() - 2 * frameWidth();
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + full;
+    int gap = 0;
+    for (QWidget *child : m_content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isHidden())
+            continue;
+        const QRect r = child->geometry();
+        if (r.top() < bottom && r.bottom() >= bottom) {
+            gap = bottom - r.top();
+            break;
+        }
+    }
+    if (gap > full / 2)
+        gap = 0; // a taller entry than half the tree: showing part of it beats showing nothing
+    if (viewportMargins().bottom() != gap)
+        setViewportMargins(0, 0, 0, gap);
+    m_trimming = false;
 }
 
 void SidebarTreeView::setEntries(const QList<SidebarEntry> &entries)
@@ -534,6 +575,7 @@ void SidebarTreeView::setEntries(const QList<SidebarEntry> &entries)
     const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
     setWidget(content); // deletes the previous content
     m_content = content;
+    content->installEventFilter(this);
     if (verticalScrollBar())
         verticalScrollBar()->setValue(scroll);
 }

@@ -54,9 +54,17 @@ public:
     void setEntries(const QList<SidebarEntry> &entries);
     const QList<SidebarEntry> &entries() const { return m_entries; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QWidget *buildEntry(const SidebarEntry &entry, int index);
+    // Ends the visible part at the gap between two entries, so no row (and no count
+    // badge) is shown cut in half above the footer; the space left over stays blank.
+    void trimToWholeEntries();
 
     QList<SidebarEntry> m_entries;
+    bool m_trimming = false;
     QWidget *m_content = nullptr;
 };

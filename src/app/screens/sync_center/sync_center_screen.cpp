@@ -2,6 +2,7 @@
 
 #include "navigation/navigator.h"
 #include "screens/kyc/kyc_ui.h"
+#include "widgets/app_icon.h"
 #include "screens/sync_center/sync_spinner.h"
 #include "services/app_state.h"
 #include "services/models/outbox_event.h"
@@ -180,7 +181,13 @@ void SyncCenterScreen::render()
         panel->setStyleSheet(QStringLiteral("QFrame#syncConflictPanel { background: #FFFBEB; border: 1px solid #FCD34D; border-radius: 14px; }"));
         auto *panelColumn = new QVBoxLayout(panel);
         if (s.conflictLocalData && s.conflictCloudData) {
-            panelColumn->addWidget(KycUi::label(QStringLiteral("⚠ Data Sync Conflict Detected"), 16, 700, KycUi::amber, panel));
+            // Amber 700 on the pale panel reads at 4.9:1 (the lighter amber did not reach 4.5:1).
+            auto *conflictHead = new QHBoxLayout;
+            conflictHead->addWidget(AppIcon::label(QStringLiteral("warning"), 18, QColor(0xB4, 0x53, 0x09), panel));
+            QLabel *conflictTitle = KycUi::label(QStringLiteral("Data Sync Conflict Detected"), 16, 700, 0xFFB45309, panel);
+            conflictTitle->setObjectName(QStringLiteral("syncConflictTitle"));
+            conflictHead->addWidget(conflictTitle, 1);
+            panelColumn->addLayout(conflictHead);
             auto *boxes = new QHBoxLayout;
             auto box = [panel](const QString &heading, const QMap<QString, QString> &data, const char *name) {
                 QFrame *b = KycUi::card(panel);

@@ -9,6 +9,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 using namespace AccountSheetParts;
@@ -33,6 +34,16 @@ AccountSheet::AccountSheet(AppState &state, const QString &objectName, int heade
     m_steps = new QStackedWidget(this);
     column->addWidget(m_steps);
     connect(m_countdown, &ResendCountdown::changed, this, [this] { refresh(); });
+    if (auto *close = findChild<QToolButton *>(QStringLiteral("sheetCloseButton")))
+        connect(close, &QToolButton::clicked, this, &AccountSheet::closeRequested);
+}
+
+void AccountSheet::fitToForm(bool dialog)
+{
+    if (auto *handle = findChild<QWidget *>(QStringLiteral("sheetDragHandle")))
+        handle->setVisible(!dialog);
+    if (auto *close = findChild<QWidget *>(QStringLiteral("sheetCloseButton")))
+        close->setVisible(dialog);
 }
 
 AccountSheet::~AccountSheet()

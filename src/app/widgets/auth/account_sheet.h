@@ -31,9 +31,15 @@ public:
     bool isLoading() const { return m_loading; }
     int resendSeconds() const;
 
+    // Shows the parts of the form the modal took: a close button in the centred dialog,
+    // the drag handle on the bottom sheet.
+    void fitToForm(bool dialog);
+
 Q_SIGNALS:
     // The sheet's work completed; the host closes it.
     void completed();
+    // The close button was pressed; the host closes the modal without a value.
+    void closeRequested();
 
 protected:
     AccountSheet(AppState &state, const QString &objectName, int headerGlyph, QWidget *parent);

@@ -1,19 +1,24 @@
 #include "widgets/auth/account_sheet_parts.h"
 
 #include "widgets/auth/auth_controls.h"
+#include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace AccountSheetParts {
 
 QLabel *header(QVBoxLayout *into, QWidget *parent, int glyph)
 {
+    // The drag handle belongs to the bottom sheet, the close button to the centred dialog:
+    // the sheet shows the one its modal's form calls for (AccountSheet::fitToForm).
     auto *handle = new QFrame(parent);
+    handle->setObjectName(QStringLiteral("sheetDragHandle"));
     handle->setFixedSize(44, 5);
     handle->setStyleSheet(QStringLiteral("background: #CBD5E1; border-radius: 2px;"));
     into->addWidget(handle, 0, Qt::AlignHCenter);
@@ -24,6 +29,15 @@ QLabel *header(QVBoxLayout *into, QWidget *parent, int glyph)
     title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"));
     row->addWidget(title, 1);
+    auto *close = new QToolButton(parent);
+    close->setObjectName(QStringLiteral("sheetCloseButton"));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setAutoRaise(true);
+    close->setIcon(AppIcon::icon(QStringLiteral("close"), 18, QColor(0x64, 0x74, 0x8B)));
+    close->setIconSize(QSize(18, 18));
+    close->setFixedSize(32, 32);
+    close->hide();
+    row->addWidget(close, 0, Qt::AlignTop);
     into->addLayout(row);
     return title;
 }

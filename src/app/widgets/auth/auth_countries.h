@@ -27,17 +27,6 @@ inline QStringList countryCodes()
     return codes;
 }
 
-// The regional-indicator pair of an ISO 3166 code ("KE" gives the Kenyan flag).
-inline QString flagEmoji(const char *isoCode)
-{
-    QString flag;
-    for (int i = 0; i < 2 && isoCode[i]; ++i) {
-        const char32_t point = char32_t(0x1F1E6 + (isoCode[i] - 'A'));
-        flag += QString::fromUcs4(&point, 1);
-    }
-    return flag;
-}
-
 inline QStringList idTypes()
 {
     return {QStringLiteral("National ID"), QStringLiteral("Passport"), QStringLiteral("Alien Card / Foreign ID"),

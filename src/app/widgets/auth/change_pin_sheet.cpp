@@ -173,6 +173,8 @@ QCoro::Task<bool> ChangePinSheet::showModal(QWidget *context, AppState &state)
         auto *body = new ChangePinSheet(*target);
         sheet = body;
         QObject::connect(body, &ChangePinSheet::completed, modal, [modal] { modal->closeWith(true); });
+        QObject::connect(body, &ChangePinSheet::closeRequested, modal, [modal] { modal->dismiss(); });
+        body->fitToForm(modal->form() == ResponsiveModal::Form::dialog);
         return body;
     };
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(context, builder, options);

@@ -23,11 +23,20 @@ PhoneNumberField::PhoneNumberField(const QString &label, const QString &hint, co
 
     auto *field = new QFrame(this);
     field->setObjectName(QStringLiteral("phoneFieldBox"));
+    // One field among the others: the same height as a text field, the same red border
+    // in error; the code picker inside it shows its arrow like every drop-down.
+    field->setProperty("kvFieldBox", true);
+    field->setFixedHeight(kFieldHeight);
     field->setStyleSheet(QStringLiteral(
-        "QFrame#phoneFieldBox { background: #F8FAFC; border: 1.2px solid #E2E8F0; border-radius: 16px; }"
-        "QFrame#phoneFieldBox QLineEdit { border: none; background: transparent; min-height: 48px; }"
+        "QFrame#phoneFieldBox { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 16px; }"
+        "QFrame#phoneFieldBox[kvError=\"true\"] { border: 1px solid #EF4444; }"
+        "QFrame#phoneFieldBox QLineEdit { border: none; background: transparent; padding: 0 8px; min-height: 0; }"
+        "QFrame#phoneFieldBox QLineEdit:focus { border: none; padding: 0 8px; }"
         "QFrame#phoneFieldBox QComboBox { border: none; background: transparent; font-weight: 700;"
-        " padding: 0 4px; min-height: 48px; }"));
+        " padding: 0 26px 0 6px; min-height: 0; }"
+        "QFrame#phoneFieldBox QComboBox:focus { border: none; padding: 0 26px 0 6px; }"
+        "QFrame#phoneFieldBox QComboBox::drop-down { width: 24px; }"));
+    m_box = field;
     auto *row = new QHBoxLayout(field);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(6);
@@ -58,6 +67,11 @@ PhoneNumberField::PhoneNumberField(const QString &label, const QString &hint, co
     column->addWidget(m_error);
 
     connect(m_country, &QComboBox::currentTextChanged, this, &PhoneNumberField::countryChanged);
+    // The message is about the number as it was: editing it clears the message.
+    connect(m_input, &QLineEdit::textEdited, this, [this] {
+        if (!m_error->isHidden())
+            setErrorText(QString());
+    });
 }
 
 QString PhoneNumberField::countryCode() const
@@ -76,6 +90,7 @@ void PhoneNumberField::setErrorText(const QString &text)
 {
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
+    AppTheme::setError(m_box, !text.isEmpty());
 }
 
 QString PhoneNumberField::errorText() const

@@ -12,6 +12,9 @@ class PhoneNumberField : public QWidget
 {
     Q_OBJECT
 public:
+    // The height of every single-line field of the sign-in and account screens.
+    static constexpr int kFieldHeight = 48;
+
     PhoneNumberField(const QString &label, const QString &hint, const QString &countryCode,
                      QWidget *parent = nullptr);
 
@@ -29,4 +32,5 @@ private:
     QComboBox *m_country = nullptr;
     QLineEdit *m_input = nullptr;
     QLabel *m_error = nullptr;
+    QWidget *m_box = nullptr;
 };

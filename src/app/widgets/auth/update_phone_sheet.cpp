@@ -48,8 +48,7 @@ UpdatePhoneSheet::UpdatePhoneSheet(AppState &state, bool usesFarmerKycPhoneUpdat
     m_country = new QComboBox(step1);
     m_country->setObjectName(QStringLiteral("countryCodeBox"));
     for (const AuthLists::Country &country : AuthLists::kCountries)
-        m_country->addItem(AuthLists::flagEmoji(country.isoCode) + QLatin1Char(' ') + QString::fromLatin1(country.code),
-                           QString::fromLatin1(country.code));
+        m_country->addItem(QString::fromLatin1(country.code), QString::fromLatin1(country.code));
     m_country->setMinimumHeight(48);
     phoneRow->addWidget(m_country);
     m_phone = field(QStringLiteral("newPhoneInput"), QStringLiteral("700 000 000"), step1);
@@ -173,6 +172,8 @@ QCoro::Task<bool> UpdatePhoneSheet::showModal(QWidget *context, AppState &state,
         auto *body = new UpdatePhoneSheet(*target, usesFarmerKycPhoneUpdate);
         sheet = body;
         QObject::connect(body, &UpdatePhoneSheet::completed, modal, [modal] { modal->closeWith(true); });
+        QObject::connect(body, &UpdatePhoneSheet::closeRequested, modal, [modal] { modal->dismiss(); });
+        body->fitToForm(modal->form() == ResponsiveModal::Form::dialog);
         return body;
     };
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(context, builder, options);

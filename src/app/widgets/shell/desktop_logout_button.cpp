@@ -1,5 +1,7 @@
 #include "widgets/shell/desktop_logout_button.h"
 
+#include "widgets/button_caption.h"
+
 #include "navigation/navigator.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
@@ -18,8 +20,8 @@ Q_LOGGING_CATEGORY(lcShellLogout, "kavendu.shell.logout")
 
 namespace {
 
-const QColor kRed(0xDC, 0x26, 0x26);
-const QColor kGreen(0x15, 0x80, 0x3D);
+const QColor kLogoutRed(0xDC, 0x26, 0x26);
+const QColor kLogoutGreen(0x15, 0x80, 0x3D);
 
 QString rgb(const QColor &color)
 {
@@ -48,7 +50,8 @@ QWidget *optionCard(QWidget *parent, const QString &icon, const QColor &color, c
     heading->setFont(font);
     auto *body = new QLabel(description, card);
     body->setWordWrap(true);
-    AppTheme::setRole(body, AppTheme::Role::secondaryText);
+    // The description reads under its title, smaller than it.
+    body->setStyleSheet(QStringLiteral("font-size: 13px; color: #64748B; background: transparent;"));
     texts->addWidget(heading);
     texts->addWidget(body);
     row->addLayout(texts, 1);
@@ -57,7 +60,7 @@ QWidget *optionCard(QWidget *parent, const QString &icon, const QColor &color, c
 
 QPushButton *actionButton(QWidget *parent, const QString &text, const QString &name, const QString &style)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new QPushButton(buttonCaption(text), parent);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(42);
@@ -137,7 +140,7 @@ QCoro::Task<> showLogoutDialog(QWidget *context, AppState &state)
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Sign Out / Lock App");
     options.titleIcon = QStringLiteral("logout");
-    options.iconColor = kRed;
+    options.iconColor = kLogoutRed;
     options.expandBody = false;
     options.desktopMaxWidth = 480;
     const auto body = [](ResponsiveModal *modal) -> QWidget * {
@@ -149,9 +152,9 @@ QCoro::Task<> showLogoutDialog(QWidget *context, AppState &state)
         auto *intro = new QLabel(QStringLiteral("Choose how you want to secure your session on this workstation:"), content);
         intro->setWordWrap(true);
         column->addWidget(intro);
-        column->addWidget(optionCard(content, QStringLiteral("lock"), kGreen, QStringLiteral("Lock App"),
+        column->addWidget(optionCard(content, QStringLiteral("lock"), kLogoutGreen, QStringLiteral("Lock App"),
                                      QStringLiteral("Keeps your account cached. Unlock quickly using your PIN or biometrics.")));
-        column->addWidget(optionCard(content, QStringLiteral("logout"), kRed, QStringLiteral("Sign Out Device"),
+        column->addWidget(optionCard(content, QStringLiteral("logout"), kLogoutRed, QStringLiteral("Sign Out Device"),
                                      QStringLiteral("Completely ends this session. Requires SMS verification to sign back in.")));
         auto *actions = new QHBoxLayout;
         actions->setSpacing(10);

@@ -1,22 +1,64 @@
 #include "widgets/shell/nav_bars.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QToolButton>
 
 namespace {
 
-QString buttonStyle(bool selected, bool rail)
+constexpr int kNavIconBox = 36;
+
+// A destination: the icon in a fixed box (so a badged icon never moves its label) over
+// the label, which wraps onto a second line where the rail is too narrow for it rather
+// than losing letters in the middle.
+class NavDestinationButton : public QToolButton
 {
-    return QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; color: %3; font-size: %4px;"
-                          " font-weight: %5; padding: 4px 2px; }"
-                          " QToolButton:hover { background: #F1F5F9; }")
-        .arg(selected ? QStringLiteral("#DCFCE7") : QStringLiteral("transparent"))
-        .arg(rail ? 14 : 12)
-        .arg(selected ? QStringLiteral("#15803D") : QStringLiteral("#64748B"))
-        .arg(selected ? 12 : 11)
-        .arg(selected ? 700 : 500);
-}
+public:
+    NavDestinationButton(bool rail, bool selected, QWidget *parent)
+        : QToolButton(parent), m_rail(rail), m_selected(selected)
+    {
+        setAttribute(Qt::WA_Hover);
+        QFont f = font();
+        f.setPixelSize(selected ? 12 : 11);
+        f.setWeight(selected ? QFont::Bold : QFont::Medium);
+        setFont(f);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int width = m_rail ? 68 : 64;
+        return {width, kNavIconBox + 8 + labelHeight(width - 4)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor fill = m_selected ? QColor(0xDC, 0xFC, 0xE7) : underMouse() ? QColor(0xF1, 0xF5, 0xF9) : QColor(Qt::transparent);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), m_rail ? 14 : 12, m_rail ? 14 : 12);
+        const int top = 4;
+        const QRect iconBox((width() - kNavIconBox) / 2, top, kNavIconBox, kNavIconBox);
+        icon().paint(&p, iconBox, Qt::AlignCenter);
+        p.setPen(m_selected ? QColor(0x15, 0x80, 0x3D) : QColor(0x64, 0x74, 0x8B));
+        p.setFont(font());
+        const QRect textBox(2, iconBox.bottom() + 2, width() - 4, height() - iconBox.bottom() - 4);
+        p.drawText(textBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
+    }
+
+private:
+    int labelHeight(int width) const
+    {
+        return fontMetrics().boundingRect(QRect(0, 0, width, 1000), Qt::AlignHCenter | Qt::TextWordWrap, text()).height();
+    }
+
+    bool m_rail;
+    bool m_selected;
+};
 
 } // namespace
 
@@ -39,7 +81,7 @@ void NavDestinationBar::setDestinations(const QList<NavDestination> &destination
     for (int i = 0; i < destinations.size(); ++i) {
         const NavDestination &destination = destinations.at(i);
         const bool selected = i == currentIndex;
-        auto *button = new QToolButton(this);
+        auto *button = new NavDestinationButton(rail, selected, this);
         button->setObjectName((rail ? QStringLiteral("navRail") : QStringLiteral("navTab")) + QString::number(i));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setText(destination.label);
@@ -52,12 +94,8 @@ void NavDestinationBar::setDestinations(const QList<NavDestination> &destination
         button->setCursor(Qt::PointingHandCursor);
         button->setCheckable(true);
         button->setChecked(selected);
-        button->setStyleSheet(buttonStyle(selected, rail));
         button->setSizePolicy(rail ? QSizePolicy::Preferred : QSizePolicy::Expanding, QSizePolicy::Preferred);
-        if (rail)
-            button->setFixedSize(64, 60);
-        else
-            button->setMinimumHeight(58);
+        button->setMinimumHeight(button->sizeHint().height());
         connect(button, &QToolButton::clicked, this, [this, i, button, selected] {
             button->setChecked(selected); // the selection follows the state, not the click
             Q_EMIT destinationSelected(i);
@@ -87,7 +125,7 @@ NavigationRail::NavigationRail(QWidget *parent) : NavDestinationBar(Shape::rail,
     setMinimumWidth(72);
     setStyleSheet(QStringLiteral("#navigationRail { background: transparent; }"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 8, 4, 8);
+    column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(6);
     column->setAlignment(Qt::AlignTop);
 }

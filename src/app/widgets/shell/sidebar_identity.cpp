@@ -16,8 +16,8 @@ Q_LOGGING_CATEGORY(lcShellIdentity, "kavendu.shell.identity")
 
 namespace {
 
-const QColor kGreen(0x15, 0x80, 0x3D);
-const QColor kAmber(0xD9, 0x77, 0x06);
+const QColor kIdentityGreen(0x15, 0x80, 0x3D);
+const QColor kIdentityAmber(0xD9, 0x77, 0x06);
 
 bool roleVerified(const AppState &state, UserRole role)
 {
@@ -131,12 +131,12 @@ DesktopSidebarStatusStrip::DesktopSidebarStatusStrip(bool verified, bool online,
 
 void DesktopSidebarStatusStrip::setFlags(bool verified, bool online)
 {
-    const QColor verifiedColor = verified ? kGreen : kAmber;
+    const QColor verifiedColor = verified ? kIdentityGreen : kIdentityAmber;
     m_verifiedIcon->setPixmap(
         ShellIcon::pixmap(verified ? QStringLiteral("verified") : QStringLiteral("hourglass"), 14, verifiedColor));
     m_verifiedText->setText(verified ? QStringLiteral("Verified") : QStringLiteral("Pending"));
     m_verifiedText->setStyleSheet(QStringLiteral("color: %1;").arg(verifiedColor.name()));
-    const QColor onlineColor = online ? kGreen : kAmber;
+    const QColor onlineColor = online ? kIdentityGreen : kIdentityAmber;
     m_dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(onlineColor.name()));
     m_connectionText->setText(online ? QStringLiteral("Online") : QStringLiteral("Offline"));
     m_connectionText->setStyleSheet(QStringLiteral("color: %1;").arg(onlineColor.name()));

@@ -1,6 +1,7 @@
 #include "widgets/shell/sync_tab_badge_icon.h"
 
 #include "widgets/shell/badge_counts.h"
+#include "theme/app_theme.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QFont>
@@ -20,7 +21,8 @@ QPixmap pixmap(const QString &iconName, int count, int size, const QColor &color
     const QString text = badgeText(count);
     if (text.isEmpty())
         return ShellIcon::pixmap(iconName, size, color);
-    // Room at the top right for the badge.
+    // Room at the top right for the badge; the icon stays centred, so a badged icon sits
+    // exactly where the plain one would.
     const int canvas = size + 12;
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     QPixmap out(QSize(canvas, canvas) * ratio);
@@ -28,8 +30,8 @@ QPixmap pixmap(const QString &iconName, int count, int size, const QColor &color
     out.fill(Qt::transparent);
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing);
-    ShellIcon::paint(painter, QRectF(4, 8, size, size), iconName, color);
-    QFont font(QStringLiteral("DejaVu Sans"));
+    ShellIcon::paint(painter, QRectF(6, 6, size, size), iconName, color);
+    QFont font(AppTheme::fontFamily());
     font.setPixelSize(9);
     font.setBold(true);
     const double h = 14;

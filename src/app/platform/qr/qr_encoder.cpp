@@ -1,0 +1,103 @@
+#include "platform/qr/qr_encoder.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <qrencode.h>
+
+#include <memory>
+#include <stdexcept>
+
+QrMatrix::QrMatrix(int size, std::vector<bool> modules)
+    : m_size(size)
+    , m_modules(std::move(modules))
+{
+}
+
+namespace {
+
+struct QrEncoderCodeDeleter {
+    void operator()(QRcode *code) const { QRcode_free(code); }
+};
+struct QrEncoderInputDeleter {
+    void operator()(QRinput *input) const { QRinput_free(input); }
+};
+
+} // namespace
+
+namespace QrEncoder {
+
+QrMatrix encode(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::unique_ptr<QRinput, QrEncoderInputDeleter> input(QRinput_new2(0, QR_ECLEVEL_L));
+    if (!input)
+        throw std::runtime_error("The QR encoder could not start.");
+    if (!bytes.isEmpty()
+        && QRinput_append(input.get(), QR_MODE_8, bytes.size(), reinterpret_cast<const unsigned char *>(bytes.constData())) != 0)
+        throw std::runtime_error("The QR code text could not be encoded.");
+    std::unique_ptr<QRcode, QrEncoderCodeDeleter> code(QRcode_encodeInput(input.get()));
+    if (!code)
+        throw std::runtime_error("The text is too long for a QR code.");
+    const int size = code->width;
+    std::vector<bool> modules(std::size_t(size) * std::size_t(size));
+    for (std::size_t i = 0; i < modules.size(); ++i)
+        modules[i] = (code->data[i] & 0x01) != 0;
+    return QrMatrix(size, std::move(modules));
+}
+
+void paint(QPainter &painter, const QRectF &target, const QrMatrix &matrix, const QColor &dark)
+{
+    if (matrix.isEmpty())
+        return;
+    const qreal module = qMin(target.width(), target.height()) / matrix.size();
+    // Each run of dark modules in a row is one rectangle, reaching a hair into the row
+    // below when that row continues it, so that anti-aliased renderers (PDF viewers,
+    // printer drivers) show no light seams between rows.
+    const qreal overlap = module * 0.04;
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (int y = 0; y < matrix.size(); ++y) {
+        int x = 0;
+        while (x < matrix.size()) {
+            if (!matrix.isDark(x, y)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            bool continuesBelow = false;
+            while (x < matrix.size() && matrix.isDark(x, y)) {
+                continuesBelow = continuesBelow || (y + 1 < matrix.size() && matrix.isDark(x, y + 1));
+                ++x;
+            }
+            const qreal height = module + (continuesBelow ? overlap : 0);
+            path.addRect(QRectF(target.left() + start * module, target.top() + y * module, (x - start) * module, height));
+        }
+    }
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(dark);
+    painter.drawPath(path);
+    painter.restore();
+}
+
+QImage toImage(const QrMatrix &matrix, int modulePixels, int quietZone)
+{
+    const int modules = matrix.size() + 2 * quietZone;
+    QImage image(modules * modulePixels, modules * modulePixels, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    for (int y = 0; y < matrix.size(); ++y) {
+        for (int x = 0; x < matrix.size(); ++x) {
+            if (!matrix.isDark(x, y))
+                continue;
+            for (int dy = 0; dy < modulePixels; ++dy) {
+                uchar *line = image.scanLine((y + quietZone) * modulePixels + dy);
+                for (int dx = 0; dx < modulePixels; ++dx)
+                    line[(x + quietZone) * modulePixels + dx] = 0;
+            }
+        }
+    }
+    return image;
+}
+
+} // namespace QrEncoder

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "services/dispatch/dispatch_records.h"
+
+#include <QtCore/QList>
+#include <QtCore/QRect>
+#include <QtWidgets/QStyledItemDelegate>
+
+// Paints one dispatch of the history as a card: waybill heading and status pill,
+// destination, truck and driver, the load box with the time and the manifest labels, and
+// the two buttons "Download Waybill (PDF)" (disabled, reading "Generating PDF...", while
+// that dispatch's PDF is made) and "QR Pass".
+class DispatchCardDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxCardWidth = 920;
+
+    // Where the parts of a card lie inside an item rectangle.
+    struct Geometry {
+        QRect card;
+        QRect header;
+        QRect download;
+        QRect qrPass;
+        QList<QRect> chips;
+        int height = 0;
+    };
+    static Geometry geometry(const QRect &itemRect, const DispatchRecord &record, const QFont &baseFont);
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+Q_SIGNALS:
+    void downloadRequested(const DispatchRecord &record);
+    void qrPassRequested(const DispatchRecord &record);
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+};

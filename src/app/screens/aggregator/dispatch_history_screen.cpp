@@ -1,0 +1,364 @@
+#include "screens/aggregator/dispatch_history_screen.h"
+
+#include "navigation/navigator.h"
+#include "platform/clock.h"
+#include "screens/aggregator/dispatch_card_delegate.h"
+#include "screens/aggregator/dispatch_history_model.h"
+#include "screens/aggregator/dispatch_qr_pass_dialog.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/dispatch/dispatch_error_text.h"
+#include "services/dispatch/waybill_share_request.h"
+#include "theme/app_theme.h"
+#include "utils/app_error_handler.h"
+#include "utils/raw_error.h"
+#include "widgets/app_error_state_view.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/dispatch_document_actions.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/line_icons.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtGui/QAction>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+Q_LOGGING_CATEGORY(lcDispatchHistoryScreen, "kavendu.dispatch.history")
+
+namespace {
+
+namespace View = DispatchHistoryView;
+
+constexpr int kHistoryContentWidth = DispatchCardDelegate::kMaxCardWidth;
+
+QLabel *historyLabel(const QString &text, const char *name, int pixelSize, bool bold, const char *colour,
+                     QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(colour)));
+    return label;
+}
+
+// `child` as wide as the cards (at most), centred.
+QWidget *centredHistoryBlock(QWidget *child, QMargins padding, QWidget *parent)
+{
+    auto *block = new QWidget(parent);
+    auto *row = new QHBoxLayout(block);
+    row->setContentsMargins(padding);
+    row->setSpacing(0);
+    child->setParent(block);
+    child->setMaximumWidth(kHistoryContentWidth);
+    row->addStretch(1);
+    row->addWidget(child, 1000);
+    row->addStretch(1);
+    return block;
+}
+
+const View::StatusFilter kHistoryFilters[] = {View::StatusFilter::all, View::StatusFilter::dispatched,
+                                              View::StatusFilter::receivedDestination};
+
+} // namespace
+
+DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_embedded(embedded)
+    , m_model(new DispatchHistoryModel(this))
+    , m_filtered(new DispatchHistoryFilterModel(m_model, this))
+    , m_delegate(new DispatchCardDelegate(this))
+{
+    setObjectName(QStringLiteral("DispatchHistoryScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#DispatchHistoryScreen { background: #F8FAFC; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    if (!embedded) {
+        QFrame *bar = KycUi::topBar(QStringLiteral("Dispatch History & Waybills"), true, this, nullptr, &m_back);
+        m_back->setObjectName(QStringLiteral("dispatchHistoryBack"));
+        connect(m_back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        auto *refresh = new QToolButton(bar);
+        refresh->setObjectName(QStringLiteral("dispatchHistoryRefresh"));
+        refresh->setToolTip(QStringLiteral("Refresh History"));
+        refresh->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 22, QColor(0x1E, 0x29, 0x3B)));
+        refresh->setIconSize(QSize(22, 22));
+        refresh->setAutoRaise(true);
+        refresh->setCursor(Qt::PointingHandCursor);
+        connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+        bar->layout()->addWidget(refresh);
+        column->addWidget(bar);
+    }
+
+    // Search and filters, as wide as the cards.
+    auto *controls = new QWidget(this);
+    auto *controlColumn = new QVBoxLayout(controls);
+    controlColumn->setContentsMargins(0, 0, 0, 0);
+    controlColumn->setSpacing(10);
+    m_search = new QLineEdit(controls);
+    m_search->setObjectName(QStringLiteral("dispatchHistorySearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search waybill #, driver, truck, or destination..."));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumHeight(46);
+    m_search->addAction(LineIcons::search(18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_filtered->setQueryText(text);
+        renderList();
+    });
+    controlColumn->addWidget(m_search);
+
+    auto *chipScroll = new QScrollArea(controls);
+    chipScroll->setObjectName(QStringLiteral("dispatchHistoryFilters"));
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setFixedHeight(48);
+    auto *chipRow = new QWidget(chipScroll);
+    chipRow->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *chipLayout = new QHBoxLayout(chipRow);
+    chipLayout->setContentsMargins(0, 2, 0, 2);
+    chipLayout->setSpacing(8);
+    auto *group = new QButtonGroup(this);
+    group->setExclusive(true);
+    for (View::StatusFilter filter : kHistoryFilters) {
+        auto *chip = new QPushButton(View::filterCaption(filter).replace(QLatin1Char('&'), QStringLiteral("&&")), chipRow);
+        chip->setObjectName(QStringLiteral("dispatchFilter_") + View::filterValue(filter));
+        chip->setCheckable(true);
+        chip->setChecked(filter == View::StatusFilter::all);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setFixedHeight(36);
+        chip->setStyleSheet(QStringLiteral(
+            "QPushButton { background: white; color: #334155; border: 1px solid #E2E8F0; border-radius: 18px;"
+            " padding: 0 16px; min-height: 0; font-weight: 600; }"
+            "QPushButton:checked { background: #DCFCE7; color: #166534; border-color: #22C55E; }"));
+        group->addButton(chip);
+        connect(chip, &QPushButton::clicked, this, [this, filter] { setStatusFilter(filter); });
+        chipLayout->addWidget(chip);
+        m_filterChips.append(chip);
+    }
+    chipLayout->addStretch(1);
+    chipScroll->setWidget(chipRow);
+    controlColumn->addWidget(chipScroll);
+    column->addWidget(centredHistoryBlock(controls, QMargins(16, 16, 16, 6), this));
+
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("dispatchHistoryPages"));
+
+    // 0: loading.
+    auto *loading = new QWidget(m_pages);
+    loading->setObjectName(QStringLiteral("dispatchHistoryLoading"));
+    auto *loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
+    loadingColumn->addStretch(2);
+    m_pages->addWidget(loading);
+
+    // 1: error view (rebuilt for each failure).
+    m_errorPage = new QWidget(m_pages);
+    m_errorPage->setObjectName(QStringLiteral("dispatchHistoryError"));
+    m_errorColumn = new QVBoxLayout(m_errorPage);
+    m_errorColumn->setContentsMargins(0, 0, 0, 0);
+    m_pages->addWidget(m_errorPage);
+
+    // 2: nothing to show.
+    m_emptyPage = new QWidget(m_pages);
+    m_emptyPage->setObjectName(QStringLiteral("dispatchHistoryEmpty"));
+    auto *emptyColumn = new QVBoxLayout(m_emptyPage);
+    emptyColumn->setSpacing(10);
+    emptyColumn->addStretch(1);
+    auto *truck = new QLabel(m_emptyPage);
+    truck->setPixmap(ShellIcon::pixmap(QStringLiteral("local_shipping"), 56, QColor(0x94, 0xA3, 0xB8)));
+    emptyColumn->addWidget(truck, 0, Qt::AlignHCenter);
+    m_emptyTitle = historyLabel(QString(), "dispatchHistoryEmptyTitle", 17, true, "#1E293B", m_emptyPage);
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_emptyTitle);
+    QLabel *emptyLine = historyLabel(View::emptyLine(), "dispatchHistoryEmptyLine", 13, false, "#64748B", m_emptyPage);
+    emptyLine->setAlignment(Qt::AlignCenter);
+    emptyLine->setWordWrap(true);
+    emptyColumn->addWidget(emptyLine);
+    emptyColumn->addStretch(2);
+    m_pages->addWidget(m_emptyPage);
+
+    // 3: the summary and the cards.
+    m_listPage = new QWidget(m_pages);
+    m_listPage->setObjectName(QStringLiteral("dispatchHistoryListPage"));
+    auto *listColumn = new QVBoxLayout(m_listPage);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    auto *summary = new QFrame(m_listPage);
+    summary->setObjectName(QStringLiteral("dispatchHistorySummary"));
+    summary->setStyleSheet(QStringLiteral("QFrame#dispatchHistorySummary { background: #14532D; border-radius: 16px; }"));
+    auto *summaryRow = new QHBoxLayout(summary);
+    summaryRow->setContentsMargins(18, 14, 18, 14);
+    m_summaryCount = historyLabel(QString(), "dispatchSummaryCount", 15, true, "#FFFFFF", summary);
+    m_summaryTotal = historyLabel(QString(), "dispatchSummaryTotal", 15, true, "#BBF7D0", summary);
+    summaryRow->addWidget(m_summaryCount, 1);
+    summaryRow->addWidget(m_summaryTotal);
+    listColumn->addWidget(centredHistoryBlock(summary, QMargins(16, 6, 16, 4), m_listPage));
+    m_list = new QListView(m_listPage);
+    m_list->setObjectName(QStringLiteral("dispatchHistoryList"));
+    m_list->setModel(m_filtered);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(200);
+    m_list->setMouseTracking(true);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    listColumn->addWidget(m_list, 1);
+    m_pages->addWidget(m_listPage);
+    column->addWidget(m_pages, 1);
+
+    connect(m_delegate, &DispatchCardDelegate::downloadRequested, this,
+            [this](const DispatchRecord &record) { downloadWaybillPdf(record); });
+    connect(m_delegate, &DispatchCardDelegate::qrPassRequested, this,
+            [this](const DispatchRecord &record) { showQrDialog(record); });
+
+    reload();
+}
+
+DispatchHistoryScreen::~DispatchHistoryScreen() = default;
+
+void DispatchHistoryScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_back) {
+        Navigator *navigator = SafeNavigation::navigatorOf(this);
+        m_back->setVisible(navigator && navigator->canPop());
+    }
+}
+
+void DispatchHistoryScreen::reload()
+{
+    const quint64 serial = ++m_loadSerial;
+    m_hasRows = false;
+    m_pages->setCurrentIndex(0);
+    runLoad(serial);
+}
+
+QCoro::Task<> DispatchHistoryScreen::runLoad(quint64 serial)
+{
+    QPointer<DispatchHistoryScreen> self(this);
+    AppState &state = m_state;
+    QList<DispatchRecord> rows;
+    std::exception_ptr failure;
+    try {
+        rows = co_await state.loadFacilityDispatchHistory();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A newer load replaced this one, or the screen is gone.
+    if (!self || serial != m_loadSerial)
+        co_return;
+    if (failure)
+        showFailure(failure);
+    else
+        showRows(rows);
+    Q_EMIT loadFinished();
+}
+
+void DispatchHistoryScreen::showRows(const QList<DispatchRecord> &rows)
+{
+    m_model->setRecords(rows);
+    m_hasRows = true;
+    renderList();
+}
+
+void DispatchHistoryScreen::showFailure(const std::exception_ptr &error)
+{
+    KycUi::clearLayout(m_errorColumn);
+    const UserFacingError classified = AppErrorHandler::parse(error, QStringLiteral("DispatchHistory"));
+    const UserFacingError shown(classified.category(), QStringLiteral("Unable to load dispatches"),
+                                classified.messageKey(), classified.guidanceKey(), DispatchErrorText::message(error),
+                                classified.icon(), ErrorAction::retry);
+    auto *view = new AppErrorStateView(shown, [this] { reload(); }, m_errorPage);
+    m_errorColumn->addWidget(view);
+    m_pages->setCurrentWidget(m_errorPage);
+}
+
+void DispatchHistoryScreen::setStatusFilter(View::StatusFilter filter)
+{
+    for (int i = 0; i < m_filterChips.size(); ++i)
+        m_filterChips[i]->setChecked(kHistoryFilters[i] == filter);
+    m_filtered->setStatusFilter(filter);
+    renderList();
+}
+
+void DispatchHistoryScreen::renderList()
+{
+    // Only once rows arrived: loading and error pages stay as they are.
+    if (!m_hasRows)
+        return;
+    const int shown = m_filtered->rowCount();
+    if (shown == 0) {
+        m_emptyTitle->setText(View::emptyTitle(!m_filtered->query().isEmpty()));
+        m_pages->setCurrentWidget(m_emptyPage);
+        return;
+    }
+    m_summaryCount->setText(View::summaryCount(shown));
+    m_summaryTotal->setText(View::summaryTotal(m_filtered->shownWeightKg()));
+    m_pages->setCurrentWidget(m_listPage);
+}
+
+QCoro::Task<> DispatchHistoryScreen::downloadWaybillPdf(DispatchRecord record)
+{
+    const QString id = DispatchFields::text(record, QStringLiteral("dispatch_id"));
+    if (id.isEmpty())
+        co_return;
+    DispatchDocumentActions &actions = DispatchDocumentActions::current();
+    if (!actions.canShareWaybill()) {
+        AppSnackBar::showToned(this, DispatchDocumentActions::waybillUnavailableText(), AppSnackBar::Tone::warning);
+        co_return;
+    }
+    if (m_model->isGenerating(id))
+        co_return;
+    QPointer<DispatchHistoryScreen> self(this);
+    AppState &state = m_state;
+    DispatchHistoryModel *model = m_model;
+    model->setGenerating(id, true);
+    std::exception_ptr failure;
+    try {
+        const DispatchRecord full = co_await state.loadFullDispatchWaybillDetails(id);
+        const WaybillShareRequest request = waybillShareRequestFor(full, Clock::current().now());
+        co_await actions.shareWaybillPdf(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        AppSnackBar::showToned(this, QStringLiteral("Failed to generate waybill PDF: ") + DispatchErrorText::full(failure),
+                               AppSnackBar::Tone::error);
+    }
+    model->setGenerating(id, false);
+}
+
+QCoro::Task<> DispatchHistoryScreen::showQrDialog(DispatchRecord record)
+{
+    if (!DispatchDocumentActions::current().canShowQrPass()) {
+        AppSnackBar::showToned(this, DispatchDocumentActions::qrPassUnavailableText(), AppSnackBar::Tone::warning);
+        co_return;
+    }
+    co_await showDispatchQrPass(this, record);
+}

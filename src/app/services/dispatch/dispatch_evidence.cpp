@@ -1,0 +1,54 @@
+#include "services/dispatch/dispatch_evidence.h"
+
+#include "services/dispatch/dispatch_records.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeDatabase>
+
+#include <cmath>
+
+namespace DispatchEvidence {
+
+std::optional<double> receivedWeight(const QString &typed)
+{
+    bool ok = false;
+    const double value = typed.trimmed().toDouble(&ok); // C form: "12,5" is not a number
+    if (!ok || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+QStringList evidenceList(const QString &typedReferences, const QStringList &uploadedPaths)
+{
+    QStringList out;
+    for (const QString &line : typedReferences.split(QLatin1Char('\n'))) {
+        const QString reference = line.trimmed();
+        if (!reference.isEmpty())
+            out.append(reference);
+    }
+    out.append(uploadedPaths);
+    return out;
+}
+
+std::optional<QString> imageContentType(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable())
+        return std::nullopt;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    if (!type.isValid() || !type.name().startsWith(QLatin1String("image/")))
+        return std::nullopt;
+    return type.name();
+}
+
+bool isDisputed(const QVariantMap &reply)
+{
+    return DispatchFields::text(reply, QStringLiteral("status")) == DispatchStatus::disputed;
+}
+
+QString initialWeightText(const QVariantMap &dispatch)
+{
+    return DispatchFields::text(dispatch, QStringLiteral("total_weight_kg"));
+}
+
+} // namespace DispatchEvidence

@@ -1,0 +1,136 @@
+#include "widgets/dispatch_destination_picker_sheet.h"
+
+#include "services/dispatch/destination_search_runner.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/destination_result_tile.h"
+#include "widgets/line_icons.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtGui/QAction>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+
+namespace {
+
+QLabel *sheetLabel(const QString &text, const char *name, int pixelSize, const char *colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(colour)));
+    return label;
+}
+
+} // namespace
+
+DispatchDestinationPickerSheet::DispatchDestinationPickerSheet(AppState &state, QString title, QString hint,
+                                                               std::optional<QString> excludedFacilityId,
+                                                               QStringList allowedFacilityTypes, QWidget *parent)
+    : QWidget(parent)
+    , m_title(std::move(title))
+    , m_runner(new DestinationSearchRunner(state, kSearchLimit, std::chrono::milliseconds(kDebounceMs), this))
+{
+    setObjectName(QStringLiteral("dispatchDestinationPickerSheet"));
+    m_runner->setFilter(std::move(excludedFacilityId), std::move(allowedFacilityTypes));
+    connect(m_runner, &DestinationSearchRunner::searchStarted, this, [this] { render(); });
+    connect(m_runner, &DestinationSearchRunner::searchFinished, this, [this] {
+        render();
+        Q_EMIT searchFinished();
+    });
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 0, 20, 20);
+    column->setSpacing(10);
+    auto *row = new QHBoxLayout;
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("destinationPickerSearch"));
+    m_search->setPlaceholderText(hint);
+    m_search->setMinimumHeight(44);
+    m_search->addAction(LineIcons::search(18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_runner->scheduleSearch(text); });
+    row->addWidget(m_search, 1);
+    m_busy = new BusyIndicator(18, this);
+    m_busy->setObjectName(QStringLiteral("destinationPickerBusy"));
+    row->addWidget(m_busy);
+    column->addLayout(row);
+    m_error = sheetLabel(QString(), "destinationPickerError", 12, "#DC2626", this);
+    column->addWidget(m_error);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *list = new QWidget(scroll);
+    list->setAutoFillBackground(false);
+    list->setStyleSheet(QStringLiteral("QWidget#destinationPickerResults { background: transparent; }"));
+    list->setObjectName(QStringLiteral("destinationPickerResults"));
+    auto *listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(0, 0, 4, 0);
+    listColumn->setSpacing(6);
+    m_empty = sheetLabel(QString(), "destinationPickerEmpty", 13, "#64748B", list);
+    m_empty->setAlignment(Qt::AlignCenter);
+    listColumn->addWidget(m_empty);
+    m_tileColumn = new QVBoxLayout;
+    m_tileColumn->setSpacing(6);
+    listColumn->addLayout(m_tileColumn);
+    listColumn->addStretch(1);
+    scroll->setWidget(list);
+    column->addWidget(scroll, 1);
+    render();
+}
+
+const QList<DispatchDestinationRecord> &DispatchDestinationPickerSheet::results() const
+{
+    return m_runner->results();
+}
+
+QSize DispatchDestinationPickerSheet::sizeHint() const
+{
+    // 72 % of the window's height.
+    const QWidget *top = window();
+    const int height = top ? int(top->height() * 0.72) : 480;
+    return {480, qMax(240, height)};
+}
+
+void DispatchDestinationPickerSheet::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_firstShown)
+        return;
+    m_firstShown = true;
+    m_search->setFocus();
+    QMetaObject::invokeMethod(this, [this] { m_runner->searchNow(m_search->text()); }, Qt::QueuedConnection);
+}
+
+void DispatchDestinationPickerSheet::render()
+{
+    const bool loading = m_runner->isLoading();
+    const std::optional<QString> &error = m_runner->errorText();
+    m_busy->setVisible(loading);
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+    const QList<DispatchDestinationRecord> &rows = m_runner->results();
+    while (QLayoutItem *item = m_tileColumn->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    // The chosen facility stays listed here: the sheet knows no selection.
+    for (const DispatchDestinationRecord &row : rows) {
+        auto *tile = new DestinationResultTile(row, m_tileColumn->parentWidget());
+        connect(tile, &DestinationResultTile::chosen, this, &DispatchDestinationPickerSheet::destinationChosen);
+        m_tileColumn->addWidget(tile);
+    }
+    const bool empty = rows.isEmpty() && !loading;
+    m_empty->setText(error ? QStringLiteral("Could not load facilities.") : QStringLiteral("No facilities match your search."));
+    m_empty->setVisible(empty);
+}

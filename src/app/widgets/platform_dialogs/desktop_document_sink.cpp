@@ -1,0 +1,114 @@
+#include "widgets/platform_dialogs/desktop_document_sink.h"
+
+#include "platform/files/file_picker.h"
+#include "platform/url_opener.h"
+#include "widgets/button_caption.h"
+#include "widgets/platform_dialogs/dialog_plugins.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QSaveFile>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QUrl>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+QWidget *documentSinkBody(ResponsiveModal *modal, const QString &fileName, const QString &subject, const QString &text)
+{
+    auto *body = new QWidget(modal);
+    body->setObjectName(QStringLiteral("documentSinkBody"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 4, 24, 20);
+    column->setSpacing(10);
+    // The file name stands in the body, so the bottom sheet (which has no subtitle) shows
+    // it as well.
+    auto *name = new QLabel(fileName, body);
+    name->setObjectName(QStringLiteral("documentSinkFileName"));
+    name->setWordWrap(true);
+    name->setStyleSheet(QStringLiteral("font-size: 13px; color: #64748B;"));
+    column->addWidget(name);
+    if (!subject.isEmpty()) {
+        auto *label = new QLabel(subject, body);
+        label->setObjectName(QStringLiteral("documentSinkSubject"));
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: #0F172A;"));
+        column->addWidget(label);
+    }
+    if (!text.isEmpty()) {
+        auto *label = new QLabel(text, body);
+        label->setObjectName(QStringLiteral("documentSinkText"));
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("font-size: 14px; color: #475569;"));
+        column->addWidget(label);
+    }
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(12);
+    auto *open = new QPushButton(buttonCaption(QStringLiteral("Open")), body);
+    open->setObjectName(QStringLiteral("documentSinkOpen"));
+    open->setProperty("kvRole", "secondary");
+    auto *save = new QPushButton(buttonCaption(QStringLiteral("Save a copy…")), body);
+    save->setObjectName(QStringLiteral("documentSinkSave"));
+    column->addSpacing(8);
+    actions->addStretch();
+    actions->addWidget(open);
+    actions->addWidget(save);
+    column->addLayout(actions);
+    QObject::connect(open, &QPushButton::clicked, modal, [modal] { modal->closeWith(QStringLiteral("open")); });
+    QObject::connect(save, &QPushButton::clicked, modal, [modal] { modal->closeWith(QStringLiteral("save")); });
+    return body;
+}
+
+void documentSinkSave(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(
+            QStringLiteral("The file %1 could not be saved: %2").arg(path, file.errorString()).toStdString());
+}
+
+} // namespace
+
+QCoro::Task<ShareOutcome> DesktopDocumentSink::share(QByteArray bytes, QString fileName, QString mimeType,
+                                                      QString subject, QString text)
+{
+    const QString safeName = DocumentFiles::safeFileName(fileName);
+    QWidget *window = platformDialogParent();
+    if (!window)
+        throw std::runtime_error("There is no window to show the document in.");
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Share document");
+    options.titleIcon = QStringLiteral("description");
+    options.expandBody = false;
+    options.desktopMaxWidth = 480;
+    // Named before the wait: a temporary that lives across co_await is mishandled by GCC 12.
+    const ResponsiveModal::BodyBuilder body = [safeName, subject, text](ResponsiveModal *modal) {
+        return documentSinkBody(modal, safeName, subject, text);
+    };
+    const std::optional<QVariant> choice = co_await DesktopModalHelper::showResponsiveModal(window, body, options);
+    if (!choice)
+        co_return ShareOutcome::dismissed;
+
+    if (choice->toString() == QLatin1String("save")) {
+        FileSaveRequest request;
+        request.title = QStringLiteral("Save a copy");
+        request.suggestedName = safeName;
+        request.filter = DocumentFiles::filterFor(mimeType);
+        request.startFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const std::optional<QString> path = co_await FilePicker::current().pickSaveFile(request);
+        if (!path)
+            co_return ShareOutcome::dismissed;
+        documentSinkSave(*path, bytes);
+        co_return ShareOutcome::saved;
+    }
+
+    const QString path = DocumentFiles::writeInto(DocumentFiles::openFolder(), safeName, bytes);
+    if (!UrlOpener::current().openUrl(QUrl::fromLocalFile(path)))
+        throw std::runtime_error(
+            QStringLiteral("No application on this computer can open %1.").arg(safeName).toStdString());
+    co_return ShareOutcome::opened;
+}

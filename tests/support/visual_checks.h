@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QStringList>
+
+class QWidget;
+
+// Checks of what a page shows a person, for widget tests of any screen. Each returns one
+// line per fault found under `root` (only visible widgets count); an empty list is a pass.
+namespace VisualChecks {
+
+// Labels whose text does not fit the label (cut off, too few lines for the wrapped text,
+// or ending in an ellipsis), labels sticking out of a parent at the side, and buttons
+// narrower than their caption.
+QStringList clippedTexts(QWidget *root);
+
+// Buttons whose caption holds a single "&", which Qt draws as an underlined mnemonic.
+QStringList mnemonicCaptions(QWidget *root);
+
+// Combo boxes that draw no drop-down arrow (their arrow area holds no mark).
+QStringList combosWithoutChevron(QWidget *root);
+
+// Floating notices (toasts, snack bars) of `window` that cover one of `keepClear`.
+QStringList noticesCovering(QWidget *window, const QList<QWidget *> &keepClear);
+
+// Characters of visible texts (labels, captions, field texts and hints, combo items) that
+// the bundled type family has no glyph for: they would be drawn by whatever font the
+// machine has, or as empty boxes.
+QStringList glyphsOutsideBundledFonts(QWidget *root);
+
+// Text fields whose hint is not drawn in the theme's hint colour.
+QStringList hintsNotInHintColour(QWidget *root);
+
+// The heights of the visible single-line fields (line edits not inside another field,
+// combo boxes, and widgets marked with the "kvFieldBox" property), by object name.
+QList<QPair<QString, int>> fieldHeights(QWidget *root);
+
+// All of the above that apply to any page: clipped texts, mnemonics, chevrons, glyphs and
+// hint colours.
+QStringList pageFaults(QWidget *root);
+
+} // namespace VisualChecks
