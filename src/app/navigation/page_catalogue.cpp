@@ -11,6 +11,7 @@ void registerAll()
     registerShellPages();
     registerKycPages();
     registerReceiptPrinterPages();
+    registerFarmerPages();
     registerDispatchPages();
 }
 

@@ -20,6 +20,10 @@ void registerReceiptPrinterPages();
 // The dispatch history.
 void registerDispatchPages();
 
+// The farmer workspace: harvest ledger, sealed batches, settlements, activity ledger,
+// scanner, dashboard, home and category screens.
+void registerFarmerPages();
+
 void registerAll();
 
 } // namespace PageCatalogue

@@ -261,7 +261,7 @@ void KycOnboardingScreen::dismissSettledWarnings()
             (text == QLatin1String("Please select your gender.") && !s.gender.isEmpty())
             || (text == QLatin1String("Please upload ID Front, ID Back, and Title Deed documents.") && !s.idFrontPath.isEmpty()
                 && !s.idBackPath.isEmpty() && !s.deedDocumentPath.isEmpty())
-            || (text == QLatin1String("Please map your farm plot boundary to proceed.") && !s.plots.isEmpty())
+            || (text == QLatin1String("Please map your farm plot boundary to proceed.") && !s.plotList.isEmpty())
             || (text == QLatin1String("You must agree to the declarations to proceed.") && s.isDeforestationFree
                 && s.isLegalityCompliant);
         if (settled)
