@@ -14,6 +14,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -160,6 +161,40 @@ QLabel *text(const QString &content, int pixelSize, int weight, const QColor &co
     label->setFont(f);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(color.name()));
     return label;
+}
+
+QWidget *dotPill(const QString &content, const QColor &foreground, const QColor &background, QWidget *parent)
+{
+    auto *pill = new QFrame(parent);
+    pill->setObjectName(QStringLiteral("farmerDotPill"));
+    pill->setProperty("text", content);
+    pill->setStyleSheet(QStringLiteral(".QFrame { background: %1; border-radius: 12px; }").arg(farmerUiRgba(background)));
+    pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(pill);
+    row->setContentsMargins(10, 4, 12, 4);
+    row->setSpacing(6);
+    auto *dot = new QLabel(pill);
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 4px; }").arg(foreground.name()));
+    row->addWidget(dot);
+    QLabel *label = text(content, 12, 700, foreground, pill);
+    label->setObjectName(QStringLiteral("farmerDotPillText"));
+    row->addWidget(label);
+    return pill;
+}
+
+QPushButton *link(const QString &caption, const QColor &color, QWidget *parent)
+{
+    ensureResources();
+    auto *b = new QPushButton(buttonCaption(caption), parent);
+    b->setObjectName(QStringLiteral("farmerLink"));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFlat(true);
+    b->setIcon(AppIcon::icon(QStringLiteral("arrow_forward"), 16, color));
+    b->setLayoutDirection(Qt::RightToLeft);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none; padding: 2px 0; background: transparent; }")
+                         .arg(color.name()));
+    return b;
 }
 
 QPushButton *button(const QString &caption, const char *role, QWidget *parent, const QString &icon)

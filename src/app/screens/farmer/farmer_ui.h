@@ -49,6 +49,10 @@ QFrame *card(QWidget *parent, const QString &objectName = {});
 // A rounded chip of text.
 QLabel *chip(const QString &text, const QColor &foreground, const QColor &background, QWidget *parent);
 QLabel *text(const QString &text, int pixelSize, int weight, const QColor &color, QWidget *parent);
+// A pill with a round dot before the text (connectivity, sync states).
+QWidget *dotPill(const QString &text, const QColor &foreground, const QColor &background, QWidget *parent);
+// A flat link: the caption with a forward arrow after it.
+QPushButton *link(const QString &caption, const QColor &color, QWidget *parent);
 QPushButton *button(const QString &caption, const char *role, QWidget *parent, const QString &icon = {});
 QColor tint(const QColor &color, double alpha = 0.12);
 

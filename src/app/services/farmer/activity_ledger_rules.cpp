@@ -133,7 +133,7 @@ QString typeIcon(const QString &type)
     if (type == QLatin1String("Harvest"))
         return QStringLiteral("scale");
     if (type == QLatin1String("Fertilizer"))
-        return QStringLiteral("drop");
+        return QStringLiteral("water");
     if (type == QLatin1String("Pruning"))
         return QStringLiteral("scissors");
     if (type == QLatin1String("Pest Control"))
@@ -142,7 +142,7 @@ QString typeIcon(const QString &type)
         return QStringLiteral("waves");
     if (type == QLatin1String("Soil Prep"))
         return QStringLiteral("landscape");
-    return QStringLiteral("leaf");
+    return QStringLiteral("eco");
 }
 
 QString emptyTitle(const QString &filter, const QString &query)

@@ -44,8 +44,8 @@ QString logCountText(int count);
 
 // The colour of an activity type (icon tiles, badges, tints).
 QRgb typeColor(const QString &type);
-// The icon of an activity type: "scale", "drop", "scissors", "bug", "waves", "landscape",
-// else "leaf".
+// The icon of an activity type (an AppIcon name): a scale, a water drop, scissors, an
+// insect, waves, a landscape, else a leaf.
 QString typeIcon(const QString &type);
 
 // The empty state's title and line for a filter and query.
