@@ -230,6 +230,35 @@ TEST(SealedBatchRules, StatusFiltersSearchAndGroups)
     EXPECT_EQ(SealedBatches::headerChip(batches), QStringLiteral("3 batches · 300 kg"));
 }
 
+TEST(SealedBatchRules, TheReceiptClaimNeedsEveryPlotOfTheNameVerified)
+{
+    auto plot = [](const char *id, const char *name, const char *status) {
+        PlotItem p;
+        p.id = QLatin1String(id);
+        p.name = QLatin1String(name);
+        p.verificationStatus = QLatin1String(status);
+        return p;
+    };
+    const PlotItem upper = plot("P1", "Upper field", PlotStatus::verified);
+    const PlotItem lower = plot("P2", "Lower field", PlotStatus::pending);
+    const PlotItem flagged = plot("P3", "Upper field", PlotStatus::flagged);
+    const struct
+    {
+        QList<PlotItem> plots;
+        const char *name;
+        bool claim;
+    } cases[] = {
+        {{upper, lower}, "Upper field", true},
+        {{upper, lower}, "Lower field", false},
+        {{upper, lower}, "River field", false}, // a plot removed since the seal
+        {{}, "Upper field", false},
+        {{upper, flagged}, "Upper field", false}, // two plots of one name, one flagged
+        {{upper}, "upper field", false},          // names match exactly
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SealedBatches::plotVerified(c.plots, QLatin1String(c.name)), c.claim) << c.name;
+}
+
 TEST(SealedBatchRules, DayHeadersTimesAndTexts)
 {
     const QDate today(2026, 3, 4);
