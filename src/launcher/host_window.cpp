@@ -1,5 +1,7 @@
 #include "host_window.h"
 
+#include "first_frame_report.h"
+
 #include <QtCore/QEvent>
 #include <QtGui/QFontDatabase>
 #include <QtWidgets/QApplication>
@@ -24,5 +26,8 @@ bool HostWindow::event(QEvent *event)
             widget->updateGeometry();
         update();
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint)
+        reportFirstFrameIfAsked();
+    return handled;
 }

@@ -1,5 +1,8 @@
 #include "kyc_fixture.h"
 
+#include "models/kyc/kyc_plot_list_model.h"
+#include <QtWidgets/QAbstractItemView>
+
 #include "navigation/navigator.h"
 #include "screens/kyc/kyc_document_source.h"
 #include "screens/kyc/kyc_onboarding_screen.h"
@@ -235,7 +238,9 @@ TEST_F(KycWizardTest, WalksEveryStepToSubmission)
 
     // Step 3: the stored plots.
     EXPECT_EQ(child<QLabel>("kycPlotBanner")->text(), QStringLiteral("2 Plot(s) Mapped Successfully (1.75 Ha total)"));
-    EXPECT_EQ(child<QLabel>("kycPlotCardSubtitle")->text(), QStringLiteral("1.25 Ha · Freehold"));
+    QAbstractItemModel *plots = child<QAbstractItemView>("kycPlotList")->model();
+    ASSERT_EQ(plots->rowCount(), 2);
+    EXPECT_EQ(plots->index(0, 0).data(KycPlotListModel::subtitleRole).toString(), QStringLiteral("1.25 Ha · Freehold"));
     EXPECT_TRUE(child<QLabel>("kycMappingUnavailableNote"));
     saveSnapshot(navigator, QStringLiteral("kyc_step3_map"));
     click("kycMainButton");

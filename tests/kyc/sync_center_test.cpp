@@ -1,7 +1,10 @@
 #include "kyc_fixture.h"
 
+#include "models/sync_center/sync_queue_models.h"
 #include "navigation/navigator.h"
 #include "screens/sync_center/sync_center_screen.h"
+#include "screens/sync_center/sync_list_view.h"
+#include "screens/sync_center/sync_queue_delegate.h"
 #include "screens/sync_center/sync_spinner.h"
 #include "services/sync/outbox.h"
 
@@ -86,6 +89,20 @@ protected:
                                          {QStringLiteral("timestamp"), kMorning.toString(Qt::ISODate)},
                                          {QStringLiteral("photo_paths"), QStringList{}}}));
     }
+    SyncListView *queueView() const { return navigator->findChild<SyncListView *>(QStringLiteral("syncQueueList")); }
+    QAbstractItemModel *queue() const { return queueView()->model(); }
+    QVariant cell(int row, int role) const { return queue()->index(row, 0).data(role); }
+    // Clicks the trash button (or "Queue again") that the delegate draws on a row.
+    void clickRow(int row, bool requeue = false)
+    {
+        SyncListView *view = queueView();
+        const QModelIndex index = queue()->index(row, 0);
+        const QRect item = view->visualRect(index);
+        auto *delegate = static_cast<SyncQueueDelegate *>(view->itemDelegate());
+        const QRect button = requeue ? delegate->requeueRect(item, index) : SyncQueueDelegate::trashRect(item);
+        ASSERT_FALSE(button.isNull());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
+    }
     QString notice() const
     {
         ToastWidget *toast = currentNotice(navigator->window());
@@ -158,16 +175,25 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsyncedAndQueueable
     runTask(store->saveOutboxEvent(failed));
     runTask(state->refreshPendingOutboxEvents());
     open();
-    ASSERT_EQ(visible<QWidget>("syncEventCard").size(), 1);
-    EXPECT_EQ(visible<QLabel>("syncEventTitle").first()->text(), QStringLiteral("ActivityItem (CREATE)"));
-    EXPECT_EQ(visible<QLabel>("syncAttemptBadge").first()->text(), QStringLiteral("Attempt #1"));
-    EXPECT_EQ(visible<QWidget>("syncActivityCard").size(), 1); // listed twice: its event and itself
-    EXPECT_TRUE(visible<QPushButton>("syncRequeueActivityButton").isEmpty());
+    ASSERT_EQ(queue()->rowCount(), 2); // listed twice: its event and itself
+    EXPECT_EQ(cell(0, SyncQueueRoles::kind).toInt(), int(SyncQueueRoles::Kind::event));
+    EXPECT_EQ(cell(0, SyncQueueRoles::title).toString(), QStringLiteral("ActivityItem (CREATE)"));
+    EXPECT_EQ(cell(0, SyncQueueRoles::badge).toString(), QStringLiteral("Attempt #1"));
+    EXPECT_EQ(cell(0, SyncQueueRoles::lines).toStringList(),
+              (QStringList{QStringLiteral("Record ID: ACT-7"),
+                           QStringLiteral("Queued: ") + SyncCenterScreen::formatTime(state->pendingOutboxEvents.first().timestamp.value())}));
+    EXPECT_EQ(cell(1, SyncQueueRoles::kind).toInt(), int(SyncQueueRoles::Kind::activity));
+    EXPECT_EQ(cell(1, SyncQueueRoles::title).toString(), QStringLiteral("Weeding"));
+    EXPECT_EQ(cell(1, SyncQueueRoles::lines).toStringList(), (QStringList{QStringLiteral("Rows 1-4"), QStringLiteral("Created: 5/3 09:07")}));
+    EXPECT_FALSE(cell(1, SyncQueueRoles::requeueable).toBool());
     EXPECT_EQ(visible<QLabel>("syncSwipeHint").size(), 1);
+    EXPECT_TRUE(visible<QWidget>("syncAllSyncedCard").isEmpty());
+    EXPECT_EQ(visible<QLabel>("syncUnsyncedCount").first()->text(), QStringLiteral("1 Unsynced Item"));
+    EXPECT_EQ(visible<QLabel>("syncUnsyncedLogsChip").first()->text(), QStringLiteral("1 Unsynced Log"));
     saveSnapshot(navigator, QStringLiteral("sync_center_queue"));
 
     const qint64 id = state->pendingOutboxEvents.first().id;
-    QTest::mouseClick(visible<QPushButton>("syncDeleteEventButton").first(), Qt::LeftButton);
+    clickRow(0);
     EXPECT_TRUE(QTest::qWaitFor([this] { return state->pendingOutboxEvents.isEmpty(); }, 3000));
     EXPECT_EQ(notice(), QStringLiteral("Removed pending outbox event #") + QString::number(id));
     EXPECT_TRUE(queued().isEmpty());
@@ -176,14 +202,18 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsyncedAndQueueable
 
     // The activity no event carries any more can be queued again.
     QTest::qWait(20);
-    ASSERT_EQ(visible<QPushButton>("syncRequeueActivityButton").size(), 1);
-    QTest::mouseClick(visible<QPushButton>("syncRequeueActivityButton").first(), Qt::LeftButton);
+    ASSERT_EQ(queue()->rowCount(), 1);
+    ASSERT_TRUE(cell(0, SyncQueueRoles::requeueable).toBool());
+    saveSnapshot(navigator, QStringLiteral("sync_center_requeue"));
+    clickRow(0, true);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !state->pendingOutboxEvents.isEmpty(); }, 3000));
     ASSERT_EQ(queued().size(), 1);
     EXPECT_EQ(queued().first().action.value(), QStringLiteral("CREATE"));
     const QJsonObject payload = QJsonDocument::fromJson(queued().first().serializedData.value().toUtf8()).object();
     EXPECT_EQ(payload.value(QStringLiteral("description")).toString(), QStringLiteral("Weeding"));
     EXPECT_EQ(payload.value(QStringLiteral("is_synced")), QJsonValue(false));
+    EXPECT_EQ(queue()->rowCount(), 2);
+    EXPECT_FALSE(cell(1, SyncQueueRoles::requeueable).toBool());
 }
 
 TEST_F(SyncCenterTest, RemovingAnUnsyncedActivityQueuesItsDeletion)
@@ -191,13 +221,14 @@ TEST_F(SyncCenterTest, RemovingAnUnsyncedActivityQueuesItsDeletion)
     runTask(store->saveActivityItem(storedActivity(QStringLiteral("ACT-2"), QStringLiteral("Mulching"), false)));
     state->activityList = {activityEntry(QStringLiteral("ACT-2"), QStringLiteral("Mulching"), false)};
     open();
-    QTest::mouseClick(visible<QPushButton>("syncDeleteActivityButton").first(), Qt::LeftButton);
+    ASSERT_EQ(queue()->rowCount(), 1);
+    clickRow(0);
     EXPECT_EQ(notice(), QStringLiteral("Removed pending upload for \"Mulching\""));
     EXPECT_TRUE(state->activities().isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([this] { return !state->pendingOutboxEvents.isEmpty(); }, 3000));
     QTest::qWait(20);
-    ASSERT_EQ(visible<QLabel>("syncEventTitle").size(), 1);
-    EXPECT_EQ(visible<QLabel>("syncEventTitle").first()->text(), QStringLiteral("ActivityItem (DELETE)"));
+    ASSERT_EQ(queue()->rowCount(), 1);
+    EXPECT_EQ(cell(0, SyncQueueRoles::title).toString(), QStringLiteral("ActivityItem (DELETE)"));
     EXPECT_FALSE(runTask(store->getActivityItem(QStringLiteral("ACT-2"))));
 }
 

@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoneyCase{QStringLiteral("  ugx"), 0, 2.5, "en_KE", "UGX 3"},
                       MoneyCase{std::nullopt, 2, 7.25, "en_KE", "KES 7.25"},
                       MoneyCase{QStringLiteral("KES"), 2, -1234.5, "en_KE", "-KES 1,234.50"},
-                      MoneyCase{QStringLiteral("tzs"), 2, 98765.4, "sw_KE", "TZS 98,765.40"},
+                      MoneyCase{QStringLiteral("tzs"), 2, 98765.4, "sw_KE", "TZS \u00A098,765.40"},
                       MoneyCase{QStringLiteral("KES"), -3, 5.6, "en_KE", "KES 6"}));
 
 TEST(Money, NormalisesTheCode)

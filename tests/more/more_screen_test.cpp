@@ -256,6 +256,24 @@ TEST_F(MoreScreenTest, PendingRowCountsUnsyncedItemsAndTheSyncEntrySwitchesTab)
     EXPECT_EQ(state->tabIndex, 3);
 }
 
+TEST_F(MoreScreenTest, AHiddenPageBuildsOnceWhenShownWithTheLatestState)
+{
+    auto state = stateFor(UserRole::farmer);
+    open(*state, 700);
+    QWidget *built = find<QWidget>(QStringLiteral("morePageHost"));
+    ASSERT_NE(built, nullptr);
+    m_window->hide();
+    for (int i = 1; i <= 3; ++i) {
+        state->pendingOutboxEvents.append(OutboxEvent{});
+        state->notifyListeners();
+    }
+    EXPECT_EQ(find<QWidget>(QStringLiteral("morePageHost")), built) << "a hidden page was built again";
+    m_window->show();
+    settle();
+    EXPECT_NE(find<QWidget>(QStringLiteral("morePageHost")), built);
+    EXPECT_EQ(infoValue("moreInfo_pending"), QStringLiteral("3 items"));
+}
+
 TEST_F(MoreScreenTest, AnOfficerWithoutPendingApprovalsSeesNoChipAndTheRowOpensAdmin)
 {
     auto state = stateFor(UserRole::agrovet);

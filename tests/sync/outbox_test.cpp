@@ -27,6 +27,25 @@ TEST_F(OutboxTest, QueueingStoresTheEventUnderTheCanonicalOwnerAndRefreshesTheLi
     EXPECT_GE(notified, 1);
 }
 
+TEST_F(OutboxTest, EachQueueingNotifiesOnceAndJoinsTheListInItsPlace)
+{
+    int notified = 0;
+    state->addListener([&] { ++notified; });
+    queue(QStringLiteral("Plot"), QStringLiteral("A"), QStringLiteral("CREATE"), {});
+    queue(QStringLiteral("Plot"), QStringLiteral("B"), QStringLiteral("CREATE"), {});
+    // Queued at an earlier moment (a clock set back): it goes before the later ones.
+    clock().advance(std::chrono::seconds(-60));
+    queue(QStringLiteral("Plot"), QStringLiteral("C"), QStringLiteral("CREATE"), {});
+    EXPECT_EQ(notified, 3);
+    QStringList inMemory, inStore;
+    for (const OutboxEvent &e : std::as_const(state->pendingOutboxEvents))
+        inMemory << e.recordId.value();
+    for (const OutboxEvent &e : stored())
+        inStore << e.recordId.value();
+    EXPECT_EQ(inMemory, (QStringList{QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(inMemory, inStore);
+}
+
 TEST_F(OutboxTest, EventsAreListedOldestFirstAndOnlyForTheirOwner)
 {
     queue(QStringLiteral("Plot"), QStringLiteral("A"), QStringLiteral("CREATE"), {});

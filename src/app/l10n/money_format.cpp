@@ -22,8 +22,9 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F);
 }
 
-// One sub-pattern ("¤#,##0.00") with the currency sign replaced by the quoted code and
-// exactly one blank between the code and the number.
+// One sub-pattern ("¤#,##0.00") with the currency sign replaced by the quoted prefix (the
+// code and one blank). Before the number the locale's own separator stays after the
+// prefix (Swahili's no-break space); after the number the prefix reads " KES".
 QString withCodeAsSymbol(QString pattern, const QString &code)
 {
     const qsizetype sign = pattern.indexOf(kCurrencySign);
@@ -43,8 +44,6 @@ QString withCodeAsSymbol(QString pattern, const QString &code)
     QString quoted = code;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
     if (beforeNumber) {
-        while (end < pattern.size() && isBlank(pattern.at(end)))
-            pattern.remove(end, 1);
         pattern.replace(sign, end - sign, QLatin1Char('\'') + quoted + QStringLiteral(" '"));
     } else {
         qsizetype start = sign;
@@ -86,11 +85,19 @@ QString normalizeCurrencyCode(const std::optional<QString> &code)
     return normalized.size() == 3 ? normalized : QStringLiteral("KES");
 }
 
-QString formatFacilityMoney(const std::optional<QString> &currencyCode, int decimalPlaces, double amount,
-                            const QString &localeName)
+QString currencyDisplayPrefix(const std::optional<QString> &code)
 {
+    return normalizeCurrencyCode(code) + QLatin1Char(' ');
+}
+
+QString formatFacilityMoney(const std::optional<QString> &currencyCode, int decimalPlaces, Money amount,
+                            const QString &requestedLocale)
+{
+    const QString localeName = requestedLocale.isEmpty() ? QStringLiteral("en_KE") : requestedLocale;
     const QString code = normalizeCurrencyCode(currencyCode);
     const int places = std::clamp(decimalPlaces, 0, 10);
+    // Rounded here, on the decimal digits; the locale's format only groups and places them.
+    const QByteArray digits = amount.toFixed(places).toLatin1();
 
     QStringList parts = currencyPattern(localeName).split(QLatin1Char(';'));
     for (QString &part : parts)
@@ -102,12 +109,37 @@ QString formatFacilityMoney(const std::optional<QString> &currencyCode, int deci
                               status);
     if (U_FAILURE(status)) {
         qCWarning(lcL10n) << "[L10n] money pattern rejected for" << localeName << u_errorName(status);
-        return code + QLatin1Char(' ') + QString::number(amount, 'f', places);
+        return currencyDisplayPrefix(code) + QString::fromLatin1(digits);
     }
     format.setMinimumFractionDigits(places);
     format.setMaximumFractionDigits(places);
     format.setRoundingMode(icu::NumberFormat::kRoundHalfUp);
     icu::UnicodeString text;
-    format.format(amount, text);
+    format.format(icu::StringPiece(digits.constData(), int32_t(digits.size())), text, nullptr, status);
+    if (U_FAILURE(status)) {
+        qCWarning(lcL10n) << "[L10n] money amount rejected for" << localeName << u_errorName(status);
+        return currencyDisplayPrefix(code) + QString::fromLatin1(digits);
+    }
     return fromIcu(text);
+}
+
+QString formatFacilityMoney(const std::optional<QString> &currencyCode, int decimalPlaces, double amount,
+                            const QString &localeName)
+{
+    return formatFacilityMoney(currencyCode, decimalPlaces, Money::fromDouble(amount).value_or(Money()), localeName);
+}
+
+QString formatFacilityMoneyCompact(Money amount, const std::optional<QString> &currencyCode)
+{
+    const QString prefix = currencyDisplayPrefix(currencyCode);
+    if (amount >= Money::fromWhole(1000000))
+        return prefix + amount.toFixed(1, 6) + QLatin1Char('M');
+    if (amount >= Money::fromWhole(1000))
+        return prefix + amount.toFixed(0, 3) + QLatin1Char('K');
+    return prefix + amount.toFixed(0);
+}
+
+QString formatFacilityMoneyCompact(double amount, const std::optional<QString> &currencyCode)
+{
+    return formatFacilityMoneyCompact(Money::fromDouble(amount).value_or(Money()), currencyCode);
 }

@@ -6,9 +6,47 @@
 #include "services/app_state.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QEvent>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
+
+namespace {
+
+// Work that the first page does not need starts once the window painted its first frame
+// (or after two seconds, should no frame come, e.g. a window that opens minimised).
+class AfterFirstFrame : public QObject
+{
+public:
+    AfterFirstFrame(QWidget *window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(2000, this, [this] { run(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, [this] { run(); }); // after the frame is on screen
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void run()
+    {
+        if (!m_work)
+            return;
+        std::function<void()> work = std::move(m_work);
+        m_work = nullptr;
+        work();
+        deleteLater();
+    }
+    std::function<void()> m_work;
+};
+
+} // namespace
 
 QCoro::Task<> runStartup(QWidget *host, QStringList arguments, std::function<void()> firstFrameReady)
 {
@@ -24,6 +62,7 @@ QCoro::Task<> runStartup(QWidget *host, QStringList arguments, std::function<voi
     }
 
     AppState &state = AppState::instance();
+    state.deferPlatformConnectivity = true;
     try {
         co_await state.ensureInitialized();
     } catch (const std::exception &error) {
@@ -43,6 +82,8 @@ QCoro::Task<> runStartup(QWidget *host, QStringList arguments, std::function<voi
         layout->setSpacing(0);
     }
     host->layout()->addWidget(root);
+    AppState *stateGuard = &state;
+    new AfterFirstFrame(host->window(), [stateGuard] { stateGuard->attachPlatformConnectivity(); });
     if (firstFrameReady)
         firstFrameReady();
 }

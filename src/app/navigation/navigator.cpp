@@ -18,8 +18,8 @@ void Navigator::registerRoute(const QString &name, PageFactory factory)
 QWidget *Navigator::build(const Entry &entry)
 {
     try {
-        const PageFactory factory = entry.factory ? entry.factory : m_routes.value(entry.name);
-        if (QWidget *page = factory(entry.argument, this))
+        QWidget *page = entry.builder ? entry.builder(this) : m_routes.value(entry.name)(entry.argument, this);
+        if (page)
             return page;
         return new QWidget(this); // a missing page is an empty box
     } catch (const std::exception &error) {
@@ -31,39 +31,61 @@ QWidget *Navigator::build(const Entry &entry)
     return new ErrorDisplay(this);
 }
 
+void Navigator::pushEntry(Entry entry)
+{
+    QWidget *page = build(entry);
+    const QString name = entry.name;
+    m_entries.append(std::move(entry));
+    addWidget(page);
+    setCurrentWidget(page);
+    Q_EMIT routeChanged(name);
+}
+
+Navigator::ResultHandler Navigator::removeTop()
+{
+    ResultHandler handler;
+    if (QWidget *top = currentWidget()) {
+        removeWidget(top);
+        top->deleteLater();
+    }
+    if (!m_entries.isEmpty())
+        handler = m_entries.takeLast().onClosed;
+    return handler;
+}
+
 bool Navigator::pushNamed(const QString &name, const QVariant &argument)
 {
     if (!m_routes.contains(name))
         return false;
-    const Entry entry{name, argument};
-    QWidget *page = build(entry);
-    m_entries.append(entry);
-    addWidget(page);
-    setCurrentWidget(page);
-    Q_EMIT routeChanged(name);
+    pushEntry(Entry{name, argument, {}, {}});
     return true;
 }
 
-void Navigator::pushPage(const QString &name, PageFactory factory)
+void Navigator::pushPage(const QString &name, PageBuilder builder, ResultHandler onClosed)
 {
-    const Entry entry{name, {}, std::move(factory)};
-    QWidget *page = build(entry);
-    m_entries.append(entry);
-    addWidget(page);
-    setCurrentWidget(page);
-    Q_EMIT routeChanged(name);
+    pushEntry(Entry{name, {}, std::move(builder), std::move(onClosed)});
+}
+
+bool Navigator::replacePage(QWidget *page, const QString &name, PageBuilder builder, ResultHandler onClosed)
+{
+    if (!page || page != currentWidget())
+        return false;
+    const ResultHandler replaced = removeTop();
+    pushEntry(Entry{name, {}, std::move(builder), std::move(onClosed)});
+    if (replaced)
+        replaced(QVariant());
+    return true;
 }
 
 bool Navigator::pushReplacementNamed(const QString &name, const QVariant &argument)
 {
     if (!m_routes.contains(name))
         return false;
-    if (QWidget *top = currentWidget()) {
-        removeWidget(top);
-        top->deleteLater();
-        m_entries.removeLast();
-    }
-    return pushNamed(name, argument);
+    const ResultHandler replaced = removeTop();
+    pushNamed(name, argument);
+    if (replaced)
+        replaced(QVariant());
+    return true;
 }
 
 bool Navigator::resetTo(const QString &name, const QVariant &argument)
@@ -83,12 +105,11 @@ void Navigator::pop()
 {
     if (!canPop())
         return;
-    QWidget *top = currentWidget();
-    removeWidget(top);
-    top->deleteLater();
-    m_entries.removeLast();
+    const ResultHandler handler = removeTop();
     setCurrentIndex(count() - 1);
     Q_EMIT routeChanged(currentRoute());
+    if (handler)
+        handler(QVariant());
 }
 
 void Navigator::popWithResult(const QVariant &result)
@@ -96,8 +117,12 @@ void Navigator::popWithResult(const QVariant &result)
     if (!canPop())
         return;
     const QString name = currentRoute();
-    pop();
+    const ResultHandler handler = removeTop();
+    setCurrentIndex(count() - 1);
+    Q_EMIT routeChanged(currentRoute());
     Q_EMIT popped(name, result);
+    if (handler)
+        handler(result);
 }
 
 QString Navigator::currentRoute() const

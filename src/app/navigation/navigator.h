@@ -14,6 +14,11 @@ class Navigator : public QStackedWidget
     Q_OBJECT
 public:
     using PageFactory = std::function<QWidget *(const QVariant &argument, QWidget *parent)>;
+    // A page that has no named route (the detail of one record, a wizard) and what its
+    // opener does with the value it is closed with (invalid when it was left without one,
+    // replaced or popped).
+    using PageBuilder = std::function<QWidget *(QWidget *parent)>;
+    using ResultHandler = std::function<void(const QVariant &result)>;
 
     explicit Navigator(QWidget *parent = nullptr);
 
@@ -23,9 +28,14 @@ public:
     // Opens `name` on top; an unknown name opens nothing and returns false.
     bool pushNamed(const QString &name, const QVariant &argument = {});
     bool pushReplacementNamed(const QString &name, const QVariant &argument = {});
-    // Opens a screen that has no named route of its own as a page, built by `factory`;
-    // `name` (the page class) stands for it in the route stack.
-    void pushPage(const QString &name, PageFactory factory);
+    // Opens a page built by `builder` on top, named `name` in the route stack. The builder
+    // is kept: a language switch builds the page again. `onClosed` runs once, when the
+    // page leaves the stack (popWithResult gives its value).
+    void pushPage(const QString &name, PageBuilder builder, ResultHandler onClosed = {});
+    // Puts a page built by `builder` in place of `page` (which must be the top page); the
+    // replaced page's opener is told it closed without a result. False when `page` is
+    // not the top page.
+    bool replacePage(QWidget *page, const QString &name, PageBuilder builder, ResultHandler onClosed = {});
     // Clears the stack and opens `name` as its only page.
     Q_INVOKABLE bool resetTo(const QString &name, const QVariant &argument = {});
     bool canPop() const { return count() > 1; }
@@ -48,9 +58,13 @@ private:
     struct Entry {
         QString name;
         QVariant argument;
-        PageFactory factory; // pages without a route; empty for routes
+        PageBuilder builder;     // pages without a route
+        ResultHandler onClosed;
     };
     QWidget *build(const Entry &entry);
+    void pushEntry(Entry entry);
+    // Removes the top page and entry; gives the entry's result handler.
+    ResultHandler removeTop();
 
     QHash<QString, PageFactory> m_routes;
     QList<Entry> m_entries;

@@ -13,6 +13,7 @@ void registerAll()
     registerReceiptPrinterPages();
     registerFarmerPages();
     registerDispatchPages();
+    registerFinancePolicyPages();
 }
 
 } // namespace PageCatalogue

@@ -19,6 +19,9 @@ void registerKycPages();
 void registerReceiptPrinterPages();
 // The dispatch history.
 void registerDispatchPages();
+// Season policies (workspace, draft wizard, detail) and agrovet partnerships with their
+// store overrides.
+void registerFinancePolicyPages();
 
 // The farmer workspace: harvest ledger, sealed batches, settlements, activity ledger,
 // scanner, dashboard, home and category screens.

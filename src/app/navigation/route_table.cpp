@@ -81,7 +81,7 @@ QList<RouteEntry> makeTable()
         route("/aggregator/outturn-statements", "OutturnStatementsScreen", A::outturnStatements),
         route("/aggregator/farmer-roster-import", "FarmerRosterImportScreen"),
         route("/aggregator/pending-roster-plots", "PendingRosterPlotsScreen"),
-        route("/aggregator/partnerships", "CooperativePartnershipsScreen"),
+        route("/aggregator/partnerships", "CooperativePartnershipsScreen", A::copiedMap),
         route("/aggregator/disputes", "DisputeQueueScreen"),
         route("/aggregator/operations", "OperationsMonitorScreen"),
         route("/aggregator/aggregate-lots", "AggregateLotsScreen"),

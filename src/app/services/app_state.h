@@ -7,6 +7,7 @@
 #include "services/dispatch/app_state_dispatch.h"
 #include "services/enrollment_map.h"
 #include "services/farmer/app_state_farmer.h"
+#include "services/finance/app_state_finance.h"
 #include "services/lots/app_state_lots.h"
 #include "services/models/outbox_event.h"
 #include "services/plots/app_state_plots.h"
@@ -43,8 +44,14 @@ struct KycStatusSources;
 // and facility context, navigation state and the lists that screens show. Screens observe
 // changed() and render from state; every operation that changes something a screen shows
 // ends with notifyListeners(). Each domain adds its operations in its own app_state_*.cpp.
-class AppState : public QObject, public AppStateAuth, public AppStatePrinting, public AppStateDispatch, public AppStateFarmer,
-                 public AppStatePlots, public AppStateLots
+class AppState : public QObject,
+                 public AppStateAuth,
+                 public AppStatePrinting,
+                 public AppStateDispatch,
+                 public AppStateFinance,
+                 public AppStateFarmer,
+                 public AppStatePlots,
+                 public AppStateLots
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)
@@ -184,8 +191,8 @@ public:
     DomainHooks hooks;
 
     // ---- Outbox, sync engine, connectivity, realtime data sync, restore (app_state_sync.cpp) ----
-    // Queues one backend write for the session phone (normalised), then refreshes
-    // pendingOutboxEvents. Store errors reach the caller.
+    // Queues one backend write for the session phone (normalised), adds it to
+    // pendingOutboxEvents in its place and notifies once. Store errors reach the caller.
     QCoro::Task<> queueOutboxEvent(QString tableName, QString recordId, QString action, QVariantMap payload);
     QCoro::Task<> refreshPendingOutboxEvents();
     // max(pending events, unsynced activities + plots "PENDING_VERIFICATION").
@@ -412,6 +419,12 @@ public:
     // sw_KE, anything else en_KE.
     QString currentLocale() const;
 
+    // The platform's connectivity notifications need a plugin loaded; the start-up sets
+    // this before the initialisation so that they join after the first frame, through
+    // attachPlatformConnectivity() (the probe and the 30 s timer start at their step).
+    bool deferPlatformConnectivity = false;
+    void attachPlatformConnectivity();
+
     // Logs "AppState initialization failed: " with the error when the run failed.
     static QString describe(const std::exception_ptr &error);
 
@@ -442,4 +455,5 @@ private:
     ListenerId m_nextListenerId = 1;
     QList<QPair<ListenerId, std::function<void()>>> m_listeners;
     QMetaObject::Connection m_lifecycleConnection;
+    bool m_platformConnectivityAttached = false;
 };

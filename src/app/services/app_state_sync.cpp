@@ -72,10 +72,24 @@ void AppState::installSyncHooks()
 QCoro::Task<> AppState::queueOutboxEvent(QString tableName, QString recordId, QString action, QVariantMap payload)
 {
     OutboxEvent event = Outbox::makeEvent(sessionPhone, tableName, recordId, action, payload);
-    const bool saved = co_await Outbox::enqueue(isar(), std::move(event));
-    if (!saved)
+    if (!Outbox::add(isar(), event))
         throw StateError(QStringLiteral("The change could not be kept on this device for a later sync: the local store is not open."));
-    co_await refreshPendingOutboxEvents();
+    // The new event joins the in-memory queue in its place (oldest first, then by id)
+    // instead of the whole queue being read again: queueing stays as cheap at 10,000
+    // waiting events as at ten.
+    if (!event.userPhone.isEmpty() && PhoneText::normalize(sessionPhone) == event.userPhone) {
+        qsizetype at = pendingOutboxEvents.size();
+        while (at > 0) {
+            const OutboxEvent &before = pendingOutboxEvents.at(at - 1);
+            if (before.timestamp.value() < event.timestamp.value()
+                || (before.timestamp.value() == event.timestamp.value() && before.id < event.id))
+                break;
+            --at;
+        }
+        pendingOutboxEvents.insert(at, event);
+    }
+    notifyListeners();
+    co_return;
 }
 
 QCoro::Task<> AppState::refreshPendingOutboxEvents()
@@ -150,6 +164,20 @@ QCoro::Task<bool> AppState::checkRealInternetAccess()
 
 void AppState::initConnectivity()
 {
+    // 1–2. Platform notifications and the current connectivity (now, or after the first
+    // frame when the start-up deferred them).
+    if (!deferPlatformConnectivity)
+        attachPlatformConnectivity();
+    probeAndReport(QPointer<AppState>(this));
+    // 3.
+    startAutoSyncTimer();
+}
+
+void AppState::attachPlatformConnectivity()
+{
+    if (m_platformConnectivityAttached || isDisposed)
+        return;
+    m_platformConnectivityAttached = true;
     QPointer<AppState> guard(this);
     // 1. Platform notifications: each one runs the probe, whatever it reports.
     if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
@@ -164,9 +192,6 @@ void AppState::initConnectivity()
     } else {
         qCWarning(lcConnectivity).noquote() << "Could not start initial connectivity check: no connectivity backend is available";
     }
-    probeAndReport(guard);
-    // 3.
-    startAutoSyncTimer();
 }
 
 // ---- Realtime --------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "services/isar_database.h"
 
+#include "services/phone_text.h"
 #include "services/record_codec.h"
 
 #include <QtCore/QHash>
@@ -44,7 +45,7 @@ constexpr qint64 kRequestIdIdx = 938047444593699200LL;
 constexpr qint64 kStoreIdIdx = 2730892149058446336LL;
 constexpr qint64 kUserPhoneIdx = 3316526513026216960LL;
 
-qint64 micros(const QDateTime &dt) { return dt.toMSecsSinceEpoch() * 1000; }
+qint64 micros(const QDateTime &dt) { return recordMicros(dt); }
 } // namespace
 
 #define KV_TRAITS(Type, Name, Id, Count, HasTs, ...)                                                                   \
@@ -88,7 +89,9 @@ KV_KEYS(Plot, r.plotId.value(), r.userPhone)
 KV_KEYS(HarvestBatch, r.batchId.value(), r.userPhone)
 KV_KEYS(ActivityItem, r.activityId.value(), r.userPhone)
 KV_KEYS(SyncLog, r.userPhone)
-KV_KEYS(OutboxEvent, r.userPhone)
+// The owner column of a queued event holds the canonical phone, so the queue of an account
+// is one indexed look-up whatever spelling the event was stored under.
+KV_KEYS(OutboxEvent, PhoneText::normalize(r.userPhone))
 KV_KEYS(AgrovetStore, r.storeId.value())
 KV_KEYS(AgrovetProduct, r.productId.value(), r.agrovetStoreId.value())
 KV_KEYS(AgrovetOperator, r.operatorPhone.value(), r.storeId.value())
@@ -248,12 +251,48 @@ std::unique_ptr<IsarDatabase> IsarDatabase::open(const QString &path)
     sqlite3_extended_result_codes(db, 0);
     // WAL journal; FULL sync so that a committed transaction (the outbox above all)
     // survives a crash or power loss. The size limit is 1024 MiB.
+    // A file that holds nothing yet (first start) is switched to WAL and given its schema
+    // without flushes: a crash there loses nothing, and a file it leaves damaged is moved
+    // aside and made again at the next start.
+    const bool fresh = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) == SQLITE_OK
+        && store->queryInt("PRAGMA page_count") == 0;
+    if (fresh)
+        store->exec("PRAGMA synchronous=OFF");
     store->exec("PRAGMA journal_mode=WAL");
-    store->exec("PRAGMA synchronous=FULL");
+    if (!fresh)
+        store->exec("PRAGMA synchronous=FULL");
     store->exec("PRAGMA max_page_count=262144"); // with the default 4 KiB pages
-    store->writeTxn([&] {
-        store->exec("CREATE TABLE IF NOT EXISTS isar_schema (kind TEXT NOT NULL, name TEXT NOT NULL, "
-                    "schema_id INTEGER NOT NULL, PRIMARY KEY(kind, name))");
+    store->writeSchema();
+    store->exec("PRAGMA synchronous=FULL");
+    return store;
+}
+
+namespace {
+// Raised whenever the tables, indexes or stored columns change; a file that already
+// carries it is opened without a single write.
+constexpr qint64 kSchemaVersion = 2;
+} // namespace
+
+qint64 IsarDatabase::queryInt(const char *sql)
+{
+    Bound b(m_db, statement(QByteArray(sql)));
+    return b.step() ? b.columnI64(0) : 0;
+}
+
+void IsarDatabase::writeSchema()
+{
+    if (queryInt("PRAGMA user_version") == kSchemaVersion)
+        return;
+    // The schema transaction holds no record of the user's, so it needs no flush of its own
+    // (the WAL keeps it consistent); every later commit is flushed (synchronous=FULL).
+    exec("PRAGMA synchronous=NORMAL");
+    struct FullSyncAgain {
+        IsarDatabase *db;
+        ~FullSyncAgain() { sqlite3_exec(db->m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); }
+    } fullSyncAgain{this};
+    writeTxn([&] {
+        exec("CREATE TABLE IF NOT EXISTS isar_schema (kind TEXT NOT NULL, name TEXT NOT NULL, "
+             "schema_id INTEGER NOT NULL, PRIMARY KEY(kind, name))");
         QByteArray meta = "INSERT OR REPLACE INTO isar_schema(kind, name, schema_id) VALUES ";
         bool first = true;
         auto addMeta = [&](const char *kind, const QByteArray &name, qint64 id) {
@@ -265,22 +304,30 @@ std::unique_ptr<IsarDatabase> IsarDatabase::open(const QString &path)
             for (int i = 0; i < c->indexCount; ++i)
                 sql += ", " + quoted(c->indexes[i].property) + " TEXT";
             sql += ")";
-            store->exec(sql.constData());
+            exec(sql.constData());
             for (int i = 0; i < c->indexCount; ++i) {
                 const IndexDef &idx = c->indexes[i];
                 QByteArray index = QByteArray("CREATE ") + (idx.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
                                    quoted((QByteArray(c->name) + '_' + idx.property).constData()) + " ON " +
                                    quoted(c->name) + "(" + quoted(idx.property) + ")";
-                store->exec(index.constData());
+                exec(index.constData());
                 addMeta("index", QByteArray(c->name) + '.' + idx.property, idx.indexId);
             }
             addMeta("collection", c->name, c->schemaId);
         }
         addMeta("embedded", "MapPoint", RecordLayouts::mapPoint().schemaId);
         addMeta("embedded", "InputCreditLog", RecordLayouts::inputCreditLog().schemaId);
-        store->exec(meta.constData());
+        exec(meta.constData());
+        // Files of schema 1 kept the owner column of queued events as spelled; it now holds
+        // the canonical phone. A record that cannot be read keeps its column.
+        for (const RawRecord &raw : rawRecords<OutboxEvent>()) {
+            try {
+                putRaw<OutboxEvent>(raw);
+            } catch (const RecordFormatError &) {
+            }
+        }
+        exec(QByteArray("PRAGMA user_version=" + QByteArray::number(kSchemaVersion)).constData());
     });
-    return store;
 }
 
 void IsarDatabase::writeTxn(const std::function<void()> &body)
@@ -495,6 +542,18 @@ qint64 IsarDatabase::count()
 }
 
 template <typename R>
+qint64 IsarDatabase::countWhere(const char *property, const QString &value)
+{
+    const int i = StoreOps<R>::indexOf(property);
+    const QByteArray sql = "SELECT COUNT(*) FROM " + quoted(StoreTraits<R>::def().name) + " WHERE " +
+                           quoted(StoreTraits<R>::def().indexes[size_t(i)].property) + " = ?1";
+    Bound b(m_db, statement(sql));
+    b.text(1, value);
+    b.step();
+    return b.columnI64(0);
+}
+
+template <typename R>
 QList<RawRecord> IsarDatabase::rawRecords()
 {
     static const QByteArray sql = "SELECT id, data FROM " + quoted(StoreTraits<R>::def().name) + " ORDER BY id";
@@ -516,6 +575,7 @@ QList<RawRecord> IsarDatabase::rawRecords()
     template int IsarDatabase::removeWhere<R>(const char *, const QString &);                                          \
     template int IsarDatabase::removeAll<R>();                                                                         \
     template qint64 IsarDatabase::count<R>();                                                                          \
+    template qint64 IsarDatabase::countWhere<R>(const char *, const QString &);                                        \
     template QList<RawRecord> IsarDatabase::rawRecords<R>();
 KV_INSTANTIATE(FarmerProfile)
 KV_INSTANTIATE(Plot)

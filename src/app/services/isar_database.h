@@ -41,7 +41,9 @@ class IsarDatabase
 {
 public:
     // Opens (creating when needed) the store file at `path` with the full schema, WAL journal
-    // and synchronous=FULL. Throws StoreError; isCorruption() tells a damaged file.
+    // and synchronous=FULL. The schema is written only when the file's schema version is not
+    // this build's, so a usual start only reads. Throws StoreError; isCorruption() tells a
+    // damaged file.
     static std::unique_ptr<IsarDatabase> open(const QString &path);
     ~IsarDatabase();
 
@@ -69,6 +71,7 @@ public:
     template <typename R> int removeWhere(const char *property, const QString &value);
     template <typename R> int removeAll();
     template <typename R> qint64 count();
+    template <typename R> qint64 countWhere(const char *property, const QString &value);
     template <typename R> QList<RawRecord> rawRecords();
     template <typename R> void putRaw(const RawRecord &record); // the index columns are read from the bytes
 
@@ -76,6 +79,8 @@ private:
     explicit IsarDatabase(sqlite3 *db, QString path);
     sqlite3_stmt *statement(const QByteArray &sql);
     void exec(const char *sql);
+    qint64 queryInt(const char *sql);
+    void writeSchema();
     [[noreturn]] void fail(const char *what, int rc) const;
 
     sqlite3 *m_db = nullptr;

@@ -1,7 +1,9 @@
 #include "services/isar_service.h"
 
 #include "platform/clock.h"
+#include "platform/private_files.h"
 #include "services/isar_database.h"
+#include "services/phone_text.h"
 #include "services/record_codec.h"
 
 #include <QtCore/QDir>
@@ -91,7 +93,15 @@ void IsarService::openStore()
         throw StoreError("No application data directory");
     if (!QDir().mkpath(dir))
         throw StoreError("Cannot create the directory " + dir.toStdString());
+    // The store holds PIN hash material and national ID numbers: the folder and every file
+    // in it (the store, its journal files, damaged copies) are the owner's alone, also
+    // where an older build left them readable by others.
+    if (!PrivateFiles::ensureDirectory(dir))
+        qCWarning(lcIsar).noquote() << "[Isar] The store folder could not be made private:" << dir;
+    PrivateFiles::restrictFilesIn(dir);
     const QString path = storePath();
+    // Created private before SQLite opens it; its journal files take the store's permissions.
+    PrivateFiles::ensureFile(path);
     try {
         m_database = IsarDatabase::open(path);
     } catch (const StoreError &e) {
@@ -101,8 +111,10 @@ void IsarService::openStore()
         if (aside.isEmpty())
             throw;
         qCWarning(lcIsar).noquote() << "[Isar] Damaged local store moved aside to" << aside << "-" << e.what();
+        PrivateFiles::ensureFile(path);
         m_database = IsarDatabase::open(path);
     }
+    PrivateFiles::restrictFilesIn(dir);
 }
 
 QCoro::Task<> IsarService::init()
@@ -112,6 +124,7 @@ QCoro::Task<> IsarService::init()
     try {
         openStore();
         m_initialized = true;
+        takeBackCarriedOutbox();
     } catch (const std::exception &e) {
         m_database.reset();
         m_initialized = false;
@@ -161,12 +174,34 @@ QCoro::Task<bool> IsarService::saveFarmerProfile(FarmerProfile profile)
     co_return true;
 }
 
-QCoro::Task<bool> IsarService::savePlot(Plot plot)
+bool IsarService::upsertPlot(Plot &plot)
 {
     if (refuseWrite("savePlot"))
-        co_return false;
+        return false;
     upsertByKey(plot, "plotId", plot.plotId.value(), "Replacing unreadable plot ");
-    co_return true;
+    return true;
+}
+
+bool IsarService::upsertActivityItem(ActivityItem &item)
+{
+    if (refuseWrite("saveActivityItem"))
+        return false;
+    upsertByKey(item, "activityId", item.activityId.value(), "Replacing unreadable activity ");
+    return true;
+}
+
+void IsarService::writeBatch(const std::function<void()> &body)
+{
+    if (!m_initialized || !m_database) {
+        body();
+        return;
+    }
+    m_database->writeTxn(body);
+}
+
+QCoro::Task<bool> IsarService::savePlot(Plot plot)
+{
+    co_return upsertPlot(plot);
 }
 
 QCoro::Task<bool> IsarService::saveHarvestBatch(HarvestBatch batch)
@@ -176,10 +211,7 @@ QCoro::Task<bool> IsarService::saveHarvestBatch(HarvestBatch batch)
 
 QCoro::Task<bool> IsarService::saveActivityItem(ActivityItem item)
 {
-    if (refuseWrite("saveActivityItem"))
-        co_return false;
-    upsertByKey(item, "activityId", item.activityId.value(), "Replacing unreadable activity ");
-    co_return true;
+    co_return upsertActivityItem(item);
 }
 
 QCoro::Task<bool> IsarService::saveAgrovetStore(AgrovetStore store)
@@ -318,7 +350,8 @@ QCoro::Task<QList<OutboxEvent>> IsarService::getPendingOutboxEventsForUser(QStri
     if (!m_initialized)
         co_return {};
     try {
-        co_return m_database->where<OutboxEvent>("userPhone", phone, StoreSort::timestampAsc);
+        // The owner column holds the canonical phone.
+        co_return m_database->where<OutboxEvent>("userPhone", PhoneText::normalize(phone), StoreSort::timestampAsc);
     } catch (const std::exception &e) {
         qCWarning(lcIsar).noquote() << "[Isar] Corrupted outbox cache for " + phone + QStringLiteral(": ") + errorText(e);
     }

@@ -33,6 +33,7 @@ const QHash<QString, QString> &appIconAliases()
         {QStringLiteral("inventory_2"), QStringLiteral("inventory_box")},
         {QStringLiteral("arrow_drop_down"), QStringLiteral("chevron_down")},
         {QStringLiteral("photo_camera"), QStringLiteral("camera")},
+        {QStringLiteral("storefront"), QStringLiteral("store")},
     };
     return aliases;
 }

@@ -85,22 +85,48 @@ QColor AppSnackBar::toneColour(Tone tone)
     return kSurface;
 }
 
-QWidget *AppSnackBar::showToned(QWidget *context, const QString &text, Tone tone, std::chrono::milliseconds duration,
-                                const QString &objectName)
+// A coloured one-message bar, white text, `bottomClearance` px above the plain place.
+static ToastWidget *showColouredBar(QWidget *context, const QString &text, const QColor &background,
+                                    std::chrono::milliseconds duration, int maxLines, int bottomClearance)
 {
     if (!context)
         return nullptr;
     QWidget *window = context->window();
     ToastWidget::dismissAll(window);
+
     ToastStyle style;
-    style.background = toneColour(tone);
+    style.background = background;
     style.titleColour = Qt::white;
     style.messageColour = Qt::white;
     style.showIcon = false;
-    style.maxMessageLines = 2;
-    auto *bar = new ToastWidget(window, style, {}, text, &AppSnackBar::messagePlacement);
-    bar->setObjectName(objectName);
-    bar->setProperty("tone", static_cast<int>(tone));
+    style.maxMessageLines = maxLines;
+
+    const int lift = qMax(0, bottomClearance);
+    auto placement = [lift](int windowWidth) {
+        NoticePlacement rule = AppSnackBar::messagePlacement(windowWidth);
+        rule.margins.setBottom(rule.margins.bottom() + lift);
+        return rule;
+    };
+    auto *bar = new ToastWidget(window, style, {}, text, placement);
+    bar->setObjectName(QStringLiteral("appSnackBar"));
+    bar->setProperty("kvColour", background.name());
     bar->showFor(duration);
     return bar;
+}
+
+QWidget *AppSnackBar::showToned(QWidget *context, const QString &text, Tone tone, std::chrono::milliseconds duration,
+                                const QString &objectName)
+{
+    ToastWidget *bar = showColouredBar(context, text, toneColour(tone), duration, 2, 0);
+    if (bar) {
+        bar->setObjectName(objectName);
+        bar->setProperty("tone", static_cast<int>(tone));
+    }
+    return bar;
+}
+
+void AppSnackBar::showColoured(QWidget *context, const QString &text, QRgb background, std::chrono::milliseconds duration,
+                               int bottomClearance)
+{
+    showColouredBar(context, text, QColor::fromRgba(background), duration, 3, bottomClearance);
 }

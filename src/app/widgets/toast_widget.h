@@ -7,6 +7,7 @@
 #include <QtWidgets/QFrame>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,7 +48,8 @@ class ToastWidget : public QFrame
 {
     Q_OBJECT
 public:
-    using PlacementRule = NoticePlacement (*)(int windowWidth);
+    // A function of the window's width (a plain function, or a rule that carries values).
+    using PlacementRule = std::function<NoticePlacement(int windowWidth)>;
 
     ToastWidget(QWidget *window, const ToastStyle &style, const QString &title, const QString &message,
                 PlacementRule placement);

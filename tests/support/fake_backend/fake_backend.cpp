@@ -3,6 +3,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
@@ -10,6 +11,7 @@
 #include <QtNetwork/QTcpSocket>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -60,10 +62,15 @@ QStringList splitList(const QString &text)
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (quoted) {
+            // Inside parentheses the quoting belongs to the inner list: kept for its split.
             if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+                if (depth > 0)
+                    cur += c;
                 cur += text[++i];
             } else if (c == QLatin1Char('"')) {
                 quoted = false;
+                if (depth > 0)
+                    cur += c;
             } else {
                 cur += c;
             }
@@ -71,6 +78,8 @@ QStringList splitList(const QString &text)
         }
         if (c == QLatin1Char('"')) {
             quoted = wasQuoted = true;
+            if (depth > 0)
+                cur += c;
         } else if (c == QLatin1Char('(')) {
             ++depth;
             cur += c;
@@ -406,8 +415,31 @@ void FakeBackend::write(QTcpSocket *socket, const FakeReply &reply)
     for (const auto &h : reply.headers)
         out += h.first + ": " + h.second + "\r\n";
     const qsizetype declared = reply.fault == FakeReply::Fault::truncate ? reply.body.size() * 2 + 10 : reply.body.size();
-    out += "Content-Length: " + QByteArray::number(declared) + "\r\n\r\n" + reply.body;
-    socket->write(out);
+    if (reply.undeclaredLength)
+        out += "Connection: close\r\n\r\n";
+    else
+        out += "Content-Length: " + QByteArray::number(declared) + "\r\n\r\n";
+    if (reply.trickleMs > 0) {
+        socket->write(out);
+        auto *timer = new QTimer(socket);
+        QPointer<QTcpSocket> guard(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        const QByteArray body = reply.body;
+        connect(timer, &QTimer::timeout, socket, [guard, timer, sent, body] {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState || *sent >= body.size()) {
+                timer->stop();
+                return;
+            }
+            guard->write(body.mid((*sent)++, 1));
+        });
+        timer->start(reply.trickleMs);
+        return;
+    }
+    socket->write(out + reply.body);
+    if (reply.undeclaredLength) {
+        socket->flush();
+        socket->disconnectFromHost();
+    }
     if (reply.fault == FakeReply::Fault::truncate) {
         socket->flush();
         socket->disconnectFromHost();
@@ -479,12 +511,15 @@ FakeReply FakeBackend::handleRest(const FakeRequest &request, const QString &tab
         else filters.append(p);
     }
     // Embeds: "*,children!inner(*)" -> child table name, inner flag.
-    struct Embed { QString table; bool inner; };
+    struct Embed { QString table; bool inner; QStringList columns; };
     QList<Embed> embeds;
     static const QRegularExpression embedRe(QStringLiteral("(\\w+)(!inner)?\\(([^)]*)\\)"));
     for (auto it = embedRe.globalMatch(select); it.hasNext();) {
         const auto m = it.next();
-        embeds.append({m.captured(1), !m.captured(2).isEmpty()});
+        QStringList columns;
+        for (const QString &column : m.captured(3).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            columns.append(column.trimmed());
+        embeds.append({m.captured(1), !m.captured(2).isEmpty(), columns});
     }
     auto matches = [&](const QJsonObject &row) {
         for (const auto &f : filters) {
@@ -506,6 +541,42 @@ FakeReply FakeBackend::handleRest(const FakeRequest &request, const QString &tab
             auto childIt = m_tables.find(e.table);
             if (childIt == m_tables.end())
                 continue;
+            const auto relation = m_manyToOne.constFind(tableName + QLatin1Char('|') + e.table);
+            if (relation != m_manyToOne.constEnd()) {
+                // Many-to-one: the one row the parent's key column points at, as an object.
+                const QString targetColumn = childIt->second.key().value(0, QStringLiteral("id"));
+                const QJsonValue key = row.value(*relation);
+                std::optional<QJsonObject> found;
+                if (!key.isNull() && !key.isUndefined()) {
+                    for (const QJsonObject &child : childIt->second.rows()) {
+                        if (cellText(child.value(targetColumn)) != cellText(key))
+                            continue;
+                        bool ok = true;
+                        for (const auto &f : filters)
+                            if (f.first.startsWith(e.table + QLatin1Char('.'))
+                                && !evalCondition(child, f.first.mid(e.table.size() + 1), f.second))
+                                ok = false;
+                        if (ok)
+                            found = child;
+                        break;
+                    }
+                }
+                if (!found) {
+                    if (e.inner)
+                        return std::nullopt;
+                    row.insert(e.table, QJsonValue(QJsonValue::Null));
+                    continue;
+                }
+                QJsonObject projected;
+                if (e.columns.isEmpty() || e.columns.contains(QStringLiteral("*"))) {
+                    projected = *found;
+                } else {
+                    for (const QString &column : e.columns)
+                        projected.insert(column, found->value(column));
+                }
+                row.insert(e.table, projected);
+                continue;
+            }
             // Children refer to the parent by "<parent singular>_id" or "parent_id".
             QString fk = tableName;
             if (fk.endsWith(QLatin1Char('s')))

@@ -44,6 +44,10 @@ struct FakeReply {
     QList<QPair<QByteArray, QByteArray>> headers;
     enum class Fault { none, drop, truncate } fault = Fault::none;
     int delayMs = 0;
+    // The body goes out one byte every `trickleMs` (real time) after the headers.
+    int trickleMs = 0;
+    // No Content-Length: the body ends when the server closes the connection.
+    bool undeclaredLength = false;
 
     static FakeReply json(int status, const QJsonValue &value);
     static FakeReply text(int status, QByteArray body, QByteArray contentType = "text/plain");
@@ -81,6 +85,17 @@ public:
     QString anonKey() const { return m_anonKey; }
 
     FakeTable &table(const QString &name) { return m_tables[name]; }
+
+    // A many-to-one embed: selecting "<embedded>(cols)" from `parentTable` gives each row
+    // an object (not a list), the row of `embeddedTable` whose first key column (see
+    // FakeTable::setKey) equals the parent row's `foreignKeyColumn`, with only the listed
+    // columns ("*": all). No such row gives null, and "<embedded>!inner(cols)" drops the
+    // parent row instead. Filters on embedded columns ("agrovets.name=eq.X") apply to the
+    // embedded row: one that fails them counts as missing.
+    void relateManyToOne(const QString &parentTable, const QString &embeddedTable, const QString &foreignKeyColumn)
+    {
+        m_manyToOne[parentTable + QLatin1Char('|') + embeddedTable] = foreignKeyColumn;
+    }
 
     using Handler = std::function<FakeReply(const QJsonObject &params)>;
     void onRpc(const QString &name, Handler handler) { m_rpc[name] = std::move(handler); }
@@ -126,6 +141,7 @@ private:
     std::unique_ptr<FakeRealtime> m_realtime;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     std::map<QString, FakeTable> m_tables;
+    QHash<QString, QString> m_manyToOne; // "parent|embedded" -> the parent's key column
     QHash<QString, Handler> m_rpc;
     QHash<QString, std::function<FakeReply(const FakeRequest &)>> m_functions;
     QMap<QString, QByteArray> m_objects;

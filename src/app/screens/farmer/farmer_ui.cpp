@@ -85,7 +85,7 @@ void pushPage(QWidget *context, const QString &pageClass, const QVariantMap &val
     Navigator *nav = navigator(context);
     if (!nav)
         return;
-    nav->pushPage(pageClass, [pageClass, values](const QVariant &, QWidget *parent) -> QWidget * {
+    nav->pushPage(pageClass, [pageClass, values](QWidget *parent) -> QWidget * {
         if (QWidget *page = PageRegistry::build(pageClass, values, parent))
             return page;
         return new UnavailablePage(QString(), pageClass, parent);

@@ -170,6 +170,15 @@ private:
     QList<QPushButton *> m_commodityChips;
     QVBoxLayout *m_documentsBody = nullptr;
     QVBoxLayout *m_mapBody = nullptr;
+    // The map step, built once: the plots on a model, the banner, the empty-state panel.
+    class KycPlotListModel *m_plotModel = nullptr;
+    QFrame *m_plotBanner = nullptr;
+    QLabel *m_plotBannerText = nullptr;
+    QLabel *m_plotHeading = nullptr;
+    QWidget *m_plotList = nullptr;
+    QFrame *m_noPlotsPanel = nullptr;
+    QPointer<QPushButton> m_mapButton;
+    int m_mapButtonForPlots = -1; // whether the button was made for a list with plots (1) or none (0)
     QVBoxLayout *m_reviewBody = nullptr;
     bool m_updating = false;
     // The step last drawn: a notice of one step does not follow the person to the next.

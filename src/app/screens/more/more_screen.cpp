@@ -1,5 +1,7 @@
 #include "screens/more/more_screen.h"
 
+#include <QtGui/QShowEvent>
+
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "screens/more/app_update_dialog.h"
@@ -114,9 +116,9 @@ MoreScreen::MoreScreen(AppState &state, AppUpdateNotifier *updates, QWidget *par
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #F1F5F9; } #morePageHost { background: #F1F5F9; }"));
     outer->addWidget(m_scroll, 1);
 
-    connect(&m_state, &AppState::changed, this, &MoreScreen::rebuild);
+    connect(&m_state, &AppState::changed, this, &MoreScreen::stateChanged);
     if (m_updates)
-        connect(m_updates, &AppUpdateNotifier::stateChanged, this, &MoreScreen::rebuild);
+        connect(m_updates, &AppUpdateNotifier::stateChanged, this, &MoreScreen::stateChanged);
     rebuild();
 }
 
@@ -144,8 +146,27 @@ void MoreScreen::refresh()
     rebuild();
 }
 
+void MoreScreen::stateChanged()
+{
+    // A page nobody sees is not built for every change (a queue of thousands of events
+    // notifies once per event); it is built once when it comes on screen.
+    if (!isVisible() && m_page) {
+        m_rebuildWhenShown = true;
+        return;
+    }
+    rebuild();
+}
+
+void MoreScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_rebuildWhenShown)
+        rebuild();
+}
+
 void MoreScreen::rebuild()
 {
+    m_rebuildWhenShown = false;
     if (m_destroying)
         return;
     // Cache marks: a new role clears every cached profile load, a new workspace revision

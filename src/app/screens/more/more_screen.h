@@ -21,7 +21,8 @@ class QWidget;
 
 // The account page of every role: profile, settings, connection and sync, compliance,
 // the app version with the update check, the legal texts and the lock / sign-out button.
-// It rebuilds completely whenever the application state notifies.
+// It builds its page again when the application state notifies while it is on screen; a
+// hidden page (another tab) only notes the change and builds once when it is shown.
 class MoreScreen : public QWidget, public MoreNavigationContext
 {
     Q_OBJECT
@@ -53,6 +54,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *buildPage();
@@ -70,6 +72,7 @@ private:
     void start(QCoro::Task<> task);
     void watchLoad(const std::shared_ptr<MoreProfileLoad> &load);
     void updateLockButtonWidth();
+    void stateChanged();
 
     AppState &m_state;
     QPointer<AppUpdateNotifier> m_updates;
@@ -77,6 +80,7 @@ private:
     std::optional<UserRole> m_lastRole;
     int m_lastWorkspaceRevision = -1;
     bool m_destroying = false;
+    bool m_rebuildWhenShown = false;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_page = nullptr;
     QPushButton *m_lockButton = nullptr;

@@ -15,6 +15,7 @@
 #include "services/record_codec.h"
 #include "services/models/harvest_batch.h"
 #include "services/plots/boundary_points.h"
+#include "utils/json_numbers.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
@@ -119,6 +120,18 @@ const char *const kKycTextColumns[] = {"national_id",  "id_type",     "gender", 
                                        "county",       "coop_name",   "coop_member_no",   "id_front_url",
                                        "id_back_url",  "deed_document_url", "primary_commodity"};
 
+// One page of restored rows is written in one transaction: one commit instead of one per
+// row. A row that fails is skipped inside and the others still commit; a commit that fails
+// is logged and the restore goes on with the next kind.
+void inOneTransaction(AppState &state, const char *what, const std::function<void()> &body)
+{
+    try {
+        state.isar().writeBatch(body);
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Failed saving restored %1 locally: ").arg(QLatin1String(what)) + errorText(e));
+    }
+}
+
 // ---- steps -----------------------------------------------------------------------------
 
 QCoro::Task<> restoreProfile(AppState &state, QString phone, QStringList variations, QString *remoteStatus)
@@ -203,28 +216,31 @@ QCoro::Task<> restorePlots(AppState &state, QStringList variations, QString owne
         plots.add(co_await selectIn(QStringLiteral("plots"), QStringLiteral("user_phone"), variations), "plot_id");
     } catch (...) {
     }
-    for (const QString &key : std::as_const(plots.order)) {
-        const QJsonObject row = plots.rows.value(key);
-        try {
-            const PlotItem entry = plotEntry(key, row);
+    const QSet<QString> restored(plots.order.begin(), plots.order.end());
+    inOneTransaction(state, "plots", [&] {
+        for (const QString &key : std::as_const(plots.order)) {
+            const QJsonObject row = plots.rows.value(key);
+            try {
+                const PlotItem entry = plotEntry(key, row);
+                Plot record = state.mapPlotToIsar(entry);
+                record.userPhone = owner;
+                state.isar().upsertPlot(record);
+                state.plotList.append(entry);
+            } catch (const std::exception &e) {
+                log(QStringLiteral("Skipped restoring plot ") + textOr(row, "plot_id", QString()) + QStringLiteral(": ") + errorText(e));
+            }
+        }
+        // Plots that exist only on this device stay after the backend's.
+        for (const PlotItem &entry : previous) {
+            if (restored.contains(entry.id))
+                continue;
+            state.plotList.append(entry);
             Plot record = state.mapPlotToIsar(entry);
             record.userPhone = owner;
-            co_await state.isar().savePlot(record);
-            state.plotList.append(entry);
-        } catch (const std::exception &e) {
-            log(QStringLiteral("Skipped restoring plot ") + textOr(row, "plot_id", QString()) + QStringLiteral(": ") + errorText(e));
+            state.isar().upsertPlot(record);
         }
-    }
-    // Plots that exist only on this device stay after the backend's.
-    const QSet<QString> restored(plots.order.begin(), plots.order.end());
-    for (const PlotItem &entry : previous) {
-        if (restored.contains(entry.id))
-            continue;
-        state.plotList.append(entry);
-        Plot record = state.mapPlotToIsar(entry);
-        record.userPhone = owner;
-        co_await state.isar().savePlot(record);
-    }
+    });
+    co_return;
 }
 
 QCoro::Task<> restoreBatches(AppState &state, QStringList variations, QString owner)
@@ -251,18 +267,20 @@ QCoro::Task<> restoreBatches(AppState &state, QStringList variations, QString ow
         } catch (...) {
         }
     }
-    for (const QString &key : std::as_const(batches.order)) {
-        const QJsonObject row = batches.rows.value(key);
-        try {
-            const BatchItem entry = batchEntry(key, row);
-            HarvestBatch record = state.mapBatchToIsar(entry);
-            record.userPhone = owner;
-            co_await state.isar().saveHarvestBatch(record);
-            state.batchList.append(entry);
-        } catch (const std::exception &e) {
-            log(QStringLiteral("Skipped restoring batch ") + textOr(row, "batch_id", QString()) + QStringLiteral(": ") + errorText(e));
+    inOneTransaction(state, "harvest batches", [&] {
+        for (const QString &key : std::as_const(batches.order)) {
+            const QJsonObject row = batches.rows.value(key);
+            try {
+                const BatchItem entry = batchEntry(key, row);
+                HarvestBatch record = state.mapBatchToIsar(entry);
+                record.userPhone = owner;
+                state.isar().upsertHarvestBatch(record);
+                state.batchList.append(entry);
+            } catch (const std::exception &e) {
+                log(QStringLiteral("Skipped restoring batch ") + textOr(row, "batch_id", QString()) + QStringLiteral(": ") + errorText(e));
+            }
         }
-    }
+    });
 }
 
 QCoro::Task<QHash<QString, QStringList>> evidenceUrls(QStringList activityIds)
@@ -280,7 +298,11 @@ QCoro::Task<QHash<QString, QStringList>> evidenceUrls(QStringList activityIds)
             const QJsonObject row = v.toObject();
             if (!present(row, "activity_id") || !present(row, "storage_path"))
                 continue;
-            const QUrl signedUrl = co_await bucket.createSignedUrl(valueText(row.value(QStringLiteral("storage_path"))), 3600);
+            // A path that would lead out of the bucket is skipped alone; the others still load.
+            const QString storagePath = valueText(row.value(QStringLiteral("storage_path")));
+            if (!StorageBucket::checkedObjectPath(storagePath))
+                continue;
+            const QUrl signedUrl = co_await bucket.createSignedUrl(storagePath, 3600);
             urls[valueText(row.value(QStringLiteral("activity_id")))].append(signedUrl.toString());
         }
     } catch (const std::exception &e) {
@@ -305,19 +327,21 @@ QCoro::Task<> restoreActivities(AppState &state, QStringList variations, QString
     QHash<QString, QStringList> urls;
     if (!activities.order.isEmpty() && state.hasCurrentSupabasePhoneSession())
         urls = co_await evidenceUrls(activities.order);
-    for (const QString &key : std::as_const(activities.order)) {
-        const QJsonObject row = activities.rows.value(key);
-        try {
-            const ActivityEntry entry = activityEntry(key, row, urls.value(key));
-            ActivityItem record = state.mapActivityToIsar(entry);
-            record.userPhone = owner;
-            co_await state.isar().saveActivityItem(record);
-            state.activityList.append(entry);
-        } catch (const std::exception &e) {
-            log(QStringLiteral("Skipped restoring activity ") + textOr(row, "activity_id", QString()) + QStringLiteral(": ")
-                + errorText(e));
+    inOneTransaction(state, "activities", [&] {
+        for (const QString &key : std::as_const(activities.order)) {
+            const QJsonObject row = activities.rows.value(key);
+            try {
+                const ActivityEntry entry = activityEntry(key, row, urls.value(key));
+                ActivityItem record = state.mapActivityToIsar(entry);
+                record.userPhone = owner;
+                state.isar().upsertActivityItem(record);
+                state.activityList.append(entry);
+            } catch (const std::exception &e) {
+                log(QStringLiteral("Skipped restoring activity ") + textOr(row, "activity_id", QString()) + QStringLiteral(": ")
+                    + errorText(e));
+            }
         }
-    }
+    });
 }
 
 QCoro::Task<> restoreCreditLogs(AppState &state, QStringList variations)
@@ -409,12 +433,16 @@ QCoro::Task<> restoreSteps(AppState &state, QString phone, QStringList variation
 QStringList fallbackPhoneVariations(const QString &phone)
 {
     QStringList out;
-    auto add = [&out](const QString &s) {
-        if (!s.isEmpty() && !out.contains(s))
-            out.append(s);
-    };
     const QString canonical = PhoneText::normalize(phone);
     const QString digits = PhoneText::digits(canonical);
+    // "0" or a bare "254" is no subscriber's number.
+    if (digits.size() <= 3)
+        return out;
+    // Only spellings of this account: a dropped prefix can make another country's number.
+    auto add = [&out, &canonical](const QString &s) {
+        if (!s.isEmpty() && !out.contains(s) && PhoneText::normalize(s) == canonical)
+            out.append(s);
+    };
     add(phone);
     add(canonical);
     add(digits);
@@ -450,7 +478,8 @@ BatchItem batchEntry(const QString &key, const QJsonObject &row)
     e.plotName = textOr(row, "plot_name", QString());
     e.commodity = textOr(row, "commodity", QStringLiteral("Coffee"));
     e.weight = realOr(row, "weight", 0);
-    e.bags = int(realOr(row, "bags", 1));
+    // A count no whole number holds reads as absent: the default, or no value.
+    e.bags = int(JsonNumbers::toWhole(realOr(row, "bags", 1)).value_or(1));
     e.qrCodeData = textOr(row, "qr_code_data", key);
     const QDateTime at = parseTime(row.value(QStringLiteral("timestamp")));
     e.timestamp = at.isValid() ? at : Clock::current().now();
@@ -478,8 +507,10 @@ BatchItem batchEntry(const QString &key, const QJsonObject &row)
         e.bagStandardWeightKg = realOr(row, "bag_standard_weight_kg", 0);
     if (present(row, "partial_bag_weight_kg"))
         e.partialBagWeightKg = realOr(row, "partial_bag_weight_kg", 0);
-    if (present(row, "full_bag_count"))
-        e.fullBagCount = int(realOr(row, "full_bag_count", 0));
+    if (present(row, "full_bag_count")) {
+        if (const std::optional<qint64> full = JsonNumbers::toWhole(realOr(row, "full_bag_count", 0)))
+            e.fullBagCount = int(*full);
+    }
     return e;
 }
 

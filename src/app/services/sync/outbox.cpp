@@ -8,16 +8,27 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QRandomGenerator>
 
-#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcOutbox, "kavendu.outbox")
 
 namespace Outbox {
 
-OutboxEvent makeEvent(const QString &ownerPhone, const QString &tableName, const QString &recordId,
-                      const QString &action, const QVariantMap &payload)
+QString newClientOperationId(const QString &prefix)
 {
+    const quint64 random = QRandomGenerator::system()->generate64();
+    return prefix + QLatin1Char('-') + QString::number(Clock::current().msecsSinceEpoch() * 1000) + QLatin1Char('-')
+        + QStringLiteral("%1").arg(random, 16, 16, QLatin1Char('0'));
+}
+
+OutboxEvent makeEvent(const QString &ownerPhone, const QString &tableName, const QString &recordId,
+                      const QString &action, const QVariantMap &givenPayload)
+{
+    QVariantMap payload = givenPayload;
+    if (tableName == QLatin1String(OutboxKind::agrovetInputFinancing) && action == QLatin1String(OutboxAction::create)
+        && payload.value(QLatin1String(clientOperationIdKey)).toString().isEmpty())
+        payload.insert(QLatin1String(clientOperationIdKey), newClientOperationId(QStringLiteral("credit")));
     OutboxEvent event;
     event.userPhone = PhoneText::normalize(ownerPhone);
     event.tableName = tableName;
@@ -29,42 +40,47 @@ OutboxEvent makeEvent(const QString &ownerPhone, const QString &tableName, const
     return event;
 }
 
+bool add(IsarService &store, OutboxEvent &event)
+{
+    if (!store.initialized() || !store.database()) {
+        qCWarning(lcOutbox).noquote() << "[Isar] Local store is not open; saveOutboxEvent saved nothing";
+        return false;
+    }
+    store.database()->put(event);
+    return true;
+}
+
 QCoro::Task<bool> enqueue(IsarService &store, OutboxEvent event)
 {
-    co_return co_await store.saveOutboxEvent(std::move(event));
+    co_return add(store, event);
 }
 
 QList<OutboxEvent> allEvents(IsarService &store)
 {
     if (!store.initialized() || !store.database())
         return {};
-    QList<OutboxEvent> events = store.database()->all<OutboxEvent>();
     // Oldest first; the id keeps the queueing order among events of the same moment.
-    std::stable_sort(events.begin(), events.end(), [](const OutboxEvent &a, const OutboxEvent &b) {
-        if (a.timestamp.value() != b.timestamp.value())
-            return a.timestamp.value() < b.timestamp.value();
-        return a.id < b.id;
-    });
-    return events;
+    return store.database()->all<OutboxEvent>(StoreSort::timestampAsc);
+}
+
+QList<OutboxEvent> eventsOf(IsarService &store, const QString &ownerPhone)
+{
+    const QString owner = PhoneText::normalize(ownerPhone);
+    if (owner.isEmpty() || !store.initialized() || !store.database())
+        return {};
+    // The owner column holds the canonical phone, so an event stored under another
+    // spelling of the same number is found by the same indexed look-up.
+    return store.database()->where<OutboxEvent>("userPhone", owner, StoreSort::timestampAsc);
 }
 
 QCoro::Task<QList<OutboxEvent>> pendingFor(IsarService &store, QString ownerPhone)
 {
-    const QString owner = PhoneText::normalize(ownerPhone);
-    if (owner.isEmpty() || !store.initialized())
-        co_return {};
     QList<OutboxEvent> mine;
     try {
-        // Matched on the canonical form, so an event whose owner was stored in another
-        // spelling of the same number is not stranded.
-        const QList<OutboxEvent> events = allEvents(store);
-        for (const OutboxEvent &event : events) {
-            if (PhoneText::normalize(event.userPhone) == owner)
-                mine.append(event);
-        }
+        mine = eventsOf(store, ownerPhone);
     } catch (const std::exception &e) {
-        qCWarning(lcOutbox).noquote() << "[Isar] Corrupted outbox cache for " + owner + QStringLiteral(": ")
-                                              + QString::fromUtf8(e.what());
+        qCWarning(lcOutbox).noquote() << "[Isar] Corrupted outbox cache for " + PhoneText::normalize(ownerPhone)
+                                              + QStringLiteral(": ") + QString::fromUtf8(e.what());
         co_return {};
     }
     co_return mine;
@@ -79,9 +95,9 @@ int reassignOwner(IsarService &store, const QString &fromPhone, const QString &t
     int moved = 0;
     IsarDatabase &db = *store.database();
     db.writeTxn([&] {
-        QList<OutboxEvent> events = db.all<OutboxEvent>();
+        QList<OutboxEvent> events = db.where<OutboxEvent>("userPhone", from);
         for (OutboxEvent &event : events) {
-            if (PhoneText::normalize(event.userPhone) != from || event.userPhone == target)
+            if (event.userPhone == target)
                 continue;
             event.userPhone = target;
             db.put(event);
@@ -96,11 +112,9 @@ int reassignOwner(IsarService &store, const QString &fromPhone, const QString &t
 int countFor(IsarService &store, const QString &ownerPhone)
 {
     const QString owner = PhoneText::normalize(ownerPhone);
-    if (owner.isEmpty())
+    if (owner.isEmpty() || !store.initialized() || !store.database())
         return 0;
-    const QList<OutboxEvent> events = allEvents(store);
-    return int(std::count_if(events.begin(), events.end(),
-                             [&](const OutboxEvent &e) { return PhoneText::normalize(e.userPhone) == owner; }));
+    return int(store.database()->countWhere<OutboxEvent>("userPhone", owner));
 }
 
 QCoro::Task<> remove(IsarService &store, qint64 id)

@@ -35,17 +35,29 @@ inline constexpr char remove[] = "DELETE";
 // side of it and serve code that works on the store directly (reset, phone change).
 namespace Outbox {
 
+// The payload key of the id that makes a replayed write idempotent.
+inline constexpr char clientOperationIdKey[] = "client_operation_id";
+
+// A new client operation id: the prefix, "-", the time in microseconds, "-" and 16 random
+// hexadecimal digits ("credit-1767225600000000-9f3a61c07be2d415").
+QString newClientOperationId(const QString &prefix);
+
 // A new event (no id yet, attempts 0, queued now on the installed clock). The owner is
-// normalised ("+" and digits); the payload is encoded as a JSON object.
+// normalised ("+" and digits); the payload is encoded as a JSON object. A new input-credit
+// request gets its client operation id here, so every replay of it carries the same one.
 OutboxEvent makeEvent(const QString &ownerPhone, const QString &tableName, const QString &recordId,
                       const QString &action, const QVariantMap &payload);
 
 // Saves a new event; false when the store is not open. Store errors are thrown.
 QCoro::Task<bool> enqueue(IsarService &store, OutboxEvent event);
+// The same, synchronous, writing the assigned id back into `event`.
+bool add(IsarService &store, OutboxEvent &event);
 
 // The owner's events, oldest first. The phone is normalised before the lookup, so an
 // owner given in any spelling finds the events stored under its canonical form.
 QCoro::Task<QList<OutboxEvent>> pendingFor(IsarService &store, QString ownerPhone);
+// The same, synchronous; store errors are thrown.
+QList<OutboxEvent> eventsOf(IsarService &store, const QString &ownerPhone);
 
 // Every stored event of every owner (for a reset or an owner change), oldest first.
 QList<OutboxEvent> allEvents(IsarService &store);

@@ -10,8 +10,10 @@
 #include "services/sync/outbox.h"
 #include "services/sync/sync_texts.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QSet>
 
 #include <chrono>
 
@@ -22,6 +24,14 @@ namespace {
 using namespace std::chrono_literals;
 
 enum class Step { next, stop };
+
+// What one run did to the queue, applied to AppState::pendingOutboxEvents when it ends so
+// that a run reads the store's queue once, at its start.
+struct RunTally {
+    bool read = false;
+    QSet<qint64> removed;
+    QHash<qint64, qint64> attempts;
+};
 
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
@@ -54,7 +64,7 @@ QCoro::Task<> markActivitySynced(AppState &state, QString activityId)
     co_await state.isar().saveActivityItem(*item);
 }
 
-QCoro::Task<Step> pushOne(AppState &state, OutboxEvent event, QString sessionPhone)
+QCoro::Task<Step> pushOne(AppState &state, OutboxEvent event, QString sessionPhone, RunTally *tally)
 {
     const QString kind = event.tableName.value();
     // Compared in canonical form: an owner stored in another spelling of the same number
@@ -97,6 +107,7 @@ QCoro::Task<Step> pushOne(AppState &state, OutboxEvent event, QString sessionPho
             co_return Step::stop;
         }
         co_await state.isar().deleteOutboxEvent(event.id);
+        tally->removed.insert(event.id);
         if (outcome == EventReplay::Outcome::creditSkipped) {
             co_await addLogLine(state, SyncTexts::creditSkipLine());
             co_return Step::next;
@@ -114,6 +125,7 @@ QCoro::Task<Step> pushOne(AppState &state, OutboxEvent event, QString sessionPho
     event.attempts += 1;
     try {
         co_await state.isar().saveOutboxEvent(event);
+        tally->attempts.insert(event.id, event.attempts);
     } catch (const std::exception &e) {
         qCWarning(lcSync).noquote() << QStringLiteral("[Sync] Could not count the attempt of event #%1: %2").arg(event.id).arg(errorText(e));
     }
@@ -133,12 +145,31 @@ QCoro::Task<> reloadActivities(AppState &state)
     state.activityList = entries;
 }
 
-QCoro::Task<> finishRun(AppState &state)
+// The in-memory queue after the run: the events the backend took are gone, the others
+// carry their new attempt counts. Events queued during the run are already in it.
+void applyTally(AppState &state, const RunTally &tally)
 {
-    try {
-        co_await state.refreshPendingOutboxEvents();
-    } catch (const std::exception &e) {
-        qCWarning(lcSync).noquote() << "[Sync] Reloading the pending outbox failed:" << errorText(e);
+    QList<OutboxEvent> &queue = state.pendingOutboxEvents;
+    queue.removeIf([&](const OutboxEvent &e) { return tally.removed.contains(e.id); });
+    if (tally.attempts.isEmpty())
+        return;
+    for (OutboxEvent &e : queue) {
+        const auto it = tally.attempts.constFind(e.id);
+        if (it != tally.attempts.constEnd())
+            e.attempts = it.value();
+    }
+}
+
+QCoro::Task<> finishRun(AppState &state, RunTally tally)
+{
+    if (tally.read) {
+        applyTally(state, tally);
+    } else {
+        try {
+            co_await state.refreshPendingOutboxEvents();
+        } catch (const std::exception &e) {
+            qCWarning(lcSync).noquote() << "[Sync] Reloading the pending outbox failed:" << errorText(e);
+        }
     }
     try {
         co_await reloadActivities(state);
@@ -166,6 +197,7 @@ QCoro::Task<> run(AppState &state)
         co_return;
     state.isSyncing = true;
     notifyQuietly(state);
+    RunTally tally;
     co_await sleepFor(1s);
 
     if (state.isSupabaseActive() && state.isOnline) {
@@ -178,15 +210,22 @@ QCoro::Task<> run(AppState &state)
         const QString phone = PhoneText::normalize(state.sessionPhone);
         try {
             const QList<OutboxEvent> snapshot = co_await Outbox::pendingFor(state.isar(), phone);
+            // The one read of the queue in this run; the in-memory list starts from it.
+            state.pendingOutboxEvents = snapshot;
+            tally.read = true;
             for (const OutboxEvent &event : snapshot) {
-                if (co_await pushOne(state, event, phone) == Step::stop)
+                const Step step = co_await pushOne(state, event, phone, &tally);
+                if (step == Step::stop) {
+                    applyTally(state, tally);
+                    notifyQuietly(state);
                     co_return;
+                }
             }
         } catch (const std::exception &e) {
             qCWarning(lcSync).noquote() << "Sync engine error: " + errorText(e);
         }
     }
-    co_await finishRun(state);
+    co_await finishRun(state, tally);
 }
 
 } // namespace SyncEngine

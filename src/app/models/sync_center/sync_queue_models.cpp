@@ -1,0 +1,247 @@
+#include "models/sync_center/sync_queue_models.h"
+
+#include "services/app_state.h"
+#include "services/sync/outbox.h"
+
+#include <QtCore/QHash>
+
+QString syncCenterTime(const QDateTime &time)
+{
+    return QStringLiteral("%1/%2 %3:%4")
+        .arg(time.date().day())
+        .arg(time.date().month())
+        .arg(time.time().hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.time().minute(), 2, 10, QLatin1Char('0'));
+}
+
+// ---- events ----------------------------------------------------------------------------
+
+namespace {
+
+struct SyncEventLook {
+    QString icon; // an application icon name
+    QRgb colour;
+};
+
+SyncEventLook syncEventLookFor(const QString &tableName)
+{
+    if (tableName == QLatin1String(OutboxKind::plot))
+        return {QStringLiteral("landscape"), 0xFF15803D};
+    if (tableName == QLatin1String(OutboxKind::harvestBatch))
+        return {QStringLiteral("inventory_box"), 0xFFD97706};
+    if (tableName == QLatin1String(OutboxKind::farmerProfile))
+        return {QStringLiteral("person"), 0xFF2563EB};
+    return {QStringLiteral("cloud_upload"), 0xFF166534};
+}
+
+} // namespace
+
+SyncEventListModel::SyncEventListModel(QObject *parent) : KeyedListModel<SyncEventRow>(parent) {}
+
+namespace {
+bool syncEventRowShows(const SyncEventRow &row, const OutboxEvent &e)
+{
+    return row.id == e.id && row.attempts == e.attempts && row.tableName == e.tableName.value()
+        && row.action == e.action.value() && row.recordId == e.recordId.value() && row.queuedAt == e.timestamp.value();
+}
+} // namespace
+
+void SyncEventListModel::setEvents(const QList<OutboxEvent> &events)
+{
+    // The usual step, events queued at the end: only the new rows are made and inserted.
+    if (events.size() >= m_rows.size()) {
+        qsizetype same = 0;
+        while (same < m_rows.size() && syncEventRowShows(m_rows.at(same), events.at(same)))
+            ++same;
+        if (same == m_rows.size()) {
+            if (events.size() == m_rows.size())
+                return;
+            beginInsertRows({}, int(same), int(events.size() - 1));
+            for (qsizetype i = same; i < events.size(); ++i) {
+                const OutboxEvent &e = events.at(i);
+                m_rows.append(SyncEventRow{e.id, e.tableName.value(), e.action.value(), e.recordId.value(), e.attempts,
+                                           e.timestamp.value()});
+            }
+            endInsertRows();
+            return;
+        }
+    }
+    QList<SyncEventRow> next;
+    next.reserve(events.size());
+    for (const OutboxEvent &e : events)
+        next.append(SyncEventRow{e.id, e.tableName.value(), e.action.value(), e.recordId.value(), e.attempts, e.timestamp.value()});
+    applyRows(std::move(next));
+}
+
+QVariant SyncEventListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const SyncEventRow &row = m_rows.at(index.row());
+    switch (role) {
+    case SyncQueueRoles::kind:
+        return int(SyncQueueRoles::Kind::event);
+    case SyncQueueRoles::eventId:
+        return row.id;
+    case Qt::DisplayRole:
+    case SyncQueueRoles::title:
+        return row.tableName + QStringLiteral(" (") + row.action + QLatin1Char(')');
+    case SyncQueueRoles::badge:
+        return row.attempts > 0 ? QStringLiteral("Attempt #") + QString::number(row.attempts) : QString();
+    case SyncQueueRoles::lines:
+        return QStringList{QStringLiteral("Record ID: ") + row.recordId, QStringLiteral("Queued: ") + syncCenterTime(row.queuedAt)};
+    case SyncQueueRoles::glyph:
+        return syncEventLookFor(row.tableName).icon;
+    case SyncQueueRoles::colour:
+        return QColor::fromRgba(syncEventLookFor(row.tableName).colour);
+    case SyncQueueRoles::tint: {
+        QColor tint = QColor::fromRgba(syncEventLookFor(row.tableName).colour);
+        tint.setAlpha(36);
+        return tint;
+    }
+    case SyncQueueRoles::requeueable:
+    case SyncQueueRoles::synced:
+        return false;
+    default:
+        return {};
+    }
+}
+
+// ---- activities ------------------------------------------------------------------------
+
+SyncActivityListModel::SyncActivityListModel(QObject *parent) : KeyedListModel<SyncActivityRow>(parent) {}
+
+void SyncActivityListModel::setActivities(const QList<ActivityEntry> &activities)
+{
+    if (activities.isSharedWith(m_source) && activities.size() == m_rows.size())
+        return;
+    m_source = activities;
+    QList<SyncActivityRow> next;
+    next.reserve(activities.size());
+    for (const ActivityEntry &entry : activities)
+        next.append(SyncActivityRow{entry.id, entry.title, entry.details, entry.timestamp, entry.isSynced});
+    applyRows(std::move(next));
+}
+
+void SyncActivityListModel::setRequeueRule(bool backendActive, const QSet<QString> &queuedActivityIds)
+{
+    if (backendActive == m_backendActive && queuedActivityIds == m_queued)
+        return;
+    m_backendActive = backendActive;
+    m_queued = queuedActivityIds;
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {SyncQueueRoles::requeueable});
+}
+
+QVariant SyncActivityListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const SyncActivityRow &row = m_rows.at(index.row());
+    switch (role) {
+    case SyncQueueRoles::kind:
+        return int(SyncQueueRoles::Kind::activity);
+    case SyncQueueRoles::activityId:
+        return row.id;
+    case Qt::DisplayRole:
+    case SyncQueueRoles::title:
+        return row.title;
+    case SyncQueueRoles::badge:
+        return QString();
+    case SyncQueueRoles::lines:
+        return QStringList{row.details, QStringLiteral("Created: ") + syncCenterTime(row.createdAt)};
+    case SyncQueueRoles::glyph:
+        return QStringLiteral("more_horiz");
+    case SyncQueueRoles::colour:
+        return QColor::fromRgba(0xFFD97706);
+    case SyncQueueRoles::tint:
+        return QColor::fromRgba(0xFFFEF3C7);
+    case SyncQueueRoles::synced:
+        return row.synced;
+    case SyncQueueRoles::requeueable:
+        // An activity whose queued creation was removed can be queued again.
+        return m_backendActive && !row.synced && !m_queued.contains(row.id);
+    default:
+        return {};
+    }
+}
+
+UnsyncedActivityFilter::UnsyncedActivityFilter(QObject *parent) : QSortFilterProxyModel(parent)
+{
+    setDynamicSortFilter(true);
+}
+
+bool UnsyncedActivityFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    return !sourceModel()->index(sourceRow, 0, sourceParent).data(SyncQueueRoles::synced).toBool();
+}
+
+// ---- history ---------------------------------------------------------------------------
+
+SyncHistoryModel::SyncHistoryModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void SyncHistoryModel::setLines(const QStringList &lines)
+{
+    if (lines.isSharedWith(m_lines))
+        return;
+    const qsizetype added = lines.size() - m_lines.size();
+    bool prepended = added > 0;
+    for (qsizetype i = 0; prepended && i < m_lines.size(); ++i)
+        prepended = lines.at(added + i) == m_lines.at(i);
+    if (prepended) {
+        beginInsertRows({}, 0, int(added - 1));
+        m_lines = lines;
+        endInsertRows();
+        return;
+    }
+    if (lines == m_lines) {
+        m_lines = lines;
+        return;
+    }
+    beginResetModel();
+    m_lines = lines;
+    endResetModel();
+}
+
+int SyncHistoryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
+
+QVariant SyncHistoryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_lines.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return QStringLiteral("☁✓ ") + m_lines.at(index.row());
+    if (role == Qt::ToolTipRole)
+        return m_lines.at(index.row());
+    return {};
+}
+
+// ---- the queue -------------------------------------------------------------------------
+
+SyncQueueModel::SyncQueueModel(QObject *parent)
+    : QConcatenateTablesProxyModel(parent)
+    , m_events(new SyncEventListModel(this))
+    , m_activities(new SyncActivityListModel(this))
+    , m_unsynced(new UnsyncedActivityFilter(this))
+{
+    m_unsynced->setSourceModel(m_activities);
+    addSourceModel(m_events);
+    addSourceModel(m_unsynced);
+}
+
+void SyncQueueModel::refresh(const AppState &state)
+{
+    m_events->setEvents(state.pendingOutboxEvents);
+    m_activities->setActivities(state.activities());
+    QSet<QString> queued;
+    // Only the activities' "Queue again" needs the queued creations.
+    for (const OutboxEvent &event : m_activities->rows().isEmpty() ? QList<OutboxEvent>() : state.pendingOutboxEvents) {
+        if (event.tableName.value() == QLatin1String(OutboxKind::activityItem)
+            && event.action.value() != QLatin1String(OutboxAction::remove))
+            queued.insert(event.recordId.value());
+    }
+    m_activities->setRequeueRule(state.isSupabaseActive(), queued);
+}

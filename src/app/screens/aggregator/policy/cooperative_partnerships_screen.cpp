@@ -1,0 +1,430 @@
+#include "screens/aggregator/policy/cooperative_partnerships_screen.h"
+
+#include "domain/agrovet_category_utils.h"
+#include "navigation/route_values.h"
+#include "screens/aggregator/policy/partnership_policy_overrides_screen.h"
+#include "screens/aggregator/policy/partnership_terms_dialog.h"
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/auth/shared_completion.h"
+#include "services/finance/cooperative_policy_helpers.h"
+#include "services/finance/cooperative_policy_service.h"
+#include "services/finance/finance_errors.h"
+#include "theme/app_theme.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/pill_label.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <functional>
+
+Q_LOGGING_CATEGORY(lcPartnerships, "kavendu.finance.partnerships")
+
+namespace {
+
+QString partnershipText(const QVariantMap &row, const char *key)
+{
+    return policyValueText(row.value(QLatin1String(key)));
+}
+
+QString partnershipStatus(const QVariantMap &row)
+{
+    const QString status = partnershipText(row, "status");
+    return status.isEmpty() ? QStringLiteral("pending") : status;
+}
+
+// A card that starts the terms flow when pressed outside its menu.
+class PartnershipCardFrame : public QFrame
+{
+public:
+    PartnershipCardFrame(std::function<void()> onOpen, QWidget *parent)
+        : QFrame(parent)
+        , m_onOpen(std::move(onOpen))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onOpen)
+            m_onOpen();
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> m_onOpen;
+};
+
+// The terms as the service takes them, from a dialog result.
+PartnershipTermsOptions partnershipTermsOf(const QVariantMap &result)
+{
+    PartnershipTermsOptions options;
+    options.notes = result.value(QStringLiteral("notes")).toString();
+    const QString mode = result.value(QStringLiteral("approvalMode")).toString();
+    if (!mode.isEmpty())
+        options.inputCreditApprovalMode = mode;
+    if (mode == QLatin1String("threshold_split"))
+        options.inputCreditFinanceThresholdKes = Money::fromVariant(result.value(QStringLiteral("financeThresholdKes")));
+    return options;
+}
+
+std::optional<Money> partnershipCapOf(const QVariantMap &result)
+{
+    return Money::fromVariant(result.value(QStringLiteral("maxCredit")));
+}
+
+} // namespace
+
+CooperativePartnershipsScreen::CooperativePartnershipsScreen(const QVariantMap &routeArguments, QWidget *parent)
+    : QWidget(parent)
+    , m_loadDone(std::make_shared<SharedCompletion>())
+{
+    setObjectName(QStringLiteral("cooperativePartnershipsScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#cooperativePartnershipsScreen { background: #F8FAFC; }"));
+    const std::optional<QVariantMap> arguments = RouteValues::asMap(routeArguments.value(QStringLiteral("initialArguments")));
+    m_fromFinance = arguments && arguments->value(QStringLiteral("from")).typeId() == QMetaType::QString
+                    && arguments->value(QStringLiteral("from")).toString() == QLatin1String("finance");
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QLabel *subtitle = nullptr;
+    column->addWidget(PolicyUi::topBar(this, QStringLiteral("Partner agrovets"), nullptr, &subtitle));
+    if (m_fromFinance) {
+        subtitle->setText(QStringLiteral("Linked from Finance Workspace"));
+        subtitle->setObjectName(QStringLiteral("linkedFromFinance"));
+        subtitle->show();
+    }
+    m_bodyHost = new QWidget(this);
+    m_body = new QVBoxLayout(m_bodyHost);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_bodyHost, 1);
+
+    m_link = new QPushButton(QStringLiteral("  Link store"), this);
+    m_link->setObjectName(QStringLiteral("linkStoreButton"));
+    m_link->setIcon(ShellIcon::icon(QStringLiteral("link"), 18, Qt::white));
+    m_link->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; min-height: 52px; }"));
+    AppTheme::applyShadow(m_link, AppTheme::softShadow());
+    connect(m_link, &QPushButton::clicked, this, [this] { createPartnership(); });
+    PolicyUi::setSnackBarFloor(this, m_link);
+    reload();
+}
+
+void CooperativePartnershipsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QSize hint = m_link->sizeHint();
+    m_link->setGeometry(width() - hint.width() - 24, height() - 52 - 24, hint.width(), 52);
+    m_link->raise();
+}
+
+QCoro::Task<> CooperativePartnershipsScreen::reload()
+{
+    QPointer<CooperativePartnershipsScreen> self(this);
+    const quint64 generation = ++m_generation;
+    std::shared_ptr<SharedCompletion> done = std::make_shared<SharedCompletion>();
+    std::shared_ptr<SharedCompletion> previous = m_loadDone;
+    m_loadDone = done;
+    m_state = LoadState::loading;
+    render();
+    std::exception_ptr failure;
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await CooperativePolicyService::partnerships();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && generation == m_generation) {
+        if (failure) {
+            m_state = LoadState::failed;
+            m_error = FinanceErrors::errorText(failure);
+        } else {
+            m_state = LoadState::loaded;
+            m_rows = rows;
+        }
+        render();
+    }
+    // Whoever waited for a load sees the list as it stands now.
+    previous->finish();
+    done->finish();
+}
+
+void CooperativePartnershipsScreen::render()
+{
+    PolicyUi::clearLayout(m_body);
+    if (m_state == LoadState::loading) {
+        auto *box = new QWidget(m_bodyHost);
+        box->setObjectName(QStringLiteral("partnershipsLoading"));
+        auto *center = new QVBoxLayout(box);
+        center->addStretch(1);
+        center->addWidget(new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), box), 0, Qt::AlignHCenter);
+        center->addStretch(1);
+        m_body->addWidget(box);
+        return;
+    }
+    QString message;
+    if (m_state == LoadState::failed)
+        message = QStringLiteral("Could not load partnerships: ") + m_error;
+    else if (m_rows.isEmpty())
+        message = QStringLiteral("No agrovert partnerships yet.");
+    if (!message.isEmpty()) {
+        QLabel *text = PolicyUi::label(message, 14, 500, m_state == LoadState::failed ? PolicyUi::kRed : PolicyUi::kSlate,
+                                       m_bodyHost);
+        text->setObjectName(QStringLiteral("partnershipsMessage"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setContentsMargins(24, 24, 24, 24);
+        m_body->addWidget(text);
+        return;
+    }
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("partnershipsList"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 96);
+    column->setSpacing(8);
+    for (const QVariantMap &row : std::as_const(m_rows))
+        column->addWidget(buildCard(row, content));
+    column->addStretch(1);
+    m_body->addWidget(PolicyUi::scroller(content, m_bodyHost));
+}
+
+QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidget *parent)
+{
+    QPointer<CooperativePartnershipsScreen> self(this);
+    auto openTerms = [self, row] {
+        if (self)
+            self->editPartnership(row);
+    };
+    auto *card = new PartnershipCardFrame(openTerms, parent);
+    card->setObjectName(QStringLiteral("partnershipCard"));
+    card->setProperty("partnershipId", partnershipText(row, "partnership_id"));
+    card->setStyleSheet(QStringLiteral("QFrame#partnershipCard { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 12, 12, 12);
+    column->setSpacing(4);
+
+    const QVariantMap store = row.value(QStringLiteral("agrovets")).toMap();
+    QString name = policyValueText(store.value(QStringLiteral("name")));
+    if (name.isEmpty())
+        name = partnershipText(row, "agrovet_store_id");
+    const QString status = partnershipStatus(row);
+    const bool approved = status == QLatin1String("approved");
+
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    QLabel *title = PolicyUi::label(name, 15, 700, PolicyUi::kDark, card);
+    title->setObjectName(QStringLiteral("partnershipName"));
+    heading->addWidget(title, 1);
+    auto *pill = new PillLabel(status, approved ? QColor(0x15, 0x80, 0x3D) : QColor(0xB4, 0x53, 0x09),
+                               approved ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xFE, 0xF3, 0xC7), 11, card);
+    pill->setObjectName(QStringLiteral("partnershipStatus"));
+    heading->addWidget(pill, 0, Qt::AlignTop);
+
+    auto *menuButton = new QToolButton(card);
+    menuButton->setObjectName(QStringLiteral("partnershipMenuButton"));
+    menuButton->setText(QStringLiteral("⋮"));
+    menuButton->setToolTip(QStringLiteral("Actions"));
+    menuButton->setAutoRaise(true);
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setStyleSheet(QStringLiteral("QToolButton { font-size: 18px; padding: 0 6px; border: none; }"
+                                             "QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto *menu = new QMenu(menuButton);
+    QAction *edit = menu->addAction(QStringLiteral("Edit terms"));
+    edit->setObjectName(QStringLiteral("menuEditTerms"));
+    connect(edit, &QAction::triggered, this, openTerms);
+    if (approved) {
+        QAction *overrides = menu->addAction(QStringLiteral("Policy overrides"));
+        overrides->setObjectName(QStringLiteral("menuPolicyOverrides"));
+        connect(overrides, &QAction::triggered, this, [self, row] {
+            if (self)
+                self->openOverrides(row);
+        });
+    }
+    if (status == QLatin1String("pending")) {
+        QAction *approve = menu->addAction(QStringLiteral("Approve"));
+        approve->setObjectName(QStringLiteral("menuApprove"));
+        connect(approve, &QAction::triggered, this, [self, row] {
+            if (self)
+                self->review(row, true);
+        });
+        QAction *reject = menu->addAction(QStringLiteral("Reject"));
+        reject->setObjectName(QStringLiteral("menuReject"));
+        connect(reject, &QAction::triggered, this, [self, row] {
+            if (self)
+                self->review(row, false);
+        });
+    }
+    menuButton->setMenu(menu);
+    heading->addWidget(menuButton, 0, Qt::AlignTop);
+    column->addLayout(heading);
+
+    const QString location = policyValueText(store.value(QStringLiteral("location")));
+    if (!location.isEmpty()) {
+        QLabel *place = PolicyUi::label(location, 13, 400, PolicyUi::kSlate, card);
+        place->setObjectName(QStringLiteral("partnershipLocation"));
+        column->addWidget(place);
+    }
+    QLabel *cap = PolicyUi::label(QStringLiteral("Cap ") + formatPolicyKes(row.value(QStringLiteral("max_credit_per_farmer")))
+                                      + QStringLiteral(" per farmer"),
+                                  13, 500, PolicyUi::kSlateDark, card);
+    cap->setObjectName(QStringLiteral("partnershipCap"));
+    column->addWidget(cap);
+    const QVariant mode = row.value(QStringLiteral("input_credit_approval_mode"));
+    if (policyValuePresent(mode) && !policyValueText(mode).isEmpty()) {
+        QLabel *approval = PolicyUi::label(QStringLiteral("Approval: ") + inputCreditApprovalModeLabel(mode), 13, 400,
+                                           PolicyUi::kSlateDark, card);
+        approval->setObjectName(QStringLiteral("partnershipApproval"));
+        column->addWidget(approval);
+    }
+    QLabel *eligible = PolicyUi::label(
+        QStringLiteral("Eligible: ")
+            + AgrovetCategoryUtils::canonicalizeSelection(row.value(QStringLiteral("eligible_categories"))).join(QStringLiteral(", ")),
+        13, 400, PolicyUi::kSlate, card);
+    eligible->setObjectName(QStringLiteral("partnershipEligible"));
+    column->addWidget(eligible);
+    return card;
+}
+
+QCoro::Task<std::optional<QVariantMap>> CooperativePartnershipsScreen::editTermsDialog(std::optional<QVariantMap> partnership)
+{
+    QPointer<CooperativePartnershipsScreen> self(this);
+    // The list as the current load leaves it.
+    while (self && m_state == LoadState::loading) {
+        std::shared_ptr<SharedCompletion> done = m_loadDone;
+        co_await done->wait();
+    }
+    if (!self || m_state != LoadState::loaded)
+        co_return std::nullopt;
+    QSet<QString> linked;
+    for (const QVariantMap &row : std::as_const(m_rows)) {
+        const QString id = partnershipText(row, "agrovet_store_id");
+        if (!id.isEmpty())
+            linked.insert(id);
+    }
+    QList<QVariantMap> stores;
+    if (!partnership) {
+        std::exception_ptr failure;
+        try {
+            stores = co_await CooperativePolicyService::listVerifiedAgrovets();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return std::nullopt;
+        if (failure) {
+            // The dialog cannot offer stores it could not read.
+            PolicyUi::showFailure(this, FinanceErrors::errorText(failure));
+            co_return std::nullopt;
+        }
+    }
+    const std::optional<QVariantMap> result = co_await showPartnershipTermsDialog(this, linked, stores, partnership);
+    if (!self)
+        co_return std::nullopt;
+    co_return result;
+}
+
+QCoro::Task<> CooperativePartnershipsScreen::createPartnership()
+{
+    QPointer<CooperativePartnershipsScreen> self(this);
+    const std::optional<QVariantMap> result = co_await editTermsDialog(std::nullopt);
+    if (!self || !result)
+        co_return;
+    const QString storeId = result->value(QStringLiteral("storeId")).toString();
+    const QStringList categories = result->value(QStringLiteral("categories")).toStringList();
+    const std::optional<Money> cap = partnershipCapOf(*result);
+    if (storeId.isEmpty() || categories.isEmpty() || !cap || cap->isNegative()) {
+        PolicyUi::showFailure(this, QStringLiteral("Enter a store, at least one category, and a valid credit limit."));
+        co_return;
+    }
+    const PartnershipTermsOptions options = partnershipTermsOf(*result);
+    const Money limit = *cap;
+    std::exception_ptr failure;
+    try {
+        co_await CooperativePolicyService::createPartnership(storeId, categories, limit, options);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        PolicyUi::showFailure(this, FinanceErrors::errorText(failure));
+        co_return;
+    }
+    co_await reload();
+}
+
+QCoro::Task<> CooperativePartnershipsScreen::editPartnership(QVariantMap row)
+{
+    QPointer<CooperativePartnershipsScreen> self(this);
+    const std::optional<QVariantMap> partnership = row;
+    const std::optional<QVariantMap> result = co_await editTermsDialog(partnership);
+    if (!self || !result)
+        co_return;
+    const QStringList categories = result->value(QStringLiteral("categories")).toStringList();
+    const std::optional<Money> cap = partnershipCapOf(*result);
+    if (categories.isEmpty() || !cap || cap->isNegative()) {
+        PolicyUi::showFailure(this, QStringLiteral("Enter at least one category and a valid credit limit."));
+        co_return;
+    }
+    const bool wasApproved = partnershipStatus(row) == QLatin1String("approved");
+    const PartnershipTermsOptions options = partnershipTermsOf(*result);
+    const QString id = partnershipText(row, "partnership_id");
+    const Money limit = *cap;
+    std::exception_ptr failure;
+    try {
+        co_await CooperativePolicyService::updatePartnershipTerms(categories, limit, id, options);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        const QString text = FinanceErrors::errorText(failure);
+        qCWarning(lcPartnerships).noquote() << QStringLiteral("[PolicyEdit] updatePartnershipTerms UI failed: ") + text;
+        qCWarning(lcPartnerships).noquote() << QStringLiteral("[PolicyEdit] updatePartnershipTerms") << text;
+        PolicyUi::showFailure(this, text);
+        co_return;
+    }
+    if (wasApproved)
+        PolicyUi::showSuccess(this, QStringLiteral("Terms saved. Partnership requires re-approval."));
+    else
+        PolicyUi::showSuccess(this, QStringLiteral("Partnership terms saved."));
+    co_await reload();
+}
+
+QCoro::Task<> CooperativePartnershipsScreen::review(QVariantMap row, bool approve)
+{
+    QPointer<CooperativePartnershipsScreen> self(this);
+    const QString id = partnershipText(row, "partnership_id");
+    std::exception_ptr failure;
+    try {
+        co_await CooperativePolicyService::reviewPartnership(approve, id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        PolicyUi::showFailure(this, FinanceErrors::errorText(failure));
+        co_return;
+    }
+    co_await reload();
+}
+
+void CooperativePartnershipsScreen::openOverrides(const QVariantMap &row)
+{
+    PolicyUi::pushPage(this, QStringLiteral("PartnershipPolicyOverridesScreen"), [row](QWidget *parent) -> QWidget * {
+        return new PartnershipPolicyOverridesScreen(row, parent);
+    });
+}

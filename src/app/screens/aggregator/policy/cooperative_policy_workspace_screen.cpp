@@ -1,0 +1,418 @@
+#include "screens/aggregator/policy/cooperative_policy_workspace_screen.h"
+
+#include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
+#include "screens/aggregator/policy/create_cooperative_policy_screen.h"
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/finance/cooperative_policy_service.h"
+#include "services/finance/finance_errors.h"
+#include "theme/app_theme.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/flow_layout.h"
+#include "widgets/pill_label.h"
+#include "widgets/policy_status_chip.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+constexpr std::array<PolicyWorkspaceTab, 4> kWorkspaceTabs = {PolicyWorkspaceTab::active, PolicyWorkspaceTab::inReview,
+                                                              PolicyWorkspaceTab::drafts, PolicyWorkspaceTab::history};
+
+QString workspaceTabTitle(PolicyWorkspaceTab tab)
+{
+    switch (tab) {
+    case PolicyWorkspaceTab::active: return QStringLiteral("Active");
+    case PolicyWorkspaceTab::inReview: return QStringLiteral("In review");
+    case PolicyWorkspaceTab::drafts: return QStringLiteral("Drafts");
+    case PolicyWorkspaceTab::history: return QStringLiteral("History");
+    }
+    return {};
+}
+
+QRgb workspaceTabTint(PolicyWorkspaceTab tab)
+{
+    switch (tab) {
+    case PolicyWorkspaceTab::active: return 0xFF22C55E;
+    case PolicyWorkspaceTab::inReview: return 0xFFFFA000;
+    case PolicyWorkspaceTab::drafts: return 0xFF64748B;
+    case PolicyWorkspaceTab::history: return 0xFF94A3B8;
+    }
+    return 0xFF64748B;
+}
+
+QString workspaceEmptyText(PolicyWorkspaceTab tab)
+{
+    switch (tab) {
+    case PolicyWorkspaceTab::active:
+        return QStringLiteral("No active season policy yet. Approve and activate a draft to enable credit.");
+    case PolicyWorkspaceTab::inReview:
+        return QStringLiteral("Nothing waiting for review. Submit a draft when your season rules are ready.");
+    case PolicyWorkspaceTab::drafts:
+        return QStringLiteral("No draft policies. Start a new season policy to configure credit and settlement rules.");
+    case PolicyWorkspaceTab::history: return QStringLiteral("Past and superseded policies will appear here.");
+    }
+    return {};
+}
+
+// The primary step a card names; the step itself is taken on the detail page.
+QString workspaceCardAction(const QString &status)
+{
+    if (status == SeasonPolicyStatus::draft)
+        return QStringLiteral("Submit for review");
+    if (status == SeasonPolicyStatus::pendingReview)
+        return QStringLiteral("Approve");
+    if (status == SeasonPolicyStatus::approved || status == SeasonPolicyStatus::scheduled)
+        return QStringLiteral("Activate");
+    return {};
+}
+
+QString workspaceText(const QVariantMap &row, const char *column)
+{
+    const QVariant value = row.value(QLatin1String(column));
+    return policyValuePresent(value) ? policyValueText(value) : QStringLiteral("—");
+}
+
+// A card that opens its policy when pressed anywhere outside its button.
+class PolicyWorkspaceCardFrame : public QFrame
+{
+public:
+    PolicyWorkspaceCardFrame(std::function<void()> onOpen, QWidget *parent)
+        : QFrame(parent)
+        , m_onOpen(std::move(onOpen))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onOpen)
+            m_onOpen();
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> m_onOpen;
+};
+
+QWidget *workspaceMetricChip(const QString &icon, const QString &text, QWidget *parent)
+{
+    auto *chip = new QFrame(parent);
+    chip->setObjectName(QStringLiteral("policyMetricChip"));
+    chip->setProperty("text", text);
+    chip->setStyleSheet(QStringLiteral("QFrame#policyMetricChip { background: #F1F5F9; border-radius: 10px; }"));
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(8, 4, 10, 4);
+    row->setSpacing(6);
+    auto *glyph = new QLabel(chip);
+    glyph->setPixmap(ShellIcon::pixmap(icon, 14, QColor::fromRgba(PolicyUi::kSlateDark)));
+    row->addWidget(glyph);
+    QLabel *label = PolicyUi::label(text, 12, 600, PolicyUi::kSlateDark, chip);
+    label->setWordWrap(false);
+    row->addWidget(label);
+    return chip;
+}
+
+} // namespace
+
+CooperativePolicyWorkspaceScreen::CooperativePolicyWorkspaceScreen(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("cooperativePolicyWorkspaceScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#cooperativePolicyWorkspaceScreen { background: #F8FAFC; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QFrame *bar = PolicyUi::topBar(this, QStringLiteral("Season policies"));
+    auto *refresh = new QPushButton(QStringLiteral("Refresh"), bar);
+    refresh->setObjectName(QStringLiteral("refreshPoliciesButton"));
+    AppTheme::setRole(refresh, AppTheme::Role::textButton);
+    refresh->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 16, AppTheme::color(AppTheme::Color::primary)));
+    connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
+    bar->layout()->addWidget(refresh);
+    column->addWidget(bar);
+
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("policyTabs"));
+    m_tabs->setExpanding(false);
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->setDrawBase(false);
+    m_tabs->setStyleSheet(QStringLiteral(
+        "QTabBar { background: white; }"
+        "QTabBar::tab { padding: 12px 16px; color: #64748B; font-size: 14px; font-weight: 600; border: none;"
+        " border-bottom: 2px solid transparent; background: white; }"
+        "QTabBar::tab:selected { color: #15803D; border-bottom: 2px solid #15803D; }"));
+    for (PolicyWorkspaceTab tab : kWorkspaceTabs)
+        m_tabs->addTab(workspaceTabTitle(tab));
+    connect(m_tabs, &QTabBar::currentChanged, this, [this] { render(); });
+    auto *tabRow = new QFrame(this);
+    tabRow->setObjectName(QStringLiteral("policyTabRow"));
+    tabRow->setStyleSheet(QStringLiteral("QFrame#policyTabRow { background: white; border-bottom: 1px solid #F1F5F9; }"));
+    auto *tabLine = new QHBoxLayout(tabRow);
+    tabLine->setContentsMargins(12, 0, 12, 0);
+    tabLine->addWidget(m_tabs);
+    tabLine->addStretch(1);
+    column->addWidget(tabRow);
+
+    m_bodyHost = new QWidget(this);
+    m_body = new QVBoxLayout(m_bodyHost);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_bodyHost, 1);
+
+    m_newPolicy = new QPushButton(QStringLiteral("  New policy"), this);
+    m_newPolicy->setObjectName(QStringLiteral("newPolicyButton"));
+    m_newPolicy->setIcon(ShellIcon::icon(QStringLiteral("add"), 18, Qt::white));
+    m_newPolicy->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; min-height: 52px; }"));
+    AppTheme::applyShadow(m_newPolicy, AppTheme::softShadow());
+    connect(m_newPolicy, &QPushButton::clicked, this, [this] { openCreate(); });
+    PolicyUi::setSnackBarFloor(this, m_newPolicy);
+
+    reload();
+}
+
+PolicyWorkspaceTab CooperativePolicyWorkspaceScreen::currentTab() const
+{
+    const int index = std::clamp(m_tabs->currentIndex(), 0, 3);
+    return kWorkspaceTabs.at(size_t(index));
+}
+
+void CooperativePolicyWorkspaceScreen::selectTab(PolicyWorkspaceTab tab)
+{
+    m_tabs->setCurrentIndex(int(tab));
+}
+
+std::optional<int> CooperativePolicyWorkspaceScreen::badgeCount(PolicyWorkspaceTab tab) const
+{
+    if (!m_counts || m_counts->at(size_t(tab)) <= 0)
+        return std::nullopt;
+    return m_counts->at(size_t(tab));
+}
+
+void CooperativePolicyWorkspaceScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeFloatingButton();
+}
+
+void CooperativePolicyWorkspaceScreen::placeFloatingButton()
+{
+    const QSize hint = m_newPolicy->sizeHint();
+    m_newPolicy->setGeometry(width() - hint.width() - 24, height() - 52 - 24, hint.width(), 52);
+    m_newPolicy->raise();
+}
+
+QCoro::Task<> CooperativePolicyWorkspaceScreen::reload()
+{
+    QPointer<CooperativePolicyWorkspaceScreen> self(this);
+    const quint64 generation = ++m_generation;
+    m_state = LoadState::loading;
+    render();
+    std::exception_ptr failure;
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await CooperativePolicyService::policies();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A read replaced by a later one is dropped.
+    if (!self || generation != m_generation)
+        co_return;
+    if (failure) {
+        m_state = LoadState::failed;
+        m_error = FinanceErrors::errorText(failure);
+        m_counts.reset();
+    } else {
+        m_state = LoadState::loaded;
+        m_rows = rows;
+        std::array<int, 4> counts{};
+        for (const QVariantMap &row : std::as_const(m_rows))
+            ++counts[size_t(tabForPolicyStatus(policyValueText(row.value(QStringLiteral("status")))))];
+        m_counts = counts;
+    }
+    render();
+}
+
+void CooperativePolicyWorkspaceScreen::renderBadges()
+{
+    for (PolicyWorkspaceTab tab : kWorkspaceTabs) {
+        const int index = int(tab);
+        const std::optional<int> count = badgeCount(tab);
+        if (!count) {
+            if (QWidget *old = m_tabs->tabButton(index, QTabBar::RightSide)) {
+                m_tabs->setTabButton(index, QTabBar::RightSide, nullptr);
+                old->deleteLater();
+            }
+            continue;
+        }
+        QColor tint = QColor::fromRgba(workspaceTabTint(tab));
+        QColor fill = tint;
+        fill.setAlpha(38);
+        auto *badge = new PillLabel(QString::number(*count), tint, fill, 11, m_tabs);
+        badge->setObjectName(QStringLiteral("tabCountBadge"));
+        badge->setProperty("tab", policyWorkspaceTabName(tab));
+        badge->setContentsMargins(7, 1, 7, 1);
+        if (QWidget *old = m_tabs->tabButton(index, QTabBar::RightSide)) {
+            m_tabs->setTabButton(index, QTabBar::RightSide, nullptr);
+            old->deleteLater();
+        }
+        m_tabs->setTabButton(index, QTabBar::RightSide, badge);
+    }
+}
+
+void CooperativePolicyWorkspaceScreen::render()
+{
+    renderBadges();
+    PolicyUi::clearLayout(m_body);
+    if (m_state == LoadState::loading) {
+        auto *box = new QWidget(m_bodyHost);
+        box->setObjectName(QStringLiteral("policiesLoading"));
+        auto *center = new QVBoxLayout(box);
+        center->addStretch(1);
+        center->addWidget(new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), box), 0, Qt::AlignHCenter);
+        center->addStretch(1);
+        m_body->addWidget(box);
+        placeFloatingButton();
+        return;
+    }
+    if (m_state == LoadState::failed) {
+        QLabel *failed = PolicyUi::label(QStringLiteral("Could not load policies.\n") + m_error, 14, 500, PolicyUi::kRed,
+                                         m_bodyHost);
+        failed->setObjectName(QStringLiteral("policiesLoadError"));
+        failed->setAlignment(Qt::AlignCenter);
+        failed->setContentsMargins(24, 24, 24, 24);
+        m_body->addWidget(failed);
+        placeFloatingButton();
+        return;
+    }
+    const PolicyWorkspaceTab tab = currentTab();
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("policyTabPage"));
+    content->setProperty("tab", policyWorkspaceTabName(tab));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 96);
+    column->setSpacing(12);
+    int shown = 0;
+    for (const QVariantMap &row : std::as_const(m_rows)) {
+        if (!policyMatchesTab(row, tab))
+            continue;
+        column->addWidget(buildCard(row, content));
+        ++shown;
+    }
+    if (shown == 0)
+        column->addWidget(buildEmptyTab(tab, content));
+    column->addStretch(1);
+    m_body->addWidget(PolicyUi::scroller(content, m_bodyHost));
+    placeFloatingButton();
+}
+
+QWidget *CooperativePolicyWorkspaceScreen::buildCard(const SeasonPolicyRecord &policy, QWidget *parent)
+{
+    QPointer<CooperativePolicyWorkspaceScreen> self(this);
+    auto open = [self, policy] {
+        if (self)
+            self->openDetail(policy);
+    };
+    auto *card = new PolicyWorkspaceCardFrame(open, parent);
+    card->setObjectName(QStringLiteral("policyWorkspaceCard"));
+    card->setProperty("policyId", policyValueText(policy.value(QStringLiteral("policy_id"))));
+    card->setStyleSheet(QStringLiteral("QFrame#policyWorkspaceCard { background: white; border: 1px solid #E2E8F0;"
+                                       " border-radius: 16px; }"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(8);
+    const QString status = policyValueText(policy.value(QStringLiteral("status")));
+    auto *heading = new QHBoxLayout;
+    QLabel *title = PolicyUi::label(workspaceText(policy, "season") + QStringLiteral(" · v") + workspaceText(policy, "version"),
+                                    16, 700, PolicyUi::kDark, card);
+    title->setObjectName(QStringLiteral("policyCardTitle"));
+    heading->addWidget(title, 1);
+    heading->addWidget(policyStatusChip(status, card), 0, Qt::AlignTop);
+    column->addLayout(heading);
+    column->addWidget(PolicyUi::label(inputCreditApprovalModeLabel(policy.value(QStringLiteral("input_credit_approval_mode"))),
+                                      13, 400, PolicyUi::kSlate, card));
+    auto *metricsBox = new QWidget(card);
+    auto *metrics = new FlowLayout(metricsBox, 8, 8);
+    metrics->addWidget(workspaceMetricChip(QStringLiteral("layers"), workspaceText(policy, "deduction_cap_percentage")
+                                                                         + QStringLiteral("% cap"), metricsBox));
+    metrics->addWidget(workspaceMetricChip(QStringLiteral("payments"),
+                                           formatPolicyKes(policy.value(QStringLiteral("max_credit_per_farmer"))), metricsBox));
+    metrics->addWidget(workspaceMetricChip(QStringLiteral("verified_user"),
+                                           formatPolicyKes(policy.value(QStringLiteral("guarantee_exposure_limit"))), metricsBox));
+    metrics->addWidget(workspaceMetricChip(QStringLiteral("history"),
+                                           settlementScheduleLabel(policy.value(QStringLiteral("settlement_schedule"))), metricsBox));
+    column->addWidget(metricsBox);
+    const QString action = workspaceCardAction(status);
+    if (!action.isEmpty()) {
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        auto *button = new QPushButton(action, card);
+        button->setObjectName(QStringLiteral("policyCardAction"));
+        button->setStyleSheet(PolicyUi::compactButtonStyle(true));
+        connect(button, &QPushButton::clicked, card, open);
+        row->addWidget(button);
+        column->addLayout(row);
+    }
+    return card;
+}
+
+QWidget *CooperativePolicyWorkspaceScreen::buildEmptyTab(PolicyWorkspaceTab tab, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("policyEmptyTab"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 48, 24, 24);
+    column->setSpacing(12);
+    auto *icon = new QLabel(box);
+    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("description"), 56, QColor(0xCB, 0xD5, 0xE1)));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    QLabel *text = PolicyUi::label(workspaceEmptyText(tab), 14, 400, PolicyUi::kSlate, box);
+    text->setObjectName(QStringLiteral("policyEmptyText"));
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    if (tab == PolicyWorkspaceTab::drafts) {
+        auto *create = new QPushButton(QStringLiteral("Create draft policy"), box);
+        create->setObjectName(QStringLiteral("createDraftPolicyButton"));
+        AppTheme::setRole(create, AppTheme::Role::secondaryButton);
+        connect(create, &QPushButton::clicked, this, [this] { openCreate(); });
+        column->addWidget(create, 0, Qt::AlignHCenter);
+    }
+    return box;
+}
+
+void CooperativePolicyWorkspaceScreen::openCreate()
+{
+    QPointer<CooperativePolicyWorkspaceScreen> self(this);
+    PolicyUi::pushPage(
+        this, QStringLiteral("CreateCooperativePolicyScreen"),
+        [](QWidget *parent) -> QWidget * { return new CreateCooperativePolicyScreen(parent); },
+        [self](const QVariant &result) {
+            if (!self || !(result.typeId() == QMetaType::Bool && result.toBool()))
+                return;
+            self->reload();
+            self->selectTab(PolicyWorkspaceTab::drafts);
+        });
+}
+
+void CooperativePolicyWorkspaceScreen::openDetail(const SeasonPolicyRecord &policy)
+{
+    QPointer<CooperativePolicyWorkspaceScreen> self(this);
+    PolicyUi::pushPage(
+        this, QStringLiteral("CooperativePolicyDetailScreen"),
+        [policy](QWidget *parent) -> QWidget * { return new CooperativePolicyDetailScreen(policy, parent); },
+        [self](const QVariant &result) {
+            if (self && result.typeId() == QMetaType::Bool && result.toBool())
+                self->reload();
+        });
+}

@@ -1,0 +1,466 @@
+#include "screens/aggregator/policy/create_cooperative_policy_screen.h"
+
+#include "platform/clock.h"
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/finance/cooperative_policy_helpers.h"
+#include "services/finance/cooperative_policy_service.h"
+#include "services/finance/finance_errors.h"
+#include "services/finance/policy_draft_figures.h"
+#include "theme/app_theme.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+constexpr QRgb kWizardSegmentOn = 0xFF15803D;
+constexpr QRgb kWizardSegmentOff = 0xFFE2E8F0;
+
+QWidget *wizardReviewRow(const QString &labelText, const QString &value, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("reviewRow"));
+    row->setProperty("label", labelText);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 12);
+    line->setSpacing(12);
+    QLabel *name = PolicyUi::label(labelText, 14, 400, PolicyUi::kSlate, row);
+    line->addWidget(name, 1, Qt::AlignTop);
+    QLabel *shown = PolicyUi::label(value, 14, 600, PolicyUi::kDark, row);
+    shown->setObjectName(QStringLiteral("reviewValue"));
+    shown->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    shown->setWordWrap(false);
+    line->addWidget(shown, 0, Qt::AlignTop);
+    return row;
+}
+
+} // namespace
+
+CreateCooperativePolicyScreen::CreateCooperativePolicyScreen(QWidget *parent)
+    : QWidget(parent)
+    , m_waterfall(defaultPolicyWaterfallOrder())
+{
+    setObjectName(QStringLiteral("createCooperativePolicyScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#createCooperativePolicyScreen { background: #F8FAFC; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(PolicyUi::topBar(this, QStringLiteral("New season policy")));
+
+    auto *progress = new QHBoxLayout;
+    progress->setContentsMargins(20, 12, 20, 4);
+    progress->setSpacing(8);
+    for (int i = 0; i < 4; ++i) {
+        auto *segment = new QFrame(this);
+        segment->setObjectName(QStringLiteral("wizardProgressSegment"));
+        segment->setFixedHeight(4);
+        progress->addWidget(segment, 1);
+        m_segments.append(segment);
+    }
+    column->addLayout(progress);
+
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("wizardPages"));
+    m_pages->addWidget(stepPanel(QStringLiteral("Season setup"), QStringLiteral("Choose the season and when farmers are paid."),
+                                 buildSeasonStep(), QStringLiteral("wizardStepSeason")));
+    m_pages->addWidget(stepPanel(QStringLiteral("Credit & guarantee limits"),
+                                 QStringLiteral("Set guardrails for input credit and cooperative exposure."),
+                                 buildLimitsStep(), QStringLiteral("wizardStepLimits")));
+    m_pages->addWidget(stepPanel(QStringLiteral("Approvals & settlement order"),
+                                 QStringLiteral("Configure deduction waterfall, routing, and payment defaults."),
+                                 buildApprovalsStep(), QStringLiteral("wizardStepApprovals")));
+    m_pages->addWidget(stepPanel(QStringLiteral("Review draft"),
+                                 QStringLiteral("Confirm values before creating the draft policy."), buildReviewStep(),
+                                 QStringLiteral("wizardStepReview")));
+    column->addWidget(m_pages, 1);
+
+    auto *footer = new QFrame(this);
+    footer->setObjectName(QStringLiteral("wizardFooter"));
+    footer->setStyleSheet(QStringLiteral("QFrame#wizardFooter { background: white; border-top: 1px solid #F1F5F9; }"));
+    auto *buttons = new QHBoxLayout(footer);
+    buttons->setContentsMargins(20, 12, 20, 16);
+    buttons->setSpacing(12);
+    m_back = new QPushButton(QStringLiteral("Cancel"), footer);
+    m_back->setObjectName(QStringLiteral("wizardBackButton"));
+    AppTheme::setRole(m_back, AppTheme::Role::secondaryButton);
+    connect(m_back, &QPushButton::clicked, this, [this] { previousStep(); });
+    buttons->addWidget(m_back);
+    m_next = new PolicyUi::BusyButton(QStringLiteral("Continue"), footer);
+    m_next->setObjectName(QStringLiteral("wizardNextButton"));
+    connect(m_next, &QPushButton::clicked, this, [this] { nextStep(); });
+    buttons->addWidget(m_next, 1);
+    column->addWidget(footer);
+    PolicyUi::setSnackBarFloor(this, footer);
+
+    showStep(0);
+}
+
+QWidget *CreateCooperativePolicyScreen::stepPanel(const QString &title, const QString &subtitle, QWidget *body,
+                                                  const QString &objectName)
+{
+    auto *content = new QWidget;
+    content->setObjectName(objectName);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(0);
+    QLabel *heading = PolicyUi::label(title, 22, 800, PolicyUi::kDark, content);
+    heading->setObjectName(QStringLiteral("stepTitle"));
+    column->addWidget(heading);
+    column->addSpacing(6);
+    column->addWidget(PolicyUi::label(subtitle, 14, 400, PolicyUi::kSlate, content));
+    column->addSpacing(24);
+    body->setParent(content);
+    column->addWidget(body);
+    column->addStretch(1);
+    return PolicyUi::scroller(content, nullptr);
+}
+
+QWidget *CreateCooperativePolicyScreen::buildSeasonStep()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    const QString year = QString::number(Clock::current().now().date().year()).rightJustified(4, u'0');
+    PolicyUi::Field season = PolicyUi::textField(body, QStringLiteral("seasonField"), QStringLiteral("Season"), year);
+    season.edit->setPlaceholderText(QStringLiteral("e.g. 2026"));
+    m_season = season.edit;
+    column->addWidget(season.box);
+    PolicyUi::Choice schedule = PolicyUi::choiceField(body, QStringLiteral("settlementScheduleField"),
+                                                      QStringLiteral("Settlement schedule"), settlementScheduleCodes(),
+                                                      [](const QString &c) { return settlementScheduleLabel(c); },
+                                                      QStringLiteral("seasonal_payroll"));
+    m_schedule = schedule.combo;
+    column->addWidget(schedule.box);
+    return body;
+}
+
+QWidget *CreateCooperativePolicyScreen::buildLimitsStep()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    PolicyUi::Field cap = PolicyUi::textField(body, QStringLiteral("deductionCapField"), QStringLiteral("Deduction cap %"),
+                                              QStringLiteral("70"),
+                                              QStringLiteral("Maximum share of settlement that can be deducted"));
+    m_cap = cap.edit;
+    column->addWidget(cap.box);
+    PolicyUi::Field ceiling = PolicyUi::textField(body, QStringLiteral("ceilingField"),
+                                                  QStringLiteral("Policy ceiling per farmer (KES)"), QStringLiteral("50000"),
+                                                  QStringLiteral("Maximum any member can be assigned for this season"));
+    m_ceiling = ceiling.edit;
+    connect(m_ceiling, &QLineEdit::textChanged, this, [this](const QString &text) { onMaxCreditChanged(text); });
+    column->addWidget(ceiling.box);
+
+    auto *switchBox = new QWidget(body);
+    auto *switchColumn = new QVBoxLayout(switchBox);
+    switchColumn->setContentsMargins(0, 0, 0, 0);
+    switchColumn->setSpacing(2);
+    m_matchesCeiling = new QCheckBox(QStringLiteral("Default limit matches ceiling"), switchBox);
+    m_matchesCeiling->setObjectName(QStringLiteral("matchesCeilingSwitch"));
+    m_matchesCeiling->setChecked(true);
+    m_matchesCeiling->setStyleSheet(QStringLiteral("QCheckBox { font-size: 14px; font-weight: 600; }"));
+    switchColumn->addWidget(m_matchesCeiling);
+    QLabel *switchHelp = PolicyUi::label(
+        QStringLiteral("When on, new members without an individual assignment get the full ceiling."), 12, 400,
+        PolicyUi::kSlate, switchBox);
+    switchHelp->setContentsMargins(28, 0, 0, 0);
+    switchColumn->addWidget(switchHelp);
+    column->addWidget(switchBox);
+
+    PolicyUi::Field base = PolicyUi::textField(body, QStringLiteral("baseLimitField"),
+                                               QStringLiteral("Default assigned limit (KES)"), QStringLiteral("50000"),
+                                               QStringLiteral("Starter limit for members without a per-farmer row"));
+    m_base = base.edit;
+    m_baseBox = base.box;
+    m_baseBox->setVisible(false);
+    column->addWidget(base.box);
+    connect(m_matchesCeiling, &QCheckBox::toggled, this, [this](bool on) {
+        m_baseBox->setVisible(!on);
+        if (on)
+            onMaxCreditChanged(m_ceiling->text());
+    });
+
+    PolicyUi::Field guarantee = PolicyUi::textField(body, QStringLiteral("guaranteeField"),
+                                                    QStringLiteral("Guarantee exposure limit (KES)"), QStringLiteral("500000"));
+    m_guarantee = guarantee.edit;
+    column->addWidget(guarantee.box);
+    for (QLineEdit *edit : {m_cap, m_ceiling, m_base, m_guarantee})
+        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    return body;
+}
+
+QWidget *CreateCooperativePolicyScreen::buildApprovalsStep()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    QLabel *heading = PolicyUi::label(QStringLiteral("Deduction waterfall (first to last)"), 14, 600, PolicyUi::kDark, body);
+    column->addWidget(heading);
+    m_waterfallList = new QListWidget(body);
+    m_waterfallList->setObjectName(QStringLiteral("waterfallList"));
+    m_waterfallList->setDragDropMode(QAbstractItemView::InternalMove);
+    m_waterfallList->setDefaultDropAction(Qt::MoveAction);
+    m_waterfallList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_waterfallList->setStyleSheet(QStringLiteral(
+        "QListWidget { background: white; border: 1px solid #E2E8F0; border-radius: 12px; padding: 4px; font-size: 14px; }"
+        "QListWidget::item { padding: 10px 8px; border-bottom: 1px solid #F1F5F9; color: #0F172A; }"
+        "QListWidget::item:selected { background: #F0FDF4; color: #0F172A; }"));
+    refreshWaterfallList();
+    // A drag may reach the model as a move or as a removal and an insertion; the order is
+    // read back once the list has settled.
+    auto settle = [this] {
+        QStringList order;
+        for (int i = 0; i < m_waterfallList->count(); ++i)
+            order.append(m_waterfallList->item(i)->data(Qt::UserRole).toString());
+        if (order.size() == m_waterfall.size())
+            m_waterfall = order;
+    };
+    connect(m_waterfallList->model(), &QAbstractItemModel::rowsMoved, this, settle, Qt::QueuedConnection);
+    connect(m_waterfallList->model(), &QAbstractItemModel::rowsInserted, this, settle, Qt::QueuedConnection);
+    column->addWidget(m_waterfallList);
+
+    PolicyUi::Choice mode = PolicyUi::choiceField(body, QStringLiteral("approvalModeField"),
+                                                  QStringLiteral("Input credit approvals"), inputCreditApprovalModeCodes(),
+                                                  [](const QString &c) { return inputCreditApprovalModeLabel(c); },
+                                                  QStringLiteral("cooperative_finance_only"));
+    m_mode = mode.combo;
+    column->addWidget(mode.box);
+    PolicyUi::Field threshold = PolicyUi::textField(body, QStringLiteral("thresholdField"),
+                                                    QStringLiteral("Finance approval above (KES)"), QStringLiteral("25000"));
+    m_threshold = threshold.edit;
+    m_thresholdBox = threshold.box;
+    m_thresholdBox->setVisible(false);
+    column->addWidget(threshold.box);
+    connect(m_mode, &QComboBox::currentIndexChanged, this, [this] {
+        m_thresholdBox->setVisible(PolicyUi::choiceCode(m_mode) == QLatin1String("threshold_split"));
+    });
+    PolicyUi::Choice method = PolicyUi::choiceField(body, QStringLiteral("creditLimitMethodField"),
+                                                    QStringLiteral("Credit limit method"), creditLimitMethodCodes(),
+                                                    [](const QString &c) { return creditLimitMethodLabel(c); },
+                                                    QStringLiteral("base_limit"));
+    m_method = method.combo;
+    column->addWidget(method.box);
+    PolicyUi::Choice channel = PolicyUi::choiceField(body, QStringLiteral("paymentChannelField"),
+                                                     QStringLiteral("Default payment channel"), paymentChannelCodes(),
+                                                     [](const QString &c) { return paymentChannelLabel(c); },
+                                                     QStringLiteral("mpesa"));
+    m_channel = channel.combo;
+    column->addWidget(channel.box);
+    PolicyUi::Field cash = PolicyUi::textField(body, QStringLiteral("offlineCashField"),
+                                               QStringLiteral("Offline cash limit (KES)"), QStringLiteral("0"));
+    m_cash = cash.edit;
+    column->addWidget(cash.box);
+    PolicyUi::Field sla = PolicyUi::textField(body, QStringLiteral("disputeSlaField"), QStringLiteral("Dispute SLA (hours)"),
+                                              QStringLiteral("72"));
+    m_sla = sla.edit;
+    column->addWidget(sla.box);
+    for (QLineEdit *edit : {m_threshold, m_cash})
+        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_sla->setInputMethodHints(Qt::ImhDigitsOnly);
+    return body;
+}
+
+QWidget *CreateCooperativePolicyScreen::buildReviewStep()
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("wizardReview"));
+    m_reviewRows = new QVBoxLayout(body);
+    m_reviewRows->setContentsMargins(0, 0, 0, 0);
+    m_reviewRows->setSpacing(0);
+    return body;
+}
+
+void CreateCooperativePolicyScreen::refreshWaterfallList()
+{
+    m_waterfallList->clear();
+    for (const QString &code : std::as_const(m_waterfall)) {
+        auto *item = new QListWidgetItem(ShellIcon::icon(QStringLiteral("drag_handle"), 18, QColor(0x94, 0xA3, 0xB8)),
+                                         waterfallStepLabel(code), m_waterfallList);
+        item->setData(Qt::UserRole, code);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+    }
+    int rows = 0;
+    for (int i = 0; i < m_waterfallList->count(); ++i)
+        rows += m_waterfallList->sizeHintForRow(i);
+    m_waterfallList->setFixedHeight(rows + 2 * m_waterfallList->frameWidth() + 10);
+}
+
+void CreateCooperativePolicyScreen::moveWaterfallStep(int from, int to)
+{
+    if (from < 0 || from >= m_waterfall.size())
+        return;
+    if (from < to)
+        --to;
+    to = std::clamp(to, 0, int(m_waterfall.size()) - 1);
+    const QString step = m_waterfall.takeAt(from);
+    m_waterfall.insert(to, step);
+    refreshWaterfallList();
+}
+
+void CreateCooperativePolicyScreen::onMaxCreditChanged(const QString &text)
+{
+    if (!m_matchesCeiling || !m_matchesCeiling->isChecked())
+        return;
+    const QString trimmed = text.trimmed();
+    m_base->setText(trimmed.isEmpty() ? QStringLiteral("50000") : trimmed);
+}
+
+void CreateCooperativePolicyScreen::showStep(int step)
+{
+    m_step = step;
+    m_pages->setCurrentIndex(step);
+    for (int i = 0; i < m_segments.size(); ++i) {
+        const bool on = i <= step;
+        m_segments.at(i)->setProperty("filled", on);
+        m_segments.at(i)->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 2px; }")
+                                            .arg(QColor::fromRgba(on ? kWizardSegmentOn : kWizardSegmentOff).name()));
+    }
+    m_back->setText(step == 0 ? QStringLiteral("Cancel") : QStringLiteral("Back"));
+    m_next->setCaption(step == 3 ? QStringLiteral("Create draft") : QStringLiteral("Continue"));
+    if (step == 3)
+        refreshReview();
+}
+
+void CreateCooperativePolicyScreen::refreshReview()
+{
+    PolicyUi::clearLayout(m_reviewRows);
+    QWidget *body = m_reviewRows->parentWidget();
+    const bool matches = m_matchesCeiling->isChecked();
+    const QString ceilingText = m_ceiling->text();
+    const QString baseText = matches ? ceilingText : m_base->text();
+    const QList<QPair<QString, QString>> rows = {
+        {QStringLiteral("Season"), m_season->text().trimmed()},
+        {QStringLiteral("Settlement schedule"), settlementScheduleLabel(PolicyUi::choiceCode(m_schedule))},
+        {QStringLiteral("Deduction cap"), m_cap->text().trimmed() + QStringLiteral("%")},
+        {QStringLiteral("Policy ceiling / farmer"), formatPolicyKes(ceilingText)},
+        {QStringLiteral("Default assigned limit"), formatPolicyKes(baseText)},
+        {QStringLiteral("Guarantee limit"), formatPolicyKes(m_guarantee->text())},
+        {QStringLiteral("Deduction waterfall"), waterfallOrderLabel(QVariant(m_waterfall))},
+        {QStringLiteral("Input credit approvals"), inputCreditApprovalModeLabel(PolicyUi::choiceCode(m_mode))},
+        {QStringLiteral("Limit method"), creditLimitMethodLabel(PolicyUi::choiceCode(m_method))},
+        {QStringLiteral("Payment channel"), paymentChannelLabel(PolicyUi::choiceCode(m_channel))},
+    };
+    for (const auto &[name, value] : rows)
+        m_reviewRows->addWidget(wizardReviewRow(name, value, body));
+}
+
+void CreateCooperativePolicyScreen::nextStep()
+{
+    if (m_submitting)
+        return;
+    if (m_step == 0 && m_season->text().trimmed().isEmpty()) {
+        PolicyUi::showNotice(this, QStringLiteral("Enter a season label (e.g. 2026)."));
+        return;
+    }
+    if (m_step == 2 && PolicyUi::choiceCode(m_mode) == QLatin1String("threshold_split")) {
+        const Money threshold = Money::parse(m_threshold->text()).value_or(Money());
+        if (!threshold.isPositive()) {
+            PolicyUi::showNotice(this, QStringLiteral("Enter a finance threshold above zero for split approvals."));
+            return;
+        }
+    }
+    if (m_step == 3) {
+        createDraft();
+        return;
+    }
+    showStep(m_step + 1);
+}
+
+void CreateCooperativePolicyScreen::previousStep()
+{
+    if (m_submitting)
+        return;
+    if (m_step == 0) {
+        PolicyUi::closePage(this);
+        return;
+    }
+    showStep(m_step - 1);
+}
+
+void CreateCooperativePolicyScreen::markRefusedField(PolicyDraftField field)
+{
+    QLineEdit *const byField[] = {nullptr, m_cap, m_ceiling, m_base, m_guarantee, m_threshold, m_cash, m_sla};
+    for (QLineEdit *edit : byField)
+        if (edit)
+            AppTheme::setError(edit, false);
+    QLineEdit *refused = byField[int(field)];
+    if (!refused)
+        return;
+    AppTheme::setError(refused, true);
+    // The review stays; the field is marked for when the user goes back to its step.
+}
+
+void CreateCooperativePolicyScreen::setSubmitting(bool submitting)
+{
+    m_submitting = submitting;
+    m_back->setEnabled(!submitting);
+    m_next->setEnabled(!submitting);
+    m_next->setBusy(submitting);
+}
+
+QCoro::Task<> CreateCooperativePolicyScreen::createDraft()
+{
+    QPointer<CreateCooperativePolicyScreen> self(this);
+    PolicyDraftTexts texts;
+    texts.deductionCap = m_cap->text();
+    texts.ceiling = m_ceiling->text();
+    texts.base = m_base->text();
+    texts.baseMatchesCeiling = m_matchesCeiling->isChecked();
+    texts.guarantee = m_guarantee->text();
+    texts.financeThreshold = m_threshold->text();
+    texts.offlineCashLimit = m_cash->text();
+    texts.disputeSlaHours = m_sla->text();
+    const PolicyDraftFiguresReading reading = readPolicyDraftFigures(texts);
+    markRefusedField(reading.field);
+    if (!reading.figures) {
+        PolicyUi::showFailure(this, reading.refusal);
+        co_return;
+    }
+    setSubmitting(true);
+
+    CooperativePolicyDraft draft;
+    draft.season = m_season->text().trimmed();
+    draft.settlementSchedule = PolicyUi::choiceCode(m_schedule);
+    draft.deductionCapPercentage = reading.figures->deductionCap;
+    draft.maxCreditPerFarmer = reading.figures->ceiling;
+    draft.guaranteeExposureLimit = reading.figures->guarantee;
+    draft.newMemberBaseLimit = reading.figures->base;
+    draft.waterfallOrder = m_waterfall;
+    draft.inputCreditApprovalMode = PolicyUi::choiceCode(m_mode);
+    draft.inputCreditFinanceThresholdKes = reading.figures->financeThreshold;
+    draft.creditLimitMethod = PolicyUi::choiceCode(m_method);
+    draft.defaultPaymentChannel = PolicyUi::choiceCode(m_channel);
+    draft.offlineCashLimit = reading.figures->offlineCashLimit;
+    draft.disputeSlaHours = reading.figures->disputeSlaHours;
+
+    std::exception_ptr failure;
+    try {
+        co_await CooperativePolicyService::createCooperativePolicyDraft(draft);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        PolicyUi::showFailure(this, FinanceErrors::errorText(failure));
+        setSubmitting(false);
+        co_return;
+    }
+    setSubmitting(false);
+    PolicyUi::showSuccess(this, QStringLiteral("Policy draft created."));
+    PolicyUi::closePage(this, QVariant(true));
+}

@@ -1,0 +1,360 @@
+#include "screens/aggregator/policy/partnership_policy_overrides_screen.h"
+
+#include "domain/agrovet_category_utils.h"
+#include "screens/aggregator/policy/partnership_policy_override_dialog.h"
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/finance/cooperative_policy_helpers.h"
+#include "services/finance/cooperative_policy_service.h"
+#include "services/finance/finance_errors.h"
+#include "theme/app_theme.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/policy_status_chip.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcPolicyOverrides, "kavendu.finance.overrides")
+
+namespace {
+
+QString overridesStoreName(const QVariantMap &partnership)
+{
+    const QString name = policyValueText(partnership.value(QStringLiteral("agrovets")).toMap().value(QStringLiteral("name")));
+    return name.isEmpty() ? QStringLiteral("Store") : name;
+}
+
+QString overrideStatus(const QVariantMap &policyOverride)
+{
+    const QString status = policyValueText(policyOverride.value(QStringLiteral("status")));
+    return status.isEmpty() ? QStringLiteral("draft") : status;
+}
+
+QPushButton *overrideCardButton(const QString &text, const QString &objectName, bool filled, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setStyleSheet(PolicyUi::compactButtonStyle(filled));
+    return button;
+}
+
+// The creation's new id is not needed here: the reload shows the new draft.
+QCoro::Task<> overridesCreateDraft(QString partnershipId)
+{
+    co_await CooperativePolicyService::createPartnershipPolicyOverrideDraft(partnershipId);
+}
+
+} // namespace
+
+PartnershipPolicyOverridesScreen::PartnershipPolicyOverridesScreen(QVariantMap partnership, QWidget *parent)
+    : QWidget(parent)
+    , m_partnership(std::move(partnership))
+{
+    setObjectName(QStringLiteral("partnershipPolicyOverridesScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#partnershipPolicyOverridesScreen { background: #F8FAFC; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(PolicyUi::topBar(this, overridesStoreName(m_partnership) + QStringLiteral(" overrides")));
+    m_bodyHost = new QWidget(this);
+    m_body = new QVBoxLayout(m_bodyHost);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_bodyHost, 1);
+
+    m_newOverride = new QPushButton(QStringLiteral("  New override"), this);
+    m_newOverride->setObjectName(QStringLiteral("newOverrideButton"));
+    m_newOverride->setIcon(ShellIcon::icon(QStringLiteral("add"), 18, Qt::white));
+    m_newOverride->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; min-height: 52px; }"));
+    AppTheme::applyShadow(m_newOverride, AppTheme::softShadow());
+    connect(m_newOverride, &QPushButton::clicked, this, [this] { createOverride(); });
+    PolicyUi::setSnackBarFloor(this, m_newOverride);
+    reload();
+}
+
+QString PartnershipPolicyOverridesScreen::partnershipId() const
+{
+    return policyValueText(m_partnership.value(QStringLiteral("partnership_id")));
+}
+
+void PartnershipPolicyOverridesScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QSize hint = m_newOverride->sizeHint();
+    m_newOverride->setGeometry(width() - hint.width() - 24, height() - 52 - 24, hint.width(), 52);
+    m_newOverride->raise();
+}
+
+std::optional<QVariantMap> PartnershipPolicyOverridesScreen::policyForOverride(const QVariantMap &policyOverride,
+                                                                             const QList<QVariantMap> &policies)
+{
+    const QString id = policyValueText(policyOverride.value(QStringLiteral("cooperative_policy_id")));
+    for (const QVariantMap &policy : policies) {
+        if (policyValueText(policy.value(QStringLiteral("policy_id"))) == id)
+            return policy;
+    }
+    return std::nullopt;
+}
+
+QString PartnershipPolicyOverridesScreen::policyLabel(const QVariantMap &policyOverride,
+                                                      const std::optional<QVariantMap> &policy)
+{
+    if (policy)
+        return policyValueText(policy->value(QStringLiteral("season"))) + QStringLiteral(" · v")
+               + policyValueText(policy->value(QStringLiteral("version")));
+    const QString id = policyValueText(policyOverride.value(QStringLiteral("cooperative_policy_id")));
+    if (id.isEmpty())
+        return QStringLiteral("Policy —");
+    return QStringLiteral("Policy ") + id.left(8);
+}
+
+void PartnershipPolicyOverridesScreen::logOverrideFailure(const QString &operation, const std::exception_ptr &error) const
+{
+    const QString text = FinanceErrors::errorText(error);
+    qCWarning(lcPolicyOverrides).noquote() << QStringLiteral("[PolicyOverride] ") + operation
+                                                  + QStringLiteral(" failed for partnership ") + partnershipId()
+                                                  + QStringLiteral(": ") + text;
+    qCWarning(lcPolicyOverrides).noquote() << QStringLiteral("[PolicyOverride] ") + operation << text;
+}
+
+QCoro::Task<> PartnershipPolicyOverridesScreen::reload()
+{
+    QPointer<PartnershipPolicyOverridesScreen> self(this);
+    const quint64 generation = ++m_generation;
+    m_state = LoadState::loading;
+    render();
+    const QString id = partnershipId();
+    std::exception_ptr failure;
+    QList<QVariantMap> overrides;
+    QList<QVariantMap> policies;
+    try {
+        // Both reads start together.
+        QCoro::Task<QList<QVariantMap>> overridesRead = CooperativePolicyService::listPartnershipPolicyOverrides(id);
+        QCoro::Task<QList<QVariantMap>> policiesRead = CooperativePolicyService::policies();
+        overrides = co_await std::move(overridesRead);
+        policies = co_await std::move(policiesRead);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (failure) {
+        logOverrideFailure(QStringLiteral("loadOverrides"), failure);
+        m_state = LoadState::failed;
+        m_error = FinanceErrors::errorText(failure);
+    } else {
+        m_state = LoadState::loaded;
+        m_overrides = overrides;
+        m_policies = policies;
+    }
+    render();
+}
+
+void PartnershipPolicyOverridesScreen::render()
+{
+    PolicyUi::clearLayout(m_body);
+    if (m_state == LoadState::loading) {
+        auto *box = new QWidget(m_bodyHost);
+        box->setObjectName(QStringLiteral("overridesLoading"));
+        auto *center = new QVBoxLayout(box);
+        center->addStretch(1);
+        center->addWidget(new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), box), 0, Qt::AlignHCenter);
+        center->addStretch(1);
+        m_body->addWidget(box);
+        return;
+    }
+    if (m_state == LoadState::failed) {
+        QLabel *failed = PolicyUi::label(QStringLiteral("Could not load overrides.\n") + m_error, 14, 500, PolicyUi::kRed,
+                                         m_bodyHost);
+        failed->setObjectName(QStringLiteral("overridesLoadError"));
+        failed->setAlignment(Qt::AlignCenter);
+        failed->setContentsMargins(24, 24, 24, 24);
+        m_body->addWidget(failed);
+        return;
+    }
+    if (m_overrides.isEmpty()) {
+        auto *box = new QWidget(m_bodyHost);
+        box->setObjectName(QStringLiteral("overridesEmpty"));
+        auto *center = new QVBoxLayout(box);
+        center->setContentsMargins(32, 32, 32, 32);
+        center->setSpacing(10);
+        center->addStretch(1);
+        auto *icon = new QLabel(box);
+        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("tune"), 56, QColor(0xCB, 0xD5, 0xE1)));
+        center->addWidget(icon, 0, Qt::AlignHCenter);
+        QLabel *title = PolicyUi::label(QStringLiteral("No store-specific policy overrides yet."), 16, 700, PolicyUi::kDark, box);
+        title->setAlignment(Qt::AlignCenter);
+        center->addWidget(title);
+        QLabel *text = PolicyUi::label(
+            QStringLiteral("Overrides can narrow eligible categories and credit caps below the cooperative season policy."), 14,
+            400, PolicyUi::kSlate, box);
+        text->setAlignment(Qt::AlignCenter);
+        center->addWidget(text);
+        center->addStretch(2);
+        m_body->addWidget(box);
+        return;
+    }
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("overridesList"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 96);
+    column->setSpacing(8);
+    for (const QVariantMap &policyOverride : std::as_const(m_overrides))
+        column->addWidget(buildCard(policyOverride, content));
+    column->addStretch(1);
+    m_body->addWidget(PolicyUi::scroller(content, m_bodyHost));
+}
+
+QWidget *PartnershipPolicyOverridesScreen::buildCard(const QVariantMap &policyOverride, QWidget *parent)
+{
+    QFrame *card = PolicyUi::card(parent, QStringLiteral("overrideCard"));
+    card->setProperty("overrideId", policyValueText(policyOverride.value(QStringLiteral("override_id"))));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(8);
+    const QString status = overrideStatus(policyOverride);
+    auto *heading = new QHBoxLayout;
+    QLabel *label = PolicyUi::label(policyLabel(policyOverride, policyForOverride(policyOverride, m_policies)), 15, 700,
+                                    PolicyUi::kDark, card);
+    label->setObjectName(QStringLiteral("overridePolicyLabel"));
+    heading->addWidget(label, 1);
+    heading->addWidget(policyStatusChip(status, card), 0, Qt::AlignTop);
+    column->addLayout(heading);
+
+    QString remittance = policyValueText(policyOverride.value(QStringLiteral("remittance_frequency")));
+    if (remittance.isEmpty())
+        remittance = QStringLiteral("seasonal");
+    QString days = policyValueText(policyOverride.value(QStringLiteral("return_window_days")));
+    if (days.isEmpty())
+        days = QStringLiteral("14");
+    QLabel *terms = PolicyUi::label(QStringLiteral("Cap: ") + formatPolicyKes(policyOverride.value(QStringLiteral("max_credit_per_farmer")))
+                                        + QStringLiteral(" · ") + remittance + QStringLiteral(" remittance · ") + days
+                                        + QStringLiteral(" day returns"),
+                                    13, 400, PolicyUi::kSlateDark, card);
+    terms->setObjectName(QStringLiteral("overrideTerms"));
+    column->addWidget(terms);
+    const QStringList categories =
+        AgrovetCategoryUtils::canonicalizeSelection(policyOverride.value(QStringLiteral("eligible_categories")));
+    QLabel *categoryLine = PolicyUi::label(categories.isEmpty() ? QStringLiteral("—") : categories.join(QStringLiteral(", ")),
+                                           13, 400, PolicyUi::kSlate, card);
+    categoryLine->setObjectName(QStringLiteral("overrideCategories"));
+    column->addWidget(categoryLine);
+
+    const bool draft = status == QLatin1String("draft");
+    const bool pending = status == QLatin1String("pending_review");
+    if (draft || pending) {
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        QPointer<PartnershipPolicyOverridesScreen> self(this);
+        QPushButton *edit = overrideCardButton(QStringLiteral("Edit"), QStringLiteral("overrideEditButton"), false, card);
+        connect(edit, &QPushButton::clicked, this, [self, policyOverride] {
+            if (self)
+                self->editOverride(policyOverride);
+        });
+        buttons->addWidget(edit);
+        if (draft) {
+            QPushButton *submit = overrideCardButton(QStringLiteral("Submit"), QStringLiteral("overrideSubmitButton"), true, card);
+            connect(submit, &QPushButton::clicked, this, [self, policyOverride] {
+                if (self)
+                    self->submitOverride(policyOverride);
+            });
+            buttons->addWidget(submit);
+        } else {
+            QPushButton *activate =
+                overrideCardButton(QStringLiteral("Activate"), QStringLiteral("overrideActivateButton"), true, card);
+            connect(activate, &QPushButton::clicked, this, [self, policyOverride] {
+                if (self)
+                    self->approveOverride(policyOverride);
+            });
+            buttons->addWidget(activate);
+        }
+        column->addLayout(buttons);
+    }
+    return card;
+}
+
+QCoro::Task<> PartnershipPolicyOverridesScreen::runAction(std::function<QCoro::Task<>()> call, QString operation,
+                                                          QString success, bool green)
+{
+    QPointer<PartnershipPolicyOverridesScreen> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await call();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        logOverrideFailure(operation, failure);
+        PolicyUi::showFailure(this, FinanceErrors::errorText(failure));
+        co_return;
+    }
+    if (green)
+        PolicyUi::showSuccess(this, success);
+    else
+        PolicyUi::showNotice(this, success);
+    co_await reload();
+}
+
+QCoro::Task<> PartnershipPolicyOverridesScreen::createOverride()
+{
+    const QString id = partnershipId();
+    std::function<QCoro::Task<>()> call = [id] { return overridesCreateDraft(id); };
+    co_await runAction(call, QStringLiteral("createOverride"),
+                       QStringLiteral("Override draft created from the active season policy."), true);
+}
+
+QCoro::Task<> PartnershipPolicyOverridesScreen::editOverride(QVariantMap policyOverride)
+{
+    QPointer<PartnershipPolicyOverridesScreen> self(this);
+    const std::optional<QVariantMap> policy = policyForOverride(policyOverride, m_policies);
+    const QString label = policyLabel(policyOverride, policy);
+    std::optional<Money> policyCap;
+    if (policy)
+        policyCap = Money::parse(policyValueText(policy->value(QStringLiteral("max_credit_per_farmer"))));
+    const std::optional<Money> partnershipCap =
+        Money::parse(policyValueText(m_partnership.value(QStringLiteral("max_credit_per_farmer"))));
+    const QVariantMap partnership = m_partnership;
+    const std::optional<QVariantMap> result =
+        co_await showPartnershipPolicyOverrideDialog(this, policyOverride, partnership, partnershipCap, label, policyCap);
+    if (!self || !result)
+        co_return;
+    const QStringList categories = result->value(QStringLiteral("categories")).toStringList();
+    const Money cap = Money::fromVariant(result->value(QStringLiteral("maxCredit"))).value_or(Money());
+    const QString overrideId = policyValueText(policyOverride.value(QStringLiteral("override_id")));
+    QString remittance = result->value(QStringLiteral("remittanceFrequency")).toString();
+    if (remittance.isEmpty())
+        remittance = QStringLiteral("seasonal");
+    qint64 days = 14;
+    if (result->contains(QStringLiteral("returnWindowDays")))
+        days = result->value(QStringLiteral("returnWindowDays")).toLongLong();
+    std::function<QCoro::Task<>()> call = [categories, cap, overrideId, remittance, days] {
+        return CooperativePolicyService::updatePartnershipPolicyOverrideDraft(categories, cap, overrideId, remittance, days);
+    };
+    co_await runAction(call, QStringLiteral("editOverride"), QStringLiteral("Override draft saved."), true);
+}
+
+QCoro::Task<> PartnershipPolicyOverridesScreen::submitOverride(QVariantMap policyOverride)
+{
+    const QString overrideId = policyValueText(policyOverride.value(QStringLiteral("override_id")));
+    std::function<QCoro::Task<>()> call = [overrideId] {
+        return CooperativePolicyService::submitPartnershipPolicyOverride(overrideId);
+    };
+    co_await runAction(call, QStringLiteral("submitOverride"), QStringLiteral("Override submitted for review."), false);
+}
+
+QCoro::Task<> PartnershipPolicyOverridesScreen::approveOverride(QVariantMap policyOverride)
+{
+    const QString overrideId = policyValueText(policyOverride.value(QStringLiteral("override_id")));
+    std::function<QCoro::Task<>()> call = [overrideId] {
+        return CooperativePolicyService::approvePartnershipPolicyOverride(overrideId);
+    };
+    co_await runAction(call, QStringLiteral("approveOverride"), QStringLiteral("Override activated."), true);
+}

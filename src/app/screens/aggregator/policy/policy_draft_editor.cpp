@@ -1,0 +1,275 @@
+#include "screens/aggregator/policy/policy_draft_editor.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/finance/policy_draft_figures.h"
+#include "theme/app_theme.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+// A column value as the text a field starts with; `fallback` when absent.
+QString editorFieldText(const SeasonPolicyRecord &policy, const char *column, const QString &fallback)
+{
+    const QVariant value = policy.value(QLatin1String(column));
+    return policyValuePresent(value) ? policyValueText(value) : fallback;
+}
+
+ResponsiveModalOptions editorModalOptions(QWidget *context)
+{
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Edit policy draft");
+    options.titleIcon = QStringLiteral("edit");
+    const int windowWidth = context ? context->window()->width() : 800;
+    options.desktopMaxWidth = qMax(480, int(windowWidth * 0.88));
+    return options;
+}
+
+} // namespace
+
+PolicyDraftEditorForm::PolicyDraftEditorForm(const SeasonPolicyRecord &policy, QWidget *parent)
+    : QWidget(parent)
+    , m_waterfall(parsePolicyWaterfallOrder(policy.value(QStringLiteral("waterfall_order"))))
+{
+    setObjectName(QStringLiteral("policyDraftEditor"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("policyDraftEditorContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 4, 24, 16);
+    column->setSpacing(14);
+
+
+
+    PolicyUi::Choice schedule = PolicyUi::choiceField(
+        content, QStringLiteral("editorScheduleField"), QStringLiteral("Settlement schedule"), settlementScheduleCodes(),
+        [](const QString &c) { return settlementScheduleLabel(c); },
+        editorFieldText(policy, "settlement_schedule", QStringLiteral("seasonal_payroll")));
+    m_schedule = schedule.combo;
+    column->addWidget(schedule.box);
+
+    PolicyUi::Field cap = PolicyUi::textField(content, QStringLiteral("editorCapField"), QStringLiteral("Deduction cap %"),
+                                              editorFieldText(policy, "deduction_cap_percentage", QStringLiteral("70")));
+    m_cap = cap.edit;
+    column->addWidget(cap.box);
+    const QString ceilingText = editorFieldText(policy, "max_credit_per_farmer", QStringLiteral("50000"));
+    PolicyUi::Field ceiling = PolicyUi::textField(content, QStringLiteral("editorCeilingField"),
+                                                  QStringLiteral("Policy ceiling per farmer (KES)"), ceilingText,
+                                                  QStringLiteral("Hard maximum for the season"));
+    m_ceiling = ceiling.edit;
+    column->addWidget(ceiling.box);
+    const QVariant baseValue = policy.value(QStringLiteral("new_member_base_limit"));
+    const QString baseText = policyValuePresent(baseValue) ? policyValueText(baseValue) : ceilingText;
+    PolicyUi::Field base = PolicyUi::textField(content, QStringLiteral("editorBaseField"),
+                                               QStringLiteral("Default assigned limit (KES)"), baseText,
+                                               QStringLiteral("For members without an individual facility assignment"));
+    m_base = base.edit;
+    column->addWidget(base.box);
+    PolicyUi::Choice method = PolicyUi::choiceField(
+        content, QStringLiteral("editorMethodField"), QStringLiteral("Credit limit method"), creditLimitMethodCodes(),
+        [](const QString &c) { return creditLimitMethodLabel(c); },
+        editorFieldText(policy, "credit_limit_method", QStringLiteral("base_limit")));
+    m_method = method.combo;
+    column->addWidget(method.box);
+    PolicyUi::Field guarantee = PolicyUi::textField(
+        content, QStringLiteral("editorGuaranteeField"), QStringLiteral("Guarantee exposure limit (KES)"),
+        editorFieldText(policy, "guarantee_exposure_limit", QStringLiteral("500000")));
+    m_guarantee = guarantee.edit;
+    column->addWidget(guarantee.box);
+    PolicyUi::Choice mode = PolicyUi::choiceField(
+        content, QStringLiteral("editorModeField"), QStringLiteral("Input credit approvals (default)"),
+        inputCreditApprovalModeCodes(), [](const QString &c) { return inputCreditApprovalModeLabel(c); },
+        editorFieldText(policy, "input_credit_approval_mode", QStringLiteral("cooperative_finance_only")));
+    m_mode = mode.combo;
+    column->addWidget(mode.box);
+    PolicyUi::Field threshold = PolicyUi::textField(
+        content, QStringLiteral("editorThresholdField"), QStringLiteral("Finance approval above (KES)"),
+        editorFieldText(policy, "input_credit_finance_threshold_kes", QStringLiteral("25000")));
+    m_threshold = threshold.edit;
+    m_thresholdBox = threshold.box;
+    column->addWidget(threshold.box);
+    auto followMode = [this] {
+        m_thresholdBox->setVisible(PolicyUi::choiceCode(m_mode) == QLatin1String("threshold_split"));
+    };
+    connect(m_mode, &QComboBox::currentIndexChanged, this, followMode);
+    followMode();
+
+    column->addWidget(PolicyUi::label(QStringLiteral("Deduction waterfall (first to last)"), 13, 600, PolicyUi::kDark, content));
+    auto *waterfallBox = new QWidget(content);
+    m_waterfallRows = new QVBoxLayout(waterfallBox);
+    m_waterfallRows->setContentsMargins(0, 0, 0, 0);
+    m_waterfallRows->setSpacing(8);
+    column->addWidget(waterfallBox);
+    renderWaterfall();
+
+    PolicyUi::Choice channel = PolicyUi::choiceField(
+        content, QStringLiteral("editorChannelField"), QStringLiteral("Default payment channel"), paymentChannelCodes(),
+        [](const QString &c) { return paymentChannelLabel(c); },
+        editorFieldText(policy, "default_payment_channel", QStringLiteral("mpesa")));
+    m_channel = channel.combo;
+    column->addWidget(channel.box);
+    PolicyUi::Field cash = PolicyUi::textField(content, QStringLiteral("editorCashField"),
+                                               QStringLiteral("Offline cash limit (KES)"),
+                                               editorFieldText(policy, "offline_cash_limit", QStringLiteral("0")));
+    m_cash = cash.edit;
+    column->addWidget(cash.box);
+    PolicyUi::Field sla = PolicyUi::textField(content, QStringLiteral("editorSlaField"), QStringLiteral("Dispute SLA (hours)"),
+                                              editorFieldText(policy, "dispute_sla_hours", QStringLiteral("72")));
+    m_sla = sla.edit;
+    column->addWidget(sla.box);
+    for (QLineEdit *edit : {m_cap, m_ceiling, m_base, m_guarantee, m_threshold, m_cash, m_sla})
+        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    column->addStretch(1);
+    // The refusal stays in sight above the scrolling fields.
+    auto *refusalRow = new QHBoxLayout;
+    refusalRow->setContentsMargins(24, 0, 24, 8);
+    m_refusal = PolicyUi::validationBox(this);
+    refusalRow->addWidget(m_refusal);
+    outer->addLayout(refusalRow);
+    m_scroller = PolicyUi::scroller(content, this);
+    outer->addWidget(m_scroller, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(24, 12, 24, 20);
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("editorCancelButton"));
+    AppTheme::setRole(cancel, AppTheme::Role::secondaryButton);
+    connect(cancel, &QPushButton::clicked, this, &PolicyDraftEditorForm::cancelled);
+    buttons->addWidget(cancel);
+    auto *save = new QPushButton(QStringLiteral("Save draft"), this);
+    save->setObjectName(QStringLiteral("editorSaveButton"));
+    connect(save, &QPushButton::clicked, this, &PolicyDraftEditorForm::saved);
+    buttons->addWidget(save);
+    outer->addLayout(buttons);
+}
+
+void PolicyDraftEditorForm::renderWaterfall()
+{
+    PolicyUi::clearLayout(m_waterfallRows);
+    QWidget *box = m_waterfallRows->parentWidget();
+    for (int position = 0; position < m_waterfall.size(); ++position) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        QLabel *number = PolicyUi::label(QString::number(position + 1) + QLatin1Char('.'), 13, 600, PolicyUi::kSlate, box);
+        number->setFixedWidth(22);
+        row->addWidget(number);
+        auto *combo = new QComboBox(box);
+        combo->setObjectName(QStringLiteral("waterfallStep%1").arg(position + 1));
+        combo->setAccessibleName(QStringLiteral("Step %1").arg(position + 1));
+        combo->setToolTip(QStringLiteral("Step %1").arg(position + 1));
+        combo->setStyleSheet(QStringLiteral("QComboBox { padding: 6px 12px; font-size: 14px; }"));
+        for (const QString &code : waterfallStepCodes())
+            combo->addItem(waterfallStepLabel(code), code);
+        const int current = combo->findData(m_waterfall.at(position));
+        if (current >= 0)
+            combo->setCurrentIndex(current);
+        else
+            combo->setCurrentIndex(-1);
+        connect(combo, &QComboBox::activated, this, [this, position, combo](int index) {
+            if (index >= 0)
+                chooseWaterfallStep(position, combo->itemData(index).toString());
+        });
+        row->addWidget(combo, 1);
+        m_waterfallRows->addLayout(row);
+    }
+}
+
+void PolicyDraftEditorForm::chooseWaterfallStep(int position, const QString &step)
+{
+    if (position < 0 || position >= m_waterfall.size())
+        return;
+    m_waterfall[position] = step;
+}
+
+std::optional<CooperativePolicyDraft> PolicyDraftEditorForm::submit()
+{
+    PolicyDraftTexts texts;
+    texts.deductionCap = m_cap->text();
+    texts.ceiling = m_ceiling->text();
+    texts.base = m_base->text();
+    texts.guarantee = m_guarantee->text();
+    texts.financeThreshold = m_threshold->text();
+    texts.offlineCashLimit = m_cash->text();
+    texts.disputeSlaHours = m_sla->text();
+    const PolicyDraftFiguresReading reading = readPolicyDraftFigures(texts);
+    QLineEdit *const byField[] = {nullptr, m_cap, m_ceiling, m_base, m_guarantee, m_threshold, m_cash, m_sla};
+    for (QLineEdit *edit : byField)
+        if (edit)
+            AppTheme::setError(edit, false);
+    if (!reading.figures) {
+        PolicyUi::setValidationText(m_refusal, reading.refusal);
+        if (QLineEdit *edit = byField[int(reading.field)]) {
+            AppTheme::setError(edit, true);
+            edit->setFocus();
+            // Once the layout has taken the message box in.
+            QPointer<QScrollArea> scroller(m_scroller);
+            QPointer<QLineEdit> target(edit);
+            QMetaObject::invokeMethod(
+                this,
+                [scroller, target] {
+                    if (scroller && target)
+                        scroller->ensureWidgetVisible(target, 0, 60);
+                },
+                Qt::QueuedConnection);
+        }
+        return std::nullopt;
+    }
+    PolicyUi::setValidationText(m_refusal, std::nullopt);
+    CooperativePolicyDraft draft;
+    draft.settlementSchedule = PolicyUi::choiceCode(m_schedule);
+    draft.deductionCapPercentage = reading.figures->deductionCap;
+    draft.maxCreditPerFarmer = reading.figures->ceiling;
+    draft.guaranteeExposureLimit = reading.figures->guarantee;
+    draft.newMemberBaseLimit = reading.figures->base;
+    draft.waterfallOrder = m_waterfall;
+    draft.inputCreditApprovalMode = PolicyUi::choiceCode(m_mode);
+    draft.inputCreditFinanceThresholdKes = reading.figures->financeThreshold;
+    draft.creditLimitMethod = PolicyUi::choiceCode(m_method);
+    draft.defaultPaymentChannel = PolicyUi::choiceCode(m_channel);
+    draft.offlineCashLimit = reading.figures->offlineCashLimit;
+    draft.disputeSlaHours = reading.figures->disputeSlaHours;
+    return draft;
+}
+
+QCoro::Task<std::optional<CooperativePolicyDraft>> showPolicyDraftEditor(QWidget *context, SeasonPolicyRecord policy)
+{
+    auto outcome = std::make_shared<std::optional<CooperativePolicyDraft>>();
+    const ResponsiveModalOptions options = editorModalOptions(context);
+    ResponsiveModal::BodyBuilder body = [policy, outcome](ResponsiveModal *modal) -> QWidget * {
+        auto *form = new PolicyDraftEditorForm(policy);
+        QPointer<ResponsiveModal> guard(modal);
+        QObject::connect(form, &PolicyDraftEditorForm::cancelled, form, [guard] {
+            if (guard)
+                guard->closeWith(QVariant(false));
+        });
+        QObject::connect(form, &PolicyDraftEditorForm::saved, form, [guard, form, outcome] {
+            std::optional<CooperativePolicyDraft> draft = form->submit();
+            if (!draft || !guard)
+                return;
+            *outcome = std::move(draft);
+            guard->closeWith(QVariant(true));
+        });
+        return form;
+    };
+    const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
+    if (!closed || !closed->toBool())
+        co_return std::nullopt;
+    std::optional<CooperativePolicyDraft> result = *outcome;
+    co_return result;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "services/finance/cooperative_policy_helpers.h"
+#include "services/finance/cooperative_policy_service.h"
+
+#include <QtWidgets/QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+// The form of "Edit policy draft": every setting of a draft at once, taken from the
+// policy row when it opens. submit() reads the figures (an empty field keeps its default;
+// a figure that cannot be read is refused with a message naming the field, shown in the
+// form, and nothing is given); the default assigned limit is held between 0 and the
+// ceiling.
+class PolicyDraftEditorForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PolicyDraftEditorForm(const SeasonPolicyRecord &policy, QWidget *parent = nullptr);
+
+    std::optional<CooperativePolicyDraft> submit();
+    const QStringList &waterfallOrder() const { return m_waterfall; }
+    // Puts `step` at `position` (counted from 0) of the working order.
+    void chooseWaterfallStep(int position, const QString &step);
+
+Q_SIGNALS:
+    void cancelled();
+    void saved();
+
+private:
+    void renderWaterfall();
+
+    QStringList m_waterfall;
+    QComboBox *m_schedule = nullptr;
+    QLineEdit *m_cap = nullptr;
+    QLineEdit *m_ceiling = nullptr;
+    QLineEdit *m_base = nullptr;
+    QComboBox *m_method = nullptr;
+    QLineEdit *m_guarantee = nullptr;
+    QComboBox *m_mode = nullptr;
+    QLineEdit *m_threshold = nullptr;
+    QWidget *m_thresholdBox = nullptr;
+    QVBoxLayout *m_waterfallRows = nullptr;
+    QComboBox *m_channel = nullptr;
+    QLineEdit *m_cash = nullptr;
+    QLineEdit *m_sla = nullptr;
+    QFrame *m_refusal = nullptr;
+    class QScrollArea *m_scroller = nullptr;
+};
+
+// Opens the editor over `context` and gives the settings to save, or none when it was
+// cancelled or dismissed.
+QCoro::Task<std::optional<CooperativePolicyDraft>> showPolicyDraftEditor(QWidget *context, SeasonPolicyRecord policy);

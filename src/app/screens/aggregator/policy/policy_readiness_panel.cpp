@@ -1,0 +1,130 @@
+#include "screens/aggregator/policy/policy_readiness_panel.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/finance/cooperative_policy_helpers.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+QWidget *readinessLine(const QString &icon, QRgb colour, const QString &text, const QString &objectName, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(objectName);
+    row->setProperty("text", text);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto *glyph = new QLabel(row);
+    glyph->setPixmap(ShellIcon::pixmap(icon, 16, QColor::fromRgba(colour)));
+    glyph->setFixedSize(16, 16);
+    line->addWidget(glyph, 0, Qt::AlignTop);
+    line->addWidget(PolicyUi::label(text, 12, 400, PolicyUi::kDark, row), 1);
+    return row;
+}
+
+bool readinessFlag(const std::optional<QVariantMap> &map, const char *key)
+{
+    if (!map)
+        return false;
+    const QVariant value = map->value(QLatin1String(key));
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+} // namespace
+
+QStringList policyJsonStringList(const QVariant &value)
+{
+    QStringList out;
+    const int type = value.typeId();
+    if (type == QMetaType::QStringList)
+        return value.toStringList();
+    if (type != QMetaType::QVariantList && type != QMetaType::QJsonArray)
+        return out;
+    for (const QVariant &entry : value.toList())
+        out.append(policyValueText(entry));
+    return out;
+}
+
+PolicyReadinessView PolicyReadinessView::of(const QString &status, const std::optional<QVariantMap> &readiness,
+                                            const std::optional<QVariantMap> &validation, bool loading)
+{
+    PolicyReadinessView view;
+    const bool editable = status == SeasonPolicyStatus::draft || status == SeasonPolicyStatus::pendingReview;
+    const bool approvedLike = status == SeasonPolicyStatus::approved || status == SeasonPolicyStatus::scheduled;
+    view.shown = editable || approvedLike;
+    if (!view.shown)
+        return view;
+    view.loading = loading;
+    const std::optional<QVariantMap> &source = validation ? validation : readiness;
+    if (source) {
+        for (const QString &blocker : policyJsonStringList(source->value(QStringLiteral("blockers")))) {
+            if (editable && blocker.startsWith(QLatin1String("Policy must be approved or scheduled")))
+                continue;
+            view.blockers.append(blocker);
+        }
+        view.warnings = policyJsonStringList(source->value(QStringLiteral("warnings")));
+    }
+    view.mark = approvedLike ? readinessFlag(readiness, "ready") : readinessFlag(validation, "valid");
+    if (readiness && readiness->contains(QStringLiteral("approved_partnership_count"))
+        && policyValuePresent(readiness->value(QStringLiteral("approved_partnership_count"))))
+        view.partnerLine = policyValueText(readiness->value(QStringLiteral("approved_partnership_count")))
+                           + QStringLiteral(" approved partner store(s)");
+    return view;
+}
+
+QWidget *buildPolicyReadinessPanel(const PolicyReadinessView &view, QWidget *parent)
+{
+    QFrame *card = PolicyUi::card(parent, QStringLiteral("readinessCard"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(0);
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(PolicyUi::label(QStringLiteral("Activation readiness"), 15, 700, PolicyUi::kDarkGreen, card), 1);
+    if (view.loading) {
+        heading->addWidget(new BusySpinner(16, QColor::fromRgba(PolicyUi::kBrandGreen), card));
+    } else {
+        auto *mark = new QLabel(card);
+        mark->setObjectName(QStringLiteral("readinessMark"));
+        mark->setProperty("ready", view.mark);
+        mark->setPixmap(ShellIcon::pixmap(view.mark ? QStringLiteral("check_circle") : QStringLiteral("error"), 18,
+                                          QColor::fromRgba(view.mark ? PolicyUi::kGreen : PolicyUi::kRed)));
+        heading->addWidget(mark);
+    }
+    column->addLayout(heading);
+    if (view.partnerLine) {
+        column->addSpacing(8);
+        QLabel *partners = PolicyUi::label(*view.partnerLine, 12, 400, PolicyUi::kSlateDark, card);
+        partners->setObjectName(QStringLiteral("readinessPartners"));
+        column->addWidget(partners);
+    }
+    if (!view.blockers.isEmpty()) {
+        column->addSpacing(12);
+        column->addWidget(PolicyUi::label(QStringLiteral("Blockers"), 13, 600, PolicyUi::kRed, card));
+        for (const QString &blocker : view.blockers) {
+            column->addSpacing(6);
+            column->addWidget(readinessLine(QStringLiteral("block"), PolicyUi::kRed, blocker, QStringLiteral("readinessBlocker"), card));
+        }
+    }
+    if (!view.warnings.isEmpty()) {
+        column->addSpacing(12);
+        column->addWidget(PolicyUi::label(QStringLiteral("Warnings"), 13, 600, PolicyUi::kAmber, card));
+        for (const QString &warning : view.warnings) {
+            column->addSpacing(6);
+            column->addWidget(readinessLine(QStringLiteral("info"), PolicyUi::kAmber, warning, QStringLiteral("readinessWarning"), card));
+        }
+    }
+    if (view.blockers.isEmpty() && view.warnings.isEmpty() && !view.loading) {
+        column->addSpacing(8);
+        QLabel *none = PolicyUi::label(QStringLiteral("No blockers detected for the current lifecycle stage."), 12, 400,
+                                       PolicyUi::kSlateDark, card);
+        none->setObjectName(QStringLiteral("readinessNone"));
+        column->addWidget(none);
+    }
+    return card;
+}

@@ -1,0 +1,363 @@
+#include "screens/aggregator/policy/policy_ui.h"
+
+#include "navigation/navigator.h"
+#include "theme/app_theme.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/button_caption.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+// A text field with a fixed text standing inside it before or after what is typed.
+class PolicyAffixLineEdit : public QLineEdit
+{
+public:
+    PolicyAffixLineEdit(const QString &prefix, const QString &suffix, QWidget *parent)
+        : QLineEdit(parent)
+    {
+        if (!prefix.isEmpty())
+            m_prefix = affix(prefix, QStringLiteral("fieldPrefix"));
+        if (!suffix.isEmpty())
+            m_suffix = affix(suffix, QStringLiteral("fieldSuffix"));
+        setTextMargins(m_prefix ? m_prefix->sizeHint().width() : 0, 0, m_suffix ? m_suffix->sizeHint().width() + 4 : 0,
+                       0);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLineEdit::resizeEvent(event);
+        if (m_prefix) {
+            const QSize hint = m_prefix->sizeHint();
+            m_prefix->setGeometry(16, (height() - hint.height()) / 2, hint.width(), hint.height());
+        }
+        if (m_suffix) {
+            const QSize hint = m_suffix->sizeHint();
+            m_suffix->setGeometry(width() - 16 - hint.width(), (height() - hint.height()) / 2, hint.width(),
+                                  hint.height());
+        }
+    }
+
+private:
+    QLabel *affix(const QString &text, const QString &name)
+    {
+        auto *label = new QLabel(text, this);
+        label->setObjectName(name);
+        label->setStyleSheet(QStringLiteral("QLabel { color: #64748B; font-size: 16px; background: transparent; }"));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return label;
+    }
+
+    QLabel *m_prefix = nullptr;
+    QLabel *m_suffix = nullptr;
+};
+
+QLabel *policyFieldLabel(const QString &text, QWidget *parent)
+{
+    return PolicyUi::label(text, 13, 600, 0xFF334155, parent);
+}
+
+} // namespace
+
+namespace PolicyUi {
+
+void setSnackBarFloor(QWidget *page, QWidget *bottomArea)
+{
+    page->setProperty("snackBarFloor", QVariant::fromValue(static_cast<QObject *>(bottomArea)));
+}
+
+// How far above the window's bottom edge the bottom area of `context`'s page begins.
+int policySnackBarClearance(QWidget *context)
+{
+    for (QWidget *w = context; w; w = w->parentWidget()) {
+        auto *floor = qobject_cast<QWidget *>(w->property("snackBarFloor").value<QObject *>());
+        if (!floor)
+            continue;
+        if (!floor->isVisible())
+            return 0;
+        QWidget *window = context->window();
+        const int top = floor->mapTo(window, QPoint(0, 0)).y();
+        return qMax(0, window->height() - top);
+    }
+    return 0;
+}
+
+void showSuccess(QWidget *context, const QString &text)
+{
+    if (context)
+        AppSnackBar::showColoured(context, text, kGreen, std::chrono::milliseconds(4000), policySnackBarClearance(context));
+}
+
+void showFailure(QWidget *context, const QString &text)
+{
+    if (context)
+        AppSnackBar::showColoured(context, text, kRed, std::chrono::milliseconds(4000), policySnackBarClearance(context));
+}
+
+void showNotice(QWidget *context, const QString &text)
+{
+    if (context)
+        AppSnackBar::showColoured(context, text, 0xFF1F2937, std::chrono::milliseconds(4000),
+                                  policySnackBarClearance(context));
+}
+
+QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(QStringLiteral("QLabel { font-size: %1px; font-weight: %2; color: %3; background: transparent; }")
+                         .arg(pixelSize)
+                         .arg(weight)
+                         .arg(QColor::fromRgba(color).name()));
+    return l;
+}
+
+QFrame *card(QWidget *parent, const QString &objectName)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }")
+                             .arg(objectName));
+    return frame;
+}
+
+QFrame *topBar(QWidget *page, const QString &title, QLabel **titleLabel, QLabel **subtitle)
+{
+    auto *bar = new QFrame(page);
+    bar->setObjectName(QStringLiteral("policyTopBar"));
+    AppTheme::setRole(bar, AppTheme::Role::appBar);
+    bar->setMinimumHeight(56);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 6, 12, 6);
+    auto *back = new QPushButton(QStringLiteral("←"), bar);
+    back->setObjectName(QStringLiteral("topBarBackButton"));
+    AppTheme::setRole(back, AppTheme::Role::textButton);
+    back->setStyleSheet(QStringLiteral("QPushButton { padding: 0; font-size: 20px; }"));
+    back->setFixedSize(40, 40);
+    back->setToolTip(QStringLiteral("Back"));
+    QPointer<QWidget> guard(page);
+    QObject::connect(back, &QPushButton::clicked, bar, [guard] { closePage(guard); });
+    row->addWidget(back);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *t = new QLabel(title, bar);
+    t->setObjectName(QStringLiteral("topBarTitle"));
+    AppTheme::setRole(t, AppTheme::Role::appBarTitle);
+    texts->addWidget(t);
+    auto *second = label(QString(), 12, 400, kSlate, bar);
+    second->setObjectName(QStringLiteral("topBarSubtitle"));
+    second->hide();
+    texts->addWidget(second);
+    row->addLayout(texts, 1);
+    if (titleLabel)
+        *titleLabel = t;
+    if (subtitle)
+        *subtitle = second;
+    // Whether a page lies below is known once the page sits in the navigator.
+    back->setVisible(false);
+    QPointer<QPushButton> backGuard(back);
+    QMetaObject::invokeMethod(
+        bar,
+        [backGuard, guard] {
+            if (!backGuard || !guard)
+                return;
+            Navigator *navigator = SafeNavigation::navigatorOf(guard);
+            backGuard->setVisible(navigator && navigator->indexOf(guard) > 0);
+        },
+        Qt::QueuedConnection);
+    return bar;
+}
+
+QFrame *validationBox(QWidget *parent)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("validationBox"));
+    box->setStyleSheet(QStringLiteral("QFrame#validationBox { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 12px; }"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    auto *icon = new QLabel(box);
+    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("error"), 18, QColor(0xDC, 0x26, 0x26)));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    QLabel *text = label(QString(), 13, 600, 0xFFB91C1C, box);
+    text->setObjectName(QStringLiteral("validationText"));
+    row->addWidget(text, 1);
+    box->hide();
+    return box;
+}
+
+void setValidationText(QFrame *box, const std::optional<QString> &text)
+{
+    if (!box)
+        return;
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("validationText")))
+        label->setText(text.value_or(QString()));
+    box->setVisible(text.has_value());
+}
+
+QString compactButtonStyle(bool filled)
+{
+    if (filled)
+        return QStringLiteral(
+            "QPushButton { min-height: 34px; padding: 0 16px; font-size: 14px; font-weight: 700; border-radius: 12px;"
+            " border: none; background: #16A34A; color: white; }"
+            "QPushButton:hover { background: #15803D; }"
+            "QPushButton:disabled { background: #E2E8F0; color: #94A3B8; }");
+    return QStringLiteral(
+        "QPushButton { min-height: 30px; padding: 0 16px; font-size: 14px; font-weight: 700; border-radius: 12px;"
+        " border: 2px solid #15803D; background: transparent; color: #15803D; }"
+        "QPushButton:hover { background: #DCFCE7; }"
+        "QPushButton:disabled { border-color: #E2E8F0; color: #94A3B8; }");
+}
+
+QScrollArea *scroller(QWidget *content, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(content);
+    area->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    return area;
+}
+
+void clearLayout(QLayout *layout)
+{
+    if (!layout)
+        return;
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+            inner->deleteLater();
+        }
+        delete item;
+    }
+}
+
+Field textField(QWidget *parent, const QString &objectName, const QString &labelText, const QString &text,
+                const QString &helpText, const QString &prefix, const QString &suffix)
+{
+    Field field;
+    field.box = new QWidget(parent);
+    field.box->setObjectName(objectName + QStringLiteral("Box"));
+    auto *column = new QVBoxLayout(field.box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    if (!labelText.isEmpty())
+        column->addWidget(policyFieldLabel(labelText, field.box));
+    field.edit = new PolicyAffixLineEdit(prefix, suffix, field.box);
+    field.edit->setObjectName(objectName);
+    field.edit->setText(text);
+    column->addWidget(field.edit);
+    if (!helpText.isEmpty()) {
+        field.help = label(helpText, 12, 400, kSlate, field.box);
+        field.help->setObjectName(objectName + QStringLiteral("Help"));
+        column->addWidget(field.help);
+    }
+    return field;
+}
+
+Choice choiceField(QWidget *parent, const QString &objectName, const QString &labelText, const QStringList &codes,
+                   const std::function<QString(const QString &)> &labelOf, const QString &current)
+{
+    Choice choice;
+    choice.box = new QWidget(parent);
+    choice.box->setObjectName(objectName + QStringLiteral("Box"));
+    auto *column = new QVBoxLayout(choice.box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    if (!labelText.isEmpty())
+        column->addWidget(policyFieldLabel(labelText, choice.box));
+    choice.combo = new QComboBox(choice.box);
+    choice.combo->setObjectName(objectName);
+    for (const QString &code : codes)
+        choice.combo->addItem(labelOf(code), code);
+    // A stored code the list does not offer stays as it is rather than being replaced
+    // by the first entry.
+    if (!current.isEmpty() && choice.combo->findData(current) < 0)
+        choice.combo->addItem(labelOf(current), current);
+    const int index = choice.combo->findData(current);
+    if (index >= 0)
+        choice.combo->setCurrentIndex(index);
+    column->addWidget(choice.combo);
+    return choice;
+}
+
+QString choiceCode(const QComboBox *combo)
+{
+    return combo ? combo->currentData().toString() : QString();
+}
+
+BusyButton::BusyButton(const QString &text, QWidget *parent)
+    : QPushButton(buttonCaption(text), parent)
+    , m_caption(text)
+{
+}
+
+void BusyButton::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    if (busy) {
+        if (!m_spinner) {
+            m_spinner = new BusySpinner(18, QColor::fromRgba(kSlate), this);
+        }
+        setText(QString());
+        m_spinner->move((width() - 18) / 2, (height() - 18) / 2);
+        m_spinner->show();
+    } else {
+        if (m_spinner)
+            m_spinner->hide();
+        setText(buttonCaption(m_caption));
+    }
+}
+
+void BusyButton::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    if (!m_busy)
+        setText(buttonCaption(caption));
+}
+
+void BusyButton::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    if (m_spinner)
+        m_spinner->move((width() - 18) / 2, (height() - 18) / 2);
+}
+
+void pushPage(QWidget *opener, const QString &name, std::function<QWidget *(QWidget *parent)> builder,
+              std::function<void(const QVariant &result)> onResult)
+{
+    Navigator *navigator = SafeNavigation::navigatorOf(opener);
+    if (!navigator)
+        return;
+    QPointer<QWidget> guard(opener);
+    navigator->pushPage(name, std::move(builder), [guard, onResult](const QVariant &result) {
+        if (guard && onResult)
+            onResult(result);
+    });
+}
+
+void closePage(QWidget *page, const QVariant &result)
+{
+    SafeNavigation::popOrReplace(page, QStringLiteral("/dashboard"), result);
+}
+
+} // namespace PolicyUi

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+#include <QtGui/qrgb.h>
+#include <QtWidgets/QPushButton>
+
+#include <functional>
+#include <optional>
+
+class BusySpinner;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+// The building blocks the season policy and partnership screens share.
+namespace PolicyUi {
+
+inline constexpr QRgb kGreen = 0xFF22C55E;   // success snack bars, ready marks
+inline constexpr QRgb kRed = 0xFFEF4444;     // failure snack bars, blockers
+inline constexpr QRgb kAmber = 0xFFFFA000;   // warnings
+inline constexpr QRgb kSlate = 0xFF64748B;   // secondary text
+inline constexpr QRgb kSlateDark = 0xFF475569;
+inline constexpr QRgb kDark = 0xFF0F172A;
+inline constexpr QRgb kDarkGreen = 0xFF166534; // section titles
+inline constexpr QRgb kBrandGreen = 0xFF15803D;
+
+// Snack bars of these screens (4 s): green, red, or the default dark bar. A page that
+// keeps buttons at its bottom names that area with setSnackBarFloor(); the coloured bars
+// then float above it instead of covering its buttons.
+void setSnackBarFloor(QWidget *page, QWidget *bottomArea);
+void showSuccess(QWidget *context, const QString &text);
+void showFailure(QWidget *context, const QString &text);
+void showNotice(QWidget *context, const QString &text);
+
+QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent);
+// A white card with a light border and rounded corners.
+QFrame *card(QWidget *parent, const QString &objectName = QStringLiteral("policyCard"));
+// The page's top bar: a back arrow (shown while a page lies below, it leaves the page
+// without a result), the title and, under it, an optional second line.
+QFrame *topBar(QWidget *page, const QString &title, QLabel **titleLabel = nullptr, QLabel **subtitle = nullptr);
+// The red-tinted box with an error mark in which a form shows its validation message
+// (hidden until setValidationText gives one).
+QFrame *validationBox(QWidget *parent);
+void setValidationText(QFrame *box, const std::optional<QString> &text);
+// The style sheet of a compact button on a card: filled green, or outlined.
+QString compactButtonStyle(bool filled);
+// A scroll area without a frame whose content is `content`.
+QScrollArea *scroller(QWidget *content, QWidget *parent);
+// Deletes every item of a layout (widgets included).
+void clearLayout(QLayout *layout);
+
+// A labelled text field: the label above, the field, and a help line below when given.
+// `prefix` and `suffix` stand inside the field ("KES ", "days").
+struct Field {
+    QWidget *box = nullptr;
+    QLineEdit *edit = nullptr;
+    QLabel *help = nullptr;
+};
+Field textField(QWidget *parent, const QString &objectName, const QString &labelText, const QString &text,
+                const QString &helpText = {}, const QString &prefix = {}, const QString &suffix = {});
+// A labelled drop-down over codes shown by `labelOf`; the current code selected.
+struct Choice {
+    QWidget *box = nullptr;
+    QComboBox *combo = nullptr;
+};
+Choice choiceField(QWidget *parent, const QString &objectName, const QString &labelText, const QStringList &codes,
+                   const std::function<QString(const QString &)> &labelOf, const QString &current);
+// The code of the drop-down's current entry.
+QString choiceCode(const QComboBox *combo);
+
+// A push button that shows a small spinner instead of its text while busy.
+class BusyButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    BusyButton(const QString &text, QWidget *parent = nullptr);
+    void setBusy(bool busy);
+    void setCaption(const QString &caption);
+    bool isBusy() const { return m_busy; }
+    // The caption as set (also while the spinner shows).
+    const QString &caption() const { return m_caption; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QString m_caption;
+    bool m_busy = false;
+    BusySpinner *m_spinner = nullptr;
+};
+
+// Opens a page on the window's navigator over `opener`; `onResult` runs with the value
+// the page closes with, only while `opener` still exists.
+void pushPage(QWidget *opener, const QString &name, std::function<QWidget *(QWidget *parent)> builder,
+              std::function<void(const QVariant &result)> onResult = {});
+// Leaves `page` with `result` (nothing when it is no longer the top page).
+void closePage(QWidget *page, const QVariant &result = {});
+
+} // namespace PolicyUi

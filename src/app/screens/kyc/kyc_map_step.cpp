@@ -1,0 +1,126 @@
+// The wizard's farm boundary step: the mapped plots of the account (a list on a model that
+// follows AppState::plots by row inserts and removals), their total area, and the way to
+// the boundary mapper.
+#include "screens/kyc/kyc_onboarding_screen.h"
+
+#include "models/kyc/kyc_plot_list_model.h"
+#include "navigation/navigator.h"
+#include "navigation/page_registry.h"
+#include "screens/kyc/kyc_plot_delegate.h"
+#include "screens/kyc/kyc_ui.h"
+#include "screens/sync_center/sync_list_view.h"
+#include "services/app_state.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+QWidget *KycOnboardingScreen::buildMapStep()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("kycStepBody_3"));
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(KycUi::stepHeader(QStringLiteral("Farm Boundary Mapping"),
+                                        QStringLiteral("EUDR regulations require digital plot maps using GPS satellite boundaries to "
+                                                       "establish deforestation-free proof."),
+                                        page));
+    m_mapBody = new QVBoxLayout;
+    m_mapBody->setSpacing(10);
+    column->addLayout(m_mapBody);
+    column->addStretch(1);
+
+    m_plotBanner = KycUi::card(page, QColor::fromRgba(KycUi::green));
+    // Selected by name: a bare "QFrame" rule would also draw a border around the label inside.
+    m_plotBanner->setObjectName(QStringLiteral("kycPlotBannerCard"));
+    m_plotBanner->setStyleSheet(
+        QStringLiteral("QFrame#kycPlotBannerCard { background: #F0FDF4; border: 1px solid #86EFAC; border-radius: 14px; }"));
+    auto *row = new QHBoxLayout(m_plotBanner);
+    row->addWidget(KycUi::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(KycUi::green), 28, m_plotBanner));
+    m_plotBannerText = KycUi::label(QString(), 14, 700, KycUi::green, m_plotBanner);
+    m_plotBannerText->setObjectName(QStringLiteral("kycPlotBanner"));
+    row->addWidget(m_plotBannerText, 1);
+    m_mapBody->addWidget(m_plotBanner);
+    m_plotHeading = KycUi::label(QStringLiteral("MAPPED PLOTS"), 12, 700, KycUi::grey, page);
+    m_mapBody->addWidget(m_plotHeading);
+
+    m_plotModel = new KycPlotListModel(this);
+    auto *list = new SyncListView(KycPlotDelegate::gap, page);
+    list->setObjectName(QStringLiteral("kycPlotList"));
+    list->setUniformItemSizes(true);
+    list->setItemDelegate(new KycPlotDelegate(list));
+    list->setModel(m_plotModel);
+    m_plotList = list;
+    m_mapBody->addWidget(list);
+
+    m_noPlotsPanel = new QFrame(page);
+    m_noPlotsPanel->setObjectName(QStringLiteral("kycNoPlotsPanel"));
+    m_noPlotsPanel->setStyleSheet(QStringLiteral("QFrame#kycNoPlotsPanel { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 14px; }"));
+    auto *inner = new QVBoxLayout(m_noPlotsPanel);
+    inner->setContentsMargins(16, 16, 16, 16);
+    inner->addWidget(KycUi::iconBadge(QStringLiteral("map"), QColor::fromRgba(KycUi::red), QColor::fromRgba(KycUi::lightRed), 44, m_noPlotsPanel),
+                     0, Qt::AlignHCenter);
+    QLabel *head = KycUi::label(QStringLiteral("No Farm Plots Mapped Yet"), 16, 700, KycUi::red, m_noPlotsPanel);
+    head->setAlignment(Qt::AlignCenter);
+    inner->addWidget(head);
+    QLabel *text = KycUi::label(QStringLiteral("A mapped GPS boundary is required before you can submit your compliance profile."),
+                                13, 400, KycUi::grey, m_noPlotsPanel);
+    text->setAlignment(Qt::AlignCenter);
+    inner->addWidget(text);
+    m_mapBody->addWidget(m_noPlotsPanel);
+    // The mapper button (index 4) goes between the panel and the note.
+    if (!PageRegistry::contains(QStringLiteral("GisPlotMappingScreen"))) {
+        QLabel *note = KycUi::label(QStringLiteral("Plot mapping is not available in this build. The plots already stored "
+                                                   "for your account are listed here."),
+                                    12, 400, KycUi::amber, page);
+        note->setObjectName(QStringLiteral("kycMappingUnavailableNote"));
+        m_mapBody->addWidget(note);
+    }
+    return page;
+}
+
+void KycOnboardingScreen::refreshMapStep()
+{
+    m_plotModel->setPlots(m_state.plots());
+    const bool hasPlots = m_plotModel->rowCount() > 0;
+    if (hasPlots)
+        m_plotBannerText->setText(QString::number(m_plotModel->rowCount()) + QStringLiteral(" Plot(s) Mapped Successfully (")
+                                  + QString::number(m_plotModel->totalArea(), 'f', 2) + QStringLiteral(" Ha total)"));
+    m_plotBanner->setVisible(hasPlots);
+    m_plotHeading->setVisible(hasPlots);
+    m_plotList->setVisible(hasPlots);
+    m_noPlotsPanel->setVisible(!hasPlots);
+    // The button changes kind only when the list turns empty or no longer empty.
+    if (m_mapButtonForPlots != int(hasPlots)) {
+        m_mapButtonForPlots = int(hasPlots);
+        if (m_mapButton) {
+            m_mapBody->removeWidget(m_mapButton);
+            m_mapButton->hide();
+            m_mapButton->deleteLater();
+        }
+        QWidget *page = m_plotList->parentWidget();
+        QPushButton *button = nullptr;
+        if (hasPlots) {
+            button = KycUi::secondaryButton(QStringLiteral("Map Another Plot"), page);
+            KycUi::setButtonIcon(button, QStringLiteral("add_circle"), QColor::fromRgba(KycUi::green));
+        } else {
+            button = KycUi::primaryButton(QStringLiteral("Launch GPS Boundary Mapper"), page);
+        }
+        button->setObjectName(QStringLiteral("kycMapPlotButton"));
+        connect(button, &QPushButton::clicked, this, [this] { openPlotMapper(); });
+        m_mapBody->insertWidget(4, button);
+        m_mapButton = button;
+    }
+}
+
+void KycOnboardingScreen::openPlotMapper()
+{
+    Navigator *navigator = SafeNavigation::navigatorOf(this);
+    if (!PageRegistry::contains(QStringLiteral("GisPlotMappingScreen")) || !navigator
+        || !navigator->pushNamed(QStringLiteral("/gis_mapping"), QVariantMap{{QStringLiteral("isWorkspaceTab"), false},
+                                                                            {QStringLiteral("startTracking"), true}})) {
+        KycUi::showNotice(this, QStringLiteral("Plot mapping is not available in this build."), KycUi::Tone::warning);
+    }
+}

@@ -1,0 +1,112 @@
+#include "services/finance/finance_errors.h"
+
+#include "platform/backend/backend_errors.h"
+#include "services/state_error.h"
+#include "utils/app_error_handler.h"
+#include "utils/backend_error_kind.h"
+#include "utils/raw_error.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+// A refusal's own words, or nothing for a transport failure and non-backend errors.
+std::optional<QString> financeRefusalMessage(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkException &) {
+        return std::nullopt;
+    } catch (const BackendException &refusal) {
+        const QString message = refusal.message().trimmed();
+        if (message.isEmpty())
+            return std::nullopt;
+        return message;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+namespace FinanceErrors {
+
+QString errorText(const std::exception_ptr &error)
+{
+    if (!error)
+        return QStringLiteral("null");
+    try {
+        std::rethrow_exception(error);
+    } catch (const BackendException &backend) {
+        return backend.message();
+    } catch (const StateError &state) {
+        return state.message();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    } catch (const QString &text) {
+        return text;
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+UserFacingError networkError()
+{
+    return UserFacingError(ErrorCategory::network, QStringLiteral("err_network_title"), QStringLiteral("err_network_msg"),
+                           QStringLiteral("err_network_guidance"),
+                           QStringLiteral("Financial settlements, contracts, and credit approvals require an active "
+                                          "connection to verify records and prevent payment discrepancies."),
+                           ErrorIcon::wifiOff, ErrorAction::retry);
+}
+
+UserFacingError classify(const std::exception_ptr &error)
+{
+    const UserFacingError classified =
+        AppErrorHandler::parse(RawError::fromExceptionPtr(error, backendErrorKind(error)), kContext);
+    if (!error || classified.category() == ErrorCategory::network)
+        return classified;
+    const std::optional<QString> refusal = financeRefusalMessage(error);
+    if (!refusal)
+        return classified;
+    return UserFacingError(classified.category(), classified.titleKey(), classified.messageKey(),
+                           classified.guidanceKey(), refusal, classified.icon(), classified.action());
+}
+
+UserFacingError classify(const QString &plainText)
+{
+    return AppErrorHandler::parse(plainText, kContext);
+}
+
+} // namespace FinanceErrors
+
+QString mapFinancePolicyError(const QString &errorText)
+{
+    QString cleaned = errorText;
+    const qsizetype prefix = cleaned.indexOf(QLatin1String("Exception: "));
+    if (prefix >= 0)
+        cleaned.remove(prefix, 11);
+    cleaned = cleaned.trimmed();
+    const QString lower = cleaned.toLower();
+    static const std::initializer_list<std::pair<const char *, const char *>> refusals = {
+        {"organization finance authorization",
+         "Your account does not have cooperative finance access for this organization."},
+        {"facility finance authorization", "Switch to a facility finance role before changing season policies."},
+        {"waterfall", "Deduction waterfall is invalid. Use each of levies, prior loans, and agrovet credit once."},
+        {"threshold_split", "Threshold split requires a finance approval amount greater than zero."},
+        {"immutable", "Approved or active policies cannot be edited. Create a new revision draft instead."},
+        {"published policy", "Approved or active policies cannot be edited. Create a new revision draft instead."},
+    };
+    for (const auto &[needle, sentence] : refusals) {
+        if (lower.contains(QLatin1String(needle)))
+            return QString::fromUtf8(sentence);
+    }
+    if (cleaned.isEmpty())
+        return QStringLiteral("Policy action failed. Try again.");
+    return cleaned;
+}
+
+QString mapFinancePolicyError(const std::exception_ptr &error)
+{
+    return mapFinancePolicyError(FinanceErrors::errorText(error));
+}

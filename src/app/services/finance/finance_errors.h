@@ -1,0 +1,41 @@
+#pragma once
+
+#include "utils/user_facing_error.h"
+
+#include <QtCore/QString>
+
+#include <exception>
+
+// How finance pages word a failure. The widgets showFinanceError and financeErrorWidget
+// (widgets/finance_error_views.h) show what classifyFinanceError gives.
+namespace FinanceErrors {
+
+// The developer context of every finance classification.
+inline const QString kContext = QStringLiteral("Finance");
+
+// The error's own text: a backend failure's message, a state error's message, any other
+// exception's description, a thrown text itself.
+QString errorText(const std::exception_ptr &error);
+
+// The finance network error: the network title and guidance with the sentence
+// "Financial settlements, contracts, and credit approvals require an active connection
+// to verify records and prevent payment discrepancies." in place of the message.
+UserFacingError networkError();
+
+// AppErrorHandler's classification (context "Finance", the backend client's exception
+// types as kind hints). A refusal of the backend (any backend failure other than a
+// transport one) carries the backend's message as the detail, so the user reads why a
+// money action was refused under the handler's title. A plain text that matches none of
+// the handler's keywords becomes the generic error with that text.
+UserFacingError classify(const std::exception_ptr &error);
+UserFacingError classify(const QString &plainText);
+
+} // namespace FinanceErrors
+
+// One sentence for a failed season-policy action: the error's text without its first
+// "Exception: ", trimmed, turned into the sentence of the first matching refusal
+// ("organization finance authorization", "facility finance authorization", "waterfall",
+// "threshold_split", "immutable", "published policy", case ignored); otherwise the text
+// itself, or "Policy action failed. Try again." when nothing is left.
+QString mapFinancePolicyError(const QString &errorText);
+QString mapFinancePolicyError(const std::exception_ptr &error);

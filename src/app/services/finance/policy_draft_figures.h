@@ -1,0 +1,49 @@
+#pragma once
+
+#include "l10n/money.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+
+// The figures of a season policy draft as the wizard and the draft editor read them from
+// their text fields before anything is sent.
+//
+// An empty field keeps its default (ceiling 50000, deduction cap 70, guarantee 500000,
+// finance threshold 0, offline cash limit 0, dispute SLA 72 hours; the default assigned
+// limit follows the ceiling). A field that holds something is read as a decimal number
+// (the SLA as a whole number); the draft is refused, naming the field, when that fails,
+// when an amount is negative, when the cap lies outside 0 to 100 or when the SLA is not
+// a whole number of hours. The default assigned limit is then held between 0 and the
+// ceiling.
+struct PolicyDraftTexts {
+    QString deductionCap;
+    QString ceiling;
+    QString base;
+    bool baseMatchesCeiling = false;
+    QString guarantee;
+    QString financeThreshold;
+    QString offlineCashLimit;
+    QString disputeSlaHours;
+};
+
+struct PolicyDraftFigures {
+    Money deductionCap;
+    Money ceiling;
+    Money base;
+    Money guarantee;
+    Money financeThreshold;
+    Money offlineCashLimit;
+    qint64 disputeSlaHours = 72;
+};
+
+// The field a refusal names.
+enum class PolicyDraftField { none, deductionCap, ceiling, base, guarantee, financeThreshold, offlineCashLimit, disputeSlaHours };
+
+struct PolicyDraftFiguresReading {
+    std::optional<PolicyDraftFigures> figures;
+    QString refusal; // the sentence for the user when figures is none
+    PolicyDraftField field = PolicyDraftField::none;
+};
+
+PolicyDraftFiguresReading readPolicyDraftFigures(const PolicyDraftTexts &texts);

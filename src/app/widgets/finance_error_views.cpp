@@ -1,0 +1,25 @@
+#include "widgets/finance_error_views.h"
+
+#include "services/finance/finance_errors.h"
+#include "widgets/app_error_state_view.h"
+#include "widgets/app_snack_bar.h"
+
+void showFinanceError(QWidget *context, const std::exception_ptr &error)
+{
+    AppSnackBar::showError(context, FinanceErrors::classify(error));
+}
+
+void showFinanceError(QWidget *context, const QString &plainText)
+{
+    AppSnackBar::showError(context, FinanceErrors::classify(plainText));
+}
+
+AppErrorStateView *financeErrorWidget(const std::exception_ptr &error, std::function<void()> reload, QWidget *parent)
+{
+    UserFacingError classified = FinanceErrors::classify(error);
+    if (classified.category() == ErrorCategory::network)
+        classified = FinanceErrors::networkError();
+    auto *view = new AppErrorStateView(classified, std::move(reload), parent);
+    view->setObjectName(QStringLiteral("financeErrorView"));
+    return view;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+
+class AppErrorStateView;
+class QString;
+class QWidget;
+
+// How finance pages show a failure (the wording is FinanceErrors::classify's).
+
+// A failed action: the classified error in the error snack bar. `context` is any widget
+// of a page that is still shown.
+void showFinanceError(QWidget *context, const std::exception_ptr &error);
+// A text the page composed itself (a validation sentence): shown under the generic title.
+void showFinanceError(QWidget *context, const QString &plainText);
+
+// A failed load: the full-area error view with a Retry button that runs `reload`; a
+// failure of the connection shows the finance network error.
+AppErrorStateView *financeErrorWidget(const std::exception_ptr &error, std::function<void()> reload,
+                                      QWidget *parent = nullptr);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtGui/QColor>
+#include <QtWidgets/QLabel>
+
+// A short text on a fully rounded fill (status pills and chips): bold type of `textColor`
+// at `pixelSize`, 10 px inner spacing across and 4 px down.
+class PillLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    PillLabel(const QString &text, const QColor &textColor, const QColor &fill, int pixelSize = 11,
+              QWidget *parent = nullptr);
+
+    const QColor &textColor() const { return m_textColor; }
+    const QColor &fill() const { return m_fill; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_textColor;
+    QColor m_fill;
+};
