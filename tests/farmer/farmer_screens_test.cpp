@@ -12,7 +12,9 @@
 #include "support/ui_driver.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <functional>
@@ -168,6 +170,57 @@ TEST_F(FarmerScreenWidths, TheSettlementStatementShowsItsCardInTheOperatingCurre
     saveSnapshot(host.get(), QStringLiteral("farmer_settlements_700"));
     showAt(1200);
     saveSnapshot(host.get(), QStringLiteral("farmer_settlements_1200"));
+}
+
+} // namespace
+
+namespace {
+
+// Picks the option starting with `text` as a user does (the form listens to activations).
+bool farmerScreensChoose(QWidget *root, const QString &comboName, const QString &text)
+{
+    auto *combo = Ui::find<QComboBox>(root, comboName);
+    if (!combo)
+        return false;
+    const int at = combo->findText(text, Qt::MatchStartsWith);
+    if (at < 0)
+        return false;
+    combo->setCurrentIndex(at);
+    Q_EMIT combo->activated(at);
+    return true;
+}
+
+TEST_F(FarmerScreenWidths, OneSealPerPressTheButtonRestsFromTheFirstPress)
+{
+    state->batchList.clear();
+    auto *screen = new HarvestLedgerScreen(*state, false, host.get());
+    host->layout()->addWidget(screen);
+    showAt(900);
+    ASSERT_TRUE(farmerScreensChoose(host.get(), QStringLiteral("harvestPlotCombo"), QStringLiteral("Upper field")));
+    ASSERT_TRUE(farmerScreensChoose(host.get(), QStringLiteral("harvestCoffeeFormCombo"), QStringLiteral("Dry parchment")));
+    ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("harvestWeightField"), QStringLiteral("75")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return farmerScreensChoose(host.get(), QStringLiteral("harvestBagTypeCombo"), QStringLiteral("Standard 60 kg sisal bag")); },
+        5000));
+    auto *seal = Ui::find<QPushButton>(host.get(), QStringLiteral("harvestSealButton"));
+    ASSERT_NE(seal, nullptr);
+    ASSERT_TRUE(seal->isEnabled());
+
+    QTest::mouseClick(seal, Qt::LeftButton);
+    // The confirmation is open and the button already rests: a second press does nothing.
+    ASSERT_NE(Ui::waitFor<QWidget>(host.get(), QStringLiteral("harvestConfirmDialog")), nullptr);
+    EXPECT_FALSE(seal->isEnabled());
+    QTest::mouseClick(seal, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    int dialogs = 0;
+    for (QWidget *w : host->findChildren<QWidget *>(QStringLiteral("harvestConfirmDialog")))
+        dialogs += w->isVisible() ? 1 : 0;
+    EXPECT_EQ(dialogs, 1);
+
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("harvestConfirmSeal")));
+    ASSERT_NE(Ui::waitFor<QWidget>(host.get(), QStringLiteral("harvestCertificate")), nullptr);
+    EXPECT_EQ(state->batches().size(), 1);
+    EXPECT_EQ(sentBatches.size(), 1) << "one procedure call for one seal";
 }
 
 } // namespace

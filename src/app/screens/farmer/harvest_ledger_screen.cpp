@@ -404,15 +404,17 @@ void HarvestLedgerScreen::startBagTypes()
     m_bagTypesLoading = true;
     QPointer<HarvestLedgerScreen> guard(this);
     const QString commodity = m_commodity;
-    auto load = [guard, request, commodity](AppState *state) -> QCoro::Task<> {
-        const QList<BagTypeOption> options = co_await state->loadHarvestBagTypes(commodity);
-        if (!guard || guard->m_bagTypesRequest != request)
+    // Everything the coroutine reads after its first suspension is a parameter: a capture
+    // would live in the lambda object, which is gone by the time the backend answers.
+    auto load = [](QPointer<HarvestLedgerScreen> screen, int ticket, QString crop, AppState *state) -> QCoro::Task<> {
+        const QList<BagTypeOption> options = co_await state->loadHarvestBagTypes(crop);
+        if (!screen || screen->m_bagTypesRequest != ticket)
             co_return;
-        guard->m_bagTypes = options;
-        guard->m_bagTypesLoading = false;
-        guard->renderBagTypes();
+        screen->m_bagTypes = options;
+        screen->m_bagTypesLoading = false;
+        screen->renderBagTypes();
     };
-    load(&m_state);
+    load(guard, request, commodity, &m_state);
 }
 
 // ---- Rendering -----------------------------------------------------------------------------
