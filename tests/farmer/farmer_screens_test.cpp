@@ -12,6 +12,7 @@
 #include "support/ui_driver.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
@@ -221,6 +222,64 @@ TEST_F(FarmerScreenWidths, OneSealPerPressTheButtonRestsFromTheFirstPress)
     ASSERT_NE(Ui::waitFor<QWidget>(host.get(), QStringLiteral("harvestCertificate")), nullptr);
     EXPECT_EQ(state->batches().size(), 1);
     EXPECT_EQ(sentBatches.size(), 1) << "one procedure call for one seal";
+}
+
+} // namespace
+
+#include "screens/farmer/add_activity_sheet.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+
+namespace {
+
+// Whether a visible label anywhere holds `text` (the snack bars live on the window).
+bool farmerScreensShows(const QString &text)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (QLabel *label : top->findChildren<QLabel *>())
+            if (label->isVisible() && label->text().contains(text))
+                return true;
+    return false;
+}
+
+TEST_F(FarmerScreenWidths, TheSheetSaysWhereTheActivityWent)
+{
+    const struct
+    {
+        const char *name;
+        bool backend;
+        const char *message;
+    } cases[] = {
+        {"no backend configured", false, "Saved on this device"},
+        {"backend configured, offline", true, "Saved locally and queued for sync"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.backend)
+            withoutBackend();
+        state->isOnline = false;
+        auto *sheet = new AddActivitySheet(*state, QStringLiteral("Pruning"), nullptr, host.get());
+        host->layout()->addWidget(sheet);
+        showAt(700);
+        auto *notes = Ui::find<QPlainTextEdit>(host.get(), QStringLiteral("addActivityNotesField"));
+        ASSERT_NE(notes, nullptr);
+        notes->setFocus();
+        QTest::keyClicks(notes, QStringLiteral("Pruned the upper rows"));
+        const int before = int(state->activities().size());
+        ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("addActivitySaveButton")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return farmerScreensShows(QLatin1String(c.message)); }, 5000));
+        EXPECT_EQ(int(state->activities().size()), before + 1);
+        if (!c.backend) {
+            EXPECT_FALSE(farmerScreensShows(QStringLiteral("queued for sync")));
+            EXPECT_TRUE(queued().isEmpty()) << "nothing is queued without a backend";
+        }
+        delete sheet;
+        // The next case starts with a backend again.
+        if (!c.backend)
+            Backend::initialize(m_backend.url(), m_backend.anonKey());
+        QTest::qWait(50);
+    }
 }
 
 } // namespace
