@@ -283,3 +283,30 @@ TEST_F(FarmerScreenWidths, TheSheetSaysWhereTheActivityWent)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FarmerScreenWidths, ARecentActivityRowSaysSyncedOnlyForASyncedEntry)
+{
+    auto *screen = new DashboardSummaryScreen(*state, false, host.get());
+    host->layout()->addWidget(screen);
+    showAt(1280);
+    QList<QWidget *> badges;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        badges = host->findChildren<QWidget *>(QStringLiteral("recentActivitySyncBadge"));
+        return !badges.isEmpty();
+    }, 5000));
+    // The fixture's activities alternate: synced, pending, synced, ... newest first.
+    QList<ActivityEntry> newestFirst = state->activities();
+    std::sort(newestFirst.begin(), newestFirst.end(),
+              [](const ActivityEntry &a, const ActivityEntry &b) { return a.timestamp > b.timestamp; });
+    ASSERT_LE(badges.size(), newestFirst.size());
+    for (int i = 0; i < badges.size(); ++i) {
+        const QString text = badges.at(i)->property("text").toString();
+        EXPECT_EQ(text, newestFirst.at(i).isSynced ? QStringLiteral("Synced") : QStringLiteral("Pending Sync"))
+            << newestFirst.at(i).id.toStdString();
+    }
+    EXPECT_GE(badges.size(), 2) << "both kinds of row are shown";
+}
+
+} // namespace
