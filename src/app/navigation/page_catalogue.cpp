@@ -14,6 +14,7 @@ void registerAll()
     registerFarmerPages();
     registerDispatchPages();
     registerFinancePolicyPages();
+    registerProcessingHubPages();
 }
 
 } // namespace PageCatalogue

@@ -22,6 +22,8 @@ void registerDispatchPages();
 // Season policies (workspace, draft wizard, detail) and agrovet partnerships with their
 // store overrides.
 void registerFinancePolicyPages();
+// The processing hub, the incoming handoffs inbox, held grade outputs and the loss report.
+void registerProcessingHubPages();
 
 // The farmer workspace: harvest ledger, sealed batches, settlements, activity ledger,
 // scanner, dashboard, home and category screens.

@@ -5,6 +5,7 @@
 #include "services/auth/app_state_auth.h"
 #include "services/desktop_views.h"
 #include "services/dispatch/app_state_dispatch.h"
+#include "services/dry_mill/app_state_dry_mill.h"
 #include "services/enrollment_map.h"
 #include "services/farmer/app_state_farmer.h"
 #include "services/finance/app_state_finance.h"
@@ -12,6 +13,7 @@
 #include "services/models/outbox_event.h"
 #include "services/plots/app_state_plots.h"
 #include "services/printing/app_state_printing.h"
+#include "services/processing/app_state_processing.h"
 #include "services/sync/sync_hooks.h"
 #include "services/user_role.h"
 
@@ -49,6 +51,8 @@ class AppState : public QObject,
                  public AppStatePrinting,
                  public AppStateDispatch,
                  public AppStateFinance,
+                 public AppStateDryMill,
+                 public AppStateProcessing,
                  public AppStateFarmer,
                  public AppStatePlots,
                  public AppStateLots
@@ -314,8 +318,6 @@ public:
         int millDispatchReady = 0; // parchment lots ready for mill dispatch
     };
     ProcessingHubCounts processingHubCounts;
-    bool isProcessorApproved() const;
-    bool canAccessMillDispatch() const;
     AgrovetAccessState agrovetAccessState() const;
     QString operatorStoreId;
     QString operatorStoreName;
