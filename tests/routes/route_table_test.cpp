@@ -97,9 +97,11 @@ TEST(PageCatalogueTest, RegistersTheScreensOfThisBuild)
     PageCatalogue::registerAll();
     for (const char *page : {"LanguageAuthScreen", "PostAuthRouter", "RoleSelectionScreen", "MainTabWrapperScreen",
                              "MoreScreen", "KycOnboardingScreen", "PendingVerificationScreen", "SyncCenterScreen",
-                             "FacilityInvitationAcceptanceScreen"})
+                             "FacilityInvitationAcceptanceScreen", "HarvestLedgerScreen", "SealedHarvestBatchesScreen",
+                             "FarmActivityLedgerScreen", "QrScannerScreen", "DashboardSummaryScreen", "CategoryHubScreen",
+                             "FarmActivitiesCategoryScreen", "ComplianceCategoryScreen", "DuvevoRettlementsScreen"})
         EXPECT_TRUE(PageRegistry::contains(QString::fromLatin1(page))) << page;
-    EXPECT_FALSE(PageRegistry::contains(QStringLiteral("HarvestLedgerScreen")));
+    EXPECT_FALSE(PageRegistry::contains(QStringLiteral("GisPlotMappingScreen")));
     PageRegistry::clear();
 }
 

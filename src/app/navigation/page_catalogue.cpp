@@ -12,6 +12,7 @@ void registerAll()
     registerKycPages();
     registerReceiptPrinterPages();
     registerExporterPages();
+    registerFarmerPages();
     registerDispatchPages();
     registerFinancePolicyPages();
     registerProcessingHubPages();

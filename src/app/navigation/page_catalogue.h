@@ -31,6 +31,10 @@ void registerFinancePages();
 // quality events and registration.
 void registerExporterPages();
 
+// The farmer workspace: harvest ledger, sealed batches, settlements, activity ledger,
+// scanner, dashboard, home and category screens.
+void registerFarmerPages();
+
 void registerAll();
 
 } // namespace PageCatalogue

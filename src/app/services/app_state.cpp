@@ -29,6 +29,7 @@ AppState::AppState()
     installAuthHooks();
     installKycHooks();
     installSyncHooks();
+    installFarmerHooks();
     installProcessingHooks();
     adminQueueCounts = {
         {QStringLiteral("aggregators"), 0}, {QStringLiteral("agrovets"), 0}, {QStringLiteral("exporters"), 0},
@@ -185,9 +186,9 @@ QString AppState::describe(const std::exception_ptr &error)
 
 void AppState::clearInMemoryLists()
 {
-    activities.clear();
-    plots.clear();
-    harvestBatches.clear();
+    activityList.clear();
+    plotList.clear();
+    batchList.clear();
     syncLogs.clear();
     pendingOutboxEvents.clear();
 }

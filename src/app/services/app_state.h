@@ -10,8 +10,11 @@
 #include "services/dry_mill/app_state_dry_mill.h"
 #include "services/enrollment_map.h"
 #include "services/exporter/app_state_exporter.h"
+#include "services/farmer/app_state_farmer.h"
 #include "services/finance/app_state_finance.h"
+#include "services/lots/app_state_lots.h"
 #include "services/models/outbox_event.h"
+#include "services/plots/app_state_plots.h"
 #include "services/printing/app_state_printing.h"
 #include "services/processing/app_state_processing.h"
 #include "services/sync/sync_hooks.h"
@@ -55,7 +58,10 @@ class AppState : public QObject,
                  public AppStateFinance,
                  public AppStateDryMill,
                  public AppStateProcessing,
-                 public AppStateCredit
+                 public AppStateCredit,
+                 public AppStateFarmer,
+                 public AppStatePlots,
+                 public AppStateLots
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)
@@ -186,7 +192,11 @@ public:
         std::function<QCoro::Task<>(QString phone)> restoreUserDataFromCloud;
         std::function<QCoro::Task<>()> loadOperatorStore;
         std::function<QCoro::Task<>(QString phone)> loadFarmerProfile;
-        std::function<QCoro::Task<>(QString phone)> loadUserScopedData;
+        // The dry mill's parchment dispatch by id or waybill reference (none when not found).
+        std::function<QCoro::Task<std::optional<QVariantMap>>(QString reference)> loadParchmentDispatchForDryMillReception;
+        // The farmer's input credit figures (available, never below 0; and the line).
+        std::function<double()> availableCreditLimit;
+        std::function<double()> calculatedCreditLimit;
     };
     DomainHooks hooks;
 
@@ -324,10 +334,8 @@ public:
     QVariantList operatorCreditRequests;
     int pendingCreditRequestCount() const;
 
-    // In-memory lists shown by screens (filled by the store and sync code).
-    QVariantList plots;
-    QVariantList harvestBatches;
-    QVariantList activities;
+    // In-memory lists shown by screens (filled by the store and sync code). The plots,
+    // batches and activities are in the farmer and plot mixins.
     QStringList syncLogs;                   // newest first
     QList<OutboxEvent> pendingOutboxEvents; // the signed-in account's, oldest first
 
