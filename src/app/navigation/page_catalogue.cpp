@@ -12,6 +12,7 @@ void registerAll()
     registerKycPages();
     registerReceiptPrinterPages();
     registerFarmerPages();
+    registerPlotMappingPages();
     registerDispatchPages();
 }
 

@@ -31,4 +31,9 @@ QString probePublicHost();
 int probeConnectTimeoutMs();
 int probeLookupTimeoutMs();
 
+// XYZ map tile templates: satellite, street, and the small preview maps ("" for none).
+QString tileSatelliteTemplate();
+QString tileStreetTemplate();
+QString tilePreviewTemplate();
+
 } // namespace BuildSettings

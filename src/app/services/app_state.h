@@ -9,6 +9,7 @@
 #include "services/farmer/app_state_farmer.h"
 #include "services/lots/app_state_lots.h"
 #include "services/models/outbox_event.h"
+#include "services/plots/app_state_plot_verification.h"
 #include "services/plots/app_state_plots.h"
 #include "services/printing/app_state_printing.h"
 #include "services/sync/sync_hooks.h"
@@ -44,7 +45,7 @@ struct KycStatusSources;
 // changed() and render from state; every operation that changes something a screen shows
 // ends with notifyListeners(). Each domain adds its operations in its own app_state_*.cpp.
 class AppState : public QObject, public AppStateAuth, public AppStatePrinting, public AppStateDispatch, public AppStateFarmer,
-                 public AppStatePlots, public AppStateLots
+                 public AppStatePlots, public AppStatePlotVerification, public AppStateLots
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)
