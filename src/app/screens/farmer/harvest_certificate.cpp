@@ -191,6 +191,7 @@ QCoro::Task<> HarvestLedgerScreen::submitHarvestForm()
         m_sealedBatchId = sealed->batchId;
         m_sealedLabel = sealed->qrCodeData;
         m_sealedPlotName = plot->name;
+        m_sealedPlotVerified = plot->isVerified();
         m_sealedWeight = input.weight;
         m_sealedBags = input.bags;
         m_sealedBagTypeName = input.bagType.displayName;
@@ -411,6 +412,7 @@ QCoro::Task<> HarvestLedgerScreen::printReceipt()
     inputs.netWeightKg = m_sealedWeight;
     inputs.partialBagWeightKg = m_sealedPartialKg;
     inputs.plotName = m_sealedPlotName;
+    inputs.plotVerified = m_sealedPlotVerified;
     inputs.qrText = m_sealedLabel;
     inputs.variety = m_sealedVariety;
     inputs.warehouseLocation = m_sealedWarehouse;

@@ -110,6 +110,7 @@ private:
     QString m_sealedBatchId;
     QString m_sealedLabel;
     QString m_sealedPlotName;
+    bool m_sealedPlotVerified = false;
     double m_sealedWeight = 0;
     int m_sealedBags = 0;
     QString m_sealedBagTypeName;

@@ -326,6 +326,7 @@ QCoro::Task<> SealedHarvestBatchesScreen::shareReceipt(BatchItem batch)
     inputs.netWeightKg = v.netWeightKg;
     inputs.partialBagWeightKg = v.partialBagWeightKg;
     inputs.plotName = v.plotName;
+    inputs.plotVerified = SealedBatches::plotVerified(m_state.plots(), batch.plotName);
     inputs.coffeeFormLabel = v.coffeeFormLabel;
     inputs.qrText = v.qrText;
     inputs.variety = v.variety;

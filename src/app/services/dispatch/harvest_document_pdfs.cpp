@@ -146,7 +146,8 @@ PdfDocument WaybillPdfService::receiptDocument(const HarvestReceiptInputs &in, c
     if (harvestDocNotBlank(in.grade))
         quality.append(harvestDocTile(QStringLiteral("Coffee Grade"), in.grade->trimmed()));
     quality.append(harvestDocTile(in.measurementLabel, in.measurementValue));
-    quality.append(harvestDocTile(QStringLiteral("ESG Status"), QStringLiteral("EUDR Deforestation-Free")));
+    if (in.plotVerified)
+        quality.append(harvestDocTile(QStringLiteral("ESG Status"), QStringLiteral("EUDR Deforestation-Free")));
     const QList<PdfBlock> weights{
         harvestDocTile(QStringLiteral("Net Weight"), harvestDocDecimals(in.netWeightKg, 1) + QStringLiteral(" KG")),
         harvestDocTile(QStringLiteral("Bag Standard"), in.bagStandard),

@@ -22,4 +22,7 @@ struct HarvestReceiptInputs
     QString qrText;                      // the batch's "KV1:H:" label
     QString variety;
     QString warehouseLocation;
+    // The "ESG Status" tile claims the batch is deforestation-free, so it is printed only
+    // when the caller has checked that the batch's plot is verified.
+    bool plotVerified = false;
 };

@@ -190,7 +190,7 @@ QCoro::Task<> AppStateFarmer::loadUserScopedData(QString phone, bool refreshEnro
     QList<PlotItem> plots;
     plots.reserve(stored.size());
     for (Plot &plot : stored) {
-        if (!plot.userPhone.isEmpty() && plot.userPhone != canonical && PhoneText::sameAccount(plot.userPhone, canonical)) {
+        if (!plot.userPhone.isEmpty() && plot.userPhone != canonical && PhoneText::normalize(plot.userPhone) == canonical) {
             plot.userPhone = canonical;
             co_await store.savePlot(plot);
         }

@@ -235,4 +235,17 @@ ReceiptValues receiptValues(const BatchItem &batch)
     return v;
 }
 
+bool plotVerified(const QList<PlotItem> &plots, const QString &plotName)
+{
+    bool any = false;
+    for (const PlotItem &plot : plots) {
+        if (plot.name != plotName)
+            continue;
+        if (!plot.isVerified())
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 } // namespace SealedBatches

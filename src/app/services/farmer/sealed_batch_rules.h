@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/farmer/batch_item.h"
+#include "services/plots/plot_item.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QList>
@@ -80,5 +81,9 @@ struct ReceiptValues
     QString warehouseLocation;
 };
 ReceiptValues receiptValues(const BatchItem &batch);
+// A batch names its plot, not its id. Its receipt may claim the harvest deforestation-free
+// when the farmer's plots of that name, as they stand now, are all verified: a plot flagged
+// since the seal, or a second plot of the same name still pending, withholds the claim.
+bool plotVerified(const QList<PlotItem> &plots, const QString &plotName);
 
 } // namespace SealedBatches
