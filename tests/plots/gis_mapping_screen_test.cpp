@@ -184,6 +184,7 @@ TEST_F(GisMappingScreenTest, SaveDialogRefusesEmptyAndDuplicateNamesThenSavesOne
 TEST_F(GisMappingScreenTest, WalkRecordsOnlyFixesOfFiveMetresOrBetter)
 {
     open(true, true);
+    screen->map()->setCamera({kPlotsLat + 12 * kPlotsMetre, kPlotsLng}, 19);
     ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisDrawButton")));
     ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisWalkButton")));
     ASSERT_TRUE(screen->isWalking());
@@ -219,7 +220,7 @@ TEST_F(GisMappingScreenTest, InactiveTabRootAsksForNoLocationUntilItsTabOpens)
     EXPECT_EQ(screen->initialLockRuns(), 1);
     // No fix within 25 s and no dot: the error is shown once.
     clock().advance(25s);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_FALSE(screen->isLocating());
     bool shown = false;
     for (ToastWidget *t : screen->window()->findChildren<ToastWidget *>())
@@ -238,7 +239,7 @@ TEST_F(GisMappingScreenTest, StartUpLockSetsTheDotAndSavedPlotsShowWithTheirShee
     EXPECT_EQ(Ui::find(screen.get(), QStringLiteral("gisBackButton")), nullptr); // no page behind it
     for (int i = 0; i < 3; ++i)
         geo().pushFix(plotsFix(i, 3));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLocating(); }, 2000));
     ASSERT_TRUE(screen->userLocation());
     EXPECT_DOUBLE_EQ(screen->map()->zoom(), 16);
     // Only the plot with points has a label.

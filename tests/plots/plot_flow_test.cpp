@@ -95,6 +95,7 @@ TEST_F(PlotFlowTest, DrawnSquareIsSavedVerifiedOverRealtimeAndSealed)
     ASSERT_TRUE(Ui::type(dialog, QStringLiteral("savePlotName"), QStringLiteral("Hill Block")));
     ASSERT_TRUE(Ui::click(dialog, QStringLiteral("savePlotSubmit")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_backend.table(QStringLiteral("plots")).rows().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isDrawing(); }, 5000)); // the save has ended
     ASSERT_EQ(state->plotList.size(), 1);
     const PlotItem saved = state->plotList.first();
     EXPECT_TRUE(saved.isPendingVerification());

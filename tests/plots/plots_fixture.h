@@ -62,7 +62,12 @@ protected:
         PlatformRegistry::install<Geolocation>(std::move(geo));
     }
     ScriptedGeolocation &geo() { return *m_geo; }
-    void settle() { QCoreApplication::processEvents(); }
+    // Resumed coroutines continue from the event loop, one queued step per await level.
+    void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
 
 private:
     ScriptedGeolocation *m_geo = nullptr;

@@ -91,7 +91,8 @@ protected:
         view.resize(480, 360);
         view.setCamera({-1.289, 36.82}, 15);
         view.show();
-        view.repaint();
+        (void)QTest::qWaitForWindowExposed(&view);
+        (void)view.grab(); // the first paint asks for the tiles in view
     }
 };
 
@@ -117,7 +118,6 @@ TEST_F(TileMapViewTest, FixtureTilesRenderAndASecondViewComesFromTheDiskCache)
         EXPECT_EQ(tileRequests(), expected);
         const FakeRequest first = m_backend.requestsTo(QStringLiteral("/tiles/")).first();
         EXPECT_TRUE(first.header("user-agent").contains("com.kavendu.app"));
-        view.repaint();
         saveSnapshot(&view, QStringLiteral("tile_map_fixture_tiles"));
         // A corner far from the overlays shows the fixture tile's green, not the ground.
         const QImage shot = view.grab().toImage();
@@ -145,12 +145,12 @@ TEST_F(TileMapViewTest, FailedTilesDrawNeutralSquaresAndAreAskedForAgainAfterAMo
     const int firstRound = int(provider.asked.size());
     ASSERT_GT(firstRound, 0);
     EXPECT_EQ(view.failedTiles(), firstRound);
-    view.repaint();
+    (void)view.grab();
     EXPECT_EQ(provider.asked.size(), firstRound); // not asked again while the map stands still
     const QColor square = view.grab().toImage().pixelColor(3, 3);
     EXPECT_EQ(square, QColor(0xFFD4D1CA));
     view.setCamera(view.center(), view.zoom());
-    view.repaint();
+    (void)view.grab();
     EXPECT_GE(provider.asked.size(), 2 * firstRound);
 }
 

@@ -92,6 +92,7 @@ void GisPlotMappingScreen::showSavePlotDialog()
     options.title = QStringLiteral("Save Registered Plot");
     options.titleIcon = QStringLiteral("map");
     options.desktopMaxWidth = 480;
+    options.expandBody = false;
     DesktopModalHelper::open(
         this,
         [guard, area, vertices](ResponsiveModal *modal) -> QWidget * {
@@ -202,6 +203,7 @@ void GisPlotMappingScreen::showPlotInfo(const PlotItem &plot)
     options.title = plot.name;
     options.subtitle = QStringLiteral("ID: ") + plot.id;
     options.titleIcon = QStringLiteral("landscape");
+    options.expandBody = false;
     DesktopModalHelper::open(
         this,
         [guard, plot](ResponsiveModal *modal) -> QWidget * {

@@ -586,6 +586,7 @@ void GisPlotMappingScreen::refreshPanel()
         column->addLayout(buttons);
     }
     m_panel->layout()->addWidget(m_panelBody);
+    m_panelBody->show();
 }
 
 void GisPlotMappingScreen::layoutOverlays()
@@ -607,7 +608,8 @@ void GisPlotMappingScreen::layoutOverlays()
         m_panel->layout()->activate();
     const int panelHeight = m_panel->heightForWidth(panelWidth) > 0 ? m_panel->heightForWidth(panelWidth)
                                                                      : m_panel->sizeHint().height();
-    m_panel->setGeometry((w - panelWidth) / 2, h - panelHeight - 12, panelWidth, panelHeight);
+    // The panel stands clear of the snack bars that show at the bottom of the window.
+    m_panel->setGeometry((w - panelWidth) / 2, std::max(12, h - panelHeight - 84), panelWidth, panelHeight);
     m_panel->raise();
 }
 
