@@ -26,6 +26,11 @@ set(KAVENDU_CREDIT_DEMO_PHONES "" CACHE STRING "Credit review: demonstration acc
 set(KAVENDU_REQUEST_DEADLINE_MS "60000" CACHE STRING "Overall deadline of one backend request (ms)")
 set(KAVENDU_MAX_REPLY_BODY_BYTES "67108864" CACHE STRING "Largest backend reply body read (bytes)")
 set(KAVENDU_MAX_REALTIME_FRAME_BYTES "8388608" CACHE STRING "Largest realtime message read (bytes)")
+# Map tiles (XYZ templates: {x}, {y}, {z}; {s} rotates the sub-domains a, b and c). An
+# empty template draws the map's overlays on a plain ground.
+set(KAVENDU_TILE_SATELLITE_TEMPLATE "https://mt1.google.com/vt/lyrs=s&x={x}&y={y}&z={z}" CACHE STRING "Satellite imagery tile template")
+set(KAVENDU_TILE_STREET_TEMPLATE "https://{s}.tile.openstreetmap.org/{z}/{x}/{y}.png" CACHE STRING "Street map tile template")
+set(KAVENDU_TILE_PREVIEW_TEMPLATE "https://mt1.google.com/vt/lyrs=s&x={x}&y={y}&z={z}" CACHE STRING "Tile template of the small preview maps")
 
 configure_file(${CMAKE_SOURCE_DIR}/src/app/platform/build_settings.cpp.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.cpp @ONLY)

@@ -99,9 +99,10 @@ TEST(PageCatalogueTest, RegistersTheScreensOfThisBuild)
                              "MoreScreen", "KycOnboardingScreen", "PendingVerificationScreen", "SyncCenterScreen",
                              "FacilityInvitationAcceptanceScreen", "HarvestLedgerScreen", "SealedHarvestBatchesScreen",
                              "FarmActivityLedgerScreen", "QrScannerScreen", "DashboardSummaryScreen", "CategoryHubScreen",
-                             "FarmActivitiesCategoryScreen", "ComplianceCategoryScreen", "DuvevoRettlementsScreen"})
+                             "FarmActivitiesCategoryScreen", "ComplianceCategoryScreen", "DuvevoRettlementsScreen",
+                             "GisPlotMappingScreen"})
         EXPECT_TRUE(PageRegistry::contains(QString::fromLatin1(page))) << page;
-    EXPECT_FALSE(PageRegistry::contains(QStringLiteral("GisPlotMappingScreen")));
+    EXPECT_FALSE(PageRegistry::contains(QStringLiteral("PlotImportModal")));
     PageRegistry::clear();
 }
 

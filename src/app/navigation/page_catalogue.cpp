@@ -13,6 +13,7 @@ void registerAll()
     registerReceiptPrinterPages();
     registerExporterPages();
     registerFarmerPages();
+    registerPlotMappingPages();
     registerDispatchPages();
     registerFinancePolicyPages();
     registerProcessingHubPages();

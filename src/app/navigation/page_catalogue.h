@@ -34,6 +34,8 @@ void registerExporterPages();
 // The farmer workspace: harvest ledger, sealed batches, settlements, activity ledger,
 // scanner, dashboard, home and category screens.
 void registerFarmerPages();
+// The GIS plot mapping screen (screens/farmer/plot_mapping_pages.cpp).
+void registerPlotMappingPages();
 
 void registerAll();
 

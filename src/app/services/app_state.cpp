@@ -161,6 +161,8 @@ void AppState::dispose()
     isDisposed = true;
     disconnect(m_lifecycleConnection);
     lifecycleLockTimer.reset();
+    stopPlotVerificationPolling();
+    unsubscribePlotVerificationChannel();
     m_listeners.clear();
 }
 

@@ -14,6 +14,7 @@
 #include "services/finance/app_state_finance.h"
 #include "services/lots/app_state_lots.h"
 #include "services/models/outbox_event.h"
+#include "services/plots/app_state_plot_verification.h"
 #include "services/plots/app_state_plots.h"
 #include "services/printing/app_state_printing.h"
 #include "services/processing/app_state_processing.h"
@@ -61,6 +62,7 @@ class AppState : public QObject,
                  public AppStateCredit,
                  public AppStateFarmer,
                  public AppStatePlots,
+                 public AppStatePlotVerification,
                  public AppStateLots
 {
     Q_OBJECT

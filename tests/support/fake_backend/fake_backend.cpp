@@ -2,6 +2,7 @@
 #include "support/fake_backend/fake_realtime.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
@@ -471,6 +472,16 @@ FakeReply FakeBackend::route(const FakeRequest &request)
             normal.delayMs = r.delayMs;
             return normal;
         }
+    }
+    if (!m_tileFolder.isEmpty() && request.path.startsWith(QLatin1String("/tiles/"))) {
+        const QString layer = request.path.section(QLatin1Char('/'), 2, 2);
+        QFile tile(m_tileFolder + QLatin1Char('/') + layer + QStringLiteral(".png"));
+        if (layer.contains(QLatin1String("..")) || !tile.open(QIODevice::ReadOnly))
+            return FakeReply::text(404, "no such tile");
+        FakeReply reply = FakeReply::text(200, tile.readAll(), "image/png");
+        reply.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("public, max-age=86400")));
+        reply.headers.append(qMakePair(QByteArray("Last-Modified"), QByteArray("Mon, 14 Dec 2026 08:00:00 GMT")));
+        return reply;
     }
     if (request.header("apikey") != m_anonKey.toUtf8())
         return FakeReply::json(401, QJsonObject{{"message", "No API key found in request"}});

@@ -132,6 +132,11 @@ public:
     // The websocket endpoint /realtime/v1/websocket (apikey and vsn=1.0.0 checked).
     FakeRealtime &realtime() { return *m_realtime; }
 
+    // Map tiles: GET /tiles/<layer>/<z>/<x>/<y>.png answers <folder>/<layer>.png for every
+    // tile (cacheable for a day), 404 for an unknown layer. No API key is asked for.
+    void serveTiles(const QString &folder) { m_tileFolder = folder; }
+    QString tilesUrl(const QString &layer) const { return url() + QStringLiteral("/tiles/") + layer + QStringLiteral("/{z}/{x}/{y}.png"); }
+
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
@@ -145,6 +150,7 @@ private:
 
     std::unique_ptr<QTcpServer> m_server;
     std::unique_ptr<FakeRealtime> m_realtime;
+    QString m_tileFolder;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     std::map<QString, FakeTable> m_tables;
     QHash<QString, QString> m_manyToOne; // "parent|embedded" -> the parent's key column
