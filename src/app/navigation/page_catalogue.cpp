@@ -13,6 +13,8 @@ void registerAll()
     registerReceiptPrinterPages();
     registerDispatchPages();
     registerFinancePolicyPages();
+    registerAlertsPages();
+    registerAdminPages();
 }
 
 } // namespace PageCatalogue

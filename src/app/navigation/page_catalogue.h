@@ -22,6 +22,10 @@ void registerDispatchPages();
 // Season policies (workspace, draft wizard, detail) and agrovet partnerships with their
 // store overrides.
 void registerFinancePolicyPages();
+// The role alerts page ("/alerts" and the workstations' alerts views).
+void registerAlertsPages();
+// The approvals workspace and the two review queue screens.
+void registerAdminPages();
 
 void registerAll();
 

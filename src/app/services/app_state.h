@@ -2,6 +2,8 @@
 
 #include "platform/lifecycle.h"
 #include "services/access_states.h"
+#include "services/admin/app_state_admin.h"
+#include "services/alerts/app_state_alerts.h"
 #include "services/auth/app_state_auth.h"
 #include "services/desktop_views.h"
 #include "services/dispatch/app_state_dispatch.h"
@@ -45,7 +47,9 @@ class AppState : public QObject,
                  public AppStateAuth,
                  public AppStatePrinting,
                  public AppStateDispatch,
-                 public AppStateFinance
+                 public AppStateFinance,
+                 public AppStateAlerts,
+                 public AppStateAdmin
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)
@@ -159,7 +163,7 @@ public:
 
     // Work of other domains that the lock, the role switch and the facility context reach.
     // Each domain installs its part; an empty hook is skipped.
-    struct DomainHooks {
+    struct DomainHooks : AlertDomainHooks, AdminDomainHooks {
         std::function<QCoro::Task<>()> unsubscribeRealtimeSync;
         std::function<void()> stopPlotVerification;
         std::function<void()> unsubscribePlotVerificationChannel;
