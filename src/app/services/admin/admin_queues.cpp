@@ -203,8 +203,12 @@ QCoro::Task<QList<QVariantMap>> AppStateAdmin::loadAggregatorFacilityReviewQueue
 QCoro::Task<QMap<QString, int>> AppStateAdmin::refreshAdminQueueCounts()
 {
     AppState &s = adminCore();
-    if (!s.isSupabaseActive() || !s.isOnline)
-        co_return s.adminQueueCounts;
+    // The held counts are returned through a copy: returning the member itself from a
+    // coroutine moves it out of the state with this compiler.
+    if (!s.isSupabaseActive() || !s.isOnline) {
+        QMap<QString, int> unchanged = s.adminQueueCounts;
+        co_return unchanged;
+    }
     std::exception_ptr failure;
     try {
         const QJsonValue answer = co_await s.backendRpc(QStringLiteral("list_admin_queue_counts"));
@@ -218,7 +222,8 @@ QCoro::Task<QMap<QString, int>> AppStateAdmin::refreshAdminQueueCounts()
     if (failure)
         qCWarning(lcAdmin).noquote() << QStringLiteral("[AdminPortal] Error loading queue counts: ")
                                             + AppState::describe(failure);
-    co_return s.adminQueueCounts;
+    QMap<QString, int> held = s.adminQueueCounts;
+    co_return held;
 }
 
 int AppStateAdmin::totalPendingAdminApprovals() const
