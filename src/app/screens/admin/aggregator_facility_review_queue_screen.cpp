@@ -63,9 +63,12 @@ public:
         auto *scroll = new QScrollArea(this);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
+        // The details wrap to the dialog's width; only a long list scrolls, downwards.
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         auto *content = new QWidget(scroll);
         auto *details = new QVBoxLayout(content);
-        details->setContentsMargins(0, 0, 0, 0);
+        details->setContentsMargins(0, 0, 12, 0); // clear of the scroll bar drawn over the content
         details->setSpacing(6);
         const struct {
             const char *label;
@@ -94,6 +97,7 @@ public:
             m_group->addButton(radio);
             details->addWidget(radio);
             QLabel *description = ReviewUi::label(option.description, 12, 400, 0xFF64748B, content);
+            description->setWordWrap(true);
             description->setContentsMargins(26, 0, 0, 4);
             details->addWidget(description);
             const QString value = option.value;
@@ -203,14 +207,20 @@ AggregatorFacilityReviewQueueScreen::AggregatorFacilityReviewQueueScreen(AppStat
     m_pages->addWidget(m_errorText);
     m_pages->addWidget(aggregatorQueueCentred(QStringLiteral("No aggregator applications awaiting review."), 0xFF64748B,
                                               m_pages, QStringLiteral("queueEmpty")));
-    m_list = new QListView(m_pages);
-    m_list->setObjectName(QStringLiteral("queueList"));
+    // The cards keep 16 px from the screen's edges.
+    auto *listPage = new QWidget(m_pages);
+    listPage->setObjectName(QStringLiteral("queueList"));
+    listPage->setStyleSheet(QStringLiteral("#queueList { background: #F8FAFC; }"));
+    auto *listMargins = new QVBoxLayout(listPage);
+    listMargins->setContentsMargins(16, 16, 16, 0);
+    m_list = new QListView(listPage);
+    m_list->setObjectName(QStringLiteral("queueListView"));
+    listMargins->addWidget(m_list);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);
     m_list->setSpacing(0);
-    m_list->setContentsMargins(16, 16, 16, 16);
     m_list->setStyleSheet(QStringLiteral("QListView { background: #F8FAFC; border: none; }"));
     m_model = new ReviewCardModel(m_list);
     auto *delegate = new ReviewCardDelegate(m_list);
@@ -219,7 +229,7 @@ AggregatorFacilityReviewQueueScreen::AggregatorFacilityReviewQueueScreen(AppStat
     connect(delegate, &ReviewCardDelegate::cardClicked, this, [this](const QModelIndex &index) {
         reviewApplication(index.data(ReviewCardModel::RowRole).toMap());
     });
-    m_pages->addWidget(m_list);
+    m_pages->addWidget(listPage);
     column->addWidget(m_pages, 1);
 
     connect(&m_state, &AppState::changed, this, &AggregatorFacilityReviewQueueScreen::render);

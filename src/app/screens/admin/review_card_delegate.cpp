@@ -139,9 +139,9 @@ void ReviewCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         y += 8;
         int x = left;
         painter->setFont(m_chip);
-        const QFontMetrics chipMetrics(m_chip);
+        const QFontMetrics chipMetrics = painter->fontMetrics(); // the metrics of the font as the painter draws it
         auto pill = [&](const QString &text, const QColor &fill, const QColor &ink) {
-            const int w = qMin(chipMetrics.horizontalAdvance(text) + 16, qMax(0, left + textWidth - x));
+            const int w = qMin(chipMetrics.horizontalAdvance(text) + 18, qMax(0, left + textWidth - x));
             if (w <= 16)
                 return;
             const QRect r(x, y, w, kReviewChipHeight);
@@ -149,7 +149,9 @@ void ReviewCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
             painter->setBrush(fill);
             painter->drawRoundedRect(r, 11, 11);
             painter->setPen(ink);
-            painter->drawText(r.adjusted(8, 0, -8, 0), Qt::AlignCenter, chipMetrics.elidedText(text, Qt::ElideRight, w - 16));
+            // Two pixels of slack: the advance is rounded, and eliding at exactly that width
+            // cuts a text that fits.
+            painter->drawText(r.adjusted(7, 0, -7, 0), Qt::AlignCenter, chipMetrics.elidedText(text, Qt::ElideRight, w - 14));
             x += w + 6;
         };
         if (!card.badge.isEmpty()) {
