@@ -123,6 +123,13 @@ QFrame *AdminReviewPage::buildDecisionBar(QVBoxLayout *page, const DecisionBar &
     m_note->setTabChangesFocus(true);
     const int lineHeight = m_note->fontMetrics().lineSpacing();
     m_note->setFixedHeight(lineHeight * spec.noteLines + 18);
+    if (spec.noteLines == 1) {
+        // A one-line note runs on sideways like a text field instead of wrapping into a
+        // second line that the field has no room to show.
+        m_note->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     m_note->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F8FAFC; border: 1px solid #E2E8F0;"
                                          " border-radius: 10px; padding: 4px 6px; font-size: 13px; color: #0F172A; }"
                                          "QPlainTextEdit:disabled { color: #94A3B8; }"));
@@ -154,6 +161,13 @@ QFrame *AdminReviewPage::buildDecisionBar(QVBoxLayout *page, const DecisionBar &
     m_ring->hide();
 
     if (spec.noteBesideButtons) {
+        // The buttons stay on one line beside the note (a flow box alone would shrink to its
+        // widest button and stack them), and the note's label sits right above its field.
+        int lineWidth = 0;
+        for (QPushButton *b : buttons)
+            lineWidth += b->sizeHint().width() + (lineWidth > 0 ? 8 : 0);
+        m_buttons->setMinimumWidth(lineWidth);
+        noteColumn->insertStretch(0, 1);
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
         row->addLayout(noteColumn, 1);
