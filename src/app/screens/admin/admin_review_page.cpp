@@ -160,13 +160,15 @@ QFrame *AdminReviewPage::buildDecisionBar(QVBoxLayout *page, const DecisionBar &
     m_ring->setObjectName(QStringLiteral("reviewSubmitting"));
     m_ring->hide();
 
+    // The buttons stay on one line (a flow box in a row would shrink to its widest button
+    // and stack them).
+    int lineWidth = 0;
+    for (QPushButton *b : buttons)
+        lineWidth += b->sizeHint().width() + (lineWidth > 0 ? 8 : 0);
+    m_buttons->setMinimumWidth(lineWidth);
+
     if (spec.noteBesideButtons) {
-        // The buttons stay on one line beside the note (a flow box alone would shrink to its
-        // widest button and stack them), and the note's label sits right above its field.
-        int lineWidth = 0;
-        for (QPushButton *b : buttons)
-            lineWidth += b->sizeHint().width() + (lineWidth > 0 ? 8 : 0);
-        m_buttons->setMinimumWidth(lineWidth);
+        // The note's label sits right above its field.
         noteColumn->insertStretch(0, 1);
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
