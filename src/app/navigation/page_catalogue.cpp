@@ -15,6 +15,7 @@ void registerAll()
     registerFinancePolicyPages();
     registerAlertsPages();
     registerAdminPages();
+    registerProcessingHubPages();
 }
 
 } // namespace PageCatalogue

@@ -26,6 +26,8 @@ void registerFinancePolicyPages();
 void registerAlertsPages();
 // The approvals workspace and the two review queue screens.
 void registerAdminPages();
+// The processing hub, the incoming handoffs inbox, held grade outputs and the loss report.
+void registerProcessingHubPages();
 
 void registerAll();
 

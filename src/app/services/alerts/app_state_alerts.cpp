@@ -79,6 +79,12 @@ void AppStateAlerts::installAlertHooks()
 {
     AppState &s = alertsCore();
     s.hooks.invalidateRoleAlerts = [this] { invalidateRoleAlerts(); };
+    // The processing area's reads: the handoffs waiting for the operator's facility and
+    // the documents of a processor application.
+    s.hooks.loadIncomingProcessingTransfers = [&s] { return s.loadIncomingProcessingTransfers(); };
+    s.hooks.loadProcessorApplicationDocuments = [&s](QString applicationId) {
+        return s.loadProcessorApplicationDocuments(std::move(applicationId));
+    };
     s.hooks.clearRoleAlertsCache = [&s] {
         Preferences *preferences = s.preferences ? s.preferences : PlatformRegistry::find<Preferences>();
         if (preferences)
