@@ -16,6 +16,8 @@ void registerAll()
     registerPlotMappingPages();
     registerDispatchPages();
     registerFinancePolicyPages();
+    registerAlertsPages();
+    registerAdminPages();
     registerProcessingHubPages();
     registerFinancePages();
 }

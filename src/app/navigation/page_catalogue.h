@@ -22,6 +22,10 @@ void registerDispatchPages();
 // Season policies (workspace, draft wizard, detail) and agrovet partnerships with their
 // store overrides.
 void registerFinancePolicyPages();
+// The role alerts page ("/alerts" and the workstations' alerts views).
+void registerAlertsPages();
+// The approvals workspace and the two review queue screens.
+void registerAdminPages();
 // The processing hub, the incoming handoffs inbox, held grade outputs and the loss report.
 void registerProcessingHubPages();
 // The finance workspace and its pages.

@@ -30,6 +30,7 @@ AppState::AppState()
     installKycHooks();
     installSyncHooks();
     installFarmerHooks();
+    installAlertHooks();
     installProcessingHooks();
     adminQueueCounts = {
         {QStringLiteral("aggregators"), 0}, {QStringLiteral("agrovets"), 0}, {QStringLiteral("exporters"), 0},

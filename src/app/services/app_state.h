@@ -2,6 +2,8 @@
 
 #include "platform/lifecycle.h"
 #include "services/access_states.h"
+#include "services/admin/app_state_admin.h"
+#include "services/alerts/app_state_alerts.h"
 #include "services/auth/app_state_auth.h"
 #include "services/consignments/app_state_consignments.h"
 #include "services/credit/app_state_credit.h"
@@ -57,6 +59,8 @@ class AppState : public QObject,
                  public AppStateConsignments,
                  public AppStateDispatch,
                  public AppStateFinance,
+                 public AppStateAlerts,
+                 public AppStateAdmin,
                  public AppStateDryMill,
                  public AppStateProcessing,
                  public AppStateCredit,
@@ -177,7 +181,7 @@ public:
 
     // Work of other domains that the lock, the role switch and the facility context reach.
     // Each domain installs its part; an empty hook is skipped.
-    struct DomainHooks {
+    struct DomainHooks : AlertDomainHooks, AdminDomainHooks {
         std::function<QCoro::Task<>()> unsubscribeRealtimeSync;
         std::function<void()> stopPlotVerification;
         std::function<void()> unsubscribePlotVerificationChannel;

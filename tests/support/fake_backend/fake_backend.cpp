@@ -814,6 +814,9 @@ FakeReply FakeBackend::handleStorage(const FakeRequest &request, const QString &
         const QString key = rest.mid(12);
         if (!m_objects.contains(key))
             return error("404", "NoSuchKey", "not_found", "Object not found");
+        // Following a signed address reads the object.
+        if (request.method == "GET")
+            return FakeReply::text(200, m_objects.value(key), "application/octet-stream");
         return FakeReply::json(200, QJsonObject{{"signedURL", QStringLiteral("/object/sign/%1?token=signed-%2").arg(key).arg(
                                                                   request.json().value("expiresIn").toInt())}});
     }

@@ -8,6 +8,7 @@
 #include "theme/app_theme.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_logout_button.h"
+#include "widgets/role_alerts/header_alert_button.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -145,14 +146,12 @@ void DesktopWorkstation::buildHeader()
     connect(m_pendingChip, &QPushButton::clicked, this, &DesktopWorkstation::openSyncCenter);
     row->addWidget(m_pendingChip);
 
-    m_bell = new QToolButton(m_header);
-    m_bell->setObjectName(QStringLiteral("alertBell"));
-    m_bell->setToolTip(QStringLiteral("Alerts"));
-    m_bell->setFixedSize(40, 40);
-    m_bell->setIcon(ShellIcon::icon(QStringLiteral("bell"), 18, QColor(0x33, 0x41, 0x55)));
-    m_bell->setIconSize(QSize(18, 18));
-    m_bell->setStyleSheet(QStringLiteral("QToolButton { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 20px; }"));
-    connect(m_bell, &QToolButton::clicked, this, &DesktopWorkstation::openAlerts);
+    // Farmer, aggregator and exporter switch to their alerts view; the agrovet's bell opens
+    // the alerts as a page of their own above the shell.
+    std::function<void()> onTap;
+    if (m_role != UserRole::agrovet)
+        onTap = [this] { openAlerts(); };
+    m_bell = HeaderAlertButton::forWorkstationHeader(m_state, std::move(onTap), m_header);
     row->addWidget(m_bell);
 
     m_logout = new DesktopLogoutButton(m_state, DesktopLogoutButton::Colors{}, m_header);
@@ -220,11 +219,11 @@ void DesktopWorkstation::openAlerts()
         m_state.setAggregatorDesktopView(AggregatorDesktopView::alerts);
         break;
     case UserRole::agrovet:
-        // The agrovet's bell opens the alerts as a page of their own above the shell.
         if (Navigator *navigator = SafeNavigation::navigatorOf(this))
             navigator->pushNamed(QStringLiteral("/alerts"));
         break;
     case UserRole::exporter:
+        m_state.setExporterDesktopView(ExporterDesktopView::alerts);
         break;
     }
 }

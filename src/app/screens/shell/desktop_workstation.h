@@ -6,6 +6,7 @@
 
 class AppState;
 class DesktopLogoutButton;
+class HeaderAlertButton;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -44,7 +45,7 @@ private:
     QLabel *m_section = nullptr;
     QLabel *m_viewLabel = nullptr;
     QPushButton *m_pendingChip = nullptr;
-    QToolButton *m_bell = nullptr;
+    HeaderAlertButton *m_bell = nullptr;
     DesktopLogoutButton *m_logout = nullptr;
     ShellPageHost *m_pane = nullptr;
 };
