@@ -7,6 +7,7 @@
 #include "services/dispatch/app_state_dispatch.h"
 #include "services/enrollment_map.h"
 #include "services/finance/app_state_finance.h"
+#include "services/intake/app_state_intake.h"
 #include "services/models/outbox_event.h"
 #include "services/printing/app_state_printing.h"
 #include "services/sync/sync_hooks.h"
@@ -45,7 +46,8 @@ class AppState : public QObject,
                  public AppStateAuth,
                  public AppStatePrinting,
                  public AppStateDispatch,
-                 public AppStateFinance
+                 public AppStateFinance,
+                 public AppStateIntake
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)
@@ -177,6 +179,9 @@ public:
         std::function<QCoro::Task<>()> loadOperatorStore;
         std::function<QCoro::Task<>(QString phone)> loadFarmerProfile;
         std::function<QCoro::Task<>(QString phone)> loadUserScopedData;
+        // The dry-mill area's parchment dispatch for reception (get_parchment_dispatch_for_
+        // dry_mill_reception); none when it finds nothing. Empty: nothing is found.
+        std::function<QCoro::Task<std::optional<QVariantMap>>(QString dispatchId)> loadParchmentDispatchForDryMillReception;
     };
     DomainHooks hooks;
 
