@@ -23,6 +23,10 @@ void registerDispatchPages();
 // store overrides.
 void registerFinancePolicyPages();
 
+// Facility intake: the cooperative intake wizard, the reception desk's walk-in wizard and
+// the receive-produce workstation; also fills the shell's collection-hub dashboard loaders.
+void registerIntakePages();
+
 void registerAll();
 
 } // namespace PageCatalogue
