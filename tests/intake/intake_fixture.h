@@ -120,6 +120,15 @@ protected:
                 return toast->fullMessage();
         return {};
     }
+    // The newest toast shown in `window` now ("" when none).
+    static QString shownToast(QWidget *window)
+    {
+        QString text;
+        for (ToastWidget *toast : window->findChildren<ToastWidget *>(QStringLiteral("appToast")))
+            if (toast->isVisible())
+                text = toast->fullMessage();
+        return text;
+    }
 
     QList<OutboxEvent> storedEvents() { return Outbox::allEvents(*store); }
 
