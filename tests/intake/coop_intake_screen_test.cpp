@@ -3,11 +3,10 @@
 
 #include "navigation/navigator.h"
 #include "screens/aggregator/coop_intake_screen.h"
+#include "support/visual_checks.h"
 
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
-
-namespace {
 
 class CoopIntakeScreenTest : public IntakeScreenFixture
 {
@@ -60,8 +59,6 @@ protected:
     Navigator *navigator = nullptr;
 };
 
-} // namespace
-
 TEST_F(CoopIntakeScreenTest, ANonCoffeeBatchIsReceivedOnlineToTheResultDialog)
 {
     addSealedBatch(QStringLiteral("B-1"), QStringLiteral("maize"), QJsonValue(), 100, 2);
@@ -107,6 +104,8 @@ TEST_F(CoopIntakeScreenTest, ANonCoffeeBatchIsReceivedOnlineToTheResultDialog)
     EXPECT_EQ(resultRow(QStringLiteral("Lot")), QStringLiteral("LOT-MZ-4 (Existing lot)"));
     // A replayed receipt offers no undo.
     EXPECT_FALSE(Ui::find(window.get(), QStringLiteral("coopIntakeUndo")));
+    EXPECT_EQ(VisualChecks::mnemonicCaptions(window.get()), QStringList());
+    EXPECT_EQ(VisualChecks::clippedTexts(window.get()).join(QLatin1Char('|')).toStdString(), std::string());
     saveSnapshot(window.get(), QStringLiteral("coop_intake_result_1200"));
 
     const QList<QJsonObject> calls = rpcCalls(QStringLiteral("complete_facility_intake_v2"));

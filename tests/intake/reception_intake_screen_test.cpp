@@ -6,13 +6,12 @@
 #include "screens/aggregator/reception_harvest_intake_screen.h"
 #include "services/printing/receipt_printer_config.h"
 #include "support/fake_bluetooth_printer_link.h"
+#include "support/visual_checks.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QVBoxLayout>
 
-namespace {
-
-const QString kReceptionPrinterMac = QStringLiteral("00:11:22:33:44:55");
+inline const QString kReceptionPrinterMac = QStringLiteral("00:11:22:33:44:55");
 
 class ReceptionIntakeScreenTest : public IntakeScreenFixture
 {
@@ -27,7 +26,7 @@ protected:
             if (params.value("p_national_id").toString() != QLatin1String("12345678"))
                 return FakeReply::json(400, QJsonObject{{"message", "Farmer not found"}});
             return FakeReply::json(200, QJsonObject{
-                {"farmer_name", "Grace Njeri"}, {"farmer_phone", "+254700000001"}, {"coop_member_no", "M-104"},
+                {"farmer_name", "Grace Njeri"}, {"farmer_phone", "+254700000001"}, {"masked_national_id", "****5678"}, {"coop_member_no", "M-104"},
                 {"intake_eligible", true},
                 {"plots", QJsonArray{QJsonObject{{"plot_id", "P-1"}, {"plot_name", "Shamba la Juu"},
                                                  {"commodities", QJsonArray{"maize"}}}}}});
@@ -114,13 +113,13 @@ protected:
     int completed = 0;
 };
 
-} // namespace
-
 TEST_F(ReceptionIntakeScreenTest, ADuplicateDeliveryAsksForItsReasonThenPrintsAndStartsOverClean)
 {
     requireDuplicateReason = true;
     ReceptionHarvestIntakeScreen *screen = openEmbedded();
     fillToReview(screen);
+    EXPECT_EQ(VisualChecks::mnemonicCaptions(window.get()), QStringList());
+    EXPECT_EQ(VisualChecks::clippedTexts(window.get()).join(QLatin1Char('|')).toStdString(), std::string());
     saveSnapshot(window.get(), QStringLiteral("reception_intake_review_1200"));
 
     // The backend asks for the reason of a second delivery: the card appears, the entries stay.

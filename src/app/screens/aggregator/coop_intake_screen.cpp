@@ -551,6 +551,8 @@ QCoro::Task<QString> CoopIntakeScreen::showIntakeResultDialog(QVariantMap result
             note->setObjectName(QStringLiteral("coopIntakeResultNote"));
             column->addWidget(note);
         }
+        // Extra height of the sheet goes below the texts, not between them.
+        column->addStretch(1);
         auto *actions = new QHBoxLayout;
         actions->addStretch(1);
         if (view.offersUndo) {

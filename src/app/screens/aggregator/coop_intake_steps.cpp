@@ -86,7 +86,11 @@ QWidget *CoopIntakeScreen::buildIntakeStep1(QWidget *parent)
     m_lookupButton->setToolTip(QStringLiteral("Look up batch details"));
     m_lookupButton->setIcon(AppIcon::icon(QStringLiteral("search"), 20, Qt::white));
     m_lookupButton->setFixedSize(48, 44);
-    batchRow->addWidget(m_lookupButton, 0, Qt::AlignTop);
+    m_lookupButton->setStyleSheet(QStringLiteral("QPushButton#coopLookupBatch { background: #16A34A; border: none;"
+                                                 " border-radius: 10px; } QPushButton#coopLookupBatch:disabled {"
+                                                 " background: #94A3B8; }"));
+    // Level with the text box under the field's label.
+    batchRow->addWidget(m_lookupButton, 0, Qt::AlignBottom);
     column->addLayout(batchRow);
     connect(m_batchEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_form.batchId = text;

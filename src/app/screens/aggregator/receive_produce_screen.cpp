@@ -169,7 +169,9 @@ void ReceiveProduceScreen::relayout()
     m_layouts->setCurrentIndex(desktop ? 1 : 0);
     if (!m_bodyLayout)
         return;
-    const bool sideBySide = m_body->width() >= kSideBySideWidth || (m_body->width() == 0 && width() >= kSideBySideWidth);
+    // The body spans the screen, and the screen's width is already final here while the
+    // body's may still be the one of the last layout pass.
+    const bool sideBySide = width() >= kSideBySideWidth;
     m_bodyLayout->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_bodyLayout->setStretch(0, sideBySide ? 11 : 0);
     m_bodyLayout->setStretch(2, sideBySide ? 8 : 0);
@@ -193,7 +195,7 @@ QWidget *ReceiveProduceScreen::buildActionCard(QWidget *parent, const QString &o
     card->setObjectName(objectName);
     card->setCursor(Qt::PointingHandCursor);
     card->setStyleSheet(QStringLiteral("QPushButton#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 14px;"
-                                       " text-align: left; padding: 0; min-height: 0; }"
+                                       " text-align: left; padding: 0; }"
                                        "QPushButton#%1:hover { border-color: #86EFAC; }")
                             .arg(objectName));
     auto *row = new QHBoxLayout(card);
@@ -210,7 +212,9 @@ QWidget *ReceiveProduceScreen::buildActionCard(QWidget *parent, const QString &o
     texts->addWidget(s);
     row->addLayout(texts, 1);
     row->addWidget(AppIcon::label(QStringLiteral("chevron_right"), 20, QColor::fromRgba(IntakeUi::kGrey), card));
-    card->setMinimumHeight(72);
+    // A button does not size itself by its layout: the card takes the height its lines need.
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    card->setMinimumHeight(std::max(76, row->sizeHint().height()));
     return card;
 }
 

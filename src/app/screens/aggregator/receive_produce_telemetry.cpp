@@ -172,7 +172,7 @@ QWidget *ReceiveProduceScreen::buildPersistentTelemetryRightPane(QWidget *parent
     m_printerRow->setObjectName(QStringLiteral("receivePrinterRow"));
     m_printerRow->setCursor(Qt::PointingHandCursor);
     m_printerRow->setStyleSheet(QStringLiteral("QPushButton#receivePrinterRow { background: transparent; border: none;"
-                                               " text-align: left; padding: 0; min-height: 0; }"));
+                                               " text-align: left; padding: 0; }"));
     auto *printerLine = new QHBoxLayout(m_printerRow);
     printerLine->setContentsMargins(0, 4, 0, 4);
     QLabel *printerIcon = AppIcon::label(QStringLiteral("picture_as_pdf"), 18, QColor::fromRgba(IntakeUi::kGrey), m_printerRow);
@@ -192,7 +192,8 @@ QWidget *ReceiveProduceScreen::buildPersistentTelemetryRightPane(QWidget *parent
     m_printerChip->setObjectName(QStringLiteral("receivePrinterStatus"));
     m_printerChip->setAttribute(Qt::WA_TransparentForMouseEvents);
     printerLine->addWidget(m_printerChip);
-    m_printerRow->setMinimumHeight(44);
+    // A button does not size itself by its layout: the row takes the height its two lines need.
+    m_printerRow->setMinimumHeight(std::max(44, printerLine->sizeHint().height()));
     connect(m_printerRow, &QPushButton::clicked, this, [this] { openReceiptPrinterSettings(); });
     sensorsColumn->addWidget(m_printerRow);
     column->addWidget(sensors);
@@ -301,7 +302,7 @@ void ReceiveProduceScreen::renderRecentDeliveries()
             auto *button = new QPushButton(host);
             button->setCursor(Qt::PointingHandCursor);
             button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; text-align: left;"
-                                                 " padding: 0; min-height: 0; } QPushButton:hover { background: #F1F5F9; }"));
+                                                 " padding: 0; } QPushButton:hover { background: #F1F5F9; }"));
             QPointer<ReceiveProduceScreen> self(this);
             connect(button, &QPushButton::clicked, this, [self, opener, batchId] {
                 if (self)
@@ -348,6 +349,8 @@ void ReceiveProduceScreen::renderRecentDeliveries()
         line->addLayout(right);
         for (QLabel *label : row->findChildren<QLabel *>())
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (tappable)
+            row->setMinimumHeight(line->sizeHint().height());
         if (i > 0) {
             auto *divider = new QFrame(host);
             divider->setFrameShape(QFrame::HLine);

@@ -235,7 +235,7 @@ void ReceptionHarvestIntakeScreen::refresh()
     if (m_step < ReceptionIntakeForm::reviewStep)
         m_next->setText(QStringLiteral("Continue"));
     else
-        m_next->setText(m_submitting ? QStringLiteral("Saving…") : QStringLiteral("Accept & Create Harvest"));
+        m_next->setText(m_submitting ? QStringLiteral("Saving…") : QStringLiteral("Accept && Create Harvest"));
     m_refreshing = false;
 }
 

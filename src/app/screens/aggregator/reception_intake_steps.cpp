@@ -133,7 +133,11 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep1FarmerLookup(QWidget *parent)
     m_searchButton->setToolTip(QStringLiteral("Search"));
     m_searchButton->setIcon(AppIcon::icon(QStringLiteral("search"), 20, Qt::white));
     m_searchButton->setFixedSize(48, 44);
-    row->addWidget(m_searchButton, 0, Qt::AlignTop);
+    m_searchButton->setStyleSheet(QStringLiteral("QPushButton#receptionLookupButton { background: #16A34A; border: none;"
+                                                 " border-radius: 10px; } QPushButton#receptionLookupButton:disabled {"
+                                                 " background: #94A3B8; }"));
+    // Level with the text box under the field's label.
+    row->addWidget(m_searchButton, 0, Qt::AlignBottom);
     cardColumn->addLayout(row);
     connect(m_nationalIdEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_form.nationalIdChanged(text);
