@@ -16,6 +16,12 @@ set(KAVENDU_PROBE_DNS_PORT "53" CACHE STRING "Reachability probe: TCP port of th
 set(KAVENDU_PROBE_PUBLIC_HOST "google.com" CACHE STRING "Reachability probe: well-known public host name")
 set(KAVENDU_PROBE_CONNECT_TIMEOUT_MS "3000" CACHE STRING "Reachability probe: TCP connect time-out (ms)")
 set(KAVENDU_PROBE_LOOKUP_TIMEOUT_MS "4000" CACHE STRING "Reachability probe: DNS lookup time-out (ms)")
+# Limits of what the backend may make the client wait for or hold. The idle time-out of a
+# request is 20 s and restarts with every byte, so the overall deadline is what ends a
+# reply that trickles.
+set(KAVENDU_REQUEST_DEADLINE_MS "60000" CACHE STRING "Overall deadline of one backend request (ms)")
+set(KAVENDU_MAX_REPLY_BODY_BYTES "67108864" CACHE STRING "Largest backend reply body read (bytes)")
+set(KAVENDU_MAX_REALTIME_FRAME_BYTES "8388608" CACHE STRING "Largest realtime message read (bytes)")
 
 configure_file(${CMAKE_SOURCE_DIR}/src/app/platform/build_settings.cpp.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.cpp @ONLY)

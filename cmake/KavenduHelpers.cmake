@@ -34,5 +34,5 @@ function(kv_add_test name)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KAVENDU_SNAPSHOT_DIR=${CMAKE_BINARY_DIR}/snapshots;QT_LOGGING_RULES=qt.qpa.*=false")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KAVENDU_SNAPSHOT_DIR=${CMAKE_BINARY_DIR}/snapshots;QT_LOGGING_RULES=qt.qpa.*=false;${KAVENDU_SANITIZER_TEST_ENV}")
 endfunction()

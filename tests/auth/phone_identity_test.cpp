@@ -64,12 +64,30 @@ INSTANTIATE_TEST_SUITE_P(
         VariationCase{"0700 000 000", {"0700 000 000", "+254700000000", "254700000000", "0700000000", "700000000"}},
         VariationCase{"+254700000000", {"+254700000000", "254700000000", "0700000000", "700000000"}},
         VariationCase{" 700000000 ", {" 700000000 ", "+254700000000", "254700000000", "0700000000", "700000000"}},
-        // An explicit "+" keeps a leading 0: the ten-digit local case.
-        VariationCase{"+0712345678", {"+0712345678", "0712345678", "254712345678", "+254712345678", "712345678"}},
-        // Nine digits after an explicit "+".
-        VariationCase{"+712345678", {"+712345678", "712345678", "0712345678", "254712345678", "+254712345678"}},
+        // An explicit "+" is another account than the local number with the same digits:
+        // no spelling of +254712345678 is offered for it.
+        VariationCase{"+0712345678", {"+0712345678"}},
+        VariationCase{"+712345678", {"+712345678"}},
+        // The local part of +254252123456 read alone is a Somali number: not a spelling.
+        VariationCase{"0252123456", {"0252123456", "+254252123456", "254252123456"}},
+        VariationCase{"0", {}},
+        VariationCase{"+254", {}},
         VariationCase{"+256701234567", {"+256701234567", "256701234567"}},
         VariationCase{"none", {}}));
+
+TEST(PhoneVariations, EverySpellingIsTheSameAccountAsItsSource)
+{
+    const QStringList inputs{QStringLiteral("0252123456"), QStringLiteral("0256701234"), QStringLiteral("0211555000"),
+                             QStringLiteral("+254252123456"), QStringLiteral("254256701234"), QStringLiteral("0700000000"),
+                             QStringLiteral("700000000"), QStringLiteral("+256701234567"), QStringLiteral("00254700000000"),
+                             QStringLiteral("+0712345678"), QStringLiteral("243123"), QStringLiteral("00")};
+    for (const QString &input : inputs) {
+        const QString canonical = AppState::normalizePhone(input);
+        for (const QString &variation : AppState::getPhoneVariations(input))
+            EXPECT_EQ(AppState::normalizePhone(variation), canonical)
+                << input.toStdString() << " offers " << variation.toStdString();
+    }
+}
 
 TEST(MaskPhone, HidesTheMiddle)
 {

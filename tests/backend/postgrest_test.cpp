@@ -239,3 +239,22 @@ TEST_F(PostgrestTest, UnreachableServerIsANetworkFailure)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PostgrestTest, OrConditionsQuoteEveryValue)
+{
+    // Values that, unquoted, would end their condition early or add conditions of their own.
+    const QStringList values{"a,id.gt.0", "x(y)z", "say \"hi\"", "two words", "close)", "+254700000001", "back\\slash"};
+    FakeTable &t = m_backend.table(QStringLiteral("names"));
+    for (int i = 0; i < values.size(); ++i)
+        t.insert({{"id", i}, {"v", values[i]}});
+    for (int i = 0; i < values.size(); ++i) {
+        const QList<OrCondition> conditions{{"v", "eq", values[i]}, {"id", "eq", -1}};
+        EXPECT_EQ(ids(runTask(client().from("names").select().or_(conditions).rows())), QList<int>{i}) << qPrintable(values[i]);
+    }
+    const QList<OrCondition> lists{{"v", "in", QVariantList{values[0], values[1]}}, {"id", "not.in", QVariantList{0, 1, 2, 3, 4, 5}}};
+    EXPECT_EQ(ids(runTask(client().from("names").select().order("id").or_(lists).rows())), (QList<int>{0, 1, 6}));
+}
+
+} // namespace

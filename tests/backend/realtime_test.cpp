@@ -3,6 +3,7 @@
 #include "platform/backend/realtime_client.h"
 #include "support/fake_backend/fake_realtime.h"
 
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -338,4 +339,81 @@ TEST_F(RealtimeTest, MalformedServerFramesAreIgnored)
     EXPECT_EQ(log.statuses.size(), 1);
     EXPECT_TRUE(realtime().isConnected());
     EXPECT_TRUE(realtime().channel(QStringLiteral("lots"))->isJoined());
+}
+
+TEST_F(RealtimeTest, ConsumerRemovingChannelOnErrorAndCloseAfterRefusedJoinIsSafe)
+{
+    // A consumer that drops its channel on any failure status: the refused join reports
+    // CHANNEL_ERROR, whose removal reports CLOSED from inside the removal, whose slot
+    // removes the same channel again.
+    server().failNextJoin(QStringLiteral("realtime:lots"), QStringLiteral("Unauthorized"));
+    ChannelLog log;
+    RealtimeChannel *ch = open(QStringLiteral("lots"), lots(), log);
+    QPointer<RealtimeChannel> alive(ch);
+    int removals = 0;
+    QObject::connect(ch, &RealtimeChannel::statusChanged, &realtime(), [this, ch, &removals](ChannelStatus s) {
+        if (s == ChannelStatus::CHANNEL_ERROR || s == ChannelStatus::CLOSED) {
+            ++removals;
+            realtime().removeChannel(ch);
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count(ChannelStatus::CHANNEL_ERROR) == 1; }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(removals, 2) << "the error and the close of the removal both reached the consumer";
+    EXPECT_EQ(log.count(ChannelStatus::CLOSED), 1);
+    EXPECT_TRUE(alive.isNull()) << "the removed channel is deleted once the event loop runs";
+
+    // The client goes on: the same name gives a fresh channel that joins.
+    ChannelLog again;
+    open(QStringLiteral("lots"), lots(), again);
+    waitJoined(QStringLiteral("realtime:lots"), again);
+    EXPECT_TRUE(realtime().isConnected());
+}
+
+TEST_F(RealtimeTest, TextFrameThatIsNotUtf8IsDroppedAloneAndTheSocketGoesOn)
+{
+    ChannelLog log;
+    open(QStringLiteral("lots"), lots(), log);
+    waitJoined(QStringLiteral("realtime:lots"), log);
+    // A lone continuation byte, an overlong "/", a UTF-16 surrogate written as UTF-8.
+    for (const QByteArray &bad : {QByteArray("\x80"), QByteArray("\xC0\xAF"), QByteArray("\xED\xA0\x80")})
+        server().sendRawFrame(QByteArray("{\"topic\":\"realtime:lots\",\"event\":\"x\",\"v\":\"") + bad + "\"}");
+    server().pushChange(QStringLiteral("aggregate_lots"), QStringLiteral("INSERT"), {{"id", 6}, {"farm_id", 42}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.changes.isEmpty(); }, 3000));
+    EXPECT_EQ(log.changes.first().newRecord.value("id").toInt(), 6);
+    EXPECT_TRUE(realtime().isConnected());
+    EXPECT_EQ(server().acceptedConnections(), 1) << "no reconnect was needed";
+    EXPECT_EQ(log.statuses.size(), 1);
+}
+
+TEST_F(RealtimeTest, MessageOverTheSizeLimitIsDroppedAloneAndTheSocketGoesOn)
+{
+    qputenv("KAVENDU_MAX_REALTIME_FRAME_BYTES", "2048");
+    ChannelLog log;
+    open(QStringLiteral("lots"), lots(), log);
+    waitJoined(QStringLiteral("realtime:lots"), log);
+    const QString big(4096, QLatin1Char('n'));
+    server().pushChange(QStringLiteral("aggregate_lots"), QStringLiteral("INSERT"), {{"id", 5}, {"farm_id", 42}, {"notes", big}});
+    // Another one over the limit, of no JSON at all.
+    server().sendRawFrame(QByteArray(5000, 'z'));
+    server().pushChange(QStringLiteral("aggregate_lots"), QStringLiteral("INSERT"), {{"id", 6}, {"farm_id", 42}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.changes.isEmpty(); }, 3000));
+    QTest::qWait(20);
+    qunsetenv("KAVENDU_MAX_REALTIME_FRAME_BYTES");
+    ASSERT_EQ(log.changes.size(), 1);
+    EXPECT_EQ(log.changes.first().newRecord.value("id").toInt(), 6);
+    EXPECT_TRUE(realtime().isConnected());
+    EXPECT_EQ(server().acceptedConnections(), 1);
+}
+
+TEST_F(RealtimeTest, AFrameNoServerMaySendEndsTheConnectionAndItReconnects)
+{
+    ChannelLog log;
+    open(QStringLiteral("lots"), lots(), log);
+    waitJoined(QStringLiteral("realtime:lots"), log);
+    server().sendRawBytes(QByteArray("\x83\x00", 2)); // reserved opcode 3
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !realtime().isConnected(); }, 3000));
+    clock().advance(1s);
+    waitJoined(QStringLiteral("realtime:lots"), log, 2);
+    EXPECT_EQ(server().acceptedConnections(), 2);
 }

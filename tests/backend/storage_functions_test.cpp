@@ -3,6 +3,7 @@
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/supabase_functions.h"
 #include "platform/backend/supabase_storage.h"
+#include "services/farmer/kyc_documents.h"
 
 namespace {
 
@@ -58,6 +59,62 @@ TEST_F(StorageFunctionsTest, FunctionsParsedByContentType)
         EXPECT_EQ(e.status(), 500);
         EXPECT_TRUE(e.body.contains("WORKER_ERROR"));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StorageFunctionsTest, ObjectPathsNeverLeaveTheirBucket)
+{
+    const StorageBucket bucket = client().storage().from("kyc-documents");
+    const QStringList refused{"../exporter-compliance-documents/contract.pdf",
+                              "a/../../other/x.pdf",
+                              "./id.jpg",
+                              "a/./b.jpg",
+                              "a/..",
+                              "..",
+                              "",
+                              "///"};
+    for (const QString &path : refused) {
+        m_backend.clearRequests();
+        for (int call = 0; call < 5; ++call) {
+            try {
+                switch (call) {
+                case 0: runTask(bucket.createSignedUrl(path, 60)); break;
+                case 1: runTask(bucket.download(path)); break;
+                case 2: runTask(bucket.upload(path, "X")); break;
+                case 3: runTask(bucket.update(path, "X")); break;
+                case 4: runTask(bucket.remove({"fine.jpg", path})); break;
+                }
+                ADD_FAILURE() << "call " << call << " accepted " << path.toStdString();
+            } catch (const StorageException &e) {
+                EXPECT_TRUE(e.message().contains(QLatin1String("not a file name inside the bucket"))) << e.message().toStdString();
+            }
+        }
+        EXPECT_TRUE(m_backend.requests().isEmpty()) << "nothing was sent for " << path.toStdString();
+        EXPECT_TRUE(bucket.getPublicUrl(path).isEmpty()) << path.toStdString();
+    }
+    // Duplicate and edge slashes are only spelling: the object is the same.
+    runTask(bucket.upload("/ids//front.jpg/", "X"));
+    EXPECT_EQ(m_backend.requests().last().path, "/storage/v1/object/kyc-documents/ids/front.jpg");
+    // Dots inside a name are ordinary characters.
+    runTask(bucket.upload("ids/..front...jpg", "X"));
+    EXPECT_EQ(runTask(bucket.download("ids/..front...jpg")), "X");
+}
+
+TEST_F(StorageFunctionsTest, StoredAddressWithEncodedDotSegmentsIsNotSigned)
+{
+    // A stored document address naming another bucket through %2E%2E segments.
+    const QString stored = m_backend.url()
+        + QStringLiteral("/storage/v1/object/public/kyc-documents/%2E%2E/exporter-compliance-documents/contract.pdf");
+    EXPECT_EQ(KycDocuments::objectNameFromAddress(stored), std::nullopt);
+    m_backend.clearRequests();
+    runTask(KycDocuments::viewAddress(stored));
+    EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/storage/v1/object/sign")).isEmpty());
+    // The plain address of a KYC object still is.
+    EXPECT_EQ(KycDocuments::objectNameFromAddress(m_backend.url() + "/storage/v1/object/public/kyc-documents/ids/a%20b.jpg"),
+              std::optional<QString>(QStringLiteral("ids/a b.jpg")));
 }
 
 } // namespace

@@ -63,3 +63,45 @@ TEST(Redaction, ShortSecretsMaskWholeWordsOnly)
 }
 
 } // namespace
+
+TEST(Redaction, LoneSurrogateDoesNotSwitchTheRulesOff)
+{
+    Logging::registerSecret(QStringLiteral("session-token-7781"));
+    const RedactCase cases[] = {
+        {R"({"access_token":"abc.def.ghi"})", "abc.def.ghi"},
+        {"GET /rest/v1/x?apikey=supersecretkey", "supersecretkey"},
+        {"Authorization: Bearer opaque-bearer-value", "opaque-bearer-value"},
+        {"jwt eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln seen", "eyJzdWIiOiIxIn0"},
+        {"PIN: 1234 entered", "1234"},
+        {"refresh with session-token-7781", "session-token-7781"},
+    };
+    // A high surrogate without its low half and a low one without its high half, before,
+    // after and apart from the secret.
+    for (const QChar surrogate : {QChar(0xD83D), QChar(0xDE00)}) {
+        for (const RedactCase &c : cases) {
+            const QString line = QString::fromUtf8(c.input);
+            const QStringList lines{QString(surrogate) + line, line + surrogate,
+                                    QStringLiteral("[Sync] ") + surrogate + QStringLiteral(" | ") + line};
+            for (const QString &l : lines) {
+                const QString out = Logging::redact(l);
+                EXPECT_FALSE(out.contains(QString::fromUtf8(c.mustVanish))) << c.input << " -> " << out.toStdString();
+            }
+        }
+    }
+    // A well-formed pair (an emoji) is text like any other and stays as it is.
+    const QString emoji = QString::fromUtf8("Sync ok \xF0\x9F\x98\x80 done");
+    EXPECT_EQ(Logging::redact(emoji), emoji);
+    Logging::forgetSecrets();
+}
+
+TEST(Redaction, RegisteredCodeIsNotMaskedInsideAnotherNumber)
+{
+    Logging::registerSecret(QStringLiteral("123456"));
+    EXPECT_EQ(Logging::redact(QStringLiteral("[Auth] code sent to +254712345678")),
+              QStringLiteral("[Auth] code sent to +254712345678"))
+        << "the phone number holds the code's digits but is not the code";
+    EXPECT_EQ(Logging::redact(QStringLiteral("[Auth] verifying 123456 for +254712345678")),
+              QStringLiteral("[Auth] verifying [redacted] for +254712345678"));
+    EXPECT_EQ(Logging::redact(QStringLiteral("code=123456;")), QStringLiteral("code=[redacted];"));
+    Logging::forgetSecrets();
+}

@@ -10,6 +10,8 @@
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QJsonArray>
 #include <QtCore/QUrlQuery>
 #include <QtWidgets/QLabel>
@@ -117,6 +119,31 @@ protected:
     std::unique_ptr<IsarService> store;
     std::unique_ptr<AppState> state;
 };
+
+// Runs a poppler tool on a file and gives its standard output; fails the test when it
+// cannot run.
+inline QByteArray dispatchRunPoppler(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+// The text of a whole PDF as pdftotext reads it (layout kept); the bytes are written to
+// `path` first.
+inline QString dispatchPdfText(const QByteArray &bytes, const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    return QString::fromUtf8(dispatchRunPoppler(QStringLiteral("pdftotext"),
+                                                {QStringLiteral("-layout"), path, QStringLiteral("-")}));
+}
 
 // Document actions of a test: records what the screens hand over, and lets a test hold a
 // waybill share open until it says so.

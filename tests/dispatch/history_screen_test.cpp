@@ -3,8 +3,14 @@
 #include "screens/aggregator/dispatch_card_delegate.h"
 #include "screens/aggregator/dispatch_history_model.h"
 #include "screens/aggregator/dispatch_history_screen.h"
+#include "platform/scanning/barcode_decoder.h"
+#include "support/recording_clipboard.h"
+#include "support/recording_document_sink.h"
 #include "support/ui_driver.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/device_dispatch_document_actions.h"
+#include "widgets/platform_dialogs/dialog_plugins.h"
+#include "widgets/qr_view.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtTest/QSignalSpy>
@@ -266,4 +272,124 @@ TEST_F(HistoryScreenTest, SnapshotsAtPhoneAndDesktopWidths)
         EXPECT_LE(summary.width(), DispatchCardDelegate::kMaxCardWidth);
         saveSnapshot(window.get(), QStringLiteral("dispatch_history_%1").arg(width));
     }
+}
+
+namespace {
+
+// The screen on the application's own document actions: the waybill service, the share
+// sheet, the QR view and the clipboard of the platform layers.
+class DeviceHistoryScreenTest : public HistoryScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        HistoryScreenTest::SetUp();
+        DispatchDocumentActions::install(std::make_unique<DeviceDispatchDocumentActions>());
+        // Line weights and bags, so the document's rows have figures of their own.
+        for (QJsonObject &row : m_backend.table(QStringLiteral("coop_dispatch_aggregate_lot_items")).rows())
+            row.insert("loaded_weight_kg", 180.25);
+        for (QJsonObject &row : m_backend.table(QStringLiteral("processed_lot_dispatch_items")).rows()) {
+            row.insert("loaded_weight_kg", 60.25);
+            row.insert("loaded_bag_count", 1);
+        }
+        for (QJsonObject &row : m_backend.table(QStringLiteral("processed_inventory_lots")).rows())
+            row.insert("produced_grade", "GC_PREMIUM");
+    }
+};
+
+} // namespace
+
+TEST_F(DeviceHistoryScreenTest, TheWaybillDownloadReachesTheShareSheetAsAPdf)
+{
+    RecordingDocumentSink &sink = RecordingDocumentSink::installed();
+    open(1200);
+    clickCard(QStringLiteral("D-2"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !sink.shared().isEmpty() && !generating(QStringLiteral("D-2")); },
+                                10000));
+    ASSERT_EQ(sink.shared().size(), 1);
+    const RecordingDocumentSink::Shared &document = sink.shared().first();
+    EXPECT_EQ(document.fileName, QStringLiteral("Kavendu_Waybill_WB-2025-0002.pdf"));
+    EXPECT_EQ(document.mimeType, QStringLiteral("application/pdf"));
+    ASSERT_TRUE(document.bytes.startsWith("%PDF-"));
+    // Blanks collapsed: the layout spreads the table's cells over the page width.
+    const QString text = dispatchPdfText(document.bytes, tempPath(document.fileName)).simplified();
+    for (const char *expected : {"WAYBILL: WB-2025-0002", "2025-03-04 09:05", "Collection Hub Othaya Dry Mill",
+                                 "KDA 123A N/A", "Grace Njeri 0712345678", "AGG-OTH-0007 Coffee 0 180.25",
+                                 "GR-AA-0042 Coffee (Green coffee premium) 1 60.25",
+                                 "TOTAL LOADED: 4 Bags | 240.50 Kg Net", "Page 1 of 1"}) {
+        SCOPED_TRACE(expected);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << text.toStdString();
+    }
+    // The printed code carries the dispatch's QR text.
+    const QString pdfPath = tempPath(document.fileName);
+    dispatchRunPoppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
+                                                    QStringLiteral("-singlefile"), pdfPath, pdfPath});
+    QStringList codes;
+    for (const ScannedCode &code : BarcodeDecoder::decode(QImage(pdfPath + QStringLiteral(".png"))))
+        codes << code.text;
+    EXPECT_EQ(codes, QStringList{QStringLiteral("KV1:D:tok-2")});
+    EXPECT_TRUE(shownNotice(window.get()).isEmpty());
+}
+
+TEST_F(DeviceHistoryScreenTest, AShareSheetThatFailsIsReportedOnTheCard)
+{
+    RecordingDocumentSink::installed().failWith(QStringLiteral("The folder cannot be written."));
+    open(1200);
+    clickCard(QStringLiteral("D-3"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !shownNotice(window.get()).isEmpty(); }, 10000));
+    EXPECT_EQ(shownNotice(window.get()),
+              QStringLiteral("Failed to generate waybill PDF: Exception: The folder cannot be written."));
+    EXPECT_EQ(shownNoticeTone(window.get()), int(AppSnackBar::Tone::error));
+    EXPECT_FALSE(generating(QStringLiteral("D-3")));
+}
+
+TEST_F(DeviceHistoryScreenTest, TheQrPassShowsARealCodeAndCopiesTheWholeText)
+{
+    const std::pair<const char *, const char *> cases[] = {{"D-2", "KV1:D:tok-2"}, {"D-3", "WB-2025-0003"}};
+    for (int width : {1200, 700}) {
+        open(width, width > 1000);
+        for (const auto &[id, expected] : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(id)).arg(width).toStdString());
+            const QString text = QString::fromLatin1(expected);
+            clickCard(QString::fromLatin1(id), false);
+            auto *pass = Ui::waitFor<QWidget>(window.get(), QStringLiteral("dispatchQrPass"));
+            ASSERT_TRUE(pass);
+            auto *code = pass->findChild<QrView *>(QStringLiteral("dispatchQrCode"));
+            ASSERT_TRUE(code);
+            EXPECT_EQ(code->text(), text);
+            EXPECT_EQ(code->size(), QSize(190, 190));
+            settle();
+            QStringList read;
+            for (const ScannedCode &scanned : BarcodeDecoder::decode(code->grab().toImage()))
+                read << scanned.text;
+            EXPECT_EQ(read, QStringList{text});
+            if (QLatin1String(id) == QLatin1String("D-2"))
+                saveSnapshot(window.get(), QStringLiteral("dispatch_qr_pass_real_%1").arg(width));
+            const qsizetype copiesBefore = RecordingClipboard::installed().copies().size();
+            ASSERT_TRUE(Ui::click(pass, QStringLiteral("dispatchQrCopy")));
+            ASSERT_EQ(RecordingClipboard::installed().copies().size(), copiesBefore + 1);
+            EXPECT_EQ(RecordingClipboard::installed().copies().last(), text);
+            EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Waybill token copied to clipboard."));
+            for (ResponsiveModal *modal : window->findChildren<ResponsiveModal *>())
+                modal->dismiss();
+            settle();
+        }
+    }
+}
+
+TEST(DispatchDocumentActionsSetup, TheApplicationInstallsTheDeviceActionsAndKeepsATestsOwn)
+{
+    DispatchDocumentActions::install(nullptr);
+    EXPECT_FALSE(DispatchDocumentActions::isInstalled());
+    registerDialogPlugins();
+    EXPECT_NE(dynamic_cast<DeviceDispatchDocumentActions *>(&DispatchDocumentActions::current()), nullptr);
+    EXPECT_TRUE(DispatchDocumentActions::current().canShareWaybill());
+    EXPECT_TRUE(DispatchDocumentActions::current().canPickImages());
+
+    auto owned = std::make_unique<RecordingDocumentActions>();
+    DispatchDocumentActions *own = owned.get();
+    DispatchDocumentActions::install(std::move(owned));
+    registerDialogPlugins();
+    EXPECT_EQ(&DispatchDocumentActions::current(), own);
+    DispatchDocumentActions::install(nullptr);
 }

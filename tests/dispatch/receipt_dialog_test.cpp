@@ -1,7 +1,9 @@
 #include "dispatch_fixture.h"
 
 #include "services/dispatch/dispatch_evidence.h"
+#include "support/scripted_file_picker.h"
 #include "support/ui_driver.h"
+#include "widgets/device_dispatch_document_actions.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/destination_dispatch_receipt_dialog.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -252,6 +254,138 @@ TEST_F(ReceiptDialogTest, SnapshotOnAPhoneWidth)
     part<QPlainTextEdit>("receiptNotes")->setPlainText(QStringLiteral("Two bags arrived wet."));
     settle();
     saveSnapshot(window.get(), QStringLiteral("destination_receipt_700"));
+    ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptCancel")));
+    EXPECT_FALSE(runTask(std::move(task)));
+}
+
+namespace {
+
+// A picker whose pictures cannot be prepared (an unreadable file among the chosen ones).
+class ReceiptFailingPicker final : public FilePicker
+{
+public:
+    QCoro::Task<std::optional<QString>> pickFile(QString, QStringList) override { co_return std::nullopt; }
+    QCoro::Task<QStringList> pickImages(QString, int) override
+    {
+        throw std::runtime_error("The photo could not be read.");
+        co_return QStringList();
+    }
+    QCoro::Task<std::optional<QString>> pickSaveFile(FileSaveRequest) override { co_return std::nullopt; }
+};
+
+// The dialog on the application's own document actions, picking through the platform's
+// image picker; uploads take 40 ms each and note how many run at once.
+class DeviceReceiptDialogTest : public ReceiptDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        ReceiptDialogTest::SetUp();
+        DispatchDocumentActions::install(std::make_unique<DeviceDispatchDocumentActions>());
+    }
+    void installSlowUploads()
+    {
+        state->dispatchNeighbours.uploadTraceEvidence = [this](QString path, QString type, QString objectId,
+                                                              QString objectType) -> QCoro::Task<QString> {
+            ++running;
+            maxRunning = qMax(maxRunning, running);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(40));
+            --running;
+            uploads.append({path, type, objectId, objectType});
+            co_return QStringLiteral("fac/dispatch/") + objectId + QLatin1Char('/') + QFileInfo(path).fileName();
+        };
+    }
+    ScriptedFilePicker &picker() { return ScriptedFilePicker::installed(); }
+
+    int running = 0;
+    int maxRunning = 0;
+};
+
+} // namespace
+
+TEST_F(DeviceReceiptDialogTest, PhotosArePickedOnTheImagePickerAndUploadedOneAfterAnother)
+{
+    installSlowUploads();
+    picker().scriptImages({writeImage(QStringLiteral("gate.jpg"), "JPG"), writeImage(QStringLiteral("seal.png"), "PNG"),
+                           writeImage(QStringLiteral("bags.jpg"), "JPG")});
+    auto task = openDialog();
+    auto *photo = part<QPushButton>("receiptPhotoButton");
+    photo->click();
+    EXPECT_FALSE(photo->isEnabled());
+    EXPECT_FALSE(part<QPushButton>("receiptConfirm")->isEnabled());
+    form->uploadPhotos(); // a second run while the first one works starts nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return photo->isEnabled(); }, 5000));
+    ASSERT_EQ(picker().calls().size(), 1);
+    EXPECT_EQ(picker().calls().first().kind, QStringLiteral("images"));
+    EXPECT_EQ(picker().calls().first().title, DeviceDispatchDocumentActions::evidencePickerTitle());
+    EXPECT_EQ(picker().calls().first().maxDimension, PickedImages::kMaxDimension);
+    ASSERT_EQ(uploads.size(), 3);
+    EXPECT_EQ(maxRunning, 1);
+    QStringList order;
+    for (const Upload &u : uploads)
+        order << QFileInfo(u.path).fileName() + QLatin1Char(' ') + u.type;
+    EXPECT_EQ(order, (QStringList{"gate.jpg image/jpeg", "seal.png image/png", "bags.jpg image/jpeg"}));
+    EXPECT_EQ(form->uploadedEvidence(),
+              (QStringList{"fac/dispatch/D-1/gate.jpg", "fac/dispatch/D-1/seal.png", "fac/dispatch/D-1/bags.jpg"}));
+    EXPECT_EQ(photo->text(), QStringLiteral("3 evidence photo(s) uploaded"));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("3 evidence file(s) uploaded."));
+    saveSnapshot(window.get(), QStringLiteral("destination_receipt_photos_1200"));
+    ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptConfirm")));
+    EXPECT_EQ(runTask(std::move(task)), std::optional<bool>(false));
+    EXPECT_EQ(rpcCalls(QStringLiteral("receive_dispatch_with_reconciliation")).first().value("p_evidence").toArray(),
+              (QJsonArray{"fac/dispatch/D-1/gate.jpg", "fac/dispatch/D-1/seal.png", "fac/dispatch/D-1/bags.jpg"}));
+}
+
+TEST_F(DeviceReceiptDialogTest, APickedFileThatIsNotAnImageIsRefused)
+{
+    installSlowUploads();
+    picker().scriptImages({writeText(QStringLiteral("gate.jpg"))});
+    auto task = openDialog();
+    ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptPhotoButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !shownNotice(window.get()).isEmpty(); }, 5000));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("gate.jpg is not a photo (JPEG, PNG or another image)."));
+    EXPECT_EQ(shownNoticeTone(window.get()), int(AppSnackBar::Tone::error));
+    EXPECT_TRUE(uploads.isEmpty());
+    EXPECT_TRUE(form->uploadedEvidence().isEmpty());
+    EXPECT_TRUE(part<QPushButton>("receiptPhotoButton")->isEnabled());
+    EXPECT_EQ(part<QPushButton>("receiptPhotoButton")->text(), QStringLiteral("Upload receipt evidence photo"));
+    ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptCancel")));
+    EXPECT_FALSE(runTask(std::move(task)));
+}
+
+TEST_F(DeviceReceiptDialogTest, ACancelledOrFailedPickLeavesTheButtonUsable)
+{
+    installSlowUploads();
+    auto task = openDialog();
+    auto *photo = part<QPushButton>("receiptPhotoButton");
+    ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptPhotoButton"))); // nothing scripted: cancelled
+    settle();
+    EXPECT_EQ(picker().calls().size(), 1);
+    EXPECT_TRUE(photo->isEnabled());
+    EXPECT_TRUE(shownNotice(window.get()).isEmpty());
+
+    PlatformRegistry::install<FilePicker>(std::make_unique<ReceiptFailingPicker>());
+    ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptPhotoButton")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !shownNotice(window.get()).isEmpty(); }, 5000));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("The photo could not be read."));
+    EXPECT_EQ(shownNoticeTone(window.get()), int(AppSnackBar::Tone::error));
+    EXPECT_TRUE(photo->isEnabled());
+    EXPECT_TRUE(part<QPushButton>("receiptConfirm")->isEnabled());
+    EXPECT_TRUE(uploads.isEmpty());
+    ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptCancel")));
+    EXPECT_FALSE(runTask(std::move(task)));
+}
+
+TEST_F(DeviceReceiptDialogTest, WithoutTheEvidenceUploadThePickerStaysClosed)
+{
+    state->dispatchNeighbours.uploadTraceEvidence = nullptr;
+    picker().scriptImages({writeImage(QStringLiteral("gate.jpg"), "JPG")});
+    auto task = openDialog();
+    ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptPhotoButton")));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Evidence photo upload is not available in this build."));
+    EXPECT_EQ(shownNoticeTone(window.get()), int(AppSnackBar::Tone::warning));
+    EXPECT_TRUE(picker().calls().isEmpty());
+    EXPECT_TRUE(part<QPushButton>("receiptPhotoButton")->isEnabled());
     ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptCancel")));
     EXPECT_FALSE(runTask(std::move(task)));
 }

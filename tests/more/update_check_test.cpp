@@ -125,6 +125,18 @@ TEST_F(UpdateFeedTest, ReadsColumnsWithTheirDefaultsAndTruncatesARealSize)
     EXPECT_EQ(result.status, UpdateCheckStatus::criticalUpdateRequired);
 }
 
+TEST_F(UpdateFeedTest, ASizeNoWholeNumberCanHoldIsAbsent)
+{
+    for (const double size : {1e19, -1e19, 1e300}) {
+        m_backend.table("app_versions").clear();
+        m_backend.table("app_versions").insert(QJsonObject{{"platform", "windows"}, {"is_active", true}, {"file_size_bytes", size}});
+        const UpdateCheckResult result = runTask(serviceInstalledAt(0)->checkForUpdates());
+        ASSERT_TRUE(result.release.has_value()) << size;
+        EXPECT_FALSE(result.release->fileSizeBytes.has_value()) << size << " read as " << result.release->fileSizeBytes.value_or(0);
+        EXPECT_TRUE(result.release->formattedSize().isEmpty());
+    }
+}
+
 TEST_F(UpdateFeedTest, PackageInfoFailureFallsBackToVersionOneBuildOne)
 {
     LogCapture log;

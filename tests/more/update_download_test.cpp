@@ -200,4 +200,19 @@ TEST(UpdateDownloadRules, TheInstallerIsSavedUnderItsBareFileName)
             << c.given;
 }
 
+TEST(UpdateDownloadRules, NamesWindowsWouldReadOtherwiseGiveTheDefaultName)
+{
+    // A drive or stream colon, a NUL and trailing dots or blanks (which Windows drops, so
+    // the file saved is not the file named) never reach the disk.
+    const QString fallback = QStringLiteral("duvevor_kavendu_windows_setup.exe");
+    QStringList refused{QStringLiteral("C:setup.exe"), QStringLiteral("setup.exe:payload"), QStringLiteral("setup.exe."),
+                        QStringLiteral("setup.exe.."), QStringLiteral("dir/setup.exe. "), QStringLiteral("...")};
+    refused << QStringLiteral("setup.exe") + QChar(0) + QStringLiteral(".txt");
+    for (const QString &name : refused)
+        EXPECT_EQ(AppUpdateService::safeInstallerFileName(name), fallback) << name.toStdString();
+    EXPECT_EQ(AppUpdateService::safeInstallerFileName(QStringLiteral("kavendu-1.2.0.exe")), QStringLiteral("kavendu-1.2.0.exe"));
+    // Blanks around the name are cut off, so the name saved is the name checked.
+    EXPECT_EQ(AppUpdateService::safeInstallerFileName(QStringLiteral(" setup.exe \t")), QStringLiteral("setup.exe"));
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 #include "services/app_state.h"
 #include "services/isar_database.h"
 #include "services/isar_service.h"
+#include "services/outbox_carry.h"
 #include "support/test_environment.h"
 
 #include <QtCore/QDir>
@@ -330,6 +331,158 @@ TEST_F(StoreTest, ClearLocalUserCacheKeepsSyncLogsAndOutbox)
     EXPECT_EQ(runTask(s.getSyncLogsForUser(QStringLiteral("+1"))).size(), 1);
     EXPECT_TRUE(runTask(s.getSyncLogsForUser(QStringLiteral("1"))).isEmpty());
     EXPECT_EQ(s.database()->count<OutboxEvent>(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Permission bits as chmod writes them (0600, 0755).
+int modeOf(const QString &path)
+{
+    const QFileDevice::Permissions p = QFile::permissions(path);
+    int mode = 0;
+    const std::pair<QFileDevice::Permission, int> bits[] = {
+        {QFileDevice::ReadOwner, 0400}, {QFileDevice::WriteOwner, 0200}, {QFileDevice::ExeOwner, 0100},
+        {QFileDevice::ReadGroup, 040},  {QFileDevice::WriteGroup, 020},  {QFileDevice::ExeGroup, 010},
+        {QFileDevice::ReadOther, 04},   {QFileDevice::WriteOther, 02},   {QFileDevice::ExeOther, 01}};
+    for (const auto &[flag, bit] : bits) {
+        if (p.testFlag(flag))
+            mode |= bit;
+    }
+    return mode;
+}
+
+TEST_F(StoreTest, StoreFolderAndFilesAreTheOwnersAlone)
+{
+    IsarService &s = open();
+    ASSERT_TRUE(runTask(s.saveOutboxEvent(event(QStringLiteral("+1"), QStringLiteral("P1"), 9))));
+    const QString path = s.storePath();
+    EXPECT_EQ(modeOf(m_dir), 0700);
+    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+        EXPECT_EQ(modeOf(file), 0600) << file.toStdString();
+    }
+}
+
+TEST_F(StoreTest, WiderPermissionsOfAnExistingStoreAreTightenedAtStart)
+{
+    {
+        IsarService first(m_dir);
+        runTask(first.init());
+        ASSERT_TRUE(runTask(first.saveOutboxEvent(event(QStringLiteral("+1"), QStringLiteral("P1"), 9))));
+    }
+    // As an older build left them: world-readable files in a world-readable folder.
+    const QFileDevice::Permissions wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::ReadOther;
+    const QString path = QDir(m_dir).filePath(IsarService::storeFileName());
+    QFile::setPermissions(m_dir, wide | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    QFile::setPermissions(path, wide);
+    QFile::setPermissions(path + QStringLiteral("-wal"), wide);
+    QFile sideFile(QDir(m_dir).filePath(QStringLiteral("default-damaged-20260101-000000-000.db")));
+    ASSERT_TRUE(sideFile.open(QIODevice::WriteOnly));
+    sideFile.close();
+    QFile::setPermissions(sideFile.fileName(), wide);
+
+    IsarService &s = open();
+    EXPECT_EQ(runTask(s.getPendingOutboxEventsForUser(QStringLiteral("+1"))).size(), 1);
+    EXPECT_EQ(modeOf(m_dir), 0700);
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(modeOf(path + QStringLiteral("-wal")), 0600);
+    EXPECT_EQ(modeOf(sideFile.fileName()), 0600) << "a damaged copy holds the same records";
+}
+
+} // namespace
+
+namespace {
+
+struct ResetKillCase {
+    const char *step;      // where the reset's process ends
+    bool otherRecordsKept; // the old store files were still there
+};
+
+class ResetKillTest : public StoreTest, public ::testing::WithParamInterface<ResetKillCase>
+{
+};
+
+TEST_P(ResetKillTest, AKillDuringAResetThatDeletesTheFilesLosesNoQueuedEvent)
+{
+    const ResetKillCase c = GetParam();
+    const QString dir = m_dir;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Child: a store whose clearing fails (a table is gone), so the reset must delete the
+        // files and make them anew; the process ends at the given step.
+        IsarService s(dir);
+        auto opening = s.init();
+        OutboxEvent a = event(QStringLiteral("+1"), QStringLiteral("A"), 9);
+        OutboxEvent b = event(QStringLiteral("+1"), QStringLiteral("B"), 10);
+        auto savedA = s.saveOutboxEvent(a);
+        auto savedB = s.saveOutboxEvent(b);
+        auto savedPlot = s.savePlot(plot(QStringLiteral("P1"), QStringLiteral("+1")));
+        execSql(s.storePath(), "DROP TABLE AgrovetRepayment");
+        const std::string stop = c.step;
+        s.setResetCheckpoint([stop](const char *step) {
+            if (stop == step)
+                _exit(0);
+        });
+        auto reset = s.resetDatabase();
+        _exit(2); // the step was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the reset reached " << c.step;
+
+    IsarService &s = open();
+    const QList<OutboxEvent> events = runTask(s.getPendingOutboxEventsForUser(QStringLiteral("+1")));
+    ASSERT_EQ(events.size(), 2) << "stopped at " << c.step;
+    EXPECT_EQ(events[0].recordId.value(), QStringLiteral("A"));
+    EXPECT_EQ(events[1].recordId.value(), QStringLiteral("B"));
+    EXPECT_EQ(s.database()->count<Plot>(), c.otherRecordsKept ? 1 : 0);
+    EXPECT_FALSE(QFile::exists(QDir(m_dir).filePath(QStringLiteral("pending-outbox.carry"))))
+        << "the side file goes once the store holds the events";
+    // Opening again adds nothing twice.
+    m_service = std::make_unique<IsarService>(m_dir);
+    EXPECT_EQ(runTask(open().getPendingOutboxEventsForUser(QStringLiteral("+1"))).size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ResetKillTest,
+                         ::testing::Values(ResetKillCase{"outboxKeptAside", true}, ResetKillCase{"filesDeleted", false}),
+                         [](const ::testing::TestParamInfo<ResetKillCase> &info) { return std::string(info.param.step); });
+
+TEST_F(StoreTest, ResetThatDeletesTheFilesKeepsTheQueueAndLeavesNoSideFile)
+{
+    IsarService &s = open();
+    ASSERT_TRUE(runTask(s.saveOutboxEvent(event(QStringLiteral("+1"), QStringLiteral("A"), 9))));
+    ASSERT_TRUE(runTask(s.savePlot(plot(QStringLiteral("P1"), QStringLiteral("+1")))));
+    execSql(s.storePath(), "DROP TABLE AgrovetRepayment");
+    runTask(s.resetDatabase());
+    ASSERT_TRUE(s.initialized());
+    EXPECT_EQ(runTask(s.getPendingOutboxEventsForUser(QStringLiteral("+1"))).size(), 1);
+    EXPECT_EQ(s.database()->count<Plot>(), 0);
+    EXPECT_EQ(s.database()->count<AgrovetStore>(), 4) << "seeded again";
+    EXPECT_FALSE(QFile::exists(QDir(m_dir).filePath(QStringLiteral("pending-outbox.carry"))));
+}
+
+TEST(OutboxCarryFile, ReadsOnlyWholeUnchangedFiles)
+{
+    const QList<RawRecord> records{{7, QByteArray("abc")}, {9, QByteArray()}, {-1, QByteArray(300, 'x')}};
+    const QByteArray bytes = OutboxCarry::encode(records);
+    const std::optional<QList<RawRecord>> back = OutboxCarry::decode(bytes);
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(back->at(i).id, records[i].id);
+        EXPECT_EQ(back->at(i).bytes, records[i].bytes);
+    }
+    for (qsizetype cut = 0; cut < bytes.size(); ++cut)
+        EXPECT_FALSE(OutboxCarry::decode(bytes.left(cut)).has_value()) << cut;
+    QByteArray flipped = bytes;
+    flipped[12] = char(flipped[12] ^ 1);
+    EXPECT_FALSE(OutboxCarry::decode(flipped).has_value());
+    EXPECT_TRUE(OutboxCarry::decode(OutboxCarry::encode({})).value().isEmpty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -336,3 +337,63 @@ TEST(RecordCodecErrors, RequiredPropertyNeverSetIsRefusedByName)
 }
 
 } // namespace
+
+namespace {
+
+qint64 storedMicros(const QByteArray &syncLogBytes)
+{
+    qint64 v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | quint8(syncLogBytes.at(5 + i));
+    return v;
+}
+
+QByteArray withStoredMicros(QByteArray syncLogBytes, qint64 micros)
+{
+    for (int i = 0; i < 8; ++i)
+        syncLogBytes[5 + i] = char((quint64(micros) >> (8 * i)) & 0xFF);
+    return syncLogBytes;
+}
+
+} // namespace
+
+TEST(RecordCodecDates, ExtremeStoredDatesSurviveReencoding)
+{
+    SyncLog base;
+    base.message = QStringLiteral("m");
+    base.timestamp = msAfterEpoch(0);
+    const QByteArray bytes = encodeRecord(base);
+    // The smallest stored values above the "absent" marker decode to a millisecond below
+    // them; written again they must not run past the range of the slot.
+    const qint64 extremes[] = {std::numeric_limits<qint64>::min() + 1, std::numeric_limits<qint64>::min() + 999,
+                               std::numeric_limits<qint64>::max(), -1, 1};
+    for (const qint64 micros : extremes) {
+        SyncLog first;
+        decodeRecord(withStoredMicros(bytes, micros), first);
+        const QByteArray again = encodeRecord(first);
+        const qint64 written = storedMicros(again);
+        EXPECT_NE(written, std::numeric_limits<qint64>::min()) << micros << ": a present date never reads as absent";
+        const quint64 distance = written > micros ? quint64(written) - quint64(micros) : quint64(micros) - quint64(written);
+        EXPECT_LT(distance, 1000u) << micros << " came back as " << written;
+        SyncLog second;
+        decodeRecord(again, second);
+        EXPECT_EQ(second.timestamp.value(), first.timestamp.value()) << micros;
+    }
+}
+
+TEST(RecordCodecDates, DatesBeyondTheSlotAreClampedNotWrapped)
+{
+    SyncLog far;
+    far.message = QStringLiteral("m");
+    far.timestamp = QDateTime(QDate(300000, 1, 1), QTime(0, 0), Qt::UTC);
+    SyncLog read;
+    decodeRecord(encodeRecord(far), read);
+    EXPECT_GT(read.timestamp.value(), QDateTime(QDate(294000, 1, 1), QTime(0, 0), Qt::UTC))
+        << "the far future stays in the future: " << read.timestamp.value().toString(Qt::ISODate).toStdString();
+
+    SyncLog past;
+    past.message = QStringLiteral("m");
+    past.timestamp = QDateTime(QDate(-300000, 1, 1), QTime(0, 0), Qt::UTC);
+    decodeRecord(encodeRecord(past), read);
+    EXPECT_LT(read.timestamp.value(), QDateTime(QDate(-290000, 1, 1), QTime(0, 0), Qt::UTC));
+}

@@ -84,6 +84,61 @@ TEST_F(SyncRestartTest, AKilledRunLosesNoEventAndNoAcceptedWriteIsAppliedTwice)
     EXPECT_TRUE(stored().isEmpty());
 }
 
+TEST_F(SyncRestartTest, ACreditRequestAppliedBeforeAKillIsNotInsertedAgain)
+{
+    FakeTable &financing = m_backend.table(QStringLiteral("agrovet_input_financing"));
+    m_backend.table(QStringLiteral("farmer_kyc_profiles")).setKey({QStringLiteral("user_phone")});
+    queue(QStringLiteral("AgrovetInputFinancing"), QStringLiteral("FIN-7"), QStringLiteral("CREATE"),
+          {{QStringLiteral("farmer_phone"), kSyncPhone}, {QStringLiteral("item_name"), QStringLiteral("DAP 50kg")},
+           {QStringLiteral("total_cost"), 3500}});
+    const QString operationId = QJsonDocument::fromJson(stored().first().serializedData.value().toUtf8())
+                                    .object()
+                                    .value(QStringLiteral("client_operation_id"))
+                                    .toString();
+    EXPECT_TRUE(operationId.startsWith(QLatin1String("credit-"))) << operationId.toStdString();
+    state.reset();
+    store.reset(); // the child opens the same file
+
+    // The backend applies the insert, but its answer is held back until after the kill.
+    FakeReply held;
+    held.delayMs = 5000;
+    m_backend.failNext(held, QStringLiteral("/rest/v1/agrovet_input_financing"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kStoreVar), tempPath(QStringLiteral("store")));
+    env.insert(QLatin1String(kUrlVar), m_backend.url());
+    env.insert(QLatin1String(kKeyVar), m_backend.anonKey());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=SyncRestartChild.DISABLED_RunsTheQueueUntilKilled")});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    ASSERT_TRUE(spinUntil([&] { return !financing.rows().isEmpty() || child.state() == QProcess::NotRunning; }, 30000));
+    child.kill();
+    ASSERT_TRUE(spinUntil([&] { return child.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_EQ(financing.rows().size(), 1) << "the backend holds the request once";
+
+    store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
+    runTask(store->init());
+    ASSERT_EQ(stored().size(), 1) << "the unconfirmed event is still queued";
+    state = AppState::createDetached();
+    state->localStore = store.get();
+    state->sessionPhone = kSyncPhone;
+    state->isOnline = true;
+    signInToBackend();
+    runSync();
+
+    EXPECT_TRUE(stored().isEmpty()) << "the replay is accepted";
+    ASSERT_EQ(financing.rows().size(), 1) << "the replay of the applied request added no second row";
+    EXPECT_EQ(financing.rows().first().value(QStringLiteral("client_operation_id")).toString(), operationId);
+    const QList<FakeRequest> sent = m_backend.requestsTo(QStringLiteral("/rest/v1/agrovet_input_financing"));
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_TRUE(sent.last().query.contains("on_conflict=client_operation_id")) << sent.last().query.constData();
+    EXPECT_TRUE(sent.last().header("prefer").contains("resolution=ignore-duplicates"));
+}
+
 // Runs in the child process only (started by the test above).
 class SyncRestartChild : public PlatformFixture
 {

@@ -1,5 +1,6 @@
 #include "platform/platform_registry.h"
 #include "platform/secure_store.h"
+#include "services/phone_text.h"
 #include "services/sync/cloud_restore.h"
 #include "support/log_capture.h"
 #include "sync_fixture.h"
@@ -217,6 +218,52 @@ TEST_F(RestoreTest, EvidenceWithTheHighestSortOrderBecomesThePhoto)
     EXPECT_TRUE(evidence.first().query.contains("order=sort_order.desc.nullslast"));
 }
 
+TEST_F(RestoreTest, BagCountsNoWholeNumberCanHoldAreAbsent)
+{
+    table("harvest_batches").insert({{QStringLiteral("batch_id"), QStringLiteral("B-1")},
+                                     {QStringLiteral("farmer_phone"), kSyncPhone},
+                                     {QStringLiteral("bags"), 1e19},
+                                     {QStringLiteral("full_bag_count"), 1e300}});
+    table("harvest_batches").insert({{QStringLiteral("batch_id"), QStringLiteral("B-2")},
+                                     {QStringLiteral("farmer_phone"), kSyncPhone},
+                                     {QStringLiteral("bags"), 7},
+                                     {QStringLiteral("full_bag_count"), 6}});
+
+    runTask(state->restoreUserDataFromCloud(kSyncPhone));
+
+    const QVariantMap b1 = byId(state->harvestBatches, QStringLiteral("B-1"));
+    EXPECT_EQ(b1.value(QStringLiteral("bags")).toLongLong(), 1) << "the default count, as for a missing one";
+    EXPECT_FALSE(b1.contains(QStringLiteral("fullBagCount")));
+    const QVariantMap b2 = byId(state->harvestBatches, QStringLiteral("B-2"));
+    EXPECT_EQ(b2.value(QStringLiteral("bags")).toLongLong(), 7);
+    EXPECT_EQ(b2.value(QStringLiteral("fullBagCount")).toLongLong(), 6);
+    bool found = false;
+    for (const HarvestBatch &b : runTask(store->getHarvestBatchesForUser(kSyncPhone))) {
+        if (b.batchId.value() != QLatin1String("B-1"))
+            continue;
+        found = true;
+        EXPECT_EQ(b.bags.value(), 1);
+        EXPECT_FALSE(b.fullBagCount.has_value());
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(RestoreTest, EvidencePathLeavingItsBucketIsSkippedAlone)
+{
+    table("activity_items").insert({{QStringLiteral("activity_id"), QStringLiteral("A-1")},
+                                    {QStringLiteral("farmer_phone"), kSyncPhone},
+                                    {QStringLiteral("photo_path"), QStringLiteral("/local/a.jpg")}});
+    m_backend.objects().insert(QStringLiteral("activity-images/e/high.jpg"), "high");
+    table("activity_evidence").insert({{QStringLiteral("activity_id"), QStringLiteral("A-1")}, {QStringLiteral("storage_path"), QStringLiteral("e/high.jpg")}, {QStringLiteral("sort_order"), 3}});
+    table("activity_evidence").insert({{QStringLiteral("activity_id"), QStringLiteral("A-1")}, {QStringLiteral("storage_path"), QStringLiteral("../kyc-documents/id_front.jpg")}, {QStringLiteral("sort_order"), 9}});
+
+    runTask(state->restoreUserDataFromCloud(kSyncPhone));
+
+    EXPECT_TRUE(byId(state->activities, QStringLiteral("A-1")).value(QStringLiteral("photoPath")).toString().contains(QStringLiteral("e/high.jpg")));
+    for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/storage/v1/object/sign")))
+        EXPECT_FALSE(r.path.contains(QLatin1String(".."))) << r.path.toStdString();
+}
+
 TEST_F(RestoreTest, WithoutABackendSessionForThePhoneNoEvidenceIsRead)
 {
     state->sessionPhone = QStringLiteral("+254700000123");
@@ -286,6 +333,20 @@ TEST(PhoneVariationsFallback, KenyanNumberSpellings)
     EXPECT_EQ(CloudRestore::fallbackPhoneVariations(QStringLiteral("0712 345 678")),
               (QStringList{QStringLiteral("0712 345 678"), QStringLiteral("+254712345678"), QStringLiteral("254712345678"),
                            QStringLiteral("0712345678"), QStringLiteral("712345678")}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PhoneVariationsFallback, NoSpellingBelongsToAnotherAccount)
+{
+    // The nine-digit local part of +254252123456 would read as the Somali +252123456.
+    const QStringList got = CloudRestore::fallbackPhoneVariations(QStringLiteral("0252123456"));
+    EXPECT_FALSE(got.contains(QStringLiteral("252123456"))) << got.join(',').toStdString();
+    for (const QString &spelling : got)
+        EXPECT_EQ(PhoneText::normalize(spelling), QStringLiteral("+254252123456")) << spelling.toStdString();
+    EXPECT_TRUE(CloudRestore::fallbackPhoneVariations(QStringLiteral("0")).isEmpty()) << "\"0\" is not a phone";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "support/log_capture.h"
 #include "sync_fixture.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -179,6 +180,26 @@ INSTANTIATE_TEST_SUITE_P(
                       CreditCase{"sameCodeOtherMessage", 400, "P0001", "credit limit exceeded", false, false, false},
                       CreditCase{"otherCodeSameMessage", 400, "23514", kCoopMessage, false, false, false}),
     [](const ::testing::TestParamInfo<CreditCase> &info) { return std::string(info.param.name); });
+
+TEST_F(SyncEngineTest, CreditEventQueuedWithoutAnOperationIdIsStillReplayedOnce)
+{
+    // An event stored by an older build: no operation id in its payload. The backend takes
+    // the request, then the run fails on the next call, so the event is replayed later.
+    m_backend.table(QStringLiteral("farmer_kyc_profiles")).setKey({QStringLiteral("user_phone")});
+    storeRaw(kSyncPhone, QStringLiteral("AgrovetInputFinancing"), QStringLiteral("FIN-3"),
+             QStringLiteral("{\"farmer_phone\":\"+254712345678\",\"item_name\":\"CAN\"}"));
+    m_backend.failNext(FakeReply::json(500, pgError(QStringLiteral("XX000"), QStringLiteral("busy"))),
+                       QStringLiteral("/rest/v1/farmer_kyc_profiles"));
+    runSync();
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(stored().first().attempts, 1);
+    runSync();
+
+    EXPECT_TRUE(stored().isEmpty());
+    const QList<QJsonObject> rows = m_backend.table(QStringLiteral("agrovet_input_financing")).rows();
+    ASSERT_EQ(rows.size(), 1) << "both replays named the same operation";
+    EXPECT_TRUE(rows.first().value(QStringLiteral("client_operation_id")).toString().startsWith(QLatin1String("credit-FIN-3-")));
+}
 
 TEST_F(SyncEngineTest, OfflineRunSendsNothingAndIsDeferred)
 {
@@ -516,6 +537,36 @@ TEST_F(SyncEngineTest, LocalIdentityDocumentsAreUploadedAndTheRowsCarryTheirAddr
     EXPECT_TRUE(kyc.value(QStringLiteral("id_back_url")).toString().contains(QStringLiteral("id_back_")));
     EXPECT_EQ(kyc.value(QStringLiteral("deed_document_url")).toString(), QStringLiteral("https://files.example/deed.pdf"));
     EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(SyncEngineTest, UploadedDocumentNamesTakeTheExtensionOfTheFileNameOnly)
+{
+    m_backend.table(QStringLiteral("farmer_kyc_profiles")).setKey({QStringLiteral("user_phone")});
+    m_backend.table(QStringLiteral("profiles")).setKey({QStringLiteral("phone")});
+    // A "." in a folder name is no extension of the file inside it.
+    ASSERT_TRUE(QDir().mkpath(tempPath(QStringLiteral("scans.2026/v1.2"))));
+    const QString front = tempPath(QStringLiteral("scans.2026/v1.2/front"));
+    const QString back = tempPath(QStringLiteral("scans.2026/v1.2/back.png"));
+    const QString deed = tempPath(QStringLiteral("scans.2026/title"));
+    for (const QString &path : {front, back, deed}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("bytes");
+    }
+    queue(QStringLiteral("FarmerProfile"), kSyncPhone, QStringLiteral("UPDATE"),
+          {{QStringLiteral("phone"), kSyncPhone},
+           {QStringLiteral("id_document_path"), front + QLatin1Char('|') + back},
+           {QStringLiteral("deed_document_path"), deed},
+           {QStringLiteral("kyc_status"), QStringLiteral("Pending Audit")}});
+
+    runSync();
+
+    const QString stem = kSyncPhone + QLatin1Char('_') + QString::number(clock().msecsSinceEpoch());
+    const QStringList objects = m_backend.objects().keys();
+    EXPECT_EQ(objects, (QStringList{QStringLiteral("kyc-documents/deed_") + stem + QStringLiteral(".pdf"),
+                                    QStringLiteral("kyc-documents/id_back_") + stem + QStringLiteral(".png"),
+                                    QStringLiteral("kyc-documents/id_front_") + stem + QStringLiteral(".jpg")}))
+        << objects.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(SyncEngineTest, ADocumentThatCannotBeUploadedKeepsTheProfileQueuedAndNoPathLeaves)

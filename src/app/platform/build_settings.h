@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QtGlobal>
 
 // Settings fixed when the program is built (CMake cache variables). Each one can be
 // overridden at run time by the environment variable of the same name, so tests and
@@ -30,5 +31,11 @@ int probeDnsPort();
 QString probePublicHost();
 int probeConnectTimeoutMs();
 int probeLookupTimeoutMs();
+
+// Limits of one backend request: its overall deadline (the idle time-out restarts with
+// every byte), the largest reply body and the largest realtime message that is read.
+qint64 requestDeadlineMs();
+qint64 maxReplyBodyBytes();
+qint64 maxRealtimeFrameBytes();
 
 } // namespace BuildSettings

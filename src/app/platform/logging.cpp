@@ -31,6 +31,34 @@ const QString kSecretFields = QStringLiteral(
     "pin|new_pin|old_pin|p_pin|pin_hash|p_pin_hash|salt|pin_salt|otp|p_otp|otp_code|"
     "pickup_code|p_pickup_code|verification_code|p_code|sms_code");
 
+bool isAllDigits(const QString &text)
+{
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+// The pattern rules need well-formed text: one unpaired surrogate makes every regular
+// expression refuse the whole line (and the line would pass unredacted). Each unpaired
+// half becomes U+FFFD first, so the rules always run.
+QString withoutLoneSurrogates(const QString &line)
+{
+    QString out = line;
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && out.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
 void writeLine(const QString &line)
 {
     LogState &s = state();
@@ -77,7 +105,9 @@ void setSink(std::function<void(const QString &)> sink)
 
 void registerSecret(const QString &value)
 {
-    const QString v = value.trimmed();
+    // Well-formed like the lines it is looked for in (a pattern of broken text would match
+    // nothing and only warn, from inside the message handler).
+    const QString v = withoutLoneSurrogates(value.trimmed());
     if (v.isEmpty())
         return;
     LogState &s = state();
@@ -107,7 +137,7 @@ QString redact(const QString &line)
     static const QRegularExpression jwt(QStringLiteral("\\beyJ[A-Za-z0-9_-]{5,}\\.[A-Za-z0-9_-]+\\.[A-Za-z0-9_-]*"));
     static const QRegularExpression publishable(QStringLiteral("\\bsb_(?:publishable|secret)_[A-Za-z0-9_-]+"));
 
-    QString out = line;
+    QString out = withoutLoneSurrogates(line);
     QSet<QString> secrets;
     {
         LogState &s = state();
@@ -115,7 +145,12 @@ QString redact(const QString &line)
         secrets = s.secrets;
     }
     for (const QString &secret : std::as_const(secrets)) {
-        if (secret.size() >= 4) {
+        if (secret.size() >= 4 && isAllDigits(secret)) {
+            // A code or PIN stands alone: the same digits inside a longer number (a phone,
+            // an amount, an id) are that number, not the secret.
+            const QRegularExpression standalone(QStringLiteral("(?<![0-9])%1(?![0-9])").arg(secret));
+            out.replace(standalone, kMask);
+        } else if (secret.size() >= 4) {
             out.replace(secret, kMask);
         } else {
             const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(secret)));

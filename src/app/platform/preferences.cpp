@@ -1,5 +1,8 @@
 #include "platform/preferences.h"
 
+#include "platform/private_files.h"
+
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 
@@ -53,15 +56,27 @@ std::optional<qint64> Preferences::integer(const QString &key) const
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
+namespace {
+
+// The preferences name remembered accounts and their phones: the folder and the file are
+// the owner's alone. The file exists (private) before QSettings first writes it, and its
+// rewrites keep the permissions of the file they replace.
+QString privatePreferencesFile(const QString &iniPath)
+{
+    PrivateFiles::ensureDirectory(QFileInfo(iniPath).absolutePath());
+    PrivateFiles::ensureFile(iniPath);
+    return iniPath;
+}
+
+} // namespace
+
 SettingsPreferences::SettingsPreferences()
-    : m_settings(std::make_unique<QSettings>(
-          QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/preferences.ini"),
-          QSettings::IniFormat))
+    : SettingsPreferences(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/preferences.ini"))
 {
 }
 
 SettingsPreferences::SettingsPreferences(const QString &iniPath)
-    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+    : m_settings(std::make_unique<QSettings>(privatePreferencesFile(iniPath), QSettings::IniFormat))
 {
 }
 

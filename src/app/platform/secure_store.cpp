@@ -1,5 +1,7 @@
 #include "platform/secure_store.h"
 
+#include "platform/private_files.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
@@ -86,23 +88,34 @@ EncryptedFileSecureStore::EncryptedFileSecureStore(QString directory)
 
 QByteArray EncryptedFileSecureStore::fileKey()
 {
-    QDir().mkpath(m_directory);
+    PrivateFiles::ensureDirectory(m_directory);
     const QString path = m_directory + QStringLiteral("/secure_store.key");
     QFile file(path);
     if (file.exists()) {
+        PrivateFiles::restrictFile(path);
         if (!file.open(QIODevice::ReadOnly))
             throw SecureStoreError("secure store key cannot be read");
         const QByteArray key = file.readAll();
-        if (key.size() != kKeyBytes)
+        file.close();
+        if (key.size() == kKeyBytes)
+            return key;
+        // An empty or short key is what a crash between creating the file and writing it
+        // left (older builds wrote it in place). Nothing was sealed with it while no sealed
+        // file exists, so a new key loses nothing; beside a sealed file it stays an error.
+        if (QFile::exists(m_directory + QStringLiteral("/secure_store.bin")))
             throw SecureStoreError("secure store key is damaged");
-        return key;
+        qCWarning(lcSecureStore, "[SecureStore] an unfinished key file was replaced");
     }
+    // Written whole to a temporary file, then renamed into place: a crash leaves either no
+    // key file or a complete one.
     const QByteArray key = randomBytes(kKeyBytes);
-    if (!file.open(QIODevice::WriteOnly))
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
         throw SecureStoreError("secure store key cannot be created");
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(key);
-    file.close();
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (out.write(key) != key.size() || !out.commit())
+        throw SecureStoreError("secure store key cannot be created");
+    PrivateFiles::restrictFile(path);
     return key;
 }
 
@@ -112,6 +125,8 @@ void EncryptedFileSecureStore::load()
         return;
     QFile file(m_directory + QStringLiteral("/secure_store.bin"));
     if (file.exists()) {
+        PrivateFiles::ensureDirectory(m_directory);
+        PrivateFiles::restrictFile(file.fileName());
         if (!file.open(QIODevice::ReadOnly))
             throw SecureStoreError("secure store file cannot be read");
         const QJsonObject object = QJsonDocument::fromJson(open(fileKey(), file.readAll())).object();
@@ -134,6 +149,7 @@ void EncryptedFileSecureStore::save()
     file.write(sealed);
     if (!file.commit())
         throw SecureStoreError("secure store file cannot be written");
+    PrivateFiles::restrictFile(m_directory + QStringLiteral("/secure_store.bin"));
 }
 
 std::optional<QString> EncryptedFileSecureStore::readNow(const QString &key)

@@ -11,11 +11,13 @@
 #include "services/state_error.h"
 #include "utils/app_error_handler.h"
 #include "utils/backend_error_kind.h"
+#include "utils/json_numbers.h"
 #include "utils/raw_error.h"
 
 #include <QtCore/QJsonValue>
 
 #include <cmath>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcSignIn, "kavendu.signin")
 
@@ -121,8 +123,11 @@ std::optional<QString> pinReplyMessage(const QJsonObject &reply)
     if (reply.value(QStringLiteral("verified")).toBool(false))
         return std::nullopt;
     if (reply.value(QStringLiteral("locked")).toBool(false)) {
-        const QJsonValue retry = reply.value(QStringLiteral("retry_after_seconds"));
-        const qint64 seconds = retry.isDouble() ? static_cast<qint64>(std::ceil(retry.toDouble())) : 900;
+        // A wait whose minutes no counter holds (or a negative one) reads as absent.
+        constexpr qint64 kLongestWait = qint64(std::numeric_limits<int>::max()) * 60 - 59;
+        const qint64 seconds = JsonNumbers::wholeNumber(reply.value(QStringLiteral("retry_after_seconds")), 0, kLongestWait,
+                                                        JsonNumbers::Rounding::up)
+                                   .value_or(900);
         return QStringLiteral("Account is temporarily locked. Try again in %1 minute(s).").arg(minutesRoundedUp(seconds));
     }
     const QJsonValue remaining = reply.value(QStringLiteral("attempts_remaining"));

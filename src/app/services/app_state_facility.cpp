@@ -1,6 +1,7 @@
 // Facility context: staff workspace access, the active facility with its type and
 // currency, the compliance context, and the helpers every facility operation uses.
 #include "services/app_state.h"
+#include "services/auth/auth_support.h"
 
 #include "l10n/money_format.h"
 #include "platform/clock.h"
@@ -35,13 +36,6 @@ QString describeError(const std::exception_ptr &error)
 }
 
 // Built outside the coroutines: GCC 12 cannot braced-initialise with string literals there.
-QJsonObject oneParam(const char *key, const QString &value)
-{
-    QJsonObject params;
-    params.insert(QLatin1String(key), value);
-    return params;
-}
-
 } // namespace
 
 // ---- Facility-type tests ----
@@ -324,7 +318,7 @@ QCoro::Task<QList<QVariantMap>> AppState::loadMyFacilities()
 
 QCoro::Task<> AppState::selectActiveFacility(QString facilityId)
 {
-    co_await backendRpc(QStringLiteral("select_active_facility"), oneParam("p_facility", facilityId));
+    co_await backendRpc(QStringLiteral("select_active_facility"), AuthSupport::oneParam("p_facility", facilityId));
     workspaceAccessCheckedAt = QDateTime();
     workspaceAccessCheckedPhone.clear();
 

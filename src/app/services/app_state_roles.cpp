@@ -1,6 +1,7 @@
 // Roles and access states: which role the application works in, kept per account in the
 // preferences, and the access states derived from the enrolment status words.
 #include "services/app_state.h"
+#include "services/auth/auth_support.h"
 
 #include "platform/preferences.h"
 #include "services/phone_text.h"
@@ -47,13 +48,6 @@ QCoro::Task<> restoreFromCloudInBackground(AppState *state, QString phone)
 }
 
 // Built outside the coroutines: GCC 12 cannot braced-initialise with string literals there.
-QJsonObject oneParam(const char *key, const QString &value)
-{
-    QJsonObject params;
-    params.insert(QLatin1String(key), value);
-    return params;
-}
-
 } // namespace
 
 std::optional<QVariantMap> AppState::enrollmentForRole(UserRole role) const
@@ -190,7 +184,7 @@ QCoro::Task<bool> AppState::setCurrentRole(UserRole role)
     if (serverChecked) {
         QString failure;
         try {
-            co_await backendRpc(QStringLiteral("select_current_role"), oneParam("p_role", role.name()));
+            co_await backendRpc(QStringLiteral("select_current_role"), AuthSupport::oneParam("p_role", role.name()));
         } catch (const std::exception &error) {
             failure = QString::fromUtf8(error.what());
         } catch (...) {

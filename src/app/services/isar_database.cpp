@@ -45,7 +45,7 @@ constexpr qint64 kRequestIdIdx = 938047444593699200LL;
 constexpr qint64 kStoreIdIdx = 2730892149058446336LL;
 constexpr qint64 kUserPhoneIdx = 3316526513026216960LL;
 
-qint64 micros(const QDateTime &dt) { return dt.toMSecsSinceEpoch() * 1000; }
+qint64 micros(const QDateTime &dt) { return recordMicros(dt); }
 } // namespace
 
 #define KV_TRAITS(Type, Name, Id, Count, HasTs, ...)                                                                   \

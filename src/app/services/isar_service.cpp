@@ -1,6 +1,7 @@
 #include "services/isar_service.h"
 
 #include "platform/clock.h"
+#include "platform/private_files.h"
 #include "services/isar_database.h"
 #include "services/phone_text.h"
 #include "services/record_codec.h"
@@ -92,7 +93,15 @@ void IsarService::openStore()
         throw StoreError("No application data directory");
     if (!QDir().mkpath(dir))
         throw StoreError("Cannot create the directory " + dir.toStdString());
+    // The store holds PIN hash material and national ID numbers: the folder and every file
+    // in it (the store, its journal files, damaged copies) are the owner's alone, also
+    // where an older build left them readable by others.
+    if (!PrivateFiles::ensureDirectory(dir))
+        qCWarning(lcIsar).noquote() << "[Isar] The store folder could not be made private:" << dir;
+    PrivateFiles::restrictFilesIn(dir);
     const QString path = storePath();
+    // Created private before SQLite opens it; its journal files take the store's permissions.
+    PrivateFiles::ensureFile(path);
     try {
         m_database = IsarDatabase::open(path);
     } catch (const StoreError &e) {
@@ -102,8 +111,10 @@ void IsarService::openStore()
         if (aside.isEmpty())
             throw;
         qCWarning(lcIsar).noquote() << "[Isar] Damaged local store moved aside to" << aside << "-" << e.what();
+        PrivateFiles::ensureFile(path);
         m_database = IsarDatabase::open(path);
     }
+    PrivateFiles::restrictFilesIn(dir);
 }
 
 QCoro::Task<> IsarService::init()
@@ -113,6 +124,7 @@ QCoro::Task<> IsarService::init()
     try {
         openStore();
         m_initialized = true;
+        takeBackCarriedOutbox();
     } catch (const std::exception &e) {
         m_database.reset();
         m_initialized = false;

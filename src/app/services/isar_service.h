@@ -86,8 +86,14 @@ public:
     using CategoryMatcher = std::function<bool(const QStringList &storeCategories, const QString &category)>;
     void setCategoryMatcher(CategoryMatcher matcher);
 
-    // Empties every collection and re-seeds the demo data. Pending outbox events are kept.
+    // Empties every collection and re-seeds the demo data. Pending outbox events are kept:
+    // where the store files must be deleted and made anew, the events wait in a side file
+    // (OutboxCarry) until the new store holds them, also across a kill in between.
     QCoro::Task<> resetDatabase();
+    // Called at each step of a reset that deletes the store files ("outboxKeptAside",
+    // "filesDeleted"); tests end the process there.
+    using ResetCheckpoint = std::function<void(const char *step)>;
+    void setResetCheckpoint(ResetCheckpoint checkpoint) { m_resetCheckpoint = std::move(checkpoint); }
 
     // Synchronous core of the operations above (used by the coroutines, the restore's
     // batches and the benchmark).
@@ -103,6 +109,7 @@ public:
 private:
     void openStore();
     void deleteIsarFilesFromDisk();
+    void takeBackCarriedOutbox();
     bool refuseWrite(const char *operation) const;
     template <typename R>
     void upsertByKey(R &record, const char *keyProperty, const QString &key, const char *unreadablePrefix);
@@ -111,4 +118,5 @@ private:
     std::unique_ptr<IsarDatabase> m_database;
     bool m_initialized = false;
     CategoryMatcher m_categoryMatcher;
+    ResetCheckpoint m_resetCheckpoint;
 };

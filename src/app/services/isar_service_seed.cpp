@@ -1,6 +1,7 @@
 // Demo agrovet catalogue and the reset of the whole store.
 #include "services/isar_database.h"
 #include "services/isar_service.h"
+#include "services/outbox_carry.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
@@ -136,6 +137,35 @@ QCoro::Task<> IsarService::seedInitialAgrovetData()
     });
 }
 
+void IsarService::takeBackCarriedOutbox()
+{
+    const QString path = OutboxCarry::pathIn(directory());
+    if (!QFile::exists(path))
+        return;
+    QFile file(path);
+    std::optional<QList<RawRecord>> carried;
+    if (file.open(QIODevice::ReadOnly))
+        carried = OutboxCarry::decode(file.readAll());
+    file.close();
+    if (!carried) {
+        // Left where it is: the events in it are not thrown away on a guess.
+        qCWarning(lcIsar).noquote() << "[Isar] The pending outbox kept aside during a reset is unreadable:" << path;
+        return;
+    }
+    try {
+        // By id: events already in the store (a kill before the files were deleted) are
+        // written over with the same bytes, not added twice.
+        m_database->writeTxn([&] {
+            for (const RawRecord &raw : std::as_const(*carried))
+                m_database->putRaw<OutboxEvent>(raw);
+        });
+    } catch (const std::exception &e) {
+        qCWarning(lcIsar).noquote() << "[Isar] Pending outbox could not be carried over the reset:" << e.what();
+        return;
+    }
+    QFile::remove(path);
+}
+
 void IsarService::deleteIsarFilesFromDisk()
 {
     const QString dir = directory();
@@ -178,8 +208,20 @@ QCoro::Task<> IsarService::resetDatabase()
                 qCWarning(lcIsar).noquote() << "[Isar] Pending outbox could not be read before the reset:"
                                             << readError.what();
             }
+            // On disk before the store files go: a kill from here until the new store holds
+            // the events loses none (the next opening takes them back).
+            if (!pendingOutbox.isEmpty()) {
+                if (OutboxCarry::write(OutboxCarry::pathIn(directory()), pendingOutbox))
+                    pendingOutbox.clear();
+                else
+                    qCWarning(lcIsar).noquote() << "[Isar] Pending outbox could not be kept aside on disk; it is held in memory";
+            }
+            if (m_resetCheckpoint)
+                m_resetCheckpoint("outboxKeptAside");
             m_database.reset();
             deleteIsarFilesFromDisk();
+            if (m_resetCheckpoint)
+                m_resetCheckpoint("filesDeleted");
         }
     }
     m_initialized = false;

@@ -6,6 +6,22 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+qint64 recordMicros(const QDateTime &dt)
+{
+    // Microseconds fill the slot's range at about +-292,000 years; a date beyond it (the
+    // type reaches millions of years) is kept at the nearest end instead of wrapping round.
+    // The smallest value is the "absent" marker, so a present date stops one above it.
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min() + 1;
+    const qint64 ms = dt.toMSecsSinceEpoch();
+    if (ms > kMax / 1000)
+        return kMax;
+    if (ms < kMin / 1000)
+        return kMin;
+    return ms * 1000;
+}
 
 namespace {
 
@@ -190,7 +206,7 @@ void putI64(char *p, qint64 v)
 
 qint64 toMicros(const QDateTime &dt)
 {
-    return dt.toMSecsSinceEpoch() * 1000;
+    return recordMicros(dt);
 }
 
 qsizetype est(const QString &s) { return 3 * s.size() + 3; }

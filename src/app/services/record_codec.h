@@ -78,6 +78,10 @@ const RecordLayout &agrovetCreditRequest();
 const RecordLayout &agrovetRepayment();
 } // namespace RecordLayouts
 
+// A date-time as the slot stores it: microseconds since the epoch, held inside the slot's
+// range (a date beyond it is stored at the nearest end, never wrapped round).
+qint64 recordMicros(const QDateTime &dt);
+
 // Upper bound of the stored size (3 bytes per UTF-16 code unit of every text).
 qsizetype estimateRecordSize(const FarmerProfile &r);
 qsizetype estimateRecordSize(const Plot &r);

@@ -213,14 +213,26 @@ QCoro::Task<> DestinationDispatchReceiptForm::uploadPhotos()
     const QString dispatchId = DispatchFields::text(m_dispatch, QStringLiteral("dispatch_id"));
     const QString objectType = QStringLiteral("dispatch");
     setBusy(true);
-    const QStringList picked = co_await actions.pickImages(this);
+    // A picture the picker cannot prepare fails the pick: the button comes back with the
+    // reason instead of staying disabled.
+    QStringList picked;
+    std::exception_ptr failure;
+    try {
+        picked = co_await actions.pickImages(this);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self)
         co_return;
+    if (failure) {
+        setBusy(false);
+        AppSnackBar::showToned(this, DispatchErrorText::message(failure), AppSnackBar::Tone::error);
+        co_return;
+    }
     if (picked.isEmpty()) {
         setBusy(false);
         co_return;
     }
-    std::exception_ptr failure;
     for (const QString &path : picked) {
         try {
             // The type comes from the file's content, not from what its name claims.

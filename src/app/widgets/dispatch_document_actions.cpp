@@ -31,6 +31,11 @@ std::unique_ptr<DispatchDocumentActions> &installedDocumentActions()
     return actions;
 }
 
+bool documentActionsUnavailable(const DispatchDocumentActions &actions)
+{
+    return dynamic_cast<const UnavailableDispatchDocumentActions *>(&actions) != nullptr;
+}
+
 } // namespace
 
 DispatchDocumentActions &DispatchDocumentActions::current()
@@ -43,6 +48,11 @@ void DispatchDocumentActions::install(std::unique_ptr<DispatchDocumentActions> a
     if (!actions)
         actions = std::make_unique<UnavailableDispatchDocumentActions>();
     installedDocumentActions() = std::move(actions);
+}
+
+bool DispatchDocumentActions::isInstalled()
+{
+    return !documentActionsUnavailable(*installedDocumentActions());
 }
 
 QString DispatchDocumentActions::waybillUnavailableText()

@@ -14,14 +14,11 @@ class QWidget;
 
 // What the dispatch screens need of the document and device layers, in one place: the
 // waybill PDF handed to the document sink, the dispatch QR text and its on-screen QR
-// code, the clipboard and the image picker of the receipt dialog. A build without those
-// layers installs nothing and gets the unavailable set: each `can…` answers false and the
-// screens say "… is not available in this build." instead of acting.
-//
-// Wiring the real layers is one subclass: shareWaybillPdf calls the waybill PDF service's
-// share operation with the request's fields in their order, dispatchQrPayload its QR text
-// rule, createQrView the QR view widget, copyText the clipboard, pickImages the file
-// picker (images, several at once).
+// code, the clipboard and the image picker of the receipt dialog. The application installs
+// DeviceDispatchDocumentActions (widgets/device_dispatch_document_actions.h) at start;
+// tests install doubles. Where nothing is installed the unavailable set answers: each
+// `can…` is false and the screens say "… is not available in this build." instead of
+// acting.
 class DispatchDocumentActions
 {
 public:
@@ -46,6 +43,8 @@ public:
     static DispatchDocumentActions &current();
     // Installs `actions`; null puts the unavailable set back.
     static void install(std::unique_ptr<DispatchDocumentActions> actions);
+    // Whether a set other than the unavailable one is installed.
+    static bool isInstalled();
 
     static QString waybillUnavailableText();
     static QString qrPassUnavailableText();

@@ -3,6 +3,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
@@ -10,6 +11,7 @@
 #include <QtNetwork/QTcpSocket>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -60,10 +62,15 @@ QStringList splitList(const QString &text)
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (quoted) {
+            // Inside parentheses the quoting belongs to the inner list: kept for its split.
             if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+                if (depth > 0)
+                    cur += c;
                 cur += text[++i];
             } else if (c == QLatin1Char('"')) {
                 quoted = false;
+                if (depth > 0)
+                    cur += c;
             } else {
                 cur += c;
             }
@@ -71,6 +78,8 @@ QStringList splitList(const QString &text)
         }
         if (c == QLatin1Char('"')) {
             quoted = wasQuoted = true;
+            if (depth > 0)
+                cur += c;
         } else if (c == QLatin1Char('(')) {
             ++depth;
             cur += c;
@@ -406,8 +415,31 @@ void FakeBackend::write(QTcpSocket *socket, const FakeReply &reply)
     for (const auto &h : reply.headers)
         out += h.first + ": " + h.second + "\r\n";
     const qsizetype declared = reply.fault == FakeReply::Fault::truncate ? reply.body.size() * 2 + 10 : reply.body.size();
-    out += "Content-Length: " + QByteArray::number(declared) + "\r\n\r\n" + reply.body;
-    socket->write(out);
+    if (reply.undeclaredLength)
+        out += "Connection: close\r\n\r\n";
+    else
+        out += "Content-Length: " + QByteArray::number(declared) + "\r\n\r\n";
+    if (reply.trickleMs > 0) {
+        socket->write(out);
+        auto *timer = new QTimer(socket);
+        QPointer<QTcpSocket> guard(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        const QByteArray body = reply.body;
+        connect(timer, &QTimer::timeout, socket, [guard, timer, sent, body] {
+            if (!guard || guard->state() != QAbstractSocket::ConnectedState || *sent >= body.size()) {
+                timer->stop();
+                return;
+            }
+            guard->write(body.mid((*sent)++, 1));
+        });
+        timer->start(reply.trickleMs);
+        return;
+    }
+    socket->write(out + reply.body);
+    if (reply.undeclaredLength) {
+        socket->flush();
+        socket->disconnectFromHost();
+    }
     if (reply.fault == FakeReply::Fault::truncate) {
         socket->flush();
         socket->disconnectFromHost();

@@ -44,6 +44,10 @@ struct FakeReply {
     QList<QPair<QByteArray, QByteArray>> headers;
     enum class Fault { none, drop, truncate } fault = Fault::none;
     int delayMs = 0;
+    // The body goes out one byte every `trickleMs` (real time) after the headers.
+    int trickleMs = 0;
+    // No Content-Length: the body ends when the server closes the connection.
+    bool undeclaredLength = false;
 
     static FakeReply json(int status, const QJsonValue &value);
     static FakeReply text(int status, QByteArray body, QByteArray contentType = "text/plain");

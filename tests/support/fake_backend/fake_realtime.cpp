@@ -42,6 +42,7 @@ void FakeRealtime::accept(QTcpSocket *socket)
 {
     // Parentless so the websocket made from it owns it alone.
     socket->setParent(nullptr);
+    m_handedOver.append(socket);
     m_server->handleConnection(socket);
 }
 
@@ -51,6 +52,10 @@ void FakeRealtime::onNewConnection()
         ++m_accepted;
         auto connection = std::make_unique<Connection>();
         connection->socket = socket;
+        for (const QPointer<QTcpSocket> &tcp : std::as_const(m_handedOver))
+            if (tcp && tcp->localPort() == socket->localPort() && tcp->peerPort() == socket->peerPort())
+                connection->stream = tcp;
+        m_handedOver.removeAll(connection->stream);
         m_connections.push_back(std::move(connection));
         connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
             if (Connection *c = connectionOf(socket))
@@ -221,6 +226,33 @@ void FakeRealtime::sendRaw(const QString &text)
 {
     for (auto &c : m_connections)
         c->socket->sendTextMessage(text);
+}
+
+void FakeRealtime::sendRawFrame(const QByteArray &payload, bool binary)
+{
+    QByteArray frame;
+    frame.append(char(binary ? 0x82 : 0x81));
+    const qsizetype n = payload.size();
+    if (n < 126) {
+        frame.append(char(n));
+    } else if (n <= 0xFFFF) {
+        frame.append(char(126));
+        frame.append(char((n >> 8) & 0xFF));
+        frame.append(char(n & 0xFF));
+    } else {
+        frame.append(char(127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.append(char((quint64(n) >> shift) & 0xFF));
+    }
+    frame.append(payload);
+    sendRawBytes(frame);
+}
+
+void FakeRealtime::sendRawBytes(const QByteArray &bytes)
+{
+    for (auto &c : m_connections)
+        if (c->stream)
+            c->stream->write(bytes);
 }
 
 void FakeRealtime::dropConnections()

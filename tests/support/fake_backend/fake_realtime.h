@@ -4,6 +4,7 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPair>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -40,6 +41,12 @@ public:
     void pushClose(const QString &topic);
     // Any text, to every open connection.
     void sendRaw(const QString &text);
+    // One unmasked frame of any bytes (text opcode unless `binary`), written straight to
+    // every open connection's stream: bytes a websocket library would never send, such
+    // as a text frame that is not UTF-8.
+    void sendRawFrame(const QByteArray &payload, bool binary = false);
+    // Any bytes at all, straight to every open connection's stream.
+    void sendRawBytes(const QByteArray &bytes);
     // Aborts every open connection.
     void dropConnections();
 
@@ -69,6 +76,7 @@ private:
     };
     struct Connection {
         QWebSocket *socket;
+        QPointer<QTcpSocket> stream;  // the socket the websocket was made from
         QList<QPair<QString, Joined>> channels;
         Joined *find(const QString &topic);
         void remove(const QString &topic);
@@ -86,6 +94,7 @@ private:
 
     std::unique_ptr<QWebSocketServer> m_server;
     std::vector<std::unique_ptr<Connection>> m_connections;
+    QList<QPointer<QTcpSocket>> m_handedOver;
     QList<QJsonObject> m_frames;
     QList<QJsonObject> m_sent;
     QList<QPair<QString, QString>> m_tokens;

@@ -33,6 +33,14 @@ private:
     Kind m_kind;
 };
 
+// The backend answered with more than the client reads (a body or a realtime message over
+// its limit); nothing of it was used.
+class ReplyTooLargeException : public BackendException
+{
+public:
+    ReplyTooLargeException(QString message, int status) : BackendException(std::move(message), status) {}
+};
+
 class PostgrestException : public BackendException
 {
 public:

@@ -106,6 +106,18 @@ PostgrestQuery &PostgrestQuery::not_(const QString &column, const QString &op, c
     return filter(column, QStringLiteral("not.") + op, text);
 }
 
+PostgrestQuery &PostgrestQuery::or_(const QList<OrCondition> &conditions, const QString &foreignTable)
+{
+    QStringList parts;
+    parts.reserve(conditions.size());
+    for (const OrCondition &c : conditions) {
+        const bool list = c.op == QLatin1String("in") || c.op.endsWith(QLatin1String(".in"));
+        const QString value = list ? listText(c.value.toList()) : quoteListValue(variantText(c.value));
+        parts << c.column + QLatin1Char('.') + c.op + QLatin1Char('.') + value;
+    }
+    return or_(parts.join(QLatin1Char(',')), foreignTable);
+}
+
 PostgrestQuery &PostgrestQuery::or_(const QString &filters, const QString &foreignTable)
 {
     const QString key = foreignTable.isEmpty() ? QStringLiteral("or") : foreignTable + QStringLiteral(".or");

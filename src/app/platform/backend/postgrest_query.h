@@ -8,12 +8,21 @@
 #include <QtCore/QPair>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
 
 #include <qcoro/qcorotask.h>
 
 #include <optional>
 
 class SupabaseClient;
+
+// One condition of an or=(...) filter: `column`.`op`.`value` ("eq", "ilike", "is", "in",
+// or "not.eq" and the like).
+struct OrCondition {
+    QString column;
+    QString op;
+    QVariant value;
+};
 
 struct PostgrestResult {
     int status = 0;
@@ -45,8 +54,13 @@ public:
     PostgrestQuery &in(const QString &column, const QVariantList &values);
     // not.<op>.<value>; for op "in" pass the values as a list.
     PostgrestQuery &not_(const QString &column, const QString &op, const QVariant &value);
-    // or=(a.eq.1,b.eq.2): `filters` is PostgREST logic syntax; build list items with
-    // quoteListValue(). `foreignTable` scopes the filter to an embedded resource.
+    // or=(a.eq.1,b.eq.2) from conditions: every value is quoted as in() quotes it (a value
+    // holding , ( ) " or a blank can neither end its condition nor add another), and the
+    // value of an "in" condition is a list. The form for values from outside.
+    PostgrestQuery &or_(const QList<OrCondition> &conditions, const QString &foreignTable = {});
+    // or=(...) from logic text written as it stands (nested and(...) groups); only for text
+    // made of constants: a value in it must already be quoted with quoteListValue().
+    // `foreignTable` scopes the filter to an embedded resource.
     PostgrestQuery &or_(const QString &filters, const QString &foreignTable = {});
     // Any column=op.value filter (raw operator, value sent as given).
     PostgrestQuery &filter(const QString &column, const QString &op, const QString &value);

@@ -1,13 +1,16 @@
 #include "platform/backend/realtime_client.h"
 
+#include "platform/backend/realtime_socket.h"
 #include "platform/backend/supabase_client.h"
+#include "platform/build_settings.h"
 #include "platform/clock.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QUrlQuery>
-#include <QtWebSockets/QWebSocket>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcRealtime, "kavendu.backend.realtime")
 
@@ -160,15 +163,16 @@ RealtimeChannel *RealtimeClient::channel(const QString &name)
 
 void RealtimeClient::removeChannel(RealtimeChannel *channel)
 {
-    for (auto it = m_channels.begin(); it != m_channels.end(); ++it) {
-        if (it->second.get() == channel) {
-            channel->unsubscribe();
-            // It may be removed from inside one of its own signals.
-            it->second.release()->deleteLater();
-            m_channels.erase(it);
-            return;
-        }
-    }
+    auto it = std::find_if(m_channels.begin(), m_channels.end(), [channel](const auto &entry) { return entry.second.get() == channel; });
+    if (it == m_channels.end())
+        return;
+    // Out of the map before anything is emitted: leaving reports CLOSED synchronously, and
+    // a slot may remove this channel (or others) again or open a new one of the same name.
+    std::unique_ptr<RealtimeChannel> owned = std::move(it->second);
+    m_channels.erase(it);
+    owned->unsubscribe();
+    // It may be removed from inside one of its own signals.
+    owned.release()->deleteLater();
 }
 
 void RealtimeClient::setAuth(const QString &token)
@@ -196,12 +200,12 @@ void RealtimeClient::connectSocket()
     url.setQuery(query);
     if (m_socket)
         m_socket->disconnect(this);
-    m_socket = std::make_unique<QWebSocket>();
-    connect(m_socket.get(), &QWebSocket::connected, this, &RealtimeClient::onConnected);
-    connect(m_socket.get(), &QWebSocket::disconnected, this, &RealtimeClient::onDisconnected);
-    connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &RealtimeClient::onText);
+    m_socket = std::make_unique<RealtimeSocket>(BuildSettings::maxRealtimeFrameBytes());
+    connect(m_socket.get(), &RealtimeSocket::connected, this, &RealtimeClient::onConnected);
+    connect(m_socket.get(), &RealtimeSocket::disconnected, this, &RealtimeClient::onDisconnected);
+    connect(m_socket.get(), &RealtimeSocket::textMessageReceived, this, &RealtimeClient::onText);
     // A refused connection or handshake never connects, so no disconnected() follows.
-    connect(m_socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
+    connect(m_socket.get(), &RealtimeSocket::openFailed, this, [this](const QString &) {
         if (m_connected)
             return;
         m_socketFailed = true;

@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-class QWebSocket;
+class RealtimeSocket;
 class SupabaseClient;
 class Timer;
 class RealtimeClient;
@@ -65,7 +65,8 @@ private:
 };
 
 // The one websocket to /realtime/v1/websocket: heartbeats, reconnect with back-off and
-// rejoin of every channel that was joined.
+// rejoin of every channel that was joined. A message over the realtime size limit (build
+// setting KAVENDU_MAX_REALTIME_FRAME_BYTES) or one that is not UTF-8 is dropped alone.
 class RealtimeClient : public QObject
 {
     Q_OBJECT
@@ -103,7 +104,7 @@ private:
     void scheduleReconnect();
 
     SupabaseClient *m_client;
-    std::unique_ptr<QWebSocket> m_socket;
+    std::unique_ptr<RealtimeSocket> m_socket;
     std::map<QString, std::unique_ptr<RealtimeChannel>> m_channels;
     std::unique_ptr<Timer> m_heartbeat;
     std::unique_ptr<Timer> m_reconnect;

@@ -10,6 +10,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -42,6 +43,7 @@ bool parseJsonValue(const QByteArray &body, QJsonValue &out)
 
 SupabaseClient::SupabaseClient(QString url, QString anonKey, QObject *parent)
     : QObject(parent), m_url(std::move(url)), m_anonKey(std::move(anonKey)),
+      m_deadline(BuildSettings::requestDeadlineMs()), m_maxReplyBytes(BuildSettings::maxReplyBodyBytes()),
       m_network(std::make_unique<QNetworkAccessManager>())
 {
     while (m_url.endsWith(QLatin1Char('/')))
@@ -98,7 +100,50 @@ QCoro::Task<HttpResponse> SupabaseClient::send(QByteArray method, QUrl url, Http
     request.setRawHeader("X-Client-Info", "kavendu-qt/" + BuildSettings::appVersion().toUtf8());
 
     std::unique_ptr<QNetworkReply> reply(m_network->sendCustomRequest(request, method, body));
-    co_await reply.get();
+    QNetworkReply *raw = reply.get();
+    // The transfer time-out restarts with every byte; this one does not. Like the transfer
+    // time-out it runs on real time: it measures the network, not the application's clock.
+    // Both ends are queued: aborting inside the reply's or the timer's own signal would
+    // resume this coroutine there and free them while they still run.
+    bool deadlinePassed = false;
+    bool tooLarge = false;
+    const qint64 limit = m_maxReplyBytes;
+    auto deadline = std::make_unique<QTimer>();
+    deadline->setSingleShot(true);
+    QObject::connect(deadline.get(), &QTimer::timeout, raw, [raw, &deadlinePassed] {
+        deadlinePassed = true;
+        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+    auto checkSize = [raw, limit, &tooLarge] {
+        if (tooLarge)
+            return;
+        bool declaredOk = false;
+        const qint64 declared = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declaredOk);
+        if ((declaredOk && declared > limit) || raw->bytesAvailable() > limit) {
+            tooLarge = true;
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    };
+    const QMetaObject::Connection onHeaders = QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, checkSize);
+    const QMetaObject::Connection onBytes = QObject::connect(raw, &QNetworkReply::readyRead, raw, checkSize);
+    deadline->start(m_deadline);
+    co_await raw;
+    deadline->stop();
+    QObject::disconnect(onHeaders);
+    QObject::disconnect(onBytes);
+
+    if (tooLarge) {
+        qCWarning(lcBackend).noquote() << "[Backend]" << method << url.path() << "reply over" << limit << "bytes refused";
+        throw ReplyTooLargeException(
+            QStringLiteral("The backend's reply is larger than the %1 bytes this app reads").arg(limit),
+            raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+    }
+    if (deadlinePassed) {
+        qCWarning(lcBackend).noquote() << "[Backend]" << method << url.path() << "did not finish within its deadline";
+        throw NetworkException(QStringLiteral("The backend did not finish its reply within %1 s")
+                                   .arg(QString::number(double(m_deadline.count()) / 1000.0)),
+                               NetworkException::Kind::timeout);
+    }
 
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -115,6 +160,9 @@ QCoro::Task<HttpResponse> SupabaseClient::send(QByteArray method, QUrl url, Http
     }
     response.status = statusAttr.toInt();
     response.body = reply->readAll();
+    if (response.body.size() > limit)
+        throw ReplyTooLargeException(
+            QStringLiteral("The backend's reply is larger than the %1 bytes this app reads").arg(limit), response.status);
     for (const auto &pair : reply->rawHeaderPairs())
         response.headers.append({pair.first.toLower(), pair.second});
     const QByteArray lengthHeader = response.header("content-length");

@@ -51,9 +51,16 @@ public:
     // The first label of the project host ("abcd" of abcd.supabase.co).
     QString projectRef() const;
 
-    // Time-out of each HTTP request (default 20 s).
+    // Time-out of each HTTP request while no byte moves (default 20 s).
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     std::chrono::milliseconds requestTimeout() const { return m_timeout; }
+    // Overall deadline of each request, however its bytes trickle (build setting
+    // KAVENDU_REQUEST_DEADLINE_MS), and the largest reply body read
+    // (KAVENDU_MAX_REPLY_BODY_BYTES).
+    void setRequestDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
+    std::chrono::milliseconds requestDeadline() const { return m_deadline; }
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    qint64 maxReplyBytes() const { return m_maxReplyBytes; }
 
     SupabaseAuth &auth() { return *m_auth; }
     SupabaseStorage &storage() { return *m_storage; }
@@ -69,8 +76,9 @@ public:
     // The user's access token when signed in, else the anon key.
     QString bearerToken() const;
 
-    // One HTTP exchange with the standard headers added. Transport failures and
-    // time-outs throw NetworkException; any HTTP status is returned.
+    // One HTTP exchange with the standard headers added. Transport failures, the idle
+    // time-out and the overall deadline throw NetworkException; a body over the limit
+    // throws ReplyTooLargeException; any HTTP status is returned.
     QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body = {});
 
     QUrl serviceUrl(const QString &pathAndQuery) const;
@@ -80,6 +88,8 @@ private:
     QString m_url;
     QString m_anonKey;
     std::chrono::milliseconds m_timeout{20000};
+    std::chrono::milliseconds m_deadline;
+    qint64 m_maxReplyBytes;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<SupabaseAuth> m_auth;
     std::unique_ptr<SupabaseStorage> m_storage;

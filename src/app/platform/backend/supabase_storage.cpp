@@ -6,8 +6,6 @@
 
 #include <QtCore/QJsonDocument>
 
-namespace {
-
 StorageException storageError(const HttpResponse &reply)
 {
     const QJsonObject o = QJsonDocument::fromJson(reply.body).object();
@@ -20,7 +18,26 @@ StorageException storageError(const HttpResponse &reply)
     return StorageException(message, reply.status, statusCode, o.value(QLatin1String("error")).toString());
 }
 
-} // namespace
+std::optional<QString> StorageBucket::checkedObjectPath(const QString &path)
+{
+    const QStringList segments = path.trimmed().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (segments.isEmpty())
+        return std::nullopt;
+    for (const QString &segment : segments) {
+        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return std::nullopt;
+    }
+    return segments.join(QLatin1Char('/'));
+}
+
+QString StorageBucket::objectPath(const QString &path)
+{
+    const std::optional<QString> checked = checkedObjectPath(path);
+    if (!checked)
+        throw StorageException(QStringLiteral("\"%1\" is not a file name inside the bucket").arg(path), 0,
+                               QStringLiteral("400"), QStringLiteral("InvalidKey"));
+    return *checked;
+}
 
 QString StorageBucket::encodePath(const QString &path)
 {
@@ -34,7 +51,7 @@ QCoro::Task<QJsonObject> StorageBucket::send(QByteArray method, QString path, QB
 {
     SupabaseClient *client = m_client;
     const QString bucket = m_bucket;
-    const QString encoded = encodePath(path);
+    const QString encoded = encodePath(objectPath(path));
     HttpHeaders headers{hdr("Content-Type", options.contentType), hdr("cache-control", "max-age=" + options.cacheControl.toUtf8())};
     if (method == "POST")
         headers.append(hdr("x-upsert", options.upsert ? "true" : "false"));
@@ -61,9 +78,12 @@ QCoro::Task<QJsonArray> StorageBucket::remove(QStringList paths) const
 {
     SupabaseClient *client = m_client;
     const QString bucket = m_bucket;
+    QStringList checked;
+    for (const QString &path : std::as_const(paths))
+        checked.append(objectPath(path));
     const QUrl url = client->serviceUrl(QStringLiteral("/storage/v1/object/") + encodePath(bucket));
     const HttpHeaders headers = HttpHeaders{hdr("Content-Type", "application/json")};
-    const QByteArray payload = QJsonDocument(QJsonObject{{QStringLiteral("prefixes"), QJsonArray::fromStringList(paths)}}).toJson(QJsonDocument::Compact);
+    const QByteArray payload = QJsonDocument(QJsonObject{{QStringLiteral("prefixes"), QJsonArray::fromStringList(checked)}}).toJson(QJsonDocument::Compact);
     const HttpResponse reply = co_await client->send(QByteArray("DELETE"), url, headers, payload);
     if (reply.status != 200)
         throw storageError(reply);
@@ -77,7 +97,7 @@ QCoro::Task<QByteArray> StorageBucket::download(QString path) const
 {
     SupabaseClient *client = m_client;
     const QString bucket = m_bucket;
-    const QUrl url = client->serviceUrl(QStringLiteral("/storage/v1/object/") + encodePath(bucket) + QLatin1Char('/') + encodePath(path));
+    const QUrl url = client->serviceUrl(QStringLiteral("/storage/v1/object/") + encodePath(bucket) + QLatin1Char('/') + encodePath(objectPath(path)));
     const HttpHeaders headers = HttpHeaders{};
     const HttpResponse reply = co_await client->send(QByteArray("GET"), url, headers);
     if (reply.status != 200)
@@ -89,7 +109,7 @@ QCoro::Task<QUrl> StorageBucket::createSignedUrl(QString path, int expiresInSeco
 {
     SupabaseClient *client = m_client;
     const QString bucket = m_bucket;
-    const QUrl url = client->serviceUrl(QStringLiteral("/storage/v1/object/sign/") + encodePath(bucket) + QLatin1Char('/') + encodePath(path));
+    const QUrl url = client->serviceUrl(QStringLiteral("/storage/v1/object/sign/") + encodePath(bucket) + QLatin1Char('/') + encodePath(objectPath(path)));
     const HttpHeaders headers = HttpHeaders{hdr("Content-Type", "application/json")};
     const QByteArray payload = QJsonDocument(QJsonObject{{QStringLiteral("expiresIn"), expiresInSeconds}}).toJson(QJsonDocument::Compact);
     const HttpResponse reply = co_await client->send(QByteArray("POST"), url, headers, payload);
@@ -103,7 +123,10 @@ QCoro::Task<QUrl> StorageBucket::createSignedUrl(QString path, int expiresInSeco
 
 QUrl StorageBucket::getPublicUrl(const QString &path) const
 {
-    return QUrl(m_client->url() + QStringLiteral("/storage/v1/object/public/") + encodePath(m_bucket) + QLatin1Char('/') + encodePath(path),
+    const std::optional<QString> checked = checkedObjectPath(path);
+    if (!checked)
+        return {};
+    return QUrl(m_client->url() + QStringLiteral("/storage/v1/object/public/") + encodePath(m_bucket) + QLatin1Char('/') + encodePath(*checked),
                 QUrl::TolerantMode);
 }
 

@@ -9,7 +9,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 class SupabaseClient;
+class StorageException;
+struct HttpResponse;
+
+// The typed failure for a storage error reply (any body, any status).
+StorageException storageError(const HttpResponse &reply);
 
 struct StorageUploadOptions {
     QByteArray contentType = "application/octet-stream";
@@ -30,10 +37,17 @@ public:
     QCoro::Task<QJsonArray> remove(QStringList paths) const;
     QCoro::Task<QByteArray> download(QString path) const;
     QCoro::Task<QUrl> createSignedUrl(QString path, int expiresInSeconds) const;
+    // An empty address for a path objectPath() refuses.
     QUrl getPublicUrl(const QString &path) const;
 
     // Each segment percent-encoded, slashes kept, duplicate slashes collapsed.
     static QString encodePath(const QString &path);
+    // The object path as the bucket names it: segments joined by single slashes. A "." or
+    // ".." segment (the server would resolve it, possibly into another bucket) or a path
+    // with no segment at all is refused with a StorageException; no request is sent.
+    static QString objectPath(const QString &path);
+    // objectPath() without the exception: nullopt for a refused path.
+    static std::optional<QString> checkedObjectPath(const QString &path);
 
 private:
     QCoro::Task<QJsonObject> send(QByteArray method, QString path, QByteArray data, StorageUploadOptions options) const;

@@ -35,7 +35,8 @@ public:
     static QString phoneDigits(const QString &phone);
     // "+" and digits, or "" when the input holds no digit.
     static QString normalizePhone(const QString &input);
-    // Every spelling one number may be stored under, first copy kept, raw input first.
+    // Every spelling one number may be stored under, first copy kept, raw input first; each
+    // normalises to the input's own canonical form (none for "0" or a bare country code).
     static QStringList getPhoneVariations(const QString &input);
     // "+254***000"; "***" below 6 characters.
     static QString maskPhone(const QString &phone);

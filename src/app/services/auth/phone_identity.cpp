@@ -61,27 +61,36 @@ QString AppStateAuth::normalizePhone(const QString &input)
 QStringList AppStateAuth::getPhoneVariations(const QString &input)
 {
     const QString canonical = normalizePhone(input);
-    if (canonical.isEmpty())
-        return {};
     const QString digits = canonical.mid(1);
+    // Country codes have at most three digits: "0" (read as "+254") or a bare code is no
+    // subscriber's number.
+    if (digits.size() <= 3)
+        return {};
+    // Only spellings of this very account: the digits of one number can read as another
+    // country's number once a prefix is dropped ("0252123456" is +254252123456, while its
+    // last nine digits alone are the Somali +252123456).
     QStringList out;
-    addOnce(out, input);
-    addOnce(out, canonical);
-    addOnce(out, digits);
-    addOnce(out, QLatin1Char('+') + digits);
+    auto add = [&out, &canonical](const QString &spelling) {
+        if (normalizePhone(spelling) == canonical)
+            addOnce(out, spelling);
+    };
+    add(input);
+    add(canonical);
+    add(digits);
+    add(QLatin1Char('+') + digits);
     if (digits.startsWith(QLatin1String("254")) && digits.size() == 12) {
         const QString local = digits.right(9);
-        addOnce(out, QLatin1Char('0') + local);
-        addOnce(out, local);
+        add(QLatin1Char('0') + local);
+        add(local);
     } else if (digits.startsWith(QLatin1Char('0')) && digits.size() == 10) {
         const QString rest = digits.mid(1);
-        addOnce(out, QStringLiteral("254") + rest);
-        addOnce(out, QStringLiteral("+254") + rest);
-        addOnce(out, rest);
+        add(QStringLiteral("254") + rest);
+        add(QStringLiteral("+254") + rest);
+        add(rest);
     } else if (digits.size() == 9 && !digits.startsWith(QLatin1Char('0'))) {
-        addOnce(out, QLatin1Char('0') + digits);
-        addOnce(out, QStringLiteral("254") + digits);
-        addOnce(out, QStringLiteral("+254") + digits);
+        add(QLatin1Char('0') + digits);
+        add(QStringLiteral("254") + digits);
+        add(QStringLiteral("+254") + digits);
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "services/farmer/input_credit_ledger.h"
 
 #include "services/models/farmer_profile.h"
+#include "utils/json_numbers.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -133,8 +134,10 @@ QVariantMap orderEntry(const QString &orderId, const QList<QJsonObject> &rows, c
     for (const QJsonObject &row : rows) {
         const QVariantMap line = orderLine(row);
         lines.append(line);
+        const double quantity = line.value(QStringLiteral("quantity")).toDouble();
+        const std::optional<qint64> whole = JsonNumbers::toWhole(std::round(quantity));
         items.append(line.value(QStringLiteral("name")).toString() + QStringLiteral(" (x")
-                     + QString::number(std::llround(line.value(QStringLiteral("quantity")).toDouble())) + QLatin1Char(')'));
+                     + (whole ? QString::number(*whole) : QString::number(quantity)) + QLatin1Char(')'));
         cost += number(row.value(QStringLiteral("total_cost")), 0);
         repaid += number(row.value(QStringLiteral("amount_repaid")), 0);
     }

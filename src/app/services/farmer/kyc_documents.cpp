@@ -1,5 +1,7 @@
 #include "services/farmer/kyc_documents.h"
 
+#include "platform/backend/supabase_storage.h"
+
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
@@ -94,9 +96,9 @@ std::optional<QString> objectNameFromAddress(const QString &address)
         const QString prefix = QString::fromLatin1(marker) + QLatin1String(bucket) + QLatin1Char('/');
         const qsizetype at = path.indexOf(prefix);
         if (at >= 0) {
-            const QString name = path.mid(at + prefix.size());
-            if (!name.isEmpty())
-                return name;
+            // The decoded path may carry "." or ".." segments (sent as %2E%2E): such a name
+            // would lead out of the bucket, so it names no KYC object.
+            return StorageBucket::checkedObjectPath(path.mid(at + prefix.size()));
         }
     }
     return std::nullopt;
@@ -106,7 +108,6 @@ std::optional<QString> objectNameFromAddress(const QString &address)
 
 #include "platform/backend/backend_init.h"
 #include "platform/backend/supabase_client.h"
-#include "platform/backend/supabase_storage.h"
 
 namespace KycDocuments {
 

@@ -37,7 +37,8 @@ std::optional<QString> capturedPhotoRefusal(qint64 sizeBytes);
 QString objectName(Slot slot, const QString &phone, qint64 msecsSinceEpoch, const QString &localPath);
 
 // The object name inside the bucket when `address` is a storage address of the KYC
-// bucket (public or signed form); none otherwise.
+// bucket (public or signed form); none otherwise, and none for a name with "." or ".."
+// segments (decoded from %2E%2E), which would lead out of the bucket.
 std::optional<QString> objectNameFromAddress(const QString &address);
 
 } // namespace KycDocuments

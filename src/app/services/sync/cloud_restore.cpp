@@ -14,6 +14,7 @@
 #include "services/phone_text.h"
 #include "services/record_codec.h"
 #include "services/sync/record_mapping.h"
+#include "utils/json_numbers.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
@@ -294,7 +295,11 @@ QCoro::Task<QHash<QString, QStringList>> evidenceUrls(QStringList activityIds)
             const QJsonObject row = v.toObject();
             if (!present(row, "activity_id") || !present(row, "storage_path"))
                 continue;
-            const QUrl signedUrl = co_await bucket.createSignedUrl(valueText(row.value(QStringLiteral("storage_path"))), 3600);
+            // A path that would lead out of the bucket is skipped alone; the others still load.
+            const QString storagePath = valueText(row.value(QStringLiteral("storage_path")));
+            if (!StorageBucket::checkedObjectPath(storagePath))
+                continue;
+            const QUrl signedUrl = co_await bucket.createSignedUrl(storagePath, 3600);
             urls[valueText(row.value(QStringLiteral("activity_id")))].append(signedUrl.toString());
         }
     } catch (const std::exception &e) {
@@ -424,12 +429,16 @@ QCoro::Task<> restoreSteps(AppState &state, QString phone, QStringList variation
 QStringList fallbackPhoneVariations(const QString &phone)
 {
     QStringList out;
-    auto add = [&out](const QString &s) {
-        if (!s.isEmpty() && !out.contains(s))
-            out.append(s);
-    };
     const QString canonical = PhoneText::normalize(phone);
     const QString digits = PhoneText::digits(canonical);
+    // "0" or a bare "254" is no subscriber's number.
+    if (digits.size() <= 3)
+        return out;
+    // Only spellings of this account: a dropped prefix can make another country's number.
+    auto add = [&out, &canonical](const QString &s) {
+        if (!s.isEmpty() && !out.contains(s) && PhoneText::normalize(s) == canonical)
+            out.append(s);
+    };
     add(phone);
     add(canonical);
     add(digits);
@@ -477,7 +486,8 @@ QVariantMap batchEntry(const QString &key, const QJsonObject &row)
     e.insert(QStringLiteral("plotName"), textOr(row, "plot_name", QString()));
     e.insert(QStringLiteral("commodity"), textOr(row, "commodity", QStringLiteral("Coffee")));
     e.insert(QStringLiteral("weight"), realOr(row, "weight", 0));
-    e.insert(QStringLiteral("bags"), qint64(realOr(row, "bags", 1)));
+    // A count no whole number holds reads as absent: the default, or no value.
+    e.insert(QStringLiteral("bags"), JsonNumbers::toWhole(realOr(row, "bags", 1)).value_or(1));
     e.insert(QStringLiteral("qrCodeData"), textOr(row, "qr_code_data", key));
     const QDateTime at = parseTime(row.value(QStringLiteral("timestamp")));
     e.insert(QStringLiteral("timestamp"), at.isValid() ? at : Clock::current().now());
@@ -505,8 +515,10 @@ QVariantMap batchEntry(const QString &key, const QJsonObject &row)
         if (present(row, column))
             e.insert(QLatin1String(field), realOr(row, column, 0));
     }
-    if (present(row, "full_bag_count"))
-        e.insert(QStringLiteral("fullBagCount"), qint64(realOr(row, "full_bag_count", 0)));
+    if (present(row, "full_bag_count")) {
+        if (const std::optional<qint64> full = JsonNumbers::toWhole(realOr(row, "full_bag_count", 0)))
+            e.insert(QStringLiteral("fullBagCount"), *full);
+    }
     return e;
 }
 

@@ -17,7 +17,8 @@ QCoro::Task<> run(AppState &state, QString phone);
 
 // Spellings of one account when the sign-in domain has installed no variations: the raw
 // text, the "+" form, the digits and, for Kenyan numbers, the "0", "254", "+254" and
-// nine-digit forms; duplicates dropped.
+// nine-digit forms; duplicates dropped. Every spelling normalises to the phone's own
+// canonical form (none for "0" or a bare country code).
 QStringList fallbackPhoneVariations(const QString &phone);
 
 // The in-memory entries built from backend rows (defaults for what a row lacks).

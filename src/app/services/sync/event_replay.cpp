@@ -9,7 +9,9 @@
 #include "platform/backend/supabase_storage.h"
 #include "platform/clock.h"
 #include "services/app_state.h"
+#include "services/farmer/kyc_documents.h"
 #include "services/isar_service.h"
+#include "services/record_codec.h"
 #include "services/sync/outbox.h"
 
 #include <QtCore/QFile>
@@ -180,11 +182,29 @@ QJsonObject twoFields(const char *k1, const QJsonValue &v1, const char *k2, cons
 
 // ---- Input credit ----------------------------------------------------------------------
 
-QCoro::Task<Outcome> replayCredit(AppState &state, QJsonObject payload)
+// The id that makes the request's replays one write. Events queued before ids were given
+// get one made from the stored event itself (its request id and queueing time), so every
+// replay of such an event sends the same one too.
+QString creditOperationId(const OutboxEvent &event, const QJsonObject &payload)
 {
+    const QString given = text(payload, Outbox::clientOperationIdKey);
+    if (!given.isEmpty())
+        return given;
+    return QStringLiteral("credit-") + event.recordId.value() + QLatin1Char('-')
+        + QString::number(recordMicros(event.timestamp.value()));
+}
+
+QCoro::Task<Outcome> replayCredit(AppState &state, OutboxEvent event, QJsonObject payload)
+{
+    payload.insert(QLatin1String(Outbox::clientOperationIdKey), creditOperationId(event, payload));
     bool cooperativeLinked = false;
     try {
-        co_await client().from(QStringLiteral("agrovet_input_financing")).insert(payload).execute();
+        // A request the backend already holds (its answer was lost, or the app was killed
+        // after the backend applied it) is left as it is.
+        co_await client()
+            .from(QStringLiteral("agrovet_input_financing"))
+            .upsert(payload, QLatin1String(Outbox::clientOperationIdKey), true)
+            .execute();
     } catch (const PostgrestException &e) {
         if (e.code != QLatin1String("P0001")
             || !e.message().contains(QLatin1String("cooperative-linked credit must be created through the policy credit checkout")))
@@ -227,21 +247,16 @@ QCoro::Task<std::optional<QString>> uploadDocument(AppState &state, QString obje
     co_return target.getPublicUrl(objectName).toString();
 }
 
-QString objectNameFor(const QString &prefix, const QString &phone, const QString &path)
-{
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot >= 0 ? path.mid(dot + 1) : path;
-    return prefix + phone + QLatin1Char('_') + QString::number(Clock::current().msecsSinceEpoch()) + QLatin1Char('.') + extension;
-}
-
 // A local file that could not be uploaded keeps the event queued: the device's path is
-// never written where the backend expects a document address.
-QCoro::Task<QString> uploadIfLocal(AppState &state, QString prefix, QString path, bool *uploaded)
+// never written where the backend expects a document address. The object is named as a
+// direct upload names it (the file name's own extension, not a dot of a folder).
+QCoro::Task<QString> uploadIfLocal(AppState &state, KycDocuments::Slot slot, QString path, bool *uploaded)
 {
     *uploaded = false;
     if (path.isEmpty() || isRemoteReference(path))
         co_return path;
-    const std::optional<QString> ref = co_await uploadDocument(state, objectNameFor(prefix, state.sessionPhone, path), path);
+    const QString objectName = KycDocuments::objectName(slot, state.sessionPhone, Clock::current().msecsSinceEpoch(), path);
+    const std::optional<QString> ref = co_await uploadDocument(state, objectName, path);
     if (!ref || ref->isEmpty())
         throw std::runtime_error("a KYC document could not be uploaded; the profile stays queued");
     *uploaded = true;
@@ -310,9 +325,9 @@ QCoro::Task<> replayProfile(AppState &state, QJsonObject payload)
 
     // 2. Uploads.
     bool frontUploaded = false, backUploaded = false, deedUploaded = false;
-    front = co_await uploadIfLocal(state, QStringLiteral("id_front_"), front, &frontUploaded);
-    back = co_await uploadIfLocal(state, QStringLiteral("id_back_"), back, &backUploaded);
-    deed = co_await uploadIfLocal(state, QStringLiteral("deed_"), deed, &deedUploaded);
+    front = co_await uploadIfLocal(state, KycDocuments::Slot::idFront, front, &frontUploaded);
+    back = co_await uploadIfLocal(state, KycDocuments::Slot::idBack, back, &backUploaded);
+    deed = co_await uploadIfLocal(state, KycDocuments::Slot::deed, deed, &deedUploaded);
 
     // 3. Paths in the payload and the session.
     QVariantMap sessionChanges;
@@ -433,7 +448,7 @@ QCoro::Task<Outcome> replay(AppState &state, OutboxEvent event, QJsonObject payl
             .eq(QStringLiteral("activity_id"), event.recordId.value())
             .execute();
     } else if (kind == QLatin1String(OutboxKind::agrovetInputFinancing) && create) {
-        co_return co_await replayCredit(state, payload);
+        co_return co_await replayCredit(state, event, payload);
     } else if (kind == QLatin1String(OutboxKind::farmerProfile) && action == QLatin1String(OutboxAction::update)) {
         co_await replayProfile(state, payload);
     } else {

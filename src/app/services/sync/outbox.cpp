@@ -8,15 +8,27 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QRandomGenerator>
 
 
 Q_LOGGING_CATEGORY(lcOutbox, "kavendu.outbox")
 
 namespace Outbox {
 
-OutboxEvent makeEvent(const QString &ownerPhone, const QString &tableName, const QString &recordId,
-                      const QString &action, const QVariantMap &payload)
+QString newClientOperationId(const QString &prefix)
 {
+    const quint64 random = QRandomGenerator::system()->generate64();
+    return prefix + QLatin1Char('-') + QString::number(Clock::current().msecsSinceEpoch() * 1000) + QLatin1Char('-')
+        + QStringLiteral("%1").arg(random, 16, 16, QLatin1Char('0'));
+}
+
+OutboxEvent makeEvent(const QString &ownerPhone, const QString &tableName, const QString &recordId,
+                      const QString &action, const QVariantMap &givenPayload)
+{
+    QVariantMap payload = givenPayload;
+    if (tableName == QLatin1String(OutboxKind::agrovetInputFinancing) && action == QLatin1String(OutboxAction::create)
+        && payload.value(QLatin1String(clientOperationIdKey)).toString().isEmpty())
+        payload.insert(QLatin1String(clientOperationIdKey), newClientOperationId(QStringLiteral("credit")));
     OutboxEvent event;
     event.userPhone = PhoneText::normalize(ownerPhone);
     event.tableName = tableName;

@@ -35,8 +35,16 @@ inline constexpr char remove[] = "DELETE";
 // side of it and serve code that works on the store directly (reset, phone change).
 namespace Outbox {
 
+// The payload key of the id that makes a replayed write idempotent.
+inline constexpr char clientOperationIdKey[] = "client_operation_id";
+
+// A new client operation id: the prefix, "-", the time in microseconds, "-" and 16 random
+// hexadecimal digits ("credit-1767225600000000-9f3a61c07be2d415").
+QString newClientOperationId(const QString &prefix);
+
 // A new event (no id yet, attempts 0, queued now on the installed clock). The owner is
-// normalised ("+" and digits); the payload is encoded as a JSON object.
+// normalised ("+" and digits); the payload is encoded as a JSON object. A new input-credit
+// request gets its client operation id here, so every replay of it carries the same one.
 OutboxEvent makeEvent(const QString &ownerPhone, const QString &tableName, const QString &recordId,
                       const QString &action, const QVariantMap &payload);
 

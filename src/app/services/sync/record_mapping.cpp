@@ -1,5 +1,7 @@
 #include "services/sync/record_mapping.h"
 
+#include "utils/json_numbers.h"
+
 #include <QtCore/QVariantList>
 
 namespace RecordMapping {
@@ -105,8 +107,8 @@ HarvestBatch batchRecord(const QVariantMap &entry, const QString &ownerPhone)
     b.bagTypeId = optText(entry, "bagTypeId");
     b.bagTypeName = optText(entry, "bagTypeName");
     b.bagStandardWeightKg = optReal(entry, "bagStandardWeightKg");
-    if (const auto n = optReal(entry, "fullBagCount"))
-        b.fullBagCount = qint64(*n);
+    if (entry.contains(QStringLiteral("fullBagCount")))
+        b.fullBagCount = JsonNumbers::wholeNumber(entry.value(QStringLiteral("fullBagCount")));
     b.partialBagWeightKg = optReal(entry, "partialBagWeightKg");
     b.userPhone = ownerPhone;
     return b;

@@ -1,5 +1,7 @@
 #include "services/update/app_release_info.h"
 
+#include "utils/json_numbers.h"
+
 #include <QtCore/QJsonValue>
 
 #include <cmath>
@@ -84,9 +86,8 @@ AppReleaseInfo AppReleaseInfo::fromRow(const QJsonObject &row)
     info.minSupportedBuild = integer(row, "min_supported_build", 1);
     info.downloadUrl = text(row, "download_url", {});
     info.fileName = text(row, "file_name", {});
-    const QJsonValue size = row.value(QLatin1String("file_size_bytes"));
-    if (size.isDouble() && std::isfinite(size.toDouble()))
-        info.fileSizeBytes = static_cast<qint64>(std::trunc(size.toDouble()));
+    // A size no whole number of bytes can hold is absent.
+    info.fileSizeBytes = JsonNumbers::wholeNumber(row.value(QLatin1String("file_size_bytes")));
     info.sha256 = optionalText(row, "sha256");
     info.title = text(row, "title", QStringLiteral("New Update Available"));
     info.releaseNotes = optionalText(row, "release_notes");

@@ -161,6 +161,11 @@ QString AppUpdateService::safeInstallerFileName(const QString &releaseFileName)
     name = name.section(QLatin1Char('/'), -1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return kDefaultInstallerName;
+    // Windows reads a colon as a drive or a stream and drops trailing dots and blanks, and a
+    // NUL ends the name early: the file written would not be the file named.
+    if (name.contains(QLatin1Char(':')) || name.contains(QChar(0)) || name.endsWith(QLatin1Char('.'))
+        || name.endsWith(QLatin1Char(' ')))
+        return kDefaultInstallerName;
     return name;
 }
 

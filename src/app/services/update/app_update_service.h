@@ -78,7 +78,8 @@ public:
     void setAllowLoopbackHttp(bool allow) { m_allowLoopbackHttp = allow; }
     static bool isAllowedDownloadUrl(const QUrl &url, bool allowLoopbackHttp);
     // The file name the installer is saved under: the release's name without any folder
-    // part, or the default name.
+    // part, or the default name when that is empty, "." or "..", holds a ":" or a NUL, or
+    // ends in a dot or a blank.
     static QString safeInstallerFileName(const QString &releaseFileName);
     static QString lowerHexSha256OfFile(const QString &path);
 

@@ -1,6 +1,7 @@
 #include "widgets/platform_dialogs/dialog_plugins.h"
 
 #include "platform/platform_registry.h"
+#include "widgets/device_dispatch_document_actions.h"
 #include "widgets/platform_dialogs/desktop_document_sink.h"
 #include "widgets/platform_dialogs/desktop_file_picker.h"
 
@@ -13,6 +14,7 @@ void registerDialogPlugins()
         PlatformRegistry::install<FilePicker>(std::make_unique<DesktopFilePicker>());
     if (!PlatformRegistry::find<DocumentSink>())
         PlatformRegistry::install<DocumentSink>(std::make_unique<DesktopDocumentSink>());
+    installDeviceDispatchDocumentActions();
 }
 
 QWidget *platformDialogParent()

@@ -1,7 +1,8 @@
 #pragma once
 
 // Installs the platform layers that show dialogs: the desktop file pickers
-// (DesktopFilePicker) and the share sheet (DesktopDocumentSink). Layers already
+// (DesktopFilePicker) and the share sheet (DesktopDocumentSink), and the dispatch screens'
+// document actions over them (DeviceDispatchDocumentActions). Layers and actions already
 // installed (by a test) are left alone. Called at start after registerNativePlugins().
 void registerDialogPlugins();
 

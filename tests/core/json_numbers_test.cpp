@@ -1,0 +1,51 @@
+#include "utils/json_numbers.h"
+
+#include <QtCore/QJsonValue>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using JsonNumbers::Rounding;
+
+TEST(JsonNumbers, OnlyValuesThatFitBecomeWholeNumbers)
+{
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const struct {
+        double value;
+        Rounding rounding;
+        std::optional<qint64> expected;
+    } cases[] = {
+        {1.9, Rounding::truncate, 1},
+        {1.1, Rounding::up, 2},
+        {-1.9, Rounding::truncate, -1},
+        {-0.5, Rounding::up, 0},
+        {1e15, Rounding::truncate, 1000000000000000},
+        // 2^63 is the first double past the largest whole number; -2^63 is the smallest one.
+        {9223372036854775807.0, Rounding::truncate, std::nullopt},
+        {-9223372036854775808.0, Rounding::truncate, kMin},
+        {9223372036854774784.0, Rounding::truncate, 9223372036854774784},
+        {1e19, Rounding::truncate, std::nullopt},
+        {-1e19, Rounding::truncate, std::nullopt},
+        {1e300, Rounding::up, std::nullopt},
+        {std::numeric_limits<double>::infinity(), Rounding::truncate, std::nullopt},
+        {-std::numeric_limits<double>::infinity(), Rounding::truncate, std::nullopt},
+        {std::nan(""), Rounding::truncate, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(JsonNumbers::toWhole(c.value, kMin, kMax, c.rounding), c.expected) << c.value;
+        EXPECT_EQ(JsonNumbers::wholeNumber(QJsonValue(c.value), kMin, kMax, c.rounding), c.expected) << c.value;
+    }
+    EXPECT_EQ(JsonNumbers::toWhole(61, 0, 60), std::nullopt) << "outside the caller's range";
+    EXPECT_EQ(JsonNumbers::toWhole(-1, 0, 60), std::nullopt);
+    EXPECT_EQ(JsonNumbers::wholeNumber(QJsonValue(QStringLiteral("12"))), std::nullopt) << "a text is no JSON number";
+    EXPECT_EQ(JsonNumbers::wholeNumber(QVariant(QStringLiteral("12"))), std::optional<qint64>(12)) << "a stored numeric text";
+    EXPECT_EQ(JsonNumbers::wholeNumber(QVariant(1e300)), std::nullopt);
+    EXPECT_EQ(JsonNumbers::wholeNumber(QVariant(quint64(1) << 63)), std::nullopt);
+    EXPECT_EQ(JsonNumbers::wholeNumber(QVariant()), std::nullopt);
+}
+
+} // namespace
