@@ -3,6 +3,7 @@
 
 #include "navigation/navigator.h"
 #include "screens/aggregator/coop_intake_screen.h"
+#include "support/scripted_file_picker.h"
 #include "support/visual_checks.h"
 
 #include <QtWidgets/QPushButton>
@@ -195,4 +196,37 @@ TEST_F(CoopIntakeScreenTest, AFacilityThatIsNotReadyKeepsTheWizardOnTheBatchStep
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Complete facility setup issues before proceeding."));
     // The typed id stays for another try.
     EXPECT_EQ(Ui::find<QLineEdit>(window.get(), QStringLiteral("coopBatchIdInput"))->text(), QStringLiteral("B-3"));
+}
+
+// An inspection photo's type comes from its content; a file that is not a picture stops the
+// choice before anything is uploaded.
+TEST_F(CoopIntakeScreenTest, InspectionPhotosAreTypedByTheirContentAndOthersAreRefused)
+{
+    addSealedBatch(QStringLiteral("B-5"), QStringLiteral("maize"), QJsonValue(), 100, 2);
+    m_backend.onRpc(QStringLiteral("get_current_facility_evidence_context"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QStringLiteral("fac-7")); });
+    m_backend.onRpc(QStringLiteral("register_trace_evidence"), [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+    CoopIntakeScreen *screen = openWizard();
+    ASSERT_TRUE(screen);
+    lookUp(screen, QStringLiteral("B-5"));
+    next();
+    ASSERT_EQ(screen->currentStep(), 1);
+
+    const QString notAPhoto = writeFile(QStringLiteral("scale.jpg"), QByteArray("weighbridge ticket 100 kg"));
+    const QString png = writeFile(QStringLiteral("bags.jpg"), kIntakePngBytes);
+    ScriptedFilePicker &picker = ScriptedFilePicker::installed();
+    picker.scriptImages({png, notAPhoto});
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("coopUploadPhoto")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownToast(window.get()).isEmpty(); }, 5000));
+    EXPECT_EQ(shownToast(window.get()), QStringLiteral("scale.jpg is not a photo (JPEG, PNG or another image)."));
+    EXPECT_TRUE(m_backend.objects().isEmpty());
+    EXPECT_TRUE(screen->form().evidencePaths.isEmpty());
+
+    picker.scriptImages({png});
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("coopUploadPhoto")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->form().evidencePaths.size() == 1; }, 8000));
+    const QList<QJsonObject> registered = rpcCalls(QStringLiteral("register_trace_evidence"));
+    ASSERT_EQ(registered.size(), 1);
+    EXPECT_EQ(registered.first().value("p_mime_type").toString(), QStringLiteral("image/png"));
+    EXPECT_EQ(m_backend.objects().size(), 1);
 }
