@@ -14,6 +14,7 @@ void registerAll()
     registerDispatchPages();
     registerFinancePolicyPages();
     registerIntakePages();
+    registerProcessingHubPages();
 }
 
 } // namespace PageCatalogue

@@ -22,6 +22,8 @@ void registerDispatchPages();
 // Season policies (workspace, draft wizard, detail) and agrovet partnerships with their
 // store overrides.
 void registerFinancePolicyPages();
+// The processing hub, the incoming handoffs inbox, held grade outputs and the loss report.
+void registerProcessingHubPages();
 
 // Facility intake: the cooperative intake wizard, the reception desk's walk-in wizard and
 // the receive-produce workstation; also fills the shell's collection-hub dashboard loaders.

@@ -30,6 +30,7 @@ AppState::AppState()
     installKycHooks();
     installSyncHooks();
     installIntakeHooks();
+    installProcessingHooks();
     adminQueueCounts = {
         {QStringLiteral("aggregators"), 0}, {QStringLiteral("agrovets"), 0}, {QStringLiteral("exporters"), 0},
         {QStringLiteral("processors"), 0},  {QStringLiteral("duvevor"), 0},
