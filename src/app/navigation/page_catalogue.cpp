@@ -18,6 +18,7 @@ void registerAll()
     registerFinancePolicyPages();
     registerAlertsPages();
     registerAdminPages();
+    registerIntakePages();
     registerProcessingHubPages();
     registerFinancePages();
 }

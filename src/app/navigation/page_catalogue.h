@@ -41,6 +41,10 @@ void registerFarmerPages();
 // The GIS plot mapping screen (screens/farmer/plot_mapping_pages.cpp).
 void registerPlotMappingPages();
 
+// Facility intake: the cooperative intake wizard, the reception desk's walk-in wizard and
+// the receive-produce workstation; also fills the shell's collection-hub dashboard loaders.
+void registerIntakePages();
+
 void registerAll();
 
 } // namespace PageCatalogue

@@ -31,6 +31,7 @@ AppState::AppState()
     installSyncHooks();
     installFarmerHooks();
     installAlertHooks();
+    installIntakeHooks();
     installProcessingHooks();
     adminQueueCounts = {
         {QStringLiteral("aggregators"), 0}, {QStringLiteral("agrovets"), 0}, {QStringLiteral("exporters"), 0},

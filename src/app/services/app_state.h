@@ -15,6 +15,7 @@
 #include "services/farmer/app_state_farmer.h"
 #include "services/finance/app_state_finance.h"
 #include "services/lots/app_state_lots.h"
+#include "services/intake/app_state_intake.h"
 #include "services/models/outbox_event.h"
 #include "services/plots/app_state_plot_verification.h"
 #include "services/plots/app_state_plots.h"
@@ -61,6 +62,7 @@ class AppState : public QObject,
                  public AppStateFinance,
                  public AppStateAlerts,
                  public AppStateAdmin,
+                 public AppStateIntake,
                  public AppStateDryMill,
                  public AppStateProcessing,
                  public AppStateCredit,
@@ -203,6 +205,10 @@ public:
         // The farmer's input credit figures (available, never below 0; and the line).
         std::function<double()> availableCreditLimit;
         std::function<double()> calculatedCreditLimit;
+        std::function<QCoro::Task<>(QString phone)> loadUserScopedData;
+        // The dry-mill area's parchment dispatch for reception (get_parchment_dispatch_for_
+        // dry_mill_reception); none when it finds nothing. Empty: nothing is found.
+        std::function<QCoro::Task<std::optional<QVariantMap>>(QString dispatchId)> loadParchmentDispatchForDryMillReception;
     };
     DomainHooks hooks;
 

@@ -71,6 +71,19 @@ struct PartnershipTermsOptions {
     std::optional<Money> inputCreditFinanceThresholdKes;
 };
 
+// A walk-in farmer registered at a facility's reception desk with a stub plot.
+struct ReceptionFarmerRegistration {
+    double areaHa = 0;
+    QString commodities;
+    QString memberNumber;
+    std::optional<QString> county;
+    QString fullName;
+    QString nationalId;
+    QString phone;
+    QString plotName;
+    QString primaryCommodity;
+};
+
 // The backend facade of cooperative finance: season policies, partnerships with agrovet
 // stores and their store overrides (later areas add theirs). It holds no state: every
 // operation takes the process's backend client when it runs (none: a StateError before
@@ -235,6 +248,17 @@ public:
     static QVariantMap mapFinancePendingRowToCreditRequest(const QVariantMap &row);
     // Rows whose total_cost (0 when absent) is above amount_repaid (0 when absent).
     static QList<QVariantMap> keepUnpaidFinancing(const QList<QVariantMap> &rows);
+    // ---- Reception desk (the facility intake area) ----
+    // register_farmer_at_reception: name, phone, national ID and member number as given;
+    // county, primary commodity, plot name and commodities trimmed and only when not blank;
+    // the area as given. The reply map (status, message, plot_pending_approval).
+    static QCoro::Task<QVariantMap> registerFarmerAtReception(ReceptionFarmerRegistration registration);
+    // approve_legacy_roster_plot with the trimmed reference and an empty evidence object.
+    static QCoro::Task<QVariantMap> approveLegacyRosterPlot(QString plotId, QString resolutionReference);
+    // assert_reception_farmer_member_eligible; the reply is not read, a refusal is thrown.
+    static QCoro::Task<> assertReceptionFarmerMemberEligible(QString farmerPhone);
+    // record_delivery_farmer_association.
+    static QCoro::Task<> recordDeliveryAssociation(QString facilityId, QString farmerPhone);
 
     // ---- Result shapes (for the operations later areas add) ----
     // Every element an object, each copied; anything else throws a StateError naming

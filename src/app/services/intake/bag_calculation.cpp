@@ -65,3 +65,68 @@ BagCalculation BagCalculation::fromNetWeight(double netWeightKg, double bagCapac
     result.partialBagWeightKg = partial;
     return result;
 }
+
+double WeightCapture::variancePercent() const
+{
+    return declaredKg > 0 ? varianceKg() / declaredKg * 100 : 0;
+}
+
+bool WeightCapture::needsVarianceReason() const
+{
+    return declaredKg > 0 && std::abs(variancePercent()) > 5;
+}
+
+namespace AggregatorDecisions {
+
+const QList<AggregatorDecision> &all()
+{
+    static const QList<AggregatorDecision> decisions{AggregatorDecision::accept, AggregatorDecision::hold,
+                                                     AggregatorDecision::reject, AggregatorDecision::requiresReview};
+    return decisions;
+}
+
+QString backendCode(AggregatorDecision decision)
+{
+    switch (decision) {
+    case AggregatorDecision::accept: return QStringLiteral("accept");
+    case AggregatorDecision::hold: return QStringLiteral("hold");
+    case AggregatorDecision::reject: return QStringLiteral("reject");
+    case AggregatorDecision::requiresReview: return QStringLiteral("requires_review");
+    }
+    return QStringLiteral("accept");
+}
+
+QString displayText(AggregatorDecision decision)
+{
+    QString text = backendCode(decision);
+    text.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace AggregatorDecisions
+
+namespace {
+
+bool decisionReadingInRange(double value)
+{
+    return std::isfinite(value) && value >= 0 && value <= 100;
+}
+
+} // namespace
+
+std::optional<QString> AggregatorDecisionGuard::validate(AggregatorDecision decision, const QualityInspection &inspection,
+                                                         const QString &reason, bool qualityReadingsRequired,
+                                                         const WeightCapture &weights)
+{
+    if (!weights.isValid())
+        return QStringLiteral("Enter valid gross and tare weights.");
+    if (qualityReadingsRequired
+        && (!decisionReadingInRange(inspection.moisturePercent) || !decisionReadingInRange(inspection.foreignMatterPercent)))
+        return QStringLiteral("Enter valid moisture and foreign-matter readings.");
+    const qsizetype reasonLength = reason.trimmed().size();
+    if (weights.needsVarianceReason() && reasonLength < 3)
+        return QStringLiteral("Explain a weight variance above 5%.");
+    if (decision != AggregatorDecision::accept && reasonLength < 3)
+        return QStringLiteral("A reason is required for this decision.");
+    return std::nullopt;
+}

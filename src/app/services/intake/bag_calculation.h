@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
@@ -49,4 +50,53 @@ struct BagCalculation
     int calculatedPhysicalBags() const { return fullBagCount + (partialBagWeightKg > 0 ? 1 : 0); }
 
     friend bool operator==(const BagCalculation &, const BagCalculation &) = default;
+};
+
+// The scale weights of one delivery against the farmer's declaration (kg).
+struct WeightCapture
+{
+    double grossKg = 0;
+    double tareKg = 0;
+    double declaredKg = 0;
+
+    // Net received minus declared: negative when less arrived than declared.
+    double varianceKg() const { return grossKg - tareKg - declaredKg; }
+    // varianceKg as a percentage of the declaration; 0 without a declaration.
+    double variancePercent() const;
+    // A declaration exists and the variance is above 5 % either way (exactly 5 % is fine).
+    bool needsVarianceReason() const;
+    // Gross above 0, tare 0 or more, and something left between them.
+    bool isValid() const { return grossKg > 0 && tareKg >= 0 && grossKg - tareKg > 0; }
+};
+
+// The reception-measured quality readings (percentages).
+struct QualityInspection
+{
+    double moisturePercent = 0;
+    double foreignMatterPercent = 0;
+};
+
+// What the facility decided about a delivery. `accept` takes it into custody; the others
+// record the decision and leave the batch for a manager.
+enum class AggregatorDecision { accept, hold, reject, requiresReview };
+
+namespace AggregatorDecisions {
+// The four decisions in declaration order.
+const QList<AggregatorDecision> &all();
+// The code the backend receives: "accept", "hold", "reject", "requires_review".
+QString backendCode(AggregatorDecision decision);
+// The code with underscores shown as blanks ("requires review").
+QString displayText(AggregatorDecision decision);
+} // namespace AggregatorDecisions
+
+// Checks a custody decision before it is recorded.
+class AggregatorDecisionGuard
+{
+public:
+    // The first problem as a sentence for the operator, none when the decision may be
+    // recorded. One reason text serves both the variance explanation and the decision
+    // reason; readings are checked only when `qualityReadingsRequired`.
+    static std::optional<QString> validate(AggregatorDecision decision, const QualityInspection &inspection,
+                                           const QString &reason, bool qualityReadingsRequired,
+                                           const WeightCapture &weights);
 };
