@@ -13,6 +13,7 @@ void registerAll()
     registerReceiptPrinterPages();
     registerDispatchPages();
     registerFinancePolicyPages();
+    registerFacilityAdminPages();
 }
 
 } // namespace PageCatalogue

@@ -22,6 +22,8 @@ void registerDispatchPages();
 // Season policies (workspace, draft wizard, detail) and agrovet partnerships with their
 // store overrides.
 void registerFinancePolicyPages();
+// Facility administration: the dispute queue.
+void registerFacilityAdminPages();
 
 void registerAll();
 

@@ -6,6 +6,7 @@
 #include "services/desktop_views.h"
 #include "services/dispatch/app_state_dispatch.h"
 #include "services/enrollment_map.h"
+#include "services/facility_admin/app_state_facility_admin.h"
 #include "services/finance/app_state_finance.h"
 #include "services/models/outbox_event.h"
 #include "services/printing/app_state_printing.h"
@@ -45,7 +46,8 @@ class AppState : public QObject,
                  public AppStateAuth,
                  public AppStatePrinting,
                  public AppStateDispatch,
-                 public AppStateFinance
+                 public AppStateFinance,
+                 public AppStateFacilityAdmin
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)
