@@ -57,6 +57,12 @@ protected:
                 return notice->fullMessage();
         return QString();
     }
+    // Widgets added to a shown page appear on the next turn of the event loop.
+    void settleScreen()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
     std::unique_ptr<QWidget> window;
 };
 
@@ -70,6 +76,8 @@ TEST_F(DisputeQueueScreenTest, AFailedLoadOffersRetryAndTheListFollows)
     ASSERT_NE(find<QLabel>("disputeQueueError"), nullptr);
     EXPECT_TRUE(find<QLabel>("disputeQueueError")->text().contains(QStringLiteral("disputes unavailable")));
     EXPECT_EQ(find<QWidget>("disputeQueueSpinner"), nullptr);
+    settleScreen();
+    EXPECT_TRUE(find<QPushButton>("disputeQueueRetry")->isVisible());
     saveSnapshot(window.get(), QStringLiteral("dispute_queue_failed"));
 
     // Retry reads again: now an empty table.
@@ -86,6 +94,8 @@ TEST_F(DisputeQueueScreenTest, AFailedLoadOffersRetryAndTheListFollows)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->phase() == DisputeQueueScreen::Phase::loaded && !screen->rows().isEmpty(); }, 5000));
     ASSERT_NE(find<QLabel>("disputeTitle"), nullptr);
     EXPECT_EQ(find<QLabel>("disputeTitle")->text(), QStringLiteral("harvest_batch • B-104"));
+    settleScreen();
+    EXPECT_TRUE(find<QLabel>("disputeTitle")->isVisible());
     saveSnapshot(window.get(), QStringLiteral("dispute_queue_list"));
     EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join(QStringLiteral("; ")).toStdString();
 }
@@ -109,6 +119,7 @@ TEST_F(DisputeQueueScreenTest, SaveIsDisabledWhileTheResolutionIsRecorded)
     auto *save = find<QPushButton>("disputeResolveSave");
     EXPECT_TRUE(find<QCheckBox>("disputeAcceptSwitch")->isChecked());
     find<QPlainTextEdit>("disputeResolutionField")->setPlainText(QStringLiteral("  Reweighed at the dry mill  "));
+    settleScreen();
     saveSnapshot(window.get(), QStringLiteral("dispute_resolve_dialog"));
     save->click();
     EXPECT_FALSE(save->isEnabled());

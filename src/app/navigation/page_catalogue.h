@@ -22,7 +22,7 @@ void registerDispatchPages();
 // Season policies (workspace, draft wizard, detail) and agrovet partnerships with their
 // store overrides.
 void registerFinancePolicyPages();
-// Facility administration: the dispute queue.
+// Facility administration: the dispute queue, the staff invitations and the access review.
 void registerFacilityAdminPages();
 
 void registerAll();

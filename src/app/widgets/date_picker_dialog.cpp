@@ -32,7 +32,7 @@ DatePickerDialog::DatePickerDialog(const DatePickerRequest &request, QWidget *pa
 {
     setObjectName(QStringLiteral("datePickerDialog"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(24, 4, 24, 20);
     column->setSpacing(12);
 
     m_help = new QLabel(request.helpText, this);

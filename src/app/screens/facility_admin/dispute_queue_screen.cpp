@@ -38,7 +38,7 @@ public:
     {
         setObjectName(QStringLiteral("disputeResolveForm"));
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
+        column->setContentsMargins(24, 4, 24, 20);
         column->setSpacing(12);
         column->addWidget(PolicyUi::label(QStringLiteral("Resolution and adjustment basis"), 13, 600, PolicyUi::kSlateDark, this));
         resolution = new QPlainTextEdit(this);
