@@ -14,6 +14,7 @@ void registerAll()
     registerDispatchPages();
     registerFinancePolicyPages();
     registerFacilityAdminPages();
+    registerProcessingHubPages();
 }
 
 } // namespace PageCatalogue

@@ -24,6 +24,8 @@ void registerDispatchPages();
 void registerFinancePolicyPages();
 // Facility administration: the dispute queue, the staff invitations and the access review.
 void registerFacilityAdminPages();
+// The processing hub, the incoming handoffs inbox, held grade outputs and the loss report.
+void registerProcessingHubPages();
 
 void registerAll();
 

@@ -29,6 +29,7 @@ AppState::AppState()
     installAuthHooks();
     installKycHooks();
     installSyncHooks();
+    installProcessingHooks();
     adminQueueCounts = {
         {QStringLiteral("aggregators"), 0}, {QStringLiteral("agrovets"), 0}, {QStringLiteral("exporters"), 0},
         {QStringLiteral("processors"), 0},  {QStringLiteral("duvevor"), 0},

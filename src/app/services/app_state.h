@@ -5,11 +5,13 @@
 #include "services/auth/app_state_auth.h"
 #include "services/desktop_views.h"
 #include "services/dispatch/app_state_dispatch.h"
+#include "services/dry_mill/app_state_dry_mill.h"
 #include "services/enrollment_map.h"
 #include "services/facility_admin/app_state_facility_admin.h"
 #include "services/finance/app_state_finance.h"
 #include "services/models/outbox_event.h"
 #include "services/printing/app_state_printing.h"
+#include "services/processing/app_state_processing.h"
 #include "services/sync/sync_hooks.h"
 #include "services/user_role.h"
 
@@ -47,7 +49,9 @@ class AppState : public QObject,
                  public AppStatePrinting,
                  public AppStateDispatch,
                  public AppStateFinance,
-                 public AppStateFacilityAdmin
+                 public AppStateFacilityAdmin,
+                 public AppStateDryMill,
+                 public AppStateProcessing
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)
@@ -306,8 +310,6 @@ public:
         int millDispatchReady = 0; // parchment lots ready for mill dispatch
     };
     ProcessingHubCounts processingHubCounts;
-    bool isProcessorApproved() const;
-    bool canAccessMillDispatch() const;
     AgrovetAccessState agrovetAccessState() const;
     QString operatorStoreId;
     QString operatorStoreName;
