@@ -19,6 +19,7 @@ void registerAll()
     registerAlertsPages();
     registerAdminPages();
     registerIntakePages();
+    registerFacilityAdminPages();
     registerProcessingHubPages();
     registerFinancePages();
 }

@@ -26,6 +26,8 @@ void registerFinancePolicyPages();
 void registerAlertsPages();
 // The approvals workspace and the two review queue screens.
 void registerAdminPages();
+// Facility administration: the dispute queue, the staff invitations and the access review.
+void registerFacilityAdminPages();
 // The processing hub, the incoming handoffs inbox, held grade outputs and the loss report.
 void registerProcessingHubPages();
 // The finance workspace and its pages.

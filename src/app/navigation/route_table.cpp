@@ -75,7 +75,7 @@ QList<RouteEntry> makeTable()
         route("/aggregator/readiness", "FacilityReadinessScreen"),
         route("/aggregator/finance", "FinanceWorkspaceScreen"),
         route("/aggregator/policies", "CooperativePolicyWorkspaceScreen"),
-        route("/aggregator/duvevor", "FacilityDuvevorScreen"),
+        route("/aggregator/duvevor", "FacilityDuvevorScreen", A::copiedMap),
         route("/aggregator/clients", "DryMillClientsScreen"),
         route("/aggregator/coffee-at-mills", "OwnerCoffeeCustodyScreen"),
         route("/aggregator/outturn-statements", "OutturnStatementsScreen", A::outturnStatements),

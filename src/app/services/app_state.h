@@ -13,6 +13,7 @@
 #include "services/enrollment_map.h"
 #include "services/exporter/app_state_exporter.h"
 #include "services/farmer/app_state_farmer.h"
+#include "services/facility_admin/app_state_facility_admin.h"
 #include "services/finance/app_state_finance.h"
 #include "services/lots/app_state_lots.h"
 #include "services/intake/app_state_intake.h"
@@ -63,6 +64,7 @@ class AppState : public QObject,
                  public AppStateAlerts,
                  public AppStateAdmin,
                  public AppStateIntake,
+                 public AppStateFacilityAdmin,
                  public AppStateDryMill,
                  public AppStateProcessing,
                  public AppStateCredit,

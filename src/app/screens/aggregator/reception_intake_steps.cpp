@@ -433,7 +433,7 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::registerAtDesk()
     ReceptionFarmerRegistration registration;
     registration.areaHa = values.value(QStringLiteral("area")).toDouble();
     registration.commodities = values.value(QStringLiteral("crop")).toString();
-    registration.memberNumber = values.value(QStringLiteral("member_no")).toString();
+    registration.coopMemberNo = values.value(QStringLiteral("member_no")).toString();
     const QString county = values.value(QStringLiteral("county")).toString();
     if (!county.isEmpty())
         registration.county = county;

@@ -71,11 +71,13 @@ struct PartnershipTermsOptions {
     std::optional<Money> inputCreditFinanceThresholdKes;
 };
 
-// A walk-in farmer registered at a facility's reception desk with a stub plot.
+// A farmer registered at the reception desk: identity, first plot and commodities. The
+// area goes out as JSON null when none; county, plot name and commodities only when not
+// blank.
 struct ReceptionFarmerRegistration {
-    double areaHa = 0;
+    std::optional<double> areaHa;
     QString commodities;
-    QString memberNumber;
+    QString coopMemberNo;
     std::optional<QString> county;
     QString fullName;
     QString nationalId;
@@ -248,17 +250,58 @@ public:
     static QVariantMap mapFinancePendingRowToCreditRequest(const QVariantMap &row);
     // Rows whose total_cost (0 when absent) is above amount_repaid (0 when absent).
     static QList<QVariantMap> keepUnpaidFinancing(const QList<QVariantMap> &rows);
-    // ---- Reception desk (the facility intake area) ----
-    // register_farmer_at_reception: name, phone, national ID and member number as given;
-    // county, primary commodity, plot name and commodities trimmed and only when not blank;
-    // the area as given. The reply map (status, message, plot_pending_approval).
+    // ---- Member credit and the facility's farmer roster ----
+    // The source filters of the roster ("roster_import", "admin_invite", "delivery",
+    // "registration"); none lists every source.
+    // The first 50 facility farmer rows (farmer_phone, farmer_name, masked_phone,
+    // coop_member_no, association_source, delivery_count, total_kg, outstanding_credit,
+    // pending_credit_exposure). A search or filter of none goes out as JSON null.
+    static QCoro::Task<QList<QVariantMap>> listFacilityDuvevor(std::optional<QString> search,
+                                                              std::optional<QString> sourceFilter);
+    // The season of the first active policy (none when that row has no season), else the
+    // season of the newest policy, else none.
+    static QCoro::Task<std::optional<QString>> activePolicySeason();
+    static std::optional<QString> activeSeasonOf(const QList<QVariantMap> &policies);
+    // The first limit row (max_credit_amount, is_frozen) of the farmer for the season;
+    // none when the answer is not a list or is empty. Phone and season are trimmed.
+    static QCoro::Task<std::optional<QVariantMap>> farmerCreditLimitForSeason(QString farmerPhone, QString season);
+    // All four values sent as given (the phone untrimmed).
+    static QCoro::Task<> upsertCreditLimit(QString farmerPhone, bool frozen, Money maxCreditAmount, QString season);
+    // The new exception's id as text; every text trimmed.
+    static QCoro::Task<QString> createFarmerCreditLimitExceptionDraft(Money approvedMaxCredit, QString farmerPhone,
+                                                                      QString reason, QString resolutionReference,
+                                                                      QString season);
+    static QCoro::Task<> approveFarmerCreditLimitException(QString exceptionId);
+    static QCoro::Task<QVariantMap> registerFarmerUnderFacility(QString coopMemberNo, QString fullName,
+                                                                QString nationalId, QString phone);
+
+    // ---- Reception ----
     static QCoro::Task<QVariantMap> registerFarmerAtReception(ReceptionFarmerRegistration registration);
-    // approve_legacy_roster_plot with the trimmed reference and an empty evidence object.
-    static QCoro::Task<QVariantMap> approveLegacyRosterPlot(QString plotId, QString resolutionReference);
-    // assert_reception_farmer_member_eligible; the reply is not read, a refusal is thrown.
+    // Fails (the backend's refusal) when the farmer may not deliver as a member.
     static QCoro::Task<> assertReceptionFarmerMemberEligible(QString farmerPhone);
-    // record_delivery_farmer_association.
+    static QCoro::Task<QVariantMap> approveLegacyRosterPlot(QString plotId, QString resolutionReference);
     static QCoro::Task<> recordDeliveryAssociation(QString facilityId, QString farmerPhone);
+
+    // ---- Roster plots and farmer imports (awaited one after another, in this order) ----
+    // The first 100 roster and desk plots awaiting approval.
+    static QCoro::Task<QList<QVariantMap>> listPendingRosterPlots();
+    static QCoro::Task<QVariantMap> approveLegacyRosterPlotsBulk(QStringList plotIds, QString resolutionReference);
+    // The new batch id as text; the name and the SHA-256 each trimmed and sent only when not
+    // blank.
+    static QCoro::Task<QString> createFarmerImportBatch(QString fileHash, QString fileName);
+    static QCoro::Task<QVariantMap> stageFarmerImportRows(QString batchId, QList<QVariantMap> rows);
+    // { valid_rows, error_rows, ... }
+    static QCoro::Task<QVariantMap> validateFarmerImportBatch(QString batchId);
+    // { insert_count, update_count, error_count, reception_ready_count, rows }
+    static QCoro::Task<QVariantMap> previewFarmerImportBatch(QString batchId);
+    static QCoro::Task<QVariantMap> commitFarmerImportBatch(QString batchId, QString resolutionReference);
+
+    // ---- Sign-in and onboarding ----
+    // Association source "registration"; no primary facility goes out as JSON null.
+    static QCoro::Task<> upsertFarmerAssociation(QString coopMemberNo, QString organizationId,
+                                                 std::optional<QString> primaryFacilityId);
+    // p_county trimmed, only when given and not blank.
+    static QCoro::Task<QList<QVariantMap>> listVerifiedCooperatives(std::optional<QString> county);
 
     // ---- Result shapes (for the operations later areas add) ----
     // Every element an object, each copied; anything else throws a StateError naming
