@@ -150,8 +150,12 @@ TEST_F(CreditMetricsTest, SignedInFarmerUsesTheSessionStanding)
 {
     state().sessionPhone = QStringLiteral("+254 712 345 678");
     state().kycStatus = QStringLiteral("Verified");
-    state().plots = {QVariantMap{{QStringLiteral("area"), 2.0}}};
-    state().harvestBatches = {QVariantMap{{QStringLiteral("weight"), 1000.0}}};
+    PlotItem plot;
+    plot.area = 2.0;
+    state().plotList = {plot};
+    BatchItem batch;
+    batch.weight = 1000.0;
+    state().batchList = {batch};
     state().isOnline = false;
     const QVariantMap m = metrics(QStringLiteral("0712345678"));
     EXPECT_EQ(amountOf(m, "total_limit"), Money::fromWhole(60000));

@@ -266,14 +266,19 @@ TEST_F(FinanceSettlementsTest, AdjustmentDialogSendsOnlyAValidRequest)
 TEST_F(FinanceSettlementsTest, NewSettlementOffersOnlyActiveContractsAndEligibleBatches)
 {
     FinanceSettlementsScreen *screen = openScreen();
-    m_state->harvestBatches = {QVariantMap{{QStringLiteral("id"), QStringLiteral("B-sealed")}, {QStringLiteral("isSealed"), true}}};
+    BatchItem sealed;
+    sealed.batchId = QStringLiteral("B-sealed");
+    sealed.isSealed = true;
+    m_state->batchList = {sealed};
     screen->createSettlement();
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return !noticeText().isEmpty(); }));
     EXPECT_TRUE(noticeText().contains(QStringLiteral("There are no received batches eligible to price."))) << noticeText().toStdString();
     EXPECT_EQ(modal(), nullptr);
 
-    m_state->harvestBatches.append(QVariantMap{{QStringLiteral("id"), QStringLiteral("B-9")},
-                                               {QStringLiteral("batchStatus"), QStringLiteral("received_at_coop")}});
+    BatchItem received;
+    received.batchId = QStringLiteral("B-9");
+    received.batchStatus = QStringLiteral("received_at_coop");
+    m_state->batchList.append(received);
     screen->createSettlement();
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return modal() != nullptr; }));
     ResponsiveModal *dialog = modal();

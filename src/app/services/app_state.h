@@ -208,9 +208,6 @@ public:
         std::function<double()> availableCreditLimit;
         std::function<double()> calculatedCreditLimit;
         std::function<QCoro::Task<>(QString phone)> loadUserScopedData;
-        // The dry-mill area's parchment dispatch for reception (get_parchment_dispatch_for_
-        // dry_mill_reception); none when it finds nothing. Empty: nothing is found.
-        std::function<QCoro::Task<std::optional<QVariantMap>>(QString dispatchId)> loadParchmentDispatchForDryMillReception;
     };
     DomainHooks hooks;
 

@@ -36,7 +36,7 @@ QCoro::Task<bool> alertFetchedCreditRequests(std::function<QCoro::Task<>()> fetc
 
 bool alertsFarmerHasPlots(const AppState &state)
 {
-    return !state.plots.isEmpty();
+    return !state.plotList.isEmpty();
 }
 
 } // namespace

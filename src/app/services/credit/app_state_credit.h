@@ -32,10 +32,6 @@ public:
     QList<QVariantMap> farmerPartnerAgrovets;
     PolicyLedgerKeys policyLedgerKeys;
 
-    // The sum of the weights of the session's harvest batches.
-    double totalHarvestedKg() const;
-    // The sum of the areas of the session's plots, in hectares.
-    double totalPlotHectares() const;
     // The input-credit log entries that are not policy orders.
     QVariantList legacyInputCreditLogs() const;
     // Entries "pending_approval", "pending" or "approved" of the legacy logs.

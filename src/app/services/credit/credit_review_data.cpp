@@ -361,9 +361,9 @@ QCoro::Task<QVariantMap> AppStateCredit::fetchFarmerCreditMetrics(QString farmer
         const QVariantMap records = co_await loadFarmerPlotAndHarvestRecords(phone, financingReference);
         metrics.insert(QStringLiteral("kyc_status"), state.kycStatus);
         const QVariant land = records.value(QStringLiteral("land_hectares"));
-        metrics.insert(QStringLiteral("land_hectares"), FV::present(land) ? creditReal(land, 0) : totalPlotHectares());
+        metrics.insert(QStringLiteral("land_hectares"), FV::present(land) ? creditReal(land, 0) : creditCore().totalHectares());
         const QVariant harvest = records.value(QStringLiteral("harvest_kg"));
-        metrics.insert(QStringLiteral("harvest_kg"), FV::present(harvest) ? creditReal(harvest, 0) : totalHarvestedKg());
+        metrics.insert(QStringLiteral("harvest_kg"), FV::present(harvest) ? creditReal(harvest, 0) : creditCore().totalHarvestedKg());
         metrics.insert(QStringLiteral("plot_count"), records.value(QStringLiteral("plot_count")));
         metrics.insert(QStringLiteral("harvest_batch_count"), records.value(QStringLiteral("harvest_batch_count")));
         if (records.contains(QStringLiteral("farm_records_scope")))

@@ -46,22 +46,6 @@ bool AppStateCredit::creditOnline() const
     return creditCore().isSupabaseActive() && creditCore().isOnline;
 }
 
-double AppStateCredit::totalHarvestedKg() const
-{
-    double total = 0;
-    for (const QVariant &batch : creditCore().harvestBatches)
-        total += batch.toMap().value(QStringLiteral("weight")).toDouble();
-    return total;
-}
-
-double AppStateCredit::totalPlotHectares() const
-{
-    double total = 0;
-    for (const QVariant &plot : creditCore().plots)
-        total += plot.toMap().value(QStringLiteral("area")).toDouble();
-    return total;
-}
-
 QVariantList AppStateCredit::legacyInputCreditLogs() const
 {
     QVariantList legacy;
@@ -106,7 +90,7 @@ Money AppStateCredit::legacyCalculatedCreditLimit() const
     // The exact text "Verified" is required here (the review's limit ignores case).
     if (creditCore().kycStatus != QLatin1String("Verified"))
         return Money();
-    return reviewCreditLimit(creditCore().kycStatus, totalPlotHectares(), totalHarvestedKg());
+    return reviewCreditLimit(creditCore().kycStatus, creditCore().totalHectares(), creditCore().totalHarvestedKg());
 }
 
 std::optional<QVariantMap> AppStateCredit::primaryPolicyCreditSummary() const
@@ -174,5 +158,5 @@ qint64 AppStateCredit::calculateCreditScore(const QString &kycStatus, double har
 
 qint64 AppStateCredit::farmerCreditScore() const
 {
-    return calculateCreditScore(creditCore().kycStatus, totalHarvestedKg(), totalPlotHectares(), 98);
+    return calculateCreditScore(creditCore().kycStatus, creditCore().totalHarvestedKg(), creditCore().totalHectares(), 98);
 }

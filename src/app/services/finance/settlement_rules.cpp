@@ -107,13 +107,12 @@ QString effectiveBatchStatus(const QVariantMap &batch)
     return batch.value(QStringLiteral("isSealed")).toBool() ? QStringLiteral("sealed") : QStringLiteral("active");
 }
 
-QStringList eligibleBatchIds(const QVariantList &batches)
+QStringList eligibleBatchIds(const QList<BatchItem> &batches)
 {
     QStringList ids;
-    for (const QVariant &value : batches) {
-        const QVariantMap batch = value.toMap();
-        if (effectiveBatchStatus(batch) == QLatin1String("received_at_coop"))
-            ids.append(raw(batch.value(QStringLiteral("id"))));
+    for (const BatchItem &batch : batches) {
+        if (batch.effectiveStatus() == QLatin1String("received_at_coop"))
+            ids.append(batch.batchId);
     }
     return ids;
 }

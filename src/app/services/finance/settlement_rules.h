@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/farmer/batch_item.h"
+
 #include "l10n/money.h"
 
 #include <QtCore/QList>
@@ -46,7 +48,7 @@ QString raw(const QVariant &value);
 // effective status (the batch status, else "sealed" for a sealed batch, else "active") is
 // "received_at_coop", in their order.
 QString effectiveBatchStatus(const QVariantMap &batch);
-QStringList eligibleBatchIds(const QVariantList &batches);
+QStringList eligibleBatchIds(const QList<BatchItem> &batches);
 
 // (value, label) in the order offered.
 const QList<QPair<QString, QString>> &paymentMethods();   // mpesa, bank_transfer, cash

@@ -4,18 +4,16 @@
 
 namespace {
 
-IntakeLocalBatch localBatchFromEntry(const QVariantMap &entry)
+IntakeLocalBatch localBatchFromItem(const BatchItem &item)
 {
     IntakeLocalBatch batch;
-    batch.id = entry.value(QStringLiteral("id")).toString();
-    batch.commodity = entry.value(QStringLiteral("commodity")).toString();
-    batch.variety = entry.value(QStringLiteral("variety")).toString();
-    const QVariant status = entry.value(QStringLiteral("batchStatus"));
-    if (status.isValid() && !status.isNull())
-        batch.batchStatus = status.toString();
-    batch.sealed = entry.value(QStringLiteral("isSealed")).toBool();
-    batch.moisturePercent = entry.value(QStringLiteral("moisture")).toDouble();
-    batch.timestamp = entry.value(QStringLiteral("timestamp")).toDateTime();
+    batch.id = item.batchId;
+    batch.commodity = item.commodity;
+    batch.variety = item.variety;
+    batch.batchStatus = item.batchStatus;
+    batch.sealed = item.isSealed;
+    batch.moisturePercent = item.moisture;
+    batch.timestamp = item.timestamp;
     return batch;
 }
 
@@ -33,18 +31,17 @@ namespace IntakeLocalBatches {
 QList<IntakeLocalBatch> all(const AppState &state)
 {
     QList<IntakeLocalBatch> batches;
-    batches.reserve(state.harvestBatches.size());
-    for (const QVariant &entry : state.harvestBatches)
-        batches.append(localBatchFromEntry(entry.toMap()));
+    batches.reserve(state.batchList.size());
+    for (const BatchItem &item : state.batchList)
+        batches.append(localBatchFromItem(item));
     return batches;
 }
 
 std::optional<IntakeLocalBatch> find(const AppState &state, const QString &batchId)
 {
-    for (const QVariant &entry : state.harvestBatches) {
-        const QVariantMap map = entry.toMap();
-        if (map.value(QStringLiteral("id")).toString() == batchId)
-            return localBatchFromEntry(map);
+    for (const BatchItem &item : state.batchList) {
+        if (item.batchId == batchId)
+            return localBatchFromItem(item);
     }
     return std::nullopt;
 }

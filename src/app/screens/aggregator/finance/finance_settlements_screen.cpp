@@ -490,7 +490,7 @@ QCoro::Task<> FinanceSettlementsScreen::runCreate()
         showFinanceError(self, QStringLiteral("Create an active purchase contract first."));
         co_return;
     }
-    const QStringList batches = SR::eligibleBatchIds(self->m_state->harvestBatches);
+    const QStringList batches = SR::eligibleBatchIds(self->m_state->batchList);
     if (batches.isEmpty()) {
         showFinanceError(self, QStringLiteral("There are no received batches eligible to price."));
         co_return;
