@@ -12,7 +12,6 @@
 #include "services/isar_service.h"
 #include "services/record_codec.h"
 #include "services/sync/cloud_restore.h"
-#include "services/sync/record_mapping.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/test_environment.h"
@@ -76,7 +75,7 @@ void BM_Restore50k(benchmark::State &bench)
         runTask(state->restoreUserDataFromCloud(kRestoreBenchPhone), 600000);
 
         bench.PauseTiming();
-        if (store.database()->count<HarvestBatch>() != kRestoreBenchRows || state->harvestBatches.size() != kRestoreBenchRows)
+        if (store.database()->count<HarvestBatch>() != kRestoreBenchRows || state->batches().size() != kRestoreBenchRows)
             bench.SkipWithError("restored row count");
         state.reset();
         bench.ResumeTiming();
@@ -111,10 +110,12 @@ void BM_BareSqlite50k(benchmark::State &bench)
 {
     QList<HarvestBatch> records;
     QList<QByteArray> bytes;
+    std::unique_ptr<AppState> mapper = AppState::createDetached();
+    mapper->sessionPhone = kRestoreBenchPhone;
     for (int i = 0; i < kRestoreBenchRows; ++i) {
         const QJsonObject row = restoreBenchRow(i);
         const QString key = row.value(QStringLiteral("batch_id")).toString();
-        records.append(RecordMapping::batchRecord(CloudRestore::batchEntry(key, row), kRestoreBenchPhone));
+        records.append(mapper->mapBatchToIsar(CloudRestore::batchEntry(key, row)));
         bytes.append(encodeRecord(records.last()));
     }
     for (auto _ : bench) {

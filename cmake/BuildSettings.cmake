@@ -16,12 +16,21 @@ set(KAVENDU_PROBE_DNS_PORT "53" CACHE STRING "Reachability probe: TCP port of th
 set(KAVENDU_PROBE_PUBLIC_HOST "google.com" CACHE STRING "Reachability probe: well-known public host name")
 set(KAVENDU_PROBE_CONNECT_TIMEOUT_MS "3000" CACHE STRING "Reachability probe: TCP connect time-out (ms)")
 set(KAVENDU_PROBE_LOOKUP_TIMEOUT_MS "4000" CACHE STRING "Reachability probe: DNS lookup time-out (ms)")
+# Up to three phone fragments (nine digits each, comma-separated) of demonstration accounts
+# whose credit review shows stand-in farm figures while the backend knows none. Empty: no
+# demonstration accounts, so no real farmer is ever shown stand-in figures.
+set(KAVENDU_CREDIT_DEMO_PHONES "" CACHE STRING "Credit review: demonstration account phone fragments")
 # Limits of what the backend may make the client wait for or hold. The idle time-out of a
 # request is 20 s and restarts with every byte, so the overall deadline is what ends a
 # reply that trickles.
 set(KAVENDU_REQUEST_DEADLINE_MS "60000" CACHE STRING "Overall deadline of one backend request (ms)")
 set(KAVENDU_MAX_REPLY_BODY_BYTES "67108864" CACHE STRING "Largest backend reply body read (bytes)")
 set(KAVENDU_MAX_REALTIME_FRAME_BYTES "8388608" CACHE STRING "Largest realtime message read (bytes)")
+# Map tiles (XYZ templates: {x}, {y}, {z}; {s} rotates the sub-domains a, b and c). An
+# empty template draws the map's overlays on a plain ground.
+set(KAVENDU_TILE_SATELLITE_TEMPLATE "https://mt1.google.com/vt/lyrs=s&x={x}&y={y}&z={z}" CACHE STRING "Satellite imagery tile template")
+set(KAVENDU_TILE_STREET_TEMPLATE "https://{s}.tile.openstreetmap.org/{z}/{x}/{y}.png" CACHE STRING "Street map tile template")
+set(KAVENDU_TILE_PREVIEW_TEMPLATE "https://mt1.google.com/vt/lyrs=s&x={x}&y={y}&z={z}" CACHE STRING "Tile template of the small preview maps")
 
 configure_file(${CMAKE_SOURCE_DIR}/src/app/platform/build_settings.cpp.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.cpp @ONLY)

@@ -7,7 +7,9 @@
 #include "platform/platform_registry.h"
 #include "services/record_codec.h"
 #include "services/sync/cloud_restore.h"
-#include "services/sync/record_mapping.h"
+#include "services/app_state.h"
+
+#include <memory>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -38,13 +40,18 @@ void storeAndRead(const R &record)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QJsonObject row = fuzzObject(fuzzBytes(data, size), "plot_id");
-    const QString owner = QStringLiteral("+254712345678");
+    // The records are mapped as the restore maps them: by the state of the signed-in owner.
+    static const std::unique_ptr<AppState> mapper = [] {
+        std::unique_ptr<AppState> state = AppState::createDetached();
+        state->sessionPhone = QStringLiteral("+254712345678");
+        return state;
+    }();
     const QString key = row.value(QLatin1String("id")).toVariant().toString();
 
-    storeAndRead(RecordMapping::plotRecord(CloudRestore::plotEntry(key, row), owner));
-    storeAndRead(RecordMapping::batchRecord(CloudRestore::batchEntry(key, row), owner));
+    storeAndRead(mapper->mapPlotToIsar(CloudRestore::plotEntry(key, row)));
+    storeAndRead(mapper->mapBatchToIsar(CloudRestore::batchEntry(key, row)));
     const QStringList evidence{row.value(QLatin1String("storage_path")).toString()};
-    storeAndRead(RecordMapping::activityItem(CloudRestore::activityEntry(key, row, evidence), owner));
+    storeAndRead(mapper->mapActivityToIsar(CloudRestore::activityEntry(key, row, evidence)));
     try {
         (void)CloudRestore::creditLogEntry(row);
     } catch (const std::exception &) {

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "navigation/navigator.h"
+#include "platform/platform_registry.h"
+#include "platform/preferences.h"
+#include "platform/secure_store.h"
+#include "services/app_state.h"
+#include "services/isar_service.h"
 #include "support/backend_fixture.h"
 #include "support/fake_backend/fake_backend.h"
 #include "support/log_capture.h"
@@ -18,6 +23,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 
 // Readable QString values in failure messages.
@@ -42,6 +48,39 @@ inline QJsonObject obj(const char *json)
 inline QJsonArray arr(const char *json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).array();
+}
+
+// A row map as the backend client hands it over.
+inline QVariantMap row(const char *json)
+{
+    return obj(json).toVariantMap();
+}
+
+inline QList<QVariantMap> rows(const char *json)
+{
+    QList<QVariantMap> out;
+    for (const QJsonValue &value : arr(json))
+        out.append(value.toObject().toVariantMap());
+    return out;
+}
+
+// The decoded query parameters of the GET reads of `table`, oldest first.
+inline QList<QList<QPair<QString, QString>>> reads(const FakeBackend &backend, const QString &table)
+{
+    QList<QList<QPair<QString, QString>>> out;
+    for (const FakeRequest &request : backend.requestsTo(QStringLiteral("/rest/v1/") + table)) {
+        if (request.method == "GET" && request.path == QStringLiteral("/rest/v1/") + table)
+            out.append(request.params());
+    }
+    return out;
+}
+
+inline QString param(const QList<QPair<QString, QString>> &params, const QString &key)
+{
+    for (const auto &p : params)
+        if (p.first == key)
+            return p.second;
+    return {};
 }
 
 // The parameter objects sent to procedure `name`, oldest first.
@@ -105,6 +144,47 @@ inline QStringList linesStartingWith(const LogCapture &log, const QString &prefi
 
 } // namespace FinanceTest
 
+// A detached AppState on a temporary store, signed in as a verified collection-hub
+// operator, online, against the fake backend.
+class FinanceStateTest : public BackendFixture
+{
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        m_store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
+        runTask(m_store->init());
+        m_state = AppState::createDetached();
+        m_state->localStore = m_store.get();
+        m_state->preferences = &PlatformRegistry::get<Preferences>();
+        m_state->secureStorage = &PlatformRegistry::get<SecureStore>();
+        m_state->isOnline = true;
+        m_state->isAuthenticated = true;
+        m_state->sessionPhone = QStringLiteral("+254711000333");
+        m_state->sessionName = QStringLiteral("Wanjiru Finance");
+        m_state->currentRole = UserRole::aggregator;
+        const QString aggregator = UserRole(UserRole::aggregator).name();
+        m_state->enrollmentsByRole.insert(aggregator, {{QStringLiteral("role"), aggregator},
+                                                       {QStringLiteral("status"), QStringLiteral("verified")}});
+        m_state->hooks.loadUserEnrollments = nullptr;
+    }
+    void TearDown() override
+    {
+        m_state.reset();
+        m_store.reset();
+        BackendFixture::TearDown();
+    }
+    AppState &state() { return *m_state; }
+    void answer(const QString &procedure, const QJsonValue &value)
+    {
+        m_backend.onRpc(procedure, [value](const QJsonObject &) { return FakeReply::json(200, value); });
+    }
+    QList<QJsonObject> calls(const QString &procedure) const { return FinanceTest::rpcBodies(m_backend, procedure); }
+
+    std::unique_ptr<IsarService> m_store;
+    std::unique_ptr<AppState> m_state;
+};
+
 // A fake backend plus a window whose navigator holds a base page and the screen under test.
 class FinanceUiTest : public BackendFixture
 {
@@ -156,4 +236,41 @@ protected:
     QPointer<QWidget> m_window;
     Navigator *m_navigator = nullptr;
     QList<QVariant> m_closedResults;
+};
+
+// The window and navigator of the screen tests, with a detached AppState signed in as a
+// verified, online collection-hub operator (the hub's reads require one).
+class FinanceStateUiTest : public FinanceUiTest
+{
+protected:
+    void SetUp() override
+    {
+        FinanceUiTest::SetUp();
+        m_store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
+        runTask(m_store->init());
+        m_state = AppState::createDetached();
+        m_state->localStore = m_store.get();
+        m_state->preferences = &PlatformRegistry::get<Preferences>();
+        m_state->secureStorage = &PlatformRegistry::get<SecureStore>();
+        m_state->isOnline = true;
+        m_state->isAuthenticated = true;
+        m_state->sessionPhone = QStringLiteral("+254711000333");
+        m_state->currentRole = UserRole::aggregator;
+        const QString aggregator = UserRole(UserRole::aggregator).name();
+        m_state->enrollmentsByRole.insert(aggregator, {{QStringLiteral("role"), aggregator},
+                                                       {QStringLiteral("status"), QStringLiteral("verified")}});
+        m_state->hooks.loadUserEnrollments = nullptr;
+    }
+    void TearDown() override
+    {
+        delete m_window;
+        QCoreApplication::processEvents();
+        m_state.reset();
+        m_store.reset();
+        FinanceUiTest::TearDown();
+    }
+    QList<QJsonObject> calls(const QString &procedure) const { return FinanceTest::rpcBodies(m_backend, procedure); }
+
+    std::unique_ptr<IsarService> m_store;
+    std::unique_ptr<AppState> m_state;
 };

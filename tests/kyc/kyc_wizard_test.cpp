@@ -72,10 +72,15 @@ protected:
         });
         cooperatives = QJsonArray{cooperative("org-1", "fac-1", "Othaya Farmers", "Nyeri"),
                                   cooperative("org-2", "fac-2", "Kiambu Growers", "Kiambu")};
-        state->plots = {QVariantMap{{QStringLiteral("name"), QStringLiteral("Upper Field")}, {QStringLiteral("area"), 1.25},
-                                    {QStringLiteral("tenureType"), QStringLiteral("Freehold")}},
-                        QVariantMap{{QStringLiteral("name"), QStringLiteral("River Plot")}, {QStringLiteral("area"), 0.5},
-                                    {QStringLiteral("tenureType"), QStringLiteral("Customary Title")}}};
+        PlotItem upper;
+        upper.name = QStringLiteral("Upper Field");
+        upper.area = 1.25;
+        upper.tenureType = QStringLiteral("Freehold");
+        PlotItem river;
+        river.name = QStringLiteral("River Plot");
+        river.area = 0.5;
+        river.tenureType = QStringLiteral("Customary Title");
+        state->plotList = {upper, river};
 
         navigator = new Navigator;
         navigator->resize(900, 1100);
@@ -315,7 +320,7 @@ TEST_F(KycWizardTest, BackKeepsTypedTextAndTheReviewMarksLocalDocuments)
 
 TEST_F(KycWizardTest, NoPlotNoPassAndAStepOutsideTheRangeIsEmpty)
 {
-    state->plots.clear();
+    state->plotList.clear();
     state->kycStep = 3;
     open();
     EXPECT_TRUE(child<QWidget>("kycNoPlotsPanel"));

@@ -30,11 +30,16 @@ ActivityItem storedActivity(const QString &id, const QString &title, bool synced
     return item;
 }
 
-QVariantMap activityEntry(const QString &id, const QString &title, bool synced)
+ActivityEntry activityEntry(const QString &id, const QString &title, bool synced)
 {
-    return {{QStringLiteral("id"), id},          {QStringLiteral("type"), QStringLiteral("Pruning")},
-            {QStringLiteral("title"), title},    {QStringLiteral("details"), QStringLiteral("Rows 1-4")},
-            {QStringLiteral("timestamp"), kMorning}, {QStringLiteral("isSynced"), synced}};
+    ActivityEntry entry;
+    entry.id = id;
+    entry.type = QStringLiteral("Pruning");
+    entry.title = title;
+    entry.details = QStringLiteral("Rows 1-4");
+    entry.timestamp = kMorning;
+    entry.isSynced = synced;
+    return entry;
 }
 
 class SyncCenterTest : public KycFixture
@@ -107,7 +112,7 @@ protected:
     void raiseConflict()
     {
         runTask(store->saveActivityItem(storedActivity(QStringLiteral("ACT-1"), QStringLiteral("Pruned rows"), false)));
-        state->activities = {activityEntry(QStringLiteral("ACT-1"), QStringLiteral("Pruned rows"), false)};
+        state->activityList = {activityEntry(QStringLiteral("ACT-1"), QStringLiteral("Pruned rows"), false)};
         queueCreate(QStringLiteral("ACT-1"), QStringLiteral("Pruned rows"));
         QJsonObject cloud;
         cloud.insert(QStringLiteral("activity_id"), QStringLiteral("ACT-1"));
@@ -163,7 +168,7 @@ TEST_F(SyncCenterTest, OfflineTheSyncIconRestsAndEmbeddedHasNoBackArrow)
 TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsyncedAndQueueable)
 {
     runTask(store->saveActivityItem(storedActivity(QStringLiteral("ACT-7"), QStringLiteral("Weeding"), false)));
-    state->activities = {activityEntry(QStringLiteral("ACT-7"), QStringLiteral("Weeding"), false)};
+    state->activityList = {activityEntry(QStringLiteral("ACT-7"), QStringLiteral("Weeding"), false)};
     queueCreate(QStringLiteral("ACT-7"), QStringLiteral("Weeding"));
     OutboxEvent failed = state->pendingOutboxEvents.first();
     failed.attempts = 1;
@@ -214,12 +219,12 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsyncedAndQueueable
 TEST_F(SyncCenterTest, RemovingAnUnsyncedActivityQueuesItsDeletion)
 {
     runTask(store->saveActivityItem(storedActivity(QStringLiteral("ACT-2"), QStringLiteral("Mulching"), false)));
-    state->activities = {activityEntry(QStringLiteral("ACT-2"), QStringLiteral("Mulching"), false)};
+    state->activityList = {activityEntry(QStringLiteral("ACT-2"), QStringLiteral("Mulching"), false)};
     open();
     ASSERT_EQ(queue()->rowCount(), 1);
     clickRow(0);
     EXPECT_EQ(notice(), QStringLiteral("Removed pending upload for \"Mulching\""));
-    EXPECT_TRUE(state->activities.isEmpty());
+    EXPECT_TRUE(state->activities().isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([this] { return !state->pendingOutboxEvents.isEmpty(); }, 3000));
     QTest::qWait(20);
     ASSERT_EQ(queue()->rowCount(), 1);

@@ -48,13 +48,15 @@ QList<qint64> modelIds(const QAbstractItemModel &model)
     return out;
 }
 
-QVariantMap modelActivity(const QString &id, bool synced)
+ActivityEntry modelActivity(const QString &id, bool synced)
 {
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("title"), QStringLiteral("Title ") + id},
-            {QStringLiteral("details"), QStringLiteral("Details ") + id},
-            {QStringLiteral("timestamp"), kQueueModelStart},
-            {QStringLiteral("isSynced"), synced}};
+    ActivityEntry entry;
+    entry.id = id;
+    entry.title = QStringLiteral("Title ") + id;
+    entry.details = QStringLiteral("Details ") + id;
+    entry.timestamp = kQueueModelStart;
+    entry.isSynced = synced;
+    return entry;
 }
 
 struct DiffCase {
@@ -132,7 +134,7 @@ TEST(SyncQueueModelTest, EventsComeFirstThenUnsyncedActivitiesInTheirOrder)
     SyncQueueModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     state->pendingOutboxEvents = modelEvents({1, 2});
-    state->activities = {modelActivity(QStringLiteral("A"), false), modelActivity(QStringLiteral("B"), true),
+    state->activityList = {modelActivity(QStringLiteral("A"), false), modelActivity(QStringLiteral("B"), true),
                          modelActivity(QStringLiteral("C"), false)};
     model.refresh(*state);
     ASSERT_EQ(model.rowCount(), 4);
@@ -146,7 +148,7 @@ TEST(SyncQueueModelTest, EventsComeFirstThenUnsyncedActivitiesInTheirOrder)
     // A pushed activity leaves the queue through the filter: one row removed, no reset.
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-    state->activities = {modelActivity(QStringLiteral("A"), true), modelActivity(QStringLiteral("B"), true),
+    state->activityList = {modelActivity(QStringLiteral("A"), true), modelActivity(QStringLiteral("B"), true),
                          modelActivity(QStringLiteral("C"), false)};
     model.refresh(*state);
     EXPECT_EQ(model.rowCount(), 3);

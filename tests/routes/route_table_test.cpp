@@ -97,9 +97,12 @@ TEST(PageCatalogueTest, RegistersTheScreensOfThisBuild)
     PageCatalogue::registerAll();
     for (const char *page : {"LanguageAuthScreen", "PostAuthRouter", "RoleSelectionScreen", "MainTabWrapperScreen",
                              "MoreScreen", "KycOnboardingScreen", "PendingVerificationScreen", "SyncCenterScreen",
-                             "FacilityInvitationAcceptanceScreen"})
+                             "FacilityInvitationAcceptanceScreen", "HarvestLedgerScreen", "SealedHarvestBatchesScreen",
+                             "FarmActivityLedgerScreen", "QrScannerScreen", "DashboardSummaryScreen", "CategoryHubScreen",
+                             "FarmActivitiesCategoryScreen", "ComplianceCategoryScreen", "DuvevoRettlementsScreen",
+                             "GisPlotMappingScreen"})
         EXPECT_TRUE(PageRegistry::contains(QString::fromLatin1(page))) << page;
-    EXPECT_FALSE(PageRegistry::contains(QStringLiteral("HarvestLedgerScreen")));
+    EXPECT_FALSE(PageRegistry::contains(QStringLiteral("PlotImportModal")));
     PageRegistry::clear();
 }
 
@@ -190,6 +193,11 @@ TEST(RouteArguments, MapsAndTextsOfTheDispatchAndIntakeRoutes)
     const QVariantMap intake = args("/aggregator/coop-intake", QVariantHash{{QStringLiteral("batch_id"), QStringLiteral("b1")}});
     EXPECT_EQ(intake.value(QStringLiteral("initialArguments")).toMap().value(QStringLiteral("batch_id")), QStringLiteral("b1"));
     EXPECT_FALSE(args("/aggregator/coop-intake", QStringLiteral("b1")).contains(QStringLiteral("initialArguments")));
+
+    // The finance hub opens the farmer roster with {"from": "finance"}; the map reaches it.
+    const QVariantMap roster = args("/aggregator/duvevor", QVariantMap{{QStringLiteral("from"), QStringLiteral("finance")}});
+    EXPECT_EQ(roster.value(QStringLiteral("initialArguments")).toMap().value(QStringLiteral("from")), QStringLiteral("finance"));
+    EXPECT_FALSE(args("/aggregator/duvevor", QStringLiteral("finance")).contains(QStringLiteral("initialArguments")));
 }
 
 TEST(RouteGates, GatedRoutesCarryTheirGate)

@@ -150,7 +150,7 @@ TEST_F(LockTest, LockClearsSessionAndRecordButKeepsRememberedUserAndContext)
     state->operatingCurrency = QStringLiteral("UGX");
     state->hasFacilityStaffWorkspaceAccess = true;
     state->tabIndex = 3;
-    state->plots.append(QVariantMap{{QStringLiteral("id"), 1}});
+    state->plotList.append(PlotItem{});
     state->pendingOutboxEvents.append(OutboxEvent{});
     bool hookRan = false;
     state->hooks.resetKycFields = [&] { hookRan = true; };
@@ -166,7 +166,7 @@ TEST_F(LockTest, LockClearsSessionAndRecordButKeepsRememberedUserAndContext)
     EXPECT_TRUE(state->assignedRoles.isEmpty());
     EXPECT_FALSE(state->roleAuthorized);
     EXPECT_TRUE(state->enrollmentsByRole.isEmpty());
-    EXPECT_TRUE(state->plots.isEmpty());
+    EXPECT_TRUE(state->plots().isEmpty());
     EXPECT_TRUE(state->pendingOutboxEvents.isEmpty());
     EXPECT_TRUE(state->activePrimaryFacilityId.isEmpty());
     EXPECT_TRUE(hookRan);

@@ -158,7 +158,7 @@ TEST_F(RolesTest, OfflineSwitchResetsOtherRolesViewsButNotTheFarmerView)
     state->setFarmerDesktopView(FarmerDesktopView::alerts);
     state->setAggregatorDesktopView(AggregatorDesktopView::batches);
     state->setExporterDesktopView(ExporterDesktopView::quarantine);
-    state->plots.append(QVariantMap{{QStringLiteral("id"), 1}});
+    state->plotList.append(PlotItem{});
     bool storeLoaded = false;
     state->hooks.loadOperatorStore = [&]() -> QCoro::Task<> {
         storeLoaded = true;
@@ -171,7 +171,7 @@ TEST_F(RolesTest, OfflineSwitchResetsOtherRolesViewsButNotTheFarmerView)
     EXPECT_TRUE(state->roleAuthorized);
     EXPECT_EQ(state->tabIndex, 0);
     EXPECT_EQ(state->workspaceRevision, 1);
-    EXPECT_TRUE(state->plots.isEmpty());
+    EXPECT_TRUE(state->plots().isEmpty());
     EXPECT_TRUE(storeLoaded);
     EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::dashboard);
     EXPECT_EQ(state->aggregatorDesktopHistory, QList<AggregatorDesktopView>{AggregatorDesktopView::dashboard});

@@ -87,10 +87,13 @@ protected:
 
     void setPending(int count)
     {
-        state->activities.clear();
-        for (int i = 0; i < count; ++i)
-            state->activities.append(QVariantMap{{QStringLiteral("id"), QString::number(i)},
-                                                 {QStringLiteral("isSynced"), false}});
+        state->activityList.clear();
+        for (int i = 0; i < count; ++i) {
+            ActivityEntry entry;
+            entry.id = QString::number(i);
+            entry.isSynced = false;
+            state->activityList.append(entry);
+        }
     }
 
     MainTabWrapperScreen *showShell(int width, int height = 760)

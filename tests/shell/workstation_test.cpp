@@ -232,21 +232,23 @@ TEST_F(WorkstationTest, ExporterWorkstationAndItsViewGate)
     EXPECT_EQ(state->exporterDesktopView, ExporterDesktopView::consignments);
 }
 
-TEST_F(WorkstationTest, WithoutItsOwnWorkstationTheExporterGetsTheSharedHeaderAndMore)
+TEST_F(WorkstationTest, TheExporterPaneIsHandedOverForEveryView)
 {
+    // The exporter workstation brings its own bar, sign-out and views: the shell builds no
+    // header of its own and asks for the exporter page whichever view is chosen.
     signIn(UserRole::exporter, "submitted");
     registerPages({QStringLiteral("MoreScreen")});
     showShell(1280);
-    ASSERT_NE(named("workstationHeader"), nullptr);
-    EXPECT_EQ(label("workstationTitle")->text(), QStringLiteral("Export warehouse"));
-    EXPECT_NE(shell->workstation()->findChild<QToolButton *>(QStringLiteral("logoutButton")), nullptr);
-    EXPECT_EQ(shell->workstation()->pane()->shown(), ShellPageHost::Shown::unavailable);
+    EXPECT_EQ(named("workstationHeader"), nullptr);
+    EXPECT_EQ(shell->workstation()->pane()->page().pageClass, QStringLiteral("ExporterDesktopWorkstation"));
+    EXPECT_EQ(shell->workstation()->pane()->shown(), ShellPageHost::Shown::unavailable)
+        << "a build without the exporter pages says so instead of showing a stand-in";
 
     ShellNavigation::openExporterDesktopView(shell, *state, ExporterDesktopView::settings);
     settle();
-    EXPECT_EQ(label("workstationViewLabel")->text(), QStringLiteral("More"));
-    EXPECT_EQ(shell->workstation()->pane()->page().pageClass, QStringLiteral("MoreScreen"));
-    EXPECT_EQ(shell->workstation()->pane()->shown(), ShellPageHost::Shown::page);
+    EXPECT_EQ(state->exporterDesktopView, ExporterDesktopView::settings);
+    EXPECT_EQ(named("workstationHeader"), nullptr);
+    EXPECT_EQ(shell->workstation()->pane()->page().pageClass, QStringLiteral("ExporterDesktopWorkstation"));
 }
 
 TEST_F(WorkstationTest, NarrowWindowShowsNoSignOutButton)

@@ -43,8 +43,10 @@ protected:
 
 TEST_F(AutoSyncTest, APlotAwaitingVerificationStartsARunEvery30SecondsWhileOnline)
 {
-    state->plots = {QVariantMap{{QStringLiteral("id"), QStringLiteral("P-1")},
-                                {QStringLiteral("verificationStatus"), QStringLiteral("PENDING_VERIFICATION")}}};
+    PlotItem pending;
+    pending.id = QStringLiteral("P-1");
+    pending.verificationStatus = QStringLiteral("PENDING_VERIFICATION");
+    state->plotList = {pending};
     state->startAutoSyncTimer();
     ASSERT_NE(state->autoSyncTimer, nullptr);
     EXPECT_EQ(state->autoSyncTimer->interval(), 30s);

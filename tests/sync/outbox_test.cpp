@@ -121,11 +121,16 @@ TEST_P(UnsyncedCountTest, IsTheLargerOfQueueAndLocalWork)
     const UnsyncedCase c = GetParam();
     for (int i = 0; i < c.events; ++i)
         state->pendingOutboxEvents.append(OutboxEvent{});
-    for (int i = 0; i < c.unsyncedActivities + c.syncedActivities; ++i)
-        state->activities.append(QVariantMap{{QStringLiteral("isSynced"), i >= c.unsyncedActivities}});
-    for (int i = 0; i < c.pendingPlots + c.verifiedPlots; ++i)
-        state->plots.append(QVariantMap{
-            {QStringLiteral("verificationStatus"), i < c.pendingPlots ? QStringLiteral("PENDING_VERIFICATION") : QStringLiteral("VERIFIED")}});
+    for (int i = 0; i < c.unsyncedActivities + c.syncedActivities; ++i) {
+        ActivityEntry entry;
+        entry.isSynced = i >= c.unsyncedActivities;
+        state->activityList.append(entry);
+    }
+    for (int i = 0; i < c.pendingPlots + c.verifiedPlots; ++i) {
+        PlotItem plot;
+        plot.verificationStatus = i < c.pendingPlots ? QStringLiteral("PENDING_VERIFICATION") : QStringLiteral("VERIFIED");
+        state->plotList.append(plot);
+    }
 
     EXPECT_EQ(state->totalUnsyncedCount(), c.expected);
 }

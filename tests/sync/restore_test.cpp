@@ -26,20 +26,27 @@ protected:
 
     FakeTable &table(const char *name) { return m_backend.table(QLatin1String(name)); }
 
-    QVariantMap byId(const QVariantList &list, const QString &id)
+    static QString keyOf(const PlotItem &p) { return p.id; }
+    static QString keyOf(const BatchItem &b) { return b.batchId; }
+    static QString keyOf(const ActivityEntry &a) { return a.id; }
+
+    template <typename T>
+    T byId(const QList<T> &list, const QString &id)
     {
-        for (const QVariant &v : list) {
-            if (v.toMap().value(QStringLiteral("id")).toString() == id)
-                return v.toMap();
+        for (const T &item : list) {
+            if (keyOf(item) == id)
+                return item;
         }
+        ADD_FAILURE() << "no entry " << id.toStdString();
         return {};
     }
 
-    QStringList ids(const QVariantList &list)
+    template <typename T>
+    QStringList ids(const QList<T> &list)
     {
         QStringList out;
-        for (const QVariant &v : list)
-            out << v.toMap().value(QStringLiteral("id")).toString();
+        for (const T &item : list)
+            out << keyOf(item);
         return out;
     }
 };
@@ -117,24 +124,28 @@ TEST_F(RestoreTest, PlotsAreDeduplicatedDefaultedAndDeviceOnlyPlotsStay)
                             QJsonArray{QJsonObject{{QStringLiteral("lat"), -0.4}, {QStringLiteral("lng"), 36.9}},
                                        QStringLiteral("junk"),
                                        QJsonObject{{QStringLiteral("latitude"), -0.5}, {QStringLiteral("longitude"), 37.0}}}}});
-    state->plots = {QVariantMap{{QStringLiteral("id"), QStringLiteral("LOCAL-1")}, {QStringLiteral("name"), QStringLiteral("Device only")}},
-                    QVariantMap{{QStringLiteral("id"), QStringLiteral("P-1")}, {QStringLiteral("name"), QStringLiteral("stale")}}};
+    PlotItem deviceOnly;
+    deviceOnly.id = QStringLiteral("LOCAL-1");
+    deviceOnly.name = QStringLiteral("Device only");
+    PlotItem stale;
+    stale.id = QStringLiteral("P-1");
+    stale.name = QStringLiteral("stale");
+    state->plotList = {deviceOnly, stale};
 
     runTask(state->restoreUserDataFromCloud(kSyncPhone));
 
-    EXPECT_EQ(ids(state->plots), (QStringList{QStringLiteral("P-1"), QStringLiteral("77"), QStringLiteral("LOCAL-1")}));
-    const QVariantMap p1 = byId(state->plots, QStringLiteral("P-1"));
-    EXPECT_EQ(p1.value(QStringLiteral("name")).toString(), QStringLiteral("From user query"));
-    EXPECT_EQ(p1.value(QStringLiteral("area")).toDouble(), 1.25);
-    const QVariantList points = p1.value(QStringLiteral("boundaryPoints")).toList();
-    ASSERT_EQ(points.size(), 2);
-    EXPECT_EQ(points[0].toMap().value(QStringLiteral("latitude")).toDouble(), -0.4);
-    EXPECT_EQ(points[1].toMap().value(QStringLiteral("longitude")).toDouble(), 37.0);
-    const QVariantMap p77 = byId(state->plots, QStringLiteral("77"));
-    EXPECT_EQ(p77.value(QStringLiteral("name")).toString(), QStringLiteral("Restored Plot"));
-    EXPECT_EQ(p77.value(QStringLiteral("tenureType")).toString(), QStringLiteral("Customary Title"));
-    EXPECT_EQ(p77.value(QStringLiteral("verificationStatus")).toString(), QStringLiteral("PENDING_VERIFICATION"));
-    EXPECT_FALSE(p77.contains(QStringLiteral("submittedAt")));
+    EXPECT_EQ(ids(state->plots()), (QStringList{QStringLiteral("P-1"), QStringLiteral("77"), QStringLiteral("LOCAL-1")}));
+    const PlotItem p1 = byId(state->plots(), QStringLiteral("P-1"));
+    EXPECT_EQ(p1.name, QStringLiteral("From user query"));
+    EXPECT_EQ(p1.area, 1.25);
+    ASSERT_EQ(p1.points.size(), 2);
+    EXPECT_EQ(p1.points[0].latitude, -0.4);
+    EXPECT_EQ(p1.points[1].longitude, 37.0);
+    const PlotItem p77 = byId(state->plots(), QStringLiteral("77"));
+    EXPECT_EQ(p77.name, QStringLiteral("Restored Plot"));
+    EXPECT_EQ(p77.tenureType, QStringLiteral("Customary Title"));
+    EXPECT_EQ(p77.verificationStatus, QStringLiteral("PENDING_VERIFICATION"));
+    EXPECT_FALSE(p77.submittedAt.has_value());
 
     const QList<Plot> storedPlots = runTask(store->getPlotsForPhoneVariations({kSyncPhone}));
     EXPECT_EQ(storedPlots.size(), 3) << "the device-only plot is saved again";
@@ -155,23 +166,23 @@ TEST_F(RestoreTest, BatchRowsGetTheirDefaults)
 
     runTask(state->restoreUserDataFromCloud(kSyncPhone));
 
-    ASSERT_EQ(ids(state->harvestBatches), (QStringList{QStringLiteral("B-1"), QStringLiteral("B-2")}));
-    const QVariantMap b1 = byId(state->harvestBatches, QStringLiteral("B-1"));
-    EXPECT_EQ(b1.value(QStringLiteral("bags")).toLongLong(), 1);
-    EXPECT_TRUE(b1.value(QStringLiteral("isSealed")).toBool());
-    EXPECT_EQ(b1.value(QStringLiteral("qrCodeData")).toString(), QStringLiteral("B-1"));
-    EXPECT_EQ(b1.value(QStringLiteral("timestamp")).toDateTime(), clock().now());
-    EXPECT_EQ(b1.value(QStringLiteral("commodity")).toString(), QStringLiteral("Coffee"));
-    EXPECT_EQ(b1.value(QStringLiteral("variety")).toString(), QStringLiteral("SL28"));
-    EXPECT_EQ(b1.value(QStringLiteral("warehouseLocation")).toString(), QStringLiteral("Nairobi Central"));
-    EXPECT_EQ(b1.value(QStringLiteral("grade")).toString(), QStringLiteral("Grade A"));
-    EXPECT_FALSE(b1.contains(QStringLiteral("productForm")));
-    const QVariantMap b2 = byId(state->harvestBatches, QStringLiteral("B-2"));
-    EXPECT_EQ(b2.value(QStringLiteral("bags")).toLongLong(), 4);
-    EXPECT_FALSE(b2.value(QStringLiteral("isSealed")).toBool());
-    EXPECT_EQ(b2.value(QStringLiteral("qrCodeData")).toString(), QStringLiteral("QR-2"));
-    EXPECT_EQ(b2.value(QStringLiteral("productForm")).toString(), QStringLiteral("parchment"));
-    EXPECT_EQ(b2.value(QStringLiteral("timestamp")).toDateTime(), QDateTime(QDate(2026, 2, 1), QTime(10, 30)));
+    ASSERT_EQ(ids(state->batches()), (QStringList{QStringLiteral("B-1"), QStringLiteral("B-2")}));
+    const BatchItem b1 = byId(state->batches(), QStringLiteral("B-1"));
+    EXPECT_EQ(b1.bags, 1);
+    EXPECT_TRUE(b1.isSealed);
+    EXPECT_EQ(b1.qrCodeData, QStringLiteral("B-1"));
+    EXPECT_EQ(b1.timestamp, clock().now());
+    EXPECT_EQ(b1.commodity, QStringLiteral("Coffee"));
+    EXPECT_EQ(b1.variety, QStringLiteral("SL28"));
+    EXPECT_EQ(b1.warehouseLocation, QStringLiteral("Nairobi Central"));
+    EXPECT_EQ(b1.grade, QStringLiteral("Grade A"));
+    EXPECT_FALSE(b1.productForm.has_value());
+    const BatchItem b2 = byId(state->batches(), QStringLiteral("B-2"));
+    EXPECT_EQ(b2.bags, 4);
+    EXPECT_FALSE(b2.isSealed);
+    EXPECT_EQ(b2.qrCodeData, QStringLiteral("QR-2"));
+    EXPECT_EQ(b2.productForm, std::optional<QString>(QStringLiteral("parchment")));
+    EXPECT_EQ(b2.timestamp, QDateTime(QDate(2026, 2, 1), QTime(10, 30)));
     EXPECT_EQ(runTask(store->getHarvestBatchesForUser(kSyncPhone)).size(), 2);
 }
 
@@ -182,7 +193,7 @@ TEST_F(RestoreTest, AnAggregatorWithoutFacilityStillGetsBatchesItReceived)
     table("harvest_batches").insert({{QStringLiteral("batch_id"), QStringLiteral("B-R")}, {QStringLiteral("coop_received_by"), QStringLiteral("0712345678")}});
     table("harvest_batches").insert({{QStringLiteral("batch_id"), QStringLiteral("B-F")}, {QStringLiteral("farmer_phone"), kSyncPhone}});
     runTask(state->restoreUserDataFromCloud(kSyncPhone));
-    EXPECT_EQ(ids(state->harvestBatches), QStringList{QStringLiteral("B-R")});
+    EXPECT_EQ(ids(state->batches()), QStringList{QStringLiteral("B-R")});
 }
 
 TEST_F(RestoreTest, EvidenceWithTheHighestSortOrderBecomesThePhoto)
@@ -203,16 +214,16 @@ TEST_F(RestoreTest, EvidenceWithTheHighestSortOrderBecomesThePhoto)
 
     runTask(state->restoreUserDataFromCloud(kSyncPhone));
 
-    ASSERT_EQ(ids(state->activities), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
-    const QVariantMap a1 = byId(state->activities, QStringLiteral("A-1"));
-    EXPECT_TRUE(a1.value(QStringLiteral("photoPath")).toString().contains(QStringLiteral("e/high.jpg")))
-        << a1.value(QStringLiteral("photoPath")).toString().toStdString();
-    EXPECT_TRUE(a1.value(QStringLiteral("isSynced")).toBool());
-    EXPECT_EQ(a1.value(QStringLiteral("type")).toString(), QStringLiteral("Farm Audit"));
-    EXPECT_EQ(a1.value(QStringLiteral("complianceDetails")).toStringList(), QStringList{QStringLiteral("deforestation_free: true")});
-    const QVariantMap a2 = byId(state->activities, QStringLiteral("A-2"));
-    EXPECT_EQ(a2.value(QStringLiteral("photoPath")).toString(), QStringLiteral("/local/b.jpg"));
-    EXPECT_EQ(a2.value(QStringLiteral("complianceDetails")).toStringList(), (QStringList{QStringLiteral("x"), QStringLiteral("3")}));
+    ASSERT_EQ(ids(state->activities()), (QStringList{QStringLiteral("A-1"), QStringLiteral("A-2")}));
+    const ActivityEntry a1 = byId(state->activities(), QStringLiteral("A-1"));
+    EXPECT_TRUE(a1.photoPath.value_or(QString()).contains(QStringLiteral("e/high.jpg")))
+        << a1.photoPath.value_or(QString()).toStdString();
+    EXPECT_TRUE(a1.isSynced);
+    EXPECT_EQ(a1.type, QStringLiteral("Farm Audit"));
+    EXPECT_EQ(a1.complianceDetails, std::optional<QStringList>(QStringList{QStringLiteral("deforestation_free: true")}));
+    const ActivityEntry a2 = byId(state->activities(), QStringLiteral("A-2"));
+    EXPECT_EQ(a2.photoPath, std::optional<QString>(QStringLiteral("/local/b.jpg")));
+    EXPECT_EQ(a2.complianceDetails, std::optional<QStringList>(QStringList{QStringLiteral("x"), QStringLiteral("3")}));
     const QList<FakeRequest> evidence = m_backend.requestsTo(QStringLiteral("/rest/v1/activity_evidence"));
     ASSERT_EQ(evidence.size(), 1);
     EXPECT_TRUE(evidence.first().query.contains("order=sort_order.desc.nullslast"));
@@ -231,12 +242,12 @@ TEST_F(RestoreTest, BagCountsNoWholeNumberCanHoldAreAbsent)
 
     runTask(state->restoreUserDataFromCloud(kSyncPhone));
 
-    const QVariantMap b1 = byId(state->harvestBatches, QStringLiteral("B-1"));
-    EXPECT_EQ(b1.value(QStringLiteral("bags")).toLongLong(), 1) << "the default count, as for a missing one";
-    EXPECT_FALSE(b1.contains(QStringLiteral("fullBagCount")));
-    const QVariantMap b2 = byId(state->harvestBatches, QStringLiteral("B-2"));
-    EXPECT_EQ(b2.value(QStringLiteral("bags")).toLongLong(), 7);
-    EXPECT_EQ(b2.value(QStringLiteral("fullBagCount")).toLongLong(), 6);
+    const BatchItem b1 = byId(state->batches(), QStringLiteral("B-1"));
+    EXPECT_EQ(b1.bags, 1) << "the default count, as for a missing one";
+    EXPECT_FALSE(b1.fullBagCount.has_value());
+    const BatchItem b2 = byId(state->batches(), QStringLiteral("B-2"));
+    EXPECT_EQ(b2.bags, 7);
+    EXPECT_EQ(b2.fullBagCount, std::optional<int>(6));
     bool found = false;
     for (const HarvestBatch &b : runTask(store->getHarvestBatchesForUser(kSyncPhone))) {
         if (b.batchId.value() != QLatin1String("B-1"))
@@ -259,7 +270,7 @@ TEST_F(RestoreTest, EvidencePathLeavingItsBucketIsSkippedAlone)
 
     runTask(state->restoreUserDataFromCloud(kSyncPhone));
 
-    EXPECT_TRUE(byId(state->activities, QStringLiteral("A-1")).value(QStringLiteral("photoPath")).toString().contains(QStringLiteral("e/high.jpg")));
+    EXPECT_TRUE(byId(state->activities(), QStringLiteral("A-1")).photoPath.value_or(QString()).contains(QStringLiteral("e/high.jpg")));
     for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/storage/v1/object/sign")))
         EXPECT_FALSE(r.path.contains(QLatin1String(".."))) << r.path.toStdString();
 }
@@ -272,7 +283,7 @@ TEST_F(RestoreTest, WithoutABackendSessionForThePhoneNoEvidenceIsRead)
                                     {QStringLiteral("photo_path"), QStringLiteral("/local/a.jpg")}});
     runTask(state->restoreUserDataFromCloud(state->sessionPhone));
     EXPECT_EQ(requestsTo(QStringLiteral("/rest/v1/activity_evidence")), 0);
-    EXPECT_EQ(byId(state->activities, QStringLiteral("A-1")).value(QStringLiteral("photoPath")).toString(), QStringLiteral("/local/a.jpg"));
+    EXPECT_EQ(byId(state->activities(), QStringLiteral("A-1")).photoPath, std::optional<QString>(QStringLiteral("/local/a.jpg")));
 }
 
 TEST_F(RestoreTest, CreditLogsSkipCooperativeOrdersAndSumDisbursedBalances)

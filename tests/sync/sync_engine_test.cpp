@@ -316,8 +316,8 @@ TEST_F(SyncEngineTest, PushedActivityIsUpsertedWithTheSessionPhoneAndMarkedSynce
     EXPECT_FALSE(row.contains(QStringLiteral("photo_paths")));
     EXPECT_TRUE(row.value(QStringLiteral("photo_path")).isNull());
     EXPECT_TRUE(runTask(store->getActivityItem(QStringLiteral("ACT-2")))->isSynced.value());
-    ASSERT_EQ(state->activities.size(), 1) << "the activity list is reloaded from the store";
-    EXPECT_TRUE(state->activities.first().toMap().value(QStringLiteral("isSynced")).toBool());
+    ASSERT_EQ(state->activities().size(), 1) << "the activity list is reloaded from the store";
+    EXPECT_TRUE(state->activities().first().isSynced);
     EXPECT_TRUE(stored().isEmpty());
 }
 

@@ -116,7 +116,7 @@ TEST_F(NewUserWalkthrough, EveryRoleReachesItsWorkspace)
         {"farmer", "0712000001", "/kyc_onboarding", "kycTopBackButton"},
         {"aggregator", "0712000002", "/aggregator/register", "unavailablePageContinue"},
         {"agrovet", "0712000003", "/agrovet/register", "unavailablePageContinue"},
-        {"exporter", "0712000004", "/exporter/register", "unavailablePageContinue"},
+        {"exporter", "0712000004", "/exporter/register", "registrationAppBarBack"},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.role);
@@ -140,6 +140,13 @@ TEST_F(NewUserWalkthrough, EveryRoleReachesItsWorkspace)
         auto *shell = Ui::waitFor<MainTabWrapperScreen>(host.get(), QStringLiteral("mainTabWrapperScreen"));
         ASSERT_NE(shell, nullptr);
         saveSnapshot(host.get(), QStringLiteral("walkthrough_") + QString::fromLatin1(step.role));
+        // The fake backend has no processing floor and no processor application: the
+        // sidebar's badges read nothing and the approval lock stays shut.
+        EXPECT_EQ(state.processingHubIncomingCount() + state.processingHubRunsInProgressCount()
+                      + state.processingHubAwaitingReleaseCount() + state.processingHubGradeStockCount()
+                      + state.processingHubMillDispatchCount(),
+                  0);
+        EXPECT_FALSE(state.isProcessorApproved());
 
         // Signing out from the workspace returns to the start for the next new user: from
         // the header's button, or from the More view where the workstation has no header yet.
@@ -158,6 +165,9 @@ TEST_F(NewUserWalkthrough, EveryRoleReachesItsWorkspace)
         m_backend.table(QStringLiteral("user_role_enrollments")).clear();
         m_backend.table(QStringLiteral("profiles")).clear();
         ASSERT_TRUE(waitForRoute(QStringLiteral("/")));
+        // Nobody signed in: no figures and no approval are left for the next user.
+        EXPECT_EQ(state.processorApplicationStatus, QStringLiteral("not_started"));
+        EXPECT_EQ(state.processingHubChannel, nullptr);
     }
 }
 

@@ -147,3 +147,86 @@ const QList<CoffeeIntakeGradeDefinition> &coffeeIntakeGradeCatalogue(const QStri
         return greenBeans;
     return none;
 }
+
+namespace {
+
+struct GradingMeasurement {
+    const char *key;
+    QStringList options;
+};
+
+const QList<GradingMeasurement> &gradingMeasurements()
+{
+    static const QList<GradingMeasurement> measurements{
+        {"process_condition", {QStringLiteral("fresh"), QStringLiteral("clean"), QStringLiteral("fair"), QStringLiteral("poor")}},
+        {"fermentation_state",
+         {QStringLiteral("under_fermented"), QStringLiteral("optimal"), QStringLiteral("over_fermented")}},
+        {"cleanliness", {QStringLiteral("clean"), QStringLiteral("light_residue"), QStringLiteral("heavy_residue")}},
+        {"odour", {QStringLiteral("normal"), QStringLiteral("off_odour")}},
+        {"visible_contamination", {}},
+        {"handling_condition", {QStringLiteral("good"), QStringLiteral("fair"), QStringLiteral("poor")}},
+    };
+    return measurements;
+}
+
+} // namespace
+
+QVariantMap defaultMeasurementsForForm()
+{
+    QVariantMap catalogue;
+    for (const GradingMeasurement &m : gradingMeasurements()) {
+        QVariantMap rule;
+        rule.insert(QStringLiteral("requirement"), QStringLiteral("required"));
+        if (!m.options.isEmpty())
+            rule.insert(QStringLiteral("options"), QVariant(m.options).toList());
+        catalogue.insert(QLatin1String(m.key), rule);
+    }
+    return catalogue;
+}
+
+const QStringList &defaultMeasurementKeys()
+{
+    static const QStringList keys = [] {
+        QStringList list;
+        for (const GradingMeasurement &m : gradingMeasurements())
+            list.append(QLatin1String(m.key));
+        return list;
+    }();
+    return keys;
+}
+
+QStringList coffeePolicyOptionCodes(const QString &measurementKey)
+{
+    for (const GradingMeasurement &m : gradingMeasurements()) {
+        if (measurementKey == QLatin1String(m.key))
+            return m.options;
+    }
+    return {};
+}
+
+QString coffeePolicyOptionLabel(const QString &optionCode)
+{
+    static const QList<std::pair<QString, QString>> labels{
+        {QStringLiteral("fresh"), QStringLiteral("Fresh")},
+        {QStringLiteral("clean"), QStringLiteral("Clean")},
+        {QStringLiteral("fair"), QStringLiteral("Fair")},
+        {QStringLiteral("poor"), QStringLiteral("Poor")},
+        {QStringLiteral("under_fermented"), QStringLiteral("Under-fermented")},
+        {QStringLiteral("optimal"), QStringLiteral("Optimal")},
+        {QStringLiteral("over_fermented"), QStringLiteral("Over-fermented")},
+        {QStringLiteral("light_residue"), QStringLiteral("Light residue")},
+        {QStringLiteral("heavy_residue"), QStringLiteral("Heavy residue")},
+        {QStringLiteral("normal"), QStringLiteral("Normal")},
+        {QStringLiteral("off_odour"), QStringLiteral("Off-odour")},
+        {QStringLiteral("good"), QStringLiteral("Good")},
+        {QStringLiteral("faded"), QStringLiteral("Faded")},
+        {QStringLiteral("discoloured"), QStringLiteral("Discoloured")},
+    };
+    for (const auto &[code, label] : labels) {
+        if (code == optionCode)
+            return label;
+    }
+    QString shown = optionCode;
+    shown.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return shown;
+}

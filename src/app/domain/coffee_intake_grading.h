@@ -2,7 +2,9 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariant>
+#include <QtCore/QVariantMap>
 
 #include <optional>
 
@@ -52,3 +54,22 @@ struct CoffeeIntakeGradeDefinition {
 
 // The built-in grades of one product form, in catalogue order; empty for any other form.
 const QList<CoffeeIntakeGradeDefinition> &coffeeIntakeGradeCatalogue(const QString &productForm);
+
+// ---- The default measurement policy ----
+// Six measurements, every one "required": process_condition, fermentation_state,
+// cleanliness, odour, visible_contamination, handling_condition. Each rule is a map with
+// "requirement" and "options" (a list of option codes), except visible_contamination,
+// which holds "requirement" alone. The catalogue is the same for every product form.
+QVariantMap defaultMeasurementsForForm();
+
+// The measurement keys of the default catalogue in catalogue order (a QVariantMap keeps
+// its keys sorted, so screens that lay the controls out in order read this list).
+const QStringList &defaultMeasurementKeys();
+
+// The option codes of a default measurement, in order; empty for a key outside the
+// catalogue and for visible_contamination.
+QStringList coffeePolicyOptionCodes(const QString &measurementKey);
+
+// The English label of an option code ("light_residue" is "Light residue"); a code the
+// table does not know shows with blanks in place of its underscores, letter case kept.
+QString coffeePolicyOptionLabel(const QString &optionCode);

@@ -61,6 +61,14 @@ bool Navigator::pushNamed(const QString &name, const QVariant &argument)
     return true;
 }
 
+bool Navigator::pushNamed(const QString &name, const QVariant &argument, ResultHandler onClosed)
+{
+    if (!m_routes.contains(name))
+        return false;
+    pushEntry(Entry{name, argument, {}, std::move(onClosed)});
+    return true;
+}
+
 void Navigator::pushPage(const QString &name, PageBuilder builder, ResultHandler onClosed)
 {
     pushEntry(Entry{name, {}, std::move(builder), std::move(onClosed)});

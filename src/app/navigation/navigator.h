@@ -27,6 +27,8 @@ public:
 
     // Opens `name` on top; an unknown name opens nothing and returns false.
     bool pushNamed(const QString &name, const QVariant &argument = {});
+    // The same, and `onClosed` runs once when that page leaves the stack.
+    bool pushNamed(const QString &name, const QVariant &argument, ResultHandler onClosed);
     bool pushReplacementNamed(const QString &name, const QVariant &argument = {});
     // Opens a page built by `builder` on top, named `name` in the route stack. The builder
     // is kept: a language switch builds the page again. `onClosed` runs once, when the

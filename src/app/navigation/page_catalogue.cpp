@@ -11,8 +11,17 @@ void registerAll()
     registerShellPages();
     registerKycPages();
     registerReceiptPrinterPages();
+    registerExporterPages();
+    registerFarmerPages();
+    registerPlotMappingPages();
     registerDispatchPages();
     registerFinancePolicyPages();
+    registerAlertsPages();
+    registerAdminPages();
+    registerIntakePages();
+    registerFacilityAdminPages();
+    registerProcessingHubPages();
+    registerFinancePages();
 }
 
 } // namespace PageCatalogue

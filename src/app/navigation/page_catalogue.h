@@ -22,6 +22,30 @@ void registerDispatchPages();
 // Season policies (workspace, draft wizard, detail) and agrovet partnerships with their
 // store overrides.
 void registerFinancePolicyPages();
+// The role alerts page ("/alerts" and the workstations' alerts views).
+void registerAlertsPages();
+// The approvals workspace and the two review queue screens.
+void registerAdminPages();
+// Facility administration: the dispute queue, the staff invitations and the access review.
+void registerFacilityAdminPages();
+// The processing hub, the incoming handoffs inbox, held grade outputs and the loss report.
+void registerProcessingHubPages();
+// The finance workspace and its pages.
+void registerFinancePages();
+
+// The exporter workspace: workstation, home, receipt, inventory, staging, quarantine,
+// quality events and registration.
+void registerExporterPages();
+
+// The farmer workspace: harvest ledger, sealed batches, settlements, activity ledger,
+// scanner, dashboard, home and category screens.
+void registerFarmerPages();
+// The GIS plot mapping screen (screens/farmer/plot_mapping_pages.cpp).
+void registerPlotMappingPages();
+
+// Facility intake: the cooperative intake wizard, the reception desk's walk-in wizard and
+// the receive-produce workstation; also fills the shell's collection-hub dashboard loaders.
+void registerIntakePages();
 
 void registerAll();
 

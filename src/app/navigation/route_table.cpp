@@ -50,7 +50,7 @@ QList<RouteEntry> makeTable()
         route("/farm_activities", "FarmActivitiesCategoryScreen"),
         route("/gis_mapping", "GisPlotMappingScreen", A::none, {}, fixed("active", true)),
         route("/harvest_ledger", "HarvestLedgerScreen"),
-        route("/harvest_batches", "SealedHarvestBatchesScreen"),
+        route("/harvest_batches", "SealedHarvestBatchesScreen", A::searchText),
         route("/sync_center", "SyncCenterScreen"),
         route("/alerts", "RoleAlertsScreen"),
         route("/qr_scanner", "QrScannerScreen", A::none, {}, fixed("active", true)),
@@ -75,7 +75,7 @@ QList<RouteEntry> makeTable()
         route("/aggregator/readiness", "FacilityReadinessScreen"),
         route("/aggregator/finance", "FinanceWorkspaceScreen"),
         route("/aggregator/policies", "CooperativePolicyWorkspaceScreen"),
-        route("/aggregator/duvevor", "FacilityDuvevorScreen"),
+        route("/aggregator/duvevor", "FacilityDuvevorScreen", A::copiedMap),
         route("/aggregator/clients", "DryMillClientsScreen"),
         route("/aggregator/coffee-at-mills", "OwnerCoffeeCustodyScreen"),
         route("/aggregator/outturn-statements", "OutturnStatementsScreen", A::outturnStatements),
@@ -239,6 +239,10 @@ BuiltArguments buildArguments(const RouteEntry &entry, const QVariant &argument)
             putText(values, *map, "receiving_facility_id");
         else if (argument.metaType().id() == QMetaType::QString)
             values.insert(QStringLiteral("receiving_facility_id"), argument.toString());
+        break;
+    case A::searchText:
+        if (argument.metaType().id() == QMetaType::QString && !argument.toString().trimmed().isEmpty())
+            values.insert(QStringLiteral("initialSearch"), argument.toString().trimmed());
         break;
     case A::requiredConsignmentId: {
         const QString id = textOf(argument).value_or(QString()).trimmed();

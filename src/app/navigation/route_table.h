@@ -23,6 +23,7 @@ enum class ArgumentRule {
     hubIncomingGreen,       // "receiving_facility_id", or a text argument as that id
     exportGradeDispatch,    // as gradeDispatch plus "initial_lot_ids"
     requiredConsignmentId,  // required: the argument's text form
+    searchText,             // a text argument, trimmed, as "initialSearch" when not blank
 };
 
 enum class GateKind { none, processing, agrovetActivity };

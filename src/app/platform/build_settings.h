@@ -37,5 +37,9 @@ int probeLookupTimeoutMs();
 qint64 requestDeadlineMs();
 qint64 maxReplyBodyBytes();
 qint64 maxRealtimeFrameBytes();
+// XYZ map tile templates: satellite, street, and the small preview maps ("" for none).
+QString tileSatelliteTemplate();
+QString tileStreetTemplate();
+QString tilePreviewTemplate();
 
 } // namespace BuildSettings

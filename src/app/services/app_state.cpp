@@ -29,6 +29,10 @@ AppState::AppState()
     installAuthHooks();
     installKycHooks();
     installSyncHooks();
+    installFarmerHooks();
+    installAlertHooks();
+    installIntakeHooks();
+    installProcessingHooks();
     adminQueueCounts = {
         {QStringLiteral("aggregators"), 0}, {QStringLiteral("agrovets"), 0}, {QStringLiteral("exporters"), 0},
         {QStringLiteral("processors"), 0},  {QStringLiteral("duvevor"), 0},
@@ -159,6 +163,8 @@ void AppState::dispose()
     isDisposed = true;
     disconnect(m_lifecycleConnection);
     lifecycleLockTimer.reset();
+    stopPlotVerificationPolling();
+    unsubscribePlotVerificationChannel();
     m_listeners.clear();
 }
 
@@ -184,9 +190,9 @@ QString AppState::describe(const std::exception_ptr &error)
 
 void AppState::clearInMemoryLists()
 {
-    activities.clear();
-    plots.clear();
-    harvestBatches.clear();
+    activityList.clear();
+    plotList.clear();
+    batchList.clear();
     syncLogs.clear();
     pendingOutboxEvents.clear();
 }

@@ -2,13 +2,26 @@
 
 #include "platform/lifecycle.h"
 #include "services/access_states.h"
+#include "services/admin/app_state_admin.h"
+#include "services/alerts/app_state_alerts.h"
 #include "services/auth/app_state_auth.h"
+#include "services/consignments/app_state_consignments.h"
+#include "services/credit/app_state_credit.h"
 #include "services/desktop_views.h"
 #include "services/dispatch/app_state_dispatch.h"
+#include "services/dry_mill/app_state_dry_mill.h"
 #include "services/enrollment_map.h"
+#include "services/exporter/app_state_exporter.h"
+#include "services/farmer/app_state_farmer.h"
+#include "services/facility_admin/app_state_facility_admin.h"
 #include "services/finance/app_state_finance.h"
+#include "services/lots/app_state_lots.h"
+#include "services/intake/app_state_intake.h"
 #include "services/models/outbox_event.h"
+#include "services/plots/app_state_plot_verification.h"
+#include "services/plots/app_state_plots.h"
 #include "services/printing/app_state_printing.h"
+#include "services/processing/app_state_processing.h"
 #include "services/sync/sync_hooks.h"
 #include "services/user_role.h"
 
@@ -44,8 +57,21 @@ struct KycStatusSources;
 class AppState : public QObject,
                  public AppStateAuth,
                  public AppStatePrinting,
+                 public AppStateExporter,
+                 public AppStateConsignments,
                  public AppStateDispatch,
-                 public AppStateFinance
+                 public AppStateFinance,
+                 public AppStateAlerts,
+                 public AppStateAdmin,
+                 public AppStateIntake,
+                 public AppStateFacilityAdmin,
+                 public AppStateDryMill,
+                 public AppStateProcessing,
+                 public AppStateCredit,
+                 public AppStateFarmer,
+                 public AppStatePlots,
+                 public AppStatePlotVerification,
+                 public AppStateLots
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)
@@ -159,7 +185,7 @@ public:
 
     // Work of other domains that the lock, the role switch and the facility context reach.
     // Each domain installs its part; an empty hook is skipped.
-    struct DomainHooks {
+    struct DomainHooks : AlertDomainHooks, AdminDomainHooks {
         std::function<QCoro::Task<>()> unsubscribeRealtimeSync;
         std::function<void()> stopPlotVerification;
         std::function<void()> unsubscribePlotVerificationChannel;
@@ -176,6 +202,11 @@ public:
         std::function<QCoro::Task<>(QString phone)> restoreUserDataFromCloud;
         std::function<QCoro::Task<>()> loadOperatorStore;
         std::function<QCoro::Task<>(QString phone)> loadFarmerProfile;
+        // The dry mill's parchment dispatch by id or waybill reference (none when not found).
+        std::function<QCoro::Task<std::optional<QVariantMap>>(QString reference)> loadParchmentDispatchForDryMillReception;
+        // The farmer's input credit figures (available, never below 0; and the line).
+        std::function<double()> availableCreditLimit;
+        std::function<double()> calculatedCreditLimit;
         std::function<QCoro::Task<>(QString phone)> loadUserScopedData;
     };
     DomainHooks hooks;
@@ -304,8 +335,6 @@ public:
         int millDispatchReady = 0; // parchment lots ready for mill dispatch
     };
     ProcessingHubCounts processingHubCounts;
-    bool isProcessorApproved() const;
-    bool canAccessMillDispatch() const;
     AgrovetAccessState agrovetAccessState() const;
     QString operatorStoreId;
     QString operatorStoreName;
@@ -316,10 +345,8 @@ public:
     QVariantList operatorCreditRequests;
     int pendingCreditRequestCount() const;
 
-    // In-memory lists shown by screens (filled by the store and sync code).
-    QVariantList plots;
-    QVariantList harvestBatches;
-    QVariantList activities;
+    // In-memory lists shown by screens (filled by the store and sync code). The plots,
+    // batches and activities are in the farmer and plot mixins.
     QStringList syncLogs;                   // newest first
     QList<OutboxEvent> pendingOutboxEvents; // the signed-in account's, oldest first
 

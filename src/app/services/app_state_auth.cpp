@@ -201,7 +201,6 @@ QCoro::Task<> AppStateAuth::loadSignedInSession()
     AppState &s = core();
     const QString phone = s.sessionPhone;
     co_await s.loadFarmerProfile(phone);
-    if (s.hooks.loadUserScopedData)
-        co_await s.hooks.loadUserScopedData(phone);
+    co_await s.loadUserScopedData(phone);
     co_await s.hydrateAuthorizedRole();
 }

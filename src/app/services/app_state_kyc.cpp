@@ -717,13 +717,12 @@ QCoro::Task<> AppState::syncFarmerCooperativeAssociation()
         || coopMemberNo.trimmed().isEmpty())
         co_return;
     try {
-        QJsonObject params;
-        params.insert(QStringLiteral("p_organization_id"), kycOrganizationId);
-        params.insert(QStringLiteral("p_coop_member_no"), coopMemberNo.trimmed());
-        params.insert(QStringLiteral("p_association_source"), QStringLiteral("registration"));
-        params.insert(QStringLiteral("p_primary_facility_id"),
-                      kycPrimaryFacilityId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(kycPrimaryFacilityId));
-        co_await requireBackend().rpc(QStringLiteral("upsert_farmer_organization_association"), params);
+        std::optional<QString> primaryFacility;
+        if (!kycPrimaryFacilityId.isEmpty())
+            primaryFacility = kycPrimaryFacilityId;
+        const QString memberNo = coopMemberNo.trimmed();
+        const QString organizationId = kycOrganizationId;
+        co_await cooperativePolicyService().upsertFarmerAssociation(memberNo, organizationId, primaryFacility);
         if (syncHooks.refreshFarmerFinancialSummary)
             co_await syncHooks.refreshFarmerFinancialSummary();
     } catch (const std::exception &error) {
@@ -811,9 +810,6 @@ void AppState::saveKycStepData()
 
 QCoro::Task<QList<QVariantMap>> AppState::listVerifiedCooperatives(std::optional<QString> county)
 {
-    QJsonObject params;
-    if (county && !county->trimmed().isEmpty())
-        params.insert(QStringLiteral("p_county"), county->trimmed());
-    const QJsonValue result = co_await requireBackend().rpc(QStringLiteral("list_verified_cooperatives"), params);
-    co_return jsonListOfMaps(result);
+    QList<QVariantMap> rows = co_await cooperativePolicyService().listVerifiedCooperatives(county);
+    co_return rows;
 }

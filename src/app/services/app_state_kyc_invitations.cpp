@@ -2,6 +2,7 @@
 #include "services/app_state.h"
 
 #include "platform/backend/backend_errors.h"
+#include "services/facility_admin/facility_staff_errors.h"
 #include "services/state_error.h"
 
 #include <QtCore/QJsonArray>
@@ -32,17 +33,8 @@ QCoro::Task<QVariantMap> AppState::acceptFacilityStaffInvitation(bool accept, QS
         const QJsonValue result = co_await backendRpc(QStringLiteral("accept_facility_staff_invitation"), params);
         co_await hydrateAuthorizedRole();
         co_return rpcMap(result, QStringLiteral("The facility invitation service returned an invalid response."));
-    } catch (const PostgrestException &error) {
-        qCWarning(lcKyc).noquote() << QStringLiteral("❌ [FacilityStaff] acceptFacilityStaffInvitation RPC failed: ")
-                + QString::fromUtf8(error.what());
-        qCWarning(lcKyc).noquote() << QStringLiteral("   message: ") + error.message();
-        qCWarning(lcKyc).noquote() << QStringLiteral("   code: ") + error.code;
-        qCWarning(lcKyc).noquote() << QStringLiteral("   details: ") + error.details;
-        qCWarning(lcKyc).noquote() << QStringLiteral("   hint: ") + error.hint;
-        throw;
-    } catch (const std::exception &error) {
-        qCWarning(lcKyc).noquote() << QStringLiteral("❌ [FacilityStaff] acceptFacilityStaffInvitation RPC failed: ")
-                + QString::fromUtf8(error.what());
+    } catch (...) {
+        FacilityStaffErrors::logRpcFailure(QStringLiteral("acceptFacilityStaffInvitation"), std::current_exception());
         throw;
     }
 }

@@ -77,7 +77,7 @@ ActivityItem activityFromRow(const QJsonObject &row, const QString &ownerPhone)
 
 void AppState::deletePendingActivity(const QString &activityId)
 {
-    activities.removeIf([&](const QVariant &entry) { return entry.toMap().value(QStringLiteral("id")).toString() == activityId; });
+    activityList.removeIf([&](const ActivityEntry &entry) { return entry.id == activityId; });
     deleteStoredActivity(this, activityId);
     if (isSupabaseActive())
         queueActivityDeletion(this, activityId);
@@ -107,30 +107,37 @@ bool AppState::hasQueuedEventFor(const QString &tableName, const QString &record
 
 QCoro::Task<bool> AppState::requeuePendingActivity(QString activityId)
 {
-    QVariantMap entry;
-    for (const QVariant &item : activities) {
-        const QVariantMap map = item.toMap();
-        if (map.value(QStringLiteral("id")).toString() == activityId)
-            entry = map;
+    std::optional<ActivityEntry> found;
+    for (const ActivityEntry &item : activityList) {
+        if (item.id == activityId)
+            found = item;
     }
-    if (entry.isEmpty() || entry.value(QStringLiteral("isSynced")).toBool()
-        || hasQueuedEventFor(QString::fromLatin1(OutboxKind::activityItem), activityId))
+    if (!found || found->isSynced || hasQueuedEventFor(QString::fromLatin1(OutboxKind::activityItem), activityId))
         co_return false;
-    const QString photo = entry.value(QStringLiteral("photoPath")).toString();
+    const ActivityEntry entry = *found;
+    const QString photo = entry.photoPath.value_or(QString());
     QVariantMap payload;
     payload.insert(QStringLiteral("activity_id"), activityId);
     payload.insert(QStringLiteral("farmer_phone"), sessionPhone);
-    payload.insert(QStringLiteral("plot_id"), entry.value(QStringLiteral("plotId")));
-    payload.insert(QStringLiteral("type"), entry.value(QStringLiteral("type")).toString());
-    payload.insert(QStringLiteral("description"), entry.value(QStringLiteral("title")).toString());
-    payload.insert(QStringLiteral("timestamp"),
-                   entry.value(QStringLiteral("timestamp")).toDateTime().toString(Qt::ISODateWithMs));
+    QVariant plotId;
+    if (entry.plotId)
+        plotId = *entry.plotId;
+    payload.insert(QStringLiteral("plot_id"), plotId);
+    payload.insert(QStringLiteral("type"), entry.type);
+    payload.insert(QStringLiteral("description"), entry.title);
+    payload.insert(QStringLiteral("timestamp"), entry.timestamp.toString(Qt::ISODateWithMs));
     payload.insert(QStringLiteral("is_synced"), false);
-    payload.insert(QStringLiteral("details"), entry.value(QStringLiteral("details")).toString());
+    payload.insert(QStringLiteral("details"), entry.details);
     payload.insert(QStringLiteral("photo_path"), photo.isEmpty() ? QVariant() : QVariant(photo));
     payload.insert(QStringLiteral("photo_paths"), photo.isEmpty() ? QStringList{} : QStringList{photo});
-    payload.insert(QStringLiteral("is_eu_compliant"), entry.value(QStringLiteral("isEuCompliant")));
-    payload.insert(QStringLiteral("compliance_details"), entry.value(QStringLiteral("complianceDetails")));
+    QVariant verdict;
+    if (entry.isEuCompliant)
+        verdict = *entry.isEuCompliant;
+    QVariant ticked;
+    if (entry.complianceDetails)
+        ticked = *entry.complianceDetails;
+    payload.insert(QStringLiteral("is_eu_compliant"), verdict);
+    payload.insert(QStringLiteral("compliance_details"), ticked);
     co_await queueOutboxEvent(QString::fromLatin1(OutboxKind::activityItem), activityId,
                               QString::fromLatin1(OutboxAction::create), payload);
     co_return true;

@@ -3,5 +3,3 @@
 #include "services/app_state.h"
 
 void AppState::startAgrovetStoreRefresh() {}
-
-void AppState::startVerificationStatusMonitoring() {}

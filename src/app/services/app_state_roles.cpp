@@ -232,8 +232,8 @@ QCoro::Task<bool> AppState::setCurrentRole(UserRole role)
         co_await hooks.loadFarmerProfile(sessionPhone);
 
     if (!sessionPhone.isEmpty()) {
-        if (role == UserRole::farmer && hooks.loadUserScopedData)
-            co_await hooks.loadUserScopedData(sessionPhone);
+        if (role == UserRole::farmer)
+            co_await loadUserScopedData(sessionPhone, false, false);
         if (isSupabaseActive() && isOnline && hasCurrentSupabasePhoneSession() && hooks.restoreUserDataFromCloud) {
             restoreFromCloudInBackground(this, sessionPhone);
         }

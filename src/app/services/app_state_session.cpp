@@ -84,6 +84,7 @@ QCoro::Task<> AppState::lockApp(bool navigateToLockScreen)
     if (hooks.resetOperatorStore)
         hooks.resetOperatorStore();
     activePrimaryFacilityId.clear();
+    resetAdminQueueCounts();
     if (hooks.resetKycFields)
         hooks.resetKycFields();
 

@@ -1,23 +1,6 @@
-// Processing approval, mill-dispatch access and the agrovet operator's access state and
-// queue count: the facts the role shell's tabs, tree and workstations decide by.
+// The agrovet operator's access state and queue count: facts the role shell's tabs, tree
+// and workstations decide by.
 #include "services/app_state.h"
-
-bool AppState::isProcessorApproved() const
-{
-    return processorApplicationStatus == QLatin1String("approved");
-}
-
-bool AppState::canAccessMillDispatch() const
-{
-    if (isPrimaryDryMillFacility())
-        return false;
-    if (isFacilityManager || departmentDuties.contains(QStringLiteral("processing_operator"))
-        || facilityRoles.contains(QStringLiteral("dispatcher")))
-        return true;
-    if (isPrimaryWetMillFacility())
-        return false;
-    return aggregatorAccessState() == AggregatorAccessState::verified && !hasFacilityStaffWorkspaceAccess;
-}
 
 AgrovetAccessState AppState::agrovetAccessState() const
 {

@@ -105,12 +105,12 @@ QCoro::Task<> AppState::refreshPendingOutboxEvents()
 int AppState::totalUnsyncedCount() const
 {
     int local = 0;
-    for (const QVariant &a : activities) {
-        if (!a.toMap().value(QStringLiteral("isSynced")).toBool())
+    for (const ActivityEntry &a : activityList) {
+        if (!a.isSynced)
             ++local;
     }
-    for (const QVariant &p : plots) {
-        if (p.toMap().value(QStringLiteral("verificationStatus")).toString() == QLatin1String("PENDING_VERIFICATION"))
+    for (const PlotItem &p : plotList) {
+        if (p.isPendingVerification())
             ++local;
     }
     return std::max(int(pendingOutboxEvents.size()), local);

@@ -2,6 +2,7 @@
 
 #include "domain/coffee_intake_grading.h"
 #include "l10n/l10n.h"
+#include "services/intake/intake_numbers.h"
 
 namespace {
 
@@ -82,4 +83,61 @@ QStringList coffeePolicyGradeCodes(const QVariant &intakeGrades)
             codes.append(normalized);
     }
     return codes;
+}
+
+namespace {
+
+QString productFormMeasurementText(const char *lead, const QString &key, const char *ending)
+{
+    return QLatin1String(lead) + QStringLiteral(" \"") + key + QStringLiteral("\"") + QLatin1String(ending);
+}
+
+} // namespace
+
+std::optional<QString> validateCoffeeFormMeasurementSubmission(const std::optional<QString> &intakeGrade,
+                                                               const QStringList &allowedGradeCodes,
+                                                               const std::optional<QVariantMap> &measurementRules,
+                                                               const QVariantMap &submitted)
+{
+    if (!measurementRules)
+        return QStringLiteral("Enable this Coffee form and activate its reception policy in Facility setup.");
+    const QString grade = CoffeeIntakeGradeCodes::normalizeCode(intakeGrade);
+    if (grade.isEmpty() || !allowedGradeCodes.contains(grade))
+        return QStringLiteral("Select an intake grade defined by the active Coffee form policy.");
+    const QVariantMap &rules = *measurementRules;
+    for (auto it = submitted.cbegin(); it != submitted.cend(); ++it) {
+        if (!rules.contains(it.key()))
+            return productFormMeasurementText("Measurement", it.key(), " is not defined by the active Coffee form policy.");
+    }
+    for (auto it = rules.cbegin(); it != rules.cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QVariantMap)
+            continue;
+        const QString &key = it.key();
+        const QVariantMap rule = it.value().toMap();
+        const QString requirement = rule.value(QStringLiteral("requirement")).toString();
+        const bool present = submitted.contains(key);
+        if (requirement == QLatin1String("required") && !present)
+            return productFormMeasurementText("Required measurement", key, " is missing.");
+        if (requirement == QLatin1String("prohibited") && present)
+            return productFormMeasurementText("Measurement", key, " is not recorded for this Coffee form.");
+        if (!present)
+            continue;
+        const QVariant value = submitted.value(key);
+        if (!value.isValid() || value.isNull())
+            return productFormMeasurementText("Measurement", key, " cannot be empty.");
+        const bool hasMin = rule.contains(QStringLiteral("min"));
+        const bool hasMax = rule.contains(QStringLiteral("max"));
+        if (!hasMin && !hasMax)
+            continue;
+        const std::optional<double> number = IntakeNumbers::readDecimal(value);
+        if (!number)
+            return productFormMeasurementText("Measurement", key, " must be numeric.");
+        const QVariant min = rule.value(QStringLiteral("min"));
+        if (IntakeNumbers::isNumber(min) && *number < min.toDouble())
+            return productFormMeasurementText("Measurement", key, " is below the active policy minimum.");
+        const QVariant max = rule.value(QStringLiteral("max"));
+        if (IntakeNumbers::isNumber(max) && *number > max.toDouble())
+            return productFormMeasurementText("Measurement", key, " is above the active policy maximum.");
+    }
+    return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
+#include <QtCore/QVariantMap>
 
 #include <optional>
 
@@ -37,3 +38,14 @@ QString localizedCoffeeProductFormLabel(const AppLocalizations *localizations, c
 // The normalised grade codes of a policy's `intake_grades` list (maps with a "code"), in
 // the list's order; elements that are not maps and empty codes are left out.
 QStringList coffeePolicyGradeCodes(const QVariant &intakeGrades);
+
+// Checks an intake grade and the recorded measurements against the active coffee form
+// policy before an inspection is submitted; the first problem as a sentence for the
+// operator, none when the submission passes. `measurementRules` is the policy's
+// "measurements" map (none without a policy); a rule that is not a map is ignored. Rules
+// and submitted keys are visited in the maps' key order. Bounds are inclusive; a "min" or
+// "max" that is not a number sets no bound, but its presence alone asks for a numeric value.
+std::optional<QString> validateCoffeeFormMeasurementSubmission(const std::optional<QString> &intakeGrade,
+                                                               const QStringList &allowedGradeCodes,
+                                                               const std::optional<QVariantMap> &measurementRules,
+                                                               const QVariantMap &submitted);

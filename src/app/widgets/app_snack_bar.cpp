@@ -115,9 +115,9 @@ static ToastWidget *showColouredBar(QWidget *context, const QString &text, const
 }
 
 QWidget *AppSnackBar::showToned(QWidget *context, const QString &text, Tone tone, std::chrono::milliseconds duration,
-                                const QString &objectName)
+                                const QString &objectName, int bottomClearance)
 {
-    ToastWidget *bar = showColouredBar(context, text, toneColour(tone), duration, 2, 0);
+    ToastWidget *bar = showColouredBar(context, text, toneColour(tone), duration, 2, bottomClearance);
     if (bar) {
         bar->setObjectName(objectName);
         bar->setProperty("tone", static_cast<int>(tone));

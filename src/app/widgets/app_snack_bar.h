@@ -32,10 +32,11 @@ public:
     // failure, amber for a missing selection or input.
     enum class Tone { success, warning, error, neutral };
     static QColor toneColour(Tone tone);
-    // Returns the bar (named `objectName`, its "tone" property set) for tests to find.
+    // Returns the bar (named `objectName`, its "tone" property set) for tests to find. It
+    // sits `bottomClearance` px higher than usual (above a page's footer buttons).
     static QWidget *showToned(QWidget *context, const QString &text, Tone tone,
                               std::chrono::milliseconds duration = std::chrono::milliseconds(4000),
-                              const QString &objectName = QStringLiteral("appSnackBar"));
+                              const QString &objectName = QStringLiteral("appSnackBar"), int bottomClearance = 0);
 
     // The application-wide snack-bar width: 460 px from a window of 800 px up; below
     // that none (the bar spans the window).

@@ -2,6 +2,7 @@
 #include "support/fake_backend/fake_realtime.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
@@ -340,6 +341,14 @@ void FakeBackend::onReadyRead(QTcpSocket *socket)
         m_requests.append(request);
         QPointer<QTcpSocket> guard(socket);
         FakeReply reply = route(request);
+        for (int i = 0; i < m_lostReplies.size(); ++i) {
+            if (!request.path.startsWith(m_lostReplies[i].first))
+                continue;
+            if (--m_lostReplies[i].second <= 0)
+                m_lostReplies.removeAt(i);
+            reply = FakeReply::dropped();
+            break;
+        }
         // The connection may have gone while the handler ran: then nothing is answered
         // and no entry comes back for it.
         if (!guard || !m_buffers.contains(socket))
@@ -463,6 +472,16 @@ FakeReply FakeBackend::route(const FakeRequest &request)
             normal.delayMs = r.delayMs;
             return normal;
         }
+    }
+    if (!m_tileFolder.isEmpty() && request.path.startsWith(QLatin1String("/tiles/"))) {
+        const QString layer = request.path.section(QLatin1Char('/'), 2, 2);
+        QFile tile(m_tileFolder + QLatin1Char('/') + layer + QStringLiteral(".png"));
+        if (layer.contains(QLatin1String("..")) || !tile.open(QIODevice::ReadOnly))
+            return FakeReply::text(404, "no such tile");
+        FakeReply reply = FakeReply::text(200, tile.readAll(), "image/png");
+        reply.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("public, max-age=86400")));
+        reply.headers.append(qMakePair(QByteArray("Last-Modified"), QByteArray("Mon, 14 Dec 2026 08:00:00 GMT")));
+        return reply;
     }
     if (request.header("apikey") != m_anonKey.toUtf8())
         return FakeReply::json(401, QJsonObject{{"message", "No API key found in request"}});
@@ -795,6 +814,9 @@ FakeReply FakeBackend::handleStorage(const FakeRequest &request, const QString &
         const QString key = rest.mid(12);
         if (!m_objects.contains(key))
             return error("404", "NoSuchKey", "not_found", "Object not found");
+        // Following a signed address reads the object.
+        if (request.method == "GET")
+            return FakeReply::text(200, m_objects.value(key), "application/octet-stream");
         return FakeReply::json(200, QJsonObject{{"signedURL", QStringLiteral("/object/sign/%1?token=signed-%2").arg(key).arg(
                                                                   request.json().value("expiresIn").toInt())}});
     }

@@ -117,6 +117,12 @@ public:
     // The next `count` requests matching `pathPrefix` (any when empty) get `reply`.
     void failNext(FakeReply reply, const QString &pathPrefix = {}, int count = 1);
 
+    // The next `count` requests matching `pathPrefix` are handled as usual (what they write
+    // stays written) and then their connection is dropped instead of answered: a reply lost
+    // on the way back, after which the client cannot tell whether the write happened.
+    void loseNextReply(const QString &pathPrefix = {}, int count = 1) { m_lostReplies.append({pathPrefix, count}); }
+    void clearLostReplies() { m_lostReplies.clear(); }
+
     const QList<FakeRequest> &requests() const { return m_requests; }
     QList<FakeRequest> requestsTo(const QString &pathPrefix) const;
     void clearRequests() { m_requests.clear(); }
@@ -125,6 +131,11 @@ public:
 
     // The websocket endpoint /realtime/v1/websocket (apikey and vsn=1.0.0 checked).
     FakeRealtime &realtime() { return *m_realtime; }
+
+    // Map tiles: GET /tiles/<layer>/<z>/<x>/<y>.png answers <folder>/<layer>.png for every
+    // tile (cacheable for a day), 404 for an unknown layer. No API key is asked for.
+    void serveTiles(const QString &folder) { m_tileFolder = folder; }
+    QString tilesUrl(const QString &layer) const { return url() + QStringLiteral("/tiles/") + layer + QStringLiteral("/{z}/{x}/{y}.png"); }
 
 private:
     void onNewConnection();
@@ -139,6 +150,7 @@ private:
 
     std::unique_ptr<QTcpServer> m_server;
     std::unique_ptr<FakeRealtime> m_realtime;
+    QString m_tileFolder;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     std::map<QString, FakeTable> m_tables;
     QHash<QString, QString> m_manyToOne; // "parent|embedded" -> the parent's key column
@@ -152,6 +164,7 @@ private:
         int count;
     };
     QList<Fault> m_faults;
+    QList<QPair<QString, int>> m_lostReplies;
     QString m_anonKey = QStringLiteral("anon-test-key-0123456789");
     QString m_otpCode = QStringLiteral("123456");
     int m_tokenLifetime = 3600;

@@ -2,18 +2,15 @@
 
 KycPlotListModel::KycPlotListModel(QObject *parent) : KeyedListModel<KycPlotRow>(parent) {}
 
-void KycPlotListModel::setPlots(const QVariantList &plots)
+void KycPlotListModel::setPlots(const QList<PlotItem> &plots)
 {
     if (plots.isSharedWith(m_source) && plots.size() == m_rows.size())
         return;
     m_source = plots;
     QList<KycPlotRow> next;
     next.reserve(plots.size());
-    for (const QVariant &item : plots) {
-        const QVariantMap plot = item.toMap();
-        next.append(KycPlotRow{plot.value(QStringLiteral("id")).toString(), plot.value(QStringLiteral("name")).toString(),
-                               plot.value(QStringLiteral("area")).toDouble(), plot.value(QStringLiteral("tenureType")).toString()});
-    }
+    for (const PlotItem &plot : plots)
+        next.append(KycPlotRow{plot.id, plot.name, plot.area, plot.tenureType});
     applyRows(std::move(next));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/keyed_list_model.h"
+#include "services/plots/plot_item.h"
 
 #include <QtCore/QVariantList>
 
@@ -23,11 +24,11 @@ public:
 
     explicit KycPlotListModel(QObject *parent = nullptr);
 
-    void setPlots(const QVariantList &plots);
+    void setPlots(const QList<PlotItem> &plots);
     double totalArea() const;
 
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    QVariantList m_source; // shared with AppState::plots while nothing changed
+    QList<PlotItem> m_source; // shared with AppState::plots while nothing changed
 };

@@ -111,20 +111,15 @@ QVariant SyncEventListModel::data(const QModelIndex &index, int role) const
 
 SyncActivityListModel::SyncActivityListModel(QObject *parent) : KeyedListModel<SyncActivityRow>(parent) {}
 
-void SyncActivityListModel::setActivities(const QVariantList &activities)
+void SyncActivityListModel::setActivities(const QList<ActivityEntry> &activities)
 {
     if (activities.isSharedWith(m_source) && activities.size() == m_rows.size())
         return;
     m_source = activities;
     QList<SyncActivityRow> next;
     next.reserve(activities.size());
-    for (const QVariant &entry : activities) {
-        const QVariantMap map = entry.toMap();
-        next.append(SyncActivityRow{map.value(QStringLiteral("id")).toString(), map.value(QStringLiteral("title")).toString(),
-                                    map.value(QStringLiteral("details")).toString(),
-                                    map.value(QStringLiteral("timestamp")).toDateTime(),
-                                    map.value(QStringLiteral("isSynced")).toBool()});
-    }
+    for (const ActivityEntry &entry : activities)
+        next.append(SyncActivityRow{entry.id, entry.title, entry.details, entry.timestamp, entry.isSynced});
     applyRows(std::move(next));
 }
 
@@ -240,7 +235,7 @@ SyncQueueModel::SyncQueueModel(QObject *parent)
 void SyncQueueModel::refresh(const AppState &state)
 {
     m_events->setEvents(state.pendingOutboxEvents);
-    m_activities->setActivities(state.activities);
+    m_activities->setActivities(state.activities());
     QSet<QString> queued;
     // Only the activities' "Queue again" needs the queued creations.
     for (const OutboxEvent &event : m_activities->rows().isEmpty() ? QList<OutboxEvent>() : state.pendingOutboxEvents) {

@@ -6,6 +6,7 @@
 // change of one event inserts, removes or repaints that row and never rebuilds the list.
 
 #include "models/keyed_list_model.h"
+#include "services/farmer/activity_entry.h"
 #include "services/models/outbox_event.h"
 
 #include <QtCore/QAbstractListModel>
@@ -80,7 +81,7 @@ public:
     explicit SyncActivityListModel(QObject *parent = nullptr);
 
     // Every activity entry in the order of AppState::activities.
-    void setActivities(const QVariantList &activities);
+    void setActivities(const QList<ActivityEntry> &activities);
     // Activities that a queued event already creates offer no "Queue again"; without a
     // backend client no card offers it.
     void setRequeueRule(bool backendActive, const QSet<QString> &queuedActivityIds);
@@ -88,7 +89,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    QVariantList m_source; // shared with AppState::activities while nothing changed
+    QList<ActivityEntry> m_source; // shared with AppState::activityList while nothing changed
     bool m_backendActive = false;
     QSet<QString> m_queued;
 };

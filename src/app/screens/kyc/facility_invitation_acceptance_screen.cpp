@@ -1,5 +1,7 @@
 #include "screens/kyc/facility_invitation_acceptance_screen.h"
 
+#include "services/facility_admin/facility_staff_errors.h"
+
 #include "navigation/navigator.h"
 #include "platform/backend/backend_errors.h"
 #include "l10n/l10n.h"
@@ -137,17 +139,7 @@ void FacilityInvitationAcceptanceScreen::render()
 
 QString FacilityInvitationAcceptanceScreen::responseErrorText(const std::exception &error)
 {
-    if (const auto *rest = dynamic_cast<const PostgrestException *>(&error)) {
-        QString text = rest->message();
-        if (!rest->hint.isEmpty())
-            text += QStringLiteral(" (") + rest->hint + QLatin1Char(')');
-        return text;
-    }
-    if (const auto *state = dynamic_cast<const StateError *>(&error))
-        return state->message();
-    if (const auto *backend = dynamic_cast<const BackendException *>(&error))
-        return backend->message();
-    return QString::fromUtf8(error.what());
+    return FacilityStaffErrors::responseErrorText(error);
 }
 
 QCoro::Task<> FacilityInvitationAcceptanceScreen::respond(QVariantMap invitation, bool accept)

@@ -83,7 +83,7 @@ QWidget *KycOnboardingScreen::buildMapStep()
 
 void KycOnboardingScreen::refreshMapStep()
 {
-    m_plotModel->setPlots(m_state.plots);
+    m_plotModel->setPlots(m_state.plots());
     const bool hasPlots = m_plotModel->rowCount() > 0;
     if (hasPlots)
         m_plotBannerText->setText(QString::number(m_plotModel->rowCount()) + QStringLiteral(" Plot(s) Mapped Successfully (")

@@ -261,7 +261,7 @@ void KycOnboardingScreen::dismissSettledWarnings()
             (text == QLatin1String("Please select your gender.") && !s.gender.isEmpty())
             || (text == QLatin1String("Please upload ID Front, ID Back, and Title Deed documents.") && !s.idFrontPath.isEmpty()
                 && !s.idBackPath.isEmpty() && !s.deedDocumentPath.isEmpty())
-            || (text == QLatin1String("Please map your farm plot boundary to proceed.") && !s.plots.isEmpty())
+            || (text == QLatin1String("Please map your farm plot boundary to proceed.") && !s.plotList.isEmpty())
             || (text == QLatin1String("You must agree to the declarations to proceed.") && s.isDeforestationFree
                 && s.isLegalityCompliant);
         if (settled)
@@ -358,7 +358,7 @@ void KycOnboardingScreen::nextStep()
         s.setKycStep(3);
         return;
     case 3:
-        if (s.plots.isEmpty()) {
+        if (s.plotList.isEmpty()) {
             KycUi::showNotice(this, QStringLiteral("Please map your farm plot boundary to proceed."), KycUi::Tone::warning);
             return;
         }
@@ -526,12 +526,8 @@ void KycOnboardingScreen::promptEditProfile()
 QList<QWidget *> KycOnboardingScreen::plotRows(QWidget *parent) const
 {
     QList<QWidget *> rows;
-    for (const QVariant &item : m_state.plots) {
-        const QVariantMap plot = item.toMap();
-        rows.append(KycReview::plotRow(plot.value(QStringLiteral("name")).toString(),
-                                       plot.value(QStringLiteral("area")).toDouble(),
-                                       plot.value(QStringLiteral("tenureType")).toString(), parent));
-    }
+    for (const PlotItem &plot : m_state.plots())
+        rows.append(KycReview::plotRow(plot.name, plot.area, plot.tenureType, parent));
     return rows;
 }
 

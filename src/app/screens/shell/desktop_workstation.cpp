@@ -1,7 +1,6 @@
 #include "screens/shell/desktop_workstation.h"
 
 #include "navigation/navigator.h"
-#include "navigation/page_registry.h"
 #include "screens/shell/role_tabs.h"
 #include "screens/shell/shell_page_host.h"
 #include "screens/shell/workstation_views.h"
@@ -9,6 +8,7 @@
 #include "theme/app_theme.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_logout_button.h"
+#include "widgets/role_alerts/header_alert_button.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -17,13 +17,6 @@
 #include <QtWidgets/QToolButton>
 
 namespace {
-
-// The exporter's workstation brings its own header and views once this build has it;
-// until then the exporter gets the shared header (and with it the way to sign out).
-bool ownsExporterWorkstation()
-{
-    return PageRegistry::contains(QString::fromLatin1(WorkstationViews::kExporterWorkstationPage));
-}
 
 struct CurrentView
 {
@@ -51,10 +44,8 @@ CurrentView currentView(const AppState &state, UserRole role)
     case UserRole::exporter:
         break;
     }
-    if (ownsExporterWorkstation())
-        return {{}, ShellPage{QString::fromLatin1(WorkstationViews::kExporterWorkstationPage), {}, {}, {}}, 1};
-    return {WorkstationViews::exporterInfo(state.exporterDesktopView),
-            WorkstationViews::exporterPage(state.exporterDesktopView), int(state.exporterDesktopHistory.size())};
+    // The exporter workstation has its own bar and follows the exporter view itself.
+    return {{}, ShellPage{QString::fromLatin1(WorkstationViews::kExporterWorkstationPage), {}, {}, {}}, 1};
 }
 
 QLabel *chevron(QWidget *parent)
@@ -73,7 +64,7 @@ DesktopWorkstation::DesktopWorkstation(AppState &state, UserRole role, QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (m_role != UserRole::exporter || !ownsExporterWorkstation()) {
+    if (m_role != UserRole::exporter) {
         buildHeader();
         column->addWidget(m_header);
     }
@@ -155,14 +146,12 @@ void DesktopWorkstation::buildHeader()
     connect(m_pendingChip, &QPushButton::clicked, this, &DesktopWorkstation::openSyncCenter);
     row->addWidget(m_pendingChip);
 
-    m_bell = new QToolButton(m_header);
-    m_bell->setObjectName(QStringLiteral("alertBell"));
-    m_bell->setToolTip(QStringLiteral("Alerts"));
-    m_bell->setFixedSize(40, 40);
-    m_bell->setIcon(ShellIcon::icon(QStringLiteral("bell"), 18, QColor(0x33, 0x41, 0x55)));
-    m_bell->setIconSize(QSize(18, 18));
-    m_bell->setStyleSheet(QStringLiteral("QToolButton { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 20px; }"));
-    connect(m_bell, &QToolButton::clicked, this, &DesktopWorkstation::openAlerts);
+    // Farmer, aggregator and exporter switch to their alerts view; the agrovet's bell opens
+    // the alerts as a page of their own above the shell.
+    std::function<void()> onTap;
+    if (m_role != UserRole::agrovet)
+        onTap = [this] { openAlerts(); };
+    m_bell = HeaderAlertButton::forWorkstationHeader(m_state, std::move(onTap), m_header);
     row->addWidget(m_bell);
 
     m_logout = new DesktopLogoutButton(m_state, DesktopLogoutButton::Colors{}, m_header);
@@ -230,11 +219,11 @@ void DesktopWorkstation::openAlerts()
         m_state.setAggregatorDesktopView(AggregatorDesktopView::alerts);
         break;
     case UserRole::agrovet:
-        // The agrovet's bell opens the alerts as a page of their own above the shell.
         if (Navigator *navigator = SafeNavigation::navigatorOf(this))
             navigator->pushNamed(QStringLiteral("/alerts"));
         break;
     case UserRole::exporter:
+        m_state.setExporterDesktopView(ExporterDesktopView::alerts);
         break;
     }
 }

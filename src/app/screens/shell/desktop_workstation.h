@@ -6,6 +6,7 @@
 
 class AppState;
 class DesktopLogoutButton;
+class HeaderAlertButton;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -14,7 +15,8 @@ class ShellPageHost;
 // Everything right of the desktop sidebar. Farmer, agrovet and aggregator: a 48 px header
 // (back, workspace title, section and view label, pending-sync chip, alert bell, sign-out)
 // over the pane of the role's current desktop view. Exporter: the exporter workstation
-// page, which opens its views through ShellNavigation::openExporterDesktopView.
+// page alone (its own bar and views), which opens views through
+// ShellNavigation::openExporterDesktopView.
 class DesktopWorkstation : public QWidget
 {
     Q_OBJECT
@@ -43,7 +45,7 @@ private:
     QLabel *m_section = nullptr;
     QLabel *m_viewLabel = nullptr;
     QPushButton *m_pendingChip = nullptr;
-    QToolButton *m_bell = nullptr;
+    HeaderAlertButton *m_bell = nullptr;
     DesktopLogoutButton *m_logout = nullptr;
     ShellPageHost *m_pane = nullptr;
 };

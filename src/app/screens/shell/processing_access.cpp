@@ -5,24 +5,6 @@
 
 namespace ProcessingAccess {
 
-bool canAccessIncomingProcessingHandoffs(const AppState &state)
-{
-    return state.isFacilityManager || state.departmentDuties.contains(QStringLiteral("processing_operator"));
-}
-
-bool canAccessQualityReleases(const AppState &state)
-{
-    return state.isFacilityManager || state.departmentDuties.contains(QStringLiteral("quality_approver"));
-}
-
-bool canAccessGradeDispatch(const AppState &state)
-{
-    if (state.isPrimaryWetMillFacility())
-        return false;
-    return state.isFacilityManager || state.departmentDuties.contains(QStringLiteral("quality_approver"))
-        || state.departmentDuties.contains(QStringLiteral("processing_operator"));
-}
-
 namespace {
 
 bool isAllowed(const AppState &state, const RouteTable::Gate &gate)
@@ -36,13 +18,13 @@ bool isAllowed(const AppState &state, const RouteTable::Gate &gate)
     if (access == QLatin1String("manager"))
         return state.isFacilityManager;
     if (access == QLatin1String("processing"))
-        return canAccessIncomingProcessingHandoffs(state);
+        return state.canAccessIncomingProcessingHandoffs();
     if (access == QLatin1String("quality"))
-        return canAccessQualityReleases(state);
+        return state.canAccessQualityReleases();
     if (access == QLatin1String("millDispatch"))
         return state.canAccessMillDispatch();
     if (access == QLatin1String("gradeDispatch"))
-        return canAccessGradeDispatch(state);
+        return state.canAccessGradeDispatch();
     return false;
 }
 

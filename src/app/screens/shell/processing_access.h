@@ -8,7 +8,8 @@ struct Gate;
 }
 
 // The processing access decision of a gated route: the approval lock first (for pages
-// that need an approved processor application), then the access kind.
+// that need an approved processor application), then the access kind, through the
+// access getters of AppState.
 namespace ProcessingAccess {
 
 enum class Outcome { open, approvalLock, denied };
@@ -16,10 +17,6 @@ enum class Outcome { open, approvalLock, denied };
 Outcome decide(const AppState &state, const RouteTable::Gate &gate);
 // The gate of the named route; none for a route without a processing gate.
 const RouteTable::Gate *gateOfRoute(const QString &route);
-
-bool canAccessIncomingProcessingHandoffs(const AppState &state);
-bool canAccessQualityReleases(const AppState &state);
-bool canAccessGradeDispatch(const AppState &state);
 
 // "Ask your facility manager for " + the phrase + "."
 QString accessPhrase(const QString &access);

@@ -133,32 +133,6 @@ ShellPage agrovetPage(AgrovetDesktopView view)
     return shellPage("AgrovetOperatorDashboardScreen");
 }
 
-ViewInfo exporterInfo(ExporterDesktopView view)
-{
-    using V = ExporterDesktopView;
-    switch (view) {
-    case V::dashboard: return info("EXPORT WORKSPACE", "Overview");
-    case V::incoming: return info("WAREHOUSE INTAKE & QC", "Receive coffee");
-    case V::inventory: return info("WAREHOUSE INTAKE & QC", "Export inventory");
-    case V::stagingLots: return info("WAREHOUSE INTAKE & QC", "Prepare / blend stock");
-    case V::quarantine: return info("WAREHOUSE INTAKE & QC", "Quarantine review");
-    case V::managerReview: return info("WAREHOUSE INTAKE & QC", "Manager review");
-    case V::draftConsignment: return info("CONSIGNMENT LOGISTICS", "Draft consignment");
-    case V::consignments: return info("CONSIGNMENT LOGISTICS", "Consignments");
-    case V::recordShipment: return info("CONSIGNMENT LOGISTICS", "Record shipment");
-    case V::alerts: return info("SYSTEM", "Operational alerts");
-    case V::settings: return info("SYSTEM", "More");
-    }
-    return info("EXPORT WORKSPACE", "Overview");
-}
-
-ShellPage exporterPage(ExporterDesktopView view)
-{
-    if (view == ExporterDesktopView::settings)
-        return shellPage("MoreScreen");
-    return shellPage(kExporterWorkstationPage);
-}
-
 ViewInfo aggregatorInfo(AggregatorDesktopView view)
 {
     using V = AggregatorDesktopView;

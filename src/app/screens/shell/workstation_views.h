@@ -31,12 +31,9 @@ ViewInfo dryMillInfo(AggregatorDesktopView view);
 ShellPage aggregatorPage(AggregatorDesktopView view, const QVariant &arguments, const QString &facilityType,
                          bool approved);
 
-// The exporter's views while this build has no exporter workstation of its own: the
-// header's texts follow the sidebar, "More" is the More screen and every other view is
-// the workstation's page (which this build shows as not available).
+// The exporter's workstation brings its own bar and views: the pane shows this page,
+// which follows AppState::exporterDesktopView by itself.
 inline constexpr const char *kExporterWorkstationPage = "ExporterDesktopWorkstation";
-ViewInfo exporterInfo(ExporterDesktopView view);
-ShellPage exporterPage(ExporterDesktopView view);
 
 // Every view of each role, in declaration order (for tests and the build's view list).
 QList<FarmerDesktopView> allFarmerViews();

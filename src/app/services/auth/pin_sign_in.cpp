@@ -62,9 +62,9 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::loginWithPin(QString identifier
             s.enrollmentsByRole.clear();
             s.resetKycFields();
             s.inputCreditLogs.clear();
-            s.plots.clear();
-            s.harvestBatches.clear();
-            s.activities.clear();
+            s.plotList.clear();
+            s.batchList.clear();
+            s.activityList.clear();
 
             // One canonical spelling for the session, whatever the backend row holds.
             s.sessionPhone = normalizePhone(rowPhone);

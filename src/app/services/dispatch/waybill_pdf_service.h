@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/pdf/pdf_document.h"
+#include "services/dispatch/harvest_document_pdfs.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
@@ -85,4 +86,20 @@ public:
     static QStringList lineCells(const QVariantMap &line);
     // The dispatch date as printed: "2025-03-04 09:05", in the zone the time carries.
     static QString dispatchDateText(const QDateTime &dispatchTime);
+
+    // ---- The documents of a sealed harvest batch and of released grades
+    //      (harvest_document_pdfs.cpp) ----
+    // The one-page A4 harvest receipt, shared as "Kavendu_Receipt_<batch id>.pdf".
+    static QCoro::Task<> shareOrPrintReceiptPdf(HarvestReceiptInputs inputs);
+    static QCoro::Task<QByteArray> generateReceiptPdf(HarvestReceiptInputs inputs);
+    // The receipt as made on `madeOn` (the date it prints).
+    static PdfDocument receiptDocument(const HarvestReceiptInputs &inputs, const QDate &madeOn);
+    // The 150 × 150 pt QR label, shared as "Kavendu_QR_<id>.pdf".
+    static QCoro::Task<> shareOrPrintQrCodePdf(QString id, QString qrText);
+    static PdfDocument qrLabelDocument(const QString &id, const QString &qrText);
+    // One card per released grade output, shared as "Kavendu_Grade_Labels_<lot code>.pdf".
+    static QCoro::Task<> shareOrPrintProcessedGradeLabelsPdf(QList<QVariantMap> gradeOutputs, QString sourceLotCode,
+                                                            double finalMoisture);
+    static PdfDocument gradeLabelsDocument(const QList<QVariantMap> &gradeOutputs, const QString &sourceLotCode,
+                                           double finalMoisture);
 };

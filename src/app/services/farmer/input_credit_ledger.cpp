@@ -1,5 +1,6 @@
 #include "services/farmer/input_credit_ledger.h"
 
+#include "services/finance/cooperative_policy_service.h"
 #include "services/models/farmer_profile.h"
 #include "utils/json_numbers.h"
 
@@ -216,41 +217,14 @@ InputCreditLog toStored(const QVariantMap &entry)
 
 bool isPolicyScopedRow(const QJsonObject &row)
 {
-    return !text(row.value(QStringLiteral("organization_id"))).trimmed().isEmpty();
+    return CooperativePolicyService::isPolicyScopedFinancingRow(row.toVariantMap());
 }
 
 QVariantList cartItemsFromRow(const QJsonObject &row, const QString &financingId)
 {
-    QJsonValue lines = row.value(QStringLiteral("cart_line_items"));
-    if (!lines.isArray())
-        lines = row.value(QStringLiteral("cart_items"));
     QVariantList out;
-    if (!lines.isArray())
-        return out;
-    int index = 0;
-    for (const QJsonValue &value : lines.toArray()) {
-        if (!value.isObject())
-            continue;
-        const QJsonObject line = value.toObject();
-        QVariantMap item = line.toVariantMap();
-        const QString productId = text(line.value(QStringLiteral("product_id")));
-        QString name = text(line.value(QStringLiteral("name")));
-        if (name.isEmpty())
-            name = text(line.value(QStringLiteral("item_name")));
-        if (name.isEmpty())
-            name = QStringLiteral("Input");
-        QString id = text(line.value(QStringLiteral("id")));
-        if (id.isEmpty())
-            id = financingId + QLatin1Char('-') + QString::number(index);
-        item.insert(QStringLiteral("id"), id);
-        item.insert(QStringLiteral("line_key"), id);
-        item.insert(QStringLiteral("product_id"), productId);
-        item.insert(QStringLiteral("name"), name);
-        item.insert(QStringLiteral("item_name"), name);
-        item.insert(QStringLiteral("quantity"), number(line.value(QStringLiteral("quantity")), 1));
-        out.append(item);
-        ++index;
-    }
+    for (const CreditCartLine &line : CooperativePolicyService::cartItemsFromFinancingRow(row.toVariantMap(), financingId))
+        out.append(line);
     return out;
 }
 

@@ -15,9 +15,9 @@ namespace InputCreditLedger {
 QVariantMap fromStored(const InputCreditLog &log);
 InputCreditLog toStored(const QVariantMap &entry);
 
-// True when the row belongs to a cooperative policy ("organization_id" set, not blank).
+// True when the row belongs to a cooperative policy: CooperativePolicyService::isPolicyScopedFinancingRow.
 bool isPolicyScopedRow(const QJsonObject &row);
-// The row's own cart lines ("cart_line_items", else "cart_items"), normalised.
+// The row's own cart lines: CooperativePolicyService::cartItemsFromFinancingRow.
 QVariantList cartItemsFromRow(const QJsonObject &row, const QString &financingId);
 
 struct Result {

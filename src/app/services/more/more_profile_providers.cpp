@@ -97,14 +97,8 @@ QCoro::Task<QVariantMap> builtInHubDashboard(AppState &state)
 
 QCoro::Task<QList<QVariantMap>> builtInExporterApplications(AppState &state)
 {
-    if (state.currentRole != UserRole::exporter || !state.isSupabaseActive() || !state.isOnline)
-        co_return QList<QVariantMap>{};
-    const QString rpc = QStringLiteral("list_current_exporter_applications");
-    QCoro::Task<QJsonValue> task = state.backendRpc(rpc);
-    const QJsonValue rows = co_await task;
-    if (rows.isObject())
-        co_return QList<QVariantMap>{rows.toObject().toVariantMap()};
-    co_return AppState::jsonListOfMaps(rows);
+    QCoro::Task<QList<QVariantMap>> task = state.loadExporterApplications();
+    co_return co_await task;
 }
 
 } // namespace

@@ -13,7 +13,8 @@
 #include "services/isar_service.h"
 #include "services/phone_text.h"
 #include "services/record_codec.h"
-#include "services/sync/record_mapping.h"
+#include "services/models/harvest_batch.h"
+#include "services/plots/boundary_points.h"
 #include "utils/json_numbers.h"
 
 #include <QtCore/QJsonArray>
@@ -203,8 +204,8 @@ QString resolveStatus(AppState &state, const QString &remoteProfile, const QStri
 
 QCoro::Task<> restorePlots(AppState &state, QStringList variations, QString owner)
 {
-    const QVariantList previous = state.plots;
-    state.plots.clear();
+    const QList<PlotItem> previous = state.plotList;
+    state.plotList.clear();
     Gathered plots;
     try {
         plots.add(co_await selectIn(QStringLiteral("plots"), QStringLiteral("farmer_phone"), variations), "plot_id");
@@ -220,21 +221,22 @@ QCoro::Task<> restorePlots(AppState &state, QStringList variations, QString owne
         for (const QString &key : std::as_const(plots.order)) {
             const QJsonObject row = plots.rows.value(key);
             try {
-                const QVariantMap entry = plotEntry(key, row);
-                Plot record = RecordMapping::plotRecord(entry, owner);
+                const PlotItem entry = plotEntry(key, row);
+                Plot record = state.mapPlotToIsar(entry);
+                record.userPhone = owner;
                 state.isar().upsertPlot(record);
-                state.plots.append(entry);
+                state.plotList.append(entry);
             } catch (const std::exception &e) {
                 log(QStringLiteral("Skipped restoring plot ") + textOr(row, "plot_id", QString()) + QStringLiteral(": ") + errorText(e));
             }
         }
         // Plots that exist only on this device stay after the backend's.
-        for (const QVariant &old : previous) {
-            const QVariantMap entry = old.toMap();
-            if (restored.contains(entry.value(QStringLiteral("id")).toString()))
+        for (const PlotItem &entry : previous) {
+            if (restored.contains(entry.id))
                 continue;
-            state.plots.append(entry);
-            Plot record = RecordMapping::plotRecord(entry, owner);
+            state.plotList.append(entry);
+            Plot record = state.mapPlotToIsar(entry);
+            record.userPhone = owner;
             state.isar().upsertPlot(record);
         }
     });
@@ -243,7 +245,7 @@ QCoro::Task<> restorePlots(AppState &state, QStringList variations, QString owne
 
 QCoro::Task<> restoreBatches(AppState &state, QStringList variations, QString owner)
 {
-    state.harvestBatches.clear();
+    state.batchList.clear();
     Gathered batches;
     const UserRole role = state.currentRole;
     try {
@@ -269,10 +271,11 @@ QCoro::Task<> restoreBatches(AppState &state, QStringList variations, QString ow
         for (const QString &key : std::as_const(batches.order)) {
             const QJsonObject row = batches.rows.value(key);
             try {
-                const QVariantMap entry = batchEntry(key, row);
-                HarvestBatch record = RecordMapping::batchRecord(entry, owner);
+                const BatchItem entry = batchEntry(key, row);
+                HarvestBatch record = state.mapBatchToIsar(entry);
+                record.userPhone = owner;
                 state.isar().upsertHarvestBatch(record);
-                state.harvestBatches.append(entry);
+                state.batchList.append(entry);
             } catch (const std::exception &e) {
                 log(QStringLiteral("Skipped restoring batch ") + textOr(row, "batch_id", QString()) + QStringLiteral(": ") + errorText(e));
             }
@@ -310,7 +313,7 @@ QCoro::Task<QHash<QString, QStringList>> evidenceUrls(QStringList activityIds)
 
 QCoro::Task<> restoreActivities(AppState &state, QStringList variations, QString owner)
 {
-    state.activities.clear();
+    state.activityList.clear();
     Gathered activities;
     try {
         activities.add(co_await selectIn(QStringLiteral("activity_items"), QStringLiteral("farmer_phone"), variations), "activity_id");
@@ -328,10 +331,11 @@ QCoro::Task<> restoreActivities(AppState &state, QStringList variations, QString
         for (const QString &key : std::as_const(activities.order)) {
             const QJsonObject row = activities.rows.value(key);
             try {
-                const QVariantMap entry = activityEntry(key, row, urls.value(key));
-                ActivityItem record = RecordMapping::activityItem(entry, owner);
+                const ActivityEntry entry = activityEntry(key, row, urls.value(key));
+                ActivityItem record = state.mapActivityToIsar(entry);
+                record.userPhone = owner;
                 state.isar().upsertActivityItem(record);
-                state.activities.append(entry);
+                state.activityList.append(entry);
             } catch (const std::exception &e) {
                 log(QStringLiteral("Skipped restoring activity ") + textOr(row, "activity_id", QString()) + QStringLiteral(": ")
                     + errorText(e));
@@ -452,107 +456,95 @@ QStringList fallbackPhoneVariations(const QString &phone)
     return out;
 }
 
-QVariantMap plotEntry(const QString &key, const QJsonObject &row)
+PlotItem plotEntry(const QString &key, const QJsonObject &row)
 {
-    QVariantMap e;
-    e.insert(QStringLiteral("id"), key);
-    e.insert(QStringLiteral("name"), textOr(row, "name", QStringLiteral("Restored Plot")));
-    e.insert(QStringLiteral("tenureType"), textOr(row, "tenure_type", QStringLiteral("Customary Title")));
-    e.insert(QStringLiteral("area"), realOr(row, "area", 0));
-    e.insert(QStringLiteral("verificationStatus"), textOr(row, "verification_status", QStringLiteral("PENDING_VERIFICATION")));
+    PlotItem e;
+    e.id = key;
+    e.name = textOr(row, "name", QStringLiteral("Restored Plot"));
+    e.tenureType = textOr(row, "tenure_type", QStringLiteral("Customary Title"));
+    e.area = realOr(row, "area", 0);
+    e.verificationStatus = textOr(row, "verification_status", QStringLiteral("PENDING_VERIFICATION"));
     const QDateTime submitted = parseTime(row.value(QStringLiteral("submitted_at")));
     if (submitted.isValid())
-        e.insert(QStringLiteral("submittedAt"), submitted);
-    QVariantList points;
-    const QJsonValue boundary = row.value(QStringLiteral("boundary_points"));
-    if (boundary.isArray()) {
-        for (const QJsonValue &p : boundary.toArray()) {
-            if (!p.isObject())
-                continue;
-            const QJsonObject o = p.toObject();
-            const double lat = present(o, "latitude") ? realOr(o, "latitude", 0) : realOr(o, "lat", 0);
-            const double lng = present(o, "longitude") ? realOr(o, "longitude", 0) : realOr(o, "lng", 0);
-            points.append(QVariantMap{{QStringLiteral("latitude"), lat}, {QStringLiteral("longitude"), lng}});
-        }
-    }
-    e.insert(QStringLiteral("boundaryPoints"), points);
+        e.submittedAt = submitted;
+    e.points = BoundaryPoints::fromJson(row.value(QStringLiteral("boundary_points")));
     return e;
 }
 
-QVariantMap batchEntry(const QString &key, const QJsonObject &row)
+BatchItem batchEntry(const QString &key, const QJsonObject &row)
 {
-    QVariantMap e;
-    e.insert(QStringLiteral("id"), key);
-    e.insert(QStringLiteral("plotName"), textOr(row, "plot_name", QString()));
-    e.insert(QStringLiteral("commodity"), textOr(row, "commodity", QStringLiteral("Coffee")));
-    e.insert(QStringLiteral("weight"), realOr(row, "weight", 0));
+    BatchItem e;
+    e.batchId = key;
+    e.plotName = textOr(row, "plot_name", QString());
+    e.commodity = textOr(row, "commodity", QStringLiteral("Coffee"));
+    e.weight = realOr(row, "weight", 0);
     // A count no whole number holds reads as absent: the default, or no value.
-    e.insert(QStringLiteral("bags"), JsonNumbers::toWhole(realOr(row, "bags", 1)).value_or(1));
-    e.insert(QStringLiteral("qrCodeData"), textOr(row, "qr_code_data", key));
+    e.bags = int(JsonNumbers::toWhole(realOr(row, "bags", 1)).value_or(1));
+    e.qrCodeData = textOr(row, "qr_code_data", key);
     const QDateTime at = parseTime(row.value(QStringLiteral("timestamp")));
-    e.insert(QStringLiteral("timestamp"), at.isValid() ? at : Clock::current().now());
-    e.insert(QStringLiteral("isSealed"), present(row, "is_sealed") ? row.value(QStringLiteral("is_sealed")).toBool() : true);
-    e.insert(QStringLiteral("batchStatus"), textOr(row, "batch_status", QStringLiteral("sealed")));
-    e.insert(QStringLiteral("grade"), textOr(row, "grade", QStringLiteral("Grade A")));
-    e.insert(QStringLiteral("moisture"), realOr(row, "moisture", 0));
+    e.timestamp = at.isValid() ? at : Clock::current().now();
+    e.isSealed = present(row, "is_sealed") ? row.value(QStringLiteral("is_sealed")).toBool() : true;
+    e.batchStatus = textOr(row, "batch_status", QStringLiteral("sealed"));
+    e.grade = textOr(row, "grade", QStringLiteral("Grade A"));
+    e.moisture = realOr(row, "moisture", 0);
     if (present(row, "product_form"))
-        e.insert(QStringLiteral("productForm"), textOr(row, "product_form", QString()));
+        e.productForm = textOr(row, "product_form", QString());
     if (present(row, "declared_moisture_percent"))
-        e.insert(QStringLiteral("declaredMoisturePercent"), realOr(row, "declared_moisture_percent", 0));
-    e.insert(QStringLiteral("variety"), textOr(row, "variety", QStringLiteral("SL28")));
-    e.insert(QStringLiteral("warehouseLocation"), textOr(row, "warehouse_location", QStringLiteral("Nairobi Central")));
-    e.insert(QStringLiteral("marketPrice"), realOr(row, "market_price", 0));
-    e.insert(QStringLiteral("grossEarnings"), realOr(row, "gross_earnings", 0));
-    e.insert(QStringLiteral("deductions"), realOr(row, "deductions", 0));
-    e.insert(QStringLiteral("netPayment"), realOr(row, "net_payment", 0));
-    for (const auto &[column, field] : {std::pair{"bag_type_id", "bagTypeId"}, std::pair{"bag_type_name", "bagTypeName"},
-                                        std::pair{"aggregate_lot_id", "aggregateLotId"}}) {
-        if (present(row, column))
-            e.insert(QLatin1String(field), textOr(row, column, QString()));
-    }
-    for (const auto &[column, field] : {std::pair{"bag_standard_weight_kg", "bagStandardWeightKg"},
-                                        std::pair{"partial_bag_weight_kg", "partialBagWeightKg"}}) {
-        if (present(row, column))
-            e.insert(QLatin1String(field), realOr(row, column, 0));
-    }
+        e.declaredMoisturePercent = realOr(row, "declared_moisture_percent", 0);
+    e.variety = textOr(row, "variety", QStringLiteral("SL28"));
+    e.warehouseLocation = textOr(row, "warehouse_location", QStringLiteral("Nairobi Central"));
+    e.marketPrice = realOr(row, "market_price", 0);
+    e.grossEarnings = realOr(row, "gross_earnings", 0);
+    e.deductions = realOr(row, "deductions", 0);
+    e.netPayment = realOr(row, "net_payment", 0);
+    if (present(row, "bag_type_id"))
+        e.bagTypeId = textOr(row, "bag_type_id", QString());
+    if (present(row, "bag_type_name"))
+        e.bagTypeName = textOr(row, "bag_type_name", QString());
+    if (present(row, "aggregate_lot_id"))
+        e.aggregateLotId = textOr(row, "aggregate_lot_id", QString());
+    if (present(row, "bag_standard_weight_kg"))
+        e.bagStandardWeightKg = realOr(row, "bag_standard_weight_kg", 0);
+    if (present(row, "partial_bag_weight_kg"))
+        e.partialBagWeightKg = realOr(row, "partial_bag_weight_kg", 0);
     if (present(row, "full_bag_count")) {
         if (const std::optional<qint64> full = JsonNumbers::toWhole(realOr(row, "full_bag_count", 0)))
-            e.insert(QStringLiteral("fullBagCount"), *full);
+            e.fullBagCount = int(*full);
     }
     return e;
 }
 
-QVariantMap activityEntry(const QString &key, const QJsonObject &row, const QStringList &evidenceUrls)
+ActivityEntry activityEntry(const QString &key, const QJsonObject &row, const QStringList &evidenceUrls)
 {
-    QVariantMap e;
-    e.insert(QStringLiteral("id"), key);
-    e.insert(QStringLiteral("type"), textOr(row, "type", QStringLiteral("Farm Audit")));
-    e.insert(QStringLiteral("title"), textOr(row, "description", QString()));
+    ActivityEntry e;
+    e.id = key;
+    e.type = textOr(row, "type", QStringLiteral("Farm Audit"));
+    e.title = textOr(row, "description", QString());
     const QDateTime at = parseTime(row.value(QStringLiteral("timestamp")));
-    e.insert(QStringLiteral("timestamp"), at.isValid() ? at : Clock::current().now());
-    e.insert(QStringLiteral("isSynced"), true);
-    e.insert(QStringLiteral("details"), textOr(row, "details", QString()));
+    e.timestamp = at.isValid() ? at : Clock::current().now();
+    e.isSynced = true;
+    e.details = textOr(row, "details", QString());
     if (!evidenceUrls.isEmpty())
-        e.insert(QStringLiteral("photoPath"), evidenceUrls.first());
+        e.photoPath = evidenceUrls.first();
     else if (present(row, "photo_path"))
-        e.insert(QStringLiteral("photoPath"), textOr(row, "photo_path", QString()));
+        e.photoPath = textOr(row, "photo_path", QString());
     if (present(row, "is_eu_compliant"))
-        e.insert(QStringLiteral("isEuCompliant"), row.value(QStringLiteral("is_eu_compliant")).toBool());
+        e.isEuCompliant = row.value(QStringLiteral("is_eu_compliant")).toBool();
     const QJsonValue compliance = row.value(QStringLiteral("compliance_details"));
     if (compliance.isArray()) {
         QStringList list;
         for (const QJsonValue &v : compliance.toArray())
             list.append(valueText(v));
-        e.insert(QStringLiteral("complianceDetails"), list);
+        e.complianceDetails = list;
     } else if (compliance.isObject()) {
         QStringList list;
         const QJsonObject o = compliance.toObject();
         for (auto it = o.begin(); it != o.end(); ++it)
             list.append(it.key() + QStringLiteral(": ") + valueText(it.value()));
-        e.insert(QStringLiteral("complianceDetails"), list);
+        e.complianceDetails = list;
     }
     if (present(row, "plot_id"))
-        e.insert(QStringLiteral("plotId"), textOr(row, "plot_id", QString()));
+        e.plotId = textOr(row, "plot_id", QString());
     return e;
 }
 

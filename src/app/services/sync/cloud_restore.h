@@ -1,5 +1,9 @@
 #pragma once
 
+#include "services/farmer/activity_entry.h"
+#include "services/farmer/batch_item.h"
+#include "services/plots/plot_item.h"
+
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -22,9 +26,9 @@ QCoro::Task<> run(AppState &state, QString phone);
 QStringList fallbackPhoneVariations(const QString &phone);
 
 // The in-memory entries built from backend rows (defaults for what a row lacks).
-QVariantMap plotEntry(const QString &key, const QJsonObject &row);
-QVariantMap batchEntry(const QString &key, const QJsonObject &row);
-QVariantMap activityEntry(const QString &key, const QJsonObject &row, const QStringList &evidenceUrls);
+PlotItem plotEntry(const QString &key, const QJsonObject &row);
+BatchItem batchEntry(const QString &key, const QJsonObject &row);
+ActivityEntry activityEntry(const QString &key, const QJsonObject &row, const QStringList &evidenceUrls);
 // One input-credit log entry; throws when "issued_at" is present but not a date-time.
 QVariantMap creditLogEntry(const QJsonObject &row);
 

@@ -8,7 +8,6 @@
 #include "services/phone_text.h"
 #include "services/sync/event_replay.h"
 #include "services/sync/outbox.h"
-#include "services/sync/record_mapping.h"
 #include "services/sync/sync_texts.h"
 
 #include <QtCore/QHash>
@@ -137,13 +136,13 @@ QCoro::Task<Step> pushOne(AppState &state, OutboxEvent event, QString sessionPho
 QCoro::Task<> reloadActivities(AppState &state)
 {
     const QString phone = PhoneText::normalize(state.sessionPhone);
-    QVariantList entries;
+    QList<ActivityEntry> entries;
     if (!phone.isEmpty()) {
         const QList<ActivityItem> items = co_await state.isar().getActivityItemsForUser(phone);
         for (const ActivityItem &item : items)
-            entries.append(RecordMapping::activityEntry(item));
+            entries.append(AppState::mapActivityFromIsar(item));
     }
-    state.activities = entries;
+    state.activityList = entries;
 }
 
 // The in-memory queue after the run: the events the backend took are gone, the others

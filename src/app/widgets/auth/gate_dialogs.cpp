@@ -16,8 +16,9 @@
 
 #include <qcoro/qcorosignal.h>
 
-GateModal::GateModal(QWidget *window, const CardBuilder &card)
+GateModal::GateModal(QWidget *window, const CardBuilder &card, GateModalOptions options)
     : QWidget(window)
+    , m_options(options)
 {
     setObjectName(QStringLiteral("gateModal"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -41,9 +42,11 @@ void GateModal::relayout()
 {
     if (parentWidget())
         setGeometry(parentWidget()->rect());
-    const int width = std::min(420, std::max(200, this->width() - 32));
+    const int width = std::min(m_options.maxCardWidth, std::max(200, this->width() - 32));
     m_card->setFixedWidth(width);
     m_card->adjustSize();
+    if (m_options.maxHeightFraction > 0)
+        m_card->resize(width, std::min(m_card->height(), int(height() * m_options.maxHeightFraction)));
     m_card->move((this->width() - width) / 2, std::max(0, (height() - m_card->height()) / 2));
 }
 
@@ -69,7 +72,7 @@ void GateModal::dismiss()
 
 void GateModal::mousePressEvent(QMouseEvent *event)
 {
-    if (!m_card->geometry().contains(event->position().toPoint()))
+    if (m_options.barrierDismissible && !m_card->geometry().contains(event->position().toPoint()))
         dismiss();
 }
 
@@ -83,6 +86,15 @@ QCoro::Task<std::optional<QVariant>> GateModal::ask(QWidget *context, CardBuilde
     if (!context)
         co_return std::nullopt;
     auto *modal = new GateModal(context->window(), card);
+    const std::optional<QVariant> value = co_await qCoro(modal, &GateModal::finished);
+    co_return value;
+}
+
+QCoro::Task<std::optional<QVariant>> GateModal::ask(QWidget *context, CardBuilder card, GateModalOptions options)
+{
+    if (!context)
+        co_return std::nullopt;
+    auto *modal = new GateModal(context->window(), card, options);
     const std::optional<QVariant> value = co_await qCoro(modal, &GateModal::finished);
     co_return value;
 }

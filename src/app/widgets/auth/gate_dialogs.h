@@ -12,13 +12,25 @@
 
 class AppState;
 
+// How a gate modal's card sits over its window.
+struct GateModalOptions
+{
+    int maxCardWidth = 420;
+    // A tap outside the card closes it without a value; result dialogs that must be
+    // answered turn this off.
+    bool barrierDismissible = true;
+    // The card is at most this share of the window's height (0: its own height); its
+    // content scrolls itself.
+    double maxHeightFraction = 0;
+};
+
 // A small modal card over its window; a tap outside the card closes it without a value.
 class GateModal : public QWidget
 {
     Q_OBJECT
 public:
     using CardBuilder = std::function<QFrame *(GateModal *modal)>;
-    GateModal(QWidget *window, const CardBuilder &card);
+    GateModal(QWidget *window, const CardBuilder &card, GateModalOptions options = {});
 
     void closeWith(const QVariant &value);
     void dismiss();
@@ -26,6 +38,7 @@ public:
 
     // Opens the modal over `context`'s window and waits for the value it closes with.
     static QCoro::Task<std::optional<QVariant>> ask(QWidget *context, CardBuilder card);
+    static QCoro::Task<std::optional<QVariant>> ask(QWidget *context, CardBuilder card, GateModalOptions options);
 
 Q_SIGNALS:
     void finished(const std::optional<QVariant> &value);
@@ -38,6 +51,7 @@ protected:
 private:
     void relayout();
     QFrame *m_card = nullptr;
+    GateModalOptions m_options;
     bool m_done = false;
 };
 

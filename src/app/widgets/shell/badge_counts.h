@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QtCore/QString>
+#include "domain/role_alert.h" // formatAlertBadgeCount, which the sync-tab badge shares
 
-// The text of an alert or tab badge: empty below 1, the number from 1 to 9, "9+" above 9.
-QString formatAlertBadgeCount(int count);
+#include <QtCore/QString>
 
 namespace BadgeCounts {
 

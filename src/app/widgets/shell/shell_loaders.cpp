@@ -15,15 +15,3 @@ CollectionHubDashboardLoader &collectionHubDashboard()
 }
 
 } // namespace ShellLoaders
-
-ExporterWorkflowRefresh &ExporterWorkflowRefresh::instance()
-{
-    static ExporterWorkflowRefresh refresh;
-    return refresh;
-}
-
-void ExporterWorkflowRefresh::bump()
-{
-    ++m_value;
-    Q_EMIT changed(m_value);
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/exporter/exporter_workflow_refresh.h"
+
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QVariantMap>
@@ -22,20 +24,3 @@ ExporterApplicationsLoader &exporterApplications();
 CollectionHubDashboardLoader &collectionHubDashboard();
 
 } // namespace ShellLoaders
-
-// The counter the exporter screens bump after every exporter workflow change.
-class ExporterWorkflowRefresh : public QObject
-{
-    Q_OBJECT
-public:
-    static ExporterWorkflowRefresh &instance();
-
-    int value() const { return m_value; }
-    void bump();
-
-Q_SIGNALS:
-    void changed(int value);
-
-private:
-    int m_value = 0;
-};

@@ -1,0 +1,18 @@
+// The approvals workspace and the review queue screens.
+#include "navigation/page_catalogue.h"
+
+#include "navigation/page_registry.h"
+#include "screens/admin/aggregator_facility_review_queue_screen.h"
+#include "services/app_state.h"
+
+namespace PageCatalogue {
+
+void registerAdminPages()
+{
+    // "/admin/aggregator-facility-reviews": the compliance officers' facility queue.
+    PageRegistry::add(QStringLiteral("AggregatorFacilityReviewQueueScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new AggregatorFacilityReviewQueueScreen(AppState::instance(), parent);
+    });
+}
+
+} // namespace PageCatalogue

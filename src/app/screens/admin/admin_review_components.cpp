@@ -1,0 +1,256 @@
+#include "screens/admin/admin_review_components.h"
+
+#include "platform/clipboard.h"
+#include "platform/url_opener.h"
+#include "services/admin/review_rules.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/button_caption.h"
+#include "widgets/pill_label.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+Q_LOGGING_CATEGORY(lcDocumentViewer, "kavendu.admin.documents")
+
+namespace {
+
+QString reviewCss(QRgb color)
+{
+    return QColor::fromRgba(color).name();
+}
+
+// How far above the window's bottom edge the page's decision bar begins.
+int reviewSnackClearance(QWidget *context)
+{
+    for (QWidget *w = context; w; w = w->parentWidget()) {
+        auto *floor = qobject_cast<QWidget *>(w->property("reviewSnackFloor").value<QObject *>());
+        if (!floor)
+            continue;
+        if (!floor->isVisible())
+            return 0;
+        QWidget *window = context->window();
+        return qMax(0, window->height() - floor->mapTo(window, QPoint(0, 0)).y());
+    }
+    return 0;
+}
+
+} // namespace
+
+namespace ReviewUi {
+
+void showSnack(QWidget *context, const QString &text, QRgb colour)
+{
+    if (!context)
+        return;
+    AppSnackBar::showColoured(context, text, colour, std::chrono::milliseconds(4000), reviewSnackClearance(context));
+}
+
+void setSnackFloor(QWidget *page, QWidget *bottomArea)
+{
+    page->setProperty("reviewSnackFloor", QVariant::fromValue(static_cast<QObject *>(bottomArea)));
+}
+
+QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent, const QString &objectName)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    if (!objectName.isEmpty())
+        l->setObjectName(objectName);
+    l->setStyleSheet(QStringLiteral("QLabel { font-size: %1px; font-weight: %2; color: %3; background: transparent; }")
+                         .arg(pixelSize)
+                         .arg(weight)
+                         .arg(reviewCss(color)));
+    return l;
+}
+
+QPushButton *button(const QString &text, ButtonLook look, const QString &icon, QWidget *parent,
+                    const QString &objectName, QRgb filled)
+{
+    auto *b = new QPushButton(buttonCaption(text), parent);
+    if (!objectName.isEmpty())
+        b->setObjectName(objectName);
+    b->setCursor(Qt::PointingHandCursor);
+    QString css;
+    QColor iconColor;
+    switch (look) {
+    case ButtonLook::outlined:
+        css = QStringLiteral("QPushButton { background: #FFFFFF; color: #334155; border: 1px solid #CBD5E1; }"
+                             "QPushButton:hover { background: #F8FAFC; }");
+        iconColor = QColor(0x33, 0x41, 0x55);
+        break;
+    case ButtonLook::filledGreen:
+    case ButtonLook::filledRed: {
+        const QRgb fill = filled ? filled : (look == ButtonLook::filledGreen ? kBrandGreen : 0xFFDC2626);
+        css = QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; }"
+                             "QPushButton:disabled { background: #CBD5E1; }")
+                  .arg(reviewCss(fill));
+        iconColor = Qt::white;
+        break;
+    }
+    case ButtonLook::outlinedOrange:
+        css = QStringLiteral("QPushButton { background: #FFFFFF; color: #C2410C; border: 1px solid #FB923C; }");
+        iconColor = QColor(0xC2, 0x41, 0x0C);
+        break;
+    case ButtonLook::outlinedGreen:
+        css = QStringLiteral("QPushButton { background: #FFFFFF; color: #15803D; border: 1px solid #15803D; }");
+        iconColor = QColor(0x15, 0x80, 0x3D);
+        break;
+    case ButtonLook::textRed:
+        css = QStringLiteral("QPushButton { background: transparent; color: #DC2626; border: none; }");
+        iconColor = QColor(0xDC, 0x26, 0x26);
+        break;
+    case ButtonLook::tonal:
+        css = QStringLiteral("QPushButton { background: #DCFCE7; color: #166534; border: none; }");
+        iconColor = QColor(0x16, 0x65, 0x34);
+        break;
+    }
+    b->setStyleSheet(css + QStringLiteral("QPushButton { border-radius: 10px; padding: 8px 14px; font-size: 13px;"
+                                          " font-weight: 600; min-height: 20px; }"
+                                          "QPushButton:disabled { color: #94A3B8; }"));
+    if (!icon.isEmpty()) {
+        b->setIcon(AppIcon::icon(icon, 16, iconColor));
+        b->setIconSize(QSize(16, 16));
+    }
+    return b;
+}
+
+} // namespace ReviewUi
+
+QFrame *buildReviewSectionCard(QWidget *child, const QString &icon, const QString &title, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("reviewSectionCard"));
+    card->setStyleSheet(QStringLiteral("#reviewSectionCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
+                                       " border-radius: 12px; }"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QFrame(card);
+    header->setObjectName(QStringLiteral("reviewSectionHeader"));
+    header->setStyleSheet(QStringLiteral("#reviewSectionHeader { background: #F8FAFC; border: none;"
+                                         " border-bottom: 1px solid #E2E8F0; border-top-left-radius: 12px;"
+                                         " border-top-right-radius: 12px; }"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(10);
+    row->addWidget(AppIcon::label(icon, 18, QColor::fromRgba(ReviewUi::kBrandGreen), header));
+    row->addWidget(ReviewUi::label(title, 14, 700, ReviewUi::kValue, header, QStringLiteral("reviewSectionTitle")), 1);
+    column->addWidget(header);
+    auto *body = new QWidget(card);
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(16, 16, 16, 16);
+    child->setParent(body);
+    bodyColumn->addWidget(child);
+    column->addWidget(body);
+    return card;
+}
+
+QWidget *buildReviewInfoItem(const QString &labelText, const QVariant &value, QWidget *parent, bool copyable)
+{
+    const QString text = ReviewRules::text(value);
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("reviewInfo:") + labelText);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(12);
+    QLabel *name = ReviewUi::label(labelText, 13, 500, 0xFF64748B, row);
+    name->setFixedWidth(160);
+    layout->addWidget(name, 0, Qt::AlignTop);
+    const bool blank = text.isEmpty();
+    QLabel *shown = ReviewUi::label(blank ? QStringLiteral("Not Provided") : text, 13, blank ? 400 : 600,
+                                    blank ? ReviewUi::kMuted : ReviewUi::kValue, row, QStringLiteral("reviewInfoValue"));
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(shown, 1);
+    if (copyable && !blank) {
+        auto *copy = new QToolButton(row);
+        copy->setObjectName(QStringLiteral("reviewInfoCopy"));
+        copy->setAutoRaise(true);
+        copy->setToolTip(QStringLiteral("Copy"));
+        copy->setCursor(Qt::PointingHandCursor);
+        copy->setIcon(AppIcon::icon(QStringLiteral("content_copy"), 14, QColor(0x64, 0x74, 0x8B)));
+        copy->setIconSize(QSize(14, 14));
+        QPointer<QWidget> guard(row);
+        QObject::connect(copy, &QToolButton::clicked, row, [guard, labelText, text] {
+            Clipboard::current().setText(text);
+            if (guard)
+                AppSnackBar::showMessage(guard, labelText + QStringLiteral(" copied to clipboard"));
+        });
+        layout->addWidget(copy, 0, Qt::AlignTop);
+    }
+    return row;
+}
+
+QLabel *buildReviewStatusBadge(const QString &status, QWidget *parent)
+{
+    const ReviewRules::BadgeColors colors = ReviewRules::reviewStatusColors(status);
+    auto *badge = new PillLabel(status.toUpper(), QColor::fromRgba(colors.text), QColor::fromRgba(colors.background), 11,
+                                parent);
+    badge->setObjectName(QStringLiteral("reviewStatusBadge"));
+    return badge;
+}
+
+QPushButton *buildReviewQuickRemarkChip(QPlainTextEdit *note, const QString &remark, QWidget *parent)
+{
+    auto *chip = new QPushButton(buttonCaption(remark), parent);
+    chip->setObjectName(QStringLiteral("quickRemark"));
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setStyleSheet(QStringLiteral("QPushButton { background: #F1F5F9; color: #334155; border: 1px solid #E2E8F0;"
+                                       " border-radius: 14px; padding: 5px 12px; font-size: 12px; font-weight: 500;"
+                                       " min-height: 0; }"
+                                       "QPushButton:hover { background: #E2E8F0; }"));
+    QPointer<QPlainTextEdit> guard(note);
+    QObject::connect(chip, &QPushButton::clicked, chip, [guard, remark] {
+        if (!guard)
+            return;
+        const QString next = ReviewRules::applyQuickRemark(guard->toPlainText(), remark);
+        if (next != guard->toPlainText())
+            guard->setPlainText(next);
+    });
+    return chip;
+}
+
+QFrame *buildReviewComplianceChip(const QString &labelText, bool fact, QWidget *parent)
+{
+    auto *chip = new QFrame(parent);
+    chip->setObjectName(QStringLiteral("complianceChip"));
+    chip->setProperty("fact", fact);
+    chip->setStyleSheet(fact ? QStringLiteral("#complianceChip { background: #ECFDF5; border: 1px solid #A7F3D0;"
+                                              " border-radius: 12px; }")
+                             : QStringLiteral("#complianceChip { background: #FEF2F2; border: 1px solid #FECACA;"
+                                              " border-radius: 12px; }"));
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(10, 6, 12, 6);
+    row->setSpacing(6);
+    row->addWidget(AppIcon::label(fact ? QStringLiteral("check_circle") : QStringLiteral("warning"), 16,
+                                  fact ? QColor(0x05, 0x96, 0x69) : QColor(0xDC, 0x26, 0x26), chip));
+    row->addWidget(ReviewUi::label(labelText, 12, 600, fact ? 0xFF065F46 : 0xFF991B1B, chip,
+                                   QStringLiteral("complianceChipText")));
+    return chip;
+}
+
+bool launchDocumentUrl(const QString &address)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    try {
+        return UrlOpener::current().openUrl(url);
+    } catch (const std::exception &error) {
+        qCWarning(lcDocumentViewer).noquote() << QStringLiteral("[DocumentViewer] Could not launch document URL: ")
+                                                     + QString::fromUtf8(error.what());
+    } catch (...) {
+        qCWarning(lcDocumentViewer).noquote() << QStringLiteral("[DocumentViewer] Could not launch document URL: unknown error");
+    }
+    return false;
+}

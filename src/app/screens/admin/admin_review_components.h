@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtGui/qrgb.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+// The shared pieces of the five review screens: section cards, label and value rows, the
+// status badge, quick remark chips, compliance chips, the evidence card of a document with
+// its preview, and the document viewer. Every text is shown as written.
+
+namespace ReviewUi {
+inline constexpr QRgb kRed = 0xFFEF4444;
+inline constexpr QRgb kGreen = 0xFF22C55E;
+inline constexpr QRgb kSlate = 0xFF1E293B;
+inline constexpr QRgb kBrandGreen = 0xFF15803D;
+inline constexpr QRgb kMuted = 0xFF94A3B8;
+inline constexpr QRgb kValue = 0xFF0F172A;
+
+// A 4 s snack bar in `colour`, above the page's decision bar when it named one.
+void showSnack(QWidget *context, const QString &text, QRgb colour);
+void setSnackFloor(QWidget *page, QWidget *bottomArea);
+QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent,
+              const QString &objectName = {});
+// A button in one of the review looks.
+enum class ButtonLook { outlined, filledGreen, filledRed, outlinedOrange, outlinedGreen, textRed, tonal };
+QPushButton *button(const QString &text, ButtonLook look, const QString &icon, QWidget *parent,
+                    const QString &objectName = {}, QRgb filled = 0);
+} // namespace ReviewUi
+
+// A white card (radius 12, light border) with a header strip of the icon (green) and the
+// bold title, and `child` below it with 16 px margins.
+QFrame *buildReviewSectionCard(QWidget *child, const QString &icon, const QString &title, QWidget *parent);
+// One label (160 px column) and value row; "Not Provided" in grey for a blank value. A
+// copyable non-empty value gets a copy icon that puts it on the clipboard.
+QWidget *buildReviewInfoItem(const QString &label, const QVariant &value, QWidget *parent, bool copyable = false);
+// The status in capitals on a pill in the review badge colours.
+QLabel *buildReviewStatusBadge(const QString &status, QWidget *parent);
+// A chip that adds `remark` to the note (ReviewRules::applyQuickRemark).
+QPushButton *buildReviewQuickRemarkChip(QPlainTextEdit *note, const QString &remark, QWidget *parent);
+// A check (green) or warning (red) chip with the label.
+QFrame *buildReviewComplianceChip(const QString &label, bool fact, QWidget *parent);
+// The evidence card of one required document; `inspect` runs from its preview and its
+// "Inspect Document" button.
+QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> inspect, const QString &title,
+                                  const QString &path, QWidget *parent);
+QWidget *buildDocumentThumbnailPlaceholder(const QString &icon, QWidget *parent);
+// The card in place of a document that is not shown as a picture.
+QWidget *buildDocumentFallbackView(const QString &title, const QString &path, QWidget *parent);
+
+// Asks the platform to open the address with its default handler; false for a blank or
+// unreadable address (nothing is asked then) and when the platform refuses. Never fails.
+bool launchDocumentUrl(const QString &address);
+// The modal document viewer over `context`'s window; ends when it is closed.
+QCoro::Task<> openDocumentViewerDialog(QWidget *context, QString title, QString path);

@@ -1,0 +1,277 @@
+#include "screens/admin/admin_review_page.h"
+
+#include "screens/admin/admin_review_components.h"
+#include "widgets/app_icon.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/flow_layout.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+
+AdminReviewPage::AdminReviewPage(AppState &state, QVariantMap application, CloseCallback onClose, QWidget *parent)
+    : QWidget(parent), m_state(state), m_application(std::move(application)), m_onClose(std::move(onClose))
+{
+    setAttribute(Qt::WA_StyledBackground, true);
+}
+
+void AdminReviewPage::closeReview(bool changed)
+{
+    if (!m_onClose) {
+        SafeNavigation::popOrReplace(this, QStringLiteral("/dashboard"), changed ? QVariant(true) : QVariant());
+        return;
+    }
+    if (m_submitting)
+        setSubmitting(false);
+    // The callback may remove this page; it is the last thing done here.
+    const CloseCallback onClose = m_onClose;
+    onClose(changed);
+}
+
+QFrame *AdminReviewPage::buildTopBar(const TopBar &spec)
+{
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("reviewTopBar"));
+    bar->setStyleSheet(QStringLiteral("#reviewTopBar { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 10, 16, 10);
+    row->setSpacing(10);
+    auto *back = new QToolButton(bar);
+    back->setObjectName(QStringLiteral("reviewBack"));
+    back->setToolTip(spec.backTooltip);
+    back->setAutoRaise(true);
+    back->setCursor(Qt::PointingHandCursor);
+    back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 20, QColor(0x1E, 0x29, 0x3B)));
+    back->setIconSize(QSize(20, 20));
+    connect(back, &QToolButton::clicked, this, [this] { closeReview(false); });
+    row->addWidget(back);
+    auto *tile = new QFrame(bar);
+    tile->setObjectName(QStringLiteral("reviewIconTile"));
+    tile->setFixedSize(40, 40);
+    tile->setStyleSheet(QStringLiteral("#reviewIconTile { background: %1; border-radius: 20px; }")
+                            .arg(QColor::fromRgba(spec.tileTint).name(QColor::HexArgb)));
+    auto *tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->addWidget(AppIcon::label(spec.icon, 20, QColor::fromRgba(spec.iconColor), tile), 0, Qt::AlignCenter);
+    row->addWidget(tile);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    QLabel *title = ReviewUi::label(spec.title, 17, 700, ReviewUi::kValue, bar, QStringLiteral("reviewTitle"));
+    title->setWordWrap(false);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setMinimumWidth(60);
+    title->setToolTip(spec.title);
+    titleRow->addWidget(title, 1);
+    titleRow->addWidget(buildReviewStatusBadge(spec.status, bar), 0, Qt::AlignVCenter);
+    titleRow->addStretch(0);
+    texts->addLayout(titleRow);
+    texts->addWidget(ReviewUi::label(spec.subtitle, 12, 500, 0xFF64748B, bar, QStringLiteral("reviewSubtitle")));
+    row->addLayout(texts, 1);
+    return bar;
+}
+
+QVBoxLayout *AdminReviewPage::buildBody(QVBoxLayout *page, int maxWidth, QScrollArea **scrollOut)
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("reviewBodyScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *outer = new QWidget(scroll);
+    outer->setObjectName(QStringLiteral("reviewBodyOuter"));
+    outer->setStyleSheet(QStringLiteral("#reviewBodyOuter { background: #F1F5F9; }"));
+    auto *centre = new QHBoxLayout(outer);
+    centre->setContentsMargins(16, 16, 16, 16);
+    auto *content = new QWidget(outer);
+    content->setMaximumWidth(maxWidth);
+    centre->addWidget(content, 1);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    scroll->setWidget(outer);
+    page->addWidget(scroll, 1);
+    if (scrollOut)
+        *scrollOut = scroll;
+    return column;
+}
+
+QFrame *AdminReviewPage::buildDecisionBar(QVBoxLayout *page, const DecisionBar &spec, const QList<QPushButton *> &buttons)
+{
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("reviewDecisionBar"));
+    bar->setStyleSheet(QStringLiteral("#reviewDecisionBar { background: #FFFFFF; border-top: 1px solid #E2E8F0; }"));
+    auto *outer = new QHBoxLayout(bar);
+    outer->setContentsMargins(16, 12, 16, 12);
+    auto *content = new QWidget(bar);
+    content->setMaximumWidth(spec.maxWidth);
+    outer->addWidget(content, 1);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    m_note = new QPlainTextEdit(content);
+    m_note->setObjectName(QStringLiteral("reviewNote"));
+    m_note->setPlaceholderText(spec.noteHint);
+    m_note->setTabChangesFocus(true);
+    const int lineHeight = m_note->fontMetrics().lineSpacing();
+    m_note->setFixedHeight(lineHeight * spec.noteLines + 18);
+    if (spec.noteLines == 1) {
+        // A one-line note runs on sideways like a text field instead of wrapping into a
+        // second line that the field has no room to show.
+        m_note->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    m_note->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F8FAFC; border: 1px solid #E2E8F0;"
+                                         " border-radius: 10px; padding: 4px 6px; font-size: 13px; color: #0F172A; }"
+                                         "QPlainTextEdit:disabled { color: #94A3B8; }"));
+
+    auto *remarksRow = new QHBoxLayout;
+    remarksRow->setSpacing(10);
+    remarksRow->addWidget(ReviewUi::label(QStringLiteral("Quick Remarks:"), 12, 700, 0xFF334155, content), 0, Qt::AlignTop);
+    QList<QPushButton *> chips;
+    for (const QString &remark : spec.remarks)
+        chips.append(buildReviewQuickRemarkChip(m_note, remark, content));
+    remarksRow->addWidget(new ReviewRemarkChips(chips, spec.wrapRemarksWhenWide, content), 1);
+    column->addLayout(remarksRow);
+
+    auto *noteColumn = new QVBoxLayout;
+    noteColumn->setSpacing(4);
+    noteColumn->addWidget(ReviewUi::label(spec.noteLabel, 12, 600, 0xFF475569, content, QStringLiteral("reviewNoteLabel")));
+    noteColumn->addWidget(m_note);
+
+    m_buttons = new QWidget(content);
+    m_buttons->setObjectName(QStringLiteral("reviewDecisionButtons"));
+    auto *buttonsFlow = new FlowLayout(m_buttons, 8, 8);
+    buttonsFlow->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton *b : buttons) {
+        b->setParent(m_buttons);
+        buttonsFlow->addWidget(b);
+    }
+    m_ring = new BusySpinner(28, QColor::fromRgba(ReviewUi::kBrandGreen), content);
+    m_ring->setObjectName(QStringLiteral("reviewSubmitting"));
+    m_ring->hide();
+
+    // The buttons stay on one line (a flow box in a row would shrink to its widest button
+    // and stack them).
+    int lineWidth = 0;
+    for (QPushButton *b : buttons)
+        lineWidth += b->sizeHint().width() + (lineWidth > 0 ? 8 : 0);
+    m_buttons->setMinimumWidth(lineWidth);
+
+    if (spec.noteBesideButtons) {
+        // The note's label sits right above its field.
+        noteColumn->insertStretch(0, 1);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addLayout(noteColumn, 1);
+        auto *actions = new QVBoxLayout;
+        actions->addStretch(1);
+        actions->addWidget(m_buttons);
+        actions->addWidget(m_ring, 0, Qt::AlignRight);
+        row->addLayout(actions);
+        column->addLayout(row);
+    } else {
+        column->addLayout(noteColumn);
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(m_buttons);
+        row->addWidget(m_ring);
+        column->addLayout(row);
+    }
+    page->addWidget(bar);
+    ReviewUi::setSnackFloor(this, bar);
+    return bar;
+}
+
+void AdminReviewPage::setSubmitting(bool submitting)
+{
+    m_submitting = submitting;
+    if (m_note)
+        m_note->setEnabled(!submitting);
+    if (m_buttons)
+        m_buttons->setVisible(!submitting);
+    if (m_ring)
+        m_ring->setVisible(submitting);
+}
+
+QString AdminReviewPage::noteText() const
+{
+    return m_note ? m_note->toPlainText().trimmed() : QString();
+}
+
+ReviewRemarkChips::ReviewRemarkChips(const QList<QPushButton *> &chips, bool wrapWhenWide, QWidget *parent)
+    : QWidget(parent), m_chips(chips), m_wrapWhenWide(wrapWhenWide)
+{
+    setObjectName(QStringLiteral("quickRemarks"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_flow = new QWidget(this);
+    auto *flow = new FlowLayout(m_flow, 6, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_flow);
+    m_row = new QScrollArea(this);
+    m_row->setObjectName(QStringLiteral("quickRemarksRow"));
+    m_row->setFrameShape(QFrame::NoFrame);
+    m_row->setWidgetResizable(true);
+    m_row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_row->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_row->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_rowContent = new QWidget(m_row);
+    auto *rowLayout = new QHBoxLayout(m_rowContent);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(6);
+    rowLayout->addStretch(1);
+    m_row->setWidget(m_rowContent);
+    column->addWidget(m_row);
+    arrange(false);
+}
+
+void ReviewRemarkChips::arrange(bool wrap)
+{
+    m_wrapping = wrap;
+    if (wrap) {
+        for (QPushButton *chip : std::as_const(m_chips)) {
+            chip->setParent(m_flow);
+            m_flow->layout()->addWidget(chip);
+            chip->show();
+        }
+    } else {
+        auto *row = static_cast<QHBoxLayout *>(m_rowContent->layout());
+        int at = 0;
+        for (QPushButton *chip : std::as_const(m_chips)) {
+            chip->setParent(m_rowContent);
+            row->insertWidget(at++, chip);
+            chip->show();
+        }
+        int chipsHeight = 0;
+        for (QPushButton *chip : std::as_const(m_chips))
+            chipsHeight = qMax(chipsHeight, chip->sizeHint().height());
+        m_row->setFixedHeight(chipsHeight + 14);
+    }
+    m_flow->setVisible(wrap);
+    m_row->setVisible(!wrap);
+}
+
+void ReviewRemarkChips::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QWidget *bar = window();
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (w->objectName() == QLatin1String("reviewDecisionBar")) {
+            bar = w;
+            break;
+        }
+    }
+    const bool wrap = m_wrapWhenWide && bar && bar->width() >= 768;
+    if (wrap != m_wrapping)
+        arrange(wrap);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QtCore/QVariantMap>
+#include <QtGui/qrgb.h>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class AppState;
+class BusySpinner;
+class QFrame;
+class QHBoxLayout;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+// What the five review screens share: the row under review, the close rule (the review
+// pane's callback with the changed flag, or popping the page with true after a decision),
+// the white top bar, a centred scrolling body and the decision bar, whose buttons give way
+// to a progress ring and whose note is disabled while a decision is sent.
+class AdminReviewPage : public QWidget
+{
+    Q_OBJECT
+public:
+    using CloseCallback = std::function<void(bool changed)>;
+
+    AdminReviewPage(AppState &state, QVariantMap application, CloseCallback onClose, QWidget *parent);
+
+    const QVariantMap &application() const { return m_application; }
+    bool isSubmitting() const { return m_submitting; }
+    bool inPane() const { return bool(m_onClose); }
+    // Leaves the review: the pane's callback (clearing the busy state first), else the page
+    // pops, with true when a decision was recorded.
+    void closeReview(bool changed = false);
+    QPlainTextEdit *noteField() const { return m_note; }
+
+protected:
+    struct TopBar {
+        QString backTooltip;
+        QString icon;
+        QRgb tileTint = 0xFFF0FDF4;
+        QRgb iconColor = 0xFF15803D;
+        QString title;
+        QString status;
+        QString subtitle;
+    };
+    QFrame *buildTopBar(const TopBar &bar);
+    // The scrolling body: a column at most `maxWidth` wide, centred.
+    QVBoxLayout *buildBody(QVBoxLayout *page, int maxWidth, QScrollArea **scroll = nullptr);
+    struct DecisionBar {
+        QStringList remarks;
+        QString noteLabel;
+        QString noteHint;
+        int noteLines = 1;
+        bool wrapRemarksWhenWide = false;
+        bool noteBesideButtons = false;
+        int maxWidth = 1000;
+    };
+    // The decision bar with its buttons; returns the row the buttons sit in.
+    QFrame *buildDecisionBar(QVBoxLayout *page, const DecisionBar &bar, const QList<QPushButton *> &buttons);
+    void setSubmitting(bool submitting);
+    QString noteText() const;
+
+    AppState &m_state;
+    QVariantMap m_application;
+    CloseCallback m_onClose;
+    bool m_submitting = false;
+
+private:
+    QPlainTextEdit *m_note = nullptr;
+    QWidget *m_buttons = nullptr;
+    BusySpinner *m_ring = nullptr;
+};
+
+// The quick remark chips of a decision bar: one sideways-scrolling row, or wrapping lines
+// while the bar is at least 768 px wide (when asked to).
+class ReviewRemarkChips : public QWidget
+{
+    Q_OBJECT
+public:
+    ReviewRemarkChips(const QList<QPushButton *> &chips, bool wrapWhenWide, QWidget *parent);
+    bool isWrapping() const { return m_wrapping; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange(bool wrap);
+
+    QList<QPushButton *> m_chips;
+    bool m_wrapWhenWide;
+    bool m_wrapping = false;
+    QWidget *m_flow = nullptr;
+    QScrollArea *m_row = nullptr;
+    QWidget *m_rowContent = nullptr;
+};

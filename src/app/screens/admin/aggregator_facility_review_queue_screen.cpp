@@ -1,0 +1,404 @@
+#include "screens/admin/aggregator_facility_review_queue_screen.h"
+
+#include "screens/admin/admin_review_components.h"
+#include "screens/admin/review_card_delegate.h"
+#include "screens/admin/review_card_model.h"
+#include "services/admin/review_rules.h"
+#include "services/app_state.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+enum AggregatorQueuePage { kAggDenied, kAggLoading, kAggFailed, kAggEmpty, kAggList };
+
+QLabel *aggregatorQueueCentred(const QString &text, QRgb color, QWidget *parent, const QString &name)
+{
+    QLabel *label = ReviewUi::label(text, 14, 500, color, parent, name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setContentsMargins(24, 24, 24, 24);
+    return label;
+}
+
+ReviewCard aggregatorQueueCard(const QVariantMap &row)
+{
+    ReviewCard card;
+    card.key = ReviewRules::textOr(row, QStringLiteral("facility_id"), ReviewRules::text(row, QStringLiteral("operator_phone")));
+    card.title = ReviewRules::textOr(row, QStringLiteral("business_name"), QStringLiteral("Facility"));
+    card.lines << ReviewRules::textOr(row, QStringLiteral("county"), QStringLiteral("\u2014")) + QStringLiteral(" · ")
+            + ReviewRules::textOr(row, QStringLiteral("owner_name"), QStringLiteral("\u2014"));
+    card.lines << ReviewRules::textOr(row, QStringLiteral("operator_phone"), QString());
+    card.chips << ReviewRules::facilityTypeLabel(ReviewRules::textOr(row, QStringLiteral("primary_facility_type"), QString()))
+               << ReviewRules::textOr(row, QStringLiteral("verification_status"), QStringLiteral("submitted"));
+    card.greenChips = 1;
+    card.row = row;
+    return card;
+}
+
+// The review dialog's content: the details, the facility type, the reason and the buttons.
+class AggregatorDecisionForm : public QWidget
+{
+public:
+    AggregatorDecisionForm(const QVariantMap &row, const QString &phone)
+    {
+        setObjectName(QStringLiteral("aggregatorDecisionForm"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(20, 8, 20, 18);
+        column->setSpacing(8);
+        auto *scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        // The details wrap to the dialog's width; only a long list scrolls, downwards.
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        auto *content = new QWidget(scroll);
+        auto *details = new QVBoxLayout(content);
+        details->setContentsMargins(0, 0, 12, 0); // clear of the scroll bar drawn over the content
+        details->setSpacing(6);
+        const struct {
+            const char *label;
+            QVariant value;
+        } rows[] = {{"Manager", row.value(QStringLiteral("owner_name"))},
+                    {"Phone", phone},
+                    {"Region / Location", row.value(QStringLiteral("county"))},
+                    {"Tax ID / PIN", row.value(QStringLiteral("kra_pin"))},
+                    {"Permit Number", row.value(QStringLiteral("permit_number"))},
+                    {"Storage (MT)", row.value(QStringLiteral("storage_capacity_mt"))}};
+        for (const auto &r : rows) {
+            if (QWidget *line = AggregatorFacilityReviewQueueScreen::detailRow(QString::fromLatin1(r.label), r.value, content))
+                details->addWidget(line);
+        }
+        details->addSpacing(6);
+        details->addWidget(ReviewUi::label(QStringLiteral("Primary facility role (provisioned trace type)"), 13, 700,
+                                           ReviewUi::kValue, content));
+        const QString chosen = ReviewRules::textOr(row, QStringLiteral("primary_facility_type"), QStringLiteral("collection_hub"));
+        m_type = chosen;
+        m_group = new QButtonGroup(this);
+        for (const ReviewRules::FacilityTypeOption &option : ReviewRules::facilityTypeOptions()) {
+            auto *radio = new QRadioButton(option.label, content);
+            radio->setObjectName(QStringLiteral("facilityTypeOption:") + option.value);
+            radio->setChecked(option.value == chosen);
+            radio->setToolTip(option.description);
+            m_group->addButton(radio);
+            details->addWidget(radio);
+            QLabel *description = ReviewUi::label(option.description, 12, 400, 0xFF64748B, content);
+            description->setWordWrap(true);
+            description->setContentsMargins(26, 0, 0, 4);
+            details->addWidget(description);
+            const QString value = option.value;
+            QObject::connect(radio, &QRadioButton::toggled, this, [this, value](bool on) {
+                if (on)
+                    m_type = value;
+            });
+        }
+        details->addSpacing(6);
+        details->addWidget(ReviewUi::label(QStringLiteral("Reason (required for reject / suspend)"), 12, 600, 0xFF475569, content));
+        m_reason = new QPlainTextEdit(content);
+        m_reason->setObjectName(QStringLiteral("aggregatorDialogReason"));
+        m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 2 + 18);
+        m_reason->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F8FAFC; border: 1px solid #E2E8F0;"
+                                               " border-radius: 10px; padding: 4px 6px; font-size: 13px; }"));
+        details->addWidget(m_reason);
+        details->addStretch(1);
+        scroll->setWidget(content);
+        column->addWidget(scroll, 1);
+
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        m_cancel = ReviewUi::button(QStringLiteral("Cancel"), ReviewUi::ButtonLook::outlined, QString(), this,
+                                    QStringLiteral("aggregatorDialogCancel"));
+        m_reject = ReviewUi::button(QStringLiteral("Reject"), ReviewUi::ButtonLook::textRed, QString(), this,
+                                    QStringLiteral("aggregatorDialogReject"));
+        m_verify = ReviewUi::button(QStringLiteral("Verify"), ReviewUi::ButtonLook::filledGreen, QString(), this,
+                                    QStringLiteral("aggregatorDialogVerify"));
+        buttons->addWidget(m_cancel);
+        buttons->addWidget(m_reject);
+        buttons->addWidget(m_verify);
+        column->addLayout(buttons);
+    }
+
+    QSize sizeHint() const override { return {460, 560}; }
+    QString type() const { return m_type; }
+    QString reason() const { return m_reason->toPlainText(); }
+    // Every control but Cancel is held while the decision is sent.
+    void setBusy(bool busy)
+    {
+        m_reject->setEnabled(!busy);
+        m_verify->setEnabled(!busy);
+        m_reason->setEnabled(!busy);
+        for (QAbstractButton *radio : m_group->buttons())
+            radio->setEnabled(!busy);
+    }
+
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_reject = nullptr;
+    QPushButton *m_verify = nullptr;
+
+private:
+    QButtonGroup *m_group = nullptr;
+    QPlainTextEdit *m_reason = nullptr;
+    QString m_type;
+};
+
+} // namespace
+
+AggregatorFacilityReviewQueueScreen::AggregatorFacilityReviewQueueScreen(AppState &state, QWidget *parent)
+    : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("aggregatorFacilityReviewQueueScreen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#aggregatorFacilityReviewQueueScreen { background: #F8FAFC; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("queueTitleBar"));
+    bar->setFixedHeight(56);
+    bar->setStyleSheet(QStringLiteral("#queueTitleBar { background: #FFFFFF; border-bottom: 1px solid #F1F5F9; }"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 12, 0);
+    auto *back = new QToolButton(bar);
+    back->setObjectName(QStringLiteral("queueBack"));
+    back->setAutoRaise(true);
+    back->setToolTip(QStringLiteral("Back"));
+    back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 20, QColor(0x1E, 0x29, 0x3B)));
+    back->setIconSize(QSize(20, 20));
+    connect(back, &QToolButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+    row->addWidget(back);
+    row->addWidget(ReviewUi::label(QStringLiteral("Aggregator facility reviews"), 19, 700, ReviewUi::kValue, bar,
+                                   QStringLiteral("queueTitle")),
+                   1);
+    m_refresh = new QToolButton(bar);
+    m_refresh->setObjectName(QStringLiteral("queueRefresh"));
+    m_refresh->setAutoRaise(true);
+    m_refresh->setToolTip(QStringLiteral("Refresh"));
+    m_refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, QColor(0x33, 0x41, 0x55)));
+    m_refresh->setIconSize(QSize(20, 20));
+    connect(m_refresh, &QToolButton::clicked, this, [this] { reload(); });
+    row->addWidget(m_refresh);
+    column->addWidget(bar);
+
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(aggregatorQueueCentred(QStringLiteral("Compliance-officer authorization is required to review "
+                                                             "aggregator facility applications."),
+                                              0xFF475569, m_pages, QStringLiteral("queueDenied")));
+    auto *loading = new QWidget(m_pages);
+    loading->setObjectName(QStringLiteral("queueLoading"));
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(new BusySpinner(32, QColor::fromRgba(ReviewUi::kBrandGreen), loading), 0, Qt::AlignCenter);
+    m_pages->addWidget(loading);
+    m_errorText = aggregatorQueueCentred(QString(), 0xFFEF4444, m_pages, QStringLiteral("queueError"));
+    m_pages->addWidget(m_errorText);
+    m_pages->addWidget(aggregatorQueueCentred(QStringLiteral("No aggregator applications awaiting review."), 0xFF64748B,
+                                              m_pages, QStringLiteral("queueEmpty")));
+    // The cards keep 16 px from the screen's edges.
+    auto *listPage = new QWidget(m_pages);
+    listPage->setObjectName(QStringLiteral("queueList"));
+    listPage->setStyleSheet(QStringLiteral("#queueList { background: #F8FAFC; }"));
+    auto *listMargins = new QVBoxLayout(listPage);
+    listMargins->setContentsMargins(16, 16, 16, 0);
+    m_list = new QListView(listPage);
+    m_list->setObjectName(QStringLiteral("queueListView"));
+    listMargins->addWidget(m_list);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setMouseTracking(true);
+    m_list->setSpacing(0);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: #F8FAFC; border: none; }"));
+    m_model = new ReviewCardModel(m_list);
+    auto *delegate = new ReviewCardDelegate(m_list);
+    m_list->setItemDelegate(delegate);
+    m_list->setModel(m_model);
+    connect(delegate, &ReviewCardDelegate::cardClicked, this, [this](const QModelIndex &index) {
+        reviewApplication(index.data(ReviewCardModel::RowRole).toMap());
+    });
+    m_pages->addWidget(listPage);
+    column->addWidget(m_pages, 1);
+
+    connect(&m_state, &AppState::changed, this, &AggregatorFacilityReviewQueueScreen::render);
+    render();
+}
+
+QString AggregatorFacilityReviewQueueScreen::currentPage() const
+{
+    return m_pages->currentWidget()->objectName();
+}
+
+QWidget *AggregatorFacilityReviewQueueScreen::detailRow(const QString &label, const QVariant &value, QWidget *parent)
+{
+    const QString text = ReviewRules::text(value);
+    if (text.isEmpty())
+        return nullptr;
+    auto *line = new QLabel(parent);
+    line->setObjectName(QStringLiteral("aggregatorDetail:") + label);
+    line->setTextFormat(Qt::RichText);
+    line->setWordWrap(true);
+    line->setText(QStringLiteral("<b style=\"color:#0F172A\">") + label.toHtmlEscaped() + QStringLiteral(": </b>")
+                  + text.toHtmlEscaped());
+    line->setStyleSheet(QStringLiteral("QLabel { font-size: 13px; color: #334155; background: transparent; }"));
+    return line;
+}
+
+void AggregatorFacilityReviewQueueScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    QPointer<AggregatorFacilityReviewQueueScreen> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self)
+                self->start();
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> AggregatorFacilityReviewQueueScreen::start()
+{
+    QPointer<AggregatorFacilityReviewQueueScreen> self(this);
+    co_await m_state.refreshComplianceOfficerStatus();
+    if (!self)
+        co_return;
+    co_await reload();
+}
+
+void AggregatorFacilityReviewQueueScreen::render()
+{
+    const bool officer = m_state.isComplianceOfficer;
+    m_refresh->setVisible(officer);
+    if (!officer) {
+        m_pages->setCurrentIndex(kAggDenied);
+        return;
+    }
+    switch (m_queue) {
+    case Queue::notStarted:
+    case Queue::loading:
+        m_pages->setCurrentIndex(kAggLoading);
+        break;
+    case Queue::failed:
+        m_errorText->setText(m_error);
+        m_pages->setCurrentIndex(kAggFailed);
+        break;
+    case Queue::loaded:
+        m_pages->setCurrentIndex(m_model->rowCount() == 0 ? kAggEmpty : kAggList);
+        break;
+    }
+}
+
+QCoro::Task<> AggregatorFacilityReviewQueueScreen::reload()
+{
+    QPointer<AggregatorFacilityReviewQueueScreen> self(this);
+    const int serial = ++m_loadSerial;
+    m_queue = Queue::loading;
+    render();
+    QList<QVariantMap> rows;
+    std::exception_ptr failure;
+    try {
+        rows = co_await m_state.loadAggregatorFacilityReviewQueue();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || serial != m_loadSerial)
+        co_return; // a later reload shows its own list
+    if (failure) {
+        m_error = AppState::describe(failure);
+        m_queue = Queue::failed;
+    } else {
+        QList<ReviewCard> cards;
+        for (const QVariantMap &row : rows)
+            cards.append(aggregatorQueueCard(row));
+        m_model->setCards(cards);
+        m_queue = Queue::loaded;
+    }
+    render();
+}
+
+QCoro::Task<> AggregatorFacilityReviewQueueScreen::reviewApplication(QVariantMap row)
+{
+    const QString phone = ReviewRules::textOr(row, QStringLiteral("operator_phone"), QString());
+    if (phone.isEmpty()) {
+        // Opening a dialog whose decision cannot be sent would only waste the reviewer's time.
+        ReviewUi::showSnack(this, QStringLiteral("Operator phone is missing."), ReviewUi::kRed);
+        co_return;
+    }
+    QPointer<AggregatorFacilityReviewQueueScreen> self(this);
+    ResponsiveModalOptions options;
+    options.title = ReviewRules::textOr(row, QStringLiteral("business_name"), QStringLiteral("Facility application"));
+    options.desktopMaxWidth = 480;
+    options.titleIcon = QStringLiteral("warehouse");
+    ResponsiveModal::BodyBuilder body = [self, row, phone](ResponsiveModal *modal) -> QWidget * {
+        auto *form = new AggregatorDecisionForm(row, phone);
+        QPointer<ResponsiveModal> guard(modal);
+        QObject::connect(form->m_cancel, &QPushButton::clicked, form, [guard] {
+            if (guard)
+                guard->dismiss();
+        });
+        auto decide = [self, guard, form, phone](const QString &decision) {
+            if (self && guard)
+                self->decide(guard, form, phone, decision, form->type(), form->reason());
+        };
+        QObject::connect(form->m_reject, &QPushButton::clicked, form, [decide] { decide(QStringLiteral("rejected")); });
+        QObject::connect(form->m_verify, &QPushButton::clicked, form, [decide] { decide(QStringLiteral("verified")); });
+        return form;
+    };
+    co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+}
+
+QCoro::Task<> AggregatorFacilityReviewQueueScreen::decide(ResponsiveModal *modalPointer, QWidget *formPointer,
+                                                          QString phone, QString decision, QString type, QString reason)
+{
+    QPointer<AggregatorFacilityReviewQueueScreen> self(this);
+    QPointer<ResponsiveModal> modal(modalPointer);
+    QPointer<QWidget> form(formPointer);
+    const QString trimmed = reason.trimmed();
+    if (decision != QLatin1String("verified") && trimmed.size() < 3) {
+        if (modal)
+            modal->dismiss();
+        ReviewUi::showSnack(this, QStringLiteral("Enter a reason of at least 3 characters."), ReviewUi::kRed);
+        co_return;
+    }
+    // The dialog stays open, its decision controls held, until the answer is in.
+    if (form)
+        static_cast<AggregatorDecisionForm *>(form.data())->setBusy(true);
+    std::optional<QString> sentReason;
+    if (!trimmed.isEmpty())
+        sentReason = trimmed;
+    std::exception_ptr failure;
+    try {
+        co_await m_state.reviewAggregatorFacilityApplication(phone, decision, type, sentReason);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (modal)
+        modal->closeWith(QVariant(decision));
+    if (!self)
+        co_return;
+    if (failure) {
+        ReviewUi::showSnack(this, AppState::describe(failure), ReviewUi::kRed);
+        co_return;
+    }
+    if (decision == QLatin1String("verified"))
+        AppSnackBar::showMessage(this, QStringLiteral("Verified as ") + ReviewRules::facilityTypeLabel(type) + QLatin1Char('.'));
+    else
+        AppSnackBar::showMessage(this, QStringLiteral("Application marked ") + decision + QLatin1Char('.'));
+    co_await reload();
+}

@@ -1,0 +1,183 @@
+#include "screens/admin/aggregator_review_screen.h"
+
+#include "screens/admin/admin_review_components.h"
+#include "screens/admin/document_preview_widgets.h"
+#include "services/admin/review_rules.h"
+#include "services/app_state.h"
+#include "widgets/app_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+AggregatorReviewScreen::AggregatorReviewScreen(AppState &state, QVariantMap application, CloseCallback onClose,
+                                               QWidget *parent)
+    : AdminReviewPage(state, std::move(application), std::move(onClose), parent)
+{
+    setObjectName(QStringLiteral("aggregatorReviewScreen"));
+    setStyleSheet(QStringLiteral("#aggregatorReviewScreen { background: #F1F5F9; }"));
+    const QVariantMap &row = m_application;
+    m_selectedType = ReviewRules::textOr(row, QStringLiteral("primary_facility_type"), QStringLiteral("collection_hub"));
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    TopBar bar;
+    bar.backTooltip = QStringLiteral("Back to Aggregator Queue");
+    bar.icon = QStringLiteral("warehouse");
+    bar.title = ReviewRules::textOr(row, QStringLiteral("business_name"), QStringLiteral("Aggregator Facility"));
+    bar.status = ReviewRules::textOr(row, QStringLiteral("verification_status"), QStringLiteral("submitted"));
+    bar.subtitle = QStringLiteral("Operator: ") + ReviewRules::textOr(row, QStringLiteral("owner_name"), QStringLiteral("N/A"))
+        + QStringLiteral(" · ") + phone();
+    page->addWidget(buildTopBar(bar));
+
+    QVBoxLayout *body = buildBody(page, 1000);
+    auto *profile = new QWidget;
+    auto *rows = new QVBoxLayout(profile);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    rows->addWidget(buildReviewInfoItem(QStringLiteral("Business Legal Name"), row.value(QStringLiteral("business_name")), profile));
+    rows->addWidget(buildReviewInfoItem(QStringLiteral("Facility Operator"), row.value(QStringLiteral("owner_name")), profile));
+    rows->addWidget(buildReviewInfoItem(QStringLiteral("Operator Mobile"), phone(), profile, true));
+    rows->addWidget(buildReviewInfoItem(QStringLiteral("Facility ID"), row.value(QStringLiteral("facility_id")), profile, true));
+    rows->addWidget(buildReviewInfoItem(QStringLiteral("County / Jurisdiction"), row.value(QStringLiteral("county")), profile));
+    rows->addWidget(buildReviewInfoItem(QStringLiteral("Permit / Reg Number"), row.value(QStringLiteral("permit_number")),
+                                        profile, true));
+    rows->addWidget(buildReviewInfoItem(QStringLiteral("Warehouse Storage Capacity"),
+                                        ReviewRules::textOr(row, QStringLiteral("storage_capacity_mt"), QStringLiteral("N/A"))
+                                            + QStringLiteral(" MT"),
+                                        profile));
+    const bool mapped = ReviewRules::present(row, QStringLiteral("latitude")) && ReviewRules::present(row, QStringLiteral("longitude"));
+    rows->addWidget(buildReviewInfoItem(QStringLiteral("GPS Geolocation"),
+                                        mapped ? ReviewRules::textOr(row, QStringLiteral("latitude"), QString()) + QStringLiteral(", ")
+                                                     + ReviewRules::textOr(row, QStringLiteral("longitude"), QString())
+                                               : QStringLiteral("Not Mapped"),
+                                        profile, true));
+    body->addWidget(buildReviewSectionCard(profile, QStringLiteral("store"),
+                                           QStringLiteral("Facility Business & Registration Profile"), this));
+
+    auto *scope = new QWidget;
+    auto *scopeColumn = new QVBoxLayout(scope);
+    scopeColumn->setContentsMargins(0, 0, 0, 0);
+    scopeColumn->setSpacing(10);
+    scopeColumn->addWidget(ReviewUi::label(QStringLiteral("Select the operational tier to assign upon successful compliance "
+                                                          "verification:"),
+                                           13, 500, 0xFF475569, scope));
+    QPointer<AggregatorReviewScreen> self(this);
+    for (const ReviewRules::FacilityTypeOption &option : ReviewRules::facilityTypeOptions()) {
+        const QString value = option.value;
+        auto *tile = new ReviewPressableFrame([self, value] {
+            if (self)
+                self->selectType(value);
+        }, scope);
+        tile->setObjectName(QStringLiteral("facilityTypeTile"));
+        tile->setProperty("value", value);
+        auto *tileRow = new QHBoxLayout(tile);
+        tileRow->setContentsMargins(14, 10, 14, 10);
+        tileRow->setSpacing(12);
+        QLabel *mark = AppIcon::label(QStringLiteral("radio_unchecked"), 18, QColor(0x94, 0xA3, 0xB8), tile);
+        mark->setObjectName(QStringLiteral("facilityTypeMark"));
+        tileRow->addWidget(mark, 0, Qt::AlignVCenter);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(ReviewUi::label(option.label, 14, 600, 0xFF0F172A, tile, QStringLiteral("facilityTypeLabel")));
+        texts->addWidget(ReviewUi::label(option.description, 12, 400, 0xFF64748B, tile));
+        tileRow->addLayout(texts, 1);
+        scopeColumn->addWidget(tile);
+        m_tiles.append(tile);
+    }
+    body->addWidget(buildReviewSectionCard(scope, QStringLiteral("route"),
+                                           QStringLiteral("Designate Primary Facility Operating Scope"), this));
+    body->addStretch(1);
+
+    QPushButton *cancel = ReviewUi::button(QStringLiteral("Cancel"), ReviewUi::ButtonLook::outlined, QString(), this,
+                                           QStringLiteral("aggregatorCancel"));
+    QPushButton *reject = ReviewUi::button(QStringLiteral("Reject Application"), ReviewUi::ButtonLook::filledRed,
+                                           QStringLiteral("cancel"), this, QStringLiteral("aggregatorReject"), 0xFFE53935);
+    m_verify = ReviewUi::button(QString(), ReviewUi::ButtonLook::filledGreen, QStringLiteral("check"), this,
+                                QStringLiteral("aggregatorVerify"), 0xFF15803D);
+    connect(cancel, &QPushButton::clicked, this, [this] { closeReview(false); });
+    connect(reject, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("rejected")); });
+    connect(m_verify, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("verified")); });
+    DecisionBar decision;
+    decision.remarks = {QStringLiteral("Permit verified with county council"), QStringLiteral("Storage capacity confirmed on-site"),
+                        QStringLiteral("Missing operating trade license")};
+    decision.noteLabel = QStringLiteral("Audit Note / Rejection Reason");
+    decision.noteHint = QStringLiteral("Enter compliance remarks or required changes (mandatory for rejection)...");
+    decision.noteLines = 1;
+    decision.noteBesideButtons = true;
+    buildDecisionBar(page, decision, {cancel, reject, m_verify});
+    refreshTiles();
+}
+
+QString AggregatorReviewScreen::phone() const
+{
+    return ReviewRules::textOr(m_application, QStringLiteral("operator_phone"), QString());
+}
+
+void AggregatorReviewScreen::selectType(const QString &type)
+{
+    m_selectedType = type;
+    refreshTiles();
+}
+
+void AggregatorReviewScreen::refreshTiles()
+{
+    for (QFrame *tile : std::as_const(m_tiles)) {
+        const bool selected = tile->property("value").toString() == m_selectedType;
+        tile->setProperty("selected", selected);
+        tile->setStyleSheet(selected ? QStringLiteral("#facilityTypeTile { background: #F0FDF4; border: 1.5px solid #15803D;"
+                                                      " border-radius: 10px; }")
+                                     : QStringLiteral("#facilityTypeTile { background: #FFFFFF; border: 1px solid #E2E8F0;"
+                                                      " border-radius: 10px; }"));
+        if (auto *mark = tile->findChild<QLabel *>(QStringLiteral("facilityTypeMark")))
+            mark->setPixmap(AppIcon::pixmap(selected ? QStringLiteral("check_circle") : QStringLiteral("radio_unchecked"), 18,
+                                            selected ? QColor(0x15, 0x80, 0x3D) : QColor(0x94, 0xA3, 0xB8)));
+        if (auto *label = tile->findChild<QLabel *>(QStringLiteral("facilityTypeLabel")))
+            label->setStyleSheet(selected ? QStringLiteral("QLabel { font-size: 14px; font-weight: 700; color: #14532D; background: transparent; }")
+                                          : QStringLiteral("QLabel { font-size: 14px; font-weight: 600; color: #0F172A; background: transparent; }"));
+    }
+    m_verify->setText(QStringLiteral("Verify as ") + ReviewRules::facilityTypeLabel(m_selectedType));
+}
+
+QCoro::Task<> AggregatorReviewScreen::submitDecision(QString decision)
+{
+    const QString note = noteText();
+    if (decision != QLatin1String("verified") && note.size() < 3) {
+        ReviewUi::showSnack(this, QStringLiteral("Please enter an explanatory audit note of at least 3 characters."),
+                            ReviewUi::kRed);
+        co_return;
+    }
+    const QString applicant = phone();
+    if (applicant.isEmpty()) {
+        ReviewUi::showSnack(this, QStringLiteral("Operator phone is missing."), ReviewUi::kRed);
+        co_return;
+    }
+    QPointer<AggregatorReviewScreen> self(this);
+    const QString type = m_selectedType;
+    setSubmitting(true);
+    std::optional<QString> reason;
+    if (!note.isEmpty())
+        reason = note;
+    std::exception_ptr failure;
+    try {
+        co_await m_state.reviewAggregatorFacilityApplication(applicant, decision, type, reason);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setSubmitting(false);
+        ReviewUi::showSnack(this, QStringLiteral("Action failed: ") + AppState::describe(failure), ReviewUi::kRed);
+        co_return;
+    }
+    if (decision == QLatin1String("verified"))
+        ReviewUi::showSnack(this, QStringLiteral("Aggregator verified as ") + ReviewRules::facilityTypeLabel(type)
+                                      + QLatin1Char('.'),
+                            ReviewUi::kGreen);
+    else
+        ReviewUi::showSnack(this, QStringLiteral("Application updated to ") + decision + QLatin1Char('.'), ReviewUi::kSlate);
+    closeReview(true);
+}

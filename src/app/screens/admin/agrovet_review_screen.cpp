@@ -1,0 +1,126 @@
+#include "screens/admin/agrovet_review_screen.h"
+
+#include "screens/admin/admin_review_components.h"
+#include "services/admin/review_rules.h"
+#include "services/app_state.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPushButton>
+
+AgrovetReviewScreen::AgrovetReviewScreen(AppState &state, QVariantMap application, CloseCallback onClose, QWidget *parent)
+    : AdminReviewPage(state, std::move(application), std::move(onClose), parent)
+{
+    setObjectName(QStringLiteral("agrovetReviewScreen"));
+    setStyleSheet(QStringLiteral("#agrovetReviewScreen { background: #F1F5F9; }"));
+    const QVariantMap &row = m_application;
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    TopBar bar;
+    bar.backTooltip = QStringLiteral("Back to Agrovet Queue");
+    bar.icon = QStringLiteral("local_pharmacy");
+    bar.tileTint = 0xFFCCFBF1;
+    bar.iconColor = 0xFF0F766E;
+    bar.title = ReviewRules::textOr(row, QStringLiteral("store_name"), QStringLiteral("Agrovet Entity"));
+    bar.status = ReviewRules::textOr(row, QStringLiteral("status"), QStringLiteral("submitted"));
+    bar.subtitle = QStringLiteral("Applicant: ") + ReviewRules::textOr(row, QStringLiteral("applicant_name"), QStringLiteral("N/A"))
+        + QStringLiteral(" · ") + ReviewRules::textOr(row, QStringLiteral("applicant_phone"), QString());
+    page->addWidget(buildTopBar(bar));
+
+    QVBoxLayout *body = buildBody(page, 1000);
+    auto *store = new QWidget;
+    auto *s = new QVBoxLayout(store);
+    s->setContentsMargins(0, 0, 0, 0);
+    s->setSpacing(2);
+    s->addWidget(buildReviewInfoItem(QStringLiteral("Store Name"), row.value(QStringLiteral("store_name")), store));
+    s->addWidget(buildReviewInfoItem(QStringLiteral("Applicant Name"), row.value(QStringLiteral("applicant_name")), store));
+    s->addWidget(buildReviewInfoItem(QStringLiteral("Applicant Phone"),
+                                     ReviewRules::textOr(row, QStringLiteral("applicant_phone"), QString()), store, true));
+    s->addWidget(buildReviewInfoItem(QStringLiteral("Town / Market Center"), row.value(QStringLiteral("town")), store));
+    s->addWidget(buildReviewInfoItem(QStringLiteral("Prominent Landmark"), row.value(QStringLiteral("landmark")), store));
+    s->addWidget(buildReviewInfoItem(QStringLiteral("Coverage Radius"),
+                                     ReviewRules::textOr(row, QStringLiteral("coverage_radius_km"), QStringLiteral("N/A"))
+                                         + QStringLiteral(" km"),
+                                     store));
+    s->addWidget(buildReviewInfoItem(QStringLiteral("Application ID"), ReviewRules::textOr(row, QStringLiteral("id"), QString()),
+                                     store, true));
+    body->addWidget(buildReviewSectionCard(store, QStringLiteral("store"), QStringLiteral("Retail Store Identification"), this));
+
+    auto *credentials = new QWidget;
+    auto *c = new QVBoxLayout(credentials);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(2);
+    c->addWidget(buildReviewInfoItem(QStringLiteral("Business Permit Number"),
+                                     ReviewRules::textOr(row, QStringLiteral("business_permit_number"),
+                                                         QStringLiteral("Under Verification")),
+                                     credentials, true));
+    c->addWidget(buildReviewInfoItem(QStringLiteral("Agrochemical License"),
+                                     ReviewRules::textOr(row, QStringLiteral("agrochemical_license_no"), QStringLiteral("Under Review")),
+                                     credentials, true));
+    const bool located = ReviewRules::present(row, QStringLiteral("latitude")) && ReviewRules::present(row, QStringLiteral("longitude"));
+    c->addWidget(buildReviewInfoItem(QStringLiteral("Inspection Geolocation"),
+                                     located ? ReviewRules::textOr(row, QStringLiteral("latitude"), QString()) + QStringLiteral(", ")
+                                                   + ReviewRules::textOr(row, QStringLiteral("longitude"), QString())
+                                             : QStringLiteral("Not Captured"),
+                                     credentials, true));
+    body->addWidget(buildReviewSectionCard(credentials, QStringLiteral("verified_user"),
+                                           QStringLiteral("Regulatory & Trade Credentials"), this));
+    body->addStretch(1);
+
+    QPushButton *cancel = ReviewUi::button(QStringLiteral("Cancel"), ReviewUi::ButtonLook::outlined, QString(), this,
+                                           QStringLiteral("agrovetCancel"));
+    QPushButton *reject = ReviewUi::button(QStringLiteral("Reject Agrovet"), ReviewUi::ButtonLook::filledRed,
+                                           QStringLiteral("cancel"), this, QStringLiteral("agrovetReject"), 0xFFE53935);
+    QPushButton *verify = ReviewUi::button(QStringLiteral("Verify Agrovet"), ReviewUi::ButtonLook::filledGreen,
+                                           QStringLiteral("check"), this, QStringLiteral("agrovetVerify"), 0xFF15803D);
+    connect(cancel, &QPushButton::clicked, this, [this] { closeReview(false); });
+    connect(reject, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("rejected")); });
+    connect(verify, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("verified")); });
+    DecisionBar decision;
+    decision.remarks = {QStringLiteral("Agrochemical distributor certificate verified"),
+                        QStringLiteral("Missing valid county single business permit"),
+                        QStringLiteral("Physical inspection satisfied")};
+    decision.noteLabel = QStringLiteral("Audit Decision Note / Reason");
+    decision.noteHint = QStringLiteral("Enter compliance remarks or required changes (mandatory for rejection)...");
+    decision.noteBesideButtons = true;
+    buildDecisionBar(page, decision, {cancel, reject, verify});
+}
+
+QCoro::Task<> AgrovetReviewScreen::submitDecision(QString decision)
+{
+    const QString note = noteText();
+    if (decision != QLatin1String("verified") && note.size() < 3) {
+        ReviewUi::showSnack(this, QStringLiteral("Please enter an explanatory audit note of at least 3 characters."),
+                            ReviewUi::kRed);
+        co_return;
+    }
+    const QString id = ReviewRules::textOr(m_application, QStringLiteral("id"), QString());
+    if (id.isEmpty()) {
+        ReviewUi::showSnack(this, QStringLiteral("Agrovet application ID is missing."), ReviewUi::kRed);
+        co_return;
+    }
+    QPointer<AgrovetReviewScreen> self(this);
+    setSubmitting(true);
+    std::optional<QString> sentNote;
+    if (!note.isEmpty())
+        sentNote = note;
+    std::exception_ptr failure;
+    try {
+        co_await m_state.reviewAgrovetRegistrationApplication(id, decision, sentNote);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setSubmitting(false);
+        ReviewUi::showSnack(this, QStringLiteral("Agrovet action failed: ") + AppState::describe(failure), ReviewUi::kRed);
+        co_return;
+    }
+    if (decision == QLatin1String("verified"))
+        ReviewUi::showSnack(this, QStringLiteral("Agrovet verified successfully."), ReviewUi::kGreen);
+    else
+        ReviewUi::showSnack(this, QStringLiteral("Agrovet status updated to ") + decision + QLatin1Char('.'), ReviewUi::kSlate);
+    closeReview(true);
+}

@@ -1,0 +1,198 @@
+// The evidence card of one required document and its preview.
+#include "screens/admin/admin_review_components.h"
+
+#include "platform/clipboard.h"
+#include "screens/admin/document_preview_widgets.h"
+#include "services/admin/review_rules.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+// A coloured panel in the preview: an icon, a heading and a line.
+QWidget *evidencePanel(const QString &icon, QRgb tint, QRgb ink, const QString &heading, const QString &line,
+                       const QString &objectName, QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(objectName);
+    panel->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }")
+                             .arg(objectName, QColor::fromRgba(tint).name(QColor::HexArgb)));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(6);
+    column->addStretch(1);
+    column->addWidget(AppIcon::label(icon, 36, QColor::fromRgba(ink), panel), 0, Qt::AlignHCenter);
+    QLabel *h = ReviewUi::label(heading, 14, 700, 0xFFFFFFFF, panel, objectName + QStringLiteral("Heading"));
+    h->setAlignment(Qt::AlignHCenter);
+    column->addWidget(h);
+    QLabel *l = ReviewUi::label(line, 12, 500, 0xFFE2E8F0, panel);
+    l->setAlignment(Qt::AlignHCenter);
+    column->addWidget(l);
+    column->addStretch(1);
+    return panel;
+}
+
+QWidget *evidencePreviewContent(const QString &icon, const QString &path, QWidget *parent)
+{
+    const ReviewRules::EvidencePreview preview = ReviewRules::evidencePreview(path);
+    switch (preview.kind) {
+    case ReviewRules::EvidencePreview::Kind::pdf:
+        return evidencePanel(QStringLiteral("picture_as_pdf"), 0xCCB91C1C, 0xFFFFFFFF,
+                             QStringLiteral("PDF Evidence Document"), QStringLiteral("Click to preview or inspect"),
+                             QStringLiteral("evidencePdfPanel"), parent);
+    case ReviewRules::EvidencePreview::Kind::webImage:
+    case ReviewRules::EvidencePreview::Kind::kycObject: {
+        auto *image = new EvidenceImageView(
+            [icon](QWidget *p) { return buildDocumentThumbnailPlaceholder(icon, p); }, parent);
+        if (preview.kind == ReviewRules::EvidencePreview::Kind::webImage)
+            image->loadUrl(preview.address);
+        else
+            image->loadKycObject(preview.address);
+        return image;
+    }
+    case ReviewRules::EvidencePreview::Kind::deviceOnly:
+        return evidencePanel(QStringLiteral("cloud_off"), 0xCCB45309, 0xFFFFFFFF, QStringLiteral("Pending Cloud Sync"),
+                             QStringLiteral("Photo stored on farmer device cache"), QStringLiteral("evidencePendingSync"),
+                             parent);
+    case ReviewRules::EvidencePreview::Kind::none:
+        break;
+    }
+    return buildDocumentThumbnailPlaceholder(icon, parent);
+}
+
+} // namespace
+
+QWidget *buildDocumentThumbnailPlaceholder(const QString &icon, QWidget *parent)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("documentPlaceholder"));
+    box->setStyleSheet(QStringLiteral("#documentPlaceholder { background: #E2E8F0; border-radius: 10px; }"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(6);
+    column->addStretch(1);
+    column->addWidget(AppIcon::label(icon, 36, QColor(0x94, 0xA3, 0xB8), box), 0, Qt::AlignHCenter);
+    QLabel *text = ReviewUi::label(QStringLiteral("Document Uploaded"), 12, 600, 0xFF64748B, box);
+    text->setAlignment(Qt::AlignHCenter);
+    column->addWidget(text);
+    column->addStretch(1);
+    return box;
+}
+
+QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> inspect, const QString &title,
+                                  const QString &rawPath, QWidget *parent)
+{
+    const QString path = rawPath.trimmed();
+    const bool attached = !path.isEmpty();
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("evidenceCard"));
+    card->setProperty("attached", attached);
+    card->setStyleSheet(attached ? QStringLiteral("#evidenceCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
+                                                  " border-radius: 12px; }")
+                                 : QStringLiteral("#evidenceCard { background: #F8FAFC; border: 1px solid #FFD54F;"
+                                                  " border-radius: 12px; }"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    auto *tile = new QFrame(card);
+    tile->setObjectName(QStringLiteral("evidenceIconTile"));
+    tile->setFixedSize(36, 36);
+    tile->setStyleSheet(QStringLiteral("#evidenceIconTile { background: #F0FDF4; border-radius: 8px; }"));
+    auto *tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->addWidget(AppIcon::label(icon, 18, QColor::fromRgba(ReviewUi::kBrandGreen), tile), 0, Qt::AlignCenter);
+    header->addWidget(tile, 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(ReviewUi::label(title, 14, 700, ReviewUi::kValue, card, QStringLiteral("evidenceTitle")));
+    titles->addWidget(ReviewUi::label(attached ? QStringLiteral("Evidence Attached") : QStringLiteral("Missing / Not Uploaded"),
+                                      12, 600, attached ? 0xFF15803D : 0xFFFF6F00, card, QStringLiteral("evidenceState")));
+    header->addLayout(titles, 1);
+    if (attached) {
+        auto *copy = new QToolButton(card);
+        copy->setObjectName(QStringLiteral("evidenceCopyPath"));
+        copy->setToolTip(QStringLiteral("Copy path / link"));
+        copy->setAutoRaise(true);
+        copy->setCursor(Qt::PointingHandCursor);
+        copy->setIcon(AppIcon::icon(QStringLiteral("content_copy"), 16, QColor(0x64, 0x74, 0x8B)));
+        copy->setIconSize(QSize(16, 16));
+        QPointer<QFrame> guard(card);
+        QObject::connect(copy, &QToolButton::clicked, card, [guard, path, title] {
+            Clipboard::current().setText(path);
+            if (guard)
+                AppSnackBar::showMessage(guard, title + QStringLiteral(" path copied to clipboard."));
+        });
+        header->addWidget(copy, 0, Qt::AlignTop);
+    }
+    column->addLayout(header);
+
+    if (!attached) {
+        auto *notice = new QFrame(card);
+        notice->setObjectName(QStringLiteral("evidenceMissingNotice"));
+        notice->setStyleSheet(QStringLiteral("#evidenceMissingNotice { background: #FFF8E1; border: 1px solid #FFE082;"
+                                             " border-radius: 10px; }"));
+        auto *row = new QHBoxLayout(notice);
+        row->setContentsMargins(12, 10, 12, 10);
+        row->setSpacing(8);
+        row->addWidget(AppIcon::label(QStringLiteral("warning"), 16, QColor(0xFF, 0x6F, 0x00), notice), 0, Qt::AlignTop);
+        row->addWidget(ReviewUi::label(QStringLiteral("Applicant has not provided this document. Rejection or change "
+                                                      "request recommended if mandatory."),
+                                       12, 500, 0xFF92400E, notice),
+                       1);
+        column->addWidget(notice);
+        return card;
+    }
+
+    auto *area = new ReviewPressableFrame(inspect, card);
+    area->setObjectName(QStringLiteral("evidencePreview"));
+    area->setFixedHeight(190);
+    area->setStyleSheet(QStringLiteral("#evidencePreview { background: #0F172A; border-radius: 10px; }"));
+    auto *areaLayout = new QGridLayout(area);
+    areaLayout->setContentsMargins(8, 8, 8, 8);
+    areaLayout->addWidget(evidencePreviewContent(icon, path, area), 0, 0);
+    auto *inspectTag = new QFrame(area);
+    inspectTag->setObjectName(QStringLiteral("evidenceInspectTag"));
+    inspectTag->setStyleSheet(QStringLiteral("#evidenceInspectTag { background: rgba(15, 23, 42, 200); border-radius: 8px; }"));
+    auto *tagRow = new QHBoxLayout(inspectTag);
+    tagRow->setContentsMargins(8, 4, 8, 4);
+    tagRow->setSpacing(4);
+    tagRow->addWidget(AppIcon::label(QStringLiteral("search"), 12, Qt::white, inspectTag));
+    tagRow->addWidget(ReviewUi::label(QStringLiteral("Inspect"), 11, 600, 0xFFFFFFFF, inspectTag));
+    areaLayout->addWidget(inspectTag, 0, 0, Qt::AlignRight | Qt::AlignBottom);
+    column->addWidget(area);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    QPushButton *inspectButton = ReviewUi::button(QStringLiteral("Inspect Document"), ReviewUi::ButtonLook::outlined,
+                                                  QStringLiteral("search"), card, QStringLiteral("evidenceInspect"));
+    QObject::connect(inspectButton, &QPushButton::clicked, card, [inspect] {
+        if (inspect)
+            inspect();
+    });
+    actions->addWidget(inspectButton, 1);
+    if (ReviewRules::isWebAddress(path)) {
+        auto *open = new QToolButton(card);
+        open->setObjectName(QStringLiteral("evidenceOpenBrowser"));
+        open->setToolTip(QStringLiteral("Open in new tab / browser"));
+        open->setCursor(Qt::PointingHandCursor);
+        open->setIcon(AppIcon::icon(QStringLiteral("open_in_new"), 16, QColor(0x16, 0x65, 0x34)));
+        open->setIconSize(QSize(16, 16));
+        open->setFixedSize(38, 38);
+        open->setStyleSheet(QStringLiteral("QToolButton { background: #DCFCE7; border: none; border-radius: 10px; }"));
+        QObject::connect(open, &QToolButton::clicked, card, [path] { launchDocumentUrl(path); });
+        actions->addWidget(open);
+    }
+    column->addLayout(actions);
+    return card;
+}

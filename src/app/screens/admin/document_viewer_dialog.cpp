@@ -1,0 +1,274 @@
+// The modal document viewer and the fallback card of a document that is not a picture.
+#include "screens/admin/admin_review_components.h"
+
+#include "platform/clipboard.h"
+#include "screens/admin/document_preview_widgets.h"
+#include "services/admin/review_rules.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/button_caption.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedLayout>
+#include <QtWidgets/QToolButton>
+
+
+namespace {
+
+// The viewer's dark body: at most 960 x 780.
+class DocumentViewerBody : public QFrame
+{
+public:
+    using QFrame::QFrame;
+    QSize sizeHint() const override { return {960, 780}; }
+};
+
+QPushButton *viewerButton(const QString &text, const QString &icon, QWidget *parent, const QString &objectName)
+{
+    auto *b = new QPushButton(buttonCaption(text), parent);
+    b->setObjectName(objectName);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIcon(AppIcon::icon(icon, 15, QColor(0xE2, 0xE8, 0xF0)));
+    b->setIconSize(QSize(15, 15));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: #1E293B; color: #E2E8F0; border: 1px solid #334155;"
+                                    " border-radius: 8px; padding: 6px 10px; font-size: 12px; font-weight: 600;"
+                                    " min-height: 0; }"
+                                    "QPushButton:hover { background: #334155; }"));
+    return b;
+}
+
+QPushButton *viewerGreenButton(const QString &text, QWidget *parent, const QString &objectName)
+{
+    auto *b = new QPushButton(buttonCaption(text), parent);
+    b->setObjectName(objectName);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIcon(AppIcon::icon(QStringLiteral("open_in_new"), 16, Qt::white));
+    b->setIconSize(QSize(16, 16));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: #15803D; color: #FFFFFF; border: none; border-radius: 10px;"
+                                    " padding: 10px 16px; font-size: 13px; font-weight: 700; min-height: 0; }"));
+    return b;
+}
+
+QLabel *viewerMono(const QString &text, QWidget *parent, const QString &objectName, int maxLines)
+{
+    QLabel *label = ReviewUi::label(text, 12, 400, 0xFFCBD5E1, parent, objectName);
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(12);
+    label->setFont(mono);
+    label->setStyleSheet(QStringLiteral("QLabel { color: #CBD5E1; background: transparent; }"));
+    if (maxLines == 1) {
+        label->setWordWrap(false);
+        label->setText(QFontMetrics(mono).elidedText(text, Qt::ElideMiddle, 700));
+        label->setToolTip(text);
+    } else {
+        label->setMaximumHeight(QFontMetrics(mono).lineSpacing() * maxLines + 4);
+        label->setWordWrap(true);
+    }
+    return label;
+}
+
+// The document panel: the PDF mark, the title and the button that opens it outside.
+QWidget *viewerDocumentPanel(const QString &title, const QString &path, QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QStringLiteral("viewerDocumentPanel"));
+    panel->setMaximumWidth(520);
+    panel->setStyleSheet(QStringLiteral("#viewerDocumentPanel { background: #111C2E; border: 1px solid #1E293B;"
+                                        " border-radius: 14px; }"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(10);
+    column->addWidget(AppIcon::label(QStringLiteral("picture_as_pdf"), 56, QColor(0xEF, 0x44, 0x44), panel), 0,
+                      Qt::AlignHCenter);
+    QLabel *heading = ReviewUi::label(title, 16, 700, 0xFFFFFFFF, panel, QStringLiteral("viewerDocumentTitle"));
+    heading->setAlignment(Qt::AlignHCenter);
+    column->addWidget(heading);
+    QLabel *line = ReviewUi::label(QStringLiteral("Regulatory Evidence Document (PDF)"), 12, 500, 0xFF94A3B8, panel);
+    line->setAlignment(Qt::AlignHCenter);
+    column->addWidget(line);
+    QPushButton *open = viewerGreenButton(QStringLiteral("Open & Inspect PDF in Browser / Viewer"), panel,
+                                          QStringLiteral("viewerOpenPdf"));
+    QObject::connect(open, &QPushButton::clicked, panel, [path] { launchDocumentUrl(path); });
+    column->addWidget(open, 0, Qt::AlignHCenter);
+    return panel;
+}
+
+} // namespace
+
+QWidget *buildDocumentFallbackView(const QString &title, const QString &path, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("documentFallbackView"));
+    card->setMaximumWidth(500);
+    card->setStyleSheet(QStringLiteral("#documentFallbackView { background: #111C2E; border: 1px solid #1E293B;"
+                                       " border-radius: 14px; }"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(10);
+    const bool pdf = path.toLower().contains(QLatin1String(".pdf"));
+    auto *badge = new QFrame(card);
+    badge->setObjectName(QStringLiteral("fallbackBadge"));
+    badge->setFixedSize(56, 56);
+    badge->setStyleSheet(QStringLiteral("#fallbackBadge { background: %1; border-radius: 28px; }")
+                             .arg(pdf ? QStringLiteral("rgba(239, 68, 68, 40)") : QStringLiteral("rgba(34, 197, 94, 40)")));
+    auto *badgeLayout = new QVBoxLayout(badge);
+    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    badgeLayout->addWidget(AppIcon::label(pdf ? QStringLiteral("picture_as_pdf") : QStringLiteral("description"), 28,
+                                          pdf ? QColor(0xEF, 0x44, 0x44) : QColor(0x22, 0xC5, 0x5E), badge),
+                           0, Qt::AlignCenter);
+    column->addWidget(badge, 0, Qt::AlignHCenter);
+    QLabel *heading = ReviewUi::label(title, 15, 700, 0xFFFFFFFF, card, QStringLiteral("fallbackTitle"));
+    heading->setAlignment(Qt::AlignHCenter);
+    column->addWidget(heading);
+    auto *pathBox = new QFrame(card);
+    pathBox->setObjectName(QStringLiteral("fallbackPathBox"));
+    pathBox->setStyleSheet(QStringLiteral("#fallbackPathBox { background: #0B1220; border-radius: 8px; }"));
+    auto *pathLayout = new QVBoxLayout(pathBox);
+    pathLayout->setContentsMargins(10, 8, 10, 8);
+    pathLayout->addWidget(viewerMono(path, pathBox, QStringLiteral("fallbackPath"), 2));
+    column->addWidget(pathBox);
+    if (ReviewRules::isWebAddress(path)) {
+        QPushButton *open = viewerGreenButton(QStringLiteral("Open & Inspect Document"), card,
+                                              QStringLiteral("fallbackOpenDocument"));
+        QObject::connect(open, &QPushButton::clicked, card, [path] { launchDocumentUrl(path); });
+        column->addWidget(open, 0, Qt::AlignHCenter);
+    } else {
+        QLabel *line = ReviewUi::label(QStringLiteral("Uploaded evidence file on record for regulatory inspection."), 12,
+                                       500, 0xFF94A3B8, card, QStringLiteral("fallbackOnRecord"));
+        line->setAlignment(Qt::AlignHCenter);
+        column->addWidget(line);
+    }
+    return card;
+}
+
+QCoro::Task<> openDocumentViewerDialog(QWidget *context, QString title, QString rawPath)
+{
+    if (!context)
+        co_return;
+    const QString path = rawPath.trimmed();
+    const bool web = ReviewRules::isWebAddress(path);
+    const bool document = ReviewRules::viewerShowsDocument(title, path);
+    QPointer<QWidget> opener(context);
+
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 960;
+    options.expandBody = false;
+    ResponsiveModal::BodyBuilder body = [title, path, web, document, opener](ResponsiveModal *modal) -> QWidget * {
+        modal->setObjectName(QStringLiteral("documentViewerModal"));
+        modal->card()->setStyleSheet(QStringLiteral("QFrame#modalDialogCard, QFrame#modalSheetCard { background: #0F172A;"
+                                                    " border-radius: 16px; }"));
+        auto *frame = new DocumentViewerBody;
+        frame->setObjectName(QStringLiteral("documentViewer"));
+        frame->setStyleSheet(QStringLiteral("#documentViewer { background: #0F172A; border-radius: 16px; }"));
+        auto *column = new QVBoxLayout(frame);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+
+        auto *header = new QFrame(frame);
+        header->setObjectName(QStringLiteral("viewerHeader"));
+        header->setStyleSheet(QStringLiteral("#viewerHeader { background: transparent; border-bottom: 1px solid #1E293B; }"));
+        auto *row = new QHBoxLayout(header);
+        row->setContentsMargins(16, 12, 12, 12);
+        row->setSpacing(8);
+        row->addWidget(AppIcon::label(document ? QStringLiteral("picture_as_pdf") : QStringLiteral("qr_scanner"), 20,
+                                      document ? QColor(0xEF, 0x44, 0x44) : QColor(0x22, 0xC5, 0x5E), header));
+        QLabel *heading = ReviewUi::label(title, 15, 700, 0xFFFFFFFF, header, QStringLiteral("viewerTitle"));
+        heading->setWordWrap(false);
+        heading->setMinimumWidth(80);
+        heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        heading->setText(QFontMetrics(heading->font()).elidedText(title, Qt::ElideRight, 420));
+        row->addWidget(heading, 1);
+        if (web) {
+            QPushButton *open = viewerButton(QStringLiteral("Open in new tab / browser"), QStringLiteral("open_in_new"),
+                                             header, QStringLiteral("viewerOpenBrowser"));
+            QObject::connect(open, &QPushButton::clicked, frame, [path] { launchDocumentUrl(path); });
+            row->addWidget(open);
+        }
+        if (!path.isEmpty()) {
+            QPushButton *copy = viewerButton(QStringLiteral("Copy path / URL"), QStringLiteral("content_copy"), header,
+                                             QStringLiteral("viewerCopyPath"));
+            QObject::connect(copy, &QPushButton::clicked, frame, [path, opener] {
+                Clipboard::current().setText(path);
+                if (opener)
+                    AppSnackBar::showMessage(opener, QStringLiteral("Document path/URL copied to clipboard."),
+                                             std::chrono::milliseconds(4000));
+            });
+            row->addWidget(copy);
+        }
+        auto *close = new QToolButton(header);
+        close->setObjectName(QStringLiteral("viewerClose"));
+        close->setToolTip(QStringLiteral("Close"));
+        close->setAutoRaise(true);
+        close->setCursor(Qt::PointingHandCursor);
+        close->setIcon(AppIcon::icon(QStringLiteral("close"), 18, QColor(0xE2, 0xE8, 0xF0)));
+        close->setIconSize(QSize(18, 18));
+        QPointer<ResponsiveModal> guard(modal);
+        QObject::connect(close, &QToolButton::clicked, frame, [guard] {
+            if (guard)
+                guard->dismiss();
+        });
+        row->addWidget(close);
+        column->addWidget(header);
+
+        auto *bodyArea = new QWidget(frame);
+        bodyArea->setObjectName(QStringLiteral("viewerBody"));
+        auto *bodyLayout = new QVBoxLayout(bodyArea);
+        bodyLayout->setContentsMargins(16, 16, 16, 16);
+        if (path.isEmpty()) {
+            QLabel *none = ReviewUi::label(QStringLiteral("No document uploaded for this requirement."), 14, 600,
+                                           0xFFCBD5E1, bodyArea, QStringLiteral("viewerNoDocument"));
+            none->setAlignment(Qt::AlignCenter);
+            bodyLayout->addWidget(none, 1);
+        } else if (document) {
+            bodyLayout->addStretch(1);
+            bodyLayout->addWidget(viewerDocumentPanel(title, path, bodyArea), 0, Qt::AlignHCenter);
+            bodyLayout->addStretch(1);
+        } else {
+            auto *zoom = new ZoomableDocumentView(bodyArea);
+            bodyLayout->addWidget(zoom, 1);
+            if (web) {
+                // The ring while the picture loads; the fallback card when it cannot be.
+                auto *loading = new EvidenceImageView(
+                    [title, path](QWidget *p) { return buildDocumentFallbackView(title, path, p); }, bodyArea);
+                loading->setObjectName(QStringLiteral("viewerImageLoader"));
+                bodyLayout->addWidget(loading, 1);
+                QPointer<ZoomableDocumentView> zoomGuard(zoom);
+                QPointer<EvidenceImageView> loadingGuard(loading);
+                zoom->hide();
+                QObject::connect(loading, &EvidenceImageView::imageLoaded, frame, [zoomGuard, loadingGuard](const QImage &image) {
+                    if (!zoomGuard || !loadingGuard)
+                        return;
+                    loadingGuard->hide();
+                    zoomGuard->show();
+                    zoomGuard->showImage(image);
+                });
+                loading->loadUrl(path);
+            } else {
+                zoom->showWidget(buildDocumentFallbackView(title, path, nullptr));
+            }
+        }
+        column->addWidget(bodyArea, 1);
+
+        auto *footer = new QFrame(frame);
+        footer->setObjectName(QStringLiteral("viewerFooter"));
+        footer->setStyleSheet(QStringLiteral("#viewerFooter { background: transparent; border-top: 1px solid #1E293B; }"));
+        auto *foot = new QHBoxLayout(footer);
+        foot->setContentsMargins(16, 10, 16, 10);
+        foot->setSpacing(8);
+        foot->addWidget(AppIcon::label(QStringLiteral("info"), 14, QColor(0x94, 0xA3, 0xB8), footer));
+        foot->addWidget(viewerMono(path.isEmpty() ? QStringLiteral("Missing Document Evidence") : path, footer,
+                                   QStringLiteral("viewerFooterPath"), 1),
+                        1);
+        foot->addWidget(ReviewUi::label(QStringLiteral("Pinch / Scroll to Zoom (0.5x - 5x)"), 11, 500, 0xFF64748B, footer,
+                                        QStringLiteral("viewerZoomHint")));
+        column->addWidget(footer);
+        return frame;
+    };
+    co_await DesktopModalHelper::showResponsiveModal(context, body, options);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "screens/admin/admin_review_page.h"
+
+#include <QtCore/QSet>
+
+#include <qcoro/qcorotask.h>
+
+// One exporter registration application: the entity, its warehouse, the compliance
+// certificates (each inspected and verified or rejected) and the decision.
+class ExporterReviewScreen : public AdminReviewPage
+{
+    Q_OBJECT
+public:
+    ExporterReviewScreen(AppState &state, QVariantMap application, CloseCallback onClose = {}, QWidget *parent = nullptr);
+
+    QCoro::Task<> submitDecision(QString decision);
+    QCoro::Task<> openExporterDoc(QVariantMap document);
+    QCoro::Task<> copyInspectionLink(QVariantMap document);
+    QCoro::Task<> reviewDocument(int row, bool verified);
+    const QList<QVariantMap> &documents() const { return m_documents; }
+    bool documentsLoaded() const { return m_documentsLoaded; }
+
+private:
+    QCoro::Task<> loadDocuments();
+    void renderDocuments();
+    QWidget *buildDocTile(int row, QWidget *parent);
+
+    QWidget *m_documentArea = nullptr;
+    QList<QVariantMap> m_documents;
+    bool m_documentsLoaded = false;
+    // Documents whose verdict is on its way: their buttons are held.
+    QSet<int> m_reviewing;
+};

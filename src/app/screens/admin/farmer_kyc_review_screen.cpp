@@ -1,0 +1,523 @@
+#include "screens/admin/farmer_kyc_review_screen.h"
+
+#include "screens/admin/admin_review_components.h"
+#include "services/admin/review_rules.h"
+#include "services/app_state.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/flow_layout.h"
+#include "widgets/pill_label.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTabWidget>
+
+namespace {
+
+QString kycText(const QVariantMap &row, const char *key)
+{
+    return ReviewRules::textOr(row, QString::fromLatin1(key), QString());
+}
+
+QString kycTextOr(const QVariantMap &row, const char *key, const char *fallback)
+{
+    return ReviewRules::textOr(row, QString::fromLatin1(key), QString::fromLatin1(fallback));
+}
+
+} // namespace
+
+FarmerKycReviewScreen::FarmerKycReviewScreen(AppState &state, QVariantMap application, CloseCallback onClose,
+                                             QWidget *parent)
+    : AdminReviewPage(state, std::move(application), std::move(onClose), parent)
+{
+    setObjectName(QStringLiteral("farmerKycReviewScreen"));
+    setStyleSheet(QStringLiteral("#farmerKycReviewScreen { background: #F1F5F9; }"));
+    const QVariantMap &row = m_application;
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    QString subtitle = QStringLiteral("Phone: ") + phone() + QStringLiteral(" · ID: ") + kycText(row, "national_id")
+        + QStringLiteral(" (") + kycTextOr(row, "id_type", "National") + QLatin1Char(')');
+    if (ReviewRules::present(row, QStringLiteral("coop_name")))
+        subtitle += QStringLiteral(" · Coop: ") + kycText(row, "coop_name");
+    TopBar bar;
+    bar.backTooltip = QStringLiteral("Back to KYC Queue");
+    bar.icon = QStringLiteral("agriculture");
+    bar.tileTint = 0xFF15803D;
+    bar.iconColor = 0xFFFFFFFF;
+    bar.title = kycTextOr(row, "farmer_name", "Farmer Profile");
+    bar.status = kycTextOr(row, "kyc_status", "Pending Audit");
+    bar.subtitle = subtitle;
+    page->addWidget(buildTopBar(bar));
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("kycReviewTabs"));
+    m_tabs->setDocumentMode(true);
+    const int plots = ReviewRules::kycPlots(row).size();
+    m_tabs->addTab(buildDemographicsTab(), QStringLiteral("1. Demographics && KYC Details"));
+    m_tabs->addTab(buildEvidenceDocumentsTab(),
+                   QStringLiteral("2. Identity Evidence (") + QString::number(ReviewRules::kycEvidenceCount(row))
+                       + QStringLiteral("/3 Docs)"));
+    m_tabs->addTab(buildPlotsTab(),
+                   QStringLiteral("3. Farm Plots && EUDR (") + QString::number(plots) + QStringLiteral(" Plots)"));
+    page->addWidget(m_tabs, 1);
+    buildBottomDecisionBar(page);
+}
+
+QString FarmerKycReviewScreen::phone() const
+{
+    return ReviewRules::textOr(m_application, QStringLiteral("user_phone"), QString());
+}
+
+// Each tab scrolls by itself, its column centred and at most 1100 px wide.
+static QVBoxLayout *kycTabColumn(QWidget *tab)
+{
+    auto *outer = new QVBoxLayout(tab);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(tab);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *host = new QWidget(scroll);
+    host->setObjectName(QStringLiteral("kycTabHost"));
+    host->setStyleSheet(QStringLiteral("#kycTabHost { background: #F1F5F9; }"));
+    auto *centre = new QHBoxLayout(host);
+    centre->setContentsMargins(16, 16, 16, 16);
+    auto *content = new QWidget(host);
+    content->setMaximumWidth(1100);
+    centre->addWidget(content, 1);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    scroll->setWidget(host);
+    outer->addWidget(scroll);
+    return column;
+}
+
+QWidget *FarmerKycReviewScreen::buildDemographicsTab()
+{
+    const QVariantMap &row = m_application;
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("kycDemographicsTab"));
+    QVBoxLayout *column = kycTabColumn(tab);
+
+    auto rows = [](QWidget *box) {
+        auto *l = new QVBoxLayout(box);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(2);
+        return l;
+    };
+    auto *personal = new QWidget;
+    QVBoxLayout *p = rows(personal);
+    p->addWidget(buildReviewInfoItem(QStringLiteral("Full Registered Name"), row.value(QStringLiteral("farmer_name")), personal));
+    p->addWidget(buildReviewInfoItem(QStringLiteral("Mobile Number"), phone(), personal, true));
+    const QString idValue = ReviewRules::present(row, QStringLiteral("national_id"))
+        ? kycText(row, "national_id") + QStringLiteral(" (") + kycTextOr(row, "id_type", "National ID") + QLatin1Char(')')
+        : QString();
+    p->addWidget(buildReviewInfoItem(QStringLiteral("Identity Card Number"), idValue, personal, true));
+    p->addWidget(buildReviewInfoItem(QStringLiteral("Gender / DOB"),
+                                     kycTextOr(row, "gender", "Not specified") + QStringLiteral(" · ")
+                                         + kycTextOr(row, "dob", "Not specified"),
+                                     personal));
+    p->addWidget(buildReviewInfoItem(QStringLiteral("County / Region"), row.value(QStringLiteral("county")), personal));
+    column->addWidget(buildReviewSectionCard(personal, QStringLiteral("person"),
+                                             QStringLiteral("Personal & Legal Identification"), tab));
+
+    auto *affiliation = new QWidget;
+    QVBoxLayout *a = rows(affiliation);
+    a->addWidget(buildReviewInfoItem(QStringLiteral("Affiliated Cooperative"), row.value(QStringLiteral("coop_name")), affiliation));
+    a->addWidget(buildReviewInfoItem(QStringLiteral("Member Number"), row.value(QStringLiteral("coop_member_no")), affiliation));
+    a->addWidget(buildReviewInfoItem(QStringLiteral("Primary Facility ID"), row.value(QStringLiteral("primary_facility_id")),
+                                     affiliation, true));
+    const QVariant facility = ReviewRules::present(row, QStringLiteral("facility_name")) ? row.value(QStringLiteral("facility_name"))
+                                                                                        : row.value(QStringLiteral("coop_name"));
+    a->addWidget(buildReviewInfoItem(QStringLiteral("Facility Name"), facility, affiliation));
+    column->addWidget(buildReviewSectionCard(affiliation, QStringLiteral("hub"),
+                                             QStringLiteral("Facility & Cooperative Affiliation"), tab));
+
+    auto *farm = new QWidget;
+    QVBoxLayout *f = rows(farm);
+    f->addWidget(buildReviewInfoItem(QStringLiteral("Primary Commodity"), row.value(QStringLiteral("primary_commodity")), farm));
+    f->addWidget(buildReviewInfoItem(QStringLiteral("Soil Type"), row.value(QStringLiteral("soil_type")), farm));
+    f->addWidget(buildReviewInfoItem(QStringLiteral("Water Source"), row.value(QStringLiteral("water_source")), farm));
+    f->addWidget(buildReviewInfoItem(QStringLiteral("Water Quality Assessment"), row.value(QStringLiteral("water_quality")), farm));
+    // The amount is shown as the row carries it, always in KES.
+    f->addWidget(buildReviewInfoItem(QStringLiteral("Outstanding Input Credit"),
+                                     QStringLiteral("KES ") + kycTextOr(row, "outstanding_credit", "0"), farm));
+    f->addWidget(buildReviewInfoItem(QStringLiteral("Submission Date"), row.value(QStringLiteral("submitted_at")), farm));
+    f->addWidget(buildReviewInfoItem(QStringLiteral("Last Record Update"), row.value(QStringLiteral("updated_at")), farm));
+    column->addWidget(buildReviewSectionCard(farm, QStringLiteral("eco"),
+                                             QStringLiteral("Agricultural Parameters & Soil Integrity"), tab));
+
+    auto *declaration = new QWidget;
+    auto *chips = new FlowLayout(declaration, 10, 10);
+    chips->setContentsMargins(0, 0, 0, 0);
+    const auto fact = [&row](const char *key) {
+        const QVariant v = row.value(QString::fromLatin1(key));
+        return v.typeId() == QMetaType::Bool && v.toBool();
+    };
+    chips->addWidget(buildReviewComplianceChip(QStringLiteral("EUDR Deforestation-Free Self-Declaration"),
+                                               fact("is_deforestation_free"), declaration));
+    chips->addWidget(buildReviewComplianceChip(QStringLiteral("Land Legality & Environmental Compliance"),
+                                               fact("is_legality_compliant"), declaration));
+    column->addWidget(buildReviewSectionCard(declaration, QStringLiteral("verified_user"),
+                                             QStringLiteral("Regulatory Self-Declaration"), tab));
+    column->addStretch(1);
+    return tab;
+}
+
+QWidget *FarmerKycReviewScreen::buildEvidenceDocumentsTab()
+{
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("kycEvidenceTab"));
+    QVBoxLayout *column = kycTabColumn(tab);
+    auto *notice = new QFrame(tab);
+    notice->setObjectName(QStringLiteral("kycEvidenceNotice"));
+    notice->setStyleSheet(QStringLiteral("#kycEvidenceNotice { background: #EFF6FF; border: 1px solid #BFDBFE;"
+                                         " border-radius: 12px; }"));
+    auto *noticeRow = new QHBoxLayout(notice);
+    noticeRow->setContentsMargins(14, 12, 14, 12);
+    noticeRow->setSpacing(10);
+    noticeRow->addWidget(AppIcon::label(QStringLiteral("shield"), 18, QColor(0x1D, 0x4E, 0xD8), notice), 0, Qt::AlignTop);
+    noticeRow->addWidget(ReviewUi::label(QStringLiteral("Regulatory Compliance Requirement: Cross-examine official identity "
+                                                        "photographs and title documents with registered national ID "
+                                                        "numbers before granting verified status."),
+                                         13, 500, 0xFF1E3A8A, notice),
+                         1);
+    column->addWidget(notice);
+
+    auto *grid = new KycEvidenceGrid(tab);
+    grid->setObjectName(QStringLiteral("kycEvidenceGrid"));
+    const struct {
+        const char *title;
+        const char *icon;
+        const char *key;
+    } documents[] = {{"National ID (Front Side)", "badge", "id_front_url"},
+                     {"National ID (Back Side)", "badge", "id_back_url"},
+                     {"Land Ownership Title / Allotment Deed", "description", "deed_document_url"}};
+    QPointer<FarmerKycReviewScreen> self(this);
+    for (const auto &d : documents) {
+        const QString title = QString::fromLatin1(d.title);
+        const QString reference = ReviewRules::textOr(m_application, QString::fromLatin1(d.key), QString());
+        grid->addCard(buildDocumentEvidenceCard(QString::fromLatin1(d.icon),
+                                                [self, title, reference] {
+                                                    if (self)
+                                                        self->inspectDocument(title, reference);
+                                                },
+                                                title, reference, grid));
+    }
+    column->addWidget(grid);
+    column->addStretch(1);
+    return tab;
+}
+
+QWidget *FarmerKycReviewScreen::buildPlotsTab()
+{
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("kycPlotsTab"));
+    QVBoxLayout *column = kycTabColumn(tab);
+    const QVariantList plots = ReviewRules::kycPlots(m_application);
+
+    auto *summary = new QFrame(tab);
+    summary->setObjectName(QStringLiteral("kycPlotSummary"));
+    summary->setStyleSheet(QStringLiteral("#kycPlotSummary { background: #FFFFFF; border: 1px solid #E2E8F0;"
+                                          " border-radius: 12px; }"));
+    auto *row = new QHBoxLayout(summary);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(12);
+    row->addWidget(AppIcon::label(QStringLiteral("satellite"), 24, QColor::fromRgba(ReviewUi::kBrandGreen), summary));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    const QString count = QString::number(plots.size()) + QStringLiteral(" Registered Land Plot")
+        + (plots.size() == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" on Record");
+    texts->addWidget(ReviewUi::label(count, 15, 700, ReviewUi::kValue, summary, QStringLiteral("kycPlotCount")));
+    const QString second = plots.isEmpty()
+        ? QStringLiteral("No geolocation boundary plots submitted for this farmer yet.")
+        : QStringLiteral("Total Land Area: ") + QString::number(ReviewRules::plotAreaSum(plots), 'f', 2) + QStringLiteral(" Ha");
+    texts->addWidget(ReviewUi::label(second, 13, 500, 0xFF64748B, summary, QStringLiteral("kycPlotArea")));
+    row->addLayout(texts, 1);
+    bool verified = false;
+    for (const QVariant &plot : plots)
+        verified = verified
+            || plot.toMap().value(QStringLiteral("verification_status")).toString() == QLatin1String("VERIFIED_DEFORESTATION_FREE");
+    row->addWidget(buildReviewComplianceChip(QStringLiteral("EUDR Verified"), verified, summary), 0, Qt::AlignVCenter);
+    column->addWidget(summary);
+
+    if (plots.isEmpty()) {
+        auto *none = new QFrame(tab);
+        none->setObjectName(QStringLiteral("kycNoPlots"));
+        none->setStyleSheet(QStringLiteral("#kycNoPlots { background: #FFFFFF; border: 1px dashed #CBD5E1; border-radius: 12px; }"));
+        auto *c = new QVBoxLayout(none);
+        c->setContentsMargins(20, 24, 20, 24);
+        c->setSpacing(8);
+        c->addWidget(AppIcon::label(QStringLiteral("location_off"), 36, QColor(0x94, 0xA3, 0xB8), none), 0, Qt::AlignHCenter);
+        QLabel *h = ReviewUi::label(QStringLiteral("No Plot Boundaries Attached"), 15, 700, ReviewUi::kValue, none);
+        h->setAlignment(Qt::AlignHCenter);
+        c->addWidget(h);
+        QLabel *l = ReviewUi::label(QStringLiteral("The farmer has not completed GIS polygon mapping for EUDR traceability. "
+                                                   "You can request changes to urge boundary surveying."),
+                                    13, 500, 0xFF64748B, none);
+        l->setAlignment(Qt::AlignHCenter);
+        c->addWidget(l);
+        column->addWidget(none);
+    } else {
+        for (const QVariant &plot : plots)
+            column->addWidget(buildPlotCard(plot.toMap(), tab));
+    }
+    column->addStretch(1);
+    return tab;
+}
+
+QWidget *FarmerKycReviewScreen::buildPlotCard(const QVariantMap &plot, QWidget *parent)
+{
+    const QString risk = ReviewRules::textOr(plot, QStringLiteral("eudr_risk_score"), QString()).toUpper();
+    const bool lowRisk = risk == QLatin1String("LOW_RISK");
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("kycPlotCard"));
+    card->setStyleSheet(QStringLiteral("#kycPlotCard { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(8);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    header->addWidget(AppIcon::label(QStringLiteral("landscape"), 20, QColor::fromRgba(ReviewUi::kBrandGreen), card));
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(ReviewUi::label(ReviewRules::textOr(plot, QStringLiteral("name"), QStringLiteral("Farm Plot")), 14, 700,
+                                     ReviewUi::kValue, card, QStringLiteral("kycPlotName")));
+    QLabel *id = ReviewUi::label(QStringLiteral("Plot ID: ") + ReviewRules::textOr(plot, QStringLiteral("plot_id"), QString()),
+                                 12, 500, 0xFF64748B, card, QStringLiteral("kycPlotId"));
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(12);
+    id->setFont(mono);
+    names->addWidget(id);
+    header->addLayout(names, 1);
+    const QString pillText = ReviewRules::present(plot, QStringLiteral("eudr_risk_score"))
+        ? ReviewRules::textOr(plot, QStringLiteral("eudr_risk_score"), QString())
+        : QStringLiteral("EUDR AUDITED");
+    auto *pill = new PillLabel(pillText, lowRisk ? QColor(0x16, 0x65, 0x34) : QColor(0xC6, 0x28, 0x28),
+                               lowRisk ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xFF, 0xCD, 0xD2), 11, card);
+    pill->setObjectName(QStringLiteral("kycPlotRisk"));
+    pill->setProperty("lowRisk", lowRisk);
+    header->addWidget(pill, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    QVariantList points;
+    const QVariant rawPoints = plot.value(QStringLiteral("boundary_points"));
+    if (rawPoints.typeId() == QMetaType::QVariantList)
+        points = rawPoints.toList();
+    column->addWidget(buildReviewInfoItem(QStringLiteral("Land Area"),
+                                          ReviewRules::textOr(plot, QStringLiteral("area"), QStringLiteral("0.00"))
+                                              + QStringLiteral(" Hectares / Acres"),
+                                          card));
+    column->addWidget(buildReviewInfoItem(QStringLiteral("Tenure Type"),
+                                          ReviewRules::textOr(plot, QStringLiteral("tenure_type"), QStringLiteral("Owner")), card));
+    column->addWidget(buildReviewInfoItem(QStringLiteral("2020 Baseline Canopy Coverage"),
+                                          ReviewRules::textOr(plot, QStringLiteral("baseline_2020_canopy_pct"), QStringLiteral("0"))
+                                              + QLatin1Char('%'),
+                                          card));
+    column->addWidget(buildReviewInfoItem(QStringLiteral("Audit Status"),
+                                          ReviewRules::textOr(plot, QStringLiteral("verification_status"), QStringLiteral("Pending")),
+                                          card));
+    column->addWidget(buildReviewInfoItem(QStringLiteral("Boundary Vertices"),
+                                          QString::number(points.size()) + QStringLiteral(" GPS Coordinates Point")
+                                              + (points.size() == 1 ? QString() : QStringLiteral("s")),
+                                          card));
+    if (!points.isEmpty()) {
+        auto *toggle = new QPushButton(QStringLiteral("View Polygon GPS Vertices"), card);
+        toggle->setObjectName(QStringLiteral("kycPlotVerticesToggle"));
+        toggle->setCheckable(true);
+        toggle->setCursor(Qt::PointingHandCursor);
+        toggle->setIcon(AppIcon::icon(QStringLiteral("chevron_down"), 16, QColor::fromRgba(ReviewUi::kBrandGreen)));
+        toggle->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #15803D; border: none;"
+                                             " font-size: 13px; font-weight: 600; text-align: left; padding: 4px 0;"
+                                             " min-height: 0; }"));
+        column->addWidget(toggle, 0, Qt::AlignLeft);
+        auto *box = new QFrame(card);
+        box->setObjectName(QStringLiteral("kycPlotVertices"));
+        box->setStyleSheet(QStringLiteral("#kycPlotVertices { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 8px; }"));
+        auto *lines = new QVBoxLayout(box);
+        lines->setContentsMargins(10, 8, 10, 8);
+        lines->setSpacing(2);
+        for (int i = 0; i < points.size(); ++i) {
+            const QVariantMap point = points.at(i).toMap();
+            const QString lat = ReviewRules::textOr(point, QStringLiteral("latitude"),
+                                                    ReviewRules::textOr(point, QStringLiteral("lat"), QString()));
+            const QString lng = ReviewRules::textOr(point, QStringLiteral("longitude"),
+                                                    ReviewRules::textOr(point, QStringLiteral("lng"), QString()));
+            QLabel *line = ReviewUi::label(QStringLiteral("Point ") + QString::number(i + 1) + QStringLiteral(":  Lat ") + lat
+                                               + QStringLiteral(",  Lng ") + lng,
+                                           12, 400, 0xFF334155, box, QStringLiteral("kycPlotVertex"));
+            line->setFont(mono);
+            lines->addWidget(line);
+        }
+        box->hide();
+        column->addWidget(box);
+        QObject::connect(toggle, &QPushButton::toggled, card, [toggle, box](bool open) {
+            box->setVisible(open);
+            toggle->setIcon(AppIcon::icon(open ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), 16,
+                                          QColor::fromRgba(ReviewUi::kBrandGreen)));
+        });
+    }
+    return card;
+}
+
+void FarmerKycReviewScreen::buildBottomDecisionBar(QVBoxLayout *page)
+{
+    QPushButton *cancel = ReviewUi::button(QStringLiteral("Cancel"), ReviewUi::ButtonLook::outlined, QString(), this,
+                                           QStringLiteral("kycCancel"));
+    QPushButton *changes = ReviewUi::button(QStringLiteral("Request Changes"), ReviewUi::ButtonLook::outlinedOrange,
+                                            QStringLiteral("edit"), this, QStringLiteral("kycRequestChanges"));
+    QPushButton *reject = ReviewUi::button(QStringLiteral("Reject"), ReviewUi::ButtonLook::filledRed,
+                                           QStringLiteral("cancel"), this, QStringLiteral("kycReject"), 0xFFEF4444);
+    QPushButton *verify = ReviewUi::button(QStringLiteral("Verify Farmer KYC"), ReviewUi::ButtonLook::filledGreen,
+                                           QStringLiteral("check"), this, QStringLiteral("kycVerify"), 0xFF15803D);
+    connect(cancel, &QPushButton::clicked, this, [this] { closeReview(false); });
+    connect(changes, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("changes_requested")); });
+    connect(reject, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("rejected")); });
+    connect(verify, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("verified")); });
+    DecisionBar bar;
+    bar.remarks = {QStringLiteral("ID document blurry / unreadable"), QStringLiteral("Missing National ID Back"),
+                   QStringLiteral("Land deed title illegible"), QStringLiteral("GIS boundary points verified"),
+                   QStringLiteral("All regulatory requirements satisfied")};
+    bar.noteLabel = QStringLiteral("Audit Decision Note / Explanation");
+    bar.noteHint = QStringLiteral("Mandatory explanation note when requesting changes or rejecting...");
+    bar.noteLines = 2;
+    bar.wrapRemarksWhenWide = true;
+    bar.maxWidth = 1100;
+    buildDecisionBar(page, bar, {cancel, changes, reject, verify});
+}
+
+QCoro::Task<> FarmerKycReviewScreen::submitDecision(QString decision)
+{
+    const QString note = noteText();
+    if (decision != QLatin1String("verified") && note.size() < 3) {
+        ReviewUi::showSnack(this, QStringLiteral("Please enter an explanatory audit note of at least 3 characters."),
+                            ReviewUi::kRed);
+        co_return;
+    }
+    const QString target = phone();
+    if (target.isEmpty()) {
+        ReviewUi::showSnack(this, QStringLiteral("Farmer user phone is missing."), ReviewUi::kRed);
+        co_return;
+    }
+    QPointer<FarmerKycReviewScreen> self(this);
+    setSubmitting(true);
+    std::optional<QString> reason;
+    if (!note.isEmpty())
+        reason = note;
+    std::exception_ptr failure;
+    try {
+        co_await m_state.reviewFarmerKycApplication(decision, target, reason);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setSubmitting(false);
+        ReviewUi::showSnack(this, QStringLiteral("Failed to submit decision: ") + AppState::describe(failure), ReviewUi::kRed);
+        co_return;
+    }
+    if (decision == QLatin1String("verified"))
+        ReviewUi::showSnack(this, QStringLiteral("Farmer KYC verified successfully."), ReviewUi::kGreen);
+    else if (decision == QLatin1String("changes_requested"))
+        ReviewUi::showSnack(this, QStringLiteral("Changes requested from farmer."), ReviewUi::kSlate);
+    else
+        ReviewUi::showSnack(this, QStringLiteral("Farmer KYC application rejected."), ReviewUi::kSlate);
+    closeReview(true);
+}
+
+QCoro::Task<> FarmerKycReviewScreen::inspectDocument(QString title, QString reference)
+{
+    const QString trimmed = reference.trimmed();
+    if (trimmed.isEmpty()) {
+        AppSnackBar::showMessage(this, QStringLiteral("No document uploaded for this requirement."));
+        co_return;
+    }
+    if (ReviewRules::isDeviceOnlyPath(trimmed)) {
+        ReviewUi::showSnack(this,
+                            QStringLiteral("This document file is stored on the farmer\u2019s local phone and has not yet "
+                                           "synced to cloud storage."),
+                            ReviewUi::kRed);
+        co_return;
+    }
+    QPointer<FarmerKycReviewScreen> self(this);
+    bool fellBack = false;
+    QString link;
+    bool opened = false;
+    try {
+        link = co_await m_state.createDocumentInspectionUrl(QStringLiteral("farmer_kyc"), trimmed, std::nullopt, title);
+        const QUrl url(link, QUrl::StrictMode);
+        if (!url.isValid())
+            throw std::runtime_error("The inspection link could not be read.");
+        opened = launchDocumentUrl(link);
+    } catch (...) {
+        fellBack = true;
+    }
+    if (!self)
+        co_return;
+    if (fellBack) {
+        co_await openDocumentViewerDialog(this, title, trimmed);
+        co_return;
+    }
+    if (!opened)
+        co_await openDocumentViewerDialog(this, title, link);
+}
+
+void KycEvidenceGrid::addCard(QWidget *card)
+{
+    card->setParent(this);
+    m_cards.append(card);
+    m_columns = 0;
+    arrange();
+}
+
+int KycEvidenceGrid::cardsPerRow(int width)
+{
+    if (width >= 960)
+        return 3;
+    if (width >= 620)
+        return 2;
+    return 1;
+}
+
+int KycEvidenceGrid::cardWidth(int width)
+{
+    switch (cardsPerRow(width)) {
+    case 3: return (width - 32) / 3;
+    case 2: return (width - 16) / 2;
+    default: return width;
+    }
+}
+
+void KycEvidenceGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (cardsPerRow(width()) != m_columns)
+        arrange();
+}
+
+void KycEvidenceGrid::arrange()
+{
+    const int columns = cardsPerRow(width());
+    m_columns = columns;
+    delete layout();
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(16);
+    for (int i = 0; i < m_cards.size(); ++i)
+        grid->addWidget(m_cards.at(i), i / columns, i % columns, Qt::AlignTop);
+    for (int c = 0; c < columns; ++c)
+        grid->setColumnStretch(c, 1);
+}

@@ -1,0 +1,211 @@
+#include "screens/admin/review_card_delegate.h"
+
+#include "screens/admin/review_card_model.h"
+#include "services/admin/review_rules.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QAbstractItemView>
+
+namespace {
+
+constexpr int kReviewCardPadding = 14;
+constexpr int kReviewIconTile = 40;
+constexpr int kReviewButtonHeight = 34;
+constexpr int kReviewChipHeight = 22;
+
+QFont reviewCardFont(int pixelSize, QFont::Weight weight)
+{
+    QFont font(AppTheme::fontFamily());
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+int reviewCardRowWidth(const QStyleOptionViewItem &option)
+{
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        return view->viewport()->width();
+    return option.rect.width();
+}
+
+} // namespace
+
+ReviewCardDelegate::ReviewCardDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_title(reviewCardFont(15, QFont::Bold))
+    , m_line(reviewCardFont(13, QFont::Normal))
+    , m_chip(reviewCardFont(11, QFont::DemiBold))
+    , m_button(reviewCardFont(13, QFont::DemiBold))
+{
+}
+
+int ReviewCardDelegate::buttonsWidth(const ReviewCard &card) const
+{
+    const QFontMetrics fm(m_button);
+    int total = 0;
+    for (const QString &caption : card.buttons)
+        total += fm.horizontalAdvance(caption) + 28 + 8;
+    return total > 0 ? total - 8 : 0;
+}
+
+int ReviewCardDelegate::cardHeight(const ReviewCard &card, int width) const
+{
+    int h = kReviewCardPadding + QFontMetrics(m_title).height();
+    h += int(card.lines.size()) * (QFontMetrics(m_line).height() + 3);
+    if (!card.badge.isEmpty() || !card.chips.isEmpty())
+        h += 8 + kReviewChipHeight;
+    h += kReviewCardPadding;
+    if (!card.buttons.isEmpty() && buttonsBelow(width))
+        h += kReviewButtonHeight + 10;
+    const int minimum = 2 * kReviewCardPadding + qMax(card.icon.isEmpty() ? 0 : kReviewIconTile, card.buttons.isEmpty() ? 0 : kReviewButtonHeight);
+    return qMax(h, minimum);
+}
+
+QSize ReviewCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int width = reviewCardRowWidth(option);
+    const ReviewCard card = index.data(ReviewCardModel::CardRole).value<ReviewCard>();
+    return {width, cardHeight(card, width) + gap};
+}
+
+QList<QRect> ReviewCardDelegate::buttonRects(const QRect &itemRect, const ReviewCard &card) const
+{
+    QList<QRect> rects;
+    if (card.buttons.isEmpty())
+        return rects;
+    const QFontMetrics fm(m_button);
+    const int cardH = cardHeight(card, itemRect.width());
+    const int y = buttonsBelow(itemRect.width()) ? itemRect.top() + cardH - kReviewCardPadding - kReviewButtonHeight
+                                                 : itemRect.top() + (cardH - kReviewButtonHeight) / 2;
+    int x = itemRect.left() + itemRect.width() - kReviewCardPadding;
+    for (qsizetype i = card.buttons.size() - 1; i >= 0; --i) {
+        const int w = fm.horizontalAdvance(card.buttons.at(i)) + 28;
+        x -= w;
+        rects.prepend(QRect(x, y, w, kReviewButtonHeight));
+        x -= 8;
+    }
+    return rects;
+}
+
+void ReviewCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const ReviewCard card = index.data(ReviewCardModel::CardRole).value<ReviewCard>();
+    const bool busy = index.data(ReviewCardModel::BusyRole).toBool();
+    const QRect item = option.rect;
+    const int cardH = cardHeight(card, item.width());
+    const QRect frame(item.left(), item.top(), item.width(), cardH);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    painter->setBrush((option.state & QStyle::State_MouseOver) ? QColor(0xFA, 0xFC, 0xFD) : QColor(Qt::white));
+    painter->drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+
+    int left = frame.left() + kReviewCardPadding;
+    if (!card.icon.isEmpty()) {
+        const QRect tile(left, frame.top() + kReviewCardPadding, kReviewIconTile, kReviewIconTile);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0xF0, 0xFD, 0xF4));
+        painter->drawRoundedRect(tile, 10, 10);
+        AppIcon::paint(*painter, QRectF(tile.center().x() - 10, tile.center().y() - 10, 20, 20), card.icon,
+                       QColor(0x15, 0x80, 0x3D));
+        left += kReviewIconTile + 12;
+    }
+    const QList<QRect> buttons = buttonRects(item, card);
+    int right = frame.right() - kReviewCardPadding;
+    if (!buttons.isEmpty() && !buttonsBelow(item.width()))
+        right = buttons.first().left() - 12;
+    const int textWidth = qMax(20, right - left);
+
+    int y = frame.top() + kReviewCardPadding;
+    painter->setFont(m_title);
+    painter->setPen(QColor(0x0F, 0x17, 0x2A));
+    const QFontMetrics titleMetrics(m_title);
+    painter->drawText(QRect(left, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      titleMetrics.elidedText(card.title, Qt::ElideRight, textWidth));
+    y += titleMetrics.height();
+    painter->setFont(m_line);
+    painter->setPen(QColor(0x64, 0x74, 0x8B));
+    const QFontMetrics lineMetrics(m_line);
+    for (const QString &line : card.lines) {
+        y += 3;
+        painter->drawText(QRect(left, y, textWidth, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          lineMetrics.elidedText(line, Qt::ElideRight, textWidth));
+        y += lineMetrics.height();
+    }
+    if (!card.badge.isEmpty() || !card.chips.isEmpty()) {
+        y += 8;
+        int x = left;
+        painter->setFont(m_chip);
+        const QFontMetrics chipMetrics = painter->fontMetrics(); // the metrics of the font as the painter draws it
+        auto pill = [&](const QString &text, const QColor &fill, const QColor &ink) {
+            const int w = qMin(chipMetrics.horizontalAdvance(text) + 18, qMax(0, left + textWidth - x));
+            if (w <= 16)
+                return;
+            const QRect r(x, y, w, kReviewChipHeight);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(fill);
+            painter->drawRoundedRect(r, 11, 11);
+            painter->setPen(ink);
+            // Two pixels of slack: the advance is rounded, and eliding at exactly that width
+            // cuts a text that fits.
+            painter->drawText(r.adjusted(7, 0, -7, 0), Qt::AlignCenter, chipMetrics.elidedText(text, Qt::ElideRight, w - 14));
+            x += w + 6;
+        };
+        if (!card.badge.isEmpty()) {
+            const ReviewRules::BadgeColors colors = ReviewRules::workspaceStatusColors(card.badge);
+            pill(card.badge.toUpper(), QColor::fromRgba(colors.background), QColor::fromRgba(colors.text));
+        }
+        for (int i = 0; i < card.chips.size(); ++i) {
+            const bool green = i < card.greenChips;
+            pill(card.chips.at(i), green ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xF1, 0xF5, 0xF9),
+                 green ? QColor(0x16, 0x65, 0x34) : QColor(0x47, 0x55, 0x69));
+        }
+    }
+    painter->setFont(m_button);
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QString &caption = card.buttons.at(i);
+        const bool main = i == buttons.size() - 1;
+        const bool red = card.redButtons.contains(caption);
+        QColor fill = main ? QColor(0x15, 0x80, 0x3D) : QColor(Qt::white);
+        QColor ink = main ? QColor(Qt::white) : (red ? QColor(0xDC, 0x26, 0x26) : QColor(0x33, 0x41, 0x55));
+        QColor border = main ? fill : (red ? QColor(0xFE, 0xCA, 0xCA) : QColor(0xCB, 0xD5, 0xE1));
+        if (busy) {
+            fill = main ? QColor(0xCB, 0xD5, 0xE1) : QColor(0xF8, 0xFA, 0xFC);
+            ink = QColor(0x94, 0xA3, 0xB8);
+            border = QColor(0xE2, 0xE8, 0xF0);
+        }
+        painter->setPen(QPen(border, 1));
+        painter->setBrush(fill);
+        painter->drawRoundedRect(QRectF(buttons.at(i)).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter->setPen(ink);
+        painter->drawText(buttons.at(i), Qt::AlignCenter, caption);
+    }
+    painter->restore();
+}
+
+bool ReviewCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const ReviewCard card = index.data(ReviewCardModel::CardRole).value<ReviewCard>();
+    const QPoint at = mouse->position().toPoint();
+    const QList<QRect> buttons = buttonRects(option.rect, card);
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (buttons.at(i).contains(at)) {
+            // A row whose call runs takes no second press.
+            if (!index.data(ReviewCardModel::BusyRole).toBool())
+                Q_EMIT buttonClicked(index, i);
+            return true;
+        }
+    }
+    if (QRect(option.rect.left(), option.rect.top(), option.rect.width(), cardHeight(card, option.rect.width())).contains(at))
+        Q_EMIT cardClicked(index);
+    return true;
+}

@@ -1,0 +1,77 @@
+#include "screens/admin/review_document_tile.h"
+
+#include "screens/admin/admin_review_components.h"
+#include "widgets/app_icon.h"
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+ReviewDocumentTile::ReviewDocumentTile(const Content &content, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("reviewDocumentTile"));
+    setStyleSheet(QStringLiteral("#reviewDocumentTile { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 10px; }"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(12);
+    const bool pdf = content.fileName.toLower().endsWith(QLatin1String(".pdf"));
+    auto *badge = new QFrame(this);
+    badge->setObjectName(QStringLiteral("documentFileBadge"));
+    badge->setProperty("pdf", pdf);
+    badge->setFixedSize(40, 40);
+    badge->setStyleSheet(QStringLiteral("#documentFileBadge { background: %1; border-radius: 8px; }")
+                             .arg(pdf ? QStringLiteral("#FEE2E2") : QStringLiteral("#DCFCE7")));
+    auto *badgeLayout = new QVBoxLayout(badge);
+    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    badgeLayout->addWidget(AppIcon::label(pdf ? QStringLiteral("picture_as_pdf") : QStringLiteral("description"), 20,
+                                          pdf ? QColor(0xDC, 0x26, 0x26) : QColor(0x15, 0x80, 0x3D), badge),
+                           0, Qt::AlignCenter);
+    row->addWidget(badge, 0, Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addWidget(ReviewUi::label(content.title, 13, 700, ReviewUi::kValue, this, QStringLiteral("documentTitle")), 0);
+    titleRow->addWidget(buildReviewStatusBadge(content.status, this), 0, Qt::AlignVCenter);
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    QLabel *file = ReviewUi::label(content.fileName, 12, 400, 0xFF64748B, this, QStringLiteral("documentFileName"));
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(12);
+    file->setFont(mono);
+    file->setWordWrap(false);
+    file->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(file);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(6);
+    m_open = ReviewUi::button(QStringLiteral("Open"), ReviewUi::ButtonLook::filledGreen, QStringLiteral("open_in_new"), this,
+                              QStringLiteral("documentOpen"), 0xFF15803D);
+    m_link = new QToolButton(this);
+    m_link->setObjectName(QStringLiteral("documentLink"));
+    m_link->setToolTip(content.linkTooltip);
+    m_link->setAutoRaise(true);
+    m_link->setCursor(Qt::PointingHandCursor);
+    m_link->setIcon(AppIcon::icon(QStringLiteral("link"), 18, QColor(0x33, 0x41, 0x55)));
+    m_link->setIconSize(QSize(18, 18));
+    m_reject = ReviewUi::button(QStringLiteral("Reject"), ReviewUi::ButtonLook::textRed, QString(), this,
+                                QStringLiteral("documentReject"));
+    m_verify = ReviewUi::button(QStringLiteral("Verify"), ReviewUi::ButtonLook::outlinedGreen, QString(), this,
+                                QStringLiteral("documentVerify"));
+    actions->addWidget(m_open);
+    actions->addWidget(m_link);
+    actions->addStretch(1);
+    actions->addWidget(m_reject);
+    actions->addWidget(m_verify);
+    texts->addLayout(actions);
+    row->addLayout(texts, 1);
+}
+
+void ReviewDocumentTile::setVerdictBusy(bool busy)
+{
+    m_reject->setEnabled(!busy);
+    m_verify->setEnabled(!busy);
+}

@@ -1,0 +1,111 @@
+#include "screens/aggregator/finance/finance_credit_disputes_screen.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/app_state.h"
+#include "theme/app_theme.h"
+#include "services/finance/finance_queue_texts.h"
+#include "services/finance/settlement_rules.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <memory>
+
+FinanceCreditDisputesScreen::FinanceCreditDisputesScreen(QWidget *parent, AppState *state)
+    : FinanceQueuePage(QStringLiteral("financeCreditDisputesScreen"), QStringLiteral("Deduction disputes"),
+                       QStringLiteral("No open disputes"), state, parent)
+{
+    reload();
+}
+
+QCoro::Task<QList<QVariantMap>> FinanceCreditDisputesScreen::loadRows(AppState *state)
+{
+    return state->loadOpenCreditDeductionDisputes();
+}
+
+FinanceQueuePage::Card FinanceCreditDisputesScreen::cardOf(const QVariantMap &row) const
+{
+    return {QStringLiteral("gavel"), QColor(0xFF, 0xA0, 0x00), FinanceQueueTexts::disputeTitle(row),
+            FinanceQueueTexts::disputeSubtitle(row), QStringLiteral("Resolve"), QStringLiteral("resolveDisputeButton")};
+}
+
+void FinanceCreditDisputesScreen::onCardButton(const QVariantMap &row, QPushButton *button)
+{
+    resolve(row, QPointer<QPushButton>(button));
+}
+
+QCoro::Task<> FinanceCreditDisputesScreen::resolve(QVariantMap row, QPointer<QPushButton> button)
+{
+    QPointer<FinanceCreditDisputesScreen> self(this);
+    auto answer = std::make_shared<QVariantMap>();
+    const QString farmer = row.value(QStringLiteral("farmer_name")).toString();
+    const QString amount = SettlementRules::raw(row.value(QStringLiteral("applied_amount")));
+    ResponsiveModal::BodyBuilder body = [answer, farmer, amount](ResponsiveModal *modal) -> QWidget * {
+        auto *form = new QWidget;
+        form->setObjectName(QStringLiteral("disputeDialogBody"));
+        auto *column = new QVBoxLayout(form);
+        column->setContentsMargins(20, 8, 20, 16);
+        column->setSpacing(10);
+        column->addWidget(PolicyUi::label(QStringLiteral("Farmer: ") + farmer, 14, 600, PolicyUi::kDark, form));
+        column->addWidget(PolicyUi::label(QStringLiteral("Amount: KES ") + amount, 14, 600, PolicyUi::kDark, form));
+        auto *uphold = new QCheckBox(QStringLiteral("Uphold dispute"), form);
+        uphold->setObjectName(QStringLiteral("upholdSwitch"));
+        uphold->setChecked(true);
+        column->addWidget(uphold);
+        column->addWidget(PolicyUi::label(QStringLiteral("Reverse deduction and restore settlement"), 12, 400,
+                                          PolicyUi::kSlate, form));
+        column->addWidget(PolicyUi::label(QStringLiteral("Resolution notes"), 13, 600, PolicyUi::kSlateDark, form));
+        auto *notes = new QPlainTextEdit(form);
+        notes->setObjectName(QStringLiteral("resolutionNotesField"));
+        notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 3 + 24);
+        column->addWidget(notes);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
+        cancel->setObjectName(QStringLiteral("dialogCancelButton"));
+    AppTheme::setRole(cancel, AppTheme::Role::textButton);
+        auto *submit = new QPushButton(QStringLiteral("Submit"), form);
+        submit->setObjectName(QStringLiteral("submitResolutionButton"));
+        buttons->addWidget(cancel);
+        buttons->addWidget(submit);
+        column->addLayout(buttons);
+        QPointer<ResponsiveModal> guard(modal);
+        QObject::connect(cancel, &QPushButton::clicked, form, [guard] {
+            if (guard)
+                guard->dismiss();
+        });
+        QObject::connect(submit, &QPushButton::clicked, form, [guard, answer, notes, uphold] {
+            answer->insert(QStringLiteral("notes"), notes->toPlainText());
+            answer->insert(QStringLiteral("upheld"), uphold->isChecked());
+            if (guard)
+                guard->closeWith(true);
+        });
+        return form;
+    };
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Resolve credit deduction dispute");
+    options.titleIcon = QStringLiteral("gavel");
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+    if (!self || !closed)
+        co_return;
+    const QString notes = answer->value(QStringLiteral("notes")).toString().trimmed();
+    if (notes.size() < 3)
+        co_return;
+    const bool upheld = answer->value(QStringLiteral("upheld")).toBool();
+    AppState *state = self->appState();
+    const QString disputeId = row.value(QStringLiteral("dispute_id")).toString();
+    std::function<QCoro::Task<>()> call = [state, disputeId, notes, upheld]() -> QCoro::Task<> {
+        co_await state->resolveCreditDeductionDispute(disputeId, notes, upheld);
+    };
+    QString done = QStringLiteral("Dispute rejected.");
+    if (upheld)
+        done = QStringLiteral("Dispute upheld; deduction reversed.");
+    co_await FinanceQueuePage::runAction(QPointer<FinanceQueuePage>(self.data()), button, call, done);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "screens/aggregator/finance/finance_queue_page.h"
+
+// The open disputes against policy credit deductions. "Resolve" asks for resolution notes
+// (at least three characters) and whether the dispute is upheld (the deduction reversed and
+// the settlement restored) or rejected.
+class FinanceCreditDisputesScreen : public FinanceQueuePage
+{
+    Q_OBJECT
+public:
+    explicit FinanceCreditDisputesScreen(QWidget *parent = nullptr, AppState *state = nullptr);
+
+protected:
+    QCoro::Task<QList<QVariantMap>> loadRows(AppState *state) override;
+    Card cardOf(const QVariantMap &row) const override;
+    void onCardButton(const QVariantMap &row, QPushButton *button) override;
+
+private:
+    QCoro::Task<> resolve(QVariantMap row, QPointer<QPushButton> button);
+};

@@ -1,0 +1,243 @@
+#include "screens/aggregator/finance/finance_guarantee_shortfalls_screen.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/app_state.h"
+#include "theme/app_theme.h"
+#include "services/finance/finance_queue_texts.h"
+#include "services/finance/settlement_rules.h"
+#include "widgets/finance_error_views.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
+
+namespace {
+
+ResponsiveModalOptions shortfallModalOptions(const QString &title)
+{
+    ResponsiveModalOptions options;
+    options.title = title;
+    options.titleIcon = QStringLiteral("savings");
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    return options;
+}
+
+QWidget *shortfallDialogBody(ResponsiveModal *modal, QWidget *content, const QString &confirmText,
+                             const QString &confirmName, std::function<void()> beforeClose = {})
+{
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("shortfallDialogBody"));
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(20, 8, 20, 16);
+    column->setSpacing(12);
+    content->setParent(form);
+    column->addWidget(content);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
+    cancel->setObjectName(QStringLiteral("dialogCancelButton"));
+    AppTheme::setRole(cancel, AppTheme::Role::textButton);
+    auto *confirm = new QPushButton(confirmText, form);
+    confirm->setObjectName(confirmName);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    column->addLayout(buttons);
+    QPointer<ResponsiveModal> guard(modal);
+    QObject::connect(cancel, &QPushButton::clicked, form, [guard] {
+        if (guard)
+            guard->dismiss();
+    });
+    QObject::connect(confirm, &QPushButton::clicked, form, [guard, beforeClose] {
+        if (beforeClose)
+            beforeClose();
+        if (guard)
+            guard->closeWith(true);
+    });
+    return form;
+}
+
+} // namespace
+
+FinanceGuaranteeShortfallsScreen::FinanceGuaranteeShortfallsScreen(QWidget *parent, AppState *state)
+    : FinanceQueuePage(QStringLiteral("financeGuaranteeShortfallsScreen"), QStringLiteral("Guarantee reserve"),
+                       QStringLiteral("No shortfalls awaiting approval"), state, parent)
+{
+    addFloatingButton(QStringLiteral("requestShortfallButton"), QStringLiteral("add"), QStringLiteral("Request shortfall"),
+                      [this] { requestShortfall(); });
+    reload();
+}
+
+QCoro::Task<QList<QVariantMap>> FinanceGuaranteeShortfallsScreen::loadRows(AppState *state)
+{
+    return state->loadPendingGuaranteeShortfalls();
+}
+
+void FinanceGuaranteeShortfallsScreen::startSideLoads(quint64 generation)
+{
+    m_records.reset();
+    m_recordsFailed = false;
+    m_recordsSettled = false;
+    loadRecords(generation);
+}
+
+QCoro::Task<> FinanceGuaranteeShortfallsScreen::loadRecords(quint64 generation)
+{
+    QPointer<FinanceGuaranteeShortfallsScreen> self(this);
+    AppState *state = appState();
+    QList<QVariantMap> records;
+    bool failed = false;
+    try {
+        records = co_await state->loadUnpaidDisbursedPolicyFinancing();
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || !self->isCurrentLoad(generation))
+        co_return;
+    self->m_recordsFailed = failed;
+    if (!failed)
+        self->m_records = records;
+    self->m_recordsSettled = true;
+    Q_EMIT self->recordsSettled();
+}
+
+FinanceQueuePage::Card FinanceGuaranteeShortfallsScreen::cardOf(const QVariantMap &row) const
+{
+    return {QStringLiteral("savings"), QColor(0xFF, 0xA0, 0x00), FinanceQueueTexts::shortfallTitle(row),
+            FinanceQueueTexts::shortfallSubtitle(row), QStringLiteral("Approve"), QStringLiteral("approveShortfallButton")};
+}
+
+void FinanceGuaranteeShortfallsScreen::onCardButton(const QVariantMap &row, QPushButton *button)
+{
+    approve(row, QPointer<QPushButton>(button));
+}
+
+QCoro::Task<> FinanceGuaranteeShortfallsScreen::approve(QVariantMap row, QPointer<QPushButton> button)
+{
+    QPointer<FinanceGuaranteeShortfallsScreen> self(this);
+    const QString text = FinanceQueueTexts::shortfallApprovalText(row);
+    ResponsiveModal::BodyBuilder body = [text](ResponsiveModal *modal) -> QWidget * {
+        QLabel *question = PolicyUi::label(text, 14, 400, PolicyUi::kDark, nullptr);
+        question->setObjectName(QStringLiteral("approveShortfallText"));
+        question->setWordWrap(true);
+        return shortfallDialogBody(modal, question, QStringLiteral("Approve"), QStringLiteral("confirmApproveShortfallButton"));
+    };
+    const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(
+        this, body, shortfallModalOptions(QStringLiteral("Approve guarantee reserve draw")));
+    if (!self || !closed)
+        co_return;
+    AppState *state = self->appState();
+    const QString shortfallId = SettlementRules::raw(row.value(QStringLiteral("shortfall_id")));
+    // The same key on every attempt: the reserve is drawn once per shortfall.
+    const QString key = QStringLiteral("guarantee:") + shortfallId;
+    std::function<QCoro::Task<>()> call = [state, key, shortfallId]() -> QCoro::Task<> {
+        co_await state->approveGuaranteeShortfall(key, shortfallId);
+    };
+    co_await FinanceQueuePage::runAction(QPointer<FinanceQueuePage>(self.data()), button, call,
+                                         QStringLiteral("Guarantee draw approved."));
+}
+
+void FinanceGuaranteeShortfallsScreen::requestShortfall()
+{
+    runRequest();
+}
+
+QCoro::Task<> FinanceGuaranteeShortfallsScreen::runRequest()
+{
+    QPointer<FinanceGuaranteeShortfallsScreen> self(this);
+    if (!m_recordsSettled)
+        co_await qCoro(this, &FinanceGuaranteeShortfallsScreen::recordsSettled);
+    if (!self || self->m_recordsFailed)
+        co_return;
+    const QList<QVariantMap> records = self->m_records.value_or(QList<QVariantMap>());
+    if (records.isEmpty()) {
+        showFinanceError(self, QStringLiteral("No unpaid disbursed policy-scoped financing records found."));
+        co_return;
+    }
+    QStringList ids;
+    QHash<QString, QVariantMap> byId;
+    for (const QVariantMap &record : records) {
+        const QString id = SettlementRules::raw(record.value(QStringLiteral("id")));
+        ids.append(id);
+        byId.insert(id, record);
+    }
+    auto answer = std::make_shared<QVariantMap>();
+    answer->insert(QStringLiteral("id"), ids.first());
+    ResponsiveModal::BodyBuilder body = [ids, byId, answer](ResponsiveModal *modal) -> QWidget * {
+        auto *fields = new QWidget;
+        auto *column = new QVBoxLayout(fields);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(10);
+        PolicyUi::Choice record = PolicyUi::choiceField(
+            fields, QStringLiteral("financingRecordChoice"), QStringLiteral("Financing record"), ids,
+            [byId](const QString &code) { return FinanceQueueTexts::unpaidRecordEntry(byId.value(code)); }, ids.first());
+        column->addWidget(record.box);
+        const QVariantMap first = byId.value(ids.first());
+        PolicyUi::Field amount = PolicyUi::textField(fields, QStringLiteral("shortfallAmountField"),
+                                                     FinanceQueueTexts::shortfallAmountLabel(first),
+                                                     FinanceQueueTexts::unpaidBalance(first).toFixed(0));
+        amount.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        column->addWidget(amount.box);
+        column->addWidget(PolicyUi::label(QStringLiteral("Reason"), 13, 600, PolicyUi::kSlateDark, fields));
+        auto *reason = new QPlainTextEdit(QStringLiteral("Season-end agrovert recovery shortfall"), fields);
+        reason->setObjectName(QStringLiteral("shortfallReasonField"));
+        reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 2 + 24);
+        column->addWidget(reason);
+        QComboBox *combo = record.combo;
+        QLineEdit *amountEdit = amount.edit;
+        QLabel *amountLabel = nullptr;
+        for (QLabel *label : amount.box->findChildren<QLabel *>())
+            if (label->text() == FinanceQueueTexts::shortfallAmountLabel(first))
+                amountLabel = label;
+        // Another record puts in its whole unpaid balance, also over an amount typed by hand.
+        QObject::connect(combo, &QComboBox::currentIndexChanged, fields, [answer, combo, amountEdit, amountLabel, byId] {
+            const QString code = PolicyUi::choiceCode(combo);
+            if (code.isEmpty())
+                return;
+            answer->insert(QStringLiteral("id"), code);
+            const QVariantMap chosen = byId.value(code);
+            amountEdit->setText(FinanceQueueTexts::unpaidBalance(chosen).toFixed(0));
+            if (amountLabel)
+                amountLabel->setText(FinanceQueueTexts::shortfallAmountLabel(chosen));
+        });
+        auto collect = [answer, amountEdit, reason] {
+            answer->insert(QStringLiteral("amount"), amountEdit->text());
+            answer->insert(QStringLiteral("reason"), reason->toPlainText());
+        };
+        return shortfallDialogBody(modal, fields, QStringLiteral("Submit"), QStringLiteral("submitShortfallButton"), collect);
+    };
+    const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(
+        this, body, shortfallModalOptions(QStringLiteral("Request guarantee shortfall")));
+    if (!self || !closed)
+        co_return;
+    const QString reason = answer->value(QStringLiteral("reason")).toString().trimmed();
+    if (reason.size() < 3)
+        co_return;
+    const std::optional<Money> amount = SettlementRules::adjustmentAmount(answer->value(QStringLiteral("amount")).toString());
+    if (!amount)
+        co_return;
+    const QString financingId = answer->value(QStringLiteral("id")).toString();
+    // A draw above what the farmer still owes would take more from the reserve than the
+    // credit lost: refused with the balance.
+    const std::optional<QString> refusal = FinanceQueueTexts::shortfallAmountRefusal(*amount, byId.value(financingId));
+    if (refusal) {
+        showFinanceError(self, *refusal);
+        co_return;
+    }
+    AppState *state = self->appState();
+    const Money drawn = *amount;
+    std::function<QCoro::Task<>()> call = [state, financingId, reason, drawn]() -> QCoro::Task<> {
+        co_await state->requestGuaranteeShortfall(financingId, reason, drawn);
+    };
+    co_await FinanceQueuePage::runAction(QPointer<FinanceQueuePage>(self.data()), QPointer<QPushButton>(), call,
+                                         QStringLiteral("Guarantee shortfall submitted for approval."));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "screens/aggregator/finance/finance_queue_page.h"
+
+#include <QtCore/QList>
+#include <QtCore/QVariantMap>
+
+#include <optional>
+
+// Draws on the guarantee reserve: pending shortfalls are approved after a confirmation,
+// always under the key "guarantee:" + the shortfall id; "Request shortfall" asks for a draw
+// against an unpaid disbursed financing record, at most that record's unpaid balance.
+class FinanceGuaranteeShortfallsScreen : public FinanceQueuePage
+{
+    Q_OBJECT
+public:
+    explicit FinanceGuaranteeShortfallsScreen(QWidget *parent = nullptr, AppState *state = nullptr);
+
+    void requestShortfall();
+
+Q_SIGNALS:
+    void recordsSettled();
+
+protected:
+    QCoro::Task<QList<QVariantMap>> loadRows(AppState *state) override;
+    void startSideLoads(quint64 generation) override;
+    Card cardOf(const QVariantMap &row) const override;
+    void onCardButton(const QVariantMap &row, QPushButton *button) override;
+
+private:
+    QCoro::Task<> loadRecords(quint64 generation);
+    QCoro::Task<> approve(QVariantMap row, QPointer<QPushButton> button);
+    QCoro::Task<> runRequest();
+
+    std::optional<QList<QVariantMap>> m_records;
+    bool m_recordsFailed = false;
+    bool m_recordsSettled = false;
+};

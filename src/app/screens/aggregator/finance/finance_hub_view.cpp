@@ -1,0 +1,532 @@
+#include "screens/aggregator/finance/finance_hub_view.h"
+
+#include "screens/aggregator/finance/finance_hub_hero.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+using HubAction = FinanceHubRules::Action;
+
+const QColor kHubAmber(0xFF, 0xA0, 0x00);
+const QColor kHubRed(0xEF, 0x44, 0x44);
+const QColor kHubBlue(0x3B, 0x82, 0xF6);
+const QColor kHubBrown(0x7A, 0x52, 0x30);
+const QColor kHubGreen(0x16, 0xA3, 0x4A);
+const QColor kHubBrandGreen(0x15, 0x80, 0x3D);
+const QColor kHubSlate(0x64, 0x74, 0x8B);
+const QColor kHubGrey(0x94, 0xA3, 0xB8);
+
+QString hubRgba(const QColor &colour, int alphaPercent)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(alphaPercent * 255 / 100);
+}
+
+QLabel *hubText(const QString &text, int pixelSize, int weight, const QColor &colour, QWidget *parent,
+                const QString &name = QString())
+{
+    auto *label = new QLabel(text, parent);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: %2px; font-weight: %3; background: transparent; }")
+                             .arg(colour.name())
+                             .arg(pixelSize)
+                             .arg(weight));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+QLabel *hubIcon(const QString &icon, int size, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("hubIcon"));
+    label->setProperty("icon", icon);
+    label->setPixmap(ShellIcon::pixmap(icon, size, colour));
+    label->setFixedSize(size, size);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+// A pill with a short text (badges, the policy card's attention mark).
+QLabel *hubPill(const QString &text, const QColor &foreground, const QString &background, QWidget *parent,
+                const QString &name)
+{
+    auto *pill = new QLabel(text, parent);
+    pill->setObjectName(name);
+    pill->setAlignment(Qt::AlignCenter);
+    pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px; padding: 1px 8px;"
+                                       " font-size: 12px; font-weight: 700; }")
+                            .arg(foreground.name(), background));
+    pill->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return pill;
+}
+
+// A card that is wholly tappable: a press and release inside it runs its action.
+class FinanceHubTapFrame : public QFrame
+{
+public:
+    FinanceHubTapFrame(const QString &name, std::function<void()> onTap, QWidget *parent)
+        : QFrame(parent)
+        , m_onTap(std::move(onTap))
+    {
+        setObjectName(name);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_StyledBackground);
+    }
+    void setCardStyle(const QString &background, const QString &border, int radius = 14)
+    {
+        setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                          .arg(objectName(), background, border)
+                          .arg(radius));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QFrame::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+// Two strokes of an open arrow head after a line along the middle; blue while active.
+class FinanceFlowArrow : public QWidget
+{
+public:
+    FinanceFlowArrow(bool active, QWidget *parent)
+        : QWidget(parent)
+        , m_active(active)
+    {
+        setObjectName(QStringLiteral("flowArrow"));
+        setProperty("active", active);
+        setFixedSize(36, 12);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(m_active ? kHubBlue : kHubGrey, 2);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        const qreal mid = height() / 2.0;
+        const qreal right = width();
+        painter.drawLine(QPointF(0, mid), QPointF(right - 8, mid));
+        painter.drawLine(QPointF(right - 10, mid - 5), QPointF(right, mid));
+        painter.drawLine(QPointF(right - 10, mid + 5), QPointF(right, mid));
+    }
+
+private:
+    bool m_active;
+};
+
+QWidget *hubSectionLabel(const QString &icon, const QString &title, const QColor &colour, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("financeSectionLabel"));
+    box->setProperty("title", title);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 10, 0, 2);
+    row->setSpacing(8);
+    auto *bar = new QFrame(box);
+    bar->setFixedSize(4, 18);
+    bar->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 2px; }").arg(colour.name()));
+    row->addWidget(bar);
+    row->addWidget(hubIcon(icon, 18, colour, box));
+    row->addWidget(hubText(title, 16, 700, colour, box, QStringLiteral("sectionTitle")));
+    row->addStretch(1);
+    return box;
+}
+
+QWidget *hubAttentionRail(const QList<FinanceHubRules::AttentionItem> &items, const FinanceHubView::ActionHandler &run,
+                          QWidget *parent)
+{
+    auto *rail = new QWidget(parent);
+    rail->setObjectName(QStringLiteral("attentionRail"));
+    auto *column = new QVBoxLayout(rail);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *badge = new QLabel(rail);
+    badge->setFixedSize(22, 22);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(ShellIcon::pixmap(QStringLiteral("bolt"), 14, kHubAmber));
+    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }").arg(hubRgba(kHubAmber, 15)));
+    header->addWidget(badge);
+    header->addWidget(hubText(FinanceHubRules::attentionHeader(items.size()), 14, 700, QColor(0x0F, 0x17, 0x2A), rail,
+                              QStringLiteral("attentionHeader")));
+    header->addStretch(1);
+    column->addLayout(header);
+
+    auto *strip = new QWidget;
+    strip->setObjectName(QStringLiteral("attentionStrip"));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (const FinanceHubRules::AttentionItem &item : items) {
+        auto *chip = new QPushButton(item.label, strip);
+        chip->setObjectName(QStringLiteral("attentionChip"));
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setIcon(ShellIcon::icon(item.icon, 16, item.accent));
+        chip->setIconSize(QSize(16, 16));
+        chip->setFixedHeight(42);
+        chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 20px;"
+                                           " padding: 0 14px; font-size: 13px; font-weight: 600; }")
+                                .arg(FinanceHubRules::darken(item.accent).name(), hubRgba(item.accent, 10),
+                                     hubRgba(item.accent, 25)));
+        const HubAction action = item.action;
+        QObject::connect(chip, &QPushButton::clicked, chip, [run, action] { run(action); });
+        row->addWidget(chip, 0, Qt::AlignTop);
+    }
+    row->addStretch(1);
+    auto *scroll = new QScrollArea(rail);
+    scroll->setObjectName(QStringLiteral("attentionScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setWidget(strip);
+    // The chips' row is 42 px high; the scroll bar, when there is one, lies below it.
+    scroll->setFixedHeight(42 + scroll->horizontalScrollBar()->sizeHint().height() + 2);
+    column->addWidget(scroll);
+    return rail;
+}
+
+QWidget *hubCompactLinkTile(const QString &name, const QString &icon, const QString &title, const QString &subtitle,
+                            const QColor &colour, qint64 badge, std::function<void()> onTap, QWidget *parent)
+{
+    auto *tile = new FinanceHubTapFrame(name, std::move(onTap), parent);
+    tile->setCardStyle(QStringLiteral("white"), QStringLiteral("#E2E8F0"));
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(4);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(6);
+    top->addWidget(hubIcon(icon, 22, colour, tile));
+    if (badge >= 1)
+        top->addWidget(hubPill(QString::number(badge), colour, hubRgba(colour, 12), tile, QStringLiteral("tileBadge")));
+    top->addStretch(1);
+    top->addWidget(hubIcon(QStringLiteral("north_east"), 16, kHubSlate, tile));
+    column->addLayout(top);
+    column->addStretch(1);
+    QLabel *heading = hubText(title, 15, 700, QColor(0x0F, 0x17, 0x2A), tile, QStringLiteral("tileTitle"));
+    column->addWidget(heading);
+    QLabel *detail = hubText(subtitle, 12, 500, kHubSlate, tile, QStringLiteral("tileSubtitle"));
+    detail->setWordWrap(true);
+    detail->setMaximumHeight(detail->fontMetrics().lineSpacing() * 2 + 4);
+    column->addWidget(detail);
+    return tile;
+}
+
+QWidget *hubPayFarmersPanel(const FinanceHubSummary &summary, const FinanceHubView::ActionHandler &run, QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("payFarmersPanel"));
+    panel->setFixedHeight(220);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+
+    auto *card = new FinanceHubTapFrame(QStringLiteral("settlementsCard"), [run] { run(HubAction::settlements); }, panel);
+    card->setStyleSheet(QStringLiteral("QFrame#settlementsCard { border-radius: 18px; background: qlineargradient(x1:0, y1:0,"
+                                       " x2:1, y2:1, stop:0 #166534, stop:1 #22C55E); }"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 12, 18, 12);
+    column->setSpacing(4);
+    column->addWidget(hubIcon(QStringLiteral("payments"), 26, Qt::white, card));
+    column->addStretch(1);
+    column->addWidget(hubText(QString::number(summary.settlementsDueCount), 40, 800, Qt::white, card,
+                              QStringLiteral("settlementsCount")));
+    column->addWidget(hubText(QStringLiteral("Settlements in queue"), 15, 700, Qt::white, card));
+    // Left out when the card's content is less than 190 px high (the panel less the margins).
+    constexpr int settlementsContentHeight = 220 - 2 * 12;
+    if (settlementsContentHeight >= 190)
+        column->addWidget(hubText(QStringLiteral("Review deductions, approve & pay"), 13, 500, QColor(0xDC, 0xFC, 0xE7),
+                                  card, QStringLiteral("settlementsDetail")));
+    auto *open = new QHBoxLayout;
+    open->setSpacing(4);
+    open->addWidget(hubText(QStringLiteral("Open queue"), 13, 700, Qt::white, card));
+    open->addWidget(hubIcon(QStringLiteral("arrow_forward"), 16, Qt::white, card));
+    open->addStretch(1);
+    column->addSpacing(6);
+    column->addLayout(open);
+    row->addWidget(card, 3);
+
+    auto *side = new QVBoxLayout;
+    side->setSpacing(12);
+    side->addWidget(hubCompactLinkTile(QStringLiteral("contractsTile"), QStringLiteral("request_quote"),
+                                       QStringLiteral("Contracts"), FinanceHubRules::contractsSubtitle(summary),
+                                       kHubBrandGreen, 0, [run] { run(HubAction::purchaseContracts); }, panel),
+                    1);
+    side->addWidget(hubCompactLinkTile(QStringLiteral("adjustmentsTile"), QStringLiteral("price_check"),
+                                       QStringLiteral("Adjustments"), FinanceHubRules::adjustmentsSubtitle(summary),
+                                       kHubAmber, summary.pendingAdjustmentCount,
+                                       [run] { run(HubAction::settlementAdjustments); }, panel),
+                    1);
+    row->addLayout(side, 2);
+    return panel;
+}
+
+QWidget *hubPolicyShortcut(const QString &name, const QString &icon, const QString &label, const QString &badge,
+                           std::function<void()> onTap, QWidget *parent)
+{
+    auto *tile = new FinanceHubTapFrame(name, std::move(onTap), parent);
+    tile->setCardStyle(QStringLiteral("white"), QStringLiteral("#E2E8F0"));
+    tile->setMinimumHeight(92);
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(8, 12, 8, 10);
+    column->setSpacing(6);
+    auto *iconBox = new QWidget(tile);
+    iconBox->setFixedSize(44, 30);
+    iconBox->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QLabel *glyph = hubIcon(icon, 24, kHubBrown, iconBox);
+    glyph->move(10, 4);
+    if (!badge.isEmpty()) {
+        QLabel *pill = hubPill(badge, Qt::white, kHubAmber.name(), iconBox, QStringLiteral("shortcutBadge"));
+        pill->adjustSize();
+        pill->move(iconBox->width() - pill->width(), 0);
+        pill->setMaximumWidth(iconBox->width());
+    }
+    column->addWidget(iconBox, 0, Qt::AlignHCenter);
+    QLabel *text = hubText(label, 13, 600, QColor(0x33, 0x41, 0x55), tile, QStringLiteral("shortcutLabel"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    return tile;
+}
+
+QWidget *hubPolicySection(const PolicyHubSnapshot &snapshot, const QString &currencyCode,
+                          const FinanceHubView::ActionHandler &run, QWidget *parent)
+{
+    auto *section = new QWidget(parent);
+    section->setObjectName(QStringLiteral("inputCreditPolicySection"));
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    const bool attention = FinanceHubRules::policyNeedsAttention(snapshot);
+    auto *card = new FinanceHubTapFrame(QStringLiteral("policyStatusCard"), [run] { run(HubAction::seasonPolicies); },
+                                        section);
+    card->setProperty("attention", attention);
+    card->setCardStyle(QStringLiteral("white"), attention ? hubRgba(kHubAmber, 45) : QStringLiteral("#E2E8F0"));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(hubIcon(QStringLiteral("assignment"), 24, kHubBrown, card));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(hubText(FinanceHubRules::policyHeadline(snapshot), 15, 700, QColor(0x0F, 0x17, 0x2A), card,
+                             QStringLiteral("policyHeadline")));
+    QLabel *detail = hubText(FinanceHubRules::policyDetail(snapshot, currencyCode), 12, 500, kHubSlate, card,
+                             QStringLiteral("policyDetail"));
+    detail->setWordWrap(true);
+    texts->addWidget(detail);
+    row->addLayout(texts, 1);
+    if (attention)
+        row->addWidget(hubPill(FinanceHubRules::policyAttentionPill(snapshot), Qt::white, kHubAmber.name(), card,
+                               QStringLiteral("policyAttentionPill")));
+    else
+        row->addWidget(hubIcon(QStringLiteral("chevron_right"), 18, kHubGrey, card));
+    column->addWidget(card);
+
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(10);
+    tiles->addWidget(hubPolicyShortcut(QStringLiteral("seasonPoliciesTile"), QStringLiteral("assignment"),
+                                       QStringLiteral("Season policies"), FinanceHubRules::seasonPoliciesBadge(snapshot),
+                                       [run] { run(HubAction::seasonPolicies); }, section),
+                     1);
+    tiles->addWidget(hubPolicyShortcut(QStringLiteral("partnerAgrovetsTile"), QStringLiteral("handshake"),
+                                       QStringLiteral("Partner agrovets"), FinanceHubRules::partnerAgrovetsBadge(snapshot),
+                                       [run] { run(HubAction::partnerAgrovets); }, section),
+                     1);
+    tiles->addWidget(hubPolicyShortcut(QStringLiteral("memberLimitsTile"), QStringLiteral("people"),
+                                       QStringLiteral("Member limits"), QString(),
+                                       [run] { run(HubAction::memberLimits); }, section),
+                     1);
+    column->addLayout(tiles);
+    return section;
+}
+
+QWidget *hubAccentRow(const QString &name, const QColor &accent, const QString &icon, const QString &title,
+                      const QString &subtitle, const QString &badge, const QColor &badgeColour, std::function<void()> onTap,
+                      QWidget *parent)
+{
+    auto *card = new FinanceHubTapFrame(name, std::move(onTap), parent);
+    card->setCardStyle(QStringLiteral("white"), QStringLiteral("#E2E8F0"));
+    card->setProperty("accent", accent.name());
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(0, 0, 14, 0);
+    row->setSpacing(12);
+    auto *bar = new QFrame(card);
+    bar->setFixedWidth(5);
+    bar->setStyleSheet(QStringLiteral("QFrame { background: %1; border-top-left-radius: 14px;"
+                                      " border-bottom-left-radius: 14px; }")
+                           .arg(accent.name()));
+    row->addWidget(bar);
+    row->addWidget(hubIcon(icon, 22, accent, card));
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 12, 0, 12);
+    texts->setSpacing(2);
+    texts->addWidget(hubText(title, 15, 700, QColor(0x0F, 0x17, 0x2A), card, QStringLiteral("rowTitle")));
+    QLabel *detail = hubText(subtitle, 12, 500, kHubSlate, card, QStringLiteral("rowSubtitle"));
+    detail->setWordWrap(true);
+    texts->addWidget(detail);
+    row->addLayout(texts, 1);
+    if (!badge.isEmpty())
+        row->addWidget(hubText(badge, 22, 800, badgeColour, card, QStringLiteral("rowBadge")));
+    row->addWidget(hubIcon(QStringLiteral("chevron_right"), 18, kHubGrey, card));
+    return card;
+}
+
+QWidget *hubCreditStack(const FinanceHubSummary &summary, const FinanceHubView::ActionHandler &run, QWidget *parent)
+{
+    auto *stack = new QWidget(parent);
+    stack->setObjectName(QStringLiteral("inputCreditStack"));
+    auto *column = new QVBoxLayout(stack);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const qint64 pending = summary.pendingCreditCount;
+    const qint64 disputes = summary.openDisputeCount;
+    column->addWidget(hubAccentRow(QStringLiteral("creditApprovalsRow"), kHubGreen, QStringLiteral("credit_card"),
+                                   QStringLiteral("Credit approvals"), FinanceHubRules::creditApprovalsSubtitle(pending),
+                                   pending >= 1 ? QString::number(pending) : QString(), kHubAmber,
+                                   [run] { run(HubAction::creditApprovals); }, stack));
+    column->addWidget(hubAccentRow(QStringLiteral("deductionDisputesRow"), disputes >= 1 ? kHubRed : kHubGrey,
+                                   QStringLiteral("gavel"), QStringLiteral("Deduction disputes"),
+                                   FinanceHubRules::deductionDisputesSubtitle(disputes),
+                                   disputes >= 1 ? QString::number(disputes) : QString(), kHubRed,
+                                   [run] { run(HubAction::deductionDisputes); }, stack));
+    return stack;
+}
+
+QWidget *hubFlowNode(const QString &name, const QString &icon, const QString &label, const QString &value, bool active,
+                     std::function<void()> onTap, QWidget *parent)
+{
+    auto *node = new FinanceHubTapFrame(name, std::move(onTap), parent);
+    node->setProperty("active", active);
+    node->setCardStyle(QStringLiteral("white"), QStringLiteral("#DBEAFE"), 12);
+    auto *row = new QHBoxLayout(node);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    row->addWidget(hubIcon(icon, 22, active ? kHubBlue : kHubSlate, node));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(hubText(label, 13, 600, QColor(0x33, 0x41, 0x55), node, QStringLiteral("flowLabel")));
+    texts->addWidget(hubText(value, 15, 800, active ? kHubBlue : kHubBrandGreen, node, QStringLiteral("flowValue")));
+    row->addLayout(texts, 1);
+    return node;
+}
+
+QWidget *hubTreasuryFlow(const FinanceHubSummary &summary, const FinanceHubView::ActionHandler &run, QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QStringLiteral("agrovertFlow"));
+    panel->setStyleSheet(QStringLiteral("QFrame#agrovertFlow { background: #EFF6FF; border: 1px solid #DBEAFE;"
+                                        " border-radius: 16px; }"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(10);
+    const qint64 drafts = summary.draftRemittanceBatchCount;
+    const qint64 shortfalls = summary.guaranteeShortfallCount;
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(hubFlowNode(QStringLiteral("remittanceNode"), QStringLiteral("account_balance"),
+                               QStringLiteral("Remittance"), FinanceHubRules::remittanceNodeValue(drafts), drafts > 0,
+                               [run] { run(HubAction::remittanceBatches); }, panel),
+                   1);
+    row->addWidget(new FinanceFlowArrow(FinanceHubRules::flowArrowActive(drafts, shortfalls), panel), 0, Qt::AlignVCenter);
+    row->addWidget(hubFlowNode(QStringLiteral("guaranteeNode"), QStringLiteral("savings"),
+                               QStringLiteral("Guarantee reserve"), FinanceHubRules::guaranteeNodeValue(shortfalls),
+                               shortfalls > 0, [run] { run(HubAction::guaranteeShortfalls); }, panel),
+                   1);
+    column->addLayout(row);
+    QLabel *caption = hubText(QStringLiteral("Bundle settlement deductions into agrovert payouts, then approve reserve "
+                                             "draws when recovery falls short."),
+                              12, 500, kHubSlate, panel, QStringLiteral("flowCaption"));
+    caption->setWordWrap(true);
+    column->addWidget(caption);
+    return panel;
+}
+
+} // namespace
+
+FinanceHubView::FinanceHubView(const FinanceHubSummary &summary, const QString &currencyCode, ActionHandler onAction,
+                               QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("financeHubView"));
+    const ActionHandler run = [onAction](FinanceHubRules::Action action) {
+        if (onAction)
+            onAction(action);
+    };
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("financeHubScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("financeHubContent"));
+    content->setStyleSheet(QStringLiteral("QWidget#financeHubContent { background: #F8FAFC; }"));
+    auto *column = new QVBoxLayout(content);
+    // The hero lies over the first 228 px; the sections start below it.
+    column->setContentsMargins(16, kExpandedHeight + 14, 16, 16);
+    column->setSpacing(12);
+    const QList<FinanceHubRules::AttentionItem> attention = FinanceHubRules::priorityActions(summary);
+    if (!attention.isEmpty())
+        column->addWidget(hubAttentionRail(attention, run, content));
+    column->addWidget(hubSectionLabel(QStringLiteral("payments"), QStringLiteral("Pay farmers"), kHubBrandGreen, content));
+    column->addWidget(hubPayFarmersPanel(summary, run, content));
+    column->addWidget(hubSectionLabel(QStringLiteral("credit_card"), QStringLiteral("Input credit"), kHubBrown, content));
+    column->addWidget(hubPolicySection(summary.policySnapshot, currencyCode, run, content));
+    column->addWidget(hubCreditStack(summary, run, content));
+    column->addWidget(hubSectionLabel(QStringLiteral("account_balance"), QStringLiteral("Agrovert treasury"), kHubBlue,
+                                      content));
+    column->addWidget(hubTreasuryFlow(summary, run, content));
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+
+    m_hero = new FinanceHero(summary, currencyCode, [run] { run(FinanceHubRules::Action::refresh); }, this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeHero(); });
+}
+
+int FinanceHubView::heroHeight() const
+{
+    return m_hero->height();
+}
+
+void FinanceHubView::placeHero()
+{
+    const int offset = m_scroll->verticalScrollBar()->value();
+    const int height = std::clamp(kExpandedHeight - offset, kToolbarHeight, kExpandedHeight);
+    const int scrollBar = m_scroll->verticalScrollBar()->isVisible() ? m_scroll->verticalScrollBar()->width() : 0;
+    m_hero->setGeometry(0, 0, width() - scrollBar, height);
+    m_hero->raise();
+}
+
+void FinanceHubView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_scroll->setGeometry(rect());
+    placeHero();
+}

@@ -1,0 +1,201 @@
+#include "screens/aggregator/finance/finance_queue_page.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/app_state.h"
+#include "theme/app_theme.h"
+#include "widgets/app_error_state_view.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/finance_error_views.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+FinanceQueuePage::FinanceQueuePage(const QString &objectName, const QString &title, const QString &emptyText,
+                                   AppState *state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state ? state : &AppState::instance())
+    , m_emptyText(emptyText)
+{
+    setObjectName(objectName);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#%1 { background: #F8FAFC; }").arg(objectName));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QFrame *bar = PolicyUi::topBar(this, title);
+    auto *refresh = new QPushButton(QStringLiteral("Refresh"), bar);
+    refresh->setObjectName(QStringLiteral("refreshQueueButton"));
+    AppTheme::setRole(refresh, AppTheme::Role::textButton);
+    refresh->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 16, AppTheme::color(AppTheme::Color::primary)));
+    connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
+    bar->layout()->addWidget(refresh);
+    column->addWidget(bar);
+    m_listHost = new QWidget;
+    m_listHost->setObjectName(QStringLiteral("financeQueueList"));
+    m_list = new QVBoxLayout(m_listHost);
+    m_list->setContentsMargins(16, 16, 16, 96);
+    m_list->setSpacing(10);
+    column->addWidget(PolicyUi::scroller(m_listHost, this), 1);
+    // The subclass's constructor starts the first load once it is complete.
+}
+
+void FinanceQueuePage::reload()
+{
+    runLoad();
+}
+
+QCoro::Task<> FinanceQueuePage::runLoad()
+{
+    QPointer<FinanceQueuePage> self(this);
+    AppState *state = m_state;
+    const quint64 generation = ++m_generation;
+    m_loadState = LoadState::loading;
+    render();
+    startSideLoads(generation);
+    std::exception_ptr failure;
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await loadRows(state);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != self->m_generation)
+        co_return;
+    self->m_failure = failure;
+    if (failure) {
+        self->m_loadState = LoadState::failed;
+        self->m_rows.clear();
+    } else {
+        self->m_loadState = LoadState::loaded;
+        self->m_rows = rows;
+    }
+    self->render();
+}
+
+void FinanceQueuePage::render()
+{
+    PolicyUi::clearLayout(m_list);
+    if (m_loadState == LoadState::loading) {
+        auto *spinner = new BusySpinner(32, QColor(0x15, 0x80, 0x3D), m_listHost);
+        spinner->setObjectName(QStringLiteral("financeQueueSpinner"));
+        m_list->addStretch(1);
+        m_list->addWidget(spinner, 0, Qt::AlignHCenter);
+        m_list->addStretch(1);
+        return;
+    }
+    if (m_loadState == LoadState::failed) {
+        QPointer<FinanceQueuePage> self(this);
+        m_list->addWidget(financeErrorWidget(
+                              m_failure,
+                              [self] {
+                                  if (self)
+                                      self->reload();
+                              },
+                              m_listHost),
+                          1);
+        return;
+    }
+    if (m_rows.isEmpty()) {
+        QLabel *empty = PolicyUi::label(m_emptyText, 15, 500, PolicyUi::kSlate, m_listHost);
+        empty->setObjectName(QStringLiteral("financeQueueEmpty"));
+        empty->setAlignment(Qt::AlignCenter);
+        m_list->addStretch(1);
+        m_list->addWidget(empty);
+        m_list->addStretch(1);
+        return;
+    }
+    QPointer<FinanceQueuePage> self(this);
+    for (const QVariantMap &row : std::as_const(m_rows)) {
+        const Card card = cardOf(row);
+        QFrame *frame = PolicyUi::card(m_listHost, QStringLiteral("financeQueueCard"));
+        auto *line = new QHBoxLayout(frame);
+        line->setContentsMargins(14, 12, 14, 12);
+        line->setSpacing(12);
+        auto *icon = new QLabel(frame);
+        icon->setPixmap(ShellIcon::pixmap(card.icon, 24, card.iconColour));
+        line->addWidget(icon, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel *title = PolicyUi::label(card.title, 15, 700, PolicyUi::kDark, frame);
+        title->setObjectName(QStringLiteral("queueCardTitle"));
+        texts->addWidget(title);
+        QLabel *subtitle = PolicyUi::label(card.subtitle, 12, 500, PolicyUi::kSlate, frame);
+        subtitle->setObjectName(QStringLiteral("queueCardSubtitle"));
+        subtitle->setWordWrap(true);
+        texts->addWidget(subtitle);
+        line->addLayout(texts, 1);
+        if (!card.buttonText.isEmpty()) {
+            auto *button = new QPushButton(card.buttonText, frame);
+            button->setObjectName(card.buttonName);
+            button->setStyleSheet(PolicyUi::compactButtonStyle(true));
+            QPointer<QPushButton> guard(button);
+            connect(button, &QPushButton::clicked, this, [self, row, guard] {
+                if (self && guard)
+                    self->onCardButton(row, guard);
+            });
+            line->addWidget(button, 0, Qt::AlignVCenter);
+        }
+        m_list->addWidget(frame);
+    }
+    m_list->addStretch(1);
+}
+
+void FinanceQueuePage::addFloatingButton(const QString &objectName, const QString &icon, const QString &text,
+                                         std::function<void()> onPress)
+{
+    m_floating = new QPushButton(text, this);
+    m_floating->setObjectName(objectName);
+    m_floating->setIcon(ShellIcon::icon(icon, 18, Qt::white));
+    m_floating->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; min-height: 52px; }"));
+    AppTheme::applyShadow(m_floating, AppTheme::softShadow());
+    connect(m_floating, &QPushButton::clicked, this, [onPress] {
+        if (onPress)
+            onPress();
+    });
+    PolicyUi::setSnackBarFloor(this, m_floating);
+    placeFloatingButton();
+}
+
+void FinanceQueuePage::placeFloatingButton()
+{
+    if (!m_floating)
+        return;
+    const QSize hint = m_floating->sizeHint();
+    m_floating->setGeometry(width() - hint.width() - 24, height() - 52 - 24, hint.width(), 52);
+    m_floating->raise();
+}
+
+void FinanceQueuePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeFloatingButton();
+}
+
+QCoro::Task<> FinanceQueuePage::runAction(QPointer<FinanceQueuePage> page, QPointer<QPushButton> button,
+                                          std::function<QCoro::Task<>()> call, QString successText)
+{
+    // A money move is never sent twice from one button: it stays disabled until the answer.
+    if (button)
+        button->setEnabled(false);
+    std::exception_ptr failure;
+    try {
+        co_await call();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (button)
+        button->setEnabled(true);
+    if (!page)
+        co_return;
+    if (failure) {
+        showFinanceError(page, failure);
+        co_return;
+    }
+    PolicyUi::showSuccess(page, successText);
+    page->reload();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+#include <QtGui/QColor>
+#include <QtWidgets/QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class AppState;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// The shape the finance queue pages share: a top bar with a title and "Refresh", one main
+// list load (a progress indicator while it runs, the finance error view with a retry when
+// it fails, the page's empty text, else one card per row in backend order), an optional
+// floating button and the actions of a card. An action's button is disabled while its call
+// runs; on success the page's green snack bar and a reload, on failure the finance error.
+class FinanceQueuePage : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class LoadState { loading, failed, loaded };
+
+    // What one card shows.
+    struct Card {
+        QString icon;
+        QColor iconColour;
+        QString title;
+        QString subtitle;
+        QString buttonText; // no button when empty
+        QString buttonName;
+    };
+
+    LoadState loadState() const { return m_loadState; }
+    const QList<QVariantMap> &rows() const { return m_rows; }
+    quint64 loadCount() const { return m_generation; }
+    void reload();
+
+protected:
+    FinanceQueuePage(const QString &objectName, const QString &title, const QString &emptyText, AppState *state,
+                     QWidget *parent);
+
+    AppState *appState() const { return m_state; }
+    // The page's main list.
+    virtual QCoro::Task<QList<QVariantMap>> loadRows(AppState *state) = 0;
+    // Further loads started and replaced with the main one (their results are the page's own).
+    virtual void startSideLoads(quint64 generation) { Q_UNUSED(generation); }
+    virtual Card cardOf(const QVariantMap &row) const = 0;
+    virtual void onCardButton(const QVariantMap &row, QPushButton *button) = 0;
+
+    // A floating button at the bottom right that runs `onPress`.
+    void addFloatingButton(const QString &objectName, const QString &icon, const QString &text, std::function<void()> onPress);
+    // Runs `call` with `button` disabled; on success shows `successText` and reloads, on
+    // failure the finance error. Nothing happens after the wait once the page is gone.
+    static QCoro::Task<> runAction(QPointer<FinanceQueuePage> page, QPointer<QPushButton> button,
+                                   std::function<QCoro::Task<>()> call, QString successText);
+    bool isCurrentLoad(quint64 generation) const { return generation == m_generation; }
+
+private:
+    QCoro::Task<> runLoad();
+    void render();
+    void placeFloatingButton();
+    void resizeEvent(QResizeEvent *event) override;
+
+    AppState *m_state = nullptr;
+    QString m_emptyText;
+    LoadState m_loadState = LoadState::loading;
+    quint64 m_generation = 0;
+    QList<QVariantMap> m_rows;
+    std::exception_ptr m_failure;
+    QVBoxLayout *m_list = nullptr;
+    QWidget *m_listHost = nullptr;
+    QPushButton *m_floating = nullptr;
+};

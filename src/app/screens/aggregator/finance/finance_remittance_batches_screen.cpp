@@ -1,0 +1,228 @@
+#include "screens/aggregator/finance/finance_remittance_batches_screen.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/app_state.h"
+#include "theme/app_theme.h"
+#include "services/finance/finance_queue_texts.h"
+#include "services/finance/settlement_rules.h"
+#include "widgets/finance_error_views.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
+
+namespace {
+
+ResponsiveModalOptions remittanceModalOptions(const QString &title)
+{
+    ResponsiveModalOptions options;
+    options.title = title;
+    options.titleIcon = QStringLiteral("account_balance");
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    return options;
+}
+
+// A body with `content` above "Cancel" and the confirming button, which closes with true.
+QWidget *remittanceDialogBody(ResponsiveModal *modal, QWidget *content, const QString &confirmText,
+                              const QString &confirmName)
+{
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("remittanceDialogBody"));
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(20, 8, 20, 16);
+    column->setSpacing(12);
+    content->setParent(form);
+    column->addWidget(content);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
+    cancel->setObjectName(QStringLiteral("dialogCancelButton"));
+    AppTheme::setRole(cancel, AppTheme::Role::textButton);
+    auto *confirm = new QPushButton(confirmText, form);
+    confirm->setObjectName(confirmName);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    column->addLayout(buttons);
+    QPointer<ResponsiveModal> guard(modal);
+    QObject::connect(cancel, &QPushButton::clicked, form, [guard] {
+        if (guard)
+            guard->dismiss();
+    });
+    QObject::connect(confirm, &QPushButton::clicked, form, [guard] {
+        if (guard)
+            guard->closeWith(true);
+    });
+    return form;
+}
+
+} // namespace
+
+FinanceRemittanceBatchesScreen::FinanceRemittanceBatchesScreen(QWidget *parent, AppState *state)
+    : FinanceQueuePage(QStringLiteral("financeRemittanceBatchesScreen"), QStringLiteral("Agrovert remittance"),
+                       QStringLiteral("No remittance batches yet"), state, parent)
+{
+    addFloatingButton(QStringLiteral("newBatchButton"), QStringLiteral("add"), QStringLiteral("New batch"),
+                      [this] { createBatch(); });
+    reload();
+}
+
+QCoro::Task<QList<QVariantMap>> FinanceRemittanceBatchesScreen::loadRows(AppState *state)
+{
+    return state->loadRemittanceBatches();
+}
+
+void FinanceRemittanceBatchesScreen::startSideLoads(quint64 generation)
+{
+    m_stores.reset();
+    m_storesFailed = false;
+    m_storesSettled = false;
+    loadStores(generation);
+}
+
+QCoro::Task<> FinanceRemittanceBatchesScreen::loadStores(quint64 generation)
+{
+    QPointer<FinanceRemittanceBatchesScreen> self(this);
+    AppState *state = appState();
+    QList<QVariantMap> stores;
+    bool failed = false;
+    try {
+        stores = co_await state->loadUnremittedCreditDeductionStores();
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || !self->isCurrentLoad(generation))
+        co_return;
+    self->m_storesFailed = failed;
+    if (!failed)
+        self->m_stores = stores;
+    self->m_storesSettled = true;
+    Q_EMIT self->storesSettled();
+}
+
+FinanceQueuePage::Card FinanceRemittanceBatchesScreen::cardOf(const QVariantMap &row) const
+{
+    const bool draft = FinanceQueueTexts::batchStatus(row) == QLatin1String("draft");
+    QString button;
+    if (draft)
+        button = QStringLiteral("Approve");
+    return {QStringLiteral("account_balance"), QColor(0x16, 0xA3, 0x4A), FinanceQueueTexts::batchTitle(row),
+            FinanceQueueTexts::batchSubtitle(row), button, QStringLiteral("approveBatchButton")};
+}
+
+void FinanceRemittanceBatchesScreen::onCardButton(const QVariantMap &row, QPushButton *button)
+{
+    approve(row, QPointer<QPushButton>(button));
+}
+
+QCoro::Task<> FinanceRemittanceBatchesScreen::approve(QVariantMap row, QPointer<QPushButton> button)
+{
+    QPointer<FinanceRemittanceBatchesScreen> self(this);
+    // Paying a store out is confirmed first.
+    const QString text = FinanceQueueTexts::remittanceApprovalText(row);
+    ResponsiveModal::BodyBuilder body = [text](ResponsiveModal *modal) -> QWidget * {
+        QLabel *question = PolicyUi::label(text, 14, 400, PolicyUi::kDark, nullptr);
+        question->setObjectName(QStringLiteral("approveBatchText"));
+        question->setWordWrap(true);
+        return remittanceDialogBody(modal, question, QStringLiteral("Approve"), QStringLiteral("confirmApproveBatchButton"));
+    };
+    const std::optional<QVariant> closed =
+        co_await DesktopModalHelper::showResponsiveModal(this, body, remittanceModalOptions(QStringLiteral("Approve remittance batch")));
+    if (!self || !closed)
+        co_return;
+    AppState *state = self->appState();
+    const QString batchId = SettlementRules::raw(row.value(QStringLiteral("remittance_batch_id")));
+    std::function<QCoro::Task<>()> call = [state, batchId]() -> QCoro::Task<> { co_await state->approveRemittanceBatch(batchId); };
+    co_await FinanceQueuePage::runAction(QPointer<FinanceQueuePage>(self.data()), button, call, QStringLiteral("Remittance batch approved."));
+}
+
+void FinanceRemittanceBatchesScreen::createBatch()
+{
+    runCreate();
+}
+
+QCoro::Task<> FinanceRemittanceBatchesScreen::runCreate()
+{
+    QPointer<FinanceRemittanceBatchesScreen> self(this);
+    if (!m_storesSettled)
+        co_await qCoro(this, &FinanceRemittanceBatchesScreen::storesSettled);
+    if (!self)
+        co_return;
+    // A failed store read opens nothing and says nothing (the list shows what went wrong).
+    if (self->m_storesFailed)
+        co_return;
+    const QList<QVariantMap> stores = self->m_stores.value_or(QList<QVariantMap>());
+    if (stores.isEmpty()) {
+        showFinanceError(self, QStringLiteral("No unremitted deduction lines are available for batching."));
+        co_return;
+    }
+    QStringList storeIds;
+    QHash<QString, QString> storeLabels;
+    for (const QVariantMap &store : stores) {
+        const QString id = SettlementRules::raw(store.value(QStringLiteral("agrovet_store_id")));
+        storeIds.append(id);
+        storeLabels.insert(id, FinanceQueueTexts::storeEntry(store));
+    }
+    auto chosen = std::make_shared<QVariantMap>();
+    chosen->insert(QStringLiteral("store"), storeIds.first());
+    chosen->insert(QStringLiteral("method"), QStringLiteral("mpesa_b2b"));
+    ResponsiveModal::BodyBuilder body = [storeIds, storeLabels, chosen](ResponsiveModal *modal) -> QWidget * {
+        auto *fields = new QWidget;
+        auto *column = new QVBoxLayout(fields);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        PolicyUi::Choice store = PolicyUi::choiceField(
+            fields, QStringLiteral("storeChoice"), QStringLiteral("Agrovert store"), storeIds,
+            [storeLabels](const QString &code) { return storeLabels.value(code); }, storeIds.first());
+        const QList<QPair<QString, QString>> &methods = FinanceQueueTexts::remittanceMethods();
+        QStringList methodCodes;
+        for (const auto &method : methods)
+            methodCodes.append(method.first);
+        PolicyUi::Choice method = PolicyUi::choiceField(
+            fields, QStringLiteral("remittanceMethodChoice"), QStringLiteral("Payment method"), methodCodes,
+            [methods](const QString &code) {
+                for (const auto &m : methods)
+                    if (m.first == code)
+                        return m.second;
+                return code;
+            },
+            QStringLiteral("mpesa_b2b"));
+        column->addWidget(store.box);
+        column->addWidget(method.box);
+        QComboBox *storeCombo = store.combo;
+        QComboBox *methodCombo = method.combo;
+        QObject::connect(storeCombo, &QComboBox::currentIndexChanged, fields, [chosen, storeCombo] {
+            const QString code = PolicyUi::choiceCode(storeCombo);
+            if (!code.isEmpty())
+                chosen->insert(QStringLiteral("store"), code);
+        });
+        QObject::connect(methodCombo, &QComboBox::currentIndexChanged, fields, [chosen, methodCombo] {
+            const QString code = PolicyUi::choiceCode(methodCombo);
+            if (!code.isEmpty())
+                chosen->insert(QStringLiteral("method"), code);
+        });
+        return remittanceDialogBody(modal, fields, QStringLiteral("Create"), QStringLiteral("createBatchButton"));
+    };
+    const std::optional<QVariant> closed =
+        co_await DesktopModalHelper::showResponsiveModal(this, body, remittanceModalOptions(QStringLiteral("Create remittance batch")));
+    if (!self || !closed)
+        co_return;
+    AppState *state = self->appState();
+    const QString storeId = chosen->value(QStringLiteral("store")).toString();
+    const QString method = chosen->value(QStringLiteral("method")).toString();
+    // Made at the first confirmation for this store and method, reused by every retry.
+    const QString key = state->remittanceIdempotencyKey(storeId, method);
+    std::function<QCoro::Task<>()> call = [state, storeId, key, method]() -> QCoro::Task<> {
+        co_await state->createRemittanceBatch(storeId, key, method);
+        state->forgetRemittanceKey(storeId, method);
+    };
+    co_await FinanceQueuePage::runAction(QPointer<FinanceQueuePage>(self.data()), QPointer<QPushButton>(),
+                                         call, QStringLiteral("Remittance batch created."));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "screens/aggregator/finance/finance_queue_page.h"
+
+#include <QtCore/QList>
+#include <QtCore/QVariantMap>
+
+#include <optional>
+
+// The agrovet remittance batches: draft batches are approved after a confirmation, and
+// "New batch" bundles one store's unremitted deduction lines with a payment method. The
+// creation key is made once per store and method and reused by every retry until a
+// create succeeds, so a retry after a lost reply never makes a second batch.
+class FinanceRemittanceBatchesScreen : public FinanceQueuePage
+{
+    Q_OBJECT
+public:
+    explicit FinanceRemittanceBatchesScreen(QWidget *parent = nullptr, AppState *state = nullptr);
+
+    void createBatch();
+
+Q_SIGNALS:
+    void storesSettled();
+
+protected:
+    QCoro::Task<QList<QVariantMap>> loadRows(AppState *state) override;
+    void startSideLoads(quint64 generation) override;
+    Card cardOf(const QVariantMap &row) const override;
+    void onCardButton(const QVariantMap &row, QPushButton *button) override;
+
+private:
+    QCoro::Task<> loadStores(quint64 generation);
+    QCoro::Task<> approve(QVariantMap row, QPointer<QPushButton> button);
+    QCoro::Task<> runCreate();
+
+    std::optional<QList<QVariantMap>> m_stores;
+    bool m_storesFailed = false;
+    bool m_storesSettled = false;
+};

@@ -1,0 +1,128 @@
+#include "screens/aggregator/finance/finance_settlement_adjustments_screen.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/app_state.h"
+#include "theme/app_theme.h"
+#include "services/finance/settlement_rules.h"
+#include "widgets/finance_error_views.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+FinanceSettlementAdjustmentsScreen::FinanceSettlementAdjustmentsScreen(QWidget *parent, AppState *state)
+    : FinanceQueuePage(QStringLiteral("financeSettlementAdjustmentsScreen"), QStringLiteral("Settlement adjustments"),
+                       QStringLiteral("No pending adjustments"), state, parent)
+{
+    reload();
+}
+
+QCoro::Task<QList<QVariantMap>> FinanceSettlementAdjustmentsScreen::loadRows(AppState *state)
+{
+    return state->loadPendingSettlementAdjustments();
+}
+
+FinanceQueuePage::Card FinanceSettlementAdjustmentsScreen::cardOf(const QVariantMap &row) const
+{
+    return {QStringLiteral("price_check"), QColor(0xFF, 0xA0, 0x00), SettlementRules::adjustmentTitle(row),
+            SettlementRules::adjustmentReason(row), QStringLiteral("Review"), QStringLiteral("reviewAdjustmentButton")};
+}
+
+void FinanceSettlementAdjustmentsScreen::onCardButton(const QVariantMap &row, QPushButton *)
+{
+    reviewAdjustment(row);
+}
+
+void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row)
+{
+    QPointer<FinanceSettlementAdjustmentsScreen> self(this);
+    const QString title = SettlementRules::adjustmentTitle(row);
+    const QString reason = SettlementRules::adjustmentReason(row);
+    const QString adjustmentId = SettlementRules::raw(row.value(QStringLiteral("adjustment_id")));
+    ResponsiveModal::BodyBuilder body = [self, title, reason, adjustmentId](ResponsiveModal *modal) -> QWidget * {
+        auto *form = new QWidget;
+        form->setObjectName(QStringLiteral("adjustmentDialogBody"));
+        auto *column = new QVBoxLayout(form);
+        column->setContentsMargins(20, 8, 20, 16);
+        column->setSpacing(10);
+        column->addWidget(PolicyUi::label(title, 15, 700, PolicyUi::kDark, form));
+        QLabel *why = PolicyUi::label(reason, 13, 400, PolicyUi::kSlate, form);
+        why->setWordWrap(true);
+        column->addWidget(why);
+        auto *decision = new QCheckBox(QStringLiteral("Approve deduction"), form);
+        decision->setObjectName(QStringLiteral("approveSwitch"));
+        decision->setChecked(true);
+        column->addWidget(decision);
+        column->addWidget(PolicyUi::label(QStringLiteral("Finance note (optional)"), 13, 600, PolicyUi::kSlateDark, form));
+        auto *note = new QPlainTextEdit(form);
+        note->setObjectName(QStringLiteral("financeNoteField"));
+        note->setFixedHeight(note->fontMetrics().lineSpacing() * 2 + 24);
+        column->addWidget(note);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
+        cancel->setObjectName(QStringLiteral("dialogCancelButton"));
+    AppTheme::setRole(cancel, AppTheme::Role::textButton);
+        auto *confirm = new QPushButton(QStringLiteral("Approve"), form);
+        confirm->setObjectName(QStringLiteral("decideAdjustmentButton"));
+        buttons->addWidget(cancel);
+        buttons->addWidget(confirm);
+        column->addLayout(buttons);
+        QObject::connect(decision, &QCheckBox::toggled, form, [decision, confirm](bool on) {
+            decision->setText(on ? QStringLiteral("Approve deduction") : QStringLiteral("Reject request"));
+            confirm->setText(on ? QStringLiteral("Approve") : QStringLiteral("Reject"));
+        });
+        QPointer<ResponsiveModal> guard(modal);
+        QObject::connect(cancel, &QPushButton::clicked, form, [guard] {
+            if (guard)
+                guard->dismiss();
+        });
+        QPointer<QPushButton> confirmGuard(confirm);
+        QObject::connect(confirm, &QPushButton::clicked, form, [self, guard, confirmGuard, adjustmentId, note, decision] {
+            if (!confirmGuard || !confirmGuard->isEnabled())
+                return;
+            FinanceSettlementAdjustmentsScreen::decide(self, QPointer<QWidget>(guard.data()), confirmGuard, adjustmentId,
+                                                       note->toPlainText(), decision->isChecked());
+        });
+        return form;
+    };
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Review settlement adjustment");
+    options.titleIcon = QStringLiteral("price_check");
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    DesktopModalHelper::open(this, body, options);
+}
+
+QCoro::Task<> FinanceSettlementAdjustmentsScreen::decide(QPointer<FinanceSettlementAdjustmentsScreen> page,
+                                                         QPointer<QWidget> dialog, QPointer<QPushButton> button,
+                                                         QString adjustmentId, QString note, bool approve)
+{
+    if (!page)
+        co_return;
+    AppState *state = page->appState();
+    // One decision at a time from this dialog.
+    if (button)
+        button->setEnabled(false);
+    std::exception_ptr failure;
+    try {
+        co_await state->approveDuvevoRettlementAdjustment(adjustmentId, note, approve);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (button)
+        button->setEnabled(true);
+    if (failure) {
+        if (dialog)
+            showFinanceError(dialog, failure);
+        co_return;
+    }
+    if (auto *modal = qobject_cast<ResponsiveModal *>(dialog.data()))
+        modal->closeWith(true);
+    if (page)
+        page->reload();
+}

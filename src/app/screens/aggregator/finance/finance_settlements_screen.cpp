@@ -1,0 +1,730 @@
+#include "screens/aggregator/finance/finance_settlements_screen.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/app_state.h"
+#include "services/finance/settlement_rules.h"
+#include "theme/app_theme.h"
+#include "widgets/app_error_state_view.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/finance_error_views.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+namespace SR = SettlementRules;
+
+QString settlementActionName(SR::Action action)
+{
+    switch (action) {
+    case SR::Action::applyCredit: return QStringLiteral("applyCreditButton");
+    case SR::Action::adjust: return QStringLiteral("adjustButton");
+    case SR::Action::approve: return QStringLiteral("approveButton");
+    case SR::Action::pay: return QStringLiteral("payButton");
+    }
+    return QString();
+}
+
+// A dialog body: the fields, then "Cancel" and the primary button at the bottom right.
+struct SettlementForm {
+    QWidget *body = nullptr;
+    QVBoxLayout *fields = nullptr;
+    QPushButton *cancel = nullptr;
+    PolicyUi::BusyButton *primary = nullptr;
+};
+
+SettlementForm settlementForm(const QString &primaryText, const QString &primaryName)
+{
+    SettlementForm form;
+    form.body = new QWidget;
+    form.body->setObjectName(QStringLiteral("settlementDialogBody"));
+    auto *column = new QVBoxLayout(form.body);
+    column->setContentsMargins(20, 8, 20, 16);
+    column->setSpacing(12);
+    form.fields = new QVBoxLayout;
+    form.fields->setSpacing(12);
+    column->addLayout(form.fields);
+    column->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    form.cancel = new QPushButton(QStringLiteral("Cancel"), form.body);
+    form.cancel->setObjectName(QStringLiteral("dialogCancelButton"));
+    AppTheme::setRole(form.cancel, AppTheme::Role::textButton);
+    buttons->addWidget(form.cancel);
+    form.primary = new PolicyUi::BusyButton(primaryText, form.body);
+    form.primary->setObjectName(primaryName);
+    buttons->addWidget(form.primary);
+    column->addLayout(buttons);
+    return form;
+}
+
+ResponsiveModalOptions settlementModalOptions(const QString &title, const QString &icon)
+{
+    ResponsiveModalOptions options;
+    options.title = title;
+    options.titleIcon = icon;
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    return options;
+}
+
+QStringList settlementCodes(const QList<QPair<QString, QString>> &pairs)
+{
+    QStringList codes;
+    for (const auto &pair : pairs)
+        codes.append(pair.first);
+    return codes;
+}
+
+std::function<QString(const QString &)> settlementLabelOf(const QList<QPair<QString, QString>> &pairs)
+{
+    return [pairs](const QString &code) {
+        for (const auto &pair : pairs)
+            if (pair.first == code)
+                return pair.second;
+        return code;
+    };
+}
+
+// The card's header toggles its body.
+class SettlementCardHeader : public QFrame
+{
+public:
+    SettlementCardHeader(std::function<void()> onToggle, QWidget *parent)
+        : QFrame(parent)
+        , m_onToggle(std::move(onToggle))
+    {
+        setObjectName(QStringLiteral("settlementCardHeader"));
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QFrame::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onToggle)
+            m_onToggle();
+    }
+
+private:
+    std::function<void()> m_onToggle;
+};
+
+} // namespace
+
+FinanceSettlementsScreen::FinanceSettlementsScreen(QWidget *parent, AppState *state)
+    : QWidget(parent)
+    , m_state(state ? state : &AppState::instance())
+{
+    setObjectName(QStringLiteral("financeSettlementsScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#financeSettlementsScreen { background: #F8FAFC; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QFrame *bar = PolicyUi::topBar(this, QStringLiteral("Farmer settlements"));
+    auto *refreshButton = new QPushButton(QStringLiteral("Refresh"), bar);
+    refreshButton->setObjectName(QStringLiteral("refreshSettlementsButton"));
+    AppTheme::setRole(refreshButton, AppTheme::Role::textButton);
+    refreshButton->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 16, AppTheme::color(AppTheme::Color::primary)));
+    connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
+    bar->layout()->addWidget(refreshButton);
+    column->addWidget(bar);
+
+    m_listHost = new QWidget;
+    m_listHost->setObjectName(QStringLiteral("settlementsList"));
+    m_list = new QVBoxLayout(m_listHost);
+    // Room at the end so that the floating button never covers the last card.
+    m_list->setContentsMargins(16, 16, 16, 96);
+    m_list->setSpacing(10);
+    column->addWidget(PolicyUi::scroller(m_listHost, this), 1);
+
+    m_newSettlement = new QPushButton(QStringLiteral("New settlement"), this);
+    m_newSettlement->setObjectName(QStringLiteral("newSettlementButton"));
+    m_newSettlement->setIcon(ShellIcon::icon(QStringLiteral("request_quote"), 18, Qt::white));
+    m_newSettlement->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; min-height: 52px; }"));
+    AppTheme::applyShadow(m_newSettlement, AppTheme::softShadow());
+    connect(m_newSettlement, &QPushButton::clicked, this, [this] { createSettlement(); });
+    PolicyUi::setSnackBarFloor(this, m_newSettlement);
+    reload();
+}
+
+void FinanceSettlementsScreen::refresh()
+{
+    reload();
+}
+
+QCoro::Task<> FinanceSettlementsScreen::reload()
+{
+    QPointer<FinanceSettlementsScreen> self(this);
+    AppState *state = m_state;
+    const quint64 generation = ++m_generation;
+    m_loadState = LoadState::loading;
+    m_contracts.reset();
+    m_contractsFailed = false;
+    m_deductions.clear();
+    render();
+    loadContracts(generation);
+    std::exception_ptr failure;
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await state->loadFacilitySettlements();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != self->m_generation)
+        co_return;
+    self->m_failure = failure;
+    if (failure) {
+        self->m_loadState = LoadState::failed;
+        self->m_settlements.clear();
+    } else {
+        self->m_loadState = LoadState::loaded;
+        self->m_settlements = rows;
+    }
+    self->render();
+}
+
+QCoro::Task<> FinanceSettlementsScreen::loadContracts(quint64 generation)
+{
+    QPointer<FinanceSettlementsScreen> self(this);
+    AppState *state = m_state;
+    QList<QVariantMap> contracts;
+    bool failed = false;
+    try {
+        contracts = co_await state->loadFacilityContracts();
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || generation != self->m_generation)
+        co_return;
+    self->m_contractsFailed = failed;
+    if (!failed)
+        self->m_contracts = contracts;
+    Q_EMIT self->contractsSettled();
+}
+
+void FinanceSettlementsScreen::render()
+{
+    PolicyUi::clearLayout(m_list);
+    m_cards.clear();
+    m_deductionHosts.clear();
+    m_newSettlement->raise();
+    const QSize hint = m_newSettlement->sizeHint();
+    m_newSettlement->setGeometry(width() - hint.width() - 24, height() - 52 - 24, hint.width(), 52);
+    if (m_loadState == LoadState::loading) {
+        auto *spinner = new BusySpinner(32, QColor(0x15, 0x80, 0x3D), m_listHost);
+        spinner->setObjectName(QStringLiteral("settlementsSpinner"));
+        m_list->addStretch(1);
+        m_list->addWidget(spinner, 0, Qt::AlignHCenter);
+        m_list->addStretch(1);
+        return;
+    }
+    if (m_loadState == LoadState::failed) {
+        QPointer<FinanceSettlementsScreen> self(this);
+        m_list->addWidget(financeErrorWidget(
+                              m_failure,
+                              [self] {
+                                  if (self)
+                                      self->refresh();
+                              },
+                              m_listHost),
+                          1);
+        return;
+    }
+    if (m_settlements.isEmpty()) {
+        auto *empty = new QWidget(m_listHost);
+        empty->setObjectName(QStringLiteral("settlementsEmpty"));
+        auto *box = new QVBoxLayout(empty);
+        box->setSpacing(8);
+        box->addStretch(1);
+        auto *icon = new QLabel(empty);
+        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("payments"), 48, QColor(0x94, 0xA3, 0xB8)));
+        box->addWidget(icon, 0, Qt::AlignHCenter);
+        QLabel *title = PolicyUi::label(QStringLiteral("No settlements yet"), 16, 700, PolicyUi::kDark, empty);
+        title->setAlignment(Qt::AlignCenter);
+        box->addWidget(title);
+        QLabel *detail = PolicyUi::label(QStringLiteral("Create one from a received batch."), 13, 400, PolicyUi::kSlate, empty);
+        detail->setAlignment(Qt::AlignCenter);
+        box->addWidget(detail);
+        box->addStretch(1);
+        m_list->addWidget(empty, 1);
+        return;
+    }
+    for (const QVariantMap &settlement : std::as_const(m_settlements))
+        m_list->addWidget(buildCard(settlement, m_listHost));
+    m_list->addStretch(1);
+}
+
+QWidget *FinanceSettlementsScreen::buildCard(const QVariantMap &settlement, QWidget *parent)
+{
+    const QString id = SR::settlementId(settlement);
+    const QString status = SR::status(settlement);
+    QFrame *card = PolicyUi::card(parent, QStringLiteral("settlementCard"));
+    card->setProperty("settlementId", id);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *body = new QWidget(card);
+    body->setObjectName(QStringLiteral("settlementCardBody"));
+    QPointer<QWidget> bodyGuard(body);
+    auto *header = new SettlementCardHeader(
+        [bodyGuard] {
+            if (bodyGuard)
+                bodyGuard->setVisible(!bodyGuard->isVisible());
+        },
+        card);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    const bool paid = status == QLatin1String("paid");
+    auto *icon = new QLabel(header);
+    icon->setObjectName(QStringLiteral("settlementStatusIcon"));
+    icon->setProperty("icon", SR::statusIcon(status));
+    icon->setPixmap(ShellIcon::pixmap(SR::statusIcon(status), 24, paid ? QColor(0x22, 0xC5, 0x5E) : QColor(0x15, 0x80, 0x3D)));
+    row->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *title = PolicyUi::label(SR::title(settlement), 15, 700, PolicyUi::kDark, header);
+    title->setObjectName(QStringLiteral("settlementTitle"));
+    texts->addWidget(title);
+    QLabel *subtitle = PolicyUi::label(SR::subtitle(settlement), 12, 500, PolicyUi::kSlate, header);
+    subtitle->setObjectName(QStringLiteral("settlementSubtitle"));
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    auto *chevron = new QLabel(header);
+    chevron->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_down"), 18, QColor(0x94, 0xA3, 0xB8)));
+    row->addWidget(chevron);
+    column->addWidget(header);
+
+    auto *inner = new QVBoxLayout(body);
+    inner->setContentsMargins(14, 0, 14, 12);
+    inner->setSpacing(8);
+    auto *lines = new QWidget(body);
+    lines->setObjectName(QStringLiteral("deductionLines"));
+    lines->setProperty("settlementId", id);
+    new QVBoxLayout(lines);
+    lines->layout()->setContentsMargins(0, 0, 0, 0);
+    lines->layout()->setSpacing(4);
+    inner->addWidget(lines);
+    m_cards.insert(id, card);
+    m_deductionHosts.insert(id, lines);
+    const QList<SR::Action> actions = SR::actions(status);
+    if (!actions.isEmpty()) {
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        QPointer<FinanceSettlementsScreen> self(this);
+        for (SR::Action action : actions) {
+            auto *button = new QPushButton(SR::actionLabel(action), body);
+            button->setObjectName(settlementActionName(action));
+            button->setStyleSheet(PolicyUi::compactButtonStyle(action == SR::Action::approve || action == SR::Action::pay));
+            button->setEnabled(!m_busy.contains(id));
+            connect(button, &QPushButton::clicked, this, [self, settlement, action] {
+                if (!self)
+                    return;
+                switch (action) {
+                case SR::Action::applyCredit: self->applyPolicyDeductions(settlement); break;
+                case SR::Action::adjust: self->requestAdjustment(settlement); break;
+                case SR::Action::approve: self->approveSettlement(settlement); break;
+                case SR::Action::pay: self->paySettlement(settlement); break;
+                }
+            });
+            buttons->addWidget(button);
+        }
+        inner->addLayout(buttons);
+    }
+    column->addWidget(body);
+    body->setVisible(true);
+    // The lines are read once for this card of this list load.
+    if (!m_deductions.contains(id)) {
+        m_deductions.insert(id, std::nullopt);
+        loadDeductions(id, m_generation);
+    }
+    renderDeductions(id);
+    return card;
+}
+
+QCoro::Task<> FinanceSettlementsScreen::loadDeductions(QString settlementId, quint64 generation)
+{
+    QPointer<FinanceSettlementsScreen> self(this);
+    AppState *state = m_state;
+    QList<QVariantMap> lines;
+    try {
+        lines = co_await state->loadSettlementDeductionLines(settlementId);
+    } catch (...) {
+        // A failed read shows as the card's empty text.
+        lines.clear();
+    }
+    if (!self || generation != self->m_generation)
+        co_return;
+    self->m_deductions.insert(settlementId, lines);
+    self->renderDeductions(settlementId);
+}
+
+void FinanceSettlementsScreen::renderDeductions(const QString &settlementId)
+{
+    QWidget *host = m_deductionHosts.value(settlementId);
+    if (!host)
+        return;
+    PolicyUi::clearLayout(host->layout());
+    const std::optional<QList<QVariantMap>> lines = m_deductions.value(settlementId);
+    if (!lines) {
+        auto *bar = new QProgressBar(host);
+        bar->setObjectName(QStringLiteral("deductionProgress"));
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedHeight(3);
+        host->layout()->addWidget(bar);
+        return;
+    }
+    if (lines->isEmpty()) {
+        QLabel *none = PolicyUi::label(QStringLiteral("No policy-scoped agrovert deductions applied yet."), 12, 400,
+                                       PolicyUi::kSlate, host);
+        none->setObjectName(QStringLiteral("noDeductionsText"));
+        host->layout()->addWidget(none);
+        return;
+    }
+    for (const QVariantMap &line : *lines) {
+        auto *entry = new QWidget(host);
+        entry->setObjectName(QStringLiteral("deductionLine"));
+        auto *row = new QHBoxLayout(entry);
+        row->setContentsMargins(0, 2, 0, 2);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        QLabel *title = PolicyUi::label(SR::deductionTitle(line), 13, 600, PolicyUi::kDark, entry);
+        title->setObjectName(QStringLiteral("deductionTitle"));
+        texts->addWidget(title);
+        QLabel *subtitle = PolicyUi::label(SR::deductionSubtitle(line), 11, 400, PolicyUi::kSlate, entry);
+        subtitle->setObjectName(QStringLiteral("deductionSubtitle"));
+        texts->addWidget(subtitle);
+        row->addLayout(texts, 1);
+        QLabel *amount = PolicyUi::label(SR::deductionAmount(line), 13, 700, PolicyUi::kDark, entry);
+        amount->setObjectName(QStringLiteral("deductionAmount"));
+        row->addWidget(amount);
+        host->layout()->addWidget(entry);
+    }
+}
+
+void FinanceSettlementsScreen::setCardBusy(const QString &settlementId, bool busy)
+{
+    if (busy)
+        m_busy.insert(settlementId);
+    else
+        m_busy.remove(settlementId);
+    if (QWidget *card = m_cards.value(settlementId)) {
+        for (QPushButton *button : card->findChildren<QPushButton *>())
+            button->setEnabled(!busy);
+    }
+}
+
+SettlementPayment &FinanceSettlementsScreen::paymentOf(const QString &settlementId)
+{
+    std::shared_ptr<SettlementPayment> &payment = m_payments[settlementId];
+    if (!payment)
+        payment = std::make_shared<SettlementPayment>(settlementId);
+    return *payment;
+}
+
+// ---- Actions ----
+
+QCoro::Task<> FinanceSettlementsScreen::runDialogCall(std::function<QCoro::Task<>()> call, QPointer<QPushButton> primary,
+                                                      QPointer<QWidget> dialog, std::function<void()> onSuccess)
+{
+    auto *busy = qobject_cast<PolicyUi::BusyButton *>(primary.data());
+    if (busy)
+        busy->setBusy(true);
+    if (primary)
+        primary->setEnabled(false);
+    std::exception_ptr failure;
+    try {
+        co_await call();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (primary) {
+        if (auto *button = qobject_cast<PolicyUi::BusyButton *>(primary.data()))
+            button->setBusy(false);
+        primary->setEnabled(true);
+    }
+    if (failure) {
+        if (dialog)
+            showFinanceError(dialog, failure);
+        co_return;
+    }
+    if (auto *modal = qobject_cast<ResponsiveModal *>(dialog.data()))
+        modal->closeWith(true);
+    if (onSuccess)
+        onSuccess();
+}
+
+void FinanceSettlementsScreen::createSettlement()
+{
+    runCreate();
+}
+
+QCoro::Task<> FinanceSettlementsScreen::runCreate()
+{
+    QPointer<FinanceSettlementsScreen> self(this);
+    if (!m_contracts && !m_contractsFailed)
+        co_await qCoro(this, &FinanceSettlementsScreen::contractsSettled);
+    if (!self || !self->isVisible())
+        co_return;
+    // Only active contracts may price a new settlement.
+    const QList<QVariantMap> contracts = SR::activeContracts(self->m_contracts.value_or(QList<QVariantMap>()));
+    if (contracts.isEmpty()) {
+        showFinanceError(self, QStringLiteral("Create an active purchase contract first."));
+        co_return;
+    }
+    const QStringList batches = SR::eligibleBatchIds(self->m_state->batchList);
+    if (batches.isEmpty()) {
+        showFinanceError(self, QStringLiteral("There are no received batches eligible to price."));
+        co_return;
+    }
+    QStringList contractIds;
+    QHash<QString, QString> contractLabels;
+    for (const QVariantMap &contract : contracts) {
+        const QString id = SR::contractId(contract);
+        contractIds.append(id);
+        contractLabels.insert(id, SR::raw(contract.value(QStringLiteral("contract_code"))));
+    }
+    AppState *state = self->m_state;
+    ResponsiveModal::BodyBuilder builder = [self, state, batches, contractIds, contractLabels](ResponsiveModal *modal) -> QWidget * {
+        SettlementForm form = settlementForm(QStringLiteral("Create"), QStringLiteral("createSettlementButton"));
+        PolicyUi::Choice batch = PolicyUi::choiceField(form.body, QStringLiteral("batchChoice"), QStringLiteral("Received batch"),
+                                                       batches, [](const QString &code) { return code; }, batches.first());
+        PolicyUi::Choice contract = PolicyUi::choiceField(
+            form.body, QStringLiteral("contractChoice"), QStringLiteral("Contract"), contractIds,
+            [contractLabels](const QString &code) { return contractLabels.value(code); }, contractIds.first());
+        form.fields->addWidget(batch.box);
+        form.fields->addWidget(contract.box);
+        QPointer<ResponsiveModal> guard(modal);
+        QObject::connect(form.cancel, &QPushButton::clicked, form.body, [guard] {
+            if (guard)
+                guard->dismiss();
+        });
+        QPointer<PolicyUi::BusyButton> primary(form.primary);
+        QPointer<QComboBox> batchCombo(batch.combo);
+        QPointer<QComboBox> contractCombo(contract.combo);
+        QObject::connect(form.primary, &QPushButton::clicked, form.body, [=] {
+            if (!primary || primary->isBusy() || !batchCombo || !contractCombo)
+                return;
+            const QString batchId = PolicyUi::choiceCode(batchCombo);
+            const QString contractId = PolicyUi::choiceCode(contractCombo);
+            std::function<QCoro::Task<>()> call = [state, batchId, contractId]() -> QCoro::Task<> { co_await state->createProvisionalBatchSettlement(batchId, contractId); };
+            FinanceSettlementsScreen::runDialogCall(call, QPointer<QPushButton>(primary.data()), QPointer<QWidget>(guard.data()), [self] {
+                if (self)
+                    self->refresh();
+            });
+        });
+        return form.body;
+    };
+    DesktopModalHelper::open(self, builder, settlementModalOptions(QStringLiteral("Create provisional settlement"),
+                                                                   QStringLiteral("request_quote")));
+}
+
+void FinanceSettlementsScreen::approveSettlement(const QVariantMap &settlement)
+{
+    if (!SR::isBuyerSale(settlement)) {
+        runApprove(settlement);
+        return;
+    }
+    QPointer<FinanceSettlementsScreen> self(this);
+    AppState *state = m_state;
+    const QString id = SR::settlementId(settlement);
+    ResponsiveModal::BodyBuilder builder = [self, state, id](ResponsiveModal *modal) -> QWidget * {
+        SettlementForm form = settlementForm(QStringLiteral("Approve"), QStringLiteral("approveBuyerSaleButton"));
+        PolicyUi::Field invoice = PolicyUi::textField(form.body, QStringLiteral("invoiceField"),
+                                                      QStringLiteral("Buyer invoice number"), QString());
+        form.fields->addWidget(invoice.box);
+        QPointer<ResponsiveModal> guard(modal);
+        QObject::connect(form.cancel, &QPushButton::clicked, form.body, [guard] {
+            if (guard)
+                guard->dismiss();
+        });
+        QPointer<PolicyUi::BusyButton> primary(form.primary);
+        QPointer<QLineEdit> field(invoice.edit);
+        QObject::connect(form.primary, &QPushButton::clicked, form.body, [=] {
+            if (!primary || primary->isBusy() || !field)
+                return;
+            const QString number = field->text();
+            std::function<QCoro::Task<>()> call = [state, number, id]() -> QCoro::Task<> { co_await state->approveBuyerSaleSettlement(number, id); };
+            FinanceSettlementsScreen::runDialogCall(call, QPointer<QPushButton>(primary.data()), QPointer<QWidget>(guard.data()), [self] {
+                if (self)
+                    self->refresh();
+            });
+        });
+        return form.body;
+    };
+    DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Approve buyer-sale settlement"),
+                                                                   QStringLiteral("fact_check")));
+}
+
+QCoro::Task<> FinanceSettlementsScreen::runApprove(QVariantMap settlement)
+{
+    QPointer<FinanceSettlementsScreen> self(this);
+    AppState *state = m_state;
+    const QString id = SR::settlementId(settlement);
+    if (m_busy.contains(id))
+        co_return;
+    setCardBusy(id, true);
+    std::exception_ptr failure;
+    try {
+        co_await state->markBatchSettlementPayable(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    self->setCardBusy(id, false);
+    if (failure) {
+        showFinanceError(self, failure);
+        co_return;
+    }
+    self->refresh();
+}
+
+void FinanceSettlementsScreen::paySettlement(const QVariantMap &settlement)
+{
+    QPointer<FinanceSettlementsScreen> self(this);
+    AppState *state = m_state;
+    const QString id = SR::settlementId(settlement);
+    SettlementPayment payment = paymentOf(id);
+    ResponsiveModal::BodyBuilder builder = [self, state, payment](ResponsiveModal *modal) -> QWidget * {
+        SettlementForm form = settlementForm(QStringLiteral("Record payment"), QStringLiteral("recordPaymentButton"));
+        const QList<QPair<QString, QString>> &methods = SR::paymentMethods();
+        PolicyUi::Choice method = PolicyUi::choiceField(form.body, QStringLiteral("paymentMethodChoice"),
+                                                        QStringLiteral("Payment method"), settlementCodes(methods),
+                                                        settlementLabelOf(methods), QStringLiteral("mpesa"));
+        PolicyUi::Field reference = PolicyUi::textField(form.body, QStringLiteral("paymentReferenceField"),
+                                                        QStringLiteral("Payment reference"), QString());
+        form.fields->addWidget(method.box);
+        form.fields->addWidget(reference.box);
+        QPointer<ResponsiveModal> guard(modal);
+        QObject::connect(form.cancel, &QPushButton::clicked, form.body, [guard] {
+            if (guard)
+                guard->dismiss();
+        });
+        QPointer<PolicyUi::BusyButton> primary(form.primary);
+        QPointer<QComboBox> methodCombo(method.combo);
+        QPointer<QLineEdit> field(reference.edit);
+        QObject::connect(form.primary, &QPushButton::clicked, form.body, [=] {
+            if (!primary || primary->isBusy() || !methodCombo || !field)
+                return;
+            const QString methodValue = PolicyUi::choiceCode(methodCombo);
+            const QString referenceText = field->text();
+            std::function<QCoro::Task<>()> call = [state, payment, methodValue, referenceText]() -> QCoro::Task<> {
+                SettlementPayment shared = payment;
+                co_await shared.submit(state, methodValue, referenceText);
+            };
+            FinanceSettlementsScreen::runDialogCall(call, QPointer<QPushButton>(primary.data()), QPointer<QWidget>(guard.data()), [self] {
+                if (self)
+                    self->refresh();
+            });
+        });
+        return form.body;
+    };
+    DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Record payment"), QStringLiteral("payments")));
+}
+
+void FinanceSettlementsScreen::requestAdjustment(const QVariantMap &settlement)
+{
+    QPointer<FinanceSettlementsScreen> self(this);
+    AppState *state = m_state;
+    const QString id = SR::settlementId(settlement);
+    ResponsiveModal::BodyBuilder builder = [self, state, id](ResponsiveModal *modal) -> QWidget * {
+        SettlementForm form = settlementForm(QStringLiteral("Request"), QStringLiteral("requestAdjustmentButton"));
+        const QList<QPair<QString, QString>> &types = SR::adjustmentTypes();
+        PolicyUi::Choice type = PolicyUi::choiceField(form.body, QStringLiteral("adjustmentTypeChoice"),
+                                                      QStringLiteral("Adjustment type"), settlementCodes(types),
+                                                      settlementLabelOf(types), QStringLiteral("levy"));
+        PolicyUi::Field amount = PolicyUi::textField(form.body, QStringLiteral("deductionAmountField"),
+                                                     QStringLiteral("Deduction amount (KES)"), QString());
+        amount.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        auto *reasonLabel = PolicyUi::label(QStringLiteral("Reason"), 13, 600, PolicyUi::kSlateDark, form.body);
+        auto *reason = new QPlainTextEdit(form.body);
+        reason->setObjectName(QStringLiteral("adjustmentReasonField"));
+        reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 2 + 24);
+        form.fields->addWidget(type.box);
+        form.fields->addWidget(amount.box);
+        form.fields->addWidget(reasonLabel);
+        form.fields->addWidget(reason);
+        QPointer<ResponsiveModal> guard(modal);
+        QObject::connect(form.cancel, &QPushButton::clicked, form.body, [guard] {
+            if (guard)
+                guard->dismiss();
+        });
+        QPointer<PolicyUi::BusyButton> primary(form.primary);
+        QPointer<QComboBox> typeCombo(type.combo);
+        QPointer<QLineEdit> amountField(amount.edit);
+        QPointer<QPlainTextEdit> reasonField(reason);
+        QObject::connect(form.primary, &QPushButton::clicked, form.body, [=] {
+            if (!primary || primary->isBusy() || !typeCombo || !amountField || !reasonField)
+                return;
+            const std::optional<Money> value = SR::adjustmentAmount(amountField->text());
+            const QString reasonText = reasonField->toPlainText();
+            // Nothing is sent, and the dialog stays as it is, until the form holds a
+            // positive amount and a reason of at least three characters.
+            if (!value || reasonText.trimmed().size() < 3)
+                return;
+            const QString typeValue = PolicyUi::choiceCode(typeCombo);
+            const Money deduction = *value;
+            std::function<QCoro::Task<>()> call = [state, typeValue, reasonText, id, deduction]() -> QCoro::Task<> { co_await state->requestDuvevoRettlementAdjustment(typeValue, reasonText, id, deduction); };
+            FinanceSettlementsScreen::runDialogCall(call, QPointer<QPushButton>(primary.data()), QPointer<QWidget>(guard.data()), [self] {
+                if (self)
+                    PolicyUi::showSuccess(self, QStringLiteral("Adjustment request submitted for finance approval."));
+            });
+        });
+        return form.body;
+    };
+    DesktopModalHelper::open(this, builder, settlementModalOptions(QStringLiteral("Request settlement adjustment"),
+                                                                   QStringLiteral("price_check")));
+}
+
+void FinanceSettlementsScreen::applyPolicyDeductions(const QVariantMap &settlement)
+{
+    runApplyDeductions(settlement);
+}
+
+QCoro::Task<> FinanceSettlementsScreen::runApplyDeductions(QVariantMap settlement)
+{
+    QPointer<FinanceSettlementsScreen> self(this);
+    AppState *state = m_state;
+    const QString id = SR::settlementId(settlement);
+    if (m_busy.contains(id))
+        co_return;
+    setCardBusy(id, true);
+    std::exception_ptr failure;
+    Money applied;
+    // The same prefix on every press: the backend applies a settlement's deductions once.
+    const QString prefix = QStringLiteral("settlement:") + id;
+    try {
+        applied = co_await state->applyPolicyCreditDeductions(prefix, id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    self->setCardBusy(id, false);
+    if (failure) {
+        showFinanceError(self, failure);
+        co_return;
+    }
+    PolicyUi::showSuccess(self, QStringLiteral("Applied KES ") + applied.toString()
+                                    + QStringLiteral(" in policy-scoped agrovert deductions."));
+    self->refresh();
+}

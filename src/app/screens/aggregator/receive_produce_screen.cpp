@@ -1,0 +1,858 @@
+// The receive-produce workstation: layouts, mode, lookups and hand-offs. The summary
+// card and the telemetry pane are in receive_produce_telemetry.cpp.
+#include "screens/aggregator/receive_produce_screen.h"
+
+#include "l10n/l10n.h"
+#include "navigation/navigator.h"
+#include "platform/clock.h"
+#include "screens/aggregator/policy/policy_ui.h"
+#include "screens/aggregator/receipt_printer_settings_screen.h"
+#include "screens/aggregator/reception_harvest_intake_screen.h"
+#include "screens/intake/intake_navigation.h"
+#include "screens/intake/intake_ui.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/intake/intake_errors.h"
+#include "services/intake/intake_local_batches.h"
+#include "services/intake/receive_produce_texts.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_toast.h"
+#include "widgets/auth/gate_dialogs.h"
+#include "widgets/button_caption.h"
+#include "widgets/intake/intake_slots.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/wedge_entry_field.h"
+
+#include <QtCore/QEvent>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+
+namespace {
+
+constexpr int kDesktopWidth = 900;
+constexpr int kSideBySideWidth = 960;
+constexpr int kHeaderOneRowWidth = 1040;
+constexpr int kWalkinFixedHeight = 760;
+
+QFrame *receiveCard(QWidget *parent, const QString &objectName, QVBoxLayout **column, QRgb background = 0xFFFFFFFF)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid #E2E8F0; border-radius: 14px; }")
+                             .arg(objectName, QColor::fromRgba(background).name()));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(10);
+    *column = layout;
+    return frame;
+}
+
+QScrollArea *receiveScroller(QWidget *content, QWidget *parent)
+{
+    QScrollArea *area = PolicyUi::scroller(content, parent);
+    return area;
+}
+
+// Two lines cut after their second line.
+QLabel *receiveTwoLines(const QString &text, int size, int weight, QRgb colour, QWidget *parent)
+{
+    QLabel *label = IntakeUi::label(text, size, weight, colour, parent);
+    label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 4);
+    return label;
+}
+
+} // namespace
+
+ReceiveProduceScreen::ReceiveProduceScreen(AppState &state, bool embedded, ReceiveProduceMode mode, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_embedded(embedded)
+    , m_mode(mode)
+{
+    setObjectName(QStringLiteral("ReceiveProduceScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!m_embedded) {
+        QPushButton *back = nullptr;
+        m_appBar = KycUi::topBar(QString(), true, this, &m_appBarTitle, &back);
+        connect(back, &QPushButton::clicked, this, [this] {
+            if (Navigator *navigator = SafeNavigation::navigatorOf(this); navigator && navigator->canPop())
+                SafeNavigation::popOrReplace(this);
+        });
+        column->addWidget(m_appBar);
+    }
+    m_layouts = new QStackedWidget(this);
+    column->addWidget(m_layouts, 1);
+    rebuildForFacility();
+    connect(&m_state, &AppState::changed, this, [this] {
+        if (m_state.isPrimaryDryMillFacility() != m_dryMill)
+            rebuildForFacility();
+        else
+            render();
+    });
+
+    // After the first frame: a dry mill always scans; then the figures and the printer.
+    QPointer<ReceiveProduceScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        if (self->m_state.isPrimaryDryMillFacility() && self->m_mode != ReceiveProduceMode::scan) {
+            self->m_mode = ReceiveProduceMode::scan;
+            self->render();
+        }
+        self->refreshReceptionSummary();
+        self->loadReceiptPrinterConfig();
+    });
+}
+
+ReceiveProduceScreen::~ReceiveProduceScreen() = default;
+
+void ReceiveProduceScreen::setMode(ReceiveProduceMode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    render();
+}
+
+bool ReceiveProduceScreen::showsDesktopWorkstation() const
+{
+    return m_embedded || width() >= kDesktopWidth;
+}
+
+void ReceiveProduceScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void ReceiveProduceScreen::rebuildForFacility()
+{
+    m_dryMill = m_state.isPrimaryDryMillFacility();
+    if (m_dryMill)
+        m_mode = ReceiveProduceMode::scan;
+    while (m_layouts->count() > 0) {
+        QWidget *page = m_layouts->widget(0);
+        m_layouts->removeWidget(page);
+        page->deleteLater();
+    }
+    m_referenceFields.clear();
+    m_submitButtons.clear();
+    m_summaryDeliveryValues.clear();
+    m_summaryDeliveryCaptions.clear();
+    m_summaryWeightValues.clear();
+    m_summaryBagValues.clear();
+    m_summaryBagCaptions.clear();
+    m_walkin = nullptr;
+    m_phonePage = new QWidget(m_layouts);
+    m_phonePage->setObjectName(QStringLiteral("receiveProducePhone"));
+    buildPhoneLayout(m_phonePage);
+    m_layouts->addWidget(receiveScroller(m_phonePage, m_layouts));
+    m_desktopPage = new QWidget(m_layouts);
+    m_desktopPage->setObjectName(QStringLiteral("receiveProduceDesktop"));
+    buildDesktopLayout(m_desktopPage);
+    m_layouts->addWidget(m_desktopPage);
+    relayout();
+    render();
+}
+
+void ReceiveProduceScreen::relayout()
+{
+    const bool desktop = showsDesktopWorkstation();
+    m_layouts->setCurrentIndex(desktop ? 1 : 0);
+    if (!m_bodyLayout)
+        return;
+    // The body spans the screen, and the screen's width is already final here while the
+    // body's may still be the one of the last layout pass.
+    const bool sideBySide = width() >= kSideBySideWidth;
+    m_bodyLayout->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_bodyLayout->setStretch(0, sideBySide ? 11 : 0);
+    m_bodyLayout->setStretch(2, sideBySide ? 8 : 0);
+    m_bodyDivider->setFrameShape(sideBySide ? QFrame::VLine : QFrame::HLine);
+    if (m_walkin) {
+        if (sideBySide) {
+            m_walkin->setMinimumHeight(0);
+            m_walkin->setMaximumHeight(QWIDGETSIZE_MAX);
+        } else {
+            m_walkin->setFixedHeight(kWalkinFixedHeight);
+        }
+    }
+}
+
+// ---- Phone layouts ----
+
+QWidget *ReceiveProduceScreen::buildActionCard(QWidget *parent, const QString &objectName, const QString &icon,
+                                               const QString &title, const QString &subtitle)
+{
+    auto *card = new QPushButton(parent);
+    card->setObjectName(objectName);
+    card->setCursor(Qt::PointingHandCursor);
+    card->setStyleSheet(QStringLiteral("QPushButton#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 14px;"
+                                       " text-align: left; padding: 0; }"
+                                       "QPushButton#%1:hover { border-color: #86EFAC; }")
+                            .arg(objectName));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(KycUi::iconBadge(icon, QColor::fromRgba(IntakeUi::kGreen), QColor::fromRgba(IntakeUi::kLightGreen), 40, card));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *t = IntakeUi::label(title, 15, 700, IntakeUi::kDark, card);
+    QLabel *s = IntakeUi::label(subtitle, 12, 400, IntakeUi::kGrey, card);
+    t->setAttribute(Qt::WA_TransparentForMouseEvents);
+    s->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(t);
+    texts->addWidget(s);
+    row->addLayout(texts, 1);
+    row->addWidget(AppIcon::label(QStringLiteral("chevron_right"), 20, QColor::fromRgba(IntakeUi::kGrey), card));
+    // A button does not size itself by its layout: the card takes the height its lines need.
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    card->setMinimumHeight(std::max(76, row->sizeHint().height()));
+    return card;
+}
+
+void ReceiveProduceScreen::buildPhoneLayout(QWidget *page)
+{
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(14);
+    column->addWidget(buildIntakeSummaryCard(page));
+    if (m_dryMill) {
+        QWidget *waybill = buildActionCard(page, QStringLiteral("receiveScanWaybillCard"), QStringLiteral("qr_scanner"),
+                                           QStringLiteral("Scan parchment waybill"),
+                                           QStringLiteral("Scan the dispatch QR at the weighbridge, reconcile gross weight, "
+                                                          "and confirm seal condition."));
+        connect(static_cast<QPushButton *>(waybill), &QPushButton::clicked, this, [this] { navigateToScanQr(); });
+        column->addWidget(waybill);
+    } else {
+        QWidget *create = buildActionCard(page, QStringLiteral("receiveCreateHarvestCard"), QStringLiteral("add_circle"),
+                                          L10n::tr(QStringLiteral("create_harvest_direct_title")),
+                                          L10n::tr(QStringLiteral("create_harvest_direct_desc")));
+        connect(static_cast<QPushButton *>(create), &QPushButton::clicked, this, [this] { navigateToCreateHarvest(); });
+        column->addWidget(create);
+        QWidget *scan = buildActionCard(page, QStringLiteral("receiveScanCard"), QStringLiteral("qr_scanner"),
+                                        L10n::tr(QStringLiteral("scan_batch_qr_title")),
+                                        L10n::tr(QStringLiteral("scan_batch_qr_desc")));
+        connect(static_cast<QPushButton *>(scan), &QPushButton::clicked, this, [this] { navigateToScanQr(); });
+        column->addWidget(scan);
+    }
+    QLabel *divider = IntakeUi::label(QStringLiteral("or enter Batch ID manually"), 12, 500, IntakeUi::kGrey, page);
+    divider->setAlignment(Qt::AlignCenter);
+    column->addWidget(divider);
+    column->addWidget(buildManualBatchCard(page));
+    if (m_dryMill) {
+        column->addWidget(buildChecklistCard(page));
+    } else {
+        QVBoxLayout *bannerColumn = nullptr;
+        QFrame *banner = receiveCard(page, QStringLiteral("receiveQualityBanner"), &bannerColumn, 0xFFF0FDF4);
+        auto *row = new QHBoxLayout;
+        row->addWidget(AppIcon::label(QStringLiteral("check_circle"), 18, QColor::fromRgba(IntakeUi::kGreen), banner), 0,
+                       Qt::AlignTop);
+        row->addWidget(IntakeUi::label(L10n::tr(QStringLiteral("quality_inspection_integrated_note")), 13, 500,
+                                       IntakeUi::kGreen, banner),
+                       1);
+        bannerColumn->addLayout(row);
+        column->addWidget(banner);
+    }
+    column->addStretch(1);
+}
+
+QWidget *ReceiveProduceScreen::buildManualBatchCard(QWidget *parent)
+{
+    QVBoxLayout *column = nullptr;
+    QFrame *card = receiveCard(parent, QStringLiteral("receiveManualCard"), &column);
+    auto *header = new QPushButton(card);
+    header->setObjectName(QStringLiteral("receiveManualToggle"));
+    header->setFlat(true);
+    header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; min-height: 0; padding: 0; }"));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->addWidget(AppIcon::label(QStringLiteral("edit"), 18, QColor::fromRgba(IntakeUi::kGreen), header));
+    QLabel *title = IntakeUi::label(L10n::tr(QStringLiteral("or_enter_batch_id")), 14, 700, IntakeUi::kDark, header);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    headerRow->addWidget(title, 1);
+    m_manualArrow = AppIcon::label(QStringLiteral("chevron_down"), 18, QColor::fromRgba(IntakeUi::kGrey), header);
+    headerRow->addWidget(m_manualArrow);
+    header->setMinimumHeight(32);
+    connect(header, &QPushButton::clicked, this, [this] { toggleManualEntry(); });
+    column->addWidget(header);
+
+    m_manualBody = new QWidget(card);
+    auto *body = new QVBoxLayout(m_manualBody);
+    body->setContentsMargins(0, 4, 0, 0);
+    body->setSpacing(10);
+    auto *field = new WedgeEntryField;
+    IntakeUi::Field entry = IntakeUi::textField(m_manualBody, QStringLiteral("receivePhoneReference"),
+                                                L10n::tr(QStringLiteral("enter_batch_id")),
+                                                L10n::tr(QStringLiteral("batch_id_hint")), QStringLiteral("qr_code"), field);
+    body->addWidget(entry.box);
+    auto *proceed = new PolicyUi::BusyButton(L10n::tr(QStringLiteral("proceed_with_batch")), m_manualBody);
+    proceed->setObjectName(QStringLiteral("receivePhoneProceed"));
+    proceed->setMinimumHeight(44);
+    body->addWidget(proceed);
+    column->addWidget(m_manualBody);
+    m_manualBody->hide();
+    m_referenceFields.append(field);
+    m_submitButtons.append(proceed);
+    connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { setReference(text); });
+    connect(field, &WedgeEntryField::submitted, this, [this] { proceedWithBatchId(); });
+    connect(proceed, &QPushButton::clicked, this, [this] { proceedWithBatchId(); });
+    return card;
+}
+
+QWidget *ReceiveProduceScreen::buildChecklistCard(QWidget *parent)
+{
+    QVBoxLayout *column = nullptr;
+    QFrame *card = receiveCard(parent, QStringLiteral("receiveChecklistCard"), &column);
+    auto *head = new QHBoxLayout;
+    head->addWidget(AppIcon::label(QStringLiteral("shield"), 18, QColor::fromRgba(IntakeUi::kGreen), card));
+    head->addWidget(IntakeUi::label(m_dryMill ? QStringLiteral("PRE-MILLING RECEPTION CHECKS")
+                                              : QStringLiteral("MANDATORY RECEPTION SAFETIES"),
+                                    12, 800, IntakeUi::kGreen, card),
+                    1);
+    column->addLayout(head);
+    struct Check {
+        const char *title;
+        const char *text;
+    };
+    static const Check dryMillChecks[] = {
+        {"Weighbridge reconciliation",
+         "Gross weight on the waybill must match the bridge reading within facility tolerance before lot open."},
+        {"Moisture gate (≤12% at milling)",
+         "Sample and record reception moisture; hold or reject lots above milling threshold."},
+        {"Seal & custody verification",
+         "Confirm dispatch seal, transporter, and upstream lot custody before releasing to the reception floor."},
+    };
+    static const Check otherChecks[] = {
+        {"EUDR Geolocation Binding", "Every accepted batch must trace to an authorized farm polygon before lot aggregation."},
+        {"Moisture Cutoff Gate (13.5%)", "Reject moisture > 13.5% or flag for specialized solar drying yard quarantine."},
+        {"Weighbridge Tare Calibration", "Automatic calibration active. Weight deviation tolerance strictly capped at 2.5%."},
+    };
+    const Check *checks = m_dryMill ? dryMillChecks : otherChecks;
+    for (int i = 0; i < 3; ++i) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        row->addWidget(AppIcon::label(QStringLiteral("check_circle"), 16, QColor::fromRgba(IntakeUi::kGreen), card), 0,
+                       Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(IntakeUi::label(QString::fromUtf8(checks[i].title), 13, 700, IntakeUi::kDark, card));
+        texts->addWidget(IntakeUi::label(QString::fromUtf8(checks[i].text), 12, 400, IntakeUi::kGrey, card));
+        row->addLayout(texts, 1);
+        column->addLayout(row);
+    }
+    return card;
+}
+
+// ---- Desktop workstation ----
+
+QWidget *ReceiveProduceScreen::buildDesktopHeader(QWidget *parent)
+{
+    auto *header = new QFrame(parent);
+    header->setObjectName(QStringLiteral("receiveDesktopHeader"));
+    header->setStyleSheet(QStringLiteral("QFrame#receiveDesktopHeader { background: white; border-bottom: 1px solid #E2E8F0; }"));
+    auto *outer = new QBoxLayout(QBoxLayout::LeftToRight, header);
+    outer->setContentsMargins(20, 14, 20, 14);
+    outer->setSpacing(14);
+    auto *titleBlock = new QWidget(header);
+    auto *titleRow = new QHBoxLayout(titleBlock);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(12);
+    titleRow->addWidget(KycUi::iconBadge(m_dryMill ? QStringLiteral("inventory") : QStringLiteral("move_to_inbox"),
+                                         QColor::fromRgba(IntakeUi::kGreen), QColor::fromRgba(IntakeUi::kLightGreen), 44,
+                                         titleBlock),
+                        0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *titleLine = new QHBoxLayout;
+    QLabel *title = receiveTwoLines(m_dryMill ? QStringLiteral("PARCHMENT WAYBILL RECEPTION")
+                                              : QStringLiteral("PRODUCE RECEPTION WORKSTATION"),
+                                    16, 800, IntakeUi::kDark, titleBlock);
+    title->setObjectName(QStringLiteral("receiveDesktopTitle"));
+    titleLine->addWidget(title);
+    if (!m_dryMill)
+        titleLine->addWidget(KycUi::chip(QStringLiteral("DUAL-CHANNEL"), QColor::fromRgba(IntakeUi::kBlue),
+                                         QColor::fromRgba(IntakeUi::kLightBlue), titleBlock));
+    titleLine->addStretch(1);
+    texts->addLayout(titleLine);
+    texts->addWidget(receiveTwoLines(m_dryMill ? QStringLiteral("Scan dispatch QR or enter waybill reference — weighbridge "
+                                                                "reconciliation at receipt")
+                                               : QStringLiteral("Simultaneous QR tag verification, weighbridge telemetry, and "
+                                                                "walk-in farmer intake"),
+                                     12, 400, IntakeUi::kGrey, titleBlock));
+    titleRow->addLayout(texts, 1);
+    outer->addWidget(titleBlock, 1);
+
+    auto *controls = new QWidget(header);
+    auto *controlRow = new QHBoxLayout(controls);
+    controlRow->setContentsMargins(0, 0, 0, 0);
+    controlRow->setSpacing(8);
+    m_walkinOption = nullptr;
+    m_scanOption = nullptr;
+    if (!m_dryMill) {
+        const auto option = [controls](const QString &text, const char *name) {
+            auto *button = new QPushButton(buttonCaption(text), controls);
+            button->setObjectName(QLatin1String(name));
+            button->setCheckable(true);
+            button->setCursor(Qt::PointingHandCursor);
+            button->setStyleSheet(QStringLiteral(
+                "QPushButton { min-height: 0; padding: 8px 14px; border-radius: 10px; background: white; color: #334155;"
+                " border: 1px solid #CBD5E1; font-weight: 600; }"
+                "QPushButton:checked { background: #15803D; color: white; border-color: #15803D; }"));
+            return button;
+        };
+        m_walkinOption = option(QStringLiteral("Walk-in Farmer Intake"), "receiveModeWalkin");
+        m_scanOption = option(QStringLiteral("Scan QR Ticket"), "receiveModeScan");
+        connect(m_walkinOption, &QPushButton::clicked, this, [this] { selectMode(ReceiveProduceMode::walkin); });
+        connect(m_scanOption, &QPushButton::clicked, this, [this] { selectMode(ReceiveProduceMode::scan); });
+        controlRow->addWidget(m_walkinOption);
+        controlRow->addWidget(m_scanOption);
+    }
+    controlRow->addStretch(1);
+    QPushButton *refresh = KycUi::iconButton(QStringLiteral("refresh"), QColor::fromRgba(IntakeUi::kGreen),
+                                             QStringLiteral("Refresh Telemetry"), controls);
+    refresh->setObjectName(QStringLiteral("receiveRefreshTelemetry"));
+    connect(refresh, &QPushButton::clicked, this, [this] { refreshReceptionSummary(); });
+    controlRow->addWidget(refresh);
+    outer->addWidget(controls);
+
+    // One row from 1040 px of width; narrower, the title above the options.
+    class HeaderWatcher : public QObject
+    {
+    public:
+        HeaderWatcher(QBoxLayout *layout, QWidget *header) : QObject(header), m_layout(layout) { header->installEventFilter(this); }
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Resize) {
+                const int width = static_cast<QWidget *>(watched)->width();
+                m_layout->setDirection(width >= kHeaderOneRowWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+            }
+            return false;
+        }
+
+    private:
+        QBoxLayout *m_layout;
+    };
+    new HeaderWatcher(outer, header);
+    return header;
+}
+
+QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
+{
+    auto *content = new QWidget(parent);
+    content->setObjectName(QStringLiteral("receiveScanContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(14);
+
+    // The scanner viewport: fixed texts; no camera is opened and no port probed here.
+    QVBoxLayout *viewportColumn = nullptr;
+    QFrame *viewport = receiveCard(content, QStringLiteral("receiveScannerViewport"), &viewportColumn, 0xFF0F172A);
+    auto *strip = new QHBoxLayout;
+    strip->addWidget(AppIcon::label(QStringLiteral("dot"), 10, QColor(0x22, 0xC5, 0x5E), viewport));
+    strip->addWidget(IntakeUi::label(QStringLiteral("WEBCAM / OPTICAL SCANNER ACTIVE"), 11, 700, 0xFFE2E8F0, viewport), 1);
+    strip->addWidget(KycUi::chip(QStringLiteral("PORT: AUTO-DETECT"), QColor(0x86, 0xEF, 0xAC), QColor(0x1E, 0x29, 0x3B), viewport));
+    viewportColumn->addLayout(strip);
+    QLabel *finder = AppIcon::label(QStringLiteral("qr_code"), 72, QColor(0x86, 0xEF, 0xAC), viewport);
+    finder->setFixedSize(140, 140);
+    finder->setAlignment(Qt::AlignCenter);
+    finder->setStyleSheet(QStringLiteral("border: 2px dashed #22C55E; border-radius: 12px; background: transparent;"));
+    viewportColumn->addWidget(finder, 0, Qt::AlignHCenter);
+    viewportColumn->addWidget(IntakeUi::label(m_dryMill ? QStringLiteral("Align parchment dispatch waybill QR with the "
+                                                                         "optical viewfinder")
+                                                        : QStringLiteral("Align QR dispatch ticket or bag tag with the optical "
+                                                                         "viewfinder"),
+                                              14, 700, 0xFFFFFFFF, viewport));
+    viewportColumn->addWidget(IntakeUi::label(m_dryMill ? QStringLiteral("Supports mill dispatch printouts and mobile waybill "
+                                                                         "tickets from wet mills or co-ops")
+                                                        : QStringLiteral("Supports physical printouts, farmer mobile tickets, "
+                                                                         "and sisal sack RFID/QR tags"),
+                                              12, 400, 0xFF94A3B8, viewport));
+    auto *buttons = new QHBoxLayout;
+    QPushButton *launch = IntakeUi::primaryButton(QStringLiteral("Launch Camera Screen"), viewport,
+                                                  QStringLiteral("receiveLaunchCamera"));
+    QPushButton *simulate = IntakeUi::outlinedButton(QStringLiteral("Simulate Quick Scan"), viewport,
+                                                     QStringLiteral("receiveSimulateScan"));
+    simulate->setStyleSheet(QStringLiteral("QPushButton { color: white; border: 1px solid #475569; background: transparent;"
+                                           " border-radius: 10px; padding: 8px 14px; }"));
+    connect(launch, &QPushButton::clicked, this, [this] { navigateToScanQr(); });
+    connect(simulate, &QPushButton::clicked, this, [this] {
+        setReference(ReceiveProduceTexts::quickScanReference(IntakeLocalBatches::all(m_state), Clock::current().now().date()));
+        proceedWithBatchId();
+    });
+    buttons->addWidget(launch);
+    buttons->addWidget(simulate);
+    buttons->addStretch(1);
+    viewportColumn->addLayout(buttons);
+    column->addWidget(viewport);
+
+    QVBoxLayout *manualColumn = nullptr;
+    QFrame *manual = receiveCard(content, QStringLiteral("receiveManualLookup"), &manualColumn);
+    manualColumn->addWidget(IntakeUi::label(m_dryMill ? QStringLiteral("MANUAL WAYBILL / DISPATCH ID")
+                                                      : QStringLiteral("MANUAL BATCH / TICKET VERIFICATION"),
+                                            12, 800, IntakeUi::kGreen, manual));
+    manualColumn->addWidget(IntakeUi::label(m_dryMill ? QStringLiteral("Enter dispatch or lot reference from the lorry waybill "
+                                                                       "(USB scanner supported)")
+                                                      : QStringLiteral("Direct entry or USB barcode gun input (auto-submits on "
+                                                                       "carriage return)"),
+                                            12, 400, IntakeUi::kGrey, manual));
+    auto *entryRow = new QHBoxLayout;
+    entryRow->setSpacing(8);
+    auto *field = new WedgeEntryField;
+    IntakeUi::Field entry = IntakeUi::textField(manual, QStringLiteral("receiveReferenceInput"),
+                                                m_dryMill ? QStringLiteral("Dispatch / lot reference")
+                                                          : QStringLiteral("Sealed Batch Tracking ID"),
+                                                m_dryMill ? QStringLiteral("e.g. DSP-2026-0142") : QStringLiteral("e.g. BTC-COF-2026-081"),
+                                                QStringLiteral("qr_code"), field);
+    m_clearReference = KycUi::iconButton(QStringLiteral("close"), QColor::fromRgba(IntakeUi::kGrey), QStringLiteral("Clear"), manual);
+    m_clearReference->setObjectName(QStringLiteral("receiveClearReference"));
+    connect(m_clearReference, &QPushButton::clicked, this, [this] { setReference(QString()); });
+    entryRow->addWidget(entry.box, 1);
+    entryRow->addWidget(m_clearReference, 0, Qt::AlignBottom);
+    auto *verify = new PolicyUi::BusyButton(QStringLiteral("Verify & Inspect"), manual);
+    verify->setObjectName(QStringLiteral("receiveVerifyButton"));
+    verify->setIcon(AppIcon::icon(QStringLiteral("verified_user"), 18, Qt::white));
+    verify->setMinimumHeight(44);
+    entryRow->addWidget(verify, 0, Qt::AlignBottom);
+    manualColumn->addLayout(entryRow);
+    m_referenceFields.append(field);
+    m_submitButtons.append(verify);
+    connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { setReference(text); });
+    connect(field, &WedgeEntryField::submitted, this, [this] { proceedWithBatchId(); });
+    connect(verify, &QPushButton::clicked, this, [this] { proceedWithBatchId(); });
+    m_quickChips = new QWidget(manual);
+    m_quickChipRow = new QHBoxLayout(m_quickChips);
+    m_quickChipRow->setContentsMargins(0, 0, 0, 0);
+    m_quickChipRow->setSpacing(6);
+    manualColumn->addWidget(m_quickChips);
+    column->addWidget(manual);
+    column->addWidget(buildChecklistCard(content));
+    column->addStretch(1);
+    return content;
+}
+
+void ReceiveProduceScreen::buildDesktopLayout(QWidget *page)
+{
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildDesktopHeader(page));
+    m_body = new QWidget(page);
+    m_body->setObjectName(QStringLiteral("receiveDesktopBody"));
+    m_bodyLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(0);
+    m_leftArea = new QStackedWidget(m_body);
+    m_leftArea->setObjectName(QStringLiteral("receiveLeftArea"));
+    m_scanContent = buildScanContent(m_leftArea);
+    m_leftArea->addWidget(m_scanContent);
+    if (!m_dryMill) {
+        QPointer<ReceiveProduceScreen> self(this);
+        m_walkin = new ReceptionHarvestIntakeScreen(m_state, true, [self] {
+            if (!self)
+                return;
+            QCoro::connect(self->refreshReceptionSummary(), self.data(), [self] {
+                if (self)
+                    self->loadReceiptPrinterConfig();
+            });
+        }, m_leftArea);
+        m_leftArea->addWidget(m_walkin);
+    }
+    m_bodyLayout->addWidget(m_leftArea);
+    m_bodyDivider = new QFrame(m_body);
+    m_bodyDivider->setFrameShape(QFrame::VLine);
+    m_bodyDivider->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+    m_bodyLayout->addWidget(m_bodyDivider);
+    m_rightPane = buildPersistentTelemetryRightPane(m_body);
+    m_bodyLayout->addWidget(m_rightPane);
+    QScrollArea *scroll = receiveScroller(m_body, page);
+    column->addWidget(scroll, 1);
+}
+
+// ---- State ----
+
+void ReceiveProduceScreen::render()
+{
+    if (m_appBarTitle)
+        m_appBarTitle->setText(m_dryMill ? QStringLiteral("Scan waybill QR") : L10n::tr(QStringLiteral("receive_produce")));
+    for (WedgeEntryField *field : std::as_const(m_referenceFields)) {
+        if (field->text() != m_reference)
+            field->setText(m_reference);
+    }
+    for (PolicyUi::BusyButton *button : std::as_const(m_submitButtons)) {
+        button->setBusy(m_busy);
+        button->setEnabled(!m_busy);
+    }
+    if (m_clearReference)
+        m_clearReference->setVisible(!m_reference.isEmpty());
+    renderPhone();
+    renderDesktop();
+    renderSummaryAndTelemetry();
+}
+
+void ReceiveProduceScreen::renderPhone()
+{
+    if (m_manualBody)
+        m_manualBody->setVisible(m_manualExpanded);
+    if (m_manualArrow)
+        m_manualArrow->setPixmap(AppIcon::pixmap(m_manualExpanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"),
+                                                 18, QColor::fromRgba(IntakeUi::kGrey)));
+    if (auto *card = m_phonePage ? m_phonePage->findChild<QFrame *>(QStringLiteral("receiveManualCard")) : nullptr)
+        card->setStyleSheet(QStringLiteral("QFrame#receiveManualCard { background: white; border: %1; border-radius: 14px; }")
+                                .arg(m_manualExpanded ? QStringLiteral("2px solid #16A34A") : QStringLiteral("1px solid #E2E8F0")));
+}
+
+void ReceiveProduceScreen::renderDesktop()
+{
+    const bool walkin = !m_dryMill && m_mode == ReceiveProduceMode::walkin && m_walkin;
+    m_leftArea->setCurrentIndex(walkin ? 1 : 0);
+    if (m_walkinOption) {
+        m_walkinOption->setChecked(m_mode == ReceiveProduceMode::walkin);
+        m_scanOption->setChecked(m_mode == ReceiveProduceMode::scan);
+    }
+    // Quick test chips: the first three batches of the list.
+    while (QLayoutItem *item = m_quickChipRow->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const QList<IntakeLocalBatch> batches = IntakeLocalBatches::all(m_state);
+    m_quickChips->setVisible(!batches.isEmpty());
+    if (!batches.isEmpty()) {
+        m_quickChipRow->addWidget(IntakeUi::label(QStringLiteral("Quick test batches: "), 12, 600, IntakeUi::kGrey, m_quickChips));
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, batches.size()); ++i) {
+            const QString id = batches.at(i).id;
+            auto *chip = new QPushButton(buttonCaption(id), m_quickChips);
+            chip->setObjectName(QStringLiteral("receiveQuickBatch"));
+            chip->setStyleSheet(QStringLiteral("QPushButton { min-height: 0; padding: 4px 10px; border-radius: 12px;"
+                                               " background: #F1F5F9; border: 1px solid #CBD5E1; font-size: 12px; }"));
+            connect(chip, &QPushButton::clicked, this, [this, id] {
+                setReference(id);
+                proceedWithBatchId();
+            });
+            m_quickChipRow->addWidget(chip);
+        }
+        m_quickChipRow->addStretch(1);
+    }
+}
+
+void ReceiveProduceScreen::setReference(const QString &text)
+{
+    m_reference = text;
+    render();
+}
+
+// ---- Actions ----
+
+bool ReceiveProduceScreen::gated()
+{
+    if (!m_state.isAggregatorActivityRestricted())
+        return false;
+    showAggregatorGateDialog(this, m_state);
+    return true;
+}
+
+void ReceiveProduceScreen::selectMode(ReceiveProduceMode mode)
+{
+    if (gated()) {
+        render();
+        return;
+    }
+    if (m_state.isPrimaryDryMillFacility())
+        mode = ReceiveProduceMode::scan;
+    m_mode = mode;
+    render();
+    m_state.setAggregatorDesktopView(mode == ReceiveProduceMode::scan ? AggregatorDesktopView::receiveProduceScan
+                                                                      : AggregatorDesktopView::receiveProduceWalkin);
+}
+
+void ReceiveProduceScreen::toggleManualEntry()
+{
+    m_manualExpanded = !m_manualExpanded;
+    render();
+    if (m_manualExpanded && !m_referenceFields.isEmpty()) {
+        QPointer<WedgeEntryField> field(m_referenceFields.first());
+        QTimer::singleShot(280, this, [field] {
+            if (field)
+                field->setFocus();
+        });
+    }
+}
+
+QCoro::Task<> ReceiveProduceScreen::navigateToScanQr()
+{
+    if (gated())
+        co_return;
+    QPointer<ReceiveProduceScreen> self(this);
+    if (m_state.isPrimaryDryMillFacility()) {
+        co_await IntakeNavigation::openRoute(this, QStringLiteral("/qr_scanner"));
+        if (self)
+            co_await refreshReceptionSummary();
+        co_return;
+    }
+    AppToast::info(this,
+                   QStringLiteral("Camera scanner is active on mobile. On Desktop, use a USB Barcode Scanner Gun or enter "
+                                  "the Batch ID in the field below."),
+                   QStringLiteral("Optical Barcode Terminal"));
+    for (WedgeEntryField *field : std::as_const(m_referenceFields)) {
+        if (field->isVisible())
+            field->setFocus();
+    }
+}
+
+QCoro::Task<> ReceiveProduceScreen::navigateToCreateHarvest()
+{
+    if (m_state.isPrimaryDryMillFacility()) {
+        AppToast::info(this, QStringLiteral("Scan the parchment waybill QR or enter the dispatch reference. Farmer walk-in "
+                                            "cherry intake is not used at dry mills."));
+        co_return;
+    }
+    if (gated())
+        co_return;
+    QPointer<ReceiveProduceScreen> self(this);
+    co_await IntakeNavigation::openRoute(this, QStringLiteral("/aggregator/reception-harvest"));
+    if (self)
+        co_await refreshReceptionSummary();
+}
+
+QCoro::Task<> ReceiveProduceScreen::proceedWithBatchId()
+{
+    const QString text = m_reference.trimmed();
+    if (text.isEmpty()) {
+        AppToast::warning(this, m_state.isPrimaryDryMillFacility() ? QStringLiteral("Enter a waybill or dispatch reference first.")
+                                                                   : QStringLiteral("Please enter a sealed batch ID first."));
+        co_return;
+    }
+    if (m_busy || gated())
+        co_return;
+    if (m_state.isPrimaryDryMillFacility()) {
+        co_await proceedWithWaybillReference(text);
+        co_return;
+    }
+    QPointer<ReceiveProduceScreen> self(this);
+    m_busy = true;
+    render();
+    std::exception_ptr failure;
+    bool opened = false;
+    QVariantMap row;
+    try {
+        row = co_await m_state.loadBatchForInspection(text);
+        opened = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (opened) {
+        co_await IntakeNavigation::openRoute(this, QStringLiteral("/aggregator/coop-intake"), row);
+        if (!self)
+            co_return;
+        co_await refreshReceptionSummary();
+    } else if (m_state.isOnline) {
+        IntakeErrors::log(QStringLiteral("RECEIVE PRODUCE BATCH LOOKUP"), failure);
+        AppToast::error(this, IntakeErrors::userMessage(failure));
+    } else {
+        // Offline the intake works from the typed id alone.
+        QVariantMap idOnly;
+        idOnly.insert(QStringLiteral("batch_id"), text);
+        co_await IntakeNavigation::openRoute(this, QStringLiteral("/aggregator/coop-intake"), idOnly);
+        if (!self)
+            co_return;
+        co_await refreshReceptionSummary();
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    render();
+}
+
+QCoro::Task<> ReceiveProduceScreen::proceedWithWaybillReference(QString reference)
+{
+    QPointer<ReceiveProduceScreen> self(this);
+    m_busy = true;
+    render();
+    const auto loadDispatch = m_state.hooks.loadParchmentDispatchForDryMillReception;
+    std::exception_ptr failure;
+    std::optional<QVariantMap> dispatch;
+    try {
+        if (loadDispatch)
+            dispatch = co_await loadDispatch(reference);
+        if (!dispatch) {
+            const std::optional<QVariantMap> found = co_await m_state.lookupDispatchForDestinationReceipt(reference);
+            if (found && loadDispatch) {
+                QString id = found->value(QStringLiteral("dispatch_id")).toString();
+                if (id.isEmpty())
+                    id = reference;
+                dispatch = co_await loadDispatch(id);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        IntakeErrors::log(QStringLiteral("DRY MILL WAYBILL LOOKUP"), failure);
+        AppToast::error(this, IntakeErrors::userMessage(failure));
+    } else if (!dispatch) {
+        AppToast::error(this, QStringLiteral("No parchment waybill found for your active dry mill. Set active hub to the "
+                                             "receiving mill and verify the ID."));
+    } else if (IntakeSlots::parchmentReception()) {
+        co_await IntakeSlots::parchmentReception()(this, *dispatch);
+        if (!self)
+            co_return;
+        co_await refreshReceptionSummary();
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    render();
+}
+
+QCoro::Task<> ReceiveProduceScreen::openReceiptPrinterSettings()
+{
+    QPointer<ReceiveProduceScreen> self(this);
+    AppState *state = &m_state;
+    co_await IntakeNavigation::openPage(this, QStringLiteral("ReceiptPrinterSettingsScreen"), [state](QWidget *parent) -> QWidget * {
+        return new ReceiptPrinterSettingsScreen(*state, false, parent);
+    });
+    if (self)
+        co_await loadReceiptPrinterConfig();
+}
+
+QCoro::Task<> ReceiveProduceScreen::loadReceiptPrinterConfig()
+{
+    QPointer<ReceiveProduceScreen> self(this);
+    const std::optional<QString> facilityId = co_await m_state.loadCurrentPrimaryFacilityId();
+    if (!self)
+        co_return;
+    std::optional<ReceiptPrinterConfig> loaded;
+    try {
+        ReceiptPrinterConfigStore store = co_await ReceiptPrinterConfigStore::open();
+        loaded = store.load(facilityId);
+    } catch (const std::exception &) {
+        loaded.reset(); // the shown configuration stays as it was
+    }
+    if (!self || !loaded)
+        co_return;
+    m_printerConfig = *loaded;
+    render();
+}
+
+QCoro::Task<> ReceiveProduceScreen::refreshReceptionSummary()
+{
+    QPointer<ReceiveProduceScreen> self(this);
+    AppState *state = &m_state;
+    co_await state->refreshBatches();
+    co_await state->loadTodayAggregatorDeliveryCount();
+    co_await state->loadRecentFacilityReceipts(true);
+    if (self)
+        render();
+}

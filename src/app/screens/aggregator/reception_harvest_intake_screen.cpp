@@ -1,0 +1,337 @@
+// The reception desk's walk-in wizard: frame, step checks, navigation and submission.
+// The steps are in reception_intake_steps.cpp and reception_intake_quality.cpp.
+#include "screens/aggregator/reception_harvest_intake_screen.h"
+
+#include "l10n/l10n.h"
+#include "platform/clock.h"
+#include "screens/aggregator/policy/policy_ui.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/intake/intake_errors.h"
+#include "services/printing/intake_receipt_print_coordinator.h"
+#include "services/printing/receipt_printer_service.h"
+#include "widgets/app_toast.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/toast_widget.h"
+#include "widgets/wedge_entry_field.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtCore/QRandomGenerator>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+
+Q_LOGGING_CATEGORY(lcReceptionScreen, "kavendu.intake.reception.screen")
+
+namespace {
+
+QString receptionNewOperationId()
+{
+    const qint64 micros = Clock::current().msecsSinceEpoch() * 1000;
+    return IntakeParams::receptionClientOperationId(micros, QRandomGenerator::system()->bounded(999999u));
+}
+
+} // namespace
+
+ReceptionHarvestIntakeScreen::ReceptionHarvestIntakeScreen(AppState &state, bool embedded,
+                                                           std::function<void()> onCompleted, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_embedded(embedded)
+    , m_onCompleted(std::move(onCompleted))
+{
+    setObjectName(QStringLiteral("ReceptionHarvestIntakeScreen"));
+    m_form.harvestDate = Clock::current().now();
+    buildFrame();
+    connect(&m_state, &AppState::changed, this, [this] {
+        showGateOrWizard();
+        refresh();
+    });
+    refresh();
+}
+
+ReceptionHarvestIntakeScreen::~ReceptionHarvestIntakeScreen() = default;
+
+void ReceptionHarvestIntakeScreen::buildFrame()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_frame = new QStackedWidget(this);
+    column->addWidget(m_frame);
+    m_frame->addWidget(buildDryMillPage(m_frame));
+
+    auto *wizard = new QWidget(m_frame);
+    wizard->setObjectName(QStringLiteral("receptionWizard"));
+    auto *wizardColumn = new QVBoxLayout(wizard);
+    wizardColumn->setContentsMargins(0, 0, 0, 0);
+    wizardColumn->setSpacing(0);
+    if (!m_embedded) {
+        QPushButton *back = nullptr;
+        wizardColumn->addWidget(KycUi::topBar(QStringLiteral("Create Harvest at Reception"), true, wizard, nullptr, &back));
+        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+    }
+    m_indicator = new IntakeUi::StepIndicator({QStringLiteral("Farmer"), QStringLiteral("Origin"), QStringLiteral("Delivery"),
+                                               QStringLiteral("Quality"), QStringLiteral("Review")},
+                                              460, wizard);
+    wizardColumn->addWidget(m_indicator);
+    m_pages = new QStackedWidget(wizard);
+    m_pages->setObjectName(QStringLiteral("receptionPages"));
+    m_pages->addWidget(PolicyUi::scroller(buildStep1FarmerLookup(m_pages), m_pages));
+    m_pages->addWidget(PolicyUi::scroller(buildStep2PlotSelection(m_pages), m_pages));
+    m_pages->addWidget(PolicyUi::scroller(buildStep3DeliveryDetails(m_pages), m_pages));
+    m_pages->addWidget(PolicyUi::scroller(buildStep4QualityStorage(m_pages), m_pages));
+    m_pages->addWidget(PolicyUi::scroller(buildReviewStep(m_pages), m_pages));
+    wizardColumn->addWidget(m_pages, 1);
+    wizardColumn->addWidget(buildBottomNavigation(wizard));
+    m_frame->addWidget(wizard);
+    showGateOrWizard();
+}
+
+QWidget *ReceptionHarvestIntakeScreen::buildDryMillPage(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("receptionDryMillPage"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    QPushButton *back = nullptr;
+    column->addWidget(KycUi::topBar(QStringLiteral("Create Harvest at Reception"), true, page, nullptr, &back));
+    connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+    auto *centre = new QVBoxLayout;
+    centre->setContentsMargins(24, 24, 24, 24);
+    centre->setSpacing(10);
+    centre->addStretch(1);
+    centre->addWidget(KycUi::iconBadge(QStringLiteral("info"), QColor::fromRgba(IntakeUi::kBlue),
+                                       QColor::fromRgba(IntakeUi::kLightBlue), 48, page),
+                      0, Qt::AlignHCenter);
+    QLabel *title = IntakeUi::label(QStringLiteral("Farmer walk-in intake is not enabled for dry mill sites."), 16, 700,
+                                    IntakeUi::kDark, page);
+    title->setAlignment(Qt::AlignCenter);
+    centre->addWidget(title);
+    QLabel *hint = IntakeUi::label(QStringLiteral("Use Processing Hub → Incoming Produce to receive dry parchment waybills."),
+                                   14, 400, IntakeUi::kGrey, page);
+    hint->setAlignment(Qt::AlignCenter);
+    centre->addWidget(hint);
+    QPushButton *goBack = IntakeUi::outlinedButton(QStringLiteral("Go back"), page, QStringLiteral("receptionGoBack"));
+    connect(goBack, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+    centre->addWidget(goBack, 0, Qt::AlignHCenter);
+    centre->addStretch(1);
+    column->addLayout(centre, 1);
+    return page;
+}
+
+void ReceptionHarvestIntakeScreen::showGateOrWizard()
+{
+    m_frame->setCurrentIndex(m_state.canAccessFarmerCherryIntake() ? 1 : 0);
+}
+
+QWidget *ReceptionHarvestIntakeScreen::buildBottomNavigation(QWidget *parent)
+{
+    auto *bar = new QFrame(parent);
+    bar->setObjectName(QStringLiteral("receptionNavigation"));
+    bar->setStyleSheet(QStringLiteral("QFrame#receptionNavigation { background: white; border-top: 1px solid #E2E8F0; }"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(12);
+    m_back = IntakeUi::outlinedButton(QStringLiteral("Back"), bar, QStringLiteral("receptionBack"));
+    m_next = IntakeUi::primaryButton(QStringLiteral("Continue"), bar, QStringLiteral("receptionNext"));
+    row->addWidget(m_back, 1);
+    row->addWidget(m_next, 2);
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        if (!m_submitting && m_step > 0)
+            showStep(m_step - 1);
+    });
+    connect(m_next, &QPushButton::clicked, this, [this] { continuePressed(); });
+    ToastWidget::keepClear(bar);
+    return bar;
+}
+
+void ReceptionHarvestIntakeScreen::showStep(int step)
+{
+    m_step = step;
+    m_pages->setCurrentIndex(step);
+    m_indicator->setCurrent(step);
+    refresh();
+}
+
+void ReceptionHarvestIntakeScreen::addErrorTarget(const QString &name, const IntakeUi::Field &field)
+{
+    m_errorTargets.insert(name, [field](const QString &text) { IntakeUi::setFieldError(field, text); });
+}
+
+void ReceptionHarvestIntakeScreen::addErrorTarget(const QString &name, const IntakeUi::Choice &choice)
+{
+    m_errorTargets.insert(name, [choice](const QString &text) { IntakeUi::setChoiceError(choice, text); });
+}
+
+IntakeUi::Field ReceptionHarvestIntakeScreen::wizardField(QWidget *parent, const QString &formName, const QString &objectName,
+                                                          const QString &label, QString ReceptionIntakeForm::*target,
+                                                          const QString &icon, bool numeric)
+{
+    IntakeUi::Field field = IntakeUi::textField(parent, objectName, label, {}, icon);
+    if (numeric)
+        field.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    connect(field.edit, &QLineEdit::textEdited, this, [this, target](const QString &text) {
+        m_form.*target = text;
+        refresh();
+    });
+    addErrorTarget(formName, field);
+    return field;
+}
+
+bool ReceptionHarvestIntakeScreen::validateCurrentStep()
+{
+    const QMap<QString, QString> problems = m_form.fieldProblems(m_step, L10n::current());
+    for (auto it = m_errorTargets.cbegin(); it != m_errorTargets.cend(); ++it)
+        it.value()(problems.value(it.key()));
+    if (!problems.isEmpty())
+        return false;
+    if (const std::optional<QString> problem = m_form.stepProblem(m_step)) {
+        message(*problem, true);
+        return false;
+    }
+    return true;
+}
+
+void ReceptionHarvestIntakeScreen::continuePressed()
+{
+    if (m_submitting)
+        return;
+    if (m_step == ReceptionIntakeForm::reviewStep) {
+        submit();
+        return;
+    }
+    if (validateCurrentStep())
+        showStep(m_step + 1);
+}
+
+void ReceptionHarvestIntakeScreen::message(const QString &text, bool error, bool success)
+{
+    if (error)
+        AppToast::error(this, text);
+    else if (success)
+        AppToast::success(this, text);
+    else
+        AppToast::info(this, text);
+}
+
+void ReceptionHarvestIntakeScreen::refresh()
+{
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    refreshFarmerAndOrigin();
+    refreshDeliveryAndQuality();
+    refreshReview();
+    m_back->setVisible(m_step >= 1);
+    m_back->setEnabled(!m_submitting);
+    m_next->setEnabled(!m_submitting);
+    if (m_step < ReceptionIntakeForm::reviewStep)
+        m_next->setText(QStringLiteral("Continue"));
+    else
+        m_next->setText(m_submitting ? QStringLiteral("Saving…") : QStringLiteral("Accept && Create Harvest"));
+    m_refreshing = false;
+}
+
+QCoro::Task<> ReceptionHarvestIntakeScreen::submit()
+{
+    if (m_submitting)
+        co_return;
+    QPointer<ReceptionHarvestIntakeScreen> self(this);
+    const QMap<QString, QString> problems = m_form.fieldProblems(ReceptionIntakeForm::reviewStep, L10n::current());
+    for (auto it = m_errorTargets.cbegin(); it != m_errorTargets.cend(); ++it)
+        it.value()(problems.value(it.key()));
+    if (!problems.isEmpty())
+        co_return;
+    if (const std::optional<QString> problem = m_form.submissionProblem()) {
+        message(*problem, true);
+        co_return;
+    }
+    const QString farmerPhone = m_form.lookupResult->value(QStringLiteral("farmer_phone")).toString();
+    m_submitting = true;
+    refresh();
+
+    QVariantMap result;
+    std::exception_ptr failure;
+    try {
+        co_await m_state.assertReceptionFarmerMemberEligible(farmerPhone);
+        if (!self)
+            co_return;
+        // A retry of entries whose reply was lost keeps its operation id, so the backend
+        // recognises the delivery instead of recording it twice.
+        const QString operationId = m_form.claimOperationId(receptionNewOperationId);
+        const ReceptionIntakeRequest request = m_form.request(operationId);
+        result = co_await m_state.createReceptionHarvestIntake(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        IntakeErrors::log(QStringLiteral("RECEPTION HARVEST INTAKE"), failure);
+        const QPair<QString, bool> shown = ReceptionIntakeForm::failureMessage(IntakeErrors::userMessage(failure));
+        if (shown.second)
+            m_form.duplicateReasonRequested = true;
+        message(shown.first, true);
+        m_submitting = false;
+        refresh();
+        co_return;
+    }
+
+    // The intake is recorded: whatever fails from here on is logged, never reported as a
+    // failed submission.
+    m_form.finishOperation();
+    const bool online = m_state.isOnline;
+    message(ReceptionIntakeForm::successText(result, online), false, true);
+    const QDateTime receivedAt = Clock::current().now();
+    const ReceptionIntakeForm recorded = m_form;
+    try {
+        const std::optional<QString> facilityId = co_await m_state.loadCurrentPrimaryFacilityId();
+        if (!self)
+            co_return;
+        const std::optional<QString> facilityName = co_await m_state.loadCurrentPrimaryFacilityName();
+        if (!self)
+            co_return;
+        const IntakeReceiptDocument receipt = recorded.receipt(result, facilityName, receivedAt, online);
+        IntakeReceiptPrintCoordinator coordinator(std::make_shared<ReceiptPrinterService>());
+        const IntakeReceiptPrintResult printed =
+            co_await coordinator.maybePrintAfterIntake(m_state, receipt, facilityId, result);
+        if (!self)
+            co_return;
+        if (printed.attempted) {
+            AppToastOptions options;
+            options.duration = std::chrono::milliseconds(4000);
+            if (printed.success) {
+                options.type = AppToastType::success;
+                AppToast::show(this, QStringLiteral("Intake receipt sent to printer."), options);
+            } else {
+                options.type = AppToastType::error;
+                AppToast::show(this, printed.message.value_or(QStringLiteral("Intake saved but receipt print failed.")),
+                               options);
+            }
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcReceptionScreen).noquote()
+            << QStringLiteral("[RECEPTION HARVEST INTAKE] After the intake was recorded: ") + QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    if (m_onCompleted)
+        m_onCompleted();
+    if (!self)
+        co_return;
+    m_submitting = false;
+    if (m_embedded) {
+        m_form.startOver();
+        m_nationalIdEdit->clear();
+        showStep(ReceptionIntakeForm::farmerStep);
+        co_return;
+    }
+    SafeNavigation::popOrReplace(this, QStringLiteral("/dashboard"), result);
+}

@@ -1,0 +1,19 @@
+// The role alerts' pages.
+#include "navigation/page_catalogue.h"
+
+#include "navigation/page_registry.h"
+#include "screens/alerts/role_alerts_screen.h"
+#include "services/app_state.h"
+
+namespace PageCatalogue {
+
+void registerAlertsPages()
+{
+    // "/alerts" opens the page with its title bar; the farmer, aggregator and exporter
+    // workstations embed it as their alerts view.
+    PageRegistry::add(QStringLiteral("RoleAlertsScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        return new RoleAlertsScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(), parent);
+    });
+}
+
+} // namespace PageCatalogue

@@ -1,0 +1,184 @@
+#include "screens/category_screens/category_tiles.h"
+
+#include "screens/farmer/farmer_ui.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+
+#include <QtGui/QImageReader>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+QFont categoryTileFont(int px, int weight)
+{
+    QFont f = AppTheme::font(AppTheme::bodyMedium());
+    f.setPixelSize(px);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    return f;
+}
+
+} // namespace
+
+CategoryActionTile::CategoryActionTile(Spec spec, QWidget *parent)
+    : QFrame(parent)
+    , m_spec(std::move(spec))
+{
+    FarmerUi::ensureResources();
+    setObjectName(QStringLiteral("categoryActionTile"));
+    setProperty("title", m_spec.title);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setToolTip(m_spec.subtitle.isEmpty() ? m_spec.title : m_spec.title + QStringLiteral(": ") + m_spec.subtitle);
+    if (!m_spec.picture.isEmpty()) {
+        QImageReader reader(QStringLiteral(":/") + m_spec.picture);
+        reader.setScaledSize(QSize(240, 240));
+        m_picture = QPixmap::fromImage(reader.read());
+    }
+    setAccessibleName(m_spec.title);
+}
+
+int CategoryActionTile::heightForWidth(int width) const
+{
+    return int(width / m_aspect);
+}
+
+QSize CategoryActionTile::sizeHint() const
+{
+    return QSize(180, int(180 / m_aspect));
+}
+
+void CategoryActionTile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath path;
+    path.addRoundedRect(r, 20, 20);
+    QColor tint = m_spec.accent;
+    tint.setAlphaF(0.08);
+    p.fillPath(path, Qt::white);
+    p.fillPath(path, tint);
+    QColor border = m_spec.accent;
+    border.setAlphaF(0.22);
+    p.setPen(QPen(border, 1));
+    p.drawPath(path);
+
+    // The corner mark.
+    const QRectF mark(r.right() - 34, r.top() + 10, 24, 24);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_spec.accent);
+    p.drawEllipse(mark);
+    AppIcon::paint(p, mark.adjusted(5, 5, -5, -5), m_spec.logs ? QStringLiteral("add") : QStringLiteral("arrow_forward"), Qt::white);
+
+    const QFont titleFont = categoryTileFont(14, 800);
+    const QFont subFont = categoryTileFont(12, 500);
+    const int textHeight = QFontMetrics(titleFont).height() + QFontMetrics(subFont).height() + 6;
+    const qreal pictureSpace = r.height() - textHeight - 26;
+    const qreal side = qMax<qreal>(24, qMin<qreal>(110, qMin(pictureSpace, r.width() - 40)));
+    const QRectF picture(r.center().x() - side / 2, r.top() + 14 + (pictureSpace - side) / 2, side, side);
+    if (!m_picture.isNull()) {
+        p.drawPixmap(picture, m_picture, QRectF(m_picture.rect()));
+    } else {
+        QColor circle = m_spec.accent;
+        circle.setAlphaF(0.16);
+        p.setBrush(circle);
+        p.drawEllipse(picture);
+        AppIcon::paint(p, picture.adjusted(side * 0.25, side * 0.25, -side * 0.25, -side * 0.25), m_spec.icon, m_spec.accent);
+    }
+    const qreal textTop = r.bottom() - textHeight - 12;
+    p.setFont(titleFont);
+    p.setPen(QColor(0x0F172A));
+    const QRectF titleRect(r.left() + 10, textTop, r.width() - 20, QFontMetrics(titleFont).height());
+    p.drawText(titleRect, Qt::AlignHCenter | Qt::AlignVCenter,
+               QFontMetrics(titleFont).elidedText(m_spec.title, Qt::ElideRight, int(titleRect.width())));
+    p.setFont(subFont);
+    p.setPen(QColor(0x64748B));
+    const QRectF subRect(r.left() + 10, titleRect.bottom() + 4, r.width() - 20, QFontMetrics(subFont).height());
+    p.drawText(subRect, Qt::AlignHCenter | Qt::AlignVCenter,
+               QFontMetrics(subFont).elidedText(m_spec.subtitle, Qt::ElideRight, int(subRect.width())));
+}
+
+void CategoryActionTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (rect().contains(event->position().toPoint()) && m_spec.onTap)
+        m_spec.onTap();
+}
+
+CategoryTileGrid::CategoryTileGrid(QWidget *parent)
+    : QWidget(parent)
+{
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(14);
+}
+
+void CategoryTileGrid::addTile(CategoryActionTile *tile)
+{
+    tile->setParent(this);
+    tile->setAspect(m_aspect);
+    m_tiles.append(tile);
+    relayout();
+}
+
+void CategoryTileGrid::setGrid(int columns, double aspect)
+{
+    if (columns == m_columns && aspect == m_aspect && m_grid->count() == m_tiles.size())
+        return;
+    m_columns = columns;
+    m_aspect = aspect;
+    relayout();
+}
+
+void CategoryTileGrid::relayout()
+{
+    while (m_grid->count() > 0)
+        delete m_grid->takeAt(0);
+    for (int c = 0; c < 4; ++c)
+        m_grid->setColumnStretch(c, c < m_columns ? 1 : 0);
+    for (int i = 0; i < m_tiles.size(); ++i) {
+        m_tiles.at(i)->setAspect(m_aspect);
+        m_grid->addWidget(m_tiles.at(i), i / m_columns, i % m_columns);
+    }
+}
+
+QWidget *categoryHeaderCard(const QString &title, const QString &text, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("categoryHeaderCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#categoryHeaderCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                       "stop:0 #14532D, stop:1 #15803D); border-radius: 20px; }"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 18, 20, 18);
+    QLabel *t = FarmerUi::text(title, 18, 800, Qt::white, card);
+    t->setObjectName(QStringLiteral("categoryHeaderTitle"));
+    t->setWordWrap(true);
+    column->addWidget(t);
+    QLabel *line = FarmerUi::text(text, 13, 400, QColor(0xDCFCE7), card);
+    line->setWordWrap(true);
+    column->addWidget(line);
+    return card;
+}
+
+QWidget *categorySectionHeading(const QString &title, const QString &subtitle, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *column = new QVBoxLayout(w);
+    column->setContentsMargins(2, 6, 2, 0);
+    column->setSpacing(2);
+    QLabel *t = FarmerUi::text(title, 16, 800, QColor(0x0F172A), w);
+    t->setObjectName(QStringLiteral("categorySectionTitle"));
+    column->addWidget(t);
+    if (!subtitle.isEmpty()) {
+        QLabel *s = FarmerUi::text(subtitle, 12, 400, QColor(0x64748B), w);
+        s->setWordWrap(true);
+        column->addWidget(s);
+    }
+    return w;
+}

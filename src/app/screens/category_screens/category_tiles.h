@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QtGui/QColor>
+#include <QtWidgets/QFrame>
+
+#include <functional>
+
+class QGridLayout;
+
+// One large one-tap tile of the farmer category screens: a picture (or an icon) on a tint
+// of the accent colour, the title (one line) and subtitle under it, and a small round mark
+// in the corner: a plus for tiles that log something, an arrow for those that open
+// something. Pictures are decoded at 240 x 240 and drawn at most 110 x 110.
+class CategoryActionTile : public QFrame
+{
+    Q_OBJECT
+public:
+    struct Spec
+    {
+        QString title;
+        QString subtitle;
+        QString picture; // "assets/images/icons/....png"; empty: `icon`
+        QString icon;    // an AppIcon name
+        QColor accent;
+        bool logs = false; // the plus mark
+        std::function<void()> onTap;
+    };
+
+    explicit CategoryActionTile(Spec spec, QWidget *parent = nullptr);
+    const Spec &spec() const { return m_spec; }
+    void setAspect(double widthToHeight) { m_aspect = widthToHeight; updateGeometry(); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    Spec m_spec;
+    QPixmap m_picture;
+    double m_aspect = 1.0;
+};
+
+// A grid of tiles that puts `columns` tiles in a row, `spacing` apart, each as high as its
+// width divided by `aspect`.
+class CategoryTileGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CategoryTileGrid(QWidget *parent = nullptr);
+    void addTile(CategoryActionTile *tile);
+    void setGrid(int columns, double aspect);
+    int columns() const { return m_columns; }
+    double aspect() const { return m_aspect; }
+    QList<CategoryActionTile *> tiles() const { return m_tiles; }
+
+private:
+    void relayout();
+    QGridLayout *m_grid = nullptr;
+    QList<CategoryActionTile *> m_tiles;
+    int m_columns = 2;
+    double m_aspect = 1.0;
+};
+
+// The header card of a category screen and a section heading.
+QWidget *categoryHeaderCard(const QString &title, const QString &text, QWidget *parent);
+QWidget *categorySectionHeading(const QString &title, const QString &subtitle, QWidget *parent);

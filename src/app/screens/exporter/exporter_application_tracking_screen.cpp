@@ -1,0 +1,142 @@
+#include "screens/exporter/exporter_application_tracking_screen.h"
+
+#include "services/exporter/exporter_compliance_documents.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPushButton>
+
+ExporterApplicationTrackingScreen::ExporterApplicationTrackingScreen(bool existingProfileUpdated,
+                                                                     std::optional<QString> draftId,
+                                                                     std::function<void()> onDone, QWidget *parent)
+    : QWidget(parent), m_reference(ExporterComplianceDocuments::applicationReference(draftId))
+{
+    setObjectName(QStringLiteral("exporterApplicationTrackingScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *bar = new ExporterAppBar(QStringLiteral("Application Status"), QString(), {}, this);
+    bar->setBackAllowed(false);
+    outer->addWidget(bar);
+
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+
+    QFrame *status = ExporterUi::card(nullptr, 10, QMargins(20, 20, 20, 20));
+    status->setObjectName(QStringLiteral("trackingStatusCard"));
+    auto *top = new QHBoxLayout;
+    top->setSpacing(12);
+    top->addWidget(ExporterUi::icon(QStringLiteral("hourglass"), 28, QColor(0xD9, 0x77, 0x06), status), 0, Qt::AlignTop);
+    auto *lines = new QVBoxLayout;
+    QLabel *headline = ExporterUi::text(existingProfileUpdated ? QStringLiteral("Documents Submitted for Review")
+                                                               : QStringLiteral("Verification in Progress"),
+                                        18, status, true);
+    headline->setObjectName(QStringLiteral("trackingHeadline"));
+    lines->addWidget(headline);
+    QLabel *text = ExporterUi::text(existingProfileUpdated
+                                        ? QStringLiteral("Your compliance documents have been staged for review. Your current "
+                                                         "approval remains active.")
+                                        : QStringLiteral("Your exporter organisation and warehouse details have been "
+                                                         "submitted for regulatory review."),
+                                    13, status, false, ExporterTone::slate);
+    text->setObjectName(QStringLiteral("trackingText"));
+    lines->addWidget(text);
+    top->addLayout(lines, 1);
+    ExporterUi::column(status)->addLayout(top);
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    chips->addWidget(ExporterUi::pill(QStringLiteral("SLA: 24-48 hrs"), ExporterTone::amber, ExporterTone::amberFill, status));
+    QLabel *ref = ExporterUi::pill(QStringLiteral("REF: ") + m_reference, ExporterTone::slate, ExporterTone::slateFill, status);
+    ref->setObjectName(QStringLiteral("trackingReference"));
+    chips->addWidget(ref);
+    chips->addStretch(1);
+    ExporterUi::column(status)->addLayout(chips);
+    layout->addWidget(status);
+
+    QFrame *milestones = ExporterUi::sectionCard(QStringLiteral("Review Milestones"), QString());
+    milestones->setObjectName(QStringLiteral("trackingMilestones"));
+    ExporterUi::column(milestones)->setSpacing(0);
+    ExporterUi::column(milestones)->addSpacing(8);
+    ExporterUi::column(milestones)->addWidget(new TimelineNode(QStringLiteral("Application Staged & Submitted"),
+                                                               QStringLiteral("Profile data and initial documents accepted"),
+                                                               true, false, false, milestones));
+    ExporterUi::column(milestones)->addWidget(new TimelineNode(QStringLiteral("AFA & KRA Statutory Audit"),
+                                                               QStringLiteral("Under verification by the platform compliance desk"),
+                                                               false, true, false, milestones));
+    ExporterUi::column(milestones)->addWidget(new TimelineNode(QStringLiteral("Depot Capacity Inspection"),
+                                                               QStringLiteral("Scheduled post document validation"), false,
+                                                               false, false, milestones));
+    ExporterUi::column(milestones)->addWidget(new TimelineNode(QStringLiteral("Full Exporter Activation"),
+                                                               QStringLiteral("Unlocks coffee receipts, inventory & export DDS"),
+                                                               false, false, true, milestones));
+    layout->addWidget(milestones);
+
+    QPushButton *done = ExporterUi::primaryButton(QStringLiteral("Back to Exporter Workspace"));
+    done->setObjectName(QStringLiteral("trackingDoneButton"));
+    connect(done, &QPushButton::clicked, this, [onDone] {
+        if (onDone)
+            onDone();
+    });
+    layout->addWidget(done);
+    ExporterListView *list = ExporterResponsiveLayout::constrainedListView(this, {});
+    auto *narrow = new QWidget;
+    auto *narrowLayout = new QHBoxLayout(narrow);
+    narrowLayout->setContentsMargins(0, 0, 0, 0);
+    column->setMaximumWidth(580);
+    narrowLayout->addStretch(1);
+    narrowLayout->addWidget(column, 100);
+    narrowLayout->addStretch(1);
+    list->setChildren({narrow});
+    outer->addWidget(list, 1);
+}
+
+TimelineNode::TimelineNode(const QString &title, const QString &subtitle, bool done, bool active, bool last,
+                           QWidget *parent)
+    : QWidget(parent), m_done(done), m_active(active), m_last(last)
+{
+    setObjectName(QStringLiteral("timelineNode"));
+    setProperty("title", title);
+    setProperty("state", done ? QStringLiteral("done") : active ? QStringLiteral("active") : QStringLiteral("pending"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(44, 2, 0, last ? 2 : 18);
+    layout->setSpacing(2);
+    const QColor titleColor = done ? ExporterTone::ink : active ? QColor(0xB4, 0x53, 0x09) : ExporterTone::muted;
+    const QColor subtitleColor = active ? QColor(0xD9, 0x77, 0x06) : ExporterTone::muted;
+    layout->addWidget(ExporterUi::text(title, 14, this, true, titleColor));
+    layout->addWidget(ExporterUi::text(subtitle, 12, this, false, subtitleColor));
+}
+
+void TimelineNode::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(14, 14);
+    if (!m_last) {
+        painter.setPen(QPen(m_done ? ExporterTone::green : QColor(0xE2, 0xE8, 0xF0), 2));
+        painter.drawLine(QPointF(centre.x(), centre.y() + 14), QPointF(centre.x(), height()));
+    }
+    if (m_done) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ExporterTone::green);
+        painter.drawEllipse(centre, 12, 12);
+        ShellIcon::paint(painter, QRectF(6, 6, 16, 16), QStringLiteral("check"), Qt::white);
+    } else if (m_active) {
+        painter.setPen(QPen(QColor(0xD9, 0x77, 0x06), 2.5));
+        painter.setBrush(QColor(0xFF, 0xFB, 0xEB));
+        painter.drawEllipse(centre, 12, 12);
+        painter.setPen(QPen(QColor(0xD9, 0x77, 0x06), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(8, 8, 12, 12), 90 * 16, -240 * 16);
+    } else {
+        painter.setPen(QPen(QColor(0xCB, 0xD5, 0xE1), 1.5));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(centre, 12, 12);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xCB, 0xD5, 0xE1));
+        painter.drawEllipse(centre, 3, 3);
+    }
+}

@@ -1,0 +1,461 @@
+#include "screens/exporter/exporter_dashboard_body.h"
+
+#include "screens/exporter/exporter_dashboard_cards.h"
+#include "screens/exporter/exporter_page_opening.h"
+#include "screens/shell/shell_gates.h"
+#include "services/app_state.h"
+#include "services/exporter/exporter_desktop_navigation.h"
+#include "services/exporter/exporter_workflow_refresh.h"
+#include "services/exporter/exporter_values.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/quick_actions.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+const QColor kDashboardGreen(0x15, 0x80, 0x3D);
+const QColor kDashboardGreenFill(0xDC, 0xFC, 0xE7);
+const QColor kDashboardBlue(0x1D, 0x4E, 0xD8);
+const QColor kDashboardBlueFill(0xDB, 0xEA, 0xFE);
+const QColor kDashboardAmber(0xB4, 0x53, 0x09);
+const QColor kDashboardAmberFill(0xFE, 0xF3, 0xC7);
+
+QString consignmentIdOf(const QVariantMap &row)
+{
+    return ExporterValues::plainText(row.value(QStringLiteral("exporter_consignment_id")));
+}
+
+} // namespace
+
+ExporterDashboardBody::ExporterDashboardBody(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("exporterDashboardBody"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(&m_state, &AppState::changed, this, &ExporterDashboardBody::scheduleRender);
+    connect(&ExporterWorkflowRefresh::instance(), &ExporterWorkflowRefresh::changed, this, [this] { loadDashboard(); });
+    render();
+    loadDashboard(true);
+}
+
+ExporterDashboardBody::~ExporterDashboardBody() = default;
+
+bool ExporterDashboardBody::isRestricted() const
+{
+    return m_state.exporterAccessState() != ExporterAccessState::verified;
+}
+
+QCoro::Task<> ExporterDashboardBody::loadDashboard(bool initial)
+{
+    QPointer<ExporterDashboardBody> self(this);
+    AppState *state = &m_state;
+    if (initial) {
+        m_loading = true;
+        render();
+    }
+    ExporterDashboardRules::Lists lists;
+    bool manager = false;
+    std::optional<bool> blending;
+    bool failed = false;
+    try {
+        lists.applications = co_await state->loadExporterApplications();
+        if (state->exporterAccessState() == ExporterAccessState::verified) {
+            // The six loads run at once; each Task starts when it is made.
+            QCoro::Task<QList<QVariantMap>> dispatches = state->loadExporterPendingDispatches();
+            QCoro::Task<QList<QVariantMap>> inventory = state->loadExporterInventory();
+            QCoro::Task<QList<QVariantMap>> quarantined = state->loadExporterQuarantinedReceipts();
+            QCoro::Task<QList<ConsignmentRecord>> consignments = state->loadExporterConsignments();
+            QCoro::Task<bool> isManager = state->isExporterOrganizationManager();
+            QCoro::Task<QList<QVariantMap>> staging = state->loadExporterStagingLots();
+            std::exception_ptr firstFailure;
+            try { lists.pendingDispatches = co_await dispatches; } catch (...) { firstFailure = std::current_exception(); }
+            try { lists.inventory = co_await inventory; } catch (...) { if (!firstFailure) firstFailure = std::current_exception(); }
+            try { lists.quarantinedReceipts = co_await quarantined; } catch (...) { if (!firstFailure) firstFailure = std::current_exception(); }
+            try { lists.consignments = co_await consignments; } catch (...) { if (!firstFailure) firstFailure = std::current_exception(); }
+            try { manager = co_await isManager; } catch (...) { if (!firstFailure) firstFailure = std::current_exception(); }
+            try { lists.stagingLots = co_await staging; } catch (...) { if (!firstFailure) firstFailure = std::current_exception(); }
+            if (firstFailure)
+                std::rethrow_exception(firstFailure);
+            bool canBlend = true;
+            try {
+                const QVariantMap capabilities = co_await state->loadExporterWarehouseCapabilities();
+                const QVariant value = capabilities.value(QStringLiteral("can_blend_inventory"));
+                canBlend = value.typeId() == QMetaType::Bool && value.toBool();
+            } catch (...) {
+                canBlend = true; // a failing capability check leaves blending on
+            }
+            blending = canBlend;
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        // No message: the previous lists stay.
+        self->m_loading = false;
+    } else if (blending) {
+        self->m_lists = lists;
+        self->m_manager = manager;
+        self->m_blendingEnabled = *blending;
+        self->m_loading = false;
+    } else {
+        self->m_lists = ExporterDashboardRules::Lists{};
+        self->m_lists.applications = lists.applications;
+        self->m_loading = false;
+    }
+    self->render();
+    Q_EMIT self->loaded();
+}
+
+void ExporterDashboardBody::openScreen(const QString &pageClass, std::optional<ExporterDesktopView> view,
+                                       const QVariantMap &values)
+{
+    const bool verified = !isRestricted();
+    if (view && DesktopModalHelper::isDesktop(this)) {
+        if (verified || ExporterDesktopViews::opensWithoutApproval(*view))
+            m_state.setExporterDesktopView(*view);
+        else
+            showRestrictedMessage();
+        return;
+    }
+    if (verified)
+        ExporterPageOpening::pushPageOfClass(this, pageClass, values);
+    else
+        showRestrictedMessage();
+}
+
+void ExporterDashboardBody::showRestrictedMessage()
+{
+    ShellGates::showSnackBar(this, QString::fromLatin1(ShellGates::kExporterGateText), ShellGates::kGateSnackDuration);
+}
+
+void ExporterDashboardBody::showBlendDisabledMessage()
+{
+    ShellGates::showSnackBar(this, QStringLiteral("Blending is not enabled for this export warehouse."),
+                             ShellGates::kGateSnackDuration);
+}
+
+QCoro::Task<> ExporterDashboardBody::checkApplicationStatus()
+{
+    QPointer<ExporterDashboardBody> self(this);
+    AppState *state = &m_state;
+    try {
+        co_await state->reloadExporterEnrollments();
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    co_await self->loadDashboard(false);
+    if (!self)
+        co_return;
+    ShellGates::showSnackBar(self, ExporterDashboardRules::statusCheckMessage(state->exporterAccessState()),
+                             ShellGates::kGateSnackDuration);
+}
+
+QCoro::Task<> ExporterDashboardBody::openRegistration()
+{
+    QPointer<ExporterDashboardBody> self(this);
+    AppState *state = &m_state;
+    const QVariant result = co_await ExporterPageOpening::pushRouteForResult(this, QStringLiteral("/exporter/register"));
+    const bool submitted = result.typeId() == QMetaType::Bool && result.toBool();
+    if (!self || !submitted)
+        co_return;
+    try {
+        co_await state->reloadExporterEnrollments();
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    co_await self->loadDashboard(false);
+}
+
+void ExporterDashboardBody::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (DesktopModalHelper::isDesktop(this) != m_desktopLayout)
+        scheduleRender();
+}
+
+void ExporterDashboardBody::scheduleRender()
+{
+    // Coalesced and queued: a tap that changes the state never deletes its own button.
+    if (m_renderQueued)
+        return;
+    m_renderQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_renderQueued = false;
+        render();
+    }, Qt::QueuedConnection);
+}
+
+QWidget *ExporterDashboardBody::heading(const QString &title, const QString &button, const QString &objectName,
+                                        std::function<void()> onPress)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 0);
+    QLabel *label = ExporterUi::text(title, 16, row, true);
+    label->setObjectName(QStringLiteral("dashboardHeading"));
+    layout->addWidget(label, 1);
+    QPushButton *action = ExporterUi::textButton(button, row);
+    action->setObjectName(objectName);
+    connect(action, &QPushButton::clicked, row, [onPress] { onPress(); });
+    layout->addWidget(action);
+    return row;
+}
+
+QWidget *ExporterDashboardBody::buildQuickActions(const ExporterDashboardRules::Derived &derived, bool restricted)
+{
+    QPointer<ExporterDashboardBody> self(this);
+    auto gated = [self, restricted](std::function<void()> effect) {
+        return [self, restricted, effect] {
+            if (!self)
+                return;
+            if (restricted)
+                self->showRestrictedMessage();
+            else
+                effect();
+        };
+    };
+    auto open = [self](const char *pageClass, ExporterDesktopView view) {
+        return [self, pageClass, view] {
+            if (self)
+                self->openScreen(QString::fromLatin1(pageClass), view);
+        };
+    };
+    using V = ExporterDesktopView;
+    QuickActionGroup intake{QStringLiteral("Warehouse Intake & QC"),
+                            QStringLiteral("Receive dispatches, verify coffee quality and manage warehouse stock"),
+                            {}};
+    intake.items.append({QStringLiteral("Receive coffee"), QStringLiteral("inbox"), kDashboardGreen, kDashboardGreenFill,
+                         gated(open("ExporterIncomingScreen", V::incoming)), QStringLiteral("Incoming trucks"), {}});
+    intake.items.append({QStringLiteral("Export inventory"), QStringLiteral("inventory_box"), kDashboardGreen,
+                         kDashboardGreenFill, gated(open("ExporterInventoryScreen", V::inventory)),
+                         QStringLiteral("Warehoused lots"), {}});
+    const bool blending = m_blendingEnabled;
+    std::function<void()> blendEffect = open("ExporterStagingLotsScreen", V::stagingLots);
+    if (!blending)
+        blendEffect = [self] {
+            if (self)
+                self->showBlendDisabledMessage();
+        };
+    intake.items.append({QStringLiteral("Prepare / blend stock"), QStringLiteral("merge"), kDashboardBlue,
+                         kDashboardBlueFill, gated(blendEffect),
+                         blending ? QStringLiteral("Staging lots") : QStringLiteral("Not enabled for warehouse"), {}});
+    intake.items.append({QStringLiteral("Quarantine review"), QStringLiteral("assignment_late"), kDashboardAmber,
+                         kDashboardAmberFill, gated(open("ExporterQuarantineScreen", V::quarantine)),
+                         QStringLiteral("Flagged receipts"), derived.quarantined});
+    if (m_manager)
+        intake.items.append({QStringLiteral("Manager review"), QStringLiteral("verified_user"), kDashboardBlue,
+                             kDashboardBlueFill, gated(open("ExporterConsignmentReviewsScreen", V::managerReview)),
+                             QStringLiteral("Sign-off approval"), int(derived.pendingReviews.size())});
+
+    QuickActionGroup logistics{QStringLiteral("Consignment Logistics & Shipping"),
+                               QStringLiteral("EUDR compliance dossiers, customs clearance & maritime dispatch"),
+                               {}};
+    const int available = derived.available;
+    std::function<void()> draftEffect = open("ExporterDraftConsignmentScreen", V::draftConsignment);
+    if (available == 0)
+        draftEffect = [self] {
+            if (self)
+                ShellGates::showSnackBar(self, QStringLiteral("Receive accepted stock before creating a draft consignment."),
+                                         ShellGates::kGateSnackDuration);
+        };
+    logistics.items.append({QStringLiteral("Draft consignment"), QStringLiteral("description"), kDashboardGreen,
+                            kDashboardGreenFill, gated(draftEffect), QStringLiteral("Build container"), {}});
+    logistics.items.append({QStringLiteral("Consignments"), QStringLiteral("local_shipping"), kDashboardGreen,
+                            kDashboardGreenFill, gated(open("ExporterConsignmentsScreen", V::consignments)),
+                            QStringLiteral("Contract tracking"), {}});
+    logistics.items.append({QStringLiteral("Record shipment"), QStringLiteral("history"), kDashboardBlue, kDashboardBlueFill,
+                            gated(open("ExporterRecordShipmentScreen", V::recordShipment)),
+                            QStringLiteral("Bill of lading"), derived.readyToShip});
+    auto *actions = new ResponsiveRoleQuickActions(intake, logistics);
+    actions->setObjectName(QStringLiteral("exporterQuickActions"));
+    return actions;
+}
+
+QWidget *ExporterDashboardBody::buildDesktopStorageBayCard(int available, int expected, int quarantined)
+{
+    QFrame *card = ExporterUi::card(nullptr, 12, QMargins(18, 18, 18, 18));
+    card->setObjectName(QStringLiteral("storageBayCard"));
+    ExporterUi::column(card)->addWidget(
+        ExporterUi::text(QStringLiteral("Warehouse Storage & Bay Status"), 15, card, true));
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(10);
+    auto tile = [card](const QString &label, const QString &value, const QColor &fg, const QColor &bg, const char *name) {
+        auto *box = new QFrame(card);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setAttribute(Qt::WA_StyledBackground, true);
+        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }")
+                               .arg(QString::fromLatin1(name), ExporterUi::cssColor(bg)));
+        auto *layout = new QVBoxLayout(box);
+        layout->setContentsMargins(12, 10, 12, 10);
+        layout->addWidget(ExporterUi::text(label, 12, box, false, ExporterTone::muted));
+        QLabel *number = ExporterUi::text(value, 16, box, true, fg);
+        number->setObjectName(QStringLiteral("storageTileValue"));
+        layout->addWidget(number);
+        box->setProperty("value", value);
+        return box;
+    };
+    const bool flagged = quarantined >= 1;
+    tiles->addWidget(tile(QStringLiteral("Ready to Ship"), QString::number(available) + QStringLiteral(" Lots"),
+                          kDashboardGreen, QColor(0xF0, 0xFD, 0xF4), "readyToShipTile"),
+                     1);
+    tiles->addWidget(tile(QStringLiteral("Quarantined"), QString::number(quarantined) + QStringLiteral(" Receipts"),
+                          flagged ? kDashboardAmber : ExporterTone::slate,
+                          flagged ? QColor(0xFF, 0xFB, 0xEB) : ExporterTone::slateFill, "quarantinedTile"),
+                     1);
+    ExporterUi::column(card)->addLayout(tiles);
+    auto *divider = new QFrame(card);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    ExporterUi::column(card)->addWidget(divider);
+    auto *inflow = new QHBoxLayout;
+    inflow->addWidget(ExporterUi::text(QStringLiteral("Active Dispatch Inflows"), 13, card, false, ExporterTone::slate), 1);
+    QLabel *expectedText = ExporterUi::text(QString::number(expected) + QStringLiteral(" shipments expected"), 13, card, true);
+    expectedText->setObjectName(QStringLiteral("expectedShipments"));
+    inflow->addWidget(expectedText);
+    ExporterUi::column(card)->addLayout(inflow);
+    return card;
+}
+
+QWidget *ExporterDashboardBody::buildPendingReviews(const ExporterDashboardRules::Derived &derived)
+{
+    QPointer<ExporterDashboardBody> self(this);
+    return ExporterDashboardCards::pendingReviewsList(
+        derived.pendingReviews,
+        [self] {
+            if (self)
+                self->openScreen(QStringLiteral("ExporterConsignmentReviewsScreen"), ExporterDesktopView::managerReview);
+        },
+        [self](const QVariantMap &row) {
+            if (self)
+                self->openScreen(QStringLiteral("ExporterConsignmentReviewScreen"), std::nullopt,
+                                 {{QStringLiteral("consignmentId"), consignmentIdOf(row)}});
+        });
+}
+
+QWidget *ExporterDashboardBody::buildRecentConsignments(const ExporterDashboardRules::Derived &derived, bool restricted)
+{
+    QPointer<ExporterDashboardBody> self(this);
+    return ExporterDashboardCards::recentConsignmentsList(derived.drafts, restricted, [self](const QVariantMap &row) {
+        if (self)
+            self->openScreen(QStringLiteral("ExporterConsignmentReadinessScreen"), std::nullopt,
+                             {{QStringLiteral("consignmentId"), consignmentIdOf(row)}, {QStringLiteral("consignment"), row}});
+    });
+}
+
+QWidget *ExporterDashboardBody::buildRecentIncoming(bool restricted)
+{
+    QPointer<ExporterDashboardBody> self(this);
+    return ExporterDashboardCards::recentIncomingList(m_lists.pendingDispatches, restricted, [self] {
+        if (self)
+            self->openScreen(QStringLiteral("ExporterIncomingScreen"), ExporterDesktopView::incoming);
+    });
+}
+
+void ExporterDashboardBody::render()
+{
+    m_desktopLayout = DesktopModalHelper::isDesktop(this);
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("exporterDashboardContent"));
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+    m_layout->addWidget(m_content);
+    if (m_loading) {
+        auto *spinner = new ExporterSpinner(32, m_content);
+        column->addSpacing(48);
+        column->addWidget(spinner, 0, Qt::AlignHCenter);
+        column->addSpacing(48);
+        return;
+    }
+    QPointer<ExporterDashboardBody> self(this);
+    const bool restricted = isRestricted();
+    const bool verified = !restricted;
+    const ExporterDashboardRules::Derived derived = ExporterDashboardRules::derive(m_lists);
+    const QVariantMap *application = m_lists.applications.isEmpty() ? nullptr : &m_lists.applications.first();
+    if (restricted) {
+        column->addWidget(ExporterDashboardCards::registrationStatusCard(
+            m_state.exporterAccessState(), application,
+            [self] {
+                if (self)
+                    self->openRegistration();
+            },
+            [self] {
+                if (self)
+                    self->checkApplicationStatus();
+            }));
+    }
+    auto viewAllConsignments = [self, restricted] {
+        if (!self)
+            return;
+        if (restricted)
+            self->showRestrictedMessage();
+        else
+            self->openScreen(QStringLiteral("ExporterConsignmentsScreen"), ExporterDesktopView::consignments);
+    };
+    auto viewAllIncoming = [self, restricted] {
+        if (!self)
+            return;
+        if (restricted)
+            self->showRestrictedMessage();
+        else
+            self->openScreen(QStringLiteral("ExporterIncomingScreen"), ExporterDesktopView::incoming);
+    };
+    auto openQueue = [self] {
+        if (self)
+            self->openScreen(QStringLiteral("ExporterConsignmentReviewsScreen"), ExporterDesktopView::managerReview);
+    };
+    if (!m_desktopLayout) {
+        column->addWidget(ExporterDashboardCards::warehouseOverviewCard(application, derived.expected, derived.available,
+                                                                        derived.quarantined, verified));
+        column->addWidget(buildQuickActions(derived, restricted));
+        if (m_manager && verified) {
+            column->addWidget(heading(QStringLiteral("Pending Manager Review"), QStringLiteral("Open queue"),
+                                      QStringLiteral("openReviewQueue"), openQueue));
+            column->addWidget(buildPendingReviews(derived));
+        }
+        column->addWidget(heading(QStringLiteral("Draft Consignments"), QStringLiteral("View All"),
+                                  QStringLiteral("viewAllConsignments"), viewAllConsignments));
+        column->addWidget(buildRecentConsignments(derived, restricted));
+        column->addWidget(heading(QStringLiteral("Recent Incoming"), QStringLiteral("View All"),
+                                  QStringLiteral("viewAllIncoming"), viewAllIncoming));
+        column->addWidget(buildRecentIncoming(restricted));
+        return;
+    }
+    column->addWidget(buildQuickActions(derived, restricted));
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(18);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(14);
+    if (m_manager && verified && !derived.pendingReviews.isEmpty()) {
+        left->addWidget(heading(QStringLiteral("Pending Manager Review"), QStringLiteral("Open queue"),
+                                QStringLiteral("openReviewQueue"), openQueue));
+        left->addWidget(buildPendingReviews(derived));
+    }
+    left->addWidget(heading(QStringLiteral("Draft Consignments"), QStringLiteral("View All"),
+                            QStringLiteral("viewAllConsignments"), viewAllConsignments));
+    left->addWidget(buildRecentConsignments(derived, restricted));
+    left->addStretch(1);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(14);
+    right->addWidget(buildDesktopStorageBayCard(derived.available, derived.expected, derived.quarantined));
+    right->addWidget(heading(QStringLiteral("Recent Incoming"), QStringLiteral("View All"), QStringLiteral("viewAllIncoming"),
+                             viewAllIncoming));
+    right->addWidget(buildRecentIncoming(restricted));
+    right->addStretch(1);
+    columns->addLayout(left, 3);
+    columns->addLayout(right, 2);
+    column->addLayout(columns);
+}

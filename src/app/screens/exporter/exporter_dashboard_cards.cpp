@@ -1,0 +1,345 @@
+#include "screens/exporter/exporter_dashboard_cards.h"
+
+#include "services/exporter/exporter_dashboard_rules.h"
+#include "services/exporter/exporter_formats.h"
+#include "services/exporter/exporter_values.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+using ExporterValues::textOr;
+
+// A row of a recent list that acts on a click.
+class DashboardRow : public QFrame
+{
+public:
+    DashboardRow(std::function<void()> onClick, QWidget *parent) : QFrame(parent), m_onClick(std::move(onClick))
+    {
+        setObjectName(QStringLiteral("dashboardRow"));
+        setAttribute(Qt::WA_StyledBackground, true);
+        setStyleSheet(QStringLiteral("QFrame#dashboardRow { background: #FFFFFF; border: 1px solid #E2E8F0;"
+                                     " border-radius: 14px; }"));
+        if (m_onClick)
+            setCursor(Qt::PointingHandCursor);
+    }
+    void click()
+    {
+        if (m_onClick)
+            m_onClick();
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            click();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+QWidget *dashboardRow(const QString &title, const QString &subtitle, QWidget *trailing, std::function<void()> onClick)
+{
+    auto *row = new DashboardRow(std::move(onClick), nullptr);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(10);
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    QLabel *heading = ExporterUi::text(title, 14, row, true);
+    heading->setObjectName(QStringLiteral("dashboardRowTitle"));
+    lines->addWidget(heading);
+    if (!subtitle.isEmpty()) {
+        QLabel *line = ExporterUi::text(subtitle, 12, row, false, ExporterTone::muted);
+        line->setObjectName(QStringLiteral("dashboardRowSubtitle"));
+        lines->addWidget(line);
+    }
+    layout->addLayout(lines, 1);
+    if (trailing) {
+        trailing->setParent(row);
+        layout->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
+    row->setProperty("rowTitle", title);
+    return row;
+}
+
+QWidget *dashboardEmptyCard(const QString &iconName, const QString &message)
+{
+    QFrame *card = ExporterUi::card(nullptr, 8);
+    card->setObjectName(QStringLiteral("dashboardEmptyCard"));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(ExporterUi::icon(iconName, 20, ExporterTone::muted, card));
+    QLabel *text = ExporterUi::text(message, 13, card, false, ExporterTone::slate);
+    text->setObjectName(QStringLiteral("dashboardEmptyText"));
+    row->addWidget(text, 1);
+    ExporterUi::column(card)->addLayout(row);
+    return card;
+}
+
+QWidget *rowColumn(const QList<QWidget *> &rows)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    for (QWidget *row : rows)
+        layout->addWidget(row);
+    return box;
+}
+
+QWidget *overviewStat(const QString &label, int value, const QString &iconName, bool highlight, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("warehouseOverviewStat"));
+    box->setProperty("label", label);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    const QColor tint = highlight ? QColor(0xD9, 0x77, 0x06) : ExporterTone::green;
+    layout->addWidget(ExporterUi::icon(iconName, 22, tint, box), 0, Qt::AlignHCenter);
+    QLabel *name = ExporterUi::text(label, 12, box, false, ExporterTone::muted);
+    name->setAlignment(Qt::AlignCenter);
+    layout->addWidget(name);
+    QLabel *number = ExporterUi::text(QStringLiteral("(") + QString::number(value) + QLatin1Char(')'), 15, box, true);
+    number->setObjectName(QStringLiteral("warehouseOverviewStatValue"));
+    number->setAlignment(Qt::AlignCenter);
+    layout->addWidget(number);
+    box->setProperty("value", number->text());
+    box->setProperty("highlighted", highlight);
+    return box;
+}
+
+// The overview card keeps its seal pinned over its top right corner.
+class OverviewCardFrame : public QFrame
+{
+public:
+    using QFrame::QFrame;
+    ExporterVerificationSeal *seal = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QFrame::resizeEvent(event);
+        if (seal) {
+            // A child draws only inside its card: the seal sits in the top right corner.
+            seal->move(width() - seal->width() - 10, 8);
+            seal->raise();
+        }
+    }
+};
+
+} // namespace
+
+namespace ExporterDashboardCards {
+
+QWidget *registrationStatusCard(ExporterAccessState state, const QVariantMap *application,
+                                std::function<void()> openRegistration, std::function<void()> checkStatus)
+{
+    using Tone = ExporterDashboardRules::StatusCard::Tone;
+    const ExporterDashboardRules::StatusCard texts = ExporterDashboardRules::statusCard(state);
+    QColor accent = ExporterTone::green;
+    QColor fill = QColor(0xF0, 0xFD, 0xF4);
+    QString iconName = QStringLiteral("warehouse");
+    if (texts.tone == Tone::amber) {
+        accent = QColor(0xB4, 0x53, 0x09);
+        fill = QColor(0xFF, 0xFB, 0xEB);
+        iconName = QStringLiteral("hourglass");
+    } else if (texts.tone == Tone::red) {
+        accent = ExporterTone::red;
+        fill = QColor(0xFE, 0xF2, 0xF2);
+        iconName = QStringLiteral("error");
+    }
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("registrationStatusCard"));
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("QFrame#registrationStatusCard { background: %1; border: 1px solid %2;"
+                                       " border-radius: 18px; }")
+                            .arg(ExporterUi::cssColor(fill), ExporterUi::cssColor(accent.lighter(170))));
+    card->setProperty("tone", int(texts.tone));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(8);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addWidget(ExporterUi::icon(iconName, 24, accent, card), 0, Qt::AlignTop);
+    QLabel *title = ExporterUi::text(texts.title, 16, card, true, accent.darker(120));
+    title->setObjectName(QStringLiteral("registrationStatusTitle"));
+    top->addWidget(title, 1);
+    if (!texts.badge.isEmpty()) {
+        QLabel *badge = ExporterUi::pill(texts.badge, accent, QColor(0xFE, 0xF3, 0xC7), card);
+        badge->setObjectName(QStringLiteral("registrationStatusBadge"));
+        top->addWidget(badge, 0, Qt::AlignTop);
+    }
+    column->addLayout(top);
+    QLabel *text = ExporterUi::text(texts.text, 13, card, false, ExporterTone::slate);
+    text->setObjectName(QStringLiteral("registrationStatusText"));
+    column->addWidget(text);
+    const QString submitted =
+        application ? ExporterValues::plainText(application->value(QStringLiteral("submitted_at"))) : QString();
+    if (!submitted.isEmpty()) {
+        QLabel *line = ExporterUi::text(QStringLiteral("Submitted: ") + ExporterFormats::formatApplicationDate(submitted), 12,
+                                        card, false, ExporterTone::muted);
+        line->setObjectName(QStringLiteral("registrationSubmittedAt"));
+        column->addWidget(line);
+    }
+    QPushButton *button = ExporterUi::primaryButton(texts.button, card);
+    button->setObjectName(QStringLiteral("registrationStatusButton"));
+    std::function<void()> action = texts.checksStatus ? std::move(checkStatus) : std::move(openRegistration);
+    QObject::connect(button, &QPushButton::clicked, card, [action] {
+        if (action)
+            action();
+    });
+    column->addWidget(button, 0, Qt::AlignLeft);
+    return card;
+}
+
+QWidget *warehouseOverviewCard(const QVariantMap *application, int expected, int available, int quarantined, bool verified)
+{
+    auto *card = new OverviewCardFrame;
+    card->setObjectName(QStringLiteral("warehouseOverviewCard"));
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("QFrame#warehouseOverviewCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
+                                       " border-radius: 18px; }"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(6);
+    column->addWidget(ExporterUi::text(QStringLiteral("Exporter Overview"), 12, card, true, ExporterTone::muted));
+    QLabel *organisation = ExporterUi::text(ExporterDashboardRules::organisationName(application), 18, card, true);
+    organisation->setObjectName(QStringLiteral("overviewOrganisation"));
+    organisation->setContentsMargins(0, 0, 84, 0); // clear of the seal
+    column->addWidget(organisation);
+    QLabel *detail = ExporterUi::text(ExporterDashboardRules::organisationDetail(application, verified), 13, card, false,
+                                      ExporterTone::slate);
+    detail->setObjectName(QStringLiteral("overviewDetail"));
+    column->addWidget(detail);
+    column->addSpacing(8);
+    auto *stats = new QHBoxLayout;
+    stats->setSpacing(8);
+    stats->addWidget(overviewStat(QStringLiteral("Pending receipts"), expected, QStringLiteral("local_shipping"), false, card), 1);
+    stats->addWidget(overviewStat(QStringLiteral("Available lots"), available, QStringLiteral("inventory_box"), false, card), 1);
+    stats->addWidget(overviewStat(QStringLiteral("Quarantined"), quarantined, QStringLiteral("assignment_late"),
+                                  quarantined > 0, card),
+                     1);
+    column->addLayout(stats);
+    card->seal = new ExporterVerificationSeal(verified, card);
+    card->seal->resize(card->seal->sizeHint());
+    return card;
+}
+
+QWidget *pendingReviewsList(const QList<QVariantMap> &reviews, std::function<void()> viewAll, RowAction onRow)
+{
+    if (reviews.isEmpty())
+        return dashboardEmptyCard(QStringLiteral("verified_user"), QStringLiteral("No consignments are waiting for your review."));
+    QList<QWidget *> rows;
+    for (qsizetype i = 0; i < reviews.size() && i < 3; ++i) {
+        const QVariantMap row = reviews.at(i);
+        rows.append(dashboardRow(textOr(row.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Consignment")),
+                                 textOr(row.value(QStringLiteral("consignment_number")), QString()),
+                                 ExporterUi::icon(QStringLiteral("chevron_right"), 18, ExporterTone::muted),
+                                 [onRow, row] { onRow(row); }));
+    }
+    if (reviews.size() > 3) {
+        QPushButton *all = ExporterUi::textButton(QStringLiteral("View all ") + QString::number(reviews.size())
+                                                  + QStringLiteral(" pending reviews"));
+        all->setObjectName(QStringLiteral("viewAllPendingReviews"));
+        QObject::connect(all, &QPushButton::clicked, all, [viewAll] { viewAll(); });
+        rows.append(all);
+    }
+    return rowColumn(rows);
+}
+
+QWidget *recentConsignmentsList(const QList<QVariantMap> &drafts, bool restricted, RowAction onRow)
+{
+    if (drafts.isEmpty())
+        return restricted ? dashboardEmptyCard(QStringLiteral("lock_clock"), QStringLiteral("Draft consignments appear after approval"))
+                          : dashboardEmptyCard(QStringLiteral("local_shipping"), QStringLiteral("No draft consignments awaiting readiness"));
+    QList<QWidget *> rows;
+    const QString dot = QStringLiteral(" \u00B7 ");
+    for (qsizetype i = 0; i < drafts.size() && i < 4; ++i) {
+        const QVariantMap row = drafts.at(i);
+        const QString subtitle = textOr(row.value(QStringLiteral("consignment_number")), QStringLiteral("Draft")) + dot
+            + textOr(row.value(QStringLiteral("coffee_grade")), QStringLiteral("\u2014")) + dot
+            + textOr(row.value(QStringLiteral("contracted_quantity_kg")), QStringLiteral("\u2014")) + QStringLiteral(" kg");
+        std::function<void()> action;
+        if (!restricted)
+            action = [onRow, row] { onRow(row); };
+        rows.append(dashboardRow(textOr(row.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Buyer")),
+                                 subtitle, ExporterUi::pill(QStringLiteral("Prepare"), QColor(0x43, 0x38, 0xCA),
+                                                            QColor(0xE0, 0xE7, 0xFF)),
+                                 action));
+    }
+    return rowColumn(rows);
+}
+
+QWidget *recentIncomingList(const QList<QVariantMap> &dispatches, bool restricted, std::function<void()> onRow)
+{
+    if (dispatches.isEmpty())
+        return restricted ? dashboardEmptyCard(QStringLiteral("lock_clock"), QStringLiteral("Incoming deliveries appear after approval"))
+                          : dashboardEmptyCard(QStringLiteral("inbox"), QStringLiteral("No mill deliveries awaiting receipt"));
+    QList<QWidget *> rows;
+    for (qsizetype i = 0; i < dispatches.size() && i < 4; ++i) {
+        const QVariantMap row = dispatches.at(i);
+        const QString subtitle = textOr(row.value(QStringLiteral("origin_facility_name")), QStringLiteral("Mill"))
+            + QStringLiteral(" \u00B7 ") + textOr(row.value(QStringLiteral("expected_weight_kg")), QStringLiteral("\u2014"))
+            + QStringLiteral(" kg");
+        std::function<void()> action;
+        if (!restricted)
+            action = onRow;
+        rows.append(dashboardRow(textOr(row.value(QStringLiteral("waybill_number")), QStringLiteral("Waybill")), subtitle,
+                                 ExporterUi::pill(QStringLiteral("Awaiting receipt"), ExporterTone::amber,
+                                                  ExporterTone::amberFill),
+                                 action));
+    }
+    return rowColumn(rows);
+}
+
+} // namespace ExporterDashboardCards
+
+ExporterVerificationSeal::ExporterVerificationSeal(bool verified, QWidget *parent) : QWidget(parent), m_verified(verified)
+{
+    setObjectName(QStringLiteral("exporterVerificationSeal"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QString ExporterVerificationSeal::text() const
+{
+    return m_verified ? QStringLiteral("APPROVED") : QStringLiteral("PENDING");
+}
+
+double ExporterVerificationSeal::angleRadians() const
+{
+    // Negative turns anticlockwise on the screen.
+    return m_verified ? -0.22 : 0.12;
+}
+
+void ExporterVerificationSeal::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = m_verified ? ExporterTone::green : QColor(0xD9, 0x77, 0x06);
+    painter.translate(width() / 2.0, height() / 2.0);
+    painter.rotate(angleRadians() * 180.0 / M_PI);
+    const qreal radius = qMin(width(), height()) / 2.0 - 3;
+    painter.setPen(QPen(colour, 2.5));
+    painter.setBrush(QColor(colour.red(), colour.green(), colour.blue(), 28));
+    painter.drawEllipse(QPointF(0, 0), radius, radius);
+    painter.setPen(QPen(colour, 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(0, 0), radius - 5, radius - 5);
+    ShellIcon::paint(painter, QRectF(-9, -radius + 10, 18, 18), m_verified ? QStringLiteral("verified") : QStringLiteral("hourglass"),
+                     colour);
+    QFont font = painter.font();
+    font.setPixelSize(10);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRectF(-radius, 0, radius * 2, 16), Qt::AlignCenter, text());
+}

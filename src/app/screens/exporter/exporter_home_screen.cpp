@@ -1,0 +1,289 @@
+#include "screens/exporter/exporter_home_screen.h"
+
+#include "navigation/navigator.h"
+#include "platform/clock.h"
+#include "screens/exporter/exporter_dashboard_body.h"
+#include "screens/exporter/exporter_page_opening.h"
+#include "services/app_state.h"
+#include "services/exporter/exporter_formats.h"
+#include "services/exporter/exporter_workflow_refresh.h"
+#include "theme/app_theme.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/exporter/header_alert_slot.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+const QString kWave = QStringLiteral(" \U0001F44B");
+
+// The header's green band with rounded lower corners.
+class HomeHeaderBand : public QFrame
+{
+public:
+    explicit HomeHeaderBand(QWidget *parent) : QFrame(parent)
+    {
+        setObjectName(QStringLiteral("exporterHomeHeader"));
+        setFixedHeight(90);
+        setAttribute(Qt::WA_StyledBackground, true);
+        setStyleSheet(QStringLiteral("QFrame#exporterHomeHeader { border-bottom-left-radius: 24px;"
+                                     " border-bottom-right-radius: 24px; background: qlineargradient(x1:0, y1:0, x2:1,"
+                                     " y2:1, stop:0 #166534, stop:1 #15803D); }"));
+    }
+};
+
+// A 44 px round avatar with the initials and the connection dot; a click opens the lock
+// dialog. Painted, so the application style sheet's button metrics do not reach it.
+class HomeAvatarButton : public QAbstractButton
+{
+public:
+    explicit HomeAvatarButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("exporterHomeAvatar"));
+        setFixedSize(44, 44);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Lock App"));
+    }
+    void setOnline(bool online)
+    {
+        m_online = online;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(255, 255, 255, 140), 2));
+        painter.setBrush(QColor(255, 255, 255, 56));
+        painter.drawEllipse(QRectF(1, 1, 42, 42));
+        QFont font = AppTheme::font(AppTheme::labelLarge());
+        font.setPixelSize(15);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(0, 0, 44, 44), Qt::AlignCenter, text());
+        painter.setPen(QPen(Qt::white, 2));
+        painter.setBrush(m_online ? QColor(0x22, 0xC5, 0x5E) : QColor(0xEF, 0x44, 0x44));
+        painter.drawEllipse(QRectF(31, 31, 11, 11));
+    }
+
+private:
+    bool m_online = true;
+};
+
+} // namespace
+
+ExporterDashboardShell::ExporterDashboardShell(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("exporterDashboardShell"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_body = new ExporterDashboardBody(m_state);
+    m_desktop = DesktopModalHelper::isDesktop(parent ? parent : this);
+    rebuild();
+    connect(&m_state, &AppState::changed, this, &ExporterDashboardShell::refreshHeader);
+}
+
+QString ExporterDashboardShell::displayName(const AppState &state)
+{
+    return ExporterHomeText::displayName(state.sessionName);
+}
+
+QString ExporterDashboardShell::initials(const QString &name)
+{
+    return ExporterHomeText::initials(name);
+}
+
+void ExporterDashboardShell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool desktop = DesktopModalHelper::isDesktop(this);
+    if (desktop != m_desktop) {
+        m_desktop = desktop;
+        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    }
+}
+
+void ExporterDashboardShell::rebuild()
+{
+    // The body (and what it loaded) moves between the two layouts.
+    m_body->setParent(nullptr);
+    if (m_list) {
+        m_layout->removeWidget(m_list);
+        m_list->hide();
+        m_list->deleteLater();
+        m_list = nullptr;
+    }
+    if (m_header) {
+        m_layout->removeWidget(m_header);
+        m_header->hide();
+        m_header->deleteLater();
+        m_header = nullptr;
+        m_greeting = m_name = m_verified = m_pill = nullptr;
+    }
+    setAutoFillBackground(!m_desktop);
+    if (!m_desktop) {
+        QPalette white = palette();
+        white.setColor(QPalette::Window, Qt::white);
+        setPalette(white);
+        m_header = buildHeader();
+        m_layout->addWidget(m_header);
+    }
+    m_list = ExporterResponsiveLayout::constrainedListView(this, {m_body});
+    m_layout->addWidget(m_list, 1);
+    QPointer<ExporterDashboardShell> self(this);
+    connect(m_list, &ExporterListView::refreshRequested, this, [self] {
+        if (self)
+            self->pullToRefresh();
+    });
+    m_body->show();
+    refreshHeader();
+}
+
+QWidget *ExporterDashboardShell::buildHeader()
+{
+    auto *band = new HomeHeaderBand(this);
+    auto *row = new QHBoxLayout(band);
+    row->setContentsMargins(18, 12, 18, 14);
+    row->setSpacing(12);
+
+    auto *avatar = new HomeAvatarButton(band);
+    connect(avatar, &QAbstractButton::clicked, this, [this] { showLockDialog(); });
+    row->addWidget(avatar, 0, Qt::AlignVCenter);
+
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    m_greeting = ExporterUi::text(QString(), 12, band, false, QColor(255, 255, 255, 210), false);
+    m_greeting->setObjectName(QStringLiteral("exporterHomeGreeting"));
+    lines->addWidget(m_greeting);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setSpacing(6);
+    m_name = ExporterUi::text(QString(), 16, band, true, Qt::white, false);
+    m_name->setObjectName(QStringLiteral("exporterHomeName"));
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    nameRow->addWidget(m_name, 1);
+    m_verified = ExporterUi::icon(QStringLiteral("verified"), 16, QColor(0xBB, 0xF7, 0xD0), band);
+    m_verified->setObjectName(QStringLiteral("exporterHomeVerified"));
+    nameRow->addWidget(m_verified);
+    lines->addLayout(nameRow);
+    row->addLayout(lines, 1);
+
+    row->addWidget(HeaderAlertSlot::make(band), 0, Qt::AlignVCenter);
+    m_pill = new QLabel(band);
+    m_pill->setObjectName(QStringLiteral("exporterHomeOnlinePill"));
+    row->addWidget(m_pill, 0, Qt::AlignVCenter);
+    return band;
+}
+
+void ExporterDashboardShell::refreshHeader()
+{
+    if (!m_header)
+        return;
+    const QString name = displayName(m_state);
+    auto *avatar = static_cast<HomeAvatarButton *>(m_header->findChild<QAbstractButton *>(QStringLiteral("exporterHomeAvatar")));
+    avatar->setText(initials(name));
+    const bool online = m_state.isOnline;
+    avatar->setOnline(online);
+    avatar->setProperty("online", online);
+    m_greeting->setText(ExporterHomeText::greeting(Clock::current().now().time().hour()));
+    const QString line = name + kWave;
+    QFont font = m_name->font();
+    // 12.5 px has no whole pixel size: points at 96 dpi carry the fraction.
+    font.setPointSizeF(ExporterHomeText::nameFontSize(name) * 72.0 / 96.0);
+    m_name->setFont(font);
+    // Without an emoji font the wave would show as an empty box: then the name stands alone.
+    const bool hasWave = QFontMetrics(font).inFontUcs4(0x1F44B);
+    const QString shown = hasWave ? line : name;
+    m_name->setText(QFontMetrics(font).elidedText(shown, Qt::ElideRight, qMax(60, m_name->width())));
+    m_name->setProperty("fullText", line);
+    m_name->setProperty("fontPixelSize", ExporterHomeText::nameFontSize(name));
+    m_name->setToolTip(line);
+    m_verified->setVisible(m_state.exporterAccessState() == ExporterAccessState::verified);
+    m_pill->setText(QStringLiteral("\u25CF ") + (online ? QStringLiteral("Online") : QStringLiteral("Offline")));
+    m_pill->setStyleSheet(online ? QStringLiteral("color: #DCFCE7; background: rgba(255,255,255,0.18); border-radius: 11px;"
+                                                  " padding: 3px 10px; font-size: 11px; font-weight: 700;")
+                                 : QStringLiteral("color: #FFFFFF; background: rgba(239,68,68,0.55); border-radius: 11px;"
+                                                  " padding: 3px 10px; font-size: 11px; font-weight: 700;"));
+}
+
+QCoro::Task<> ExporterDashboardShell::pullToRefresh()
+{
+    QPointer<ExporterDashboardShell> self(this);
+    AppState *state = &m_state;
+    try {
+        co_await state->reloadExporterEnrollments();
+    } catch (...) {
+    }
+    ExporterWorkflowRefresh::instance().refresh();
+    if (self)
+        self->refreshHeader();
+}
+
+QWidget *ExporterDashboardShell::buildLockDialogBody(ResponsiveModal *modal)
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("exporterLockDialog"));
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 4, 20, 20);
+    column->setSpacing(16);
+    column->addWidget(ExporterUi::text(QStringLiteral("Lock this app. You can return with your PIN or fingerprint."),
+                                       14, body, false, ExporterTone::slate));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton *cancel = ExporterUi::secondaryButton(QStringLiteral("Cancel"), body);
+    cancel->setObjectName(QStringLiteral("exporterLockCancel"));
+    QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
+    QPushButton *lock = ExporterUi::primaryButton(QStringLiteral("Lock App"), body);
+    lock->setObjectName(QStringLiteral("exporterLockConfirm"));
+    QObject::connect(lock, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
+    buttons->addWidget(cancel);
+    buttons->addWidget(lock);
+    column->addLayout(buttons);
+    return body;
+}
+
+QCoro::Task<> ExporterDashboardShell::showLockDialog()
+{
+    QPointer<ExporterDashboardShell> self(this);
+    AppState *state = &m_state;
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Lock App");
+    options.titleIcon = QStringLiteral("lock");
+    options.desktopMaxWidth = 420;
+    options.expandBody = false;
+    const std::optional<QVariant> choice = co_await DesktopModalHelper::showResponsiveModal(
+        this,
+        &ExporterDashboardShell::buildLockDialogBody,
+        options);
+    const bool lock = choice && choice->toBool();
+    if (!lock || !self)
+        co_return;
+    Navigator *navigator = ExporterPageOpening::rootNavigator(self);
+    QPointer<Navigator> root(navigator);
+    co_await state->lockApp();
+    // A home screen that went away meanwhile does not navigate.
+    if (!self || !root)
+        co_return;
+    root->resetTo(QStringLiteral("/"));
+}
+
+ExporterHomeScreen::ExporterHomeScreen(AppState &state, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("exporterHomeScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_shell = new ExporterDashboardShell(state, this);
+    layout->addWidget(m_shell);
+}

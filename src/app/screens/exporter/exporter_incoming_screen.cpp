@@ -1,0 +1,267 @@
+#include "screens/exporter/exporter_incoming_screen.h"
+
+#include "screens/exporter/exporter_page_opening.h"
+#include "screens/exporter/receive_dispatch_screen.h"
+#include "services/app_state.h"
+#include "services/dispatch/dispatch_shipment_grouping.h"
+#include "services/exporter/exporter_errors.h"
+#include "services/exporter/exporter_values.h"
+#include "services/exporter/exporter_workflow_refresh.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+using ExporterValues::textOr;
+
+const QString kIncomingDash = QStringLiteral("\u2014");
+
+QString incomingField(const DispatchRecord &row, const char *key, const QString &fallback)
+{
+    return textOr(row.value(QString::fromLatin1(key)), fallback);
+}
+
+} // namespace
+
+// ---- Header and card ----
+
+QString ExporterMasterManifestHeader::summaryLine(const DispatchShipmentGroup &group)
+{
+    const qsizetype n = group.dispatches.size();
+    double total = 0;
+    for (const DispatchRecord &row : group.dispatches)
+        total += ExporterValues::realOr(row.value(QStringLiteral("expected_weight_kg")));
+    return QString::number(n) + QStringLiteral(" truck") + (n == 1 ? QString() : QStringLiteral("s"))
+        + QStringLiteral(" awaiting receipt \u00B7 ") + QString::number(total, 'f', 1) + QStringLiteral(" kg");
+}
+
+ExporterMasterManifestHeader::ExporterMasterManifestHeader(const DispatchShipmentGroup &group, QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("masterManifestHeader"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 4, 2, 0);
+    row->setSpacing(10);
+    row->addWidget(ExporterUi::icon(QStringLiteral("local_shipping"), 20, ExporterTone::green, this));
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(1);
+    QLabel *title = ExporterUi::text(group.displayTitle(), 15, this, true);
+    title->setObjectName(QStringLiteral("masterManifestTitle"));
+    lines->addWidget(title);
+    QLabel *summary = ExporterUi::text(summaryLine(group), 12, this, false, ExporterTone::muted);
+    summary->setObjectName(QStringLiteral("masterManifestSummary"));
+    lines->addWidget(summary);
+    row->addLayout(lines, 1);
+    setProperty("title", title->text());
+    setProperty("summary", summary->text());
+}
+
+QString DispatchCard::originLine(const DispatchRecord &dispatch)
+{
+    return incomingField(dispatch, "origin_facility_name", QStringLiteral("Mill")) + QStringLiteral(" \u00B7 ")
+        + incomingField(dispatch, "expected_weight_kg", kIncomingDash) + QStringLiteral(" kg \u00B7 ")
+        + incomingField(dispatch, "expected_bag_count", kIncomingDash) + QStringLiteral(" bags");
+}
+
+QString DispatchCard::transportLine(const DispatchRecord &dispatch)
+{
+    QString line;
+    if (const std::optional<QString> truck = formatTruckManifestLabel(dispatch))
+        line = *truck + QStringLiteral(" \u00B7 ");
+    return line + QStringLiteral("Truck ") + incomingField(dispatch, "truck_number", kIncomingDash)
+        + QStringLiteral(" \u00B7 Seal ") + incomingField(dispatch, "seal_number", kIncomingDash);
+}
+
+DispatchCard::DispatchCard(const DispatchRecord &dispatch, std::function<void(DispatchRecord)> onStart, QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("dispatchCard"));
+    setProperty("dispatchId", ExporterValues::plainText(dispatch.value(QStringLiteral("dispatch_id"))));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QFrame#dispatchCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
+                                 " border-radius: 16px; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(6);
+    auto *top = new QHBoxLayout;
+    QLabel *title = ExporterUi::text(incomingField(dispatch, "waybill_number", QStringLiteral("Waybill")), 16, this, true);
+    title->setObjectName(QStringLiteral("dispatchCardTitle"));
+    top->addWidget(title, 1);
+    QLabel *badge = ExporterUi::pill(QStringLiteral("Awaiting receipt"), ExporterTone::amber, ExporterTone::amberFill, this);
+    badge->setObjectName(QStringLiteral("dispatchCardBadge"));
+    top->addWidget(badge, 0, Qt::AlignTop);
+    column->addLayout(top);
+    const QString manifest = ExporterValues::plainText(dispatch.value(QStringLiteral("master_manifest_number")));
+    if (!manifest.trimmed().isEmpty()) {
+        QLabel *line = ExporterUi::text(manifest, 12, this, true, ExporterTone::blue);
+        line->setObjectName(QStringLiteral("dispatchCardManifest"));
+        column->addWidget(line);
+    }
+    QLabel *origin = ExporterUi::text(originLine(dispatch), 13, this, false, ExporterTone::slate);
+    origin->setObjectName(QStringLiteral("dispatchCardOrigin"));
+    column->addWidget(origin);
+    QLabel *transport = ExporterUi::text(transportLine(dispatch), 13, this, false, ExporterTone::slate);
+    transport->setObjectName(QStringLiteral("dispatchCardTransport"));
+    column->addWidget(transport);
+    column->addSpacing(6);
+    QPushButton *start = ExporterUi::primaryButton(QStringLiteral("Start warehouse receipt"), this);
+    start->setObjectName(QStringLiteral("startReceiptButton"));
+    connect(start, &QPushButton::clicked, this, [onStart, dispatch] { onStart(dispatch); });
+    column->addWidget(start);
+}
+
+// ---- Screen ----
+
+ExporterIncomingScreen::ExporterIncomingScreen(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("exporterIncomingScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Incoming coffee")))
+        layout->addWidget(bar);
+    m_list = ExporterResponsiveLayout::constrainedListView(this, {});
+    layout->addWidget(m_list, 1);
+    QPointer<ExporterIncomingScreen> self(this);
+    connect(m_list, &ExporterListView::refreshRequested, this, [self] {
+        if (self)
+            self->reload();
+    });
+    connect(&ExporterWorkflowRefresh::instance(), &ExporterWorkflowRefresh::changed, this, [self] {
+        if (self)
+            self->reload();
+    });
+    render();
+    reload();
+}
+
+QCoro::Task<> ExporterIncomingScreen::reload()
+{
+    QPointer<ExporterIncomingScreen> self(this);
+    AppState *state = &m_state;
+    if (m_dispatches.isEmpty()) {
+        m_loading = true;
+        m_error.clear();
+        render();
+    }
+    std::exception_ptr failure;
+    QList<DispatchRecord> rows;
+    try {
+        rows = co_await state->loadExporterPendingDispatches();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    self->m_loading = false;
+    if (failure) {
+        // Rows on screen stay; the failure shows only in place of an empty list.
+        self->m_error = ExporterErrors::fullText(failure);
+    } else {
+        self->m_dispatches = rows;
+        self->m_error.clear();
+    }
+    self->render();
+    Q_EMIT self->reloaded();
+}
+
+void ExporterIncomingScreen::onDispatchReceived(const QString &dispatchId)
+{
+    QList<DispatchRecord> kept;
+    for (const DispatchRecord &row : m_dispatches)
+        if (ExporterValues::plainText(row.value(QStringLiteral("dispatch_id"))) != dispatchId)
+            kept.append(row);
+    m_dispatches = kept;
+    render();
+    reload();
+}
+
+QCoro::Task<> ExporterIncomingScreen::startReceipt(DispatchRecord dispatch)
+{
+    QPointer<ExporterIncomingScreen> self(this);
+    AppState *state = &m_state;
+    Navigator::PageBuilder builder = [state, dispatch](QWidget *parent) -> QWidget * {
+        return new ReceiveDispatchScreen(*state, dispatch, parent);
+    };
+    const QVariant result =
+        co_await ExporterPageOpening::pushForResult(this, QStringLiteral("ReceiveDispatchScreen"), std::move(builder));
+    const QString received = result.typeId() == QMetaType::QString ? result.toString() : QString();
+    if (self && !received.isEmpty())
+        self->onDispatchReceived(received);
+}
+
+void ExporterIncomingScreen::render()
+{
+    m_list->setChildren(buildBody());
+}
+
+QList<QWidget *> ExporterIncomingScreen::buildBody()
+{
+    if (m_loading && m_dispatches.isEmpty()) {
+        auto *box = new QWidget;
+        auto *layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 48, 0, 48);
+        layout->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
+        return {box};
+    }
+    if (!m_error.isEmpty() && m_dispatches.isEmpty()) {
+        QLabel *error = ExporterUi::centred(m_error);
+        error->setObjectName(QStringLiteral("incomingError"));
+        return {error};
+    }
+    if (m_dispatches.isEmpty()) {
+        QWidget *empty = ExporterUi::emptyState(QStringLiteral("inbox"), QStringLiteral("No deliveries awaiting receipt"),
+                                                QStringLiteral("Mill dispatches addressed to your export warehouse will "
+                                                               "appear here."));
+        empty->setObjectName(QStringLiteral("incomingEmptyState"));
+        return {empty};
+    }
+    QFrame *explanation = ExporterUi::card(nullptr, 6);
+    explanation->setObjectName(QStringLiteral("incomingExplanation"));
+    explanation->setStyleSheet(QStringLiteral("QFrame#incomingExplanation { background: #F0FDF4; border: 1px solid #BBF7D0;"
+                                              " border-radius: 16px; }"));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(ExporterUi::icon(QStringLiteral("local_shipping"), 24, ExporterTone::green, explanation), 0, Qt::AlignTop);
+    auto *lines = new QVBoxLayout;
+    lines->addWidget(ExporterUi::text(QStringLiteral("Receive each waybill online"), 15, explanation, true));
+    lines->addWidget(ExporterUi::text(QStringLiteral("Multi-truck shipments share one master manifest (MST); receive and "
+                                                     "weigh each truck waybill separately. A difference above 1%, or a broken "
+                                                     "seal, is quarantined automatically."),
+                                      13, explanation, false, ExporterTone::slate));
+    row->addLayout(lines, 1);
+    ExporterUi::column(explanation)->addLayout(row);
+    QList<QWidget *> body{explanation};
+    body.append(buildGroupedDispatchSections());
+    return body;
+}
+
+QList<QWidget *> ExporterIncomingScreen::buildGroupedDispatchSections()
+{
+    QList<QWidget *> sections;
+    QPointer<ExporterIncomingScreen> self(this);
+    auto start = [self](DispatchRecord dispatch) {
+        if (self)
+            self->startReceipt(dispatch);
+    };
+    for (const DispatchShipmentGroup &group : groupDispatchesByShipment(m_dispatches)) {
+        auto *section = new QWidget;
+        section->setObjectName(QStringLiteral("shipmentSection"));
+        auto *layout = new QVBoxLayout(section);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(10);
+        const bool manifestNumber = group.masterManifestNumber && !group.masterManifestNumber->isEmpty();
+        if (group.dispatches.size() >= 2 || manifestNumber)
+            layout->addWidget(new ExporterMasterManifestHeader(group, section));
+        QList<QWidget *> cards;
+        for (const DispatchRecord &dispatch : group.dispatches)
+            cards.append(new DispatchCard(dispatch, start));
+        layout->addWidget(ExporterResponsiveLayout::cardGrid(cards));
+        sections.append(section);
+    }
+    return sections;
+}

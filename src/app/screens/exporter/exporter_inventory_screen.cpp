@@ -1,0 +1,506 @@
+#include "screens/exporter/exporter_inventory_screen.h"
+
+#include "screens/exporter/exporter_page_opening.h"
+#include "screens/exporter/exporter_quality_events.h"
+#include "screens/exporter/inventory_card_delegate.h"
+#include "screens/exporter/inventory_split_dialog.h"
+#include "services/app_state.h"
+#include "services/exporter/exporter_errors.h"
+#include "services/exporter/exporter_formats.h"
+#include "services/exporter/exporter_values.h"
+#include "services/exporter/exporter_inventory_model.h"
+#include "services/exporter/exporter_workflow_refresh.h"
+#include "utils/reception_api_error.h"
+#include "widgets/exporter/exporter_card_grid_view.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/exporter/exporter_responsive_row.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+using InventoryFilterValue = InventoryStatusFilter;
+
+QWidget *inventoryMetric(const QString &value, const QString &label, const QColor &valueColour, const QString &name,
+                         QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(name);
+    box->setProperty("value", value);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    QLabel *number = ExporterUi::text(value, 20, box, true, valueColour, false);
+    number->setObjectName(QStringLiteral("metricValue"));
+    column->addWidget(number);
+    column->addWidget(ExporterUi::text(label, 12, box, false, QColor(0xD1, 0xFA, 0xE5), false));
+    return box;
+}
+
+// A tile of the inventory's quick actions: icon, title, subtitle, chevron; a tap acts.
+class InventoryActionTile : public QFrame
+{
+public:
+    InventoryActionTile(const QString &icon, const QString &title, const QString &subtitle, std::function<void()> onTap,
+                        QWidget *parent)
+        : QFrame(parent), m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("quickActionTile"));
+        setProperty("title", title);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_StyledBackground, true);
+        setStyleSheet(QStringLiteral("QFrame#quickActionTile { background: #FFFFFF; border: 1px solid #E2E8F0;"
+                                     " border-radius: 16px; }"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(14, 12, 14, 12);
+        row->setSpacing(12);
+        auto *badge = new QLabel(this);
+        badge->setFixedSize(40, 40);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setPixmap(ShellIcon::pixmap(icon, 20, ExporterTone::green));
+        badge->setStyleSheet(QStringLiteral("background: #DCFCE7; border-radius: 12px;"));
+        row->addWidget(badge);
+        auto *lines = new QVBoxLayout;
+        lines->setSpacing(1);
+        lines->addWidget(ExporterUi::text(title, 14, this, true));
+        lines->addWidget(ExporterUi::text(subtitle, 12, this, false, ExporterTone::muted));
+        row->addLayout(lines, 1);
+        row->addWidget(ExporterUi::icon(QStringLiteral("chevron_right"), 18, ExporterTone::muted, this));
+    }
+    void tap()
+    {
+        if (m_onTap)
+            m_onTap();
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QFrame::mouseReleaseEvent(event);
+        tap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+QString ExporterInventoryScreen::lotCountText(int count)
+{
+    return QString::number(count) + QStringLiteral(" lot") + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+ExporterInventoryScreen::ExporterInventoryScreen(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("exporterInventoryScreen"));
+    m_model = new ExporterInventoryModel(this);
+    m_filtered = new ExporterInventoryFilterModel(this);
+    m_filtered->setSourceModel(m_model);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Export inventory"), {},
+                                                                          QStringLiteral("Warehouse lots & export readiness")))
+        layout->addWidget(bar);
+    m_list = ExporterResponsiveLayout::constrainedListView(this, {});
+    layout->addWidget(m_list, 1);
+
+    // The lines' parts, kept while lines are shown.
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("inventoryContent"));
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->setSpacing(14);
+    auto *searchBox = new QWidget(m_content);
+    auto *searchRow = new QHBoxLayout(searchBox);
+    searchRow->setContentsMargins(0, 0, 0, 0);
+    searchRow->setSpacing(6);
+    m_search = new QLineEdit(searchBox);
+    m_search->setObjectName(QStringLiteral("inventorySearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search lot code, grade, receipt, or origin"));
+    m_search->addAction(ShellIcon::icon(QStringLiteral("search"), 16, ExporterTone::muted), QLineEdit::LeadingPosition);
+    searchRow->addWidget(m_search, 1);
+    m_clear = new QToolButton(searchBox);
+    m_clear->setObjectName(QStringLiteral("inventorySearchClear"));
+    m_clear->setToolTip(QStringLiteral("Clear search"));
+    m_clear->setAutoRaise(true);
+    m_clear->setIcon(ShellIcon::icon(QStringLiteral("close"), 16, ExporterTone::slate));
+    m_clear->hide();
+    searchRow->addWidget(m_clear);
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.trimmed() == m_filtered->query())
+            return;
+        m_filtered->setQuery(text);
+        refreshVisibleParts();
+    });
+    m_countLine = ExporterUi::text(QString(), 13, m_content, true, ExporterTone::slate, false);
+    m_countLine->setObjectName(QStringLiteral("inventoryCountLine"));
+    m_grid = new ExporterCardGridView(InventoryCardDelegate::kCardHeight, 320, 12, m_content);
+    auto *delegate = new InventoryCardDelegate(m_grid);
+    m_grid->setItemDelegate(delegate);
+    m_grid->setModel(m_filtered);
+    QPointer<ExporterInventoryScreen> self(this);
+    connect(delegate, &InventoryCardDelegate::actionTriggered, this,
+            [self](const QModelIndex &index, InventoryCardDelegate::Action action) {
+                if (!self)
+                    return;
+                const int row = self->m_filtered->mapToSource(index).row();
+                switch (action) {
+                case InventoryCardDelegate::Action::split: self->splitLot(row); break;
+                case InventoryCardDelegate::Action::qc: self->recordQc(row); break;
+                case InventoryCardDelegate::Action::history: self->viewQcHistory(row); break;
+                }
+            });
+    m_noMatch = ExporterUi::emptyState(QStringLiteral("filter_off"), QStringLiteral("No lots match this view"),
+                                       QStringLiteral("Try another status filter or clear your search."), m_content);
+    m_noMatch->setObjectName(QStringLiteral("inventoryNoMatch"));
+    QPushButton *showAll = ExporterUi::secondaryButton(QStringLiteral("Show all lots"), m_noMatch);
+    showAll->setObjectName(QStringLiteral("inventoryShowAll"));
+    connect(showAll, &QPushButton::clicked, this, &ExporterInventoryScreen::showAllLots);
+    static_cast<QVBoxLayout *>(m_noMatch->layout())->addWidget(showAll, 0, Qt::AlignHCenter);
+    m_contentLayout->addWidget(searchBox);
+    m_contentLayout->addWidget(m_countLine);
+    m_contentLayout->addWidget(m_grid);
+    m_contentLayout->addWidget(m_noMatch);
+
+    connect(m_list, &ExporterListView::refreshRequested, this, [self] {
+        if (self)
+            self->reload();
+    });
+    connect(&ExporterWorkflowRefresh::instance(), &ExporterWorkflowRefresh::changed, this, [self] {
+        if (self)
+            self->reload();
+    });
+    render();
+    reload();
+}
+
+ExporterInventoryScreen::~ExporterInventoryScreen()
+{
+    // The content is not a child while another state shows.
+    if (m_content && !m_content->parent())
+        delete m_content;
+}
+
+InventoryStatusFilter ExporterInventoryScreen::filter() const
+{
+    return m_filtered->statusFilter();
+}
+
+QCoro::Task<> ExporterInventoryScreen::reload()
+{
+    QPointer<ExporterInventoryScreen> self(this);
+    AppState *state = &m_state;
+    if (m_model->rowCount() == 0) {
+        m_loading = true;
+        m_error.clear();
+        render();
+    }
+    std::exception_ptr failure;
+    QList<QVariantMap> lines;
+    try {
+        lines = co_await state->loadExporterInventory();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    self->m_loading = false;
+    if (failure) {
+        self->m_error = ExporterErrors::fullText(failure);
+    } else {
+        self->m_model->setLines(lines);
+        self->m_error.clear();
+    }
+    self->render();
+    Q_EMIT self->reloaded();
+}
+
+void ExporterInventoryScreen::render()
+{
+    const bool hasLines = m_model->rowCount() > 0;
+    Shown next = Shown::lines;
+    if (m_loading && !hasLines)
+        next = Shown::spinner;
+    else if (!m_error.isEmpty() && !hasLines)
+        next = Shown::error;
+    else if (!hasLines)
+        next = Shown::empty;
+    if (next != m_shown || next == Shown::error) {
+        m_shown = next;
+        // Detach the kept content before the list replaces its children.
+        if (m_content->parentWidget()) {
+            m_content->hide();
+            m_content->setParent(nullptr);
+        }
+        QList<QWidget *> children;
+        switch (next) {
+        case Shown::spinner: {
+            auto *box = new QWidget;
+            auto *column = new QVBoxLayout(box);
+            column->setContentsMargins(0, 64, 0, 64);
+            column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
+            children.append(box);
+            break;
+        }
+        case Shown::error: {
+            QWidget *empty = ExporterUi::emptyState(QStringLiteral("cloud_off"), QStringLiteral("Inventory could not be loaded"), m_error);
+            empty->setObjectName(QStringLiteral("inventoryErrorState"));
+            children.append(empty);
+            break;
+        }
+        case Shown::empty: {
+            QWidget *empty = ExporterUi::emptyState(QStringLiteral("inventory_box"), QStringLiteral("No inventory on hand"),
+                                                    QStringLiteral("Received coffee appears here after warehouse intake. Receive "
+                                                                   "a mill dispatch to build export stock."));
+            empty->setObjectName(QStringLiteral("inventoryEmptyState"));
+            children.append(empty);
+            break;
+        }
+        case Shown::lines:
+        case Shown::none:
+            children.append(m_content);
+            break;
+        }
+        m_list->setChildren(children);
+        m_content->setVisible(next == Shown::lines);
+    }
+    if (m_shown == Shown::lines)
+        refreshVisibleParts();
+}
+
+QWidget *ExporterInventoryScreen::buildBanner(const ExporterInventoryRules::Counts &counts)
+{
+    auto *banner = new QFrame;
+    banner->setObjectName(QStringLiteral("inventoryHeroBanner"));
+    banner->setAttribute(Qt::WA_StyledBackground, true);
+    banner->setStyleSheet(QStringLiteral("QFrame#inventoryHeroBanner { border-radius: 20px; background: qlineargradient("
+                                         "x1:0, y1:0, x2:1, y2:1, stop:0 #14532D, stop:1 #15803D); }"));
+    auto *column = new QVBoxLayout(banner);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(14);
+    auto *top = new QHBoxLayout;
+    top->addWidget(ExporterUi::text(QStringLiteral("Inventory overview"), 16, banner, true, Qt::white, false), 1);
+    QLabel *total = ExporterUi::text(lotCountText(counts.total), 13, banner, true, QColor(0xD1, 0xFA, 0xE5), false);
+    total->setObjectName(QStringLiteral("inventoryTotalLots"));
+    top->addWidget(total);
+    column->addLayout(top);
+    auto *metrics = new QHBoxLayout;
+    metrics->setSpacing(12);
+    metrics->addWidget(inventoryMetric(ExporterFormats::formatKg(counts.availableKg), QStringLiteral("Available kg"),
+                                       QColor(0xBB, 0xF7, 0xD0), QStringLiteral("metricAvailableKg"), banner),
+                       1);
+    metrics->addWidget(inventoryMetric(QString::number(counts.available), QStringLiteral("Ready lots"), Qt::white,
+                                       QStringLiteral("metricReadyLots"), banner),
+                       1);
+    metrics->addWidget(inventoryMetric(QString::number(counts.quarantined), QStringLiteral("Quarantined"),
+                                       counts.quarantined > 0 ? QColor(0xFD, 0xE6, 0x8A) : Qt::white,
+                                       QStringLiteral("metricQuarantined"), banner),
+                       1);
+    column->addLayout(metrics);
+    return banner;
+}
+
+QWidget *ExporterInventoryScreen::buildQuickActions()
+{
+    QPointer<ExporterInventoryScreen> self(this);
+    auto *row = new ExporterResponsiveRow(520, 12);
+    row->setObjectName(QStringLiteral("inventoryQuickActions"));
+    row->addWidget(new InventoryActionTile(QStringLiteral("description"), QStringLiteral("Draft consignment"),
+                                           QStringLiteral("Allocate available lots to a new export container"),
+                                           [self] {
+                                               if (self)
+                                                   self->openDraftConsignment();
+                                           },
+                                           row));
+    row->addWidget(new InventoryActionTile(QStringLiteral("merge"), QStringLiteral("Prepare / blend stock"),
+                                           QStringLiteral("Merge lines into a staging lot before allocation"),
+                                           [self] {
+                                               if (self)
+                                                   self->openStagingLots();
+                                           },
+                                           row));
+    return row;
+}
+
+QWidget *ExporterInventoryScreen::buildChips(const ExporterInventoryRules::Counts &counts)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("inventoryFilterChips"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(46);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *strip = new QWidget;
+    strip->setObjectName(QStringLiteral("inventoryChipStrip"));
+    strip->setAutoFillBackground(false);
+    auto *layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(8);
+    QList<InventoryStatusFilter> shown{InventoryFilterValue::all, InventoryFilterValue::available, InventoryFilterValue::quarantined};
+    if (counts.other > 0)
+        shown.append(InventoryFilterValue::other);
+    const InventoryStatusFilter current = m_filtered->statusFilter();
+    for (InventoryStatusFilter value : shown) {
+        const QString text = ExporterInventoryRules::filterLabel(value) + QStringLiteral(" (")
+            + QString::number(counts.forFilter(value)) + QLatin1Char(')');
+        auto *chip = new QPushButton(text, strip);
+        chip->setObjectName(QStringLiteral("inventoryFilterChip"));
+        chip->setProperty("filter", int(value));
+        chip->setCheckable(true);
+        chip->setChecked(value == current);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setStyleSheet(value == current
+                                ? QStringLiteral("QPushButton { background: #15803D; color: white; border: 1px solid #15803D;"
+                                                 " border-radius: 16px; padding: 6px 14px; font-weight: 700; min-height: 0; }")
+                                : QStringLiteral("QPushButton { background: #FFFFFF; color: #334155; border: 1px solid #E2E8F0;"
+                                                 " border-radius: 16px; padding: 6px 14px; font-weight: 600; min-height: 0; }"));
+        connect(chip, &QPushButton::clicked, this, [this, value] { setFilter(value); });
+        layout->addWidget(chip);
+    }
+    layout->addStretch(1);
+    scroll->setWidget(strip);
+    return scroll;
+}
+
+void ExporterInventoryScreen::refreshVisibleParts()
+{
+    const ExporterInventoryRules::Counts counts = ExporterInventoryRules::countsOf(m_model->lines());
+    auto replace = [this](QWidget *&slot, QWidget *next, int position) {
+        if (slot) {
+            m_contentLayout->removeWidget(slot);
+            slot->hide();
+            slot->deleteLater();
+        }
+        slot = next;
+        if (slot)
+            m_contentLayout->insertWidget(position, slot);
+    };
+    replace(m_banner, buildBanner(counts), 0);
+    const bool anyAvailable = counts.available > 0;
+    if (anyAvailable && !m_quickActions) {
+        m_quickActions = buildQuickActions();
+        m_contentLayout->insertWidget(1, m_quickActions);
+    } else if (!anyAvailable && m_quickActions) {
+        replace(m_quickActions, nullptr, 1);
+    }
+    const int chipsAt = m_contentLayout->indexOf(m_search->parentWidget()) + 1;
+    replace(m_chips, buildChips(counts), chipsAt);
+    const int visible = m_filtered->rowCount();
+    const bool filtered = !m_filtered->query().isEmpty() || m_filtered->statusFilter() != InventoryStatusFilter::all;
+    m_countLine->setText(lotCountText(visible) + (filtered ? QStringLiteral(" \u00B7 filtered") : QString()));
+    m_clear->setVisible(!m_filtered->query().isEmpty());
+    m_grid->setVisible(visible > 0);
+    m_noMatch->setVisible(visible == 0);
+}
+
+void ExporterInventoryScreen::setFilter(InventoryStatusFilter filter)
+{
+    m_filtered->setStatusFilter(filter);
+    refreshVisibleParts();
+}
+
+void ExporterInventoryScreen::showAllLots()
+{
+    m_search->clear();
+    m_filtered->setQuery(QString());
+    setFilter(InventoryStatusFilter::all);
+}
+
+void ExporterInventoryScreen::openDraftConsignment()
+{
+    if (DesktopModalHelper::isDesktop(this)) {
+        m_state.setExporterDesktopView(ExporterDesktopView::draftConsignment);
+        return;
+    }
+    ExporterPageOpening::pushPageOfClass(this, QStringLiteral("ExporterDraftConsignmentScreen"));
+}
+
+QCoro::Task<> ExporterInventoryScreen::openStagingLots()
+{
+    QPointer<ExporterInventoryScreen> self(this);
+    if (DesktopModalHelper::isDesktop(this)) {
+        m_state.setExporterDesktopView(ExporterDesktopView::stagingLots);
+        co_return;
+    }
+    co_await ExporterPageOpening::pushClassForResult(this, QStringLiteral("ExporterStagingLotsScreen"));
+    if (self)
+        co_await self->reload();
+}
+
+QCoro::Task<> ExporterInventoryScreen::splitLot(int row)
+{
+    QPointer<ExporterInventoryScreen> self(this);
+    AppState *state = &m_state;
+    if (row < 0 || row >= m_model->rowCount())
+        co_return;
+    const ExporterInventoryLineRecord line = m_model->lineAt(row);
+    const ExporterInventoryRules::SplitLimits limits = ExporterInventoryRules::splitLimits(line);
+    const std::optional<InventorySplitEntry> typed = co_await showInventorySplitDialog(this, line, limits);
+    if (!self || !typed)
+        co_return;
+    const std::optional<ExporterInventoryRules::SplitEntry> entry =
+        ExporterInventoryRules::parseSplit(typed->weightText, typed->bagsText, limits);
+    if (!entry) {
+        ExporterSnackBar::show(self, QStringLiteral("Enter valid split quantities below the line totals."));
+        co_return;
+    }
+    const QString id = ExporterValues::plainText(line.value(QStringLiteral("exporter_inventory_lot_id")));
+    std::exception_ptr failure;
+    try {
+        co_await state->splitExporterInventoryLot(id, entry->weightKg, entry->bags);
+        ExporterWorkflowRefresh::instance().refresh();
+        if (self)
+            co_await self->reload();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        ReceptionApiError::log(QStringLiteral("ExporterInventory split"), failure);
+        if (self)
+            ExporterSnackBar::error(self, ReceptionApiError::userMessage(failure));
+        co_return;
+    }
+    if (self)
+        ExporterSnackBar::show(self, QStringLiteral("Inventory line split successfully."));
+}
+
+QCoro::Task<> ExporterInventoryScreen::recordQc(int row)
+{
+    QPointer<ExporterInventoryScreen> self(this);
+    if (row < 0 || row >= m_model->rowCount())
+        co_return;
+    QualityEventSubject subject;
+    subject.inventoryLotId = ExporterValues::plainText(m_model->lineAt(row).value(QStringLiteral("exporter_inventory_lot_id")));
+    const bool recorded = co_await showExporterQualityEventSheet(this, m_state, subject);
+    if (self && recorded)
+        ExporterWorkflowRefresh::instance().refresh();
+}
+
+QCoro::Task<> ExporterInventoryScreen::viewQcHistory(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        co_return;
+    const ExporterInventoryLineRecord line = m_model->lineAt(row);
+    const QString id = ExporterValues::plainText(line.value(QStringLiteral("exporter_inventory_lot_id")));
+    if (id.isEmpty())
+        co_return;
+    QualityEventSubject subject;
+    subject.inventoryLotId = id;
+    co_await showExporterQualityHistory(this, m_state,
+                                        QStringLiteral("QC history \u00B7 ") + ExporterLotDisplay::inventoryPrimaryTitle(line),
+                                        subject);
+}

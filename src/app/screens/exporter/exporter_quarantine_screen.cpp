@@ -1,0 +1,279 @@
+#include "screens/exporter/exporter_quarantine_screen.h"
+
+#include "screens/exporter/exporter_page_opening.h"
+#include "services/app_state.h"
+#include "services/exporter/exporter_errors.h"
+#include "services/exporter/exporter_values.h"
+#include "services/exporter/exporter_workflow_refresh.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+using ExporterValues::textOr;
+
+const QString kQuarantineDash = QStringLiteral("\u2014");
+
+QString quarantineField(const QVariantMap &row, const char *key, const QString &fallback)
+{
+    return textOr(row.value(QString::fromLatin1(key)), fallback);
+}
+
+} // namespace
+
+// ---- Card ----
+
+QString ReceiptCard::reasonLine(const QVariantMap &receipt)
+{
+    return QStringLiteral("Reason: ") + quarantineField(receipt, "quarantine_reason", kQuarantineDash)
+        + QStringLiteral(" \u00B7 ") + quarantineField(receipt, "weight_variance_percent", kQuarantineDash)
+        + QStringLiteral("% variance");
+}
+
+QString ReceiptCard::disputeLine(const QVariantMap &receipt)
+{
+    const QVariant dispute = receipt.value(QStringLiteral("dispute_id"));
+    if (dispute.isValid() && !dispute.isNull())
+        return QStringLiteral("Seller dispute: ") + quarantineField(receipt, "dispute_reason", kQuarantineDash);
+    return QStringLiteral("Seller dispute deadline: ") + quarantineField(receipt, "seller_dispute_deadline_at", kQuarantineDash);
+}
+
+ReceiptCard::ReceiptCard(const QVariantMap &receipt, std::function<void(QVariantMap)> onReview, QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("quarantineReceiptCard"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QFrame#quarantineReceiptCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
+                                 " border-radius: 16px; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(6);
+    QLabel *title = ExporterUi::text(quarantineField(receipt, "receipt_number", QStringLiteral("Warehouse receipt")), 16, this, true);
+    title->setObjectName(QStringLiteral("receiptCardTitle"));
+    column->addWidget(title);
+    QLabel *origin = ExporterUi::text(quarantineField(receipt, "origin_facility_name", kQuarantineDash) + QStringLiteral(" \u00B7 ")
+                                          + quarantineField(receipt, "received_weight_kg", kQuarantineDash)
+                                          + QStringLiteral(" kg received"),
+                                      13, this, false, ExporterTone::slate);
+    origin->setObjectName(QStringLiteral("receiptCardOrigin"));
+    column->addWidget(origin);
+    QLabel *reason = ExporterUi::text(reasonLine(receipt), 13, this, true, ExporterTone::red);
+    reason->setObjectName(QStringLiteral("receiptCardReason"));
+    column->addWidget(reason);
+    QLabel *dispute = ExporterUi::text(disputeLine(receipt), 12, this, false, ExporterTone::muted);
+    dispute->setObjectName(QStringLiteral("receiptCardDispute"));
+    column->addWidget(dispute);
+    column->addSpacing(6);
+    QPushButton *review = ExporterUi::primaryButton(QStringLiteral("Review final decision"), this);
+    review->setObjectName(QStringLiteral("reviewDecisionButton"));
+    connect(review, &QPushButton::clicked, this, [onReview, receipt] { onReview(receipt); });
+    column->addWidget(review);
+}
+
+// ---- List ----
+
+ExporterQuarantineScreen::ExporterQuarantineScreen(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("exporterQuarantineScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Quarantine review")))
+        layout->addWidget(bar);
+    m_list = ExporterResponsiveLayout::constrainedListView(this, {});
+    layout->addWidget(m_list, 1);
+    reload();
+}
+
+QCoro::Task<> ExporterQuarantineScreen::reload()
+{
+    QPointer<ExporterQuarantineScreen> self(this);
+    AppState *state = &m_state;
+    // The pending load is replaced: the spinner shows until the new one ends.
+    const int generation = ++m_generation;
+    m_loading = true;
+    m_error.clear();
+    render();
+    std::exception_ptr failure;
+    QList<QVariantMap> receipts;
+    try {
+        receipts = co_await state->loadExporterQuarantinedReceipts();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || self->m_generation != generation)
+        co_return;
+    self->m_loading = false;
+    if (failure) {
+        self->m_error = ExporterErrors::fullText(failure);
+        self->m_receipts.clear();
+    } else {
+        self->m_receipts = receipts;
+    }
+    self->render();
+    Q_EMIT self->reloaded();
+}
+
+void ExporterQuarantineScreen::render()
+{
+    if (m_loading) {
+        auto *box = new QWidget;
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 64, 0, 64);
+        column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
+        m_list->setChildren({box});
+        return;
+    }
+    if (!m_error.isEmpty()) {
+        QLabel *error = ExporterUi::centred(m_error);
+        error->setObjectName(QStringLiteral("quarantineError"));
+        m_list->setChildren({error});
+        return;
+    }
+    if (m_receipts.isEmpty()) {
+        QLabel *empty = ExporterUi::centred(QStringLiteral("No receipts are awaiting quarantine review."));
+        empty->setObjectName(QStringLiteral("quarantineEmpty"));
+        m_list->setChildren({empty});
+        return;
+    }
+    QLabel *heading = ExporterUi::text(QStringLiteral("Quarantined coffee"), 18, nullptr, true);
+    heading->setObjectName(QStringLiteral("quarantineHeading"));
+    QLabel *text = ExporterUi::text(QStringLiteral("The seller has seven days to dispute the receipt. An exporter organisation "
+                                                   "manager records the final release or return decision."),
+                                    13, nullptr, false, ExporterTone::slate);
+    QPointer<ExporterQuarantineScreen> self(this);
+    QList<QWidget *> cards;
+    for (const QVariantMap &receipt : m_receipts)
+        cards.append(new ReceiptCard(receipt, [self](QVariantMap row) {
+            if (self)
+                self->reviewDecision(row);
+        }));
+    m_list->setChildren({heading, text, ExporterResponsiveLayout::cardGrid(cards)});
+}
+
+QCoro::Task<> ExporterQuarantineScreen::reviewDecision(QVariantMap receipt)
+{
+    QPointer<ExporterQuarantineScreen> self(this);
+    AppState *state = &m_state;
+    Navigator::PageBuilder builder = [state, receipt](QWidget *parent) -> QWidget * {
+        return new ResolveScreen(*state, receipt, parent);
+    };
+    const QVariant result = co_await ExporterPageOpening::pushForResult(this, QStringLiteral("ResolveScreen"), std::move(builder));
+    const bool decided = result.typeId() == QMetaType::Bool && result.toBool();
+    if (self && decided)
+        co_await self->reload();
+}
+
+// ---- Decision ----
+
+ResolveScreen::ResolveScreen(AppState &state, QVariantMap receipt, QWidget *parent)
+    : QWidget(parent), m_state(state), m_receipt(std::move(receipt))
+{
+    setObjectName(QStringLiteral("resolveScreen"));
+    setAutoFillBackground(true);
+    QPalette page = palette();
+    page.setColor(QPalette::Window, QColor(0xF8, 0xFA, 0xFC));
+    setPalette(page);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Final quarantine decision")))
+        layout->addWidget(bar);
+
+    QFrame *outcome = ExporterUi::sectionCard(QStringLiteral("1. Decide the stock outcome"), QString());
+    auto *choice = new QWidget(outcome);
+    auto *choiceRow = new QHBoxLayout(choice);
+    choiceRow->setContentsMargins(0, 0, 0, 0);
+    choiceRow->setSpacing(0);
+    m_releaseChoice = new QPushButton(QStringLiteral("Release to available inventory"), choice);
+    m_releaseChoice->setObjectName(QStringLiteral("decisionRelease"));
+    m_returnChoice = new QPushButton(QStringLiteral("Record return"), choice);
+    m_returnChoice->setObjectName(QStringLiteral("decisionReturn"));
+    for (QPushButton *segment : {m_releaseChoice, m_returnChoice}) {
+        segment->setCheckable(true);
+        segment->setCursor(Qt::PointingHandCursor);
+        choiceRow->addWidget(segment, 1);
+    }
+    connect(m_releaseChoice, &QPushButton::clicked, this, [this] { setRelease(true); });
+    connect(m_returnChoice, &QPushButton::clicked, this, [this] { setRelease(false); });
+    ExporterUi::column(outcome)->addWidget(choice);
+
+    QFrame *record = ExporterUi::sectionCard(QStringLiteral("2. Record the decision"), QString());
+    ExporterUi::column(record)->addWidget(ExporterUi::text(QStringLiteral("Decision reason"), 12, record, true, ExporterTone::slate));
+    m_reason = new QPlainTextEdit(record);
+    m_reason->setObjectName(QStringLiteral("decisionReason"));
+    m_reason->setTabChangesFocus(true);
+    m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 3 + 26);
+    ExporterUi::column(record)->addWidget(m_reason);
+    m_confirm = ExporterUi::primaryButton(QStringLiteral("\u2713  Confirm final decision"), record);
+    m_confirm->setObjectName(QStringLiteral("confirmDecisionButton"));
+    connect(m_confirm, &QPushButton::clicked, this, [this] { save(); });
+    ExporterUi::column(record)->addWidget(m_confirm);
+
+    layout->addWidget(ExporterResponsiveLayout::constrainedListView(this, {outcome, record}), 1);
+    refresh();
+}
+
+void ResolveScreen::setRelease(bool release)
+{
+    m_release = release;
+    refresh();
+}
+
+void ResolveScreen::refresh()
+{
+    const QString on = QStringLiteral("QPushButton { background: #15803D; color: white; border: 1px solid #15803D;"
+                                      " padding: 10px 12px; font-weight: 700; min-height: 0; border-radius: %1; }");
+    const QString off = QStringLiteral("QPushButton { background: #FFFFFF; color: #334155; border: 1px solid #CBD5E1;"
+                                       " padding: 10px 12px; font-weight: 600; min-height: 0; border-radius: %1; }");
+    const QString leftRadius = QStringLiteral("0px; border-top-left-radius: 12px; border-bottom-left-radius: 12px");
+    const QString rightRadius = QStringLiteral("0px; border-top-right-radius: 12px; border-bottom-right-radius: 12px");
+    m_releaseChoice->setChecked(m_release);
+    m_returnChoice->setChecked(!m_release);
+    m_releaseChoice->setStyleSheet((m_release ? on : off).arg(leftRadius));
+    m_returnChoice->setStyleSheet((!m_release ? on : off).arg(rightRadius));
+    m_confirm->setEnabled(!m_saving);
+    m_confirm->setText(m_saving ? QStringLiteral("Saving...") : QStringLiteral("\u2713  Confirm final decision"));
+}
+
+QCoro::Task<> ResolveScreen::save()
+{
+    QPointer<ResolveScreen> self(this);
+    AppState *state = &m_state;
+    if (m_saving)
+        co_return;
+    const QString reason = m_reason->toPlainText();
+    if (reason.trimmed().size() < 10) {
+        ExporterSnackBar::show(this, QStringLiteral("Add a short final decision note."));
+        co_return;
+    }
+    m_saving = true;
+    refresh();
+    const QString receiptId = ExporterValues::plainText(m_receipt.value(QStringLiteral("exporter_warehouse_receipt_id")));
+    const bool release = m_release;
+    std::exception_ptr failure;
+    try {
+        co_await state->resolveExporterQuarantine(receiptId, release, reason);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        ExporterSnackBar::error(self, ExporterErrors::shortText(failure));
+        self->m_saving = false;
+        self->refresh();
+        Q_EMIT self->saveFinished();
+        co_return;
+    }
+    ExporterWorkflowRefresh::instance().refresh();
+    self->m_saving = false;
+    Q_EMIT self->saveFinished();
+    SafeNavigation::popOrReplace(self, QStringLiteral("/dashboard"), true);
+}

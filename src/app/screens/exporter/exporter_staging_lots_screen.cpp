@@ -1,0 +1,291 @@
+#include "screens/exporter/exporter_staging_lots_screen.h"
+
+#include "screens/exporter/exporter_blend_wizard_screen.h"
+#include "screens/exporter/exporter_page_opening.h"
+#include "screens/exporter/exporter_quality_events.h"
+#include "services/app_state.h"
+#include "services/exporter/exporter_errors.h"
+#include "services/exporter/exporter_formats.h"
+#include "services/exporter/exporter_values.h"
+#include "services/exporter/exporter_workflow_refresh.h"
+#include "widgets/exporter/exporter_lot_headers.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/exporter/exporter_responsive_row.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+QWidget *stagingMetric(const QString &label, const QString &value, const QColor &valueColour, const QString &name)
+{
+    auto *box = new QWidget;
+    box->setObjectName(name);
+    box->setProperty("value", value);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(ExporterUi::text(label, 12, box, false, ExporterTone::muted, false));
+    QLabel *number = ExporterUi::text(value, 18, box, true, valueColour, false);
+    number->setObjectName(QStringLiteral("metricValue"));
+    column->addWidget(number);
+    return box;
+}
+
+} // namespace
+
+ExporterStagingLotsScreen::Totals ExporterStagingLotsScreen::totalsOf(const QList<ExporterStagingLotRecord> &lots)
+{
+    Totals totals;
+    totals.total = int(lots.size());
+    for (const ExporterStagingLotRecord &lot : lots) {
+        const QString status = ExporterValues::plainText(lot.value(QStringLiteral("status")));
+        if (status == QLatin1String(StagingLotStatus::open))
+            ++totals.open;
+        else if (status == QLatin1String(StagingLotStatus::sealed))
+            ++totals.sealed;
+        totals.weightKg += ExporterValues::realOr(lot.value(QStringLiteral("current_weight_kg")));
+    }
+    return totals;
+}
+
+ExporterStagingLotsScreen::ExporterStagingLotsScreen(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("exporterStagingLotsScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Prepare / blend stock")))
+        layout->addWidget(bar);
+    m_list = ExporterResponsiveLayout::constrainedListView(this, {});
+    layout->addWidget(m_list, 1);
+    // The floating "New blend" of narrow windows.
+    m_floatingButton = ExporterUi::primaryButton(QStringLiteral("+  New blend"), this);
+    m_floatingButton->setObjectName(QStringLiteral("newBlendFloatingButton"));
+    m_floatingButton->hide();
+    QPointer<ExporterStagingLotsScreen> self(this);
+    connect(m_floatingButton, &QPushButton::clicked, this, [self] {
+        if (self)
+            self->openBlendWizard();
+    });
+    connect(m_list, &ExporterListView::refreshRequested, this, [self] {
+        if (self)
+            self->reload();
+    });
+    connect(&ExporterWorkflowRefresh::instance(), &ExporterWorkflowRefresh::changed, this, [self] {
+        if (self)
+            self->reload();
+    });
+    render();
+    reload();
+}
+
+void ExporterStagingLotsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QSize hint = m_floatingButton->sizeHint();
+    m_floatingButton->setGeometry(width() - hint.width() - 24, height() - hint.height() - 24, hint.width(), hint.height());
+    m_floatingButton->raise();
+    if (DesktopModalHelper::isDesktop(this) != m_renderedDesktop)
+        QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> ExporterStagingLotsScreen::reload()
+{
+    QPointer<ExporterStagingLotsScreen> self(this);
+    AppState *state = &m_state;
+    if (m_lots.isEmpty()) {
+        m_loading = true;
+        m_error.clear();
+        render();
+    }
+    std::exception_ptr failure;
+    QList<QVariantMap> lots;
+    try {
+        lots = co_await state->loadExporterStagingLots();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    self->m_loading = false;
+    if (failure) {
+        self->m_error = ExporterErrors::fullText(failure);
+    } else {
+        self->m_lots = lots;
+        self->m_error.clear();
+    }
+    self->render();
+    Q_EMIT self->reloaded();
+}
+
+void ExporterStagingLotsScreen::render()
+{
+    m_renderedDesktop = DesktopModalHelper::isDesktop(this);
+    m_list->setChildren(buildBody());
+    const bool floating = !m_renderedDesktop && !(m_loading && m_lots.isEmpty()) && !(!m_error.isEmpty() && m_lots.isEmpty());
+    m_floatingButton->setVisible(floating);
+    m_floatingButton->raise();
+}
+
+QList<QWidget *> ExporterStagingLotsScreen::buildBody()
+{
+    const bool desktop = m_renderedDesktop;
+    QPointer<ExporterStagingLotsScreen> self(this);
+    auto newBlendButton = [self] {
+        QPushButton *button = ExporterUi::primaryButton(QStringLiteral("+  New blend"));
+        button->setObjectName(QStringLiteral("newBlendButton"));
+        QObject::connect(button, &QPushButton::clicked, button, [self] {
+            if (self)
+                self->openBlendWizard();
+        });
+        return button;
+    };
+    if (m_loading && m_lots.isEmpty()) {
+        auto *box = new QWidget;
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 64, 0, 64);
+        column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
+        return {box};
+    }
+    if (!m_error.isEmpty() && m_lots.isEmpty()) {
+        QLabel *error = ExporterUi::centred(m_error);
+        error->setObjectName(QStringLiteral("stagingError"));
+        return {error};
+    }
+    if (m_lots.isEmpty()) {
+        QWidget *empty = ExporterUi::emptyState(QStringLiteral("merge"), QStringLiteral("No staging lots yet"),
+                                                QStringLiteral("Combine available inventory lines into a staging lot before "
+                                                               "container allocation."));
+        empty->setObjectName(QStringLiteral("stagingEmptyHint"));
+        if (desktop)
+            static_cast<QVBoxLayout *>(empty->layout())->addWidget(newBlendButton(), 0, Qt::AlignHCenter);
+        return {empty};
+    }
+    const Totals totals = totalsOf(m_lots);
+    auto *banner = new QFrame;
+    banner->setObjectName(QStringLiteral("stagingOverviewBanner"));
+    banner->setAttribute(Qt::WA_StyledBackground, true);
+    banner->setStyleSheet(QStringLiteral("QFrame#stagingOverviewBanner { background: #FFFFFF; border: 1px solid #E2E8F0;"
+                                         " border-radius: 18px; }"));
+    auto *bannerColumn = new QVBoxLayout(banner);
+    bannerColumn->setContentsMargins(18, 16, 18, 16);
+    bannerColumn->setSpacing(12);
+    auto *top = new QHBoxLayout;
+    top->addWidget(ExporterUi::text(QStringLiteral("Staging overview"), 16, banner, true, ExporterTone::ink, false), 1);
+    QLabel *count = ExporterUi::text(QString::number(totals.total) + QStringLiteral(" lot")
+                                         + (totals.total == 1 ? QString() : QStringLiteral("s")),
+                                     13, banner, true, ExporterTone::muted, false);
+    count->setObjectName(QStringLiteral("stagingTotalLots"));
+    top->addWidget(count);
+    bannerColumn->addLayout(top);
+    auto *metrics = new ExporterResponsiveRow(480, 16, banner);
+    metrics->addWidget(stagingMetric(QStringLiteral("Total kg"), ExporterFormats::formatKg(totals.weightKg), ExporterTone::green,
+                                     QStringLiteral("metricTotalKg")));
+    metrics->addWidget(stagingMetric(QStringLiteral("Open"), QString::number(totals.open), ExporterTone::ink,
+                                     QStringLiteral("metricOpen")));
+    metrics->addWidget(stagingMetric(QStringLiteral("Sealed"), QString::number(totals.sealed), ExporterTone::ink,
+                                     QStringLiteral("metricSealed")));
+    bannerColumn->addWidget(metrics);
+    QList<QWidget *> body{banner};
+    if (desktop) {
+        auto *row = new QWidget;
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->addStretch(1);
+        rowLayout->addWidget(newBlendButton());
+        body.append(row);
+    }
+    QList<QWidget *> cards;
+    for (const ExporterStagingLotRecord &lot : m_lots)
+        cards.append(buildCard(lot, desktop));
+    body.append(ExporterResponsiveLayout::cardGrid(cards, 320));
+    if (!desktop) {
+        // Room at the foot for the floating button.
+        auto *foot = new QWidget;
+        foot->setFixedHeight(72);
+        body.append(foot);
+    }
+    return body;
+}
+
+QWidget *ExporterStagingLotsScreen::buildCard(const ExporterStagingLotRecord &lot, bool desktop)
+{
+    QFrame *card = ExporterUi::card(nullptr, 10);
+    card->setObjectName(QStringLiteral("stagingLotCard"));
+    card->setProperty("stagingCode", ExporterLotDisplay::stagingPrimaryTitle(lot));
+    auto *top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addWidget(new ExporterStagingLotHeader(lot, card), 1);
+    const QString status = ExporterValues::plainText(lot.value(QStringLiteral("status")));
+    QLabel *chip = ExporterUi::pill(status.isEmpty() ? QStringLiteral("Unknown") : status,
+                                    status == QLatin1String("sealed") ? ExporterTone::blue : ExporterTone::green,
+                                    status == QLatin1String("sealed") ? ExporterTone::blueFill : ExporterTone::greenFill, card);
+    chip->setObjectName(QStringLiteral("stagingStatusChip"));
+    top->addWidget(chip, 0, Qt::AlignTop);
+    ExporterUi::column(card)->addLayout(top);
+    QLabel *sources = ExporterUi::text(ExporterValues::textOr(lot.value(QStringLiteral("source_line_count")), QStringLiteral("0"))
+                                           + QStringLiteral(" source inventory lines"),
+                                       12, card, false, ExporterTone::slate);
+    sources->setObjectName(QStringLiteral("stagingSources"));
+    ExporterUi::column(card)->addWidget(sources);
+    const QString id = ExporterValues::plainText(lot.value(QStringLiteral("exporter_staging_lot_id")));
+    if (!id.isEmpty()) {
+        QPointer<ExporterStagingLotsScreen> self(this);
+        auto *buttons = new ExporterResponsiveRow(desktop ? 0 : 280, 10, card);
+        QPushButton *record = ExporterUi::secondaryButton(QStringLiteral("Record QC"));
+        record->setObjectName(QStringLiteral("stagingRecordQc"));
+        connect(record, &QPushButton::clicked, card, [self, lot] {
+            if (self)
+                self->recordQc(lot);
+        });
+        QPushButton *history = ExporterUi::textButton(QStringLiteral("View QC history"));
+        history->setObjectName(QStringLiteral("stagingQcHistory"));
+        connect(history, &QPushButton::clicked, card, [self, lot] {
+            if (self)
+                self->viewQcHistory(lot);
+        });
+        buttons->addWidget(record);
+        buttons->addWidget(history);
+        ExporterUi::column(card)->addWidget(buttons);
+    }
+    return card;
+}
+
+QCoro::Task<> ExporterStagingLotsScreen::openBlendWizard()
+{
+    QPointer<ExporterStagingLotsScreen> self(this);
+    AppState *state = &m_state;
+    Navigator::PageBuilder builder = [state](QWidget *parent) -> QWidget * { return new ExporterBlendWizardScreen(*state, parent); };
+    const QVariant result =
+        co_await ExporterPageOpening::pushForResult(this, QStringLiteral("ExporterBlendWizardScreen"), std::move(builder));
+    const bool created = result.typeId() == QMetaType::Bool && result.toBool();
+    if (!self || !created)
+        co_return;
+    ExporterWorkflowRefresh::instance().refresh();
+    co_await self->reload();
+}
+
+QCoro::Task<> ExporterStagingLotsScreen::recordQc(ExporterStagingLotRecord lot)
+{
+    QPointer<ExporterStagingLotsScreen> self(this);
+    QualityEventSubject subject;
+    subject.stagingLotId = ExporterValues::plainText(lot.value(QStringLiteral("exporter_staging_lot_id")));
+    const bool recorded = co_await showExporterQualityEventSheet(this, m_state, subject);
+    if (!self || !recorded)
+        co_return;
+    ExporterWorkflowRefresh::instance().refresh();
+    co_await self->reload();
+}
+
+QCoro::Task<> ExporterStagingLotsScreen::viewQcHistory(ExporterStagingLotRecord lot)
+{
+    QualityEventSubject subject;
+    subject.stagingLotId = ExporterValues::plainText(lot.value(QStringLiteral("exporter_staging_lot_id")));
+    co_await showExporterQualityHistory(this, m_state,
+                                        QStringLiteral("QC history \u00B7 ") + ExporterLotDisplay::stagingPrimaryTitle(lot),
+                                        subject);
+}

@@ -1,0 +1,85 @@
+#include "screens/exporter/inventory_split_dialog.h"
+
+#include "services/exporter/exporter_values.h"
+#include "widgets/exporter/exporter_lot_headers.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include <memory>
+
+// The fields' texts travel out of the dialog through this record, filled when "Split" is
+// pressed (the dialog's widgets are gone once it has closed).
+struct InventorySplitCapture
+{
+    ExporterInventoryLineRecord line;
+    ExporterInventoryRules::SplitLimits limits;
+    std::shared_ptr<InventorySplitEntry> entry = std::make_shared<InventorySplitEntry>();
+};
+
+static ResponsiveModal::BodyBuilder inventorySplitBody(const InventorySplitCapture &capture)
+{
+    return [capture](ResponsiveModal *modal) -> QWidget * {
+        auto *body = new QWidget;
+        body->setObjectName(QStringLiteral("inventorySplitDialog"));
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(20, 4, 20, 20);
+        column->setSpacing(12);
+        column->addWidget(new ExporterInventoryLotHeader(capture.line, true, body));
+        const QString maximum = ExporterValues::realText(capture.limits.maxWeightKg);
+        column->addWidget(ExporterUi::text(QStringLiteral("Move part of this line to a new FIFO child lot (max ") + maximum
+                                               + QStringLiteral(" kg)."),
+                                           13, body, false, ExporterTone::slate));
+        column->addWidget(ExporterUi::text(QStringLiteral("Split weight (kg)"), 12, body, true, ExporterTone::slate));
+        auto *weight = new QLineEdit(body);
+        weight->setObjectName(QStringLiteral("splitWeightField"));
+        weight->setPlaceholderText(maximum);
+        weight->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        column->addWidget(weight);
+        column->addWidget(ExporterUi::text(QStringLiteral("Split bags"), 12, body, true, ExporterTone::slate));
+        auto *bags = new QLineEdit(body);
+        bags->setObjectName(QStringLiteral("splitBagsField"));
+        bags->setPlaceholderText(QString::number(capture.limits.bagCount));
+        bags->setInputMethodHints(Qt::ImhDigitsOnly);
+        column->addWidget(bags);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        QPushButton *cancel = ExporterUi::secondaryButton(QStringLiteral("Cancel"), body);
+        cancel->setObjectName(QStringLiteral("splitCancel"));
+        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
+        QPushButton *split = ExporterUi::primaryButton(QStringLiteral("Split"), body);
+        split->setObjectName(QStringLiteral("splitConfirm"));
+        const std::shared_ptr<InventorySplitEntry> entry = capture.entry;
+        QObject::connect(split, &QPushButton::clicked, modal, [modal, entry, weight, bags] {
+            entry->weightText = weight->text();
+            entry->bagsText = bags->text();
+            modal->closeWith(true);
+        });
+        buttons->addWidget(cancel);
+        buttons->addWidget(split);
+        column->addLayout(buttons);
+        return body;
+    };
+}
+
+QCoro::Task<std::optional<InventorySplitEntry>> showInventorySplitDialog(QWidget *context, ExporterInventoryLineRecord line,
+                                                                         ExporterInventoryRules::SplitLimits limits)
+{
+    InventorySplitCapture capture;
+    capture.line = line;
+    capture.limits = limits;
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Split inventory line");
+    options.titleIcon = QStringLiteral("layers");
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    const ResponsiveModal::BodyBuilder body = inventorySplitBody(capture);
+    QCoro::Task<std::optional<QVariant>> task = DesktopModalHelper::showResponsiveModal(context, body, options);
+    const std::optional<QVariant> result = co_await task;
+    if (!result || !result->toBool())
+        co_return std::nullopt;
+    co_return std::optional<InventorySplitEntry>(*capture.entry);
+}

@@ -1,0 +1,248 @@
+#include "screens/facility_admin/dispute_queue_screen.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/app_state.h"
+#include "services/facility_admin/facility_staff_errors.h"
+#include "widgets/app_icon.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/button_caption.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+QString disputeQueueText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    return value.toString();
+}
+
+// The resolve form: the basis, the accept switch, "Cancel" and "Save". Save stays
+// disabled while the call runs, so one press records one resolution.
+class DisputeResolveForm : public QWidget
+{
+public:
+    explicit DisputeResolveForm(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("disputeResolveForm"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 4, 24, 20);
+        column->setSpacing(12);
+        column->addWidget(PolicyUi::label(QStringLiteral("Resolution and adjustment basis"), 13, 600, PolicyUi::kSlateDark, this));
+        resolution = new QPlainTextEdit(this);
+        resolution->setObjectName(QStringLiteral("disputeResolutionField"));
+        resolution->setFixedHeight(3 * resolution->fontMetrics().lineSpacing() + 24);
+        column->addWidget(resolution);
+        accept = new QCheckBox(QStringLiteral("Accept resolution"), this);
+        accept->setObjectName(QStringLiteral("disputeAcceptSwitch"));
+        accept->setChecked(true);
+        column->addWidget(accept);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), this);
+        cancel->setObjectName(QStringLiteral("disputeResolveCancel"));
+        cancel->setProperty("kvRole", QStringLiteral("text"));
+        save = new PolicyUi::BusyButton(QStringLiteral("Save"), this);
+        save->setObjectName(QStringLiteral("disputeResolveSave"));
+        buttons->addWidget(cancel);
+        buttons->addWidget(save);
+        column->addLayout(buttons);
+    }
+
+    QPlainTextEdit *resolution = nullptr;
+    QCheckBox *accept = nullptr;
+    QPushButton *cancel = nullptr;
+    PolicyUi::BusyButton *save = nullptr;
+};
+
+} // namespace
+
+DisputeQueueScreen::DisputeQueueScreen(QWidget *parent)
+    : DisputeQueueScreen(AppState::instance(), parent)
+{
+}
+
+DisputeQueueScreen::DisputeQueueScreen(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("disputeQueueScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(PolicyUi::topBar(this, QStringLiteral("Dispute queue")));
+    auto *content = new QWidget(this);
+    m_body = new QVBoxLayout(content);
+    m_body->setContentsMargins(20, 16, 20, 20);
+    m_body->setSpacing(12);
+    column->addWidget(PolicyUi::scroller(content, this), 1);
+    reload();
+}
+
+void DisputeQueueScreen::reload()
+{
+    const int generation = ++m_generation;
+    m_phase = Phase::loading;
+    render();
+    load(generation);
+}
+
+QCoro::Task<> DisputeQueueScreen::load(int generation)
+{
+    QPointer<DisputeQueueScreen> self(this);
+    AppState *state = &m_state;
+    std::exception_ptr failure;
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await state->loadFacilityDisputes();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (failure) {
+        m_failure = FacilityStaffErrors::responseErrorText(failure);
+        m_phase = Phase::failed;
+    } else {
+        m_rows = rows;
+        m_phase = Phase::loaded;
+    }
+    render();
+}
+
+void DisputeQueueScreen::render()
+{
+    PolicyUi::clearLayout(m_body);
+    QWidget *content = m_body->parentWidget();
+    if (m_phase == Phase::loading) {
+        auto *spinner = new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), content);
+        spinner->setObjectName(QStringLiteral("disputeQueueSpinner"));
+        m_body->addStretch(1);
+        m_body->addWidget(spinner, 0, Qt::AlignHCenter);
+        m_body->addStretch(1);
+        return;
+    }
+    if (m_phase == Phase::failed) {
+        m_body->addStretch(1);
+        QLabel *text = PolicyUi::label(QStringLiteral("Failed to load disputes: ") + m_failure, 14, 500, PolicyUi::kSlateDark, content);
+        text->setObjectName(QStringLiteral("disputeQueueError"));
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignHCenter);
+        m_body->addWidget(text);
+        auto *retry = new QPushButton(buttonCaption(QStringLiteral("Retry")), content);
+        retry->setObjectName(QStringLiteral("disputeQueueRetry"));
+        connect(retry, &QPushButton::clicked, this, [this] { reload(); });
+        m_body->addWidget(retry, 0, Qt::AlignHCenter);
+        m_body->addStretch(1);
+        return;
+    }
+    if (m_rows.isEmpty()) {
+        m_body->addStretch(1);
+        QLabel *empty = PolicyUi::label(QStringLiteral("No open disputes."), 15, 500, PolicyUi::kSlate, content);
+        empty->setObjectName(QStringLiteral("disputeQueueEmpty"));
+        m_body->addWidget(empty, 0, Qt::AlignHCenter);
+        m_body->addStretch(1);
+        return;
+    }
+    for (const QVariantMap &row : m_rows) {
+        QFrame *card = PolicyUi::card(content, QStringLiteral("disputeCard"));
+        auto *line = new QHBoxLayout(card);
+        line->setContentsMargins(16, 14, 16, 14);
+        line->setSpacing(12);
+        auto *icon = new QLabel(card);
+        icon->setPixmap(AppIcon::pixmap(QStringLiteral("warning"), 24, QColor::fromRgba(PolicyUi::kAmber)));
+        line->addWidget(icon, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        QLabel *title = PolicyUi::label(disputeQueueText(row.value(QStringLiteral("object_type"))) + QStringLiteral(" • ")
+                                            + disputeQueueText(row.value(QStringLiteral("object_id"))),
+                                        15, 700, PolicyUi::kDark, card);
+        title->setObjectName(QStringLiteral("disputeTitle"));
+        title->setWordWrap(true);
+        texts->addWidget(title);
+        QLabel *reason = PolicyUi::label(disputeQueueText(row.value(QStringLiteral("reason"))), 13, 400, PolicyUi::kSlate, card);
+        reason->setObjectName(QStringLiteral("disputeReason"));
+        reason->setWordWrap(true);
+        texts->addWidget(reason);
+        line->addLayout(texts, 1);
+        auto *resolveButton = new QPushButton(buttonCaption(QStringLiteral("Resolve")), card);
+        resolveButton->setObjectName(QStringLiteral("disputeResolveButton"));
+        resolveButton->setProperty("kvRole", QStringLiteral("secondary"));
+        connect(resolveButton, &QPushButton::clicked, this, [this, row] { resolve(row); });
+        line->addWidget(resolveButton, 0, Qt::AlignVCenter);
+        m_body->addWidget(card);
+    }
+    m_body->addStretch(1);
+}
+
+void DisputeQueueScreen::resolve(const QVariantMap &row)
+{
+    runResolve(row);
+}
+
+QCoro::Task<> DisputeQueueScreen::runResolve(QVariantMap row)
+{
+    QPointer<DisputeQueueScreen> self(this);
+    AppState *state = &m_state;
+    const QString disputeId = disputeQueueText(row.value(QStringLiteral("dispute_id")));
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Resolve dispute");
+    options.titleIcon = QStringLiteral("warning");
+    options.iconColor = QColor::fromRgba(PolicyUi::kAmber);
+    options.expandBody = false;
+    ResponsiveModal::BodyBuilder body = [self, state, disputeId](ResponsiveModal *modal) -> QWidget * {
+        auto *form = new DisputeResolveForm;
+        QPointer<ResponsiveModal> guard(modal);
+        QPointer<DisputeResolveForm> formGuard(form);
+        QObject::connect(form->cancel, &QPushButton::clicked, form, [guard] {
+            if (guard)
+                guard->dismiss();
+        });
+        QObject::connect(form->save, &QPushButton::clicked, form, [self, state, disputeId, guard, formGuard] {
+            if (!formGuard || formGuard->save->isBusy())
+                return;
+            formGuard->save->setBusy(true);
+            formGuard->save->setEnabled(false);
+            const bool accept = formGuard->accept->isChecked();
+            const QString resolution = formGuard->resolution->toPlainText();
+            auto run = [](AppState *appState, bool acceptFlag, QString id, QString text, QPointer<ResponsiveModal> modalGuard,
+                          QPointer<DisputeResolveForm> form, QPointer<DisputeQueueScreen> screen) -> QCoro::Task<> {
+                std::exception_ptr failure;
+                try {
+                    co_await appState->resolveTraceabilityDispute(acceptFlag, id, text);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (failure) {
+                    if (form) {
+                        form->save->setBusy(false);
+                        form->save->setEnabled(true);
+                        PolicyUi::showFailure(form, FacilityStaffErrors::responseErrorText(failure));
+                    }
+                    co_return;
+                }
+                if (modalGuard)
+                    modalGuard->closeWith(QVariant(true));
+                if (screen)
+                    screen->reload();
+            };
+            run(state, accept, disputeId, resolution, guard, formGuard, self);
+        });
+        return form;
+    };
+    co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+    if (!self)
+        co_return;
+}

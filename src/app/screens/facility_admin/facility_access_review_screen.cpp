@@ -1,0 +1,352 @@
+#include "screens/facility_admin/facility_access_review_screen.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/app_state.h"
+#include "services/facility_admin/facility_admin_rules.h"
+#include "services/facility_admin/facility_staff_errors.h"
+#include "widgets/app_icon.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/button_caption.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcAccessReview, "kavendu.facility.review")
+
+namespace {
+
+QString accessReviewCount(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("0");
+    return value.toString();
+}
+
+QLabel *accessReviewHeading(const QString &text, QWidget *parent)
+{
+    return PolicyUi::label(text, 15, 800, PolicyUi::kDarkGreen, parent);
+}
+
+} // namespace
+
+FacilityAccessReviewScreen::FacilityAccessReviewScreen(QWidget *parent)
+    : FacilityAccessReviewScreen(AppState::instance(), parent)
+{
+}
+
+FacilityAccessReviewScreen::FacilityAccessReviewScreen(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("facilityAccessReviewScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QFrame *bar = PolicyUi::topBar(this, QStringLiteral("Complete Access Review"));
+    auto *refresh = new QToolButton(bar);
+    refresh->setObjectName(QStringLiteral("accessReviewRefresh"));
+    refresh->setToolTip(QStringLiteral("Refresh Staff"));
+    refresh->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("refresh"), 22, QColor::fromRgba(PolicyUi::kDark))));
+    refresh->setAutoRaise(true);
+    if (auto *barLayout = qobject_cast<QHBoxLayout *>(bar->layout()))
+        barLayout->addWidget(refresh);
+    connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+    column->addWidget(bar);
+
+    auto *content = new QWidget(this);
+    auto *body = new QVBoxLayout(content);
+    body->setContentsMargins(20, 16, 20, 20);
+    body->setSpacing(14);
+
+    m_errorBanner = new QFrame(content);
+    m_errorBanner->setObjectName(QStringLiteral("accessReviewErrorBanner"));
+    m_errorBanner->setStyleSheet(QStringLiteral("QFrame#accessReviewErrorBanner { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 12px; }"));
+    auto *bannerRow = new QHBoxLayout(m_errorBanner);
+    bannerRow->setContentsMargins(14, 10, 8, 10);
+    auto *bannerTexts = new QVBoxLayout;
+    bannerTexts->addWidget(PolicyUi::label(QStringLiteral("Review Recording Failed"), 14, 700, PolicyUi::kRed, m_errorBanner));
+    m_errorText = PolicyUi::label(QString(), 13, 400, PolicyUi::kSlateDark, m_errorBanner);
+    m_errorText->setObjectName(QStringLiteral("accessReviewErrorText"));
+    m_errorText->setWordWrap(true);
+    bannerTexts->addWidget(m_errorText);
+    bannerRow->addLayout(bannerTexts, 1);
+    auto *closeBanner = new QToolButton(m_errorBanner);
+    closeBanner->setObjectName(QStringLiteral("accessReviewErrorClose"));
+    closeBanner->setToolTip(QStringLiteral("Close"));
+    closeBanner->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("close"), 18, QColor::fromRgba(PolicyUi::kSlateDark))));
+    closeBanner->setAutoRaise(true);
+    connect(closeBanner, &QToolButton::clicked, this, [this] { setError(std::nullopt); });
+    bannerRow->addWidget(closeBanner, 0, Qt::AlignTop);
+    m_errorBanner->hide();
+    body->addWidget(m_errorBanner);
+
+    QFrame *intro = PolicyUi::card(content, QStringLiteral("accessReviewIntro"));
+    auto *introColumn = new QVBoxLayout(intro);
+    introColumn->setContentsMargins(16, 14, 16, 14);
+    introColumn->addWidget(PolicyUi::label(QStringLiteral("Periodic Access Audit"), 12, 700, PolicyUi::kBrandGreen, intro));
+    introColumn->addWidget(PolicyUi::label(QStringLiteral("Staffing & Role Verification"), 17, 800, PolicyUi::kDark, intro));
+    QLabel *introText = PolicyUi::label(QStringLiteral("Access reviews ensure that all active facility staff members, assigned roles, and "
+                                                       "department duties remain accurate and compliance-verified."),
+                                        13, 400, PolicyUi::kSlate, intro);
+    introText->setWordWrap(true);
+    introColumn->addWidget(introText);
+    body->addWidget(intro);
+
+    body->addWidget(accessReviewHeading(QStringLiteral("Staffing Audit Overview"), content));
+    m_readinessBox = new QVBoxLayout;
+    body->addLayout(m_readinessBox);
+    body->addWidget(accessReviewHeading(QStringLiteral("Active Members Audited"), content));
+    m_membersBox = new QVBoxLayout;
+    m_membersBox->setSpacing(8);
+    body->addLayout(m_membersBox);
+    body->addWidget(accessReviewHeading(QStringLiteral("Review Findings & Audit Notes"), content));
+    QLabel *tagsHelp = PolicyUi::label(QStringLiteral("Select audit findings tags or enter custom observations below."), 13, 400,
+                                       PolicyUi::kSlate, content);
+    tagsHelp->setWordWrap(true);
+    body->addWidget(tagsHelp);
+    m_tagsBox = new QVBoxLayout;
+    m_tagsBox->setSpacing(8);
+    body->addLayout(m_tagsBox);
+    m_notes = new QPlainTextEdit(content);
+    m_notes->setObjectName(QStringLiteral("accessReviewNotes"));
+    m_notes->setPlaceholderText(QStringLiteral("Enter review findings, staffing changes, or verification notes (optional)..."));
+    m_notes->setFixedHeight(4 * m_notes->fontMetrics().lineSpacing() + 28);
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_errorBanner->isHidden())
+            setError(std::nullopt);
+    });
+    body->addWidget(m_notes);
+    body->addStretch(1);
+    column->addWidget(PolicyUi::scroller(content, this), 1);
+
+    auto *footer = new QFrame(this);
+    footer->setObjectName(QStringLiteral("accessReviewFooter"));
+    auto *footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(20, 10, 20, 14);
+    m_confirm = new PolicyUi::BusyButton(QStringLiteral("Confirm & Complete Review"), footer);
+    m_confirm->setObjectName(QStringLiteral("accessReviewConfirm"));
+    connect(m_confirm, &QPushButton::clicked, this, [this] { submitAccessReview(); });
+    footerRow->addWidget(m_confirm);
+    column->addWidget(footer);
+    PolicyUi::setSnackBarFloor(this, footer);
+
+    renderTags();
+    reload();
+}
+
+void FacilityAccessReviewScreen::reload()
+{
+    const int generation = ++m_generation;
+    m_staff.reset();
+    m_staffFailed = false;
+    m_readiness.clear();
+    renderMembers();
+    renderReadiness();
+    loadStaff(generation);
+    loadReadiness(generation);
+}
+
+QCoro::Task<> FacilityAccessReviewScreen::loadStaff(int generation)
+{
+    QPointer<FacilityAccessReviewScreen> self(this);
+    AppState *state = &m_state;
+    std::optional<QList<QVariantMap>> rows;
+    try {
+        rows = co_await state->loadFacilityStaff();
+    } catch (...) {
+        rows.reset();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_staff = rows;
+    m_staffFailed = !rows.has_value();
+    renderMembers();
+}
+
+QCoro::Task<> FacilityAccessReviewScreen::loadReadiness(int generation)
+{
+    QPointer<FacilityAccessReviewScreen> self(this);
+    AppState *state = &m_state;
+    QVariantMap readiness;
+    try {
+        readiness = co_await state->loadProcessorStaffingReadiness();
+    } catch (...) {
+        readiness.clear();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_readiness = readiness;
+    renderReadiness();
+}
+
+void FacilityAccessReviewScreen::renderReadiness()
+{
+    PolicyUi::clearLayout(m_readinessBox);
+    QWidget *content = m_notes ? m_notes->parentWidget() : this;
+    const QVariant readyValue = m_readiness.value(QStringLiteral("ready"));
+    const bool ready = readyValue.metaType().id() == QMetaType::Bool && readyValue.toBool();
+    QFrame *card = PolicyUi::card(content, QStringLiteral("accessReviewReadiness"));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+    auto *icon = new QLabel(card);
+    icon->setPixmap(AppIcon::pixmap(ready ? QStringLiteral("check_circle") : QStringLiteral("warning"), 26,
+                                    QColor::fromRgba(ready ? PolicyUi::kGreen : PolicyUi::kAmber)));
+    row->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    QLabel *title = PolicyUi::label(ready ? QStringLiteral("Staffing Compliance Valid") : QStringLiteral("Staffing Attention Needed"), 15,
+                                    700, PolicyUi::kDark, card);
+    title->setObjectName(QStringLiteral("accessReviewReadinessTitle"));
+    texts->addWidget(title);
+    QLabel *counts = PolicyUi::label(QStringLiteral("Processing Operators: ")
+                                         + accessReviewCount(m_readiness.value(QStringLiteral("processing_operators")))
+                                         + QStringLiteral(" · Quality Approvers: ")
+                                         + accessReviewCount(m_readiness.value(QStringLiteral("quality_approvers"))),
+                                     13, 400, PolicyUi::kSlate, card);
+    counts->setObjectName(QStringLiteral("accessReviewReadinessCounts"));
+    texts->addWidget(counts);
+    row->addLayout(texts, 1);
+    m_readinessBox->addWidget(card);
+}
+
+void FacilityAccessReviewScreen::renderMembers()
+{
+    PolicyUi::clearLayout(m_membersBox);
+    QWidget *content = m_notes ? m_notes->parentWidget() : this;
+    if (!m_staff && !m_staffFailed) {
+        auto *spinner = new BusySpinner(28, QColor::fromRgba(PolicyUi::kBrandGreen), content);
+        spinner->setObjectName(QStringLiteral("accessReviewMembersSpinner"));
+        m_membersBox->addWidget(spinner, 0, Qt::AlignHCenter);
+        return;
+    }
+    if (!m_staff || m_staff->isEmpty()) {
+        QLabel *none = PolicyUi::label(QStringLiteral("No active members found for this facility."), 13, 400, PolicyUi::kSlate, content);
+        none->setObjectName(QStringLiteral("accessReviewNoMembers"));
+        m_membersBox->addWidget(none);
+        return;
+    }
+    for (const QVariantMap &member : *m_staff) {
+        QFrame *card = PolicyUi::card(content, QStringLiteral("accessReviewMember"));
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(14, 10, 14, 10);
+        row->setSpacing(10);
+        auto *check = new QLabel(card);
+        check->setPixmap(AppIcon::pixmap(QStringLiteral("check_circle"), 20, QColor::fromRgba(PolicyUi::kGreen)));
+        row->addWidget(check);
+        const QString name = FacilityAdminRules::staffDisplayName(member);
+        const QString phone = member.value(QStringLiteral("member_phone")).toString();
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel *nameLabel = PolicyUi::label(name.isEmpty() ? phone : name, 14, 700, PolicyUi::kDark, card);
+        nameLabel->setObjectName(QStringLiteral("accessReviewMemberName"));
+        texts->addWidget(nameLabel);
+        if (!name.isEmpty() && !phone.isEmpty())
+            texts->addWidget(PolicyUi::label(phone, 12, 400, PolicyUi::kSlate, card));
+        row->addLayout(texts, 1);
+        auto *role = new QLabel(FacilityAdminRules::roleDisplayText(member.value(QStringLiteral("member_role")).toString()), card);
+        role->setObjectName(QStringLiteral("accessReviewMemberRole"));
+        role->setStyleSheet(QStringLiteral("color: #15803D; background: #F0FDF4; border-radius: 8px; padding: 3px 8px; font-size: 11px; font-weight: 700;"));
+        row->addWidget(role);
+        m_membersBox->addWidget(card);
+    }
+}
+
+void FacilityAccessReviewScreen::renderTags()
+{
+    PolicyUi::clearLayout(m_tagsBox);
+    QWidget *content = m_notes ? m_notes->parentWidget() : this;
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    int inRow = 0;
+    for (const QString &tag : FacilityAdminRules::accessReviewQuickTags()) {
+        if (inRow == 3) {
+            row->addStretch(1);
+            m_tagsBox->addLayout(row);
+            row = new QHBoxLayout;
+            row->setSpacing(8);
+            inRow = 0;
+        }
+        auto *chip = new QPushButton(buttonCaption(tag), content);
+        chip->setObjectName(QStringLiteral("accessReviewTag"));
+        chip->setCheckable(true);
+        const bool selected = m_selectedTags.contains(tag);
+        chip->setChecked(selected);
+        chip->setStyleSheet(PolicyUi::compactButtonStyle(selected));
+        connect(chip, &QPushButton::clicked, this, [this, tag] { toggleQuickTag(tag); });
+        row->addWidget(chip);
+        ++inRow;
+    }
+    row->addStretch(1);
+    m_tagsBox->addLayout(row);
+}
+
+void FacilityAccessReviewScreen::toggleQuickTag(const QString &tag)
+{
+    m_selectedTags = FacilityAdminRules::toggleTag(m_selectedTags, tag);
+    const QString notes = FacilityAdminRules::notesFromTags(m_notes->toPlainText(), m_selectedTags);
+    if (notes != m_notes->toPlainText())
+        m_notes->setPlainText(notes);
+    renderTags();
+}
+
+void FacilityAccessReviewScreen::setError(const std::optional<QString> &text)
+{
+    m_errorText->setText(text.value_or(QString()));
+    m_errorBanner->setVisible(text.has_value());
+}
+
+void FacilityAccessReviewScreen::submitAccessReview()
+{
+    if (m_submitting)
+        return;
+    const QString notes = m_notes->toPlainText().trimmed();
+    m_submitting = true;
+    setError(std::nullopt);
+    m_confirm->setCaption(QStringLiteral("Recording Audit..."));
+    m_confirm->setBusy(true);
+    m_confirm->setEnabled(false);
+    runSubmit(notes);
+}
+
+QCoro::Task<> FacilityAccessReviewScreen::runSubmit(QString notes)
+{
+    QPointer<FacilityAccessReviewScreen> self(this);
+    AppState *state = &m_state;
+    std::optional<QString> sent;
+    if (!notes.isEmpty())
+        sent = notes;
+    std::exception_ptr failure;
+    try {
+        co_await state->completeFacilityStaffAccessReview(sent);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        QStringList lines = FacilityStaffErrors::rpcFailureBlock(QString(), failure);
+        if (!lines.isEmpty())
+            lines.first() = QStringLiteral("❌ [FacilityAccessReviewScreen] Audit submission failed: ")
+                + FacilityStaffErrors::responseErrorText(failure);
+        for (const QString &line : lines)
+            qCWarning(lcAccessReview).noquote() << line;
+        if (!self)
+            co_return;
+        m_submitting = false;
+        m_confirm->setBusy(false);
+        m_confirm->setCaption(QStringLiteral("Confirm & Complete Review"));
+        m_confirm->setEnabled(true);
+        setError(FacilityStaffErrors::responseErrorText(failure));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    PolicyUi::showSuccess(this, QStringLiteral("Facility staff access review completed & recorded."));
+    PolicyUi::closePage(this, QVariant(true));
+}

@@ -1,0 +1,360 @@
+#include "screens/facility_admin/facility_invitations_screen.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/app_state.h"
+#include "services/facility_admin/facility_staff_errors.h"
+#include "widgets/app_icon.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/button_caption.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+using InvitationFilter = FacilityAdminRules::InvitationFilter;
+
+QString invitationsScreenText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    return value.toString();
+}
+
+struct InvitationBadgeColours {
+    QRgb text;
+    QRgb fill;
+};
+
+InvitationBadgeColours invitationBadgeColours(const QString &badge)
+{
+    const QString status = badge.toLower();
+    if (status == QLatin1String("pending"))
+        return {0xFFD97706, 0xFFFEF3C7};
+    if (status == QLatin1String("accepted"))
+        return {0xFF15803D, 0xFFF0FDF4};
+    if (status == QLatin1String("revoked"))
+        return {0xFFEF4444, 0xFFFEF2F2};
+    if (status == QLatin1String("expired"))
+        return {0xFF64748B, 0xFFF1F5F9};
+    return {0xFF475569, 0xFFF1F5F9};
+}
+
+QString invitationColourText(QRgb colour)
+{
+    return QColor::fromRgba(colour).name();
+}
+
+} // namespace
+
+FacilityInvitationsScreen::FacilityInvitationsScreen(QWidget *parent)
+    : FacilityInvitationsScreen(AppState::instance(), parent)
+{
+}
+
+FacilityInvitationsScreen::FacilityInvitationsScreen(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("facilityInvitationsScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QFrame *bar = PolicyUi::topBar(this, QStringLiteral("Facility Invitations"));
+    auto *refresh = new QToolButton(bar);
+    refresh->setObjectName(QStringLiteral("invitationsRefresh"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("refresh"), 22, QColor::fromRgba(PolicyUi::kDark))));
+    refresh->setAutoRaise(true);
+    if (auto *barLayout = qobject_cast<QHBoxLayout *>(bar->layout()))
+        barLayout->addWidget(refresh);
+    connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+    column->addWidget(bar);
+    auto *content = new QWidget(this);
+    m_body = new QVBoxLayout(content);
+    m_body->setContentsMargins(20, 16, 20, 20);
+    m_body->setSpacing(12);
+    column->addWidget(PolicyUi::scroller(content, this), 1);
+    reload();
+}
+
+void FacilityInvitationsScreen::reload()
+{
+    const int generation = ++m_generation;
+    m_phase = Phase::loading;
+    render();
+    load(generation);
+}
+
+void FacilityInvitationsScreen::setFilter(FacilityAdminRules::InvitationFilter filter)
+{
+    m_filter = filter;
+    render();
+}
+
+QCoro::Task<> FacilityInvitationsScreen::load(int generation)
+{
+    QPointer<FacilityInvitationsScreen> self(this);
+    AppState *state = &m_state;
+    std::exception_ptr failure;
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await state->loadFacilityStaffInvitations();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (failure) {
+        m_failure = FacilityStaffErrors::responseErrorText(failure);
+        m_phase = Phase::failed;
+    } else {
+        m_rows = rows;
+        m_phase = Phase::loaded;
+    }
+    render();
+}
+
+QWidget *FacilityInvitationsScreen::invitationCard(const QVariantMap &row, QWidget *parent)
+{
+    QFrame *card = PolicyUi::card(parent, QStringLiteral("invitationCard"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(8);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(12);
+    QString name = invitationsScreenText(row.value(QStringLiteral("invited_name")));
+    if (name.isEmpty())
+        name = QStringLiteral("Worker");
+    auto *initial = new QLabel(name.left(1).toUpper(), card);
+    initial->setObjectName(QStringLiteral("invitationInitial"));
+    initial->setFixedSize(40, 40);
+    initial->setAlignment(Qt::AlignCenter);
+    initial->setStyleSheet(QStringLiteral("background: #DCFCE7; color: #15803D; border-radius: 20px; font-weight: 700;"));
+    head->addWidget(initial);
+    auto *who = new QVBoxLayout;
+    who->setSpacing(2);
+    QLabel *nameLabel = PolicyUi::label(name, 15, 700, PolicyUi::kDark, card);
+    nameLabel->setObjectName(QStringLiteral("invitationName"));
+    who->addWidget(nameLabel);
+    auto *phoneRow = new QHBoxLayout;
+    phoneRow->setSpacing(6);
+    auto *phoneIcon = new QLabel(card);
+    phoneIcon->setPixmap(AppIcon::pixmap(QStringLiteral("phone"), 14, QColor::fromRgba(PolicyUi::kSlate)));
+    phoneRow->addWidget(phoneIcon);
+    QLabel *phone = PolicyUi::label(invitationsScreenText(row.value(QStringLiteral("invited_phone"))), 13, 400, PolicyUi::kSlate, card);
+    phone->setObjectName(QStringLiteral("invitationPhone"));
+    phoneRow->addWidget(phone);
+    phoneRow->addStretch(1);
+    who->addLayout(phoneRow);
+    head->addLayout(who, 1);
+    const QString badge = FacilityAdminRules::invitationStatusBadge(row);
+    const InvitationBadgeColours colours = invitationBadgeColours(badge);
+    auto *status = new QLabel(badge, card);
+    status->setObjectName(QStringLiteral("invitationStatus"));
+    status->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px; font-size: 11px; font-weight: 700;")
+                              .arg(invitationColourText(colours.text), invitationColourText(colours.fill)));
+    head->addWidget(status, 0, Qt::AlignTop);
+    column->addLayout(head);
+
+    auto *meta = new QHBoxLayout;
+    meta->setSpacing(12);
+    QString role = invitationsScreenText(row.value(QStringLiteral("proposed_facility_role")));
+    if (role.isEmpty())
+        role = QStringLiteral("Staff");
+    auto *roleTag = new QLabel(FacilityAdminRules::roleDisplayText(role), card);
+    roleTag->setObjectName(QStringLiteral("invitationRole"));
+    roleTag->setStyleSheet(QStringLiteral("color: #334155; background: #F1F5F9; border-radius: 8px; padding: 3px 8px; font-size: 11px; font-weight: 600;"));
+    meta->addWidget(roleTag);
+    const QString expiry = FacilityAdminRules::invitationExpiryText(row);
+    if (!expiry.isEmpty()) {
+        QLabel *expires = PolicyUi::label(expiry, 12, 500, PolicyUi::kSlate, card);
+        expires->setObjectName(QStringLiteral("invitationExpiry"));
+        meta->addWidget(expires);
+    }
+    meta->addStretch(1);
+    column->addLayout(meta);
+
+    if (FacilityAdminRules::invitationRevocable(row)) {
+        auto *revoke = new QPushButton(buttonCaption(QStringLiteral("Revoke Invitation")), card);
+        revoke->setObjectName(QStringLiteral("invitationRevoke"));
+        revoke->setProperty("kvRole", QStringLiteral("secondary"));
+        connect(revoke, &QPushButton::clicked, this, [this, row] { revokeInvitation(row); });
+        column->addWidget(revoke);
+    }
+    return card;
+}
+
+void FacilityInvitationsScreen::render()
+{
+    PolicyUi::clearLayout(m_body);
+    QWidget *content = m_body->parentWidget();
+    if (m_phase == Phase::loading) {
+        auto *spinner = new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), content);
+        spinner->setObjectName(QStringLiteral("invitationsSpinner"));
+        m_body->addStretch(1);
+        m_body->addWidget(spinner, 0, Qt::AlignHCenter);
+        m_body->addStretch(1);
+        return;
+    }
+    if (m_phase == Phase::failed) {
+        m_body->addStretch(1);
+        auto *icon = new QLabel(content);
+        icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 40, QColor::fromRgba(PolicyUi::kRed)));
+        m_body->addWidget(icon, 0, Qt::AlignHCenter);
+        QLabel *text = PolicyUi::label(QStringLiteral("Failed to load invitations: ") + m_failure, 14, 500, PolicyUi::kSlateDark, content);
+        text->setObjectName(QStringLiteral("invitationsError"));
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignHCenter);
+        m_body->addWidget(text);
+        auto *retry = new QPushButton(buttonCaption(QStringLiteral("Retry")), content);
+        retry->setObjectName(QStringLiteral("invitationsRetry"));
+        connect(retry, &QPushButton::clicked, this, [this] { reload(); });
+        m_body->addWidget(retry, 0, Qt::AlignHCenter);
+        m_body->addStretch(1);
+        return;
+    }
+    const FacilityAdminRules::InvitationCounts counts = FacilityAdminRules::invitationCounts(m_rows);
+    auto *counters = new QHBoxLayout;
+    counters->setSpacing(12);
+    const struct {
+        const char *name;
+        QString label;
+        int value;
+    } counterCells[] = {{"invitationsTotal", QStringLiteral("Total Sent"), counts.total},
+                        {"invitationsPending", QStringLiteral("Pending"), counts.pending},
+                        {"invitationsAccepted", QStringLiteral("Accepted"), counts.accepted}};
+    for (const auto &cell : counterCells) {
+        QFrame *box = PolicyUi::card(content, QString::fromLatin1(cell.name));
+        auto *boxColumn = new QVBoxLayout(box);
+        boxColumn->setContentsMargins(14, 10, 14, 10);
+        QLabel *value = PolicyUi::label(QString::number(cell.value), 22, 800, PolicyUi::kDark, box);
+        value->setObjectName(QString::fromLatin1(cell.name) + QStringLiteral("Value"));
+        boxColumn->addWidget(value);
+        boxColumn->addWidget(PolicyUi::label(cell.label, 12, 500, PolicyUi::kSlate, box));
+        counters->addWidget(box, 1);
+    }
+    m_body->addLayout(counters);
+
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    const struct {
+        InvitationFilter filter;
+        QString label;
+        const char *name;
+    } chipCells[] = {
+        {InvitationFilter::all, QStringLiteral("All (%1)").arg(counts.total), "invitationsFilterAll"},
+        {InvitationFilter::pending, QStringLiteral("Pending (%1)").arg(counts.pending), "invitationsFilterPending"},
+        {InvitationFilter::accepted, QStringLiteral("Accepted (%1)").arg(counts.accepted), "invitationsFilterAccepted"},
+        {InvitationFilter::revoked, QStringLiteral("Revoked / Expired"), "invitationsFilterRevoked"},
+    };
+    for (const auto &chip : chipCells) {
+        auto *button = new QPushButton(buttonCaption(chip.label), content);
+        button->setObjectName(QString::fromLatin1(chip.name));
+        button->setCheckable(true);
+        button->setChecked(chip.filter == m_filter);
+        button->setProperty("kvRole", QStringLiteral("secondary"));
+        button->setStyleSheet(PolicyUi::compactButtonStyle(chip.filter == m_filter));
+        const InvitationFilter filter = chip.filter;
+        connect(button, &QPushButton::clicked, this, [this, filter] { setFilter(filter); });
+        chips->addWidget(button);
+    }
+    chips->addStretch(1);
+    m_body->addLayout(chips);
+
+    int shown = 0;
+    for (const QVariantMap &row : m_rows) {
+        if (!FacilityAdminRules::invitationPasses(row, m_filter))
+            continue;
+        m_body->addWidget(invitationCard(row, content));
+        ++shown;
+    }
+    if (shown == 0) {
+        QFrame *empty = PolicyUi::card(content, QStringLiteral("invitationsEmpty"));
+        auto *emptyColumn = new QVBoxLayout(empty);
+        emptyColumn->setContentsMargins(20, 20, 20, 20);
+        QLabel *title = PolicyUi::label(FacilityAdminRules::emptyInvitationsTitle(m_filter), 15, 700, PolicyUi::kDark, empty);
+        title->setObjectName(QStringLiteral("invitationsEmptyTitle"));
+        emptyColumn->addWidget(title, 0, Qt::AlignHCenter);
+        QLabel *line = PolicyUi::label(QStringLiteral("Worker invitations sent by facility management will appear here."), 13, 400,
+                                       PolicyUi::kSlate, empty);
+        line->setWordWrap(true);
+        line->setAlignment(Qt::AlignHCenter);
+        emptyColumn->addWidget(line);
+        m_body->addWidget(empty);
+    }
+    m_body->addStretch(1);
+}
+
+QCoro::Task<> FacilityInvitationsScreen::revokeInvitation(QVariantMap row)
+{
+    QPointer<FacilityInvitationsScreen> self(this);
+    AppState *state = &m_state;
+    QString who = invitationsScreenText(row.value(QStringLiteral("invited_name")));
+    if (who.isEmpty())
+        who = invitationsScreenText(row.value(QStringLiteral("invited_phone")));
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Revoke Invitation");
+    options.expandBody = false;
+    options.desktopMaxWidth = 460;
+    ResponsiveModal::BodyBuilder body = [who](ResponsiveModal *modal) -> QWidget * {
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("revokeInvitationDialog"));
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(24, 4, 24, 20);
+        column->setSpacing(16);
+        QLabel *question = PolicyUi::label(QStringLiteral("Are you sure you want to revoke the invitation sent to ") + who
+                                               + QLatin1Char('?'),
+                                           14, 400, PolicyUi::kSlateDark, box);
+        question->setWordWrap(true);
+        column->addWidget(question);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto *cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), box);
+        cancel->setObjectName(QStringLiteral("revokeInvitationCancel"));
+        cancel->setProperty("kvRole", QStringLiteral("text"));
+        auto *revoke = new QPushButton(buttonCaption(QStringLiteral("Revoke")), box);
+        revoke->setObjectName(QStringLiteral("revokeInvitationConfirm"));
+        revoke->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; } QPushButton:hover { background: #DC2626; }"));
+        buttons->addWidget(cancel);
+        buttons->addWidget(revoke);
+        column->addLayout(buttons);
+        QPointer<ResponsiveModal> guard(modal);
+        QObject::connect(cancel, &QPushButton::clicked, box, [guard] {
+            if (guard)
+                guard->closeWith(QVariant(false));
+        });
+        QObject::connect(revoke, &QPushButton::clicked, box, [guard] {
+            if (guard)
+                guard->closeWith(QVariant(true));
+        });
+        return box;
+    };
+    const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+    if (!self)
+        co_return;
+    if (!answer || !answer->toBool())
+        co_return;
+    const QString invitationId = invitationsScreenText(row.value(QStringLiteral("invitation_id")));
+    std::exception_ptr failure;
+    try {
+        co_await state->revokeFacilityStaffInvitation(invitationId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        PolicyUi::showFailure(this, FacilityStaffErrors::responseErrorText(failure));
+        co_return;
+    }
+    PolicyUi::showSuccess(this, QStringLiteral("Invitation revoked successfully."));
+    reload();
+}

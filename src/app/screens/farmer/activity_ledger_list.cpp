@@ -1,0 +1,369 @@
+#include "screens/farmer/activity_ledger_list.h"
+
+#include "screens/farmer/activity_visuals.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QUrl>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+
+namespace {
+
+QFont ledgerFont(int px, int weight)
+{
+    QFont f = AppTheme::font(AppTheme::bodyMedium());
+    f.setPixelSize(px);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    return f;
+}
+
+void ledgerText(QPainter *p, const QRectF &rect, const QString &text, const QFont &font, const QColor &color,
+                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    p->setFont(font);
+    p->setPen(color);
+    p->drawText(rect, align, QFontMetrics(font).elidedText(text, Qt::ElideRight, int(rect.width())));
+}
+
+QRectF ledgerIconTile(QPainter *p, const QPointF &at, int size, const QString &type)
+{
+    const QColor color = QColor::fromRgba(ActivityLedger::typeColor(type));
+    QColor tint = color;
+    tint.setAlphaF(0.14);
+    const QRectF r(at, QSizeF(size, size));
+    p->setPen(Qt::NoPen);
+    p->setBrush(tint);
+    p->drawRoundedRect(r, 10, 10);
+    AppIcon::paint(*p, r.adjusted(size * 0.22, size * 0.22, -size * 0.22, -size * 0.22), getActivityIcon(type), color);
+    return r;
+}
+
+// The small marks after the time: camera, compliance, sync.
+qreal ledgerMarks(QPainter *p, qreal x, qreal centreY, const ActivityEntry &e, bool withSync)
+{
+    const qreal s = 14;
+    if (e.photoPath) {
+        AppIcon::paint(*p, QRectF(x, centreY - s / 2, s, s), QStringLiteral("camera"), QColor(0x64748B));
+        x += s + 6;
+    }
+    if (e.isEuCompliant) {
+        const bool ok = *e.isEuCompliant;
+        AppIcon::paint(*p, QRectF(x, centreY - s / 2, s, s), ok ? QStringLiteral("shield") : QStringLiteral("warning"),
+                       ok ? QColor(0x16A34A) : QColor(0xD97706));
+        x += s + 6;
+    }
+    if (withSync) {
+        AppIcon::paint(*p, QRectF(x, centreY - s / 2, s, s), e.isSynced ? QStringLiteral("cloud_done") : QStringLiteral("schedule"),
+                       e.isSynced ? QColor(0x16A34A) : QColor(0xD97706));
+        x += s + 6;
+    }
+    return x;
+}
+
+} // namespace
+
+// ---- Model -------------------------------------------------------------------------------------
+
+void ActivityLedgerModel::setEntries(QList<ActivityEntry> visible, const QDateTime &now)
+{
+    beginResetModel();
+    m_visible = std::move(visible);
+    m_rows = ActivityLedger::groupedRows(m_visible, now);
+    endResetModel();
+}
+
+int ActivityLedgerModel::rowOfEntry(const QString &id) const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (!m_rows.at(i).isHeader && m_visible.at(m_rows.at(i).entryIndex).id == id)
+            return i;
+    }
+    return -1;
+}
+
+void ActivityLedgerModel::setWide(bool wide)
+{
+    if (m_wide == wide)
+        return;
+    beginResetModel();
+    m_wide = wide;
+    endResetModel();
+}
+
+void ActivityLedgerModel::setSelectedId(const std::optional<QString> &id)
+{
+    const std::optional<QString> previous = m_selectedId;
+    m_selectedId = id;
+    for (const std::optional<QString> &changed : {previous, id}) {
+        if (!changed)
+            continue;
+        const int row = rowOfEntry(*changed);
+        if (row >= 0)
+            Q_EMIT dataChanged(index(row), index(row));
+    }
+}
+
+void ActivityLedgerModel::toggleExpanded(const QString &id)
+{
+    if (!m_expanded.remove(id))
+        m_expanded.insert(id);
+    const int row = rowOfEntry(id);
+    if (row >= 0) {
+        // The row's height changes: the view lays it out again.
+        Q_EMIT layoutAboutToBeChanged();
+        Q_EMIT layoutChanged();
+    }
+}
+
+int ActivityLedgerModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ActivityLedgerModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const ActivityLedger::Row &r = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return r.isHeader ? r.label : m_visible.at(r.entryIndex).title;
+    case EntryIdRole:
+        return r.isHeader ? QVariant() : QVariant(m_visible.at(r.entryIndex).id);
+    case IsHeaderRole:
+        return r.isHeader;
+    default:
+        return {};
+    }
+}
+
+// ---- Photo cache -------------------------------------------------------------------------------
+
+ActivityPhotoCache &ActivityPhotoCache::instance()
+{
+    static ActivityPhotoCache cache;
+    return cache;
+}
+
+ActivityPhotoCache::ActivityPhotoCache()
+    : m_network(new QNetworkAccessManager(this))
+{
+}
+
+QPixmap ActivityPhotoCache::picture(const QString &path)
+{
+    const auto found = m_pictures.constFind(path);
+    if (found != m_pictures.constEnd())
+        return found.value();
+    switch (ActivityImagePreview::sourceOf(path)) {
+    case ActivityImagePreview::Source::network: {
+        if (m_pending.contains(path))
+            return {};
+        m_pending.insert(path);
+        QNetworkReply *reply = m_network->get(QNetworkRequest(QUrl(path)));
+        connect(reply, &QNetworkReply::finished, this, [this, reply, path] {
+            m_pending.remove(path);
+            QPixmap picture;
+            if (reply->error() == QNetworkReply::NoError)
+                picture.loadFromData(reply->readAll());
+            m_pictures.insert(path, picture);
+            reply->deleteLater();
+            Q_EMIT loaded();
+        });
+        return {};
+    }
+    case ActivityImagePreview::Source::asset: {
+        const QPixmap picture(QStringLiteral(":/") + path);
+        m_pictures.insert(path, picture);
+        return picture;
+    }
+    case ActivityImagePreview::Source::file: {
+        QString local = path;
+        if (local.startsWith(QLatin1String("file://")))
+            local = QUrl(local).toLocalFile();
+        QPixmap picture(local);
+        if (!picture.isNull() && (picture.width() > 1200 || picture.height() > 1200))
+            picture = picture.scaled(1200, 1200, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        m_pictures.insert(path, picture);
+        return picture;
+    }
+    case ActivityImagePreview::Source::missing: break;
+    }
+    return {};
+}
+
+// ---- Delegate ----------------------------------------------------------------------------------
+
+int ActivityLedgerDelegate::expandedHeight(const ActivityEntry &e, int width)
+{
+    const QFontMetrics notes(ledgerFont(13, 400));
+    const QRect bounds = notes.boundingRect(QRect(0, 0, qMax(100, width - 56), 2000), Qt::TextWordWrap, e.details);
+    int h = kCardHeight + 12 + 20 + bounds.height() + 10;
+    if (e.isEuCompliant)
+        h += 30;
+    if (e.photoPath)
+        h += kPhotoHeight + 10;
+    h += 28;
+    return h;
+}
+
+QRect ActivityLedgerDelegate::photoRect(const QRect &rowRect, const ActivityEntry &e)
+{
+    if (!e.photoPath)
+        return {};
+    const QRect card = rowRect.adjusted(2, 4, -2, -4);
+    const QFontMetrics notes(ledgerFont(13, 400));
+    const QRect bounds = notes.boundingRect(QRect(0, 0, qMax(100, card.width() - 56), 2000), Qt::TextWordWrap, e.details);
+    int y = card.top() + kCardHeight + 12 + 20 + bounds.height() + 10;
+    if (e.isEuCompliant)
+        y += 30;
+    return QRect(card.left() + 14, y, card.width() - 28, kPhotoHeight);
+}
+
+QSize ActivityLedgerDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const ActivityLedgerModel *>(index.model());
+    const ActivityLedger::Row &r = model->row(index.row());
+    if (r.isHeader)
+        return QSize(option.rect.width(), kHeaderHeight);
+    const ActivityEntry &e = model->entryAt(index.row());
+    if (!model->wide() && model->isExpanded(e.id))
+        return QSize(option.rect.width(), expandedHeight(e, option.rect.width()) + 8);
+    return QSize(option.rect.width(), kCardHeight + 8);
+}
+
+void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const ActivityLedgerModel *>(index.model());
+    const ActivityLedger::Row &r = model->row(index.row());
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
+    if (r.isHeader) {
+        const QRect rect = option.rect.adjusted(4, 6, -4, -2);
+        AppIcon::paint(*p, QRectF(rect.left(), rect.center().y() - 8, 16, 16), QStringLiteral("calendar"), QColor(0x64748B));
+        const QFont f = ledgerFont(13, 800);
+        const int w = QFontMetrics(f).horizontalAdvance(r.label);
+        ledgerText(p, QRectF(rect.left() + 22, rect.top(), w + 2, rect.height()), r.label, f, QColor(0x334155));
+        const QString count = ActivityLedger::logCountText(r.groupCount);
+        const QFont cf = ledgerFont(11, 700);
+        const qreal cw = QFontMetrics(cf).horizontalAdvance(count) + 14;
+        const QRectF badge(rect.left() + 22 + w + 10, rect.center().y() - 10, cw, 20);
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(0xF1F5F9));
+        p->drawRoundedRect(badge, 10, 10);
+        ledgerText(p, badge, count, cf, QColor(0x475569), Qt::AlignCenter);
+        p->restore();
+        return;
+    }
+    const ActivityEntry &e = model->entryAt(index.row());
+    const QColor typeColor = QColor::fromRgba(ActivityLedger::typeColor(e.type));
+    const QRect card = option.rect.adjusted(2, 4, -2, -4);
+    const bool wide = model->wide();
+    const bool selected = wide && model->selectedId() && *model->selectedId() == e.id;
+    const bool expanded = !wide && model->isExpanded(e.id);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(card), 14, 14);
+    p->fillPath(path, selected ? QColor(0xF0FDF4) : QColor(Qt::white));
+    p->setPen(QPen(selected ? QColor(0x16A34A) : (expanded ? QColor(0xCBD5E1) : QColor(0xE8EEF3)), selected || expanded ? 1.6 : 1));
+    p->drawPath(path);
+
+    const int pad = 14;
+    const QRectF icon = ledgerIconTile(p, QPointF(card.left() + pad, card.top() + 14), 44, e.type);
+    const qreal left = icon.right() + 12;
+    const QString time = ActivityLedger::formatTime(e.timestamp);
+    if (wide) {
+        const QFont timeFont = ledgerFont(12, selected ? 700 : 500);
+        const int tw = QFontMetrics(timeFont).horizontalAdvance(time) + 4;
+        ledgerText(p, QRectF(left, card.top() + 12, card.right() - pad - tw - left - 6, 22), e.title,
+                   ledgerFont(14, selected ? 800 : 600), QColor(0x0F172A));
+        ledgerText(p, QRectF(card.right() - pad - tw, card.top() + 12, tw, 22), time, timeFont,
+                   selected ? QColor(0x15803D) : QColor(0x64748B), Qt::AlignRight | Qt::AlignVCenter);
+        const QFont badgeFont = ledgerFont(11, 700);
+        const qreal bw = QFontMetrics(badgeFont).horizontalAdvance(e.type) + 14;
+        const QRectF badge(left, card.top() + 40, bw, 20);
+        QColor tint = typeColor;
+        tint.setAlphaF(0.14);
+        p->setPen(Qt::NoPen);
+        p->setBrush(tint);
+        p->drawRoundedRect(badge, 10, 10);
+        ledgerText(p, badge, e.type, badgeFont, typeColor, Qt::AlignCenter);
+        ledgerMarks(p, badge.right() + 8, badge.center().y(), e, false);
+        AppIcon::paint(*p, QRectF(card.right() - pad - 16, badge.center().y() - 8, 16, 16), QStringLiteral("chevron_right"),
+                       QColor(0x94A3B8));
+        AppIcon::paint(*p, QRectF(card.right() - pad - 38, badge.center().y() - 7, 14, 14),
+                       e.isSynced ? QStringLiteral("cloud_done") : QStringLiteral("schedule"),
+                       e.isSynced ? QColor(0x16A34A) : QColor(0xD97706));
+        p->restore();
+        return;
+    }
+    // The narrow layout's expandable card.
+    ledgerText(p, QRectF(left, card.top() + 12, card.right() - pad - 24 - left, 22), e.title, ledgerFont(14, 700), QColor(0x0F172A));
+    const QFont timeFont = ledgerFont(12, 500);
+    const int tw = QFontMetrics(timeFont).horizontalAdvance(time) + 6;
+    ledgerText(p, QRectF(left, card.top() + 40, tw, 20), time, timeFont, QColor(0x64748B));
+    ledgerMarks(p, left + tw + 4, card.top() + 50, e, true);
+    AppIcon::paint(*p, QRectF(card.right() - pad - 18, card.top() + 28, 18, 18),
+                   expanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), QColor(0x64748B));
+    if (expanded) {
+        int y = card.top() + kCardHeight;
+        p->setPen(QPen(QColor(0xF1F5F9), 1));
+        p->drawLine(card.left() + pad, y, card.right() - pad, y);
+        y += 12;
+        ledgerText(p, QRectF(card.left() + pad, y, card.width() - 2 * pad, 18), QStringLiteral("Field Notes & Quantity"),
+                   ledgerFont(12, 800), QColor(0x334155));
+        y += 20;
+        const QFont notesFont = ledgerFont(13, 400);
+        p->setFont(notesFont);
+        p->setPen(QColor(0x475569));
+        const QRect notes = QFontMetrics(notesFont).boundingRect(QRect(0, 0, qMax(100, card.width() - 56), 2000), Qt::TextWordWrap, e.details);
+        p->drawText(QRect(card.left() + pad, y, card.width() - 2 * pad, notes.height()), Qt::TextWordWrap, e.details);
+        y += notes.height() + 10;
+        if (e.isEuCompliant) {
+            const bool ok = *e.isEuCompliant;
+            const QString text = ok ? QStringLiteral("EU Compliant Action") : QStringLiteral("Non-Compliant Action Checklist");
+            const QColor c = ok ? QColor(0x15803D) : QColor(0xB45309);
+            const QFont f = ledgerFont(11, 800);
+            const QRectF badge(card.left() + pad, y, QFontMetrics(f).horizontalAdvance(text) + 16, 22);
+            QColor tint = c;
+            tint.setAlphaF(0.14);
+            p->setPen(Qt::NoPen);
+            p->setBrush(tint);
+            p->drawRoundedRect(badge, 11, 11);
+            ledgerText(p, badge, text, f, c, Qt::AlignCenter);
+            y += 30;
+        }
+        if (e.photoPath) {
+            const QRect photo(card.left() + pad, y, card.width() - 2 * pad, kPhotoHeight);
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(photo), 12, 12);
+            p->save();
+            p->setClipPath(clip);
+            const QPixmap picture = ActivityPhotoCache::instance().picture(*e.photoPath);
+            if (picture.isNull()) {
+                p->fillRect(photo, QColor(0xF1F5F9));
+                AppIcon::paint(*p, QRectF(photo.center().x() - 14, photo.center().y() - 24, 28, 28), QStringLiteral("camera"), QColor(0x94A3B8));
+                ledgerText(p, QRectF(photo.left(), photo.center().y() + 8, photo.width(), 18), QStringLiteral("Evidence Photo Attached"),
+                           ledgerFont(12, 500), QColor(0x64748B), Qt::AlignCenter);
+            } else {
+                const QSizeF scaled = QSizeF(picture.size()).scaled(photo.size(), Qt::KeepAspectRatioByExpanding);
+                p->drawPixmap(QRectF(photo.center().x() - scaled.width() / 2, photo.center().y() - scaled.height() / 2, scaled.width(),
+                                     scaled.height()),
+                              picture, QRectF(picture.rect()));
+            }
+            p->restore();
+            y += kPhotoHeight + 10;
+        }
+        AppIcon::paint(*p, QRectF(card.left() + pad, y + 3, 14, 14), QStringLiteral("calendar"), QColor(0x64748B));
+        ledgerText(p, QRectF(card.left() + pad + 20, y, card.width() / 2, 20), ActivityLedger::formatFullDate(e.timestamp),
+                   ledgerFont(12, 500), QColor(0x64748B));
+        ledgerText(p, QRectF(card.center().x(), y, card.width() / 2 - pad, 20),
+                   e.isSynced ? QStringLiteral("Synced") : QStringLiteral("Pending Sync"), ledgerFont(12, 700),
+                   e.isSynced ? QColor(0x15803D) : QColor(0xB45309), Qt::AlignRight | Qt::AlignVCenter);
+    }
+    p->restore();
+}

@@ -1,0 +1,425 @@
+#include "screens/farmer/add_activity_sheet.h"
+
+#include "platform/files/file_picker.h"
+#include "platform/scanning/code_scanner.h"
+#include "platform/clock.h"
+#include "screens/farmer/activity_visuals.h"
+#include "screens/farmer/farmer_form_fields.h"
+#include "screens/farmer/farmer_ui.h"
+#include "services/app_state.h"
+#include "services/farmer/activity_ledger_rules.h"
+#include "theme/app_theme.h"
+#include "utils/app_error_handler.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtGui/QImage>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+QLabel *sheetCaption(const QString &text, QWidget *parent)
+{
+    return FarmerUi::text(text, 13, 600, QColor(0x0F172A), parent);
+}
+
+// A camera still kept like a picked picture: scaled to fit 1200 px, JPEG, temporary folder.
+QString sheetStillPath(const QImage &image)
+{
+    QImage picture = image;
+    if (picture.width() > PickedImages::kMaxDimension || picture.height() > PickedImages::kMaxDimension)
+        picture = picture.scaled(PickedImages::kMaxDimension, PickedImages::kMaxDimension, Qt::KeepAspectRatio,
+                                 Qt::SmoothTransformation);
+    const QString path = QDir::temp().filePath(QStringLiteral("kavendu-camera-%1.jpg").arg(Clock::current().msecsSinceEpoch()));
+    if (!picture.save(path, "JPEG", PickedImages::kJpegQuality))
+        throw std::runtime_error("the camera picture could not be kept");
+    return path;
+}
+
+} // namespace
+
+void showAddActivityModal(QWidget *context, AppState &state, const QString &type)
+{
+    if (type == QLatin1String("Harvest")) {
+        FarmerUi::openRoute(context, QStringLiteral("/harvest_ledger"));
+        return;
+    }
+    AppState *s = &state;
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Log Farm Activity");
+    options.titleIcon = getActivityIcon(type);
+    options.desktopMaxWidth = 560;
+    DesktopModalHelper::open(context, [s, type](ResponsiveModal *modal) -> QWidget * {
+        return new AddActivitySheet(*s, type, modal);
+    }, options);
+}
+
+QString AddActivitySheet::presetSummary(const QString &type)
+{
+    if (type == QLatin1String("Fertilizer"))
+        return QStringLiteral("Applied fertilizer to crop plot");
+    if (type == QLatin1String("Pest Control"))
+        return QStringLiteral("Sprayed crop protection treatment");
+    if (type == QLatin1String("Pruning"))
+        return QStringLiteral("Pruned branches & cleared weeds");
+    if (type == QLatin1String("Irrigation"))
+        return QStringLiteral("Watered crop plot via irrigation");
+    return QStringLiteral("Logged field operation");
+}
+
+QString AddActivitySheet::optionLabel(const QString &type)
+{
+    if (type == QLatin1String("Fertilizer"))
+        return QStringLiteral("Fertilizer Formula / Type");
+    if (type == QLatin1String("Pest Control"))
+        return QStringLiteral("Chemical / Treatment Formula");
+    if (type == QLatin1String("Pruning"))
+        return QStringLiteral("Pruning & Care Method");
+    if (type == QLatin1String("Irrigation"))
+        return QStringLiteral("Water Source & Method");
+    return {};
+}
+
+QStringList AddActivitySheet::options(const QString &type)
+{
+    if (type == QLatin1String("Fertilizer"))
+        return {QStringLiteral("NPK 17-17-17 Compound"), QStringLiteral("Organic Compost / Manure"),
+                QStringLiteral("Foliar Spray Feed"), QStringLiteral("CAN Nitrogen Booster")};
+    if (type == QLatin1String("Pest Control"))
+        return {QStringLiteral("Copper Fungicide (EU Approved)"), QStringLiteral("Neem Bio-Pesticide (Organic)"),
+                QStringLiteral("Systemic Insecticide"), QStringLiteral("Bio-Fungicide Solution")};
+    if (type == QLatin1String("Pruning"))
+        return {QStringLiteral("Canopy & Branch Trimming"), QStringLiteral("Desuckering & Thinning"), QStringLiteral("Tip Pruning"),
+                QStringLiteral("Manual Weed Clearing")};
+    if (type == QLatin1String("Irrigation"))
+        return {QStringLiteral("Drip Irrigation Line"), QStringLiteral("Rainwater Storage Tank"), QStringLiteral("Sprinkler System"),
+                QStringLiteral("Manual Bucket Watering")};
+    return {};
+}
+
+QStringList AddActivitySheet::checklist(const QString &type)
+{
+    if (type == QLatin1String("Fertilizer"))
+        return {QStringLiteral("Applied outside water buffer zones (min 10m)"), QStringLiteral("Substance is EU-approved organic/synthetic"),
+                QStringLiteral("Complies with nitrogen threshold limits")};
+    if (type == QLatin1String("Pest Control"))
+        return {QStringLiteral("Zero EU-banned pesticides (Chlorpyrifos, etc.)"), QStringLiteral("Follows Integrated Pest Management (IPM)"),
+                QStringLiteral("Applied using calibrated protection gear")};
+    return {};
+}
+
+AddActivitySheet::AddActivitySheet(AppState &state, const QString &type, ResponsiveModal *modal, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_type(type)
+    , m_modal(modal)
+{
+    setObjectName(QStringLiteral("addActivitySheet"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 4, 8);
+    column->setSpacing(12);
+
+    // The banner.
+    const QColor accent = QColor::fromRgba(ActivityLedger::typeColor(type));
+    auto *banner = new QFrame(this);
+    banner->setObjectName(QStringLiteral("addActivityBanner"));
+    banner->setStyleSheet(QStringLiteral("QFrame#addActivityBanner { background: %1; border-radius: 14px; }")
+                              .arg(FarmerUi::tint(accent, 0.10).name(QColor::HexArgb)));
+    auto *bannerRow = new QHBoxLayout(banner);
+    bannerRow->setContentsMargins(12, 10, 12, 10);
+    bannerRow->addWidget(FarmerUi::iconTile(getActivityIcon(type), 36, accent, FarmerUi::tint(accent, 0.18), banner));
+    QLabel *bannerTitle = FarmerUi::text(type + QStringLiteral(" Activity Log"), 15, 800, QColor(0x0F172A), banner);
+    bannerTitle->setObjectName(QStringLiteral("addActivityBannerTitle"));
+    bannerRow->addWidget(bannerTitle, 1);
+    bannerRow->addWidget(FarmerUi::chip(QStringLiteral("Direct Action"), accent, FarmerUi::tint(accent, 0.16), banner));
+    column->addWidget(banner);
+
+    // The plot.
+    const QList<PlotItem> plots = state.plots();
+    column->addWidget(sheetCaption(QStringLiteral("Target Farm Plot"), this));
+    if (plots.isEmpty()) {
+        QLabel *notice = FarmerUi::text(QStringLiteral("Add a verified farm plot before logging a field activity."), 13, 600,
+                                        QColor(0xB45309), this);
+        notice->setObjectName(QStringLiteral("addActivityNoPlots"));
+        notice->setWordWrap(true);
+        column->addWidget(notice);
+    } else {
+        m_plot = plots.first();
+        m_plotCombo = new QComboBox(this);
+        m_plotCombo->setObjectName(QStringLiteral("addActivityPlotCombo"));
+        m_plotCombo->setMinimumHeight(44);
+        for (const PlotItem &plot : plots)
+            m_plotCombo->addItem(plot.name, plot.id);
+        connect(m_plotCombo, &QComboBox::activated, this, [this](int index) {
+            m_plot = m_state.plotById(m_plotCombo->itemData(index).toString());
+        });
+        column->addWidget(m_plotCombo);
+    }
+
+    // The type's product or method.
+    const QStringList choices = options(type);
+    if (!choices.isEmpty()) {
+        m_option = choices.first();
+        column->addWidget(sheetCaption(optionLabel(type), this));
+        m_optionCombo = new QComboBox(this);
+        m_optionCombo->setObjectName(QStringLiteral("addActivityOptionCombo"));
+        m_optionCombo->setMinimumHeight(44);
+        m_optionCombo->addItems(choices);
+        connect(m_optionCombo, &QComboBox::activated, this, [this](int index) { m_option = m_optionCombo->itemText(index); });
+        column->addWidget(m_optionCombo);
+    }
+
+    m_summary = new QLineEdit(presetSummary(type), this);
+    m_summary->setObjectName(QStringLiteral("addActivitySummaryField"));
+    m_summary->setPlaceholderText(QStringLiteral("e.g., Applied fertilizer or Pruned branches"));
+    m_summary->setMinimumHeight(44);
+    m_summaryError = FarmerFields::errorLabel(QStringLiteral("addActivitySummaryError"), this);
+    column->addWidget(FarmerFields::labelled(QStringLiteral("Activity Summary"), m_summary, m_summaryError, this));
+
+    column->addWidget(sheetCaption(QStringLiteral("Quantity / Application Notes"), this));
+    m_notes = new QPlainTextEdit(this);
+    m_notes->setObjectName(QStringLiteral("addActivityNotesField"));
+    m_notes->setPlaceholderText(QStringLiteral("e.g., 50kg bag applied, 200g per tree, or 100 liters watered"));
+    m_notes->setFixedHeight(QFontMetrics(m_notes->font()).lineSpacing() * 2 + 24);
+    column->addWidget(m_notes);
+    m_notesError = FarmerFields::errorLabel(QStringLiteral("addActivityNotesError"), this);
+    column->addWidget(m_notesError);
+    connect(m_notes, &QPlainTextEdit::textChanged, m_notesError, &QWidget::hide);
+
+    column->addWidget(sheetCaption(QStringLiteral("Photo Evidence"), this));
+    m_photoBlock = new QWidget(this);
+    m_photoColumn = new QVBoxLayout(m_photoBlock);
+    m_photoColumn->setContentsMargins(0, 0, 0, 0);
+    m_photoColumn->setSpacing(8);
+    column->addWidget(m_photoBlock);
+
+    const QStringList items = checklist(type);
+    if (!items.isEmpty()) {
+        auto *panel = new QFrame(this);
+        panel->setObjectName(QStringLiteral("addActivityChecklist"));
+        panel->setStyleSheet(QStringLiteral("QFrame#addActivityChecklist { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 14px; }"));
+        auto *panelColumn = new QVBoxLayout(panel);
+        panelColumn->setContentsMargins(12, 10, 12, 12);
+        auto *head = new QHBoxLayout;
+        head->addWidget(FarmerUi::text(QStringLiteral("EU COMPLIANCE CHECKLIST"), 12, 800, QColor(0x334155), panel), 1);
+        m_checkBadge = FarmerUi::chip(QString(), QColor(0xB45309), QColor(0xFEF3C7), panel);
+        m_checkBadge->setObjectName(QStringLiteral("addActivityChecklistBadge"));
+        head->addWidget(m_checkBadge);
+        panelColumn->addLayout(head);
+        for (const QString &item : items) {
+            // buildComplianceCheckbox: a 24 x 24 box and the label.
+            auto *check = new QCheckBox(item, panel);
+            check->setObjectName(QStringLiteral("addActivityChecklistItem"));
+            check->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 24px; height: 24px; }"));
+            connect(check, &QCheckBox::toggled, this, [this] { renderChecklist(); });
+            m_checks.append(check);
+            panelColumn->addWidget(check);
+        }
+        column->addWidget(panel);
+    }
+
+    m_save = FarmerUi::button(QString(), AppTheme::Role::primaryButton, this);
+    m_save->setObjectName(QStringLiteral("addActivitySaveButton"));
+    m_save->setMinimumHeight(50);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    column->addWidget(m_save);
+
+    renderPhotos();
+    renderChecklist();
+    renderSaveButton();
+}
+
+std::optional<bool> AddActivitySheet::verdict() const
+{
+    if (m_checks.isEmpty())
+        return std::nullopt;
+    for (QCheckBox *check : m_checks) {
+        if (!check->isChecked())
+            return false;
+    }
+    return true;
+}
+
+std::optional<QStringList> AddActivitySheet::tickedItems() const
+{
+    if (m_checks.isEmpty())
+        return std::nullopt;
+    QStringList ticked;
+    for (QCheckBox *check : m_checks) {
+        if (check->isChecked())
+            ticked.append(check->text());
+    }
+    return ticked;
+}
+
+QString AddActivitySheet::details() const
+{
+    const QString plotName = m_plot ? m_plot->name : QString();
+    if (!options(m_type).isEmpty())
+        return QLatin1Char('[') + plotName + QStringLiteral(" | ") + m_option + QStringLiteral("] ") + m_notes->toPlainText();
+    return QLatin1Char('[') + plotName + QStringLiteral("] ") + m_notes->toPlainText();
+}
+
+void AddActivitySheet::addPhotos(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (m_photos.size() >= 2)
+            break;
+        m_photos.append(path);
+    }
+    renderPhotos();
+}
+
+void AddActivitySheet::removeLastPhoto()
+{
+    if (!m_photos.isEmpty())
+        m_photos.removeLast();
+    renderPhotos();
+}
+
+void AddActivitySheet::renderPhotos()
+{
+    while (QLayoutItem *item = m_photoColumn->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        else if (QLayout *l = item->layout()) {
+            while (QLayoutItem *inner = l->takeAt(0)) {
+                if (inner->widget())
+                    inner->widget()->deleteLater();
+                delete inner;
+            }
+        }
+        delete item;
+    }
+    auto *buttons = new QHBoxLayout;
+    auto pickButton = [this, buttons](const QString &caption, const QString &icon, const char *name, bool camera) {
+        QPushButton *b = FarmerUi::button(caption, AppTheme::Role::secondaryButton, m_photoBlock, icon);
+        b->setObjectName(QLatin1String(name));
+        connect(b, &QPushButton::clicked, this, [this, camera] { pickPhoto(camera); });
+        buttons->addWidget(b, 1);
+    };
+    if (m_photos.isEmpty()) {
+        pickButton(QStringLiteral("Take Photo"), QStringLiteral("camera"), "addActivityTakePhoto", true);
+        pickButton(QStringLiteral("From Gallery"), QStringLiteral("image"), "addActivityFromGallery", false);
+    } else {
+        QWidget *tile = buildActivityImagePreview(m_photoBlock, m_photos.first(), 12, 150);
+        m_photoColumn->addWidget(tile);
+        QLabel *count = FarmerUi::text(QString::number(m_photos.size()) + QStringLiteral("/2 evidence photos attached"), 12, 600,
+                                       QColor(0x15803D), m_photoBlock);
+        count->setObjectName(QStringLiteral("addActivityPhotoCount"));
+        m_photoColumn->addWidget(count);
+        pickButton(QStringLiteral("Camera"), QStringLiteral("camera"), "addActivityCamera", true);
+        pickButton(QStringLiteral("Gallery"), QStringLiteral("image"), "addActivityGallery", false);
+        QPushButton *remove = FarmerUi::button(QStringLiteral("Remove"), AppTheme::Role::textButton, m_photoBlock, QStringLiteral("close"));
+        remove->setObjectName(QStringLiteral("addActivityRemovePhoto"));
+        connect(remove, &QPushButton::clicked, this, [this] { removeLastPhoto(); });
+        buttons->addWidget(remove);
+    }
+    m_photoColumn->addLayout(buttons);
+}
+
+void AddActivitySheet::renderChecklist()
+{
+    if (!m_checkBadge)
+        return;
+    const bool compliant = verdict().value_or(false);
+    m_checkBadge->setText(compliant ? QStringLiteral("EU Compliant") : QStringLiteral("Check Pending"));
+    const QColor color = compliant ? QColor(0x15803D) : QColor(0xB45309);
+    m_checkBadge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 3px 10px; "
+                                               "font-size: 12px; font-weight: 700; }")
+                                    .arg(color.name(), FarmerUi::tint(color, 0.14).name(QColor::HexArgb)));
+}
+
+void AddActivitySheet::renderSaveButton()
+{
+    m_save->setText(m_saving ? QStringLiteral("Saving…") : QStringLiteral("Log ") + m_type + QStringLiteral(" Activity"));
+    m_save->setEnabled(!m_saving && m_plot.has_value());
+}
+
+QCoro::Task<> AddActivitySheet::pickPhoto(bool camera)
+{
+    QPointer<AddActivitySheet> guard(this);
+    QStringList picked;
+    std::exception_ptr failure;
+    try {
+        if (camera) {
+            const QImage still = co_await CodeScanner::current().takeStill();
+            if (!still.isNull())
+                picked.append(sheetStillPath(still));
+        } else {
+            picked = co_await FilePicker::current().pickImages(QStringLiteral("Choose evidence photos"), PickedImages::kMaxDimension);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard)
+        co_return;
+    if (failure) {
+        AppSnackBar::showError(this, AppErrorHandler::parse(failure, QStringLiteral("capturePhoto")));
+        co_return;
+    }
+    if (!picked.isEmpty())
+        addPhotos(picked);
+}
+
+QCoro::Task<> AddActivitySheet::save()
+{
+    if (m_saving || !m_plot)
+        co_return;
+    bool valid = true;
+    if (m_summary->text().isEmpty()) {
+        FarmerFields::setError(m_summary, m_summaryError, QStringLiteral("Please enter summary"));
+        valid = false;
+    }
+    if (m_notes->toPlainText().isEmpty()) {
+        m_notesError->setText(QStringLiteral("Please enter notes"));
+        m_notesError->show();
+        valid = false;
+    }
+    if (!valid)
+        co_return;
+    m_saving = true;
+    renderSaveButton();
+
+    QPointer<AddActivitySheet> guard(this);
+    ActivityExtras extras;
+    extras.photoPaths = m_photos;
+    extras.plotId = m_plot->id;
+    extras.isEuCompliant = verdict();
+    extras.complianceDetails = tickedItems();
+    const QString type = m_type;
+    const QString title = m_summary->text();
+    const QString details = this->details();
+    AppState *state = &m_state;
+    const ActivitySaveResult result = co_await state->addActivity(type, title, details, extras);
+    if (!guard)
+        co_return;
+    if (result.saved) {
+        QWidget *context = window();
+        if (result.uploaded)
+            FarmerUi::snack(context, type + QStringLiteral(" activity logged & synced!"), AppSnackBar::Tone::success);
+        else if (!state->isSupabaseActive())
+            FarmerUi::snack(context, QStringLiteral("Saved on this device"), AppSnackBar::Tone::success);
+        else
+            FarmerUi::snack(context, QStringLiteral("Saved locally and queued for sync"), AppSnackBar::Tone::warning);
+        m_closed = true;
+        Q_EMIT saved(result.uploaded);
+        if (m_modal)
+            m_modal->closeWith(true);
+        co_return;
+    }
+    m_saving = false;
+    renderSaveButton();
+    const QString message = result.message.value_or(QStringLiteral("Activity could not be saved."));
+    AppSnackBar::showError(this, AppErrorHandler::parse(message, QStringLiteral("saveActivity")));
+}

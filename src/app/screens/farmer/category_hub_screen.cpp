@@ -1,0 +1,433 @@
+#include "screens/farmer/category_hub_screen.h"
+
+#include "l10n/l10n.h"
+#include "navigation/navigator.h"
+#include "platform/clock.h"
+#include "screens/farmer/dashboard_summary_screen.h"
+#include "screens/farmer/farmer_ui.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/farmer/farmer_home_rules.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/auth/gate_dialogs.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/quick_actions.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+RoleQuickActionItem hubAction(const QString &title, const QString &subtitle, const QString &icon, QRgb accent, QRgb background,
+                              std::function<void()> onTap, std::optional<int> badge = std::nullopt)
+{
+    RoleQuickActionItem item;
+    item.title = title;
+    item.subtitle = subtitle;
+    item.icon = icon;
+    item.accentColor = QColor::fromRgba(accent);
+    item.backgroundColor = QColor::fromRgba(background);
+    item.onTap = std::move(onTap);
+    item.badgeCount = badge;
+    return item;
+}
+
+// The avatar: initials in a circle with the connectivity dot; a press opens the lock dialog.
+class HubAvatar : public QWidget
+{
+public:
+    HubAvatar(const QString &initials, bool online, std::function<void()> onTap, QWidget *parent)
+        : QWidget(parent)
+        , m_initials(initials)
+        , m_online(online)
+        , m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("hubAvatar"));
+        setProperty("initials", initials);
+        setFixedSize(52, 52);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(255, 255, 255, 180), 2));
+        p.setBrush(QColor(0x166534));
+        p.drawEllipse(QRectF(2, 2, 46, 46));
+        QFont f = AppTheme::font(AppTheme::bodyMedium());
+        f.setPixelSize(17);
+        f.setWeight(QFont::ExtraBold);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(2, 2, 46, 46), Qt::AlignCenter, m_initials);
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(m_online ? QColor(0x22C55E) : QColor(0xEF4444));
+        p.drawEllipse(QRectF(36, 36, 13, 13));
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    QString m_initials;
+    bool m_online;
+    std::function<void()> m_onTap;
+};
+
+// The sync sheet's content; it follows every notification of AppState.
+class HubSyncSheet : public QWidget
+{
+public:
+    HubSyncSheet(AppState &state, QWidget *parent)
+        : QWidget(parent)
+        , m_state(state)
+    {
+        setObjectName(QStringLiteral("hubSyncSheet"));
+        m_column = new QVBoxLayout(this);
+        m_column->setContentsMargins(4, 0, 4, 8);
+        m_column->setSpacing(12);
+        m_listener = state.addListener([this] { render(); });
+        render();
+    }
+    ~HubSyncSheet() override { m_state.removeListener(m_listener); }
+
+private:
+    void render()
+    {
+        KycUi::clearLayout(m_column);
+        const int n = m_state.totalUnsyncedCount();
+        const bool online = m_state.isOnline;
+        QLabel *line = FarmerUi::text(QStringLiteral("Manage items cached locally on your device while offline."), 13, 400, QColor(0x64748B), this);
+        line->setWordWrap(true);
+        m_column->addWidget(line);
+        auto *box = new QFrame(this);
+        box->setObjectName(QStringLiteral("hubSyncStatusBox"));
+        box->setStyleSheet(QStringLiteral("QFrame#hubSyncStatusBox { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 14px; }"));
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(14, 12, 14, 12);
+        auto *texts = new QVBoxLayout;
+        texts->addWidget(FarmerUi::text(L10n::tr(QStringLiteral("pending_sync")), 14, 800, QColor(0x0F172A), box));
+        QLabel *count = FarmerUi::text(QString::number(n) + QStringLiteral(" items waiting to upload"), 13, 500, QColor(0x475569), box);
+        count->setObjectName(QStringLiteral("hubSyncCount"));
+        texts->addWidget(count);
+        row->addLayout(texts, 1);
+        row->addWidget(n == 0 ? FarmerUi::iconTile(QStringLiteral("check_circle"), 30, QColor(0x16A34A), Qt::transparent, box)
+                              : FarmerUi::iconTile(QStringLiteral("sync_problem"), 30, QColor(0xD97706), Qt::transparent, box));
+        m_column->addWidget(box);
+        if (m_state.isSyncing) {
+            auto *busy = new QHBoxLayout;
+            auto *spinner = new QProgressBar(this);
+            spinner->setRange(0, 0);
+            spinner->setTextVisible(false);
+            spinner->setFixedSize(60, 6);
+            busy->addWidget(spinner);
+            QLabel *text = FarmerUi::text(QStringLiteral("Syncing data with server..."), 13, 600, QColor(0x0284C7), this);
+            text->setObjectName(QStringLiteral("hubSyncBusy"));
+            busy->addWidget(text, 1);
+            m_column->addLayout(busy);
+            return;
+        }
+        QPushButton *button = FarmerUi::button(FarmerHome::syncButtonLabel(online, n), AppTheme::Role::primaryButton, this,
+                                               QStringLiteral("cloud_sync"));
+        button->setObjectName(QStringLiteral("hubSyncNowButton"));
+        button->setEnabled(FarmerHome::syncButtonEnabled(online, n));
+        AppState *state = &m_state;
+        connect(button, &QPushButton::clicked, this, [state] { state->syncPendingActivities(); });
+        m_column->addWidget(button);
+    }
+
+    AppState &m_state;
+    quint64 m_listener = 0;
+    QVBoxLayout *m_column = nullptr;
+};
+
+} // namespace
+
+CategoryHubScreen::CategoryHubScreen(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("CategoryHubScreen"));
+    FarmerUi::ensureResources();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    outer->addWidget(m_pages);
+    m_hub = new QWidget;
+    m_hub->setObjectName(QStringLiteral("hubPage"));
+    m_hubColumn = new QVBoxLayout(m_hub);
+    m_hubColumn->setContentsMargins(0, 0, 0, 0);
+    m_hubColumn->setSpacing(0);
+    m_pages->addWidget(m_hub);
+    m_listener = state.addListener([this] { render(); });
+    render();
+    applyWidth();
+}
+
+CategoryHubScreen::~CategoryHubScreen()
+{
+    m_state.removeListener(m_listener);
+}
+
+QString CategoryHubScreen::getFarmerInitials(const QString &name)
+{
+    return FarmerHome::initials(name);
+}
+
+bool CategoryHubScreen::showsDashboard() const
+{
+    return m_dashboard && m_pages->currentWidget() == m_dashboard;
+}
+
+void CategoryHubScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyWidth();
+}
+
+void CategoryHubScreen::applyWidth()
+{
+    if (FarmerUi::isDesktopWindow(this)) {
+        if (!m_dashboard) {
+            m_dashboard = new DashboardSummaryScreen(m_state, true, m_pages);
+            m_pages->addWidget(m_dashboard);
+        }
+        m_pages->setCurrentWidget(m_dashboard);
+    } else {
+        m_pages->setCurrentWidget(m_hub);
+    }
+}
+
+void CategoryHubScreen::render()
+{
+    KycUi::clearLayout(m_hubColumn);
+    m_hubColumn->addWidget(buildHeader(m_hub));
+    const int n = m_state.totalUnsyncedCount();
+    if (n > 0) {
+        auto *banner = new QPushButton(m_hub);
+        banner->setObjectName(QStringLiteral("hubPendingBanner"));
+        const QString text = QString::number(n) + QStringLiteral(" changes waiting to sync. Tap to synchronize.");
+        banner->setProperty("plainText", text);
+        banner->setCursor(Qt::PointingHandCursor);
+        banner->setStyleSheet(QStringLiteral("QPushButton#hubPendingBanner { background: #FEF3C7; border: none; border-bottom: 1px solid #FDE68A; "
+                                             "text-align: left; }"));
+        auto *row = new QHBoxLayout(banner);
+        row->setContentsMargins(16, 10, 16, 10);
+        row->addWidget(FarmerUi::iconTile(QStringLiteral("sync_problem"), 22, QColor(0xB45309), Qt::transparent, banner));
+        QLabel *label = FarmerUi::text(text, 13, 700, QColor(0x92400E), banner);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(label, 1);
+        row->addWidget(FarmerUi::iconTile(QStringLiteral("chevron_right"), 18, QColor(0xB45309), Qt::transparent, banner));
+        banner->setMinimumHeight(44);
+        connect(banner, &QPushButton::clicked, this, [this] { showSyncCenterModal(); });
+        m_hubColumn->addWidget(banner);
+    }
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(16);
+    if (FarmerHome::notice(m_state.needsKycRegulatoryNotice(), !m_state.plotList.isEmpty()) != FarmerHome::Notice::none)
+        column->addWidget(buildFriendlyNotification(body));
+    column->addWidget(buildFarmerCategorizedQuickActions(body));
+    column->addStretch(1);
+    m_hubColumn->addWidget(FarmerUi::scroll(body, m_hub), 1);
+}
+
+QWidget *CategoryHubScreen::buildHeader(QWidget *parent)
+{
+    auto *header = new QFrame(parent);
+    header->setObjectName(QStringLiteral("hubHeader"));
+    header->setFixedHeight(90);
+    header->setStyleSheet(QStringLiteral("QFrame#hubHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #14532D, stop:1 #15803D); }"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 10, 12, 10);
+    row->setSpacing(12);
+    const QString name = m_state.sessionName;
+    row->addWidget(new HubAvatar(getFarmerInitials(name), m_state.isOnline, [this] { showLogoutDialog(); }, header));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *greeting = FarmerUi::text(FarmerHome::greeting(Clock::current().now().time().hour()), 12, 600, QColor(0xBBF7D0), header);
+    greeting->setObjectName(QStringLiteral("hubGreeting"));
+    texts->addWidget(greeting);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    const QString titleText = FarmerHome::hubTitle(name);
+    const double points = FarmerHome::hubTitlePointSize(titleText);
+    auto *title = new QLabel(header);
+    title->setObjectName(QStringLiteral("hubTitle"));
+    QFont f = AppTheme::font(AppTheme::bodyMedium());
+    f.setPointSizeF(points);
+    f.setWeight(QFont::ExtraBold);
+    title->setFont(f);
+    title->setProperty("pointSize", points);
+    title->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
+    title->setMinimumWidth(40);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One line, cut with an ellipsis: the picture of the hand follows the cut name.
+    const QFontMetrics fm(f);
+    const int room = qMax(80, width() - 250);
+    QString shownName = FarmerHome::firstName(name);
+    shownName = fm.elidedText(shownName, Qt::ElideRight, room);
+    FarmerUi::setWavingText(title, shownName + QStringLiteral(" \U0001F44B"), fm.height());
+    title->setProperty("plainText", titleText);
+    titleRow->addWidget(title, 1);
+    if (m_state.isFarmerKycVerified()) {
+        QLabel *seal = FarmerUi::iconTile(QStringLiteral("verified"), 20, QColor(0xFBBF24), Qt::transparent, header);
+        seal->setObjectName(QStringLiteral("hubVerifiedBadge"));
+        titleRow->addWidget(seal);
+    }
+    texts->addLayout(titleRow);
+    row->addLayout(texts, 1);
+    auto *bell = new QToolButton(header);
+    bell->setObjectName(QStringLiteral("headerAlertButton"));
+    bell->setAutoRaise(true);
+    bell->setIcon(AppIcon::icon(QStringLiteral("bell"), 22, Qt::white));
+    bell->setToolTip(QStringLiteral("Alerts"));
+    connect(bell, &QToolButton::clicked, this, [this] { FarmerUi::openRoute(this, QStringLiteral("/alerts")); });
+    row->addWidget(bell);
+    const bool online = m_state.isOnline;
+    QWidget *pill = FarmerUi::dotPill(online ? QStringLiteral("Online") : QStringLiteral("Offline"), online ? QColor(0x15803D) : QColor(0xB91C1C),
+                                      online ? QColor(0xDCFCE7) : QColor(0xFEE2E2), header);
+    pill->setObjectName(QStringLiteral("hubConnectivityPill"));
+    row->addWidget(pill);
+    return header;
+}
+
+QWidget *CategoryHubScreen::buildFriendlyNotification(QWidget *parent)
+{
+    const FarmerHome::Notice notice = FarmerHome::notice(m_state.needsKycRegulatoryNotice(), !m_state.plotList.isEmpty());
+    QColor tone(0x2563EB);
+    QString icon = QStringLiteral("map");
+    if (notice == FarmerHome::Notice::onboardingIncomplete) {
+        tone = QColor(0xDC2626);
+        icon = QStringLiteral("info");
+    } else if (notice == FarmerHome::Notice::regulatoryNotice) {
+        tone = QColor(0xD97706);
+        icon = QStringLiteral("description");
+    }
+    auto *card = new QPushButton(parent);
+    card->setObjectName(QStringLiteral("hubNotification"));
+    const QString text = FarmerHome::hubNoticeText(notice);
+    card->setProperty("plainText", text);
+    card->setCursor(Qt::PointingHandCursor);
+    card->setStyleSheet(QStringLiteral("QPushButton#hubNotification { background: %1; border: 1px solid %2; border-radius: 14px; text-align: left; }")
+                            .arg(FarmerUi::tint(tone, 0.08).name(QColor::HexArgb), FarmerUi::tint(tone, 0.3).name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->addWidget(FarmerUi::iconTile(icon, 26, tone, Qt::transparent, card));
+    QLabel *label = FarmerUi::text(text, 13, 600, tone.darker(130), card);
+    label->setWordWrap(true);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(label, 1);
+    card->setMinimumHeight(label->heightForWidth(qMax(200, width() - 120)) + 26);
+    const bool mapping = notice == FarmerHome::Notice::mappingRequired;
+    connect(card, &QPushButton::clicked, this, [this, mapping] {
+        if (mapping)
+            m_state.setTabIndex(2);
+        else
+            FarmerUi::openRoute(this, QStringLiteral("/kyc_onboarding"));
+    });
+    return card;
+}
+
+QWidget *CategoryHubScreen::buildFarmerCategorizedQuickActions(QWidget *parent)
+{
+    QWidget *self = this;
+    AppState *state = &m_state;
+    auto push = [self](const char *page, QVariantMap values = {}) {
+        const QString name = QString::fromLatin1(page);
+        return [self, name, values] { FarmerUi::pushPage(self, name, values); };
+    };
+    const QVariantMap notEmbedded{{QStringLiteral("embedded"), false}};
+    QuickActionGroup first{QStringLiteral("Farm Operations & Traceability"),
+                           QStringLiteral("Field logging, plot boundaries, and crop verification"),
+                           {}};
+    first.items << hubAction(QStringLiteral("Log Activity"), QStringLiteral("Pruning, spraying, soil care"), QStringLiteral("eco"), 0xFF15803D,
+                             0xFFDCFCE7, push("FarmActivitiesCategoryScreen", notEmbedded))
+                << hubAction(QStringLiteral("Log Harvest"), QStringLiteral("Cherry weight & batches"), QStringLiteral("scale"), 0xFFA67B5B,
+                             0xFFFDE7D9, [self] { FarmerUi::openRoute(self, QStringLiteral("/harvest_ledger")); })
+                << hubAction(QStringLiteral("Map Plot"), QStringLiteral("GIS plot polygon mapping"), QStringLiteral("map"), 0xFF2563EB,
+                             0xFFDBEAFE, push("LandMappingCategoryScreen"))
+                << hubAction(QStringLiteral("Analytics"), QStringLiteral("Farm overview & charts"), QStringLiteral("dashboard"), 0xFF7C3AED,
+                             0xFFEDE9FE, push("DashboardSummaryScreen", notEmbedded));
+    const int n = m_state.totalUnsyncedCount();
+    QuickActionGroup second{QStringLiteral("Trade, Financing & Sync"),
+                            QStringLiteral("Produce aggregation, cooperative credit, and cloud backups"),
+                            {}};
+    second.items << hubAction(QStringLiteral("Produce Trade"), QStringLiteral("Consolidate & dispatch lots"), QStringLiteral("local_shipping"),
+                              0xFFD97706, 0xFFFEF3C7, push("HarvestTradeCategoryScreen"))
+                 << hubAction(QStringLiteral("Input Credit"), QStringLiteral("Pre-approved agrovet store credit"), QStringLiteral("wallet"),
+                              0xFF0D9488, 0xFFCCFBF1, push("InputsFinancingCategoryScreen", notEmbedded))
+                 << hubAction(QStringLiteral("Cloud Sync"), QStringLiteral("Synchronize offline records"), QStringLiteral("cloud_sync"),
+                              0xFF0284C7, 0xFFE0F2FE, [state] { state->setTabIndex(3); }, n)
+                 << hubAction(QStringLiteral("EUDR / KYC"), QStringLiteral("Traceability status & documents"), QStringLiteral("verified_shield"),
+                              0xFF15803D, 0xFFDCFCE7, push("ComplianceCategoryScreen", notEmbedded));
+    auto *actions = new ResponsiveRoleQuickActions(first, second, parent);
+    actions->setObjectName(QStringLiteral("hubQuickActions"));
+    return actions;
+}
+
+void CategoryHubScreen::showSyncCenterModal()
+{
+    AppState *state = &m_state;
+    ResponsiveModalOptions options;
+    options.title = L10n::tr(QStringLiteral("sync_center"));
+    options.titleIcon = QStringLiteral("cloud_sync");
+    DesktopModalHelper::open(this, [state](ResponsiveModal *modal) -> QWidget * { return new HubSyncSheet(*state, modal); }, options);
+}
+
+void CategoryHubScreen::showLogoutDialog()
+{
+    QPointer<CategoryHubScreen> self(this);
+    AppState *state = &m_state;
+    auto card = [self, state](GateModal *modal) -> QFrame * {
+        auto *frame = new QFrame(modal);
+        frame->setObjectName(QStringLiteral("hubLockDialog"));
+        frame->setStyleSheet(QStringLiteral("QFrame#hubLockDialog { background: white; border-radius: 18px; }"));
+        auto *column = new QVBoxLayout(frame);
+        column->setContentsMargins(20, 18, 20, 16);
+        column->setSpacing(10);
+        column->addWidget(FarmerUi::text(QStringLiteral("Lock App"), 18, 800, QColor(0x0F172A), frame));
+        QLabel *text = FarmerUi::text(QStringLiteral("Lock this app. You can return with your PIN or fingerprint."), 13, 400, QColor(0x475569), frame);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        QPushButton *cancel = FarmerUi::button(L10n::tr(QStringLiteral("cancel")), AppTheme::Role::secondaryButton, frame);
+        cancel->setObjectName(QStringLiteral("hubLockCancel"));
+        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
+        QPushButton *lock = FarmerUi::button(QStringLiteral("Lock App"), AppTheme::Role::primaryButton, frame, QStringLiteral("lock"));
+        lock->setObjectName(QStringLiteral("hubLockConfirm"));
+        QObject::connect(lock, &QPushButton::clicked, modal, [modal, self, state] {
+            modal->dismiss();
+            auto run = [](QPointer<CategoryHubScreen> hub, AppState *s) -> QCoro::Task<> {
+                co_await s->lockApp(false);
+                if (!hub)
+                    co_return;
+                if (Navigator *nav = FarmerUi::navigator(hub))
+                    nav->resetTo(QStringLiteral("/"));
+            };
+            run(self, state);
+        });
+        buttons->addWidget(cancel);
+        buttons->addWidget(lock);
+        column->addLayout(buttons);
+        return frame;
+    };
+    new GateModal(window(), card);
+}

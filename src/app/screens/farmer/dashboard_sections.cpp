@@ -1,0 +1,398 @@
+// The farmer dashboard's quick actions, compliance posture, sync health, input financing
+// and recent activities.
+#include "screens/farmer/dashboard_summary_screen.h"
+
+#include "screens/farmer/farmer_agrovet_navigation.h"
+#include "screens/farmer/farmer_ui.h"
+#include "services/app_state.h"
+#include "services/farmer/farmer_home_rules.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/shell/quick_actions.h"
+
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+RoleQuickActionItem dashboardAction(const QString &title, const QString &subtitle, const QString &icon, QRgb accent, QRgb background,
+                                    std::function<void()> onTap, std::optional<int> badge = std::nullopt)
+{
+    RoleQuickActionItem item;
+    item.title = title;
+    item.subtitle = subtitle;
+    item.icon = icon;
+    item.accentColor = QColor::fromRgba(accent);
+    item.backgroundColor = QColor::fromRgba(background);
+    item.onTap = std::move(onTap);
+    item.badgeCount = badge;
+    return item;
+}
+
+QWidget *dashboardSectionTitle(const QString &title, const QString &subtitle, QWidget *parent, QWidget *trailing = nullptr)
+{
+    auto *w = new QWidget(parent);
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(FarmerUi::text(title, 16, 800, QColor(0x0F172A), w));
+    QLabel *sub = FarmerUi::text(subtitle, 12, 400, QColor(0x64748B), w);
+    sub->setWordWrap(true);
+    texts->addWidget(sub);
+    row->addLayout(texts, 1);
+    if (trailing) {
+        trailing->setParent(w);
+        row->addWidget(trailing, 0, Qt::AlignTop);
+    }
+    return w;
+}
+
+} // namespace
+
+QWidget *DashboardSummaryScreen::buildFarmerQuickActions(QWidget *parent)
+{
+    using V = FarmerDesktopView;
+    QuickActionGroup first{QStringLiteral("Farm Operations & Traceability"),
+                           QStringLiteral("Field logging, plot boundaries, and crop verification"),
+                           {}};
+    first.items << dashboardAction(QStringLiteral("Log Activity"), QStringLiteral("Pruning, spraying, soil care"), QStringLiteral("eco"),
+                                   0xFF15803D, 0xFFDCFCE7, [this] { navigateTo(V::farmActivitiesGrid); })
+                << dashboardAction(QStringLiteral("Map Plot"), QStringLiteral("GPS plot polygon mapping"), QStringLiteral("satellite"),
+                                   0xFF2563EB, 0xFFDBEAFE, [this] { navigateTo(V::gisMapping, 2); })
+                << dashboardAction(QStringLiteral("Log Harvest"), QStringLiteral("Cherry weight and batch entry"), QStringLiteral("scale"),
+                                   0xFFA67B5B, 0xFFFDE7D9, [this] { navigateTo(V::harvestLedger); })
+                << dashboardAction(QStringLiteral("Verify Batch"), QStringLiteral("Scan QR tag or receipt"), QStringLiteral("qr_scanner"),
+                                   0xFF4338CA, 0xFFE0E7FF, [this] { navigateTo(V::qrScanner); });
+    const int pending = m_state.totalUnsyncedCount();
+    QuickActionGroup second{QStringLiteral("Trade, Financing & Sync"),
+                            QStringLiteral("Produce aggregation, cooperative credit, and cloud backups"),
+                            {}};
+    second.items << dashboardAction(QStringLiteral("Lots Trade"), QStringLiteral("Consolidate batches for co-op"), QStringLiteral("layers"),
+                                    0xFFD97706, 0xFFFEF3C7, [this] { navigateTo(V::coopDispatch); })
+                 << dashboardAction(QStringLiteral("Input Credit"), QStringLiteral("Pre-approved agrovet store credit"),
+                                    QStringLiteral("wallet"), 0xFF0D9488, 0xFFCCFBF1, [this] { navigateTo(V::inputFinancing); })
+                 << dashboardAction(QStringLiteral("Cloud Sync"), QStringLiteral("Synchronize offline records"), QStringLiteral("cloud_sync"),
+                                    0xFF0284C7, 0xFFE0F2FE, [this] { navigateTo(V::syncCenter, 3); }, pending)
+                 << dashboardAction(QStringLiteral("EUDR / KYC"), QStringLiteral("Traceability status & documents"),
+                                    QStringLiteral("verified_shield"), 0xFF15803D, 0xFFDCFCE7, [this] { navigateTo(V::compliance); });
+    auto *actions = new ResponsiveRoleQuickActions(first, second, parent);
+    actions->setObjectName(QStringLiteral("dashboardQuickActions"));
+    return actions;
+}
+
+QWidget *DashboardSummaryScreen::buildChecklistBadge(bool ticked, const QString &label, const QString &value, QWidget *parent)
+{
+    auto *badge = new QFrame(parent);
+    badge->setObjectName(QStringLiteral("postureChecklistBadge"));
+    badge->setProperty("ticked", ticked);
+    badge->setProperty("label", label);
+    badge->setStyleSheet(QStringLiteral("QFrame#postureChecklistBadge { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+    auto *column = new QVBoxLayout(badge);
+    column->setContentsMargins(10, 8, 10, 8);
+    column->setSpacing(4);
+    column->addWidget(ticked ? FarmerUi::iconTile(QStringLiteral("check"), 22, Qt::white, QColor(0x16A34A), badge, true)
+                             : FarmerUi::iconTile(QStringLiteral("radio_unchecked"), 22, QColor(0x94A3B8), Qt::transparent, badge, true));
+    QLabel *l = FarmerUi::text(label, 12, 600, QColor(0x475569), badge);
+    l->setWordWrap(true);
+    column->addWidget(l);
+    QLabel *v = FarmerUi::text(value, 13, 800, ticked ? QColor(0x0F172A) : QColor(0xB45309), badge);
+    v->setObjectName(QStringLiteral("postureChecklistValue"));
+    v->setWordWrap(true);
+    column->addWidget(v);
+    return badge;
+}
+
+QWidget *DashboardSummaryScreen::buildCompliancePostureCard(QWidget *parent)
+{
+    // The posture claims compliance only on the facts that make it: a verified KYC and
+    // every mapped plot verified deforestation-free.
+    const bool compliant = FarmerHome::eudrClaimHolds(m_state.isFarmerKycVerified(), m_state.plotList);
+    const bool kyc = m_state.isFarmerKycVerified();
+    QFrame *card = FarmerUi::card(parent, QStringLiteral("dashboardPostureCard"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(12);
+    auto *title = new QHBoxLayout;
+    const QColor tone = compliant ? QColor(0x15803D) : QColor(0xD97706);
+    title->addWidget(FarmerUi::iconTile(compliant ? QStringLiteral("verified_shield") : QStringLiteral("pending_actions"), 34, tone,
+                                        FarmerUi::tint(tone), card));
+    QLabel *heading = FarmerUi::text(QStringLiteral("EUDR & KYC Regulatory Posture"), 15, 800, QColor(0x0F172A), card);
+    heading->setWordWrap(true);
+    title->addWidget(heading, 1);
+    QLabel *chip = FarmerUi::chip(compliant ? QStringLiteral("Compliant") : QStringLiteral("Review Needed"), tone, FarmerUi::tint(tone), card);
+    chip->setObjectName(QStringLiteral("postureStatusChip"));
+    title->addWidget(chip);
+    column->addLayout(title);
+    QLabel *box = FarmerUi::text(compliant ? QStringLiteral("Your identity documents and farm boundary coordinates comply with European "
+                                                            "Union Deforestation Regulation (EUDR) Article 9.")
+                                           : QStringLiteral("Action needed: Upload identity documents and verify your GPS plot boundaries "
+                                                            "to access cooperative credit and export dispatch."),
+                                 13, 500, tone.darker(140), card);
+    box->setObjectName(QStringLiteral("postureExplanation"));
+    box->setWordWrap(true);
+    box->setStyleSheet(box->styleSheet() + QStringLiteral(" QLabel { background: %1; border-radius: 10px; padding: 10px; }")
+                                              .arg(FarmerUi::tint(tone, 0.08).name(QColor::HexArgb)));
+    column->addWidget(box);
+    auto *badges = new QHBoxLayout;
+    badges->setSpacing(8);
+    const int plots = int(m_state.plotList.size());
+    int sealed = 0;
+    for (const BatchItem &b : m_state.batchList)
+        sealed += b.isSealed ? 1 : 0;
+    badges->addWidget(buildChecklistBadge(kyc, QStringLiteral("Identity KYC"), kyc ? QStringLiteral("Verified") : QStringLiteral("Pending"), card), 1);
+    badges->addWidget(buildChecklistBadge(plots > 0, QStringLiteral("Plot Polygons"), QString::number(plots) + QStringLiteral(" Mapped"), card), 1);
+    badges->addWidget(buildChecklistBadge(sealed > 0, QStringLiteral("QR Traceability"),
+                                          sealed == 0 ? QStringLiteral("None") : QString::number(sealed) + QStringLiteral(" Sealed"), card),
+                      1);
+    column->addLayout(badges);
+    QPushButton *profile = FarmerUi::button(compliant ? QStringLiteral("View Compliance Profile") : QStringLiteral("Complete Verification"),
+                                            AppTheme::Role::secondaryButton, card,
+                                            compliant ? QStringLiteral("check") : QStringLiteral("edit_document"));
+    profile->setObjectName(QStringLiteral("postureProfileButton"));
+    connect(profile, &QPushButton::clicked, this, [this] { navigateTo(FarmerDesktopView::kycProfile); });
+    column->addWidget(profile);
+    return card;
+}
+
+QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
+{
+    const int n = m_state.totalUnsyncedCount();
+    const QList<ActivityEntry> activities = m_state.activities();
+    QFrame *card = FarmerUi::card(parent, QStringLiteral("dashboardSyncCard"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(12);
+    auto *title = new QHBoxLayout;
+    title->addWidget(FarmerUi::iconTile(QStringLiteral("device_hub"), 34, QColor(0x0284C7), QColor(0xE0F2FE), card));
+    QLabel *heading = FarmerUi::text(QStringLiteral("Field Operations & Sync Health"), 15, 800, QColor(0x0F172A), card);
+    heading->setWordWrap(true);
+    title->addWidget(heading, 1);
+    QLabel *chip = n == 0 ? FarmerUi::chip(QStringLiteral("Up to Date"), QColor(0x15803D), QColor(0xDCFCE7), card)
+                          : FarmerUi::chip(QString::number(n) + QStringLiteral(" Pending"), QColor(0xB45309), QColor(0xFEF3C7), card);
+    chip->setObjectName(QStringLiteral("syncHealthChip"));
+    title->addWidget(chip);
+    column->addLayout(title);
+
+    auto *box = new QFrame(card);
+    box->setObjectName(QStringLiteral("syncSeasonBox"));
+    box->setStyleSheet(QStringLiteral("QFrame#syncSeasonBox { background: #F8FAFC; border-radius: 12px; }"));
+    auto *boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(12, 10, 12, 10);
+    auto *countRow = new QHBoxLayout;
+    countRow->addWidget(FarmerUi::text(QStringLiteral("Season Operations Logged"), 13, 600, QColor(0x334155), box), 1);
+    QLabel *entries = FarmerUi::text(QString::number(activities.size()) + QStringLiteral(" entries"), 13, 800, QColor(0x0F172A), box);
+    entries->setObjectName(QStringLiteral("syncEntriesCount"));
+    countRow->addWidget(entries);
+    boxColumn->addLayout(countRow);
+    auto *latestRow = new QHBoxLayout;
+    latestRow->addWidget(FarmerUi::iconTile(QStringLiteral("history"), 18, QColor(0x64748B), Qt::transparent, box));
+    const QString latestText = activities.isEmpty() ? QStringLiteral("No farm activities recorded yet this season.")
+                                                    : QStringLiteral("Latest: ") + activities.first().type + QStringLiteral(" - ")
+                                                          + activities.first().title;
+    QLabel *latest = FarmerUi::text(latestText, 12, 500, QColor(0x475569), box);
+    latest->setObjectName(QStringLiteral("syncLatestLine"));
+    latest->setProperty("plainText", latestText);
+    latest->setMinimumWidth(40);
+    latest->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    latestRow->addWidget(latest, 1);
+    boxColumn->addLayout(latestRow);
+    column->addWidget(box);
+
+    auto *strip = new QHBoxLayout;
+    QString stripText;
+    if (n == 0)
+        stripText = QStringLiteral("Local offline cache fully synced with cloud.");
+    else if (m_state.isOnline)
+        stripText = QString::number(n) + QStringLiteral(" items ready to sync to cloud.");
+    else
+        stripText = QStringLiteral("Offline. Will sync when connected.");
+    strip->addWidget(FarmerUi::iconTile(n == 0 ? QStringLiteral("cloud_done") : QStringLiteral("cloud_sync"), 22,
+                                        n == 0 ? QColor(0x16A34A) : QColor(0xD97706), Qt::transparent, card));
+    QLabel *stripLabel = FarmerUi::text(stripText, 13, 600, n == 0 ? QColor(0x15803D) : QColor(0xB45309), card);
+    stripLabel->setObjectName(QStringLiteral("syncStripText"));
+    stripLabel->setWordWrap(true);
+    strip->addWidget(stripLabel, 1);
+    if (n > 0 && m_state.isOnline) {
+        QPushButton *sync = FarmerUi::button(QStringLiteral("Sync"), AppTheme::Role::primaryButton, card, QStringLiteral("sync"));
+        sync->setObjectName(QStringLiteral("syncCardSyncButton"));
+        connect(sync, &QPushButton::clicked, this, [this] { handleSync(); });
+        strip->addWidget(sync);
+    }
+    column->addLayout(strip);
+    QPushButton *ledger = FarmerUi::button(QStringLiteral("Open Activity Ledger"), AppTheme::Role::secondaryButton, card, QStringLiteral("list"));
+    ledger->setObjectName(QStringLiteral("syncOpenLedger"));
+    connect(ledger, &QPushButton::clicked, this, [this] { navigateTo(FarmerDesktopView::activityLedger, 1); });
+    column->addWidget(ledger);
+    return card;
+}
+
+QWidget *DashboardSummaryScreen::buildLowerOperationalSplit(QWidget *parent)
+{
+    auto *split = new QWidget(parent);
+    split->setObjectName(QStringLiteral("dashboardLowerSplit"));
+    auto *layout = new QBoxLayout(m_wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, split);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(20);
+    layout->addWidget(buildAgrovetFinancingSection(split), m_wide ? 7 : 0);
+    layout->addWidget(buildRecentActivitiesSection(split), m_wide ? 5 : 0);
+    return split;
+}
+
+QWidget *DashboardSummaryScreen::buildProductCard(const QColor &accent, const QString &badge, const QString &subtitle,
+                                                  const QString &category, const QString &price, const QString &name, QWidget *parent)
+{
+    QFrame *card = FarmerUi::card(parent, QStringLiteral("dashboardProductCard"));
+    card->setProperty("category", category);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(6);
+    auto *top = new QHBoxLayout;
+    auto *chip = new QFrame(card);
+    chip->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 10px; }").arg(FarmerUi::tint(accent).name(QColor::HexArgb)));
+    auto *chipRow = new QHBoxLayout(chip);
+    chipRow->setContentsMargins(8, 2, 10, 2);
+    chipRow->setSpacing(4);
+    chipRow->addWidget(FarmerUi::iconTile(QStringLiteral("shopping_bag"), 16, accent, Qt::transparent, chip));
+    chipRow->addWidget(FarmerUi::text(badge, 11, 800, accent, chip));
+    top->addWidget(chip);
+    top->addStretch(1);
+    column->addLayout(top);
+    QLabel *n = FarmerUi::text(name, 14, 800, QColor(0x0F172A), card);
+    n->setMinimumWidth(40);
+    n->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(n);
+    QLabel *s = FarmerUi::text(subtitle, 12, 500, QColor(0x64748B), card);
+    s->setMinimumWidth(40);
+    s->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(s);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(FarmerUi::text(price, 14, 800, QColor(0x0F172A), card), 1);
+    QPushButton *order = FarmerUi::button(QStringLiteral("Order"), AppTheme::Role::primaryButton, card);
+    order->setObjectName(QStringLiteral("productOrderButton"));
+    order->setProperty("category", category);
+    connect(order, &QPushButton::clicked, this,
+            [this, category] { FarmerAgrovetNavigation::openStoreBrowse(this, m_state, category); });
+    bottom->addWidget(order);
+    column->addLayout(bottom);
+    return card;
+}
+
+QWidget *DashboardSummaryScreen::buildAgrovetFinancingSection(QWidget *parent)
+{
+    auto *section = new QWidget(parent);
+    section->setObjectName(QStringLiteral("dashboardFinancingSection"));
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    QPushButton *browse = FarmerUi::link(QStringLiteral("Browse Store"), AppTheme::color(AppTheme::Color::primary), nullptr);
+    browse->setObjectName(QStringLiteral("dashboardBrowseStore"));
+    connect(browse, &QPushButton::clicked, this, [this] { FarmerAgrovetNavigation::openInputFinancingHub(this, m_state); });
+    column->addWidget(dashboardSectionTitle(QStringLiteral("Agrovet Input Financing"),
+                                            QStringLiteral("Vetted fertilizers, crop protection & certified equipment"), section, browse));
+    auto *banner = new QFrame(section);
+    banner->setObjectName(QStringLiteral("dashboardCreditBanner"));
+    banner->setStyleSheet(QStringLiteral("QFrame#dashboardCreditBanner { background: #14532D; border-radius: 16px; }"));
+    auto *bannerRow = new QHBoxLayout(banner);
+    bannerRow->setContentsMargins(16, 12, 16, 12);
+    bannerRow->addWidget(FarmerUi::iconTile(QStringLiteral("wallet"), 34, Qt::white, QColor(255, 255, 255, 40), banner));
+    auto *bannerText = new QVBoxLayout;
+    bannerText->addWidget(FarmerUi::text(QStringLiteral("Pre-Approved Credit Facility"), 14, 800, Qt::white, banner));
+    const double available = m_state.hooks.availableCreditLimit ? std::max(0.0, m_state.hooks.availableCreditLimit()) : 0.0;
+    QLabel *availableLabel = FarmerUi::text(QStringLiteral("Available: ") + money(available), 12, 600, QColor(0xBBF7D0), banner);
+    availableLabel->setObjectName(QStringLiteral("dashboardCreditAvailable"));
+    bannerText->addWidget(availableLabel);
+    bannerRow->addLayout(bannerText, 1);
+    bannerRow->addWidget(FarmerUi::chip(QStringLiteral("0% Interest"), QColor(0x14532D), QColor(0xBBF7D0), banner));
+    column->addWidget(banner);
+
+    const int inner = m_wide ? int(contentWidth() * 7 / 12.0) : contentWidth();
+    auto *products = new QBoxLayout(inner >= kProductRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    products->setSpacing(12);
+    products->addWidget(buildProductCard(QColor(0x15803D), QStringLiteral("Top Pick"), QStringLiteral("Fertilizer • NPK 17-17-17"),
+                                         QStringLiteral("Fertilizers"), QStringLiteral("KES 4,800"), QStringLiteral("Velmira Coffee (50kg)"),
+                                         section),
+                        1);
+    products->addWidget(buildProductCard(QColor(0x2563EB), QStringLiteral("EUDR Safe"), QStringLiteral("Crop Protection • Fungicide"),
+                                         QStringLiteral("Fungicides"), QStringLiteral("KES 2,450"), QStringLiteral("Tessano Gold (1kg)"), section),
+                        1);
+    products->addWidget(buildProductCard(QColor(0xD97706), QStringLiteral("Pro Tool"), QStringLiteral("Field Equipment"),
+                                         QStringLiteral("Tools"), QStringLiteral("KES 3,900"), QStringLiteral("Brannik Pruning Shears #2"),
+                                         section),
+                        1);
+    column->addLayout(products);
+    return section;
+}
+
+QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
+{
+    auto *section = new QWidget(parent);
+    section->setObjectName(QStringLiteral("dashboardRecentActivities"));
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    QPushButton *all = FarmerUi::link(QStringLiteral("View All"), AppTheme::color(AppTheme::Color::primary), nullptr);
+    all->setObjectName(QStringLiteral("dashboardViewAllActivities"));
+    connect(all, &QPushButton::clicked, this, [this] { navigateTo(FarmerDesktopView::activityLedger, 1); });
+    column->addWidget(dashboardSectionTitle(QStringLiteral("Recent Farm Activities"), QStringLiteral("Traceable agronomic field ledger entries"),
+                                            section, all));
+    const QList<ActivityEntry> activities = m_state.activities();
+    if (activities.isEmpty()) {
+        QFrame *empty = FarmerUi::card(section, QStringLiteral("dashboardNoActivities"));
+        auto *emptyColumn = new QVBoxLayout(empty);
+        emptyColumn->setContentsMargins(16, 18, 16, 18);
+        emptyColumn->addWidget(FarmerUi::iconTile(QStringLiteral("inventory_box"), 40, QColor(0x94A3B8), QColor(0xF1F5F9), empty, true), 0,
+                               Qt::AlignHCenter);
+        QLabel *text = FarmerUi::text(QStringLiteral("No activities logged yet this season."), 13, 600, QColor(0x475569), empty);
+        text->setAlignment(Qt::AlignCenter);
+        emptyColumn->addWidget(text);
+        QPushButton *first = FarmerUi::button(QStringLiteral("Log First Activity"), AppTheme::Role::primaryButton, empty, QStringLiteral("add"));
+        first->setObjectName(QStringLiteral("dashboardLogFirstActivity"));
+        connect(first, &QPushButton::clicked, this, [this] { navigateTo(FarmerDesktopView::farmActivitiesGrid); });
+        emptyColumn->addWidget(first, 0, Qt::AlignHCenter);
+        column->addWidget(empty);
+        return section;
+    }
+    for (int i = 0; i < activities.size() && i < 4; ++i) {
+        const ActivityEntry &e = activities.at(i);
+        QFrame *row = FarmerUi::card(section, QStringLiteral("recentActivityRow"));
+        row->setProperty("activityId", e.id);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(12, 10, 12, 10);
+        const QString type = e.type.toLower();
+        QString icon = QStringLiteral("eco");
+        QColor color(0x15803D);
+        if (type == QLatin1String("harvest")) {
+            icon = QStringLiteral("scale");
+            color = QColor(0xD97706);
+        } else if (type == QLatin1String("fertilizer") || type == QLatin1String("soil care")) {
+            icon = QStringLiteral("water");
+            color = QColor(0x2563EB);
+        } else if (type == QLatin1String("pruning")) {
+            icon = QStringLiteral("scissors");
+        }
+        line->addWidget(FarmerUi::iconTile(icon, 36, color, FarmerUi::tint(color), row, true));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel *title = FarmerUi::text(e.type + QStringLiteral(": ") + e.title, 13, 700, QColor(0x0F172A), row);
+        title->setObjectName(QStringLiteral("recentActivityTitle"));
+        title->setProperty("plainText", e.type + QStringLiteral(": ") + e.title);
+        title->setMinimumWidth(40);
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(title);
+        const QString plot = e.plotId && !e.plotId->isEmpty() ? *e.plotId : QStringLiteral("General Farm");
+        QLabel *plotLine = FarmerUi::text(QStringLiteral("Plot: ") + plot, 12, 500, QColor(0x64748B), row);
+        plotLine->setObjectName(QStringLiteral("recentActivityPlot"));
+        texts->addWidget(plotLine);
+        line->addLayout(texts, 1);
+        // The badge says what is true of the entry.
+        QWidget *badge = e.isSynced ? FarmerUi::dotPill(QStringLiteral("Synced"), QColor(0x15803D), QColor(0xDCFCE7), row)
+                                    : FarmerUi::dotPill(QStringLiteral("Pending Sync"), QColor(0xB45309), QColor(0xFEF3C7), row);
+        badge->setObjectName(QStringLiteral("recentActivitySyncBadge"));
+        line->addWidget(badge);
+        column->addWidget(row);
+    }
+    return section;
+}

@@ -1,0 +1,418 @@
+// The farmer dashboard's frame, navigation rule, header, notification and key figures.
+#include "screens/farmer/dashboard_summary_screen.h"
+
+#include "l10n/l10n.h"
+#include "navigation/navigator.h"
+#include "platform/clock.h"
+#include "screens/farmer/farmer_ui.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/farmer/farmer_home_rules.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/shell/responsive_content_wrapper.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+QToolButton *dashboardBarButton(const QString &icon, const QString &tip, const char *name, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoRaise(true);
+    b->setFixedSize(40, 40);
+    b->setIcon(AppIcon::icon(icon, 22, QColor(0x1E293B)));
+    b->setToolTip(tip);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+} // namespace
+
+DashboardSummaryScreen::DashboardSummaryScreen(AppState &state, bool embedded, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_embedded(embedded)
+{
+    setObjectName(QStringLiteral("DashboardSummaryScreen"));
+    FarmerUi::ensureResources();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    QPushButton *back = nullptr;
+    QLabel *title = nullptr;
+    QFrame *bar = KycUi::topBar(embedded ? QStringLiteral("Farmer Overview") : QStringLiteral("Analytics & Overview"), !embedded, this,
+                                &title, &back);
+    bar->setObjectName(QStringLiteral("dashboardAppBar"));
+    m_appBar = bar;
+    m_appBarTitle = title;
+    if (back) {
+        back->setObjectName(QStringLiteral("dashboardBackButton"));
+        connect(back, &QPushButton::clicked, this, [this] { FarmerUi::popIfPossible(this); });
+        m_back = back;
+    }
+    QToolButton *bell = dashboardBarButton(QStringLiteral("bell"), QStringLiteral("Alerts"), "headerAlertButton", bar);
+    connect(bell, &QToolButton::clicked, this, [this] { FarmerUi::openRoute(this, QStringLiteral("/alerts")); });
+    bar->layout()->addWidget(bell);
+    QToolButton *sync = dashboardBarButton(QStringLiteral("sync"), QStringLiteral("Sync Data"), "dashboardSyncIcon", bar);
+    connect(sync, &QToolButton::clicked, this, [this] { handleSync(); });
+    bar->layout()->addWidget(sync);
+    outer->addWidget(bar);
+
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("dashboardPage"));
+    auto *pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("dashboardContent"));
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(18);
+    pageColumn->addWidget(new ResponsiveContentWrapper(m_content, 1200, QMargins(22, 20, 22, 20), page));
+    pageColumn->addStretch(1);
+    QScrollArea *scroll = FarmerUi::scroll(page, this);
+    scroll->setObjectName(QStringLiteral("dashboardScroll"));
+    outer->addWidget(scroll, 1);
+
+    m_listener = state.addListener([this] { render(); });
+    render();
+}
+
+DashboardSummaryScreen::~DashboardSummaryScreen()
+{
+    m_state.removeListener(m_listener);
+}
+
+int DashboardSummaryScreen::contentWidth() const
+{
+    return qMin(width(), 1200) - 44;
+}
+
+void DashboardSummaryScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool narrowWindow = !FarmerUi::isDesktopWindow(this);
+    m_appBar->setVisible(narrowWindow);
+    if (m_back) {
+        Navigator *nav = FarmerUi::navigator(this);
+        m_back->setVisible(nav && nav->canPop());
+    }
+    const bool wide = contentWidth() >= kWideContent;
+    if (wide != m_wide || m_renderedWidth < 0 || (width() >= 800) != (m_renderedWidth >= 800))
+        render();
+}
+
+void DashboardSummaryScreen::setIncomeMasked(bool masked)
+{
+    m_masked = masked;
+    render();
+}
+
+QString DashboardSummaryScreen::getFarmerTimeBasedGreeting()
+{
+    return FarmerHome::greeting(Clock::current().now().time().hour());
+}
+
+QString DashboardSummaryScreen::money(double amount) const
+{
+    return L10n::formatCurrency(L10n::current(), &m_state, amount, 0);
+}
+
+void DashboardSummaryScreen::navigateTo(FarmerDesktopView view, std::optional<int> mobileTabIndex)
+{
+    if (FarmerUi::isDesktopWindow(this)) {
+        m_state.setFarmerDesktopView(view);
+        return;
+    }
+    if (mobileTabIndex) {
+        FarmerUi::showTab(m_state, this, *mobileTabIndex);
+        return;
+    }
+    using V = FarmerDesktopView;
+    switch (view) {
+    case V::farmActivitiesGrid: FarmerUi::pushPage(this, QStringLiteral("FarmActivitiesCategoryScreen"), {{QStringLiteral("embedded"), false}}); break;
+    case V::harvestLedger: FarmerUi::pushPage(this, QStringLiteral("HarvestLedgerScreen"), {{QStringLiteral("embedded"), true}}); break;
+    case V::qrScanner:
+        FarmerUi::pushPage(this, QStringLiteral("QrScannerScreen"), {{QStringLiteral("embedded"), true}, {QStringLiteral("active"), true}});
+        break;
+    case V::coopDispatch: FarmerUi::pushPage(this, QStringLiteral("HarvestTradeCategoryScreen")); break;
+    case V::inputFinancing:
+        FarmerUi::pushPage(this, QStringLiteral("InputsFinancingCategoryScreen"), {{QStringLiteral("embedded"), false}});
+        break;
+    case V::duvevoRettlements: FarmerUi::pushPage(this, QStringLiteral("DuvevoRettlementsScreen"), {{QStringLiteral("embedded"), true}}); break;
+    case V::kycProfile: FarmerUi::pushPage(this, QStringLiteral("KycOnboardingScreen")); break;
+    case V::compliance: FarmerUi::pushPage(this, QStringLiteral("ComplianceCategoryScreen"), {{QStringLiteral("embedded"), false}}); break;
+    default: m_state.setFarmerDesktopView(view); break;
+    }
+}
+
+void DashboardSummaryScreen::handleSync()
+{
+    if (m_state.isOnline) {
+        m_state.syncPendingActivities();
+        FarmerUi::snack(this, QStringLiteral("Synchronizing farm records..."), AppSnackBar::Tone::neutral, std::chrono::milliseconds(2000));
+    } else {
+        FarmerUi::snack(this, QStringLiteral("Cannot sync while offline."), AppSnackBar::Tone::warning, std::chrono::milliseconds(4000));
+    }
+}
+
+QCoro::Task<> DashboardSummaryScreen::refresh()
+{
+    if (!m_state.isOnline)
+        co_return;
+    co_await m_state.syncPendingActivities();
+}
+
+void DashboardSummaryScreen::render()
+{
+    m_renderedWidth = width();
+    m_wide = contentWidth() >= kWideContent;
+    KycUi::clearLayout(m_column);
+    m_column->addWidget(buildTopHeader(m_content));
+    const FarmerHome::Notice notice = FarmerHome::notice(m_state.needsKycRegulatoryNotice(), !m_state.plotList.isEmpty());
+    if (notice != FarmerHome::Notice::none)
+        m_column->addWidget(buildFriendlyNotification(m_content));
+    m_column->addWidget(buildExecutiveKpiGrid(m_content));
+    m_column->addWidget(buildFarmerQuickActions(m_content));
+    auto *pair = new QBoxLayout(m_wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    pair->setSpacing(18);
+    pair->addWidget(buildCompliancePostureCard(m_content), 1);
+    pair->addWidget(buildOperationsSyncCard(m_content), 1);
+    m_column->addLayout(pair);
+    m_column->addWidget(buildLowerOperationalSplit(m_content));
+}
+
+// ---- Header --------------------------------------------------------------------------------------
+
+QWidget *DashboardSummaryScreen::buildTopHeader(QWidget *parent)
+{
+    auto *header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("dashboardHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *texts = new QVBoxLayout;
+    auto *first = new QHBoxLayout;
+    auto *greeting = new QLabel(header);
+    greeting->setObjectName(QStringLiteral("dashboardGreeting"));
+    QFont f = AppTheme::font(AppTheme::headlineMedium());
+    f.setPixelSize(22);
+    f.setWeight(QFont::ExtraBold);
+    greeting->setFont(f);
+    greeting->setStyleSheet(QStringLiteral("QLabel { color: #0F172A; }"));
+    FarmerUi::setWavingText(greeting, FarmerHome::dashboardGreeting(Clock::current().now().time().hour(), m_state.sessionName), 22);
+    first->addWidget(greeting);
+    if (FarmerHome::eudrClaimHolds(m_state.isFarmerKycVerified(), m_state.plotList)) {
+        QLabel *chip = FarmerUi::chip(QStringLiteral("EUDR Verified"), QColor(0x15803D), QColor(0xDCFCE7), header);
+        chip->setObjectName(QStringLiteral("dashboardVerifiedChip"));
+        first->addWidget(chip);
+    }
+    first->addStretch(1);
+    texts->addLayout(first);
+    QLabel *line = FarmerUi::text(QStringLiteral("Key Performance Indicators & Operational Health • Season 2026/2027"), 13, 500,
+                                  QColor(0x64748B), header);
+    line->setObjectName(QStringLiteral("dashboardSeasonLine"));
+    texts->addWidget(line);
+    row->addLayout(texts, 1);
+    if (m_wide) {
+        const bool online = m_state.isOnline;
+        QWidget *chip = FarmerUi::dotPill(online ? QStringLiteral("Synced") : QStringLiteral("Offline"),
+                                          online ? QColor(0x15803D) : QColor(0xB45309), online ? QColor(0xDCFCE7) : QColor(0xFEF3C7), header);
+        chip->setObjectName(QStringLiteral("dashboardConnectivityChip"));
+        row->addWidget(chip);
+        QPushButton *sync = FarmerUi::button(QStringLiteral("Sync"), AppTheme::Role::secondaryButton, header, QStringLiteral("sync"));
+        sync->setObjectName(QStringLiteral("dashboardHeaderSync"));
+        connect(sync, &QPushButton::clicked, this, [this] { handleSync(); });
+        row->addWidget(sync);
+    }
+    return header;
+}
+
+QWidget *DashboardSummaryScreen::buildFriendlyNotification(QWidget *parent)
+{
+    const FarmerHome::Notice notice = FarmerHome::notice(m_state.needsKycRegulatoryNotice(), !m_state.plotList.isEmpty());
+    QColor tone;
+    QString icon;
+    switch (notice) {
+    case FarmerHome::Notice::onboardingIncomplete: tone = QColor(0xDC2626); icon = QStringLiteral("info"); break;
+    case FarmerHome::Notice::regulatoryNotice: tone = QColor(0xD97706); icon = QStringLiteral("description"); break;
+    default: tone = QColor(0x2563EB); icon = QStringLiteral("map"); break;
+    }
+    auto *strip = new QPushButton(parent);
+    strip->setObjectName(QStringLiteral("dashboardNotification"));
+    strip->setProperty("plainText", FarmerHome::dashboardNoticeText(notice));
+    strip->setCursor(Qt::PointingHandCursor);
+    strip->setStyleSheet(QStringLiteral("QPushButton#dashboardNotification { background: %1; border: 1px solid %2; border-radius: 14px; "
+                                        "text-align: left; padding: 0; }")
+                             .arg(FarmerUi::tint(tone, 0.08).name(QColor::HexArgb), FarmerUi::tint(tone, 0.3).name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->addWidget(FarmerUi::iconTile(icon, 28, tone, Qt::transparent, strip));
+    QLabel *text = FarmerUi::text(FarmerHome::dashboardNoticeText(notice), 13, 600, tone.darker(130), strip);
+    text->setWordWrap(true);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(text, 1);
+    row->addWidget(FarmerUi::iconTile(QStringLiteral("chevron_right"), 20, tone, Qt::transparent, strip));
+    strip->setMinimumHeight(text->sizeHint().height() + 26);
+    const bool mapping = notice == FarmerHome::Notice::mappingRequired;
+    connect(strip, &QPushButton::clicked, this, [this, mapping] {
+        if (mapping)
+            navigateTo(FarmerDesktopView::gisMapping, 2);
+        else
+            navigateTo(FarmerDesktopView::kycProfile);
+    });
+    return strip;
+}
+
+// ---- Key figures ---------------------------------------------------------------------------------
+
+QWidget *DashboardSummaryScreen::buildIncomeCard(QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("dashboardIncomeCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#dashboardIncomeCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #14532D, "
+                                       "stop:1 #166534); border-radius: 20px; }"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(8);
+    auto *top = new QHBoxLayout;
+    top->addWidget(FarmerUi::iconTile(QStringLiteral("payments"), 32, Qt::white, QColor(255, 255, 255, 40), card));
+    top->addWidget(FarmerUi::text(QStringLiteral("Paid Farmer Income"), 13, 700, QColor(0xDCFCE7), card), 1);
+    auto *eye = new QToolButton(card);
+    eye->setObjectName(QStringLiteral("dashboardIncomeMask"));
+    eye->setAutoRaise(true);
+    eye->setIcon(AppIcon::icon(m_masked ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), 20, Qt::white));
+    eye->setToolTip(m_masked ? QStringLiteral("Show amount") : QStringLiteral("Hide amount"));
+    connect(eye, &QToolButton::clicked, this, [this] { setIncomeMasked(!m_masked); });
+    top->addWidget(eye);
+    column->addLayout(top);
+    // The mask keeps the operating currency's code, so it reads like the amount it hides.
+    const QString code = AppState::normalizeCurrencyCode(m_state.operatingCurrency);
+    const QString value = m_masked ? code + QStringLiteral(" ••••••") : money(m_state.financialSummary.paidIncome);
+    QLabel *amount = FarmerUi::text(value, 26, 800, Qt::white, card);
+    amount->setObjectName(QStringLiteral("dashboardIncomeValue"));
+    column->addWidget(amount);
+    column->addWidget(FarmerUi::text(QStringLiteral("Cumulative harvest payouts"), 12, 500, QColor(0xBBF7D0), card));
+    QPushButton *link = FarmerUi::link(QStringLiteral("View Settlements"), Qt::white, card);
+    link->setObjectName(QStringLiteral("dashboardViewSettlements"));
+    connect(link, &QPushButton::clicked, this, [this] { navigateTo(FarmerDesktopView::duvevoRettlements); });
+    column->addWidget(link, 0, Qt::AlignLeft);
+    return card;
+}
+
+QWidget *DashboardSummaryScreen::buildMetricCard(const QString &linkLabel, const QColor &statusColor, const QString &statusText,
+                                                 const QString &icon, const QColor &iconBackground, const QColor &iconColor,
+                                                 FarmerDesktopView target, std::optional<int> tab, const QString &subtitle,
+                                                 const QString &value, QWidget *bottom, const char *name, QWidget *parent)
+{
+    QFrame *card = FarmerUi::card(parent, QLatin1String(name));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(8);
+    auto *top = new QHBoxLayout;
+    top->addWidget(FarmerUi::iconTile(icon, 36, iconColor, iconBackground, card));
+    top->addStretch(1);
+    QLabel *status = FarmerUi::chip(statusText, statusColor, FarmerUi::tint(statusColor, 0.12), card);
+    status->setObjectName(QStringLiteral("metricStatus"));
+    top->addWidget(status);
+    column->addLayout(top);
+    QLabel *v = FarmerUi::text(value, 24, 800, QColor(0x0F172A), card);
+    v->setObjectName(QStringLiteral("metricValue"));
+    column->addWidget(v);
+    QLabel *s = FarmerUi::text(subtitle, 12, 500, QColor(0x64748B), card);
+    s->setObjectName(QStringLiteral("metricSubtitle"));
+    s->setWordWrap(true);
+    column->addWidget(s);
+    if (bottom) {
+        bottom->setParent(card);
+        column->addWidget(bottom);
+    } else {
+        column->addSpacing(6);
+    }
+    QPushButton *link = FarmerUi::link(linkLabel, AppTheme::color(AppTheme::Color::primary), card);
+    link->setObjectName(QStringLiteral("metricLink"));
+    connect(link, &QPushButton::clicked, this, [this, target, tab] { navigateTo(target, tab); });
+    column->addWidget(link, 0, Qt::AlignLeft);
+    return card;
+}
+
+QWidget *DashboardSummaryScreen::buildExecutiveKpiGrid(QWidget *parent)
+{
+    auto *grid = new QWidget(parent);
+    grid->setObjectName(QStringLiteral("dashboardKpiGrid"));
+    auto *layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+
+    const double available = m_state.hooks.availableCreditLimit ? std::max(0.0, m_state.hooks.availableCreditLimit()) : 0.0;
+    const double limit = m_state.hooks.calculatedCreditLimit ? m_state.hooks.calculatedCreditLimit() : 0.0;
+    const double share = FarmerHome::usedShare(m_state.outstandingInputCredit, limit);
+    auto *bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("dashboardCreditBar"));
+    bar->setRange(0, 1000);
+    bar->setValue(int(share * 1000));
+    bar->setTextVisible(false);
+    bar->setFixedHeight(6);
+    bar->setProperty("amber", share > 0.85);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E2E8F0; border: none; border-radius: 3px; }"
+                                      "QProgressBar::chunk { background: %1; border-radius: 3px; }")
+                           .arg(share > 0.85 ? QStringLiteral("#D97706") : QStringLiteral("#0D9488")));
+    QWidget *credit = buildMetricCard(QStringLiteral("Input Financing"), available > 0 ? QColor(0x0D9488) : QColor(0xD97706),
+                                      available > 0 ? QStringLiteral("Active Line") : QStringLiteral("Credit Gate"),
+                                      QStringLiteral("wallet"), QColor(0xCCFBF1), QColor(0x0D9488), FarmerDesktopView::inputFinancing,
+                                      std::nullopt,
+                                      QStringLiteral("Line: ") + money(limit) + QStringLiteral(" • Used: ") + FarmerHome::percentText(share),
+                                      money(available), bar, "dashboardCreditCard", grid);
+
+    const int batches = int(m_state.batchList.size());
+    int sealed = 0;
+    for (const BatchItem &b : m_state.batchList)
+        sealed += b.isSealed ? 1 : 0;
+    QWidget *harvest = buildMetricCard(QStringLiteral("Harvest Ledger"), batches == 0 ? QColor(0x64748B) : QColor(0x15803D),
+                                       batches == 0 ? QStringLiteral("No Yield Yet") : QStringLiteral("Traceable"), QStringLiteral("scale"),
+                                       QColor(0xFEF3C7), QColor(0xA67B5B), FarmerDesktopView::harvestLedger, std::nullopt,
+                                       QString::number(batches) + QStringLiteral(" Batches • ") + QString::number(sealed)
+                                           + QStringLiteral(" Sealed QR Batches"),
+                                       FarmerHome::fixed(m_state.totalHarvestedKg(), 0) + QStringLiteral(" Kg"), nullptr,
+                                       "dashboardHarvestCard", grid);
+
+    const int plots = int(m_state.plotList.size());
+    const double hectares = m_state.totalHectares();
+    QString plotStatus = QStringLiteral("Action Needed");
+    QColor plotColor(0xD97706);
+    if (plots > 0) {
+        plotColor = QColor(0x2563EB);
+        plotStatus = FarmerHome::eudrClaimHolds(m_state.isFarmerKycVerified(), m_state.plotList) ? QStringLiteral("EUDR Ready")
+                                                                                                 : QStringLiteral("GPS Active");
+    }
+    QWidget *land = buildMetricCard(QStringLiteral("Plots & GIS Map"), plotColor, plotStatus, QStringLiteral("map"), QColor(0xDBEAFE),
+                                    QColor(0x2563EB), FarmerDesktopView::gisMapping, 2, FarmerHome::plotsSubtitle(hectares, plots),
+                                    FarmerHome::fixed(hectares, 1) + QStringLiteral(" Ha"), nullptr, "dashboardPlotsCard", grid);
+
+    QWidget *income = buildIncomeCard(grid);
+    if (m_wide) {
+        layout->addWidget(income, 0, 0);
+        layout->addWidget(credit, 0, 1);
+        layout->addWidget(harvest, 0, 2);
+        layout->addWidget(land, 0, 3);
+        for (int c = 0; c < 4; ++c)
+            layout->setColumnStretch(c, 1);
+    } else {
+        layout->addWidget(income, 0, 0);
+        layout->addWidget(credit, 0, 1);
+        layout->addWidget(harvest, 1, 0);
+        layout->addWidget(land, 1, 1);
+        layout->setColumnStretch(0, 1);
+        layout->setColumnStretch(1, 1);
+    }
+    return grid;
+}

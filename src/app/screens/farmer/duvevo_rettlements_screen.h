@@ -1,0 +1,72 @@
+#pragma once
+
+#include "services/farmer/farmer_settlements.h"
+
+#include <QtCore/QAbstractListModel>
+#include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class AppState;
+class QLabel;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+
+// The cards of the settlement statement.
+class SettlementStatementModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    enum Role { CardRole = Qt::UserRole + 1 };
+    void setCards(QList<SettlementCard> cards);
+    const SettlementCard &card(int row) const { return m_cards.at(row); }
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    QList<SettlementCard> m_cards;
+};
+
+class SettlementCardDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// The farmer's settlement statement: one card per batch with its status, gross amount,
+// deductions, net amount and payment reference, read afresh at every opening and reload.
+// Amounts are written in the operating currency.
+class DuvevoRettlementsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    DuvevoRettlementsScreen(AppState &state, bool embedded, QWidget *parent = nullptr);
+
+    enum class Shown { loading, failed, empty, cards };
+    Shown shown() const { return m_shown; }
+    SettlementStatementModel *model() const { return m_model; }
+    bool embedded() const { return m_embedded; }
+
+    // Starts a new statement load.
+    QCoro::Task<> reload();
+
+private:
+    AppState &m_state;
+    bool m_embedded;
+    Shown m_shown = Shown::loading;
+    int m_request = 0;
+    SettlementStatementModel *m_model = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_failed = nullptr;
+    QLabel *m_errorText = nullptr;
+    QWidget *m_empty = nullptr;
+    QWidget *m_list = nullptr;
+    QListView *m_view = nullptr;
+};

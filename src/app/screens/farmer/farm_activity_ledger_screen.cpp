@@ -1,0 +1,499 @@
+#include "screens/farmer/farm_activity_ledger_screen.h"
+
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "screens/farmer/activity_ledger_list.h"
+#include "screens/farmer/activity_visuals.h"
+#include "screens/farmer/add_activity_sheet.h"
+#include "screens/farmer/farmer_ui.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/farmer/activity_ledger_rules.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+
+#include <QtCore/QPropertyAnimation>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+QString ledgerChipStyle(bool selected)
+{
+    return selected ? QStringLiteral("QPushButton { background: #15803D; color: white; border: 1px solid #15803D; border-radius: 16px; "
+                                     "padding: 6px 14px; font-weight: 700; }")
+                    : QStringLiteral("QPushButton { background: #F8FAFC; color: #334155; border: 1px solid #E2E8F0; border-radius: 16px; "
+                                     "padding: 6px 14px; font-weight: 600; }");
+}
+
+QLabel *dossierHeading(const QString &text, QWidget *parent)
+{
+    return FarmerUi::text(text, 14, 800, QColor(0x0F172A), parent);
+}
+
+} // namespace
+
+FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRoot, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_isTabRoot(isTabRoot)
+{
+    setObjectName(QStringLiteral("FarmActivityLedgerScreen"));
+    FarmerUi::ensureResources();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QPushButton *back = nullptr;
+    QFrame *bar = KycUi::topBar(QStringLiteral("Farm Activity Logs"), !isTabRoot, this, nullptr, &back);
+    bar->setObjectName(QStringLiteral("ledgerAppBar"));
+    if (back) {
+        back->setObjectName(QStringLiteral("ledgerBackButton"));
+        connect(back, &QPushButton::clicked, this, [this] { FarmerUi::popIfPossible(this); });
+    }
+    m_wideLog = FarmerUi::button(QStringLiteral("Log Activity"), AppTheme::Role::primaryButton, bar, QStringLiteral("add"));
+    m_wideLog->setObjectName(QStringLiteral("ledgerLogActivityButton"));
+    connect(m_wideLog, &QPushButton::clicked, this, [this] { openCategoryScreen(); });
+    bar->layout()->addWidget(m_wideLog);
+    m_pendingChip = FarmerUi::chip(QString(), QColor(0xB45309), QColor(0xFEF3C7), bar);
+    m_pendingChip->setObjectName(QStringLiteral("ledgerPendingChip"));
+    bar->layout()->addWidget(m_pendingChip);
+    column->addWidget(bar);
+
+    m_body = new QHBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    column->addLayout(m_body, 1);
+
+    // The master list.
+    m_master = new QWidget(this);
+    m_master->setObjectName(QStringLiteral("ledgerMaster"));
+    auto *master = new QVBoxLayout(m_master);
+    master->setContentsMargins(12, 12, 12, 0);
+    master->setSpacing(10);
+    m_searchRow = new QWidget(m_master);
+    auto *searchRow = new QHBoxLayout(m_searchRow);
+    searchRow->setContentsMargins(0, 0, 0, 0);
+    m_search = new QLineEdit(m_searchRow);
+    m_search->setObjectName(QStringLiteral("ledgerSearchField"));
+    m_search->setPlaceholderText(QStringLiteral("Search activities, notes..."));
+    m_search->setMinimumHeight(42);
+    m_search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor(0x94A3B8)), QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setSearchQuery(text); });
+    searchRow->addWidget(m_search, 1);
+    m_clear = new QToolButton(m_searchRow);
+    m_clear->setObjectName(QStringLiteral("ledgerSearchClear"));
+    m_clear->setAutoRaise(true);
+    m_clear->setIcon(AppIcon::icon(QStringLiteral("close"), 18, QColor(0x475569)));
+    m_clear->setToolTip(QStringLiteral("Clear"));
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
+    searchRow->addWidget(m_clear);
+    master->addWidget(m_searchRow);
+
+    auto *chips = new QWidget;
+    auto *chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(8);
+    const QStringList names = filters();
+    for (int i = 0; i < names.size(); ++i) {
+        auto *chip = new QPushButton(names.at(i), chips);
+        chip->setObjectName(QStringLiteral("ledgerFilterChip"));
+        chip->setProperty("filter", names.at(i));
+        chip->setCursor(Qt::PointingHandCursor);
+        const QString filter = names.at(i);
+        connect(chip, &QPushButton::clicked, this, [this, filter, i] {
+            setFilter(filter);
+            scrollToFilterIndex(i);
+        });
+        chipRow->addWidget(chip);
+        m_chips.append(chip);
+    }
+    chipRow->addStretch(1);
+    m_chipScroll = new QScrollArea(m_master);
+    m_chipScroll->setObjectName(QStringLiteral("ledgerChipRow"));
+    m_chipScroll->setWidget(chips);
+    m_chipScroll->setWidgetResizable(true);
+    m_chipScroll->setFrameShape(QFrame::NoFrame);
+    m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipScroll->setFixedHeight(chips->sizeHint().height() + 4);
+    master->addWidget(m_chipScroll);
+
+    m_listStack = new QStackedWidget(m_master);
+    m_model = new ActivityLedgerModel(this);
+    m_view = new QListView;
+    m_view->setObjectName(QStringLiteral("ledgerList"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new ActivityLedgerDelegate(m_view));
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_view->viewport()->installEventFilter(this);
+    m_listStack->addWidget(m_view);
+    m_empty = new QWidget;
+    m_empty->setObjectName(QStringLiteral("ledgerEmptyState"));
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(FarmerUi::iconTile(QStringLiteral("article"), 56, QColor(0x94A3B8), QColor(0xF1F5F9), m_empty, true), 0,
+                           Qt::AlignHCenter);
+    m_emptyTitle = FarmerUi::text(QString(), 16, 700, QColor(0x0F172A), m_empty);
+    m_emptyTitle->setObjectName(QStringLiteral("ledgerEmptyTitle"));
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    m_emptyTitle->setWordWrap(true);
+    emptyColumn->addWidget(m_emptyTitle);
+    m_emptyLine = FarmerUi::text(QString(), 13, 400, QColor(0x64748B), m_empty);
+    m_emptyLine->setObjectName(QStringLiteral("ledgerEmptyLine"));
+    m_emptyLine->setAlignment(Qt::AlignCenter);
+    m_emptyLine->setWordWrap(true);
+    emptyColumn->addWidget(m_emptyLine);
+    emptyColumn->addStretch(2);
+    m_listStack->addWidget(m_empty);
+    master->addWidget(m_listStack, 1);
+    m_body->addWidget(m_master);
+
+    m_divider = new QFrame(this);
+    m_divider->setFrameShape(QFrame::VLine);
+    m_divider->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+    m_body->addWidget(m_divider);
+    m_dossierHost = new QWidget(this);
+    m_dossierHost->setObjectName(QStringLiteral("ledgerDossier"));
+    m_dossierLayout = new QVBoxLayout(m_dossierHost);
+    m_dossierLayout->setContentsMargins(0, 0, 0, 0);
+    m_body->addWidget(m_dossierHost, 1);
+
+    m_fab = FarmerUi::button(QStringLiteral("Log Activity"), AppTheme::Role::primaryButton, this, QStringLiteral("add"));
+    m_fab->setObjectName(QStringLiteral("ledgerLogActivityFab"));
+    connect(m_fab, &QPushButton::clicked, this, [this] { openCategoryScreen(); });
+
+    connect(&ActivityPhotoCache::instance(), &ActivityPhotoCache::loaded, m_view->viewport(), qOverload<>(&QWidget::update));
+    m_listener = state.addListener([this] { render(); });
+    applyWidth();
+    render();
+}
+
+FarmActivityLedgerScreen::~FarmActivityLedgerScreen()
+{
+    m_state.removeListener(m_listener);
+}
+
+QStringList FarmActivityLedgerScreen::filters()
+{
+    return ActivityLedger::filters();
+}
+
+void FarmActivityLedgerScreen::setFilter(const QString &filter)
+{
+    m_filter = filter;
+    render();
+}
+
+void FarmActivityLedgerScreen::setSearchQuery(const QString &query)
+{
+    m_query = query;
+    if (m_search->text() != query)
+        m_search->setText(query);
+    render();
+}
+
+void FarmActivityLedgerScreen::selectActivity(const QString &id)
+{
+    m_selectedId = id;
+    m_model->setSelectedId(id);
+    renderDossier();
+}
+
+void FarmActivityLedgerScreen::toggleExpanded(const QString &id)
+{
+    m_model->toggleExpanded(id);
+}
+
+void FarmActivityLedgerScreen::scrollToFilterIndex(int index)
+{
+    if (index < 0 || index >= m_chips.size())
+        return;
+    QPushButton *chip = m_chips.at(index);
+    QScrollBar *bar = m_chipScroll->horizontalScrollBar();
+    const int target = qBound(bar->minimum(), chip->geometry().center().x() - m_chipScroll->viewport()->width() / 2, bar->maximum());
+    auto *animation = new QPropertyAnimation(bar, "value", bar);
+    animation->setDuration(350);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void FarmActivityLedgerScreen::openCategoryScreen()
+{
+    FarmerUi::pushPage(this, QStringLiteral("FarmActivitiesCategoryScreen"), {{QStringLiteral("embedded"), false}});
+}
+
+void FarmActivityLedgerScreen::renderChips()
+{
+    for (QPushButton *chip : std::as_const(m_chips)) {
+        const bool selected = chip->property("filter").toString() == m_filter;
+        chip->setProperty("selected", selected);
+        chip->setStyleSheet(ledgerChipStyle(selected));
+    }
+}
+
+void FarmActivityLedgerScreen::render()
+{
+    const int pending = m_state.totalUnsyncedCount();
+    m_pendingChip->setText(QString::number(pending) + QStringLiteral(" Pending"));
+    m_pendingChip->setVisible(pending > 0);
+    renderChips();
+    m_clear->setVisible(!m_query.isEmpty());
+
+    const QList<ActivityEntry> visible = ActivityLedger::visibleEntries(m_state.activities(), m_filter, m_query);
+    m_model->setEntries(visible, Clock::current().now());
+    const std::optional<int> selected = ActivityLedger::selectedIndex(visible, m_selectedId);
+    if (selected)
+        m_selectedId = visible.at(*selected).id;
+    m_model->setSelectedId(selected ? m_selectedId : std::nullopt);
+    if (visible.isEmpty()) {
+        m_emptyTitle->setText(ActivityLedger::emptyTitle(m_filter, m_query));
+        m_emptyLine->setText(ActivityLedger::emptyLine(m_query));
+        m_listStack->setCurrentWidget(m_empty);
+    } else {
+        m_listStack->setCurrentWidget(m_view);
+    }
+    m_dossierFor.clear();
+    renderDossier();
+}
+
+void FarmActivityLedgerScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyWidth();
+}
+
+void FarmActivityLedgerScreen::applyWidth()
+{
+    const bool wide = width() >= kWideWidth;
+    const bool changed = wide != m_wide;
+    m_wide = wide;
+    m_model->setWide(wide);
+    m_searchRow->setVisible(wide);
+    m_wideLog->setVisible(wide);
+    m_divider->setVisible(wide);
+    m_dossierHost->setVisible(wide);
+    if (wide)
+        m_master->setFixedWidth(width() >= 1200 ? 440 : 380);
+    else {
+        m_master->setMinimumWidth(0);
+        m_master->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    m_fab->setVisible(!wide);
+    if (!wide) {
+        m_fab->adjustSize();
+        const int lift = m_isTabRoot ? 16 : 0;
+        m_fab->move(width() - m_fab->width() - 16, height() - m_fab->height() - 16 - lift);
+        m_fab->raise();
+    }
+    if (changed) {
+        m_dossierFor.clear();
+        renderDossier();
+    }
+}
+
+bool FarmActivityLedgerScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QModelIndex index = m_view->indexAt(pos);
+        if (index.isValid() && !m_model->row(index.row()).isHeader) {
+            const ActivityEntry entry = m_model->entryAt(index.row());
+            if (m_wide) {
+                selectActivity(entry.id);
+            } else {
+                const QRect photo = ActivityLedgerDelegate::photoRect(m_view->visualRect(index), entry);
+                if (m_model->isExpanded(entry.id) && photo.contains(pos) && entry.photoPath)
+                    new PhotoViewerOverlay(window(), ActivityPhotoCache::instance().picture(*entry.photoPath));
+                else
+                    toggleExpanded(entry.id);
+            }
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- The dossier ---------------------------------------------------------------------------------
+
+void FarmActivityLedgerScreen::renderDossier()
+{
+    if (!m_wide)
+        return;
+    std::optional<ActivityEntry> entry;
+    if (m_selectedId) {
+        for (const ActivityEntry &e : m_model->visible()) {
+            if (e.id == *m_selectedId)
+                entry = e;
+        }
+    }
+    const QString key = entry ? entry->id + QLatin1Char('|') + QString::number(entry->isSynced) : QStringLiteral("-");
+    if (key == m_dossierFor && m_dossierLayout->count() > 0)
+        return;
+    m_dossierFor = key;
+    KycUi::clearLayout(m_dossierLayout);
+    m_dossierLayout->addWidget(buildDossier(entry));
+}
+
+QWidget *FarmActivityLedgerScreen::buildDossierPlotCard(const std::optional<PlotItem> &plot, QWidget *parent)
+{
+    QFrame *card = FarmerUi::card(parent, QStringLiteral("dossierPlotCard"));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 12, 14, 12);
+    if (!plot) {
+        row->addWidget(FarmerUi::iconTile(QStringLiteral("map"), 36, QColor(0x64748B), QColor(0xF1F5F9), card));
+        QLabel *general = FarmerUi::text(QStringLiteral("General farm record (no specific plot polygon linked)"), 13, 500,
+                                         QColor(0x475569), card);
+        general->setObjectName(QStringLiteral("dossierGeneralRecord"));
+        general->setWordWrap(true);
+        row->addWidget(general, 1);
+        return card;
+    }
+    row->addWidget(FarmerUi::iconTile(QStringLiteral("landscape"), 40, QColor(0x15803D), QColor(0xDCFCE7), card));
+    auto *texts = new QVBoxLayout;
+    auto *nameRow = new QHBoxLayout;
+    QLabel *name = FarmerUi::text(plot->name, 15, 800, QColor(0x0F172A), card);
+    name->setObjectName(QStringLiteral("dossierPlotName"));
+    nameRow->addWidget(name);
+    const bool verified = plot->isVerified();
+    QLabel *badge = FarmerUi::chip(verified ? QStringLiteral("Deforestation-Free") : QStringLiteral("Audit Pending"),
+                                   verified ? QColor(0x15803D) : QColor(0xB45309),
+                                   verified ? QColor(0xDCFCE7) : QColor(0xFEF3C7), card);
+    badge->setObjectName(QStringLiteral("dossierPlotBadge"));
+    nameRow->addWidget(badge);
+    nameRow->addStretch(1);
+    texts->addLayout(nameRow);
+    texts->addWidget(FarmerUi::text(QString::number(plot->area, 'f', 1) + QStringLiteral(" Hectares • ") + plot->tenureType, 12, 500,
+                                    QColor(0x64748B), card));
+    row->addLayout(texts, 1);
+    QPushButton *view = FarmerUi::button(QStringLiteral("View Plot"), AppTheme::Role::secondaryButton, card, QStringLiteral("map"));
+    view->setObjectName(QStringLiteral("dossierViewPlot"));
+    connect(view, &QPushButton::clicked, this, [this] { m_state.setTabIndex(2); });
+    row->addWidget(view);
+    return card;
+}
+
+QWidget *FarmActivityLedgerScreen::buildDossier(const std::optional<ActivityEntry> &entry)
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(12);
+    if (!entry) {
+        column->addStretch(1);
+        column->addWidget(FarmerUi::iconTile(QStringLiteral("touch_app"), 56, QColor(0x94A3B8), QColor(0xF1F5F9), page, true), 0,
+                          Qt::AlignHCenter);
+        QLabel *title = FarmerUi::text(QStringLiteral("Select an Activity to Inspect"), 16, 800, QColor(0x0F172A), page);
+        title->setObjectName(QStringLiteral("dossierEmptyTitle"));
+        title->setAlignment(Qt::AlignCenter);
+        column->addWidget(title);
+        QLabel *line = FarmerUi::text(QStringLiteral("Click any activity record on the left to view the complete\nfield dossier, photo "
+                                                     "evidence, and plot boundary details."),
+                                      13, 400, QColor(0x64748B), page);
+        line->setAlignment(Qt::AlignCenter);
+        column->addWidget(line);
+        column->addStretch(2);
+        return page;
+    }
+    const ActivityEntry &e = *entry;
+    const QColor typeColor = QColor::fromRgba(ActivityLedger::typeColor(e.type));
+    auto *head = new QHBoxLayout;
+    head->addWidget(FarmerUi::iconTile(getActivityIcon(e.type), 48, typeColor, FarmerUi::tint(typeColor, 0.14), page));
+    QLabel *typeBadge = FarmerUi::chip(e.type.toUpper(), typeColor, FarmerUi::tint(typeColor, 0.14), page);
+    typeBadge->setObjectName(QStringLiteral("dossierTypeBadge"));
+    head->addWidget(typeBadge);
+    const QString shortId = e.id.left(16);
+    QPushButton *idChip = FarmerUi::button(QStringLiteral("#") + shortId, AppTheme::Role::textButton, page, QStringLiteral("content_copy"));
+    idChip->setObjectName(QStringLiteral("dossierIdChip"));
+    idChip->setToolTip(QStringLiteral("Copy Activity ID"));
+    const QString fullId = e.id;
+    connect(idChip, &QPushButton::clicked, this, [this, fullId] {
+        Clipboard::current().setText(fullId);
+        FarmerUi::snack(this, QStringLiteral("Activity ID copied to clipboard"), AppSnackBar::Tone::neutral, std::chrono::milliseconds(2000));
+    });
+    head->addWidget(idChip);
+    head->addStretch(1);
+    QLabel *sync = FarmerUi::chip(e.isSynced ? QStringLiteral("Synced to Cloud") : QStringLiteral("Offline / Pending"),
+                                  e.isSynced ? QColor(0x15803D) : QColor(0xB45309), e.isSynced ? QColor(0xDCFCE7) : QColor(0xFEF3C7), page);
+    sync->setObjectName(QStringLiteral("dossierSyncBadge"));
+    head->addWidget(sync);
+    column->addLayout(head);
+    QLabel *title = FarmerUi::text(e.title, 20, 800, QColor(0x0F172A), page);
+    title->setObjectName(QStringLiteral("dossierTitle"));
+    title->setWordWrap(true);
+    column->addWidget(title);
+    column->addWidget(FarmerUi::text(ActivityLedger::formatFullDate(e.timestamp), 12, 500, QColor(0x64748B), page));
+
+    auto *body = new QWidget;
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 4, 8, 8);
+    bodyColumn->setSpacing(12);
+    std::optional<PlotItem> plot;
+    if (e.plotId)
+        plot = m_state.plotById(*e.plotId);
+    bodyColumn->addWidget(buildDossierPlotCard(plot, body));
+    bodyColumn->addWidget(dossierHeading(QStringLiteral("Field Notes & Parameters"), body));
+    QLabel *notes = FarmerUi::text(e.details.isEmpty() ? QStringLiteral("No additional field notes logged.") : e.details, 13, 400,
+                                   QColor(0x334155), body);
+    notes->setObjectName(QStringLiteral("dossierNotes"));
+    notes->setWordWrap(true);
+    bodyColumn->addWidget(notes);
+    bodyColumn->addWidget(dossierHeading(QStringLiteral("Verification & Photo Evidence"), body));
+    if (e.photoPath) {
+        bodyColumn->addWidget(buildActivityImagePreview(body, *e.photoPath, 14, 240));
+    } else {
+        QLabel *none = FarmerUi::text(QStringLiteral("No photo evidence attached to this log"), 13, 600, QColor(0x475569), body);
+        none->setObjectName(QStringLiteral("dossierNoPhoto"));
+        bodyColumn->addWidget(none);
+        QLabel *hint = FarmerUi::text(QStringLiteral("Photos can be captured when recording activities in the field to support EUDR audits."),
+                                      12, 400, QColor(0x64748B), body);
+        hint->setWordWrap(true);
+        bodyColumn->addWidget(hint);
+    }
+    if (e.isEuCompliant || (e.complianceDetails && !e.complianceDetails->isEmpty())) {
+        bodyColumn->addWidget(dossierHeading(QStringLiteral("EUDR & Regulatory Compliance Audit"), body));
+        const bool ok = e.isEuCompliant.value_or(false);
+        auto *box = new QFrame(body);
+        box->setObjectName(QStringLiteral("dossierComplianceBox"));
+        box->setStyleSheet(ok ? QStringLiteral("QFrame#dossierComplianceBox { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 12px; }")
+                              : QStringLiteral("QFrame#dossierComplianceBox { background: #FFFBEB; border: 1px solid #FDE68A; border-radius: 12px; }"));
+        auto *boxColumn = new QVBoxLayout(box);
+        boxColumn->setContentsMargins(12, 10, 12, 10);
+        QLabel *verdict = FarmerUi::text(ok ? QStringLiteral("EUDR Compliant Record") : QStringLiteral("Regulatory Action Items Pending"), 14, 800,
+                                         ok ? QColor(0x15803D) : QColor(0xB45309), box);
+        verdict->setObjectName(QStringLiteral("dossierComplianceVerdict"));
+        boxColumn->addWidget(verdict);
+        for (const QString &item : e.complianceDetails.value_or(QStringList{})) {
+            auto *line = new QHBoxLayout;
+            line->addWidget(FarmerUi::iconTile(QStringLiteral("check"), 18, QColor(0x15803D), Qt::transparent, box));
+            QLabel *text = FarmerUi::text(item, 13, 500, QColor(0x334155), box);
+            text->setWordWrap(true);
+            line->addWidget(text, 1);
+            boxColumn->addLayout(line);
+        }
+        bodyColumn->addWidget(box);
+    }
+    QPushButton *again = FarmerUi::button(QStringLiteral("Log Another ") + e.type + QStringLiteral(" Entry"), AppTheme::Role::primaryButton,
+                                          body, QStringLiteral("add"));
+    again->setObjectName(QStringLiteral("dossierLogAnother"));
+    const QString type = e.type;
+    connect(again, &QPushButton::clicked, this, [this, type] { showAddActivityModal(this, m_state, type); });
+    bodyColumn->addWidget(again);
+    bodyColumn->addStretch(1);
+    column->addWidget(FarmerUi::scroll(body, page), 1);
+    return page;
+}

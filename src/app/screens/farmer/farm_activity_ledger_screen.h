@@ -1,0 +1,93 @@
+#pragma once
+
+#include "services/farmer/activity_entry.h"
+
+#include <QtCore/QStringList>
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+class ActivityLedgerModel;
+class AppState;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+struct PlotItem;
+
+// The farmer's audit trail: every activity, newest first, grouped by date, with type
+// filters, a search (wide windows) and, from 900 px, the selected activity's dossier.
+// `isTabRoot` for the second bottom tab and the workstation pane; false on its route.
+class FarmActivityLedgerScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    FarmActivityLedgerScreen(AppState &state, bool isTabRoot, QWidget *parent = nullptr);
+    ~FarmActivityLedgerScreen() override;
+
+    static constexpr int kWideWidth = 900;
+
+    bool isTabRoot() const { return m_isTabRoot; }
+    bool isWide() const { return m_wide; }
+    const QString &selectedFilter() const { return m_filter; }
+    const QString &searchQuery() const { return m_query; }
+    const std::optional<QString> &selectedActivityId() const { return m_selectedId; }
+    ActivityLedgerModel *model() const { return m_model; }
+    QListView *view() const { return m_view; }
+    static QStringList filters();
+
+    void setFilter(const QString &filter);
+    void setSearchQuery(const QString &query);
+    void selectActivity(const QString &id);
+    void toggleExpanded(const QString &id);
+    // Scrolls the chip row so that chip `index` stands in its middle (350 ms).
+    void scrollToFilterIndex(int index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void render();
+    void renderChips();
+    void renderDossier();
+    void applyWidth();
+    void openCategoryScreen();
+    QWidget *buildDossier(const std::optional<ActivityEntry> &entry);
+    QWidget *buildDossierPlotCard(const std::optional<PlotItem> &plot, QWidget *parent);
+
+    AppState &m_state;
+    bool m_isTabRoot;
+    quint64 m_listener = 0;
+    bool m_wide = false;
+    QString m_filter = QStringLiteral("All");
+    QString m_query;
+    std::optional<QString> m_selectedId;
+    QString m_dossierFor;
+
+    ActivityLedgerModel *m_model = nullptr;
+    QPushButton *m_wideLog = nullptr;
+    QLabel *m_pendingChip = nullptr;
+    QPushButton *m_fab = nullptr;
+    QHBoxLayout *m_body = nullptr;
+    QWidget *m_master = nullptr;
+    QFrame *m_divider = nullptr;
+    QWidget *m_dossierHost = nullptr;
+    QVBoxLayout *m_dossierLayout = nullptr;
+    QWidget *m_searchRow = nullptr;
+    QLineEdit *m_search = nullptr;
+    QToolButton *m_clear = nullptr;
+    QScrollArea *m_chipScroll = nullptr;
+    QList<QPushButton *> m_chips;
+    QStackedWidget *m_listStack = nullptr;
+    QListView *m_view = nullptr;
+    QWidget *m_empty = nullptr;
+    QLabel *m_emptyTitle = nullptr;
+    QLabel *m_emptyLine = nullptr;
+};

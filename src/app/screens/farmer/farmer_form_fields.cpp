@@ -1,0 +1,71 @@
+#include "screens/farmer/farmer_form_fields.h"
+
+#include "theme/app_theme.h"
+#include "widgets/field_errors.h"
+
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+QLabel *fieldCaption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("farmerFieldCaption"));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("QLabel { color: #0F172A; font-size: 13px; font-weight: 600; background: transparent; }"));
+    return label;
+}
+
+} // namespace
+
+namespace FarmerFields {
+
+QLabel *errorLabel(const QString &objectName, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    AppTheme::setRole(label, AppTheme::Role::errorText);
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+
+QWidget *labelled(const QString &caption, QLineEdit *field, QLabel *error, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(fieldCaption(caption, w));
+    field->setParent(w);
+    column->addWidget(field);
+    if (error) {
+        error->setParent(w);
+        column->addWidget(error);
+        FieldErrors::clearWhenChanged(field, error);
+    }
+    return w;
+}
+
+QWidget *labelled(const QString &caption, QComboBox *field, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(fieldCaption(caption, w));
+    field->setParent(w);
+    column->addWidget(field);
+    return w;
+}
+
+bool setError(QLineEdit *field, QLabel *error, const QString &message)
+{
+    FieldErrors::show(field, error, message);
+    return message.isEmpty();
+}
+
+} // namespace FarmerFields

@@ -1,0 +1,319 @@
+// The save-plot dialog, the plot information sheet and the mapping guide of the GIS
+// boundary mapper.
+#include "screens/farmer/gis_plot_mapping_screen.h"
+
+#include "screens/farmer/farmer_form_fields.h"
+#include "screens/farmer/farmer_ui.h"
+#include "services/app_state.h"
+#include "services/plots/area_calculator.h"
+#include "theme/app_theme.h"
+#include "utils/app_error_handler.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+QLabel *gisDialogText(const QString &text, int px, int weight, const QColor &colour, QWidget *parent)
+{
+    QLabel *label = FarmerUi::text(text, px, weight, colour, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget *gisInfoRow(const QString &label, const QString &value, const QString &objectName, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 4, 0, 4);
+    h->addWidget(FarmerUi::text(label + QStringLiteral(": "), 14, 500, QColor(0xFF64748B), row));
+    QLabel *v = FarmerUi::text(value, 14, 600, QColor(0xFF1E293B), row);
+    v->setObjectName(objectName);
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(v, 1);
+    return row;
+}
+
+struct GisGuideItem {
+    const char *icon;
+    QRgb colour;
+    const char *title;
+    const char *description;
+    const char *tip;
+};
+
+const GisGuideItem kGisGuideItems[] = {
+    {"my_location", 0xFF2563EB, "My Location", "Centers the map view on your current GPS location.",
+     "Tap when standing at your farm to find your plot quickly."},
+    {"map", 0xFF166534, "Map View Mode", "Switch between Satellite photography and Street map.",
+     "Satellite view helps you spot real farm trees and boundaries."},
+    {"edit", 0xFF16A34A, "Draw Boundary", "Tap corners on the map to place boundary pins manually.",
+     "Drag any placed numbered pin to adjust its exact location."},
+    {"directions_walk", 0xFF8B5A2B, "Walk Boundary", "Walk around your plot perimeter while phone GPS records path.",
+     "Best for large or irregular fields. Keep phone active as you walk."},
+    {"undo", 0xFFD97706, "Undo Point", "Removes the last placed boundary corner pin.",
+     "Use if you tap in the wrong spot while drawing."},
+    {"check_circle", 0xFF16A34A, "Close Boundary", "Connects last point to first point to complete your field shape.",
+     "Requires at least 3 points before you can close and calculate area."},
+    {"close", 0xFFDC2626, "Clear All", "Erases all current drawing points to start over.", "Does not affect saved plots."},
+    {"label", 0xFF64748B, "Toggle Labels", "Expands or collapses text labels next to map toolbar buttons.",
+     "Useful if you want to read button names directly on screen."},
+    {"upload", 0xFF15803D, "Upload / Paste Coordinates",
+     "Import existing KML/GeoJSON files or copy-paste Lat/Lng coordinates.",
+     "Located at the top right of the top navigation bar."},
+};
+
+} // namespace
+
+void GisPlotMappingScreen::showSavePlotDialog()
+{
+    if (!m_isClosed || m_points.isEmpty() || m_saving)
+        return;
+    if (AreaCalculator::isSelfIntersecting(m_points)) {
+        FarmerUi::snack(this,
+                        QStringLiteral("Invalid Boundary: The polygon has self-intersecting edges. Please draw a simple "
+                                       "closed polygon."),
+                        AppSnackBar::Tone::warning);
+        return;
+    }
+    const double area = AreaCalculator::calculateGeodesicArea(m_points);
+    const int vertices = int(m_points.size());
+    QPointer<GisPlotMappingScreen> guard(this);
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Save Registered Plot");
+    options.titleIcon = QStringLiteral("map");
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    DesktopModalHelper::open(
+        this,
+        [guard, area, vertices](ResponsiveModal *modal) -> QWidget * {
+            auto *body = new QWidget;
+            body->setObjectName(QStringLiteral("savePlotDialog"));
+            auto *column = new QVBoxLayout(body);
+            column->setContentsMargins(20, 8, 20, 20);
+            column->setSpacing(12);
+            auto *name = new QLineEdit(body);
+            name->setObjectName(QStringLiteral("savePlotName"));
+            name->setPlaceholderText(QStringLiteral("e.g., North Hill Cocoa"));
+            QLabel *error = FarmerFields::errorLabel(QStringLiteral("savePlotNameError"), body);
+            column->addWidget(FarmerFields::labelled(QStringLiteral("Plot Name"), name, error, body));
+            auto *tenure = new QComboBox(body);
+            tenure->setObjectName(QStringLiteral("savePlotTenure"));
+            tenure->addItems({QStringLiteral("Owner"), QStringLiteral("Leased"), QStringLiteral("Customary")});
+            tenure->setCurrentIndex(0);
+            column->addWidget(FarmerFields::labelled(QStringLiteral("Tenure Status"), tenure, body));
+
+            auto *summary = new QFrame(body);
+            summary->setObjectName(QStringLiteral("savePlotSummary"));
+            summary->setStyleSheet(QStringLiteral("QFrame#savePlotSummary { background: #F0FDF4; border: 1px solid #BBF7D0;"
+                                                  " border-radius: 14px; }"));
+            auto *grid = new QVBoxLayout(summary);
+            grid->setContentsMargins(14, 10, 14, 10);
+            grid->addWidget(gisInfoRow(QStringLiteral("Calculated Area"), QString::number(area, 'f', 2) + QStringLiteral(" Ha"),
+                                       QStringLiteral("savePlotArea"), summary));
+            grid->addWidget(gisInfoRow(QStringLiteral("Vertices"), QString::number(vertices) + QStringLiteral(" Points"),
+                                       QStringLiteral("savePlotVertices"), summary));
+            column->addWidget(summary);
+
+            auto *buttons = new QHBoxLayout;
+            buttons->setSpacing(10);
+            QPushButton *cancel = FarmerUi::button(QStringLiteral("Cancel"), AppTheme::Role::secondaryButton, body);
+            cancel->setObjectName(QStringLiteral("savePlotCancel"));
+            QPushButton *save = FarmerUi::button(QStringLiteral("Save Plot"), AppTheme::Role::primaryButton, body);
+            save->setObjectName(QStringLiteral("savePlotSubmit"));
+            buttons->addWidget(cancel, 1);
+            buttons->addWidget(save, 1);
+            column->addLayout(buttons);
+            QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
+            QObject::connect(save, &QPushButton::clicked, modal, [guard, modal, name, tenure, error, save, area] {
+                if (!guard)
+                    return;
+                const QString typed = name->text();
+                if (typed.isEmpty()) {
+                    FarmerFields::setError(name, error, QStringLiteral("Please enter plot name"));
+                    return;
+                }
+                const QString key = typed.trimmed().toLower();
+                for (const PlotItem &plot : guard->m_state.plots()) {
+                    if (plot.name.trimmed().toLower() == key) {
+                        FarmerFields::setError(name, error, QStringLiteral("A plot with this name already exists"));
+                        return;
+                    }
+                }
+                // One plot per press: the button stays off until the save has ended.
+                save->setEnabled(false);
+                guard->savePlot(QPointer<QWidget>(modal), typed, tenure->currentText(), guard->m_points, area);
+            });
+            return body;
+        },
+        options);
+}
+
+QCoro::Task<> GisPlotMappingScreen::savePlot(QPointer<QWidget> dialog, QString name, QString tenure, QList<LatLng> points,
+                                             double area)
+{
+    QPointer<GisPlotMappingScreen> guard(this);
+    m_saving = true;
+    std::exception_ptr failure;
+    try {
+        co_await m_state.addPlot(name, tenure, points, area);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard)
+        co_return;
+    m_saving = false;
+    if (failure) {
+        // The boundary and the dialog stay, so the farmer can try again.
+        if (dialog) {
+            if (auto *submit = dialog->findChild<QPushButton *>(QStringLiteral("savePlotSubmit")))
+                submit->setEnabled(true);
+        }
+        AppSnackBar::showError(this, AppErrorHandler::parse(failure, QStringLiteral("savePlot")));
+        refresh();
+        co_return;
+    }
+    if (auto *modal = qobject_cast<ResponsiveModal *>(dialog.data()))
+        modal->closeWith(true);
+    m_points.clear();
+    m_isClosed = false;
+    m_isDrawing = false;
+    m_isHudCollapsed = true;
+    refresh();
+    QWidget *context = window();
+    FarmerUi::snack(context, QStringLiteral("Plot submitted successfully! Verification is pending."),
+                    AppSnackBar::Tone::success);
+    if (!m_isTabRoot)
+        closeScreen();
+}
+
+void GisPlotMappingScreen::showPlotInfo(const PlotItem &plot)
+{
+    QPointer<GisPlotMappingScreen> guard(this);
+    ResponsiveModalOptions options;
+    options.title = plot.name;
+    options.subtitle = QStringLiteral("ID: ") + plot.id;
+    options.titleIcon = QStringLiteral("landscape");
+    options.expandBody = false;
+    DesktopModalHelper::open(
+        this,
+        [guard, plot](ResponsiveModal *modal) -> QWidget * {
+            auto *body = new QWidget;
+            body->setObjectName(QStringLiteral("plotInfoSheet"));
+            auto *column = new QVBoxLayout(body);
+            column->setContentsMargins(20, 4, 20, 20);
+            column->setSpacing(6);
+            const std::optional<LatLng> centre = centroid(plot.points);
+            QString centreText = QStringLiteral("\u2014");
+            if (centre)
+                centreText = QString::number(centre->latitude, 'f', 4) + QStringLiteral(", ")
+                    + QString::number(centre->longitude, 'f', 4);
+            column->addWidget(gisInfoRow(QStringLiteral("Area"), QString::number(plot.area, 'f', 2) + QStringLiteral(" Hectares"),
+                                         QStringLiteral("plotInfoArea"), body));
+            column->addWidget(gisInfoRow(QStringLiteral("Tenure Type"), plot.tenureType, QStringLiteral("plotInfoTenure"), body));
+            column->addWidget(gisInfoRow(QStringLiteral("Boundary Vertices"),
+                                         QString::number(plot.points.size()) + QStringLiteral(" Points"),
+                                         QStringLiteral("plotInfoVertices"), body));
+            column->addWidget(gisInfoRow(QStringLiteral("Center"), centreText, QStringLiteral("plotInfoCenter"), body));
+
+            QString badge = QStringLiteral("Verification Pending");
+            QColor colour(0xFFD97706);
+            if (plot.verificationStatus == QLatin1String(PlotStatus::verified)) {
+                badge = QStringLiteral("EUDR Verified");
+                colour = QColor(0xFF16A34A);
+            } else if (plot.verificationStatus == QLatin1String(PlotStatus::flagged)) {
+                badge = QStringLiteral("Action Required");
+                colour = QColor(0xFFDC2626);
+            }
+            auto *status = new QHBoxLayout;
+            status->addWidget(FarmerUi::text(QStringLiteral("Audit Status: "), 14, 500, QColor(0xFF64748B), body));
+            QLabel *chip = FarmerUi::chip(badge, colour, FarmerUi::tint(colour), body);
+            chip->setObjectName(QStringLiteral("plotInfoBadge"));
+            status->addWidget(chip);
+            status->addStretch(1);
+            column->addLayout(status);
+            column->addSpacing(8);
+            QPushButton *centreButton = FarmerUi::button(QStringLiteral("Center on Map"), AppTheme::Role::primaryButton, body,
+                                                         QStringLiteral("my_location"));
+            centreButton->setObjectName(QStringLiteral("plotInfoCenterButton"));
+            QObject::connect(centreButton, &QPushButton::clicked, modal, [guard, modal, centre] {
+                modal->dismiss();
+                if (guard && centre)
+                    guard->animatedMove(*centre);
+            });
+            column->addWidget(centreButton);
+            return body;
+        },
+        options);
+}
+
+void GisPlotMappingScreen::showMappingGuideModal()
+{
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Farmer Mapping Guide");
+    options.subtitle = QStringLiteral("Learn how to map your farm boundary accurately");
+    options.titleIcon = QStringLiteral("help");
+    options.desktopMaxWidth = 560;
+    DesktopModalHelper::open(
+        this,
+        [](ResponsiveModal *modal) -> QWidget * {
+            auto *content = new QWidget;
+            content->setObjectName(QStringLiteral("mappingGuide"));
+            auto *column = new QVBoxLayout(content);
+            column->setContentsMargins(20, 4, 20, 20);
+            column->setSpacing(12);
+            int index = 0;
+            for (const GisGuideItem &item : kGisGuideItems) {
+                auto *row = new QWidget(content);
+                row->setObjectName(QStringLiteral("mappingGuideItem_") + QString::number(index++));
+                auto *h = new QHBoxLayout(row);
+                h->setContentsMargins(0, 0, 0, 0);
+                h->setSpacing(12);
+                const QColor colour = QColor::fromRgba(item.colour);
+                h->addWidget(FarmerUi::iconTile(QLatin1String(item.icon), 40, colour, FarmerUi::tint(colour), row),
+                             0, Qt::AlignTop);
+                auto *texts = new QVBoxLayout;
+                texts->setSpacing(2);
+                texts->addWidget(gisDialogText(QLatin1String(item.title), 15, 700, QColor(0xFF1E293B), row));
+                texts->addWidget(gisDialogText(QLatin1String(item.description), 13, 400, QColor(0xFF475569), row));
+                // The bulb of the tip line is drawn as a picture: the bundled type has no glyph.
+                auto *tipRow = new QHBoxLayout;
+                tipRow->setSpacing(4);
+                tipRow->addWidget(AppIcon::label(QStringLiteral("info"), 14, QColor(0xFFD97706), row), 0, Qt::AlignTop);
+                QLabel *tip = gisDialogText(QStringLiteral("Tip: ") + QLatin1String(item.tip), 12, 500, QColor(0xFF92400E), row);
+                tip->setProperty("plainText", QStringLiteral("\U0001F4A1 Tip: ") + QLatin1String(item.tip));
+                tipRow->addWidget(tip, 1);
+                texts->addLayout(tipRow);
+                h->addLayout(texts, 1);
+                column->addWidget(row);
+            }
+            auto *tips = new QFrame(content);
+            tips->setObjectName(QStringLiteral("mappingGuideCompliance"));
+            tips->setStyleSheet(QStringLiteral("QFrame#mappingGuideCompliance { background: #F0FDF4; border: 1px solid #BBF7D0;"
+                                               " border-radius: 14px; }"));
+            auto *tipColumn = new QVBoxLayout(tips);
+            tipColumn->setContentsMargins(14, 12, 14, 12);
+            tipColumn->addWidget(gisDialogText(QStringLiteral("EUDR Non-Deforestation Compliance Tips"), 14, 700,
+                                               QColor(0xFF166534), tips));
+            for (const char *line : {"\u2022 Ensure GPS accuracy is strong (green indicator \u00B12m or better).",
+                                     "\u2022 Avoid overlapping or crisscrossing lines (polygon self-intersection).",
+                                     "\u2022 All plots must have at least 3 valid vertices and calculated area."})
+                tipColumn->addWidget(gisDialogText(QString::fromUtf8(line), 13, 400, QColor(0xFF14532D), tips));
+            column->addWidget(tips);
+            QPushButton *done = FarmerUi::button(QStringLiteral("Got it!"), AppTheme::Role::primaryButton, content);
+            done->setObjectName(QStringLiteral("mappingGuideDone"));
+            QObject::connect(done, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
+            column->addWidget(done);
+            return FarmerUi::scroll(content, nullptr);
+        },
+        options);
+}

@@ -1,0 +1,467 @@
+// The harvest form's seal (warnings, confirmation, recording) and the sealed batch's
+// certificate with its QR label and documents.
+#include "screens/farmer/harvest_ledger_screen.h"
+
+#include "platform/clipboard.h"
+#include "screens/farmer/farmer_ui.h"
+#include "services/app_state.h"
+#include "services/dispatch/waybill_pdf_service.h"
+#include "services/farmer/harvest_form_rules.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/auth/gate_dialogs.h"
+#include "widgets/qr_view.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+QLabel *certificateLine(const QString &text, QWidget *parent, int px = 14, int weight = 400, QColor color = QColor(0x334155))
+{
+    QLabel *label = FarmerUi::text(text, px, weight, color, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+// One row of the certificate: the label on the left, the value on the right.
+void certificateRow(QGridLayout *grid, const QString &label, const QString &value, QWidget *parent,
+                    QColor valueColor = QColor(0x0F172A), const char *name = nullptr)
+{
+    const int row = grid->rowCount();
+    QLabel *l = FarmerUi::text(label, 13, 500, QColor(0x64748B), parent);
+    QLabel *v = FarmerUi::text(value, 13, 700, valueColor, parent);
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    v->setWordWrap(true);
+    if (name)
+        v->setObjectName(QLatin1String(name));
+    grid->addWidget(l, row, 0);
+    grid->addWidget(v, row, 1);
+}
+
+QString certificateWhole(double value)
+{
+    return QString::number(value, 'f', 0);
+}
+
+} // namespace
+
+// ---- Submission -----------------------------------------------------------------------------
+
+QCoro::Task<bool> HarvestLedgerScreen::confirmSeal()
+{
+    const PlotItem plot = m_state.plotById(m_plotId).value_or(PlotItem{});
+    const double weight = HarvestForm::readNumber(m_weight->text()).value_or(0);
+    const BagCalculation calculation = bagCalculation();
+    const int bags = m_override->isChecked() ? HarvestForm::readCount(m_count->text()) : calculation.calculatedPhysicalBags();
+    QStringList lines;
+    lines << QString::number(weight, 'f', 1) + QStringLiteral(" kg from ") + plot.name;
+    if (isCoffee()) {
+        QString formLine = QStringLiteral("Coffee form: ") + HarvestForm::coffeeFormLabel(m_productForm);
+        std::optional<double> declared;
+        if (const std::optional<QString> text = declaredMoisturePercent())
+            declared = HarvestForm::readNumber(*text);
+        if (declared)
+            formLine += QStringLiteral("\nFarmer-declared moisture: ") + QString::number(*declared, 'f', 1) + QLatin1Char('%');
+        lines << formLine;
+    }
+    const BagTypeOption bagType = m_bagType.value_or(BagTypeOption{});
+    lines << HarvestForm::bagOptionLabel(bagType);
+    const QString countLine = HarvestForm::confirmationCountLine(calculation, bags);
+    QString exception;
+    if (m_override->isChecked())
+        exception = QStringLiteral("Exception: ") + m_reason->text().trimmed();
+
+    auto card = [lines, countLine, exception](GateModal *modal) -> QFrame * {
+        auto *frame = new QFrame(modal);
+        frame->setObjectName(QStringLiteral("harvestConfirmDialog"));
+        frame->setStyleSheet(QStringLiteral("QFrame#harvestConfirmDialog { background: white; border-radius: 18px; }"));
+        auto *column = new QVBoxLayout(frame);
+        column->setContentsMargins(22, 20, 22, 18);
+        column->setSpacing(10);
+        QLabel *title = FarmerUi::text(QStringLiteral("Confirm harvest seal"), 18, 800, QColor(0x0F172A), frame);
+        title->setObjectName(QStringLiteral("harvestConfirmTitle"));
+        column->addWidget(title);
+        for (const QString &line : lines)
+            column->addWidget(certificateLine(line, frame));
+        QLabel *count = certificateLine(countLine, frame, 14, 800, QColor(0x0F172A));
+        count->setObjectName(QStringLiteral("harvestConfirmCountLine"));
+        column->addWidget(count);
+        if (!exception.isEmpty())
+            column->addWidget(certificateLine(exception, frame, 13, 600, QColor(0xB45309)));
+        column->addWidget(certificateLine(QStringLiteral("This bag standard and count will travel with the sealed QR batch."),
+                                          frame, 12, 400, QColor(0x64748B)));
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        QPushButton *review = FarmerUi::button(QStringLiteral("Review"), AppTheme::Role::secondaryButton, frame);
+        review->setObjectName(QStringLiteral("harvestConfirmReview"));
+        QPushButton *seal = FarmerUi::button(QStringLiteral("Seal harvest"), AppTheme::Role::primaryButton, frame);
+        seal->setObjectName(QStringLiteral("harvestConfirmSeal"));
+        QObject::connect(review, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
+        QObject::connect(seal, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
+        buttons->addWidget(review);
+        buttons->addWidget(seal);
+        column->addLayout(buttons);
+        return frame;
+    };
+    const std::optional<QVariant> answer = co_await GateModal::ask(this, card);
+    co_return answer.has_value() && answer->toBool();
+}
+
+QCoro::Task<> HarvestLedgerScreen::submitHarvestForm()
+{
+    // One seal per press: the button rests from the first press on.
+    if (m_sealing || !m_seal->isEnabled())
+        co_return;
+    m_seal->setEnabled(false);
+    QPointer<HarvestLedgerScreen> guard(this);
+
+    QString warning;
+    bool fieldsPass = runFieldRules();
+    const std::optional<PlotItem> plot = m_state.plotById(m_plotId);
+    if (fieldsPass) {
+        if (m_plotId.isEmpty() || !plot)
+            warning = QStringLiteral("Please select a mapped plot.");
+        else if (!plot->isVerified())
+            warning = QStringLiteral("This plot must complete EUDR verification before a harvest can be sealed.");
+        else
+            warning = sealWarning();
+    }
+    if (!fieldsPass || !warning.isEmpty()) {
+        if (!warning.isEmpty())
+            FarmerUi::snack(this, warning, AppSnackBar::Tone::warning, std::chrono::milliseconds(4000));
+        m_seal->setEnabled(true);
+        co_return;
+    }
+
+    const bool confirmed = co_await confirmSeal();
+    if (!guard)
+        co_return;
+    if (!confirmed) {
+        m_seal->setEnabled(true);
+        co_return;
+    }
+    setSealing(true);
+
+    const BagCalculation calculation = bagCalculation();
+    HarvestBatchInput input;
+    input.plotId = plot->id;
+    input.plotName = plot->name;
+    input.commodity = m_commodity;
+    input.weight = HarvestForm::readNumber(m_weight->text()).value_or(0);
+    input.bags = m_override->isChecked() ? HarvestForm::readCount(m_count->text()) : calculation.calculatedPhysicalBags();
+    if (!isCoffee())
+        input.moisture = HarvestForm::readNumber(m_moisture->text()).value_or(-1);
+    if (isCoffee())
+        input.productForm = m_productForm;
+    if (const std::optional<QString> declared = declaredMoisturePercent())
+        input.declaredMoisturePercent = HarvestForm::readNumber(*declared);
+    input.variety = resolvedVariety();
+    input.warehouseLocation = m_warehouse;
+    input.bagType = m_bagType.value_or(BagTypeOption{});
+    input.fullBagCount = calculation.fullBagCount;
+    input.partialBagWeightKg = calculation.partialBagWeightKg;
+    if (m_override->isChecked())
+        input.bagCountOverrideReason = m_reason->text();
+    const QString moistureText = m_moisture->text().trimmed();
+
+    std::optional<BatchItem> sealed;
+    try {
+        const BatchItem batch = co_await m_state.addBatch(input);
+        sealed = batch;
+    } catch (...) {
+        sealed.reset();
+    }
+    if (!guard)
+        co_return;
+    if (!sealed) {
+        FarmerUi::snack(this, QStringLiteral("Unable to seal this harvest. Please review the details and try again."),
+                        AppSnackBar::Tone::error, std::chrono::milliseconds(4000));
+    } else {
+        m_sealedBatchId = sealed->batchId;
+        m_sealedLabel = sealed->qrCodeData;
+        m_sealedPlotName = plot->name;
+        m_sealedPlotVerified = plot->isVerified();
+        m_sealedWeight = input.weight;
+        m_sealedBags = input.bags;
+        m_sealedBagTypeName = input.bagType.displayName;
+        m_sealedBagStandardWeight = input.bagType.standardWeightKg;
+        m_sealedFullBags = calculation.fullBagCount;
+        m_sealedPartialKg = calculation.partialBagWeightKg;
+        m_sealedCommodity = m_commodity;
+        m_sealedForm = isCoffee() ? m_productForm : QString();
+        m_sealedVariety = input.variety;
+        m_sealedWarehouse = m_warehouse;
+        if (isCoffee())
+            m_sealedMoistureText = input.declaredMoisturePercent ? moistureText : QString();
+        else
+            m_sealedMoistureText = moistureText;
+        if (m_certificateScroll) {
+            m_pages->removeWidget(m_certificateScroll);
+            m_certificateScroll->deleteLater();
+        }
+        m_certificateScroll = FarmerUi::scroll(buildCertificate(*sealed), m_pages);
+        m_certificateScroll->setObjectName(QStringLiteral("harvestCertificateScroll"));
+        m_pages->addWidget(m_certificateScroll);
+        m_showingCertificate = true;
+        render();
+        applyWidth();
+        // A fresh scroll position, after the next frame.
+        QPointer<QScrollArea> area(m_certificateScroll);
+        QTimer::singleShot(0, this, [area] {
+            if (area)
+                area->verticalScrollBar()->setValue(0);
+        });
+    }
+    setSealing(false);
+    m_seal->setEnabled(true);
+}
+
+void HarvestLedgerScreen::resetForm()
+{
+    m_weight->clear();
+    m_moisture->clear();
+    m_count->clear();
+    m_reason->clear();
+    m_customVariety->clear();
+    m_override->setChecked(false);
+    m_showingCertificate = false;
+    render();
+    m_formScroll->verticalScrollBar()->setValue(0);
+}
+
+void HarvestLedgerScreen::leaveTo(int desktopView, const QString &route)
+{
+    if (m_embedded)
+        m_state.setFarmerDesktopView(static_cast<FarmerDesktopView>(desktopView));
+    else
+        FarmerUi::replaceRoute(this, route);
+}
+
+// ---- Certificate ----------------------------------------------------------------------------
+
+QWidget *HarvestLedgerScreen::buildCertificate(const BatchItem &batch)
+{
+    auto *outer = new QWidget;
+    outer->setObjectName(QStringLiteral("harvestCertificate"));
+    auto *centre = new QHBoxLayout(outer);
+    centre->setContentsMargins(16, 16, 16, 24);
+    auto *content = new QWidget(outer);
+    content->setMaximumWidth(860);
+    centre->addWidget(content, 1);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    auto *banner = new QFrame(content);
+    banner->setObjectName(QStringLiteral("harvestSealedBanner"));
+    banner->setStyleSheet(QStringLiteral("QFrame#harvestSealedBanner { background: #F0FDF4; border: 1px solid #86EFAC; border-radius: 16px; }"));
+    auto *bannerRow = new QHBoxLayout(banner);
+    bannerRow->setContentsMargins(16, 14, 16, 14);
+    bannerRow->addWidget(FarmerUi::iconTile(QStringLiteral("check"), 40, Qt::white, QColor(0x16A34A), banner, true), 0, Qt::AlignTop);
+    auto *bannerText = new QVBoxLayout;
+    QLabel *bannerTitle = FarmerUi::text(QStringLiteral("Batch Successfully Sealed & Registered"), 17, 800, QColor(0x166534), banner);
+    bannerTitle->setWordWrap(true);
+    bannerText->addWidget(bannerTitle);
+    QLabel *bannerLine = certificateLine(QStringLiteral("Batch #") + batch.batchId
+                                             + QStringLiteral(" is officially sealed and cryptographically verified for cooperative intake."),
+                                         banner, 13, 400, QColor(0x166534));
+    bannerLine->setObjectName(QStringLiteral("harvestSealedLine"));
+    bannerText->addWidget(bannerLine);
+    bannerRow->addLayout(bannerText, 1);
+    column->addWidget(banner);
+
+    m_certificateRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_certificateRow->setSpacing(16);
+    column->addLayout(m_certificateRow);
+
+    // The action card.
+    QFrame *actions = FarmerUi::card(content, QStringLiteral("harvestActionCard"));
+    auto *actionColumn = new QVBoxLayout(actions);
+    actionColumn->setContentsMargins(18, 18, 18, 18);
+    actionColumn->setSpacing(10);
+    QrView *qr = FarmerUi::qrCode(batch.qrCodeData, 210, actions, [this] { showFullScreenQr(); });
+    qr->setObjectName(QStringLiteral("harvestCertificateQr"));
+    actionColumn->addWidget(qr, 0, Qt::AlignHCenter);
+    QLabel *enlarge = FarmerUi::text(QStringLiteral("Tap to enlarge QR code"), 12, 500, QColor(0x64748B), actions);
+    enlarge->setAlignment(Qt::AlignCenter);
+    actionColumn->addWidget(enlarge);
+    QPushButton *id = FarmerUi::button(batch.batchId, AppTheme::Role::textButton, actions, QStringLiteral("description"));
+    id->setObjectName(QStringLiteral("harvestCopyBatchId"));
+    id->setToolTip(QStringLiteral("Copy batch ID"));
+    const QString batchId = batch.batchId;
+    connect(id, &QPushButton::clicked, this, [this, batchId] {
+        Clipboard::current().setText(batchId);
+        FarmerUi::snack(this, QStringLiteral("Batch ID copied to clipboard"), AppSnackBar::Tone::neutral,
+                        std::chrono::milliseconds(2000));
+    });
+    actionColumn->addWidget(id, 0, Qt::AlignHCenter);
+    auto *documents = new QHBoxLayout;
+    QPushButton *saveQrButton = FarmerUi::button(QStringLiteral("Save QR"), AppTheme::Role::secondaryButton, actions,
+                                                 QStringLiteral("qr_code"));
+    saveQrButton->setObjectName(QStringLiteral("harvestSaveQrButton"));
+    connect(saveQrButton, &QPushButton::clicked, this, [this] { saveQr(); });
+    QPushButton *receipt = FarmerUi::button(QStringLiteral("Print Receipt"), AppTheme::Role::secondaryButton, actions,
+                                            QStringLiteral("description"));
+    receipt->setObjectName(QStringLiteral("harvestPrintReceiptButton"));
+    connect(receipt, &QPushButton::clicked, this, [this] { printReceipt(); });
+    documents->addWidget(saveQrButton, 1);
+    documents->addWidget(receipt, 1);
+    actionColumn->addLayout(documents);
+    QPushButton *another = FarmerUi::button(QStringLiteral("Log Another Harvest Batch"), AppTheme::Role::primaryButton, actions,
+                                            QStringLiteral("add_circle"));
+    another->setObjectName(QStringLiteral("harvestLogAnotherButton"));
+    connect(another, &QPushButton::clicked, this, [this] { resetForm(); });
+    actionColumn->addWidget(another);
+    QPushButton *all = FarmerUi::button(QStringLiteral("View All Sealed Batches"), AppTheme::Role::textButton, actions,
+                                        QStringLiteral("inventory_box"));
+    all->setObjectName(QStringLiteral("harvestViewAllButton"));
+    connect(all, &QPushButton::clicked, this,
+            [this] { leaveTo(int(FarmerDesktopView::sealedBatches), QStringLiteral("/harvest_batches")); });
+    actionColumn->addWidget(all);
+    actionColumn->addStretch(1);
+    m_certificateRow->addWidget(actions, 5);
+
+    // The certificate card.
+    QFrame *certificate = FarmerUi::card(content, QStringLiteral("harvestCertificateCard"));
+    auto *certColumn = new QVBoxLayout(certificate);
+    certColumn->setContentsMargins(18, 18, 18, 18);
+    certColumn->setSpacing(12);
+    auto *certTitle = new QHBoxLayout;
+    certTitle->addWidget(FarmerUi::text(QStringLiteral("Traceability Certificate"), 16, 800, QColor(0x0F172A), certificate), 1);
+    certTitle->addWidget(FarmerUi::chip(QStringLiteral("EUDR COMPLIANT"), QColor(0x166534), QColor(0xDCFCE7), certificate));
+    certColumn->addLayout(certTitle);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(1, 1);
+    const bool coffee = HarvestForm::isCoffee(m_sealedCommodity);
+    certificateRow(grid, QStringLiteral("Commodity"), m_sealedCommodity, certificate);
+    if (coffee)
+        certificateRow(grid, QStringLiteral("Coffee form"), HarvestForm::coffeeFormLabel(m_sealedForm), certificate);
+    certificateRow(grid, QStringLiteral("Variety"), m_sealedVariety, certificate);
+    if (coffee)
+        certificateRow(grid, QStringLiteral("Declared moisture"),
+                       m_sealedMoistureText.isEmpty() ? QStringLiteral("—") : m_sealedMoistureText + QLatin1Char('%'), certificate,
+                       QColor(0x0F172A), "harvestCertificateMoisture");
+    else
+        certificateRow(grid, QStringLiteral("Moisture"), m_sealedMoistureText + QLatin1Char('%'), certificate, QColor(0x0F172A),
+                       "harvestCertificateMoisture");
+    certificateRow(grid, QStringLiteral("Plot"), m_sealedPlotName, certificate);
+    certificateRow(grid, QStringLiteral("Warehouse"), m_sealedWarehouse, certificate);
+    certificateRow(grid, QStringLiteral("Net weight"), QString::number(m_sealedWeight, 'f', 1) + QStringLiteral(" kg"), certificate,
+                   QColor(0x15803D), "harvestCertificateWeight");
+    certificateRow(grid, QStringLiteral("Bag type"),
+                   m_sealedBagTypeName + QStringLiteral(" (") + certificateWhole(m_sealedBagStandardWeight) + QStringLiteral(" kg)"),
+                   certificate);
+    certificateRow(grid, QStringLiteral("Bags"), QString::number(m_sealedBags), certificate, QColor(0x0F172A),
+                   "harvestCertificateBags");
+    certificateRow(grid, QStringLiteral("Settlement"), QStringLiteral("Pending intake"), certificate, QColor(0x2563EB));
+    certColumn->addLayout(grid);
+    certColumn->addWidget(certificateLine(QStringLiteral("Harvest timestamp, farm GPS boundaries, and product weights are "
+                                                         "cryptographically sealed into this batch record."),
+                                          certificate, 12, 400, QColor(0x64748B)));
+    certColumn->addStretch(1);
+    m_certificateRow->addWidget(certificate, 6);
+    column->addStretch(1);
+    return outer;
+}
+
+QCoro::Task<> HarvestLedgerScreen::saveQr()
+{
+    QPointer<HarvestLedgerScreen> guard(this);
+    QString failure;
+    try {
+        co_await WaybillPdfService::shareOrPrintQrCodePdf(m_sealedBatchId, m_sealedLabel);
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (guard && !failure.isEmpty())
+        FarmerUi::snack(this, QStringLiteral("Failed to save QR: ") + failure, AppSnackBar::Tone::error);
+}
+
+QCoro::Task<> HarvestLedgerScreen::printReceipt()
+{
+    QPointer<HarvestLedgerScreen> guard(this);
+    const bool coffee = HarvestForm::isCoffee(m_sealedCommodity);
+    HarvestReceiptInputs inputs;
+    inputs.bagStandard = m_sealedBagTypeName + QStringLiteral(" (") + certificateWhole(m_sealedBagStandardWeight) + QStringLiteral(" KG)");
+    inputs.totalBags = m_sealedBags;
+    inputs.batchId = m_sealedBatchId;
+    inputs.commodity = m_sealedCommodity;
+    inputs.fullBags = m_sealedFullBags;
+    if (coffee) {
+        inputs.measurementValue = m_sealedMoistureText.isEmpty() ? QStringLiteral("Not declared at harvest")
+                                                                 : m_sealedMoistureText + QLatin1Char('%');
+        inputs.measurementLabel = QStringLiteral("Farmer-declared moisture");
+        inputs.coffeeFormLabel = HarvestForm::coffeeFormLabel(m_sealedForm);
+    } else {
+        inputs.measurementValue = m_sealedMoistureText + QLatin1Char('%');
+        inputs.measurementLabel = QStringLiteral("Moisture level");
+    }
+    inputs.netWeightKg = m_sealedWeight;
+    inputs.partialBagWeightKg = m_sealedPartialKg;
+    inputs.plotName = m_sealedPlotName;
+    inputs.plotVerified = m_sealedPlotVerified;
+    inputs.qrText = m_sealedLabel;
+    inputs.variety = m_sealedVariety;
+    inputs.warehouseLocation = m_sealedWarehouse;
+    QString failure;
+    try {
+        co_await WaybillPdfService::shareOrPrintReceiptPdf(inputs);
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (guard && !failure.isEmpty())
+        FarmerUi::snack(this, QStringLiteral("Failed to print receipt: ") + failure, AppSnackBar::Tone::error);
+}
+
+void HarvestLedgerScreen::showFullScreenQr()
+{
+    const QString label = m_sealedLabel;
+    const QString weightLine = QStringLiteral("Weight: ") + certificateWhole(m_sealedWeight) + QStringLiteral(" KG | Bags: ")
+        + QString::number(m_sealedBags);
+    const QString plotLine = QStringLiteral("Plot: ") + m_sealedPlotName;
+    auto card = [label, weightLine, plotLine](GateModal *modal) -> QFrame * {
+        auto *frame = new QFrame(modal);
+        frame->setObjectName(QStringLiteral("harvestQrDialog"));
+        frame->setStyleSheet(QStringLiteral("QFrame#harvestQrDialog { background: white; border-radius: 18px; }"));
+        auto *column = new QVBoxLayout(frame);
+        column->setContentsMargins(20, 16, 20, 18);
+        column->setSpacing(10);
+        auto *head = new QHBoxLayout;
+        head->addWidget(FarmerUi::text(QStringLiteral("Batch QR Code"), 18, 800, QColor(0x0F172A), frame), 1);
+        auto *close = new QPushButton(frame);
+        close->setObjectName(QStringLiteral("harvestQrDialogCloseMark"));
+        close->setFlat(true);
+        close->setIcon(AppIcon::icon(QStringLiteral("close"), 20, QColor(0x334155)));
+        close->setToolTip(QStringLiteral("Close"));
+        QObject::connect(close, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
+        head->addWidget(close);
+        column->addLayout(head);
+        column->addWidget(FarmerUi::qrCode(label, 260, frame), 0, Qt::AlignHCenter);
+        QLabel *w = FarmerUi::text(weightLine, 14, 700, QColor(0x0F172A), frame);
+        w->setAlignment(Qt::AlignCenter);
+        w->setObjectName(QStringLiteral("harvestQrDialogWeight"));
+        column->addWidget(w);
+        QLabel *p = FarmerUi::text(plotLine, 13, 500, QColor(0x64748B), frame);
+        p->setAlignment(Qt::AlignCenter);
+        column->addWidget(p);
+        QPushButton *done = FarmerUi::button(QStringLiteral("Close"), AppTheme::Role::secondaryButton, frame);
+        done->setObjectName(QStringLiteral("harvestQrDialogClose"));
+        QObject::connect(done, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
+        column->addWidget(done);
+        return frame;
+    };
+    new GateModal(window(), card);
+}

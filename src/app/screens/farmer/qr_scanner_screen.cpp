@@ -1,0 +1,435 @@
+#include "screens/farmer/qr_scanner_screen.h"
+
+#include "navigation/navigator.h"
+#include "screens/farmer/farmer_ui.h"
+#include "services/app_state.h"
+#include "services/farmer/scan_payload.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/auth/gate_dialogs.h"
+#include "widgets/destination_dispatch_receipt_dialog.h"
+#include "widgets/wedge_entry_field.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+using Kind = ScanPayload::Form;
+
+const char kScanTokenOfflineMessage[] =
+    "This scan has not been accepted. Connect to the internet so Kavendu can verify the live custody record.";
+const char kScanTokenMissingMessage[] = "The ticket is unknown, revoked, or you are not authorized to verify it.";
+const char kScanTokenErrorMessage[] =
+    "Kavendu could not confirm this ticket. Do not accept the produce until a live verification succeeds.";
+
+QString scanKindOf(Kind form)
+{
+    return ScanPayload::kindOf(form);
+}
+
+} // namespace
+
+QrScannerScreen::QrScannerScreen(AppState &state, bool isTabRoot, bool isActiveTab, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_isTabRoot(isTabRoot)
+    , m_isActiveTab(isActiveTab)
+{
+    setObjectName(QStringLiteral("QrScannerScreen"));
+    FarmerUi::ensureResources();
+    setStyleSheet(QStringLiteral("QWidget#QrScannerScreen { background: #0B1220; }"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("scannerAppBar"));
+    bar->setStyleSheet(QStringLiteral("QFrame#scannerAppBar { background: #0F172A; border-bottom: 1px solid #1E293B; }"));
+    bar->setMinimumHeight(56);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 4, 12, 4);
+    auto *back = new QPushButton(bar);
+    back->setObjectName(QStringLiteral("scannerBackButton"));
+    back->setFlat(true);
+    back->setFixedSize(40, 40);
+    back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 22, Qt::white));
+    back->setToolTip(QStringLiteral("Back"));
+    connect(back, &QPushButton::clicked, this, [this] { leave(); });
+    barRow->addWidget(back);
+    QLabel *title = FarmerUi::text(QStringLiteral("Scan & Verify Trace Token"), 19, 700, Qt::white, bar);
+    title->setObjectName(QStringLiteral("scannerTitle"));
+    barRow->addWidget(title, 1);
+    column->addWidget(bar);
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("scannerContent"));
+    content->setStyleSheet(QStringLiteral("QWidget#scannerContent { background: #0B1220; }"));
+    auto *centre = new QHBoxLayout(content);
+    centre->setContentsMargins(16, 24, 16, 24);
+    auto *card = new QFrame(content);
+    card->setObjectName(QStringLiteral("scannerTerminalCard"));
+    card->setMaximumWidth(540);
+    card->setStyleSheet(QStringLiteral("QFrame#scannerTerminalCard { background: #111827; border: 1px solid #1F2937; border-radius: 20px; }"));
+    centre->addWidget(card, 1, Qt::AlignTop);
+    auto *cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(24, 24, 24, 24);
+    cardColumn->setSpacing(12);
+    cardColumn->addWidget(FarmerUi::iconTile(QStringLiteral("qr_scanner"), 72, QColor(0x4ADE80), QColor(0x14532D), card, true), 0,
+                          Qt::AlignHCenter);
+    QLabel *heading = FarmerUi::text(QStringLiteral("Desktop Optical Terminal"), 20, 800, Qt::white, card);
+    heading->setAlignment(Qt::AlignCenter);
+    cardColumn->addWidget(heading);
+    QLabel *hint = FarmerUi::text(QStringLiteral("Use a USB barcode/QR scanner gun, or enter the tracking token manually below."), 13, 400,
+                                  QColor(0x94A3B8), card);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    cardColumn->addWidget(hint);
+    QLabel *caption = FarmerUi::text(QStringLiteral("Ticket Token / Batch ID"), 13, 600, QColor(0xE2E8F0), card);
+    cardColumn->addWidget(caption);
+    m_entry = new WedgeEntryField(card);
+    m_entry->setObjectName(QStringLiteral("scannerEntryField"));
+    m_entry->setPlaceholderText(QStringLiteral("e.g. KV1:H:... or KV1:D:..."));
+    m_entry->setMinimumHeight(46);
+    m_entry->setStyleSheet(QStringLiteral("QLineEdit { background: #0B1220; color: #F8FAFC; border: 1.5px solid #334155; "
+                                          "border-radius: 12px; padding: 0 12px; font-family: 'DejaVu Sans Mono'; }"
+                                          "QLineEdit:focus { border-color: #22C55E; }"));
+    connect(m_entry, &WedgeEntryField::submitted, this, [this](const QString &text) { submitEntry(text); });
+    cardColumn->addWidget(m_entry);
+    QPushButton *verify = FarmerUi::button(QStringLiteral("Verify Ticket Token"), AppTheme::Role::primaryButton, card,
+                                           QStringLiteral("verified_user"));
+    verify->setObjectName(QStringLiteral("scannerVerifyButton"));
+    verify->setMinimumHeight(50);
+    connect(verify, &QPushButton::clicked, m_entry, &WedgeEntryField::submit);
+    cardColumn->addWidget(verify);
+    column->addWidget(FarmerUi::scroll(content, this), 1);
+}
+
+QString QrScannerScreen::noWaybillRecordMessage()
+{
+    // The facility the operator should pick is the one on the waybill; no facility is
+    // named here.
+    return QStringLiteral("This waybill is not awaiting receipt at your active dry mill. Set the active hub to the destination on "
+                          "the waybill and confirm the waybill is still in transit.");
+}
+
+void QrScannerScreen::submitEntry(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    processScannedData(trimmed);
+}
+
+void QrScannerScreen::leave()
+{
+    if (m_isTabRoot)
+        m_state.setTabIndex(0);
+    else
+        FarmerUi::popIfPossible(this);
+}
+
+QCoro::Task<> QrScannerScreen::processScannedData(QString text)
+{
+    QPointer<QrScannerScreen> guard(this);
+    AppState *state = &m_state;
+    const ScanPayload::Parsed parsed = ScanPayload::parse(text);
+    const QString whole = parsed.text;
+    if (parsed.form == Kind::waybillReference) {
+        co_await verifyDispatchByReference(whole);
+        co_return;
+    }
+    if (parsed.form == Kind::unrecognised) {
+        state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::invalidFormat),
+                                      QString::fromLatin1(ScanPayload::Kind::unknown), whole);
+        showResultDialog(whole, false,
+                         QStringLiteral("Expected KV1:H: (harvest), KV1:D: (dispatch), or a WAYBILL-… reference from a Kavendu waybill."),
+                         QStringLiteral("Unrecognized QR Code"));
+        co_return;
+    }
+    const QString tokenDetail = QStringLiteral("Token: ") + parsed.token;
+    if (!state->isSupabaseActive() || !state->isOnline) {
+        showResultDialog(tokenDetail, false, QString::fromLatin1(kScanTokenOfflineMessage), QStringLiteral("Online Verification Required"));
+        co_return;
+    }
+    const bool dispatchTicket = parsed.form == Kind::dispatchTicket;
+    const QString kind = scanKindOf(parsed.form);
+    bool failed = false;
+    std::optional<QVariantMap> record;
+    try {
+        if (dispatchTicket)
+            record = co_await state->verifyDispatchQrToken(parsed.token);
+        else
+            record = co_await state->verifyHarvestQrToken(parsed.token);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed) {
+        co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::unavailable), kind, whole);
+        if (guard)
+            showResultDialog(tokenDetail, false, QString::fromLatin1(kScanTokenErrorMessage), QStringLiteral("Verification Unavailable"));
+        co_return;
+    }
+    if (!guard)
+        co_return;
+    if (!record && dispatchTicket && parsed.token.toUpper().startsWith(QLatin1String("WAYBILL-"))) {
+        co_await verifyDispatchByReference(parsed.token);
+        co_return;
+    }
+    if (!record) {
+        co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::notFound), kind, whole);
+        if (guard)
+            showResultDialog(tokenDetail, false, QString::fromLatin1(kScanTokenMissingMessage), QStringLiteral("Ticket Not Verified"));
+        co_return;
+    }
+    if (dispatchTicket) {
+        bool presentFailed = false;
+        try {
+            co_await presentVerifiedDispatch(*record, whole);
+        } catch (...) {
+            presentFailed = true;
+        }
+        if (presentFailed) {
+            co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::unavailable), kind, whole);
+            if (guard)
+                showResultDialog(tokenDetail, false, QString::fromLatin1(kScanTokenErrorMessage), QStringLiteral("Verification Unavailable"));
+        }
+        co_return;
+    }
+    const QVariantMap harvest = *record;
+    const QString detail = ScanPayload::harvestDetail(harvest);
+    co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::verified), kind, whole);
+    if (!guard)
+        co_return;
+    Action reception;
+    if (harvest.value(QStringLiteral("batch_status")).toString() == QLatin1String("sealed")
+        && state->currentRole == UserRole::aggregator) {
+        QPointer<QrScannerScreen> self(this);
+        reception = [self, harvest] {
+            if (self)
+                FarmerUi::openRoute(self, QStringLiteral("/aggregator/coop-intake"), harvest);
+        };
+    }
+    showResultDialog(detail, true, QStringLiteral("The live Kavendu record was found and this verification was recorded."),
+                     QStringLiteral("Traceability Verified"), {}, reception);
+}
+
+QCoro::Task<> QrScannerScreen::verifyDispatchByReference(QString reference)
+{
+    QPointer<QrScannerScreen> guard(this);
+    AppState *state = &m_state;
+    const QString dispatchKind = QString::fromLatin1(ScanPayload::Kind::dispatch);
+    if (!state->isSupabaseActive() || !state->isOnline) {
+        showResultDialog(reference, false, QStringLiteral("Connect to the internet to look up this waybill at your active facility."),
+                         QStringLiteral("Online Verification Required"));
+        co_return;
+    }
+    const bool dryMill = state->activePrimaryFacilityType == QLatin1String("dry_mill");
+    std::optional<QVariantMap> record;
+    QString failure;
+    bool failed = false;
+    try {
+        if (dryMill && state->hooks.loadParchmentDispatchForDryMillReception)
+            record = co_await state->hooks.loadParchmentDispatchForDryMillReception(reference);
+        if (!record)
+            record = co_await state->lookupDispatchForDestinationReceipt(reference);
+    } catch (const std::exception &error) {
+        failed = true;
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failed = true;
+        failure = QStringLiteral("unknown error");
+    }
+    if (failed) {
+        co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::unavailable), dispatchKind, reference);
+        if (guard)
+            showResultDialog(ScanPayload::cleanedErrorText(failure), false,
+                             QStringLiteral("Kavendu could not load this waybill. Check active hub and connection, then try again."),
+                             QStringLiteral("Verification Unavailable"));
+        co_return;
+    }
+    if (!guard)
+        co_return;
+    if (!record) {
+        co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::notFound), dispatchKind, reference);
+        if (guard)
+            showResultDialog(reference, false, noWaybillRecordMessage(), QStringLiteral("Ticket Not Verified"));
+        co_return;
+    }
+    if (dryMill && record->contains(QStringLiteral("lines"))) {
+        co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::verified), dispatchKind, reference);
+        if (!guard)
+            co_return;
+        const bool stillShown = co_await openDryMillWizard(*record);
+        if (stillShown && guard && !m_isTabRoot)
+            FarmerUi::popIfPossible(this);
+        co_return;
+    }
+    bool presentFailed = false;
+    QString presentError;
+    try {
+        co_await presentVerifiedDispatch(*record, reference);
+    } catch (const std::exception &error) {
+        presentFailed = true;
+        presentError = QString::fromUtf8(error.what());
+    }
+    if (presentFailed) {
+        co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::unavailable), dispatchKind, reference);
+        if (guard)
+            showResultDialog(ScanPayload::cleanedErrorText(presentError), false,
+                             QStringLiteral("Kavendu could not load this waybill. Check active hub and connection, then try again."),
+                             QStringLiteral("Verification Unavailable"));
+    }
+}
+
+QCoro::Task<> QrScannerScreen::presentVerifiedDispatch(QVariantMap dispatch, QString scannedText)
+{
+    QPointer<QrScannerScreen> guard(this);
+    AppState *state = &m_state;
+    const QString dispatchKind = QString::fromLatin1(ScanPayload::Kind::dispatch);
+    const QString status = dispatch.value(QStringLiteral("status")).toString();
+    const QString dispatchId = dispatch.value(QStringLiteral("dispatch_id")).toString();
+    if (state->activePrimaryFacilityType == QLatin1String("dry_mill") && status == QLatin1String("dispatched") && !dispatchId.isEmpty()
+        && state->hooks.loadParchmentDispatchForDryMillReception) {
+        const std::optional<QVariantMap> parchment = co_await state->hooks.loadParchmentDispatchForDryMillReception(dispatchId);
+        if (!guard)
+            co_return;
+        if (parchment) {
+            co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::verified), dispatchKind, scannedText);
+            if (!guard)
+                co_return;
+            const bool stillShown = co_await openDryMillWizard(*parchment);
+            if (stillShown && guard && !m_isTabRoot)
+                FarmerUi::popIfPossible(this);
+            co_return;
+        }
+    }
+    const QString detail = ScanPayload::dispatchDetail(dispatch);
+    bool receivable = false;
+    if (status == QLatin1String("dispatched")) {
+        try {
+            receivable = co_await state->canReceiveDispatchAtDestination(dispatchId);
+        } catch (...) {
+            receivable = false;
+        }
+    }
+    co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::verified), dispatchKind, scannedText);
+    if (!guard)
+        co_return;
+    Action receipt;
+    if (receivable) {
+        QPointer<QrScannerScreen> self(this);
+        receipt = [self, dispatch] {
+            if (self)
+                self->recordDestinationReceipt(dispatch);
+        };
+    }
+    showResultDialog(detail, true, QStringLiteral("The live Kavendu waybill was found and this verification was recorded."),
+                     QStringLiteral("Traceability Verified"), receipt);
+}
+
+QCoro::Task<> QrScannerScreen::recordDestinationReceipt(QVariantMap dispatch)
+{
+    QPointer<QrScannerScreen> guard(this);
+    const std::optional<bool> disputed = co_await showDestinationDispatchReceiptDialog(this, dispatch, m_state);
+    if (!guard || !disputed)
+        co_return;
+    if (*disputed)
+        FarmerUi::snack(this, QStringLiteral("Receipt recorded as disputed for resolution."), AppSnackBar::Tone::warning);
+    else
+        FarmerUi::snack(this, QStringLiteral("Destination receipt recorded. Collection hubs can forward received stock from Dispatch."),
+                        AppSnackBar::Tone::success);
+}
+
+QCoro::Task<bool> QrScannerScreen::openDryMillWizard(QVariantMap dispatch)
+{
+    QPointer<QrScannerScreen> guard(this);
+    Navigator *navigator = FarmerUi::navigator(this);
+    if (!navigator)
+        co_return true;
+    QVariantMap values;
+    values.insert(QStringLiteral("dispatch"), dispatch);
+    FarmerUi::pushPage(this, QStringLiteral("DryMillParchmentReceptionWizard"), values);
+    QPointer<QWidget> page = navigator->currentWidget();
+    if (page)
+        co_await qCoro(page.data(), &QObject::destroyed);
+    co_return bool(guard);
+}
+
+void QrScannerScreen::showResultDialog(const QString &detail, bool success, const QString &message, const QString &title,
+                                       Action onDestinationReceipt, Action onReception)
+{
+    QPointer<QrScannerScreen> self(this);
+    auto card = [=](GateModal *modal) -> QFrame * {
+        auto *frame = new QFrame(modal);
+        frame->setObjectName(QStringLiteral("scanResultDialog"));
+        frame->setProperty("success", success);
+        frame->setStyleSheet(QStringLiteral("QFrame#scanResultDialog { background: white; border-radius: 18px; }"));
+        auto *column = new QVBoxLayout(frame);
+        column->setContentsMargins(20, 18, 20, 16);
+        column->setSpacing(10);
+        auto *head = new QHBoxLayout;
+        const QColor mark = success ? QColor(0x16A34A) : QColor(0xDC2626);
+        head->addWidget(FarmerUi::iconTile(success ? QStringLiteral("check_circle") : QStringLiteral("error"), 32, mark,
+                                           FarmerUi::tint(mark, 0.12), frame, true));
+        QLabel *t = FarmerUi::text(title, 17, 800, QColor(0x0F172A), frame);
+        t->setObjectName(QStringLiteral("scanResultTitle"));
+        t->setWordWrap(true);
+        head->addWidget(t, 1);
+        column->addLayout(head);
+        QLabel *m = FarmerUi::text(message, 13, 400, QColor(0x334155), frame);
+        m->setObjectName(QStringLiteral("scanResultMessage"));
+        m->setWordWrap(true);
+        column->addWidget(m);
+        QLabel *d = new QLabel(detail, frame);
+        d->setObjectName(QStringLiteral("scanResultDetail"));
+        d->setWordWrap(true);
+        d->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        d->setStyleSheet(QStringLiteral("QLabel { background: #F1F5F9; border-radius: 10px; padding: 10px; color: #0F172A; "
+                                        "font-family: 'DejaVu Sans Mono'; font-size: 12px; }"));
+        column->addWidget(d);
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(8);
+        auto add = [&](const QString &caption, const char *name, const char *role) {
+            QPushButton *b = FarmerUi::button(caption, role, frame);
+            b->setObjectName(QLatin1String(name));
+            buttons->addWidget(b);
+            return b;
+        };
+        QPushButton *rescan = add(QStringLiteral("Rescan"), "scanResultRescan", AppTheme::Role::secondaryButton);
+        QObject::connect(rescan, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
+        if (onDestinationReceipt) {
+            QPushButton *confirm = add(QStringLiteral("Confirm receipt"), "scanResultConfirmReceipt", AppTheme::Role::primaryButton);
+            QObject::connect(confirm, &QPushButton::clicked, modal, [modal, onDestinationReceipt] {
+                modal->dismiss();
+                onDestinationReceipt();
+            });
+        }
+        if (onReception) {
+            QPushButton *receive = add(QStringLiteral("Receive at facility"), "scanResultReceive", AppTheme::Role::primaryButton);
+            QObject::connect(receive, &QPushButton::clicked, modal, [modal, onReception] {
+                modal->dismiss();
+                onReception();
+            });
+        }
+        QPushButton *close = add(QStringLiteral("Close"), "scanResultClose", AppTheme::Role::textButton);
+        QObject::connect(close, &QPushButton::clicked, modal, [modal, self] {
+            modal->dismiss();
+            if (self)
+                self->leave();
+        });
+        column->addLayout(buttons);
+        return frame;
+    };
+    GateModalOptions options;
+    options.barrierDismissible = false;
+    options.maxCardWidth = 520;
+    new GateModal(window(), card, options);
+}

@@ -1,0 +1,365 @@
+#include "screens/intake/intake_ui.h"
+
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/button_caption.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QStandardItemModel>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+namespace IntakeUi {
+
+namespace {
+
+QString intakeUiRgb(QRgb value)
+{
+    const QColor c = QColor::fromRgba(value);
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QLabel *intakeUiErrorLine(QWidget *parent, const QString &objectName)
+{
+    auto *error = new QLabel(parent);
+    error->setObjectName(objectName + QStringLiteral("Error"));
+    AppTheme::setRole(error, "errorText");
+    error->setWordWrap(true);
+    error->hide();
+    return error;
+}
+
+} // namespace
+
+QLabel *label(const QString &text, int pixelSize, int weight, QRgb colour, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(intakeUiRgb(colour)));
+    l->setWordWrap(true);
+    return l;
+}
+
+Field textField(QWidget *parent, const QString &objectName, const QString &labelText, const QString &hint,
+                const QString &icon, QLineEdit *editor)
+{
+    Field field;
+    field.box = new QWidget(parent);
+    field.box->setObjectName(objectName + QStringLiteral("Box"));
+    auto *column = new QVBoxLayout(field.box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    field.label = label(labelText, 13, 600, kDark, field.box);
+    field.label->setObjectName(objectName + QStringLiteral("Label"));
+    column->addWidget(field.label);
+    field.edit = editor ? editor : new QLineEdit(field.box);
+    field.edit->setParent(field.box);
+    field.edit->setObjectName(objectName);
+    field.edit->setPlaceholderText(hint);
+    field.edit->setMinimumHeight(44);
+    if (!icon.isEmpty())
+        field.edit->addAction(AppIcon::icon(icon, 18, QColor::fromRgba(kGrey)), QLineEdit::LeadingPosition);
+    column->addWidget(field.edit);
+    field.error = intakeUiErrorLine(field.box, objectName);
+    column->addWidget(field.error);
+    QLabel *error = field.error;
+    QLineEdit *edit = field.edit;
+    QObject::connect(edit, &QLineEdit::textEdited, error, [error, edit] {
+        error->hide();
+        AppTheme::setError(edit, false);
+    });
+    return field;
+}
+
+void setFieldError(const Field &field, const QString &message)
+{
+    field.error->setText(message);
+    field.error->setVisible(!message.isEmpty());
+    AppTheme::setError(field.edit, !message.isEmpty());
+}
+
+Choice choiceField(QWidget *parent, const QString &objectName, const QString &labelText, const QString &helpText)
+{
+    Choice choice;
+    choice.box = new QWidget(parent);
+    choice.box->setObjectName(objectName + QStringLiteral("Box"));
+    auto *column = new QVBoxLayout(choice.box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    choice.label = label(labelText, 13, 600, kDark, choice.box);
+    choice.label->setObjectName(objectName + QStringLiteral("Label"));
+    column->addWidget(choice.label);
+    choice.combo = new QComboBox(choice.box);
+    choice.combo->setObjectName(objectName);
+    choice.combo->setMinimumHeight(44);
+    choice.combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    choice.combo->setMinimumContentsLength(8);
+    column->addWidget(choice.combo);
+    if (!helpText.isEmpty()) {
+        choice.help = label(helpText, 12, 400, kGrey, choice.box);
+        choice.help->setObjectName(objectName + QStringLiteral("Help"));
+        column->addWidget(choice.help);
+    }
+    choice.error = intakeUiErrorLine(choice.box, objectName);
+    column->addWidget(choice.error);
+    QLabel *error = choice.error;
+    QObject::connect(choice.combo, &QComboBox::activated, error, [error] { error->hide(); });
+    return choice;
+}
+
+void setChoiceError(const Choice &choice, const QString &message)
+{
+    choice.error->setText(message);
+    choice.error->setVisible(!message.isEmpty());
+}
+
+void setChoiceItems(QComboBox *combo, const QList<QPair<QString, QString>> &items, const QString &current,
+                    const QStringList &disabled)
+{
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (const auto &[value, text] : items)
+        combo->addItem(text, value);
+    if (auto *model = qobject_cast<QStandardItemModel *>(combo->model())) {
+        for (int i = 0; i < combo->count(); ++i) {
+            if (disabled.contains(combo->itemData(i).toString()))
+                model->item(i)->setEnabled(false);
+        }
+    }
+    combo->setCurrentIndex(current.isEmpty() ? -1 : combo->findData(current));
+}
+
+QString choiceValue(const QComboBox *combo)
+{
+    if (!combo || combo->currentIndex() < 0)
+        return QString();
+    return combo->currentData().toString();
+}
+
+QCheckBox *checkRow(QWidget *parent, const QString &objectName, const QString &title, const QString &subtitle,
+                    QWidget **rowOut)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(objectName + QStringLiteral("Row"));
+    auto *column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(2);
+    auto *box = new QCheckBox(buttonCaption(title), row);
+    box->setObjectName(objectName);
+    QFont f = box->font();
+    f.setWeight(QFont::DemiBold);
+    box->setFont(f);
+    column->addWidget(box);
+    if (!subtitle.isEmpty()) {
+        QLabel *sub = label(subtitle, 12, 400, kGrey, row);
+        sub->setContentsMargins(26, 0, 0, 0);
+        column->addWidget(sub);
+    }
+    if (rowOut)
+        *rowOut = row;
+    return box;
+}
+
+QWidget *chipRow(QWidget *parent, const QString &objectName, const QStringList &labels,
+                 const std::function<void(const QString &)> &picked)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(objectName);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    for (const QString &text : labels) {
+        auto *chip = new QPushButton(buttonCaption(text), row);
+        chip->setObjectName(objectName + QStringLiteral("Chip"));
+        chip->setProperty("chipLabel", text);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setStyleSheet(QStringLiteral(
+            "QPushButton { min-height: 0; padding: 5px 10px; border-radius: 14px; background: #F1F5F9; color: #334155;"
+            " border: 1px solid #CBD5E1; font-size: 12px; }"
+            "QPushButton:disabled { color: #94A3B8; }"));
+        QObject::connect(chip, &QPushButton::clicked, row, [picked, text] { picked(text); });
+        line->addWidget(chip);
+    }
+    line->addStretch(1);
+    return row;
+}
+
+QFrame *note(QWidget *parent, const QString &objectName, QRgb foreground, QRgb background, QLabel **textOut)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(12, 10, 12, 10);
+    QLabel *text = label(QString(), 13, 500, foreground, frame);
+    text->setObjectName(objectName + QStringLiteral("Text"));
+    column->addWidget(text);
+    setNoteColours(frame, text, foreground, background);
+    if (textOut)
+        *textOut = text;
+    return frame;
+}
+
+void setNoteColours(QFrame *frame, QLabel *text, QRgb foreground, QRgb background)
+{
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px; }")
+                             .arg(frame->objectName(), intakeUiRgb(background)));
+    text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(intakeUiRgb(foreground)));
+}
+
+QWidget *stepTitle(QWidget *parent, const QString &title, const QString &subtitle, QLabel **titleLabel,
+                   QLabel **subtitleLabel)
+{
+    auto *w = new QWidget(parent);
+    auto *column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 6);
+    column->setSpacing(4);
+    QLabel *t = label(title, 18, 700, kDark, w);
+    t->setObjectName(QStringLiteral("intakeStepTitle"));
+    QLabel *s = label(subtitle, 13, 400, kGrey, w);
+    s->setObjectName(QStringLiteral("intakeStepSubtitle"));
+    column->addWidget(t);
+    column->addWidget(s);
+    if (titleLabel)
+        *titleLabel = t;
+    if (subtitleLabel)
+        *subtitleLabel = s;
+    return w;
+}
+
+QWidget *sectionHeader(QWidget *parent, const QString &title, const QString &icon)
+{
+    auto *w = new QWidget(parent);
+    auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 4);
+    row->setSpacing(8);
+    row->addWidget(AppIcon::label(icon, 18, QColor::fromRgba(kGreen), w));
+    QLabel *t = label(title.toUpper(), 13, 800, kGreen, w);
+    t->setObjectName(QStringLiteral("intakeSectionHeader"));
+    row->addWidget(t, 1);
+    return w;
+}
+
+QFrame *card(QWidget *parent, const QString &objectName)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(objectName.isEmpty() ? QStringLiteral("intakeCard") : objectName);
+    frame->setProperty("intakeCard", true);
+    frame->setStyleSheet(QStringLiteral(
+        "QFrame[intakeCard=\"true\"] { background: white; border: 1px solid #E2E8F0; border-radius: 14px; }"));
+    return frame;
+}
+
+QPushButton *primaryButton(const QString &text, QWidget *parent, const QString &objectName)
+{
+    auto *button = new QPushButton(buttonCaption(text), parent);
+    button->setObjectName(objectName);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(44);
+    return button;
+}
+
+QPushButton *outlinedButton(const QString &text, QWidget *parent, const QString &objectName)
+{
+    auto *button = primaryButton(text, parent, objectName);
+    AppTheme::setRole(button, "secondary");
+    return button;
+}
+
+// ---- Step indicator ----
+
+StepIndicator::StepIndicator(QStringList labels, int compactWidth, QWidget *parent)
+    : QWidget(parent)
+    , m_labels(std::move(labels))
+    , m_compactWidth(compactWidth)
+{
+    setObjectName(QStringLiteral("intakeStepIndicator"));
+    setMinimumHeight(64);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void StepIndicator::setCurrent(int step)
+{
+    m_current = step;
+    update();
+}
+
+QStringList StepIndicator::shownLabels() const
+{
+    if (width() >= m_compactWidth)
+        return m_labels;
+    return {m_labels.value(m_current)};
+}
+
+QSize StepIndicator::sizeHint() const
+{
+    return {400, 64};
+}
+
+void StepIndicator::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int n = int(m_labels.size());
+    if (n == 0)
+        return;
+    const bool compact = width() < m_compactWidth;
+    const double slot = double(width()) / n;
+    const int radius = 13;
+    const int cy = 20;
+    const QColor green = QColor::fromRgba(kGreen);
+    const QColor pale(0xE2, 0xE8, 0xF0);
+    const QColor grey = QColor::fromRgba(kGrey);
+    for (int i = 0; i + 1 < n; ++i) {
+        const double x1 = slot * (i + 0.5) + radius + 4;
+        const double x2 = slot * (i + 1.5) - radius - 4;
+        p.setPen(QPen(i < m_current ? green : pale, 2));
+        p.drawLine(QPointF(x1, cy), QPointF(x2, cy));
+    }
+    QFont numberFont = font();
+    numberFont.setPixelSize(12);
+    numberFont.setBold(true);
+    QFont labelFont = font();
+    labelFont.setPixelSize(12);
+    for (int i = 0; i < n; ++i) {
+        const QPointF centre(slot * (i + 0.5), cy);
+        const QRectF circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+        if (i <= m_current) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(green);
+            p.drawEllipse(circle);
+            if (i < m_current) {
+                AppIcon::paint(p, circle.adjusted(6, 6, -6, -6), QStringLiteral("check"), Qt::white);
+            } else {
+                p.setPen(Qt::white);
+                p.setFont(numberFont);
+                p.drawText(circle, Qt::AlignCenter, QString::number(i + 1));
+            }
+        } else {
+            p.setPen(QPen(QColor(0xCB, 0xD5, 0xE1), 1.5));
+            p.setBrush(QColor(0xF8, 0xFA, 0xFC));
+            p.drawEllipse(circle);
+            p.setPen(grey);
+            p.setFont(numberFont);
+            p.drawText(circle, Qt::AlignCenter, QString::number(i + 1));
+        }
+        if (compact && i != m_current)
+            continue;
+        QFont f = labelFont;
+        f.setBold(i == m_current);
+        p.setFont(f);
+        p.setPen(i == m_current ? green : (i < m_current ? QColor::fromRgba(kDark) : grey));
+        const QRectF text(slot * i, cy + radius + 4, slot, 20);
+        p.drawText(compact ? QRectF(0, cy + radius + 4, width(), 20) : text, Qt::AlignHCenter | Qt::AlignTop,
+                   m_labels.at(i));
+    }
+}
+
+} // namespace IntakeUi

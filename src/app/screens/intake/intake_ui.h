@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+#include <QtGui/qrgb.h>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+// The building blocks the cooperative intake, reception desk and receive-produce screens
+// share: labelled fields with their error line, drop-downs, check rows, quick chips,
+// tinted notes and the numbered step indicator.
+namespace IntakeUi {
+
+inline constexpr QRgb kGreen = 0xFF15803D;
+inline constexpr QRgb kLightGreen = 0xFFDCFCE7;
+inline constexpr QRgb kAmber = 0xFFB45309;
+inline constexpr QRgb kLightAmber = 0xFFFEF3C7;
+inline constexpr QRgb kRed = 0xFFDC2626;
+inline constexpr QRgb kLightRed = 0xFFFEE2E2;
+inline constexpr QRgb kBlue = 0xFF2563EB;
+inline constexpr QRgb kLightBlue = 0xFFDBEAFE;
+inline constexpr QRgb kGrey = 0xFF64748B;
+inline constexpr QRgb kLightGrey = 0xFFF1F5F9;
+inline constexpr QRgb kDark = 0xFF0F172A;
+
+// A text field with its label above and its error line below (hidden until set).
+struct Field {
+    QWidget *box = nullptr;
+    QLabel *label = nullptr;
+    QLineEdit *edit = nullptr;
+    QLabel *error = nullptr;
+};
+// `editor` replaces the plain line edit (a WedgeEntryField); it is reparented.
+Field textField(QWidget *parent, const QString &objectName, const QString &labelText, const QString &hint = {},
+                const QString &icon = {}, QLineEdit *editor = nullptr);
+// Shows (or, with an empty text, hides) the field's error.
+void setFieldError(const Field &field, const QString &message);
+
+// A drop-down with its label above, an optional help line and an error line below.
+struct Choice {
+    QWidget *box = nullptr;
+    QLabel *label = nullptr;
+    QComboBox *combo = nullptr;
+    QLabel *help = nullptr;
+    QLabel *error = nullptr;
+};
+Choice choiceField(QWidget *parent, const QString &objectName, const QString &labelText, const QString &helpText = {});
+void setChoiceError(const Choice &choice, const QString &message);
+// Replaces the entries (value, label) without signalling; selects `current` when listed,
+// else nothing. Entries whose value is in `disabled` cannot be chosen.
+void setChoiceItems(QComboBox *combo, const QList<QPair<QString, QString>> &items, const QString &current,
+                    const QStringList &disabled = {});
+QString choiceValue(const QComboBox *combo);
+
+// A check box with a bold title and a grey line under it.
+QCheckBox *checkRow(QWidget *parent, const QString &objectName, const QString &title, const QString &subtitle,
+                    QWidget **row = nullptr);
+
+// A row of quick-pick chips; `picked` gets the chip's label.
+QWidget *chipRow(QWidget *parent, const QString &objectName, const QStringList &labels,
+                 const std::function<void(const QString &)> &picked);
+
+// A tinted box of wrapped text.
+QFrame *note(QWidget *parent, const QString &objectName, QRgb foreground, QRgb background, QLabel **text = nullptr);
+void setNoteColours(QFrame *note, QLabel *text, QRgb foreground, QRgb background);
+
+QLabel *label(const QString &text, int pixelSize, int weight, QRgb colour, QWidget *parent);
+// The bold title and the grey subtitle over a step page.
+QWidget *stepTitle(QWidget *parent, const QString &title, const QString &subtitle, QLabel **titleLabel = nullptr,
+                   QLabel **subtitleLabel = nullptr);
+// An icon and a title in capitals.
+QWidget *sectionHeader(QWidget *parent, const QString &title, const QString &icon);
+// A white card with a light border.
+QFrame *card(QWidget *parent, const QString &objectName = {});
+QPushButton *primaryButton(const QString &text, QWidget *parent, const QString &objectName);
+QPushButton *outlinedButton(const QString &text, QWidget *parent, const QString &objectName);
+
+// Numbered steps with connectors: done steps green with a check, the current one green
+// with its number, later ones pale. Below `compactWidth` only the current label shows.
+class StepIndicator : public QWidget
+{
+    Q_OBJECT
+public:
+    StepIndicator(QStringList labels, int compactWidth, QWidget *parent = nullptr);
+    void setCurrent(int step);
+    int current() const { return m_current; }
+    // The labels shown at the present width.
+    QStringList shownLabels() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QStringList m_labels;
+    int m_compactWidth;
+    int m_current = 0;
+};
+
+} // namespace IntakeUi

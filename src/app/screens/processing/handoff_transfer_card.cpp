@@ -1,0 +1,131 @@
+#include "screens/processing/handoff_transfer_card.h"
+
+#include "services/processing/handoff_inbox_view.h"
+#include "services/processing/processing_figures.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/flow_layout.h"
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+namespace Inbox = HandoffInboxView;
+
+QLabel *handoffCardTag(const QString &text, const char *name, const char *fg, const char *bg, QWidget *parent)
+{
+    auto *tag = new QLabel(text, parent);
+    tag->setObjectName(QLatin1String(name));
+    tag->setTextFormat(Qt::PlainText);
+    tag->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 3px 10px;"
+                                      " font-size: 12px; font-weight: 700; }")
+                           .arg(QLatin1String(fg), QLatin1String(bg)));
+    return tag;
+}
+
+} // namespace
+
+HandoffTransferCard::HandoffTransferCard(const QVariantMap &transfer, QWidget *parent)
+    : QFrame(parent)
+    , m_transfer(transfer)
+{
+    setObjectName(QStringLiteral("handoffCard_") + transferId());
+    setProperty("handoffCard", true);
+    setStyleSheet(QStringLiteral("QFrame[handoffCard=\"true\"] { background: white; border: 1px solid #E2E8F0;"
+                                 " border-radius: 18px; }"));
+    AppTheme::applyShadow(this, AppTheme::softShadow());
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(10);
+
+    auto *title = new QLabel(Inbox::title(transfer), this);
+    title->setObjectName(QStringLiteral("handoffTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    title->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 16px; font-weight: 700; border: none;"));
+    column->addWidget(title);
+
+    auto *meta = new QHBoxLayout();
+    meta->setSpacing(8);
+    const QString when = Inbox::transferredText(transfer);
+    auto *time = new QLabel(when, this);
+    time->setObjectName(QStringLiteral("handoffTransferred"));
+    time->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px; border: none;"));
+    time->setVisible(!when.isEmpty());
+    meta->addWidget(time);
+    meta->addStretch(1);
+    meta->addWidget(handoffCardTag(QStringLiteral("Pending Handoff"), "handoffPendingBadge", "#B45309", "#FEF3C7", this));
+    column->addLayout(meta);
+
+    auto *tagsBox = new QWidget(this);
+    auto *tags = new FlowLayout(tagsBox, 6, 6);
+    tags->setContentsMargins(0, 0, 0, 0);
+    const Money weight = Inbox::resolveWeight(transfer);
+    if (weight.isPositive())
+        tags->addWidget(handoffCardTag(Inbox::weightTag(weight), "handoffWeight", "#15803D", "#DCFCE7", tagsBox));
+    else
+        tags->addWidget(handoffCardTag(Inbox::weightTag(weight), "handoffWeight", "#475569", "#F1F5F9", tagsBox));
+    tags->addWidget(handoffCardTag(Inbox::commodityTag(transfer), "handoffCommodity", "#1D4ED8", "#DBEAFE", tagsBox));
+    tags->addWidget(handoffCardTag(QStringLiteral("Reception → Processing"), "handoffPathway", "#6D28D9", "#EDE9FE", tagsBox));
+    column->addWidget(tagsBox);
+
+    const QString notes = Inbox::notes(transfer);
+    if (!notes.isEmpty()) {
+        auto *box = new QLabel(notes, this);
+        box->setObjectName(QStringLiteral("handoffNotes"));
+        box->setTextFormat(Qt::PlainText);
+        box->setWordWrap(true);
+        box->setStyleSheet(QStringLiteral("QLabel { color: #334155; background: #F8FAFC; border: 1px solid #E2E8F0;"
+                                          " border-radius: 10px; padding: 8px 10px; font-size: 13px; }"));
+        column->addWidget(box);
+    }
+
+    auto *buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    m_reject = new QPushButton(QStringLiteral("Reject"), this);
+    m_reject->setObjectName(QStringLiteral("handoffReject"));
+    m_reject->setCursor(Qt::PointingHandCursor);
+    m_reject->setFixedWidth(104);
+    m_reject->setStyleSheet(QStringLiteral(
+        "QPushButton { background: white; color: #DC2626; border: 1.5px solid #DC2626; border-radius: 12px;"
+        " min-height: 42px; font-weight: 700; }"
+        "QPushButton:disabled { color: #FCA5A5; border-color: #FCA5A5; }"));
+    m_accept = new QPushButton(QStringLiteral("Accept into Processing"), this);
+    m_accept->setObjectName(QStringLiteral("handoffAccept"));
+    m_accept->setCursor(Qt::PointingHandCursor);
+    m_accept->setIcon(AppIcon::icon(QStringLiteral("check"), 18, Qt::white));
+    m_accept->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #16A34A; color: white; border: none; border-radius: 12px; min-height: 42px;"
+        " font-weight: 700; padding: 0 12px; }"
+        "QPushButton:disabled { background: #86EFAC; color: white; }"));
+    m_spinner = new BusyIndicator(16, m_accept, Qt::white);
+    m_spinner->hide();
+    buttons->addWidget(m_reject);
+    buttons->addWidget(m_accept, 1);
+    column->addLayout(buttons);
+
+    connect(m_reject, &QPushButton::clicked, this, [this] { Q_EMIT decided(m_transfer, false); });
+    connect(m_accept, &QPushButton::clicked, this, [this] { Q_EMIT decided(m_transfer, true); });
+}
+
+QString HandoffTransferCard::transferId() const
+{
+    return ProcessingFigures::text(m_transfer.value(QStringLiteral("transfer_id")));
+}
+
+void HandoffTransferCard::setDeciding(bool deciding)
+{
+    m_deciding = deciding;
+    m_reject->setEnabled(!deciding);
+    m_accept->setEnabled(!deciding);
+    m_accept->setText(deciding ? QStringLiteral("Accepting...") : QStringLiteral("Accept into Processing"));
+    m_accept->setIcon(deciding ? QIcon() : AppIcon::icon(QStringLiteral("check"), 18, Qt::white));
+    m_spinner->setVisible(deciding);
+    if (deciding) {
+        const int text = m_accept->fontMetrics().horizontalAdvance(m_accept->text());
+        m_spinner->move(qMax(8, (m_accept->width() - text) / 2 - 24), (m_accept->height() - 16) / 2);
+    }
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QSortFilterProxyModel>
+#include <QtCore/QVariantMap>
+#include <QtWidgets/QStyledItemDelegate>
+
+// The loaded held grade outputs, one row per record, and which of them are being
+// released now (their button is disabled meanwhile).
+class HeldOutputsModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { RecordRole = Qt::UserRole + 1, IdRole, ReleasingRole };
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    void setRecords(const QList<QVariantMap> &records);
+    const QList<QVariantMap> &records() const { return m_records; }
+    void setReleasing(const QString &id, bool releasing);
+    bool isReleasing(const QString &id) const { return m_releasing.contains(id); }
+
+private:
+    QList<QVariantMap> m_records;
+    QSet<QString> m_releasing;
+};
+
+// The search over the held outputs, in the loaded order.
+class HeldOutputsFilterModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setQuery(const QString &query);
+    const QString &query() const { return m_query; }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    QString m_query;
+};
+
+// Paints one held output as a card: the amber stripe, the heading with the grade badge and
+// the "HELD" tag, the metric chips, and the "Release for Dispatch" button (disabled while
+// that output's release runs).
+class HeldOutputDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    struct Geometry {
+        QRect card;
+        QRect button;
+        QList<QRect> chips;
+        int height = 0;
+    };
+    // `gap` is left free under the card.
+    static Geometry geometry(const QRect &itemRect, const QVariantMap &record, const QFont &font, int gap);
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+Q_SIGNALS:
+    void releaseRequested(const QVariantMap &record);
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+private:
+    int gap() const;
+};

@@ -1,0 +1,562 @@
+#include "screens/processing/incoming_handoffs_screen.h"
+
+#include "domain/facility_processing_floor.h"
+#include "navigation/navigator.h"
+#include "platform/backend/backend_errors.h"
+#include "screens/kyc/kyc_ui.h"
+#include "screens/processing/handoff_transfer_card.h"
+#include "services/app_state.h"
+#include "services/dispatch/dispatch_error_text.h"
+#include "services/processing/handoff_inbox_view.h"
+#include "services/processing/processing_figures.h"
+#include "theme/app_theme.h"
+#include "utils/classifiable_error.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/processing/processing_error_card.h"
+#include "widgets/processing/processing_screen_loads.h"
+#include "widgets/processing/processing_search_field.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+Q_LOGGING_CATEGORY(lcIncomingHandoffs, "kavendu.processing.handoffs")
+
+namespace {
+
+namespace Inbox = HandoffInboxView;
+
+constexpr int kInboxWide = 800;
+
+QLabel *inboxLabel(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colour)));
+    return label;
+}
+
+QToolButton *inboxRefreshButton(const char *name, const QString &tip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(tip);
+    button->setIcon(AppIcon::icon(QStringLiteral("refresh"), 22, QColor(0x1E, 0x29, 0x3B)));
+    button->setIconSize(QSize(22, 22));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// The failure lines of a decision: the cross mark with the id and the error, the query
+// error's fields, and where it was caught.
+void inboxLogDecisionFailure(bool accept, const QString &transferId, const std::exception_ptr &error)
+{
+    const QString what = accept ? QStringLiteral("ACCEPT") : QStringLiteral("REJECT");
+    qCWarning(lcIncomingHandoffs).noquote() << QStringLiteral("❌ [IncomingHandoffsScreen] ") + what
+                                                   + QStringLiteral(" transfer failed for transferId ") + transferId
+                                                   + QStringLiteral(": ") + DispatchErrorText::full(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const PostgrestException &e) {
+        const QString type = QStringLiteral("   ") + errorTypeName(ErrorKind::query);
+        qCWarning(lcIncomingHandoffs).noquote() << type + QStringLiteral(" message: ") + e.message();
+        qCWarning(lcIncomingHandoffs).noquote() << type + QStringLiteral(" code: ") + e.code;
+        qCWarning(lcIncomingHandoffs).noquote() << type + QStringLiteral(" details: ") + e.details;
+        qCWarning(lcIncomingHandoffs).noquote() << type + QStringLiteral(" hint: ") + e.hint;
+    } catch (...) {
+    }
+    qCWarning(lcIncomingHandoffs).noquote() << QStringLiteral("   [IncomingHandoffsScreen STACK] caught by the screen");
+}
+
+// The 3 s snack bar after a decision: green for an acceptance, red for a rejection.
+void inboxShowDecision(QWidget *context, bool accept, bool millRelease)
+{
+    const AppSnackBar::Tone tone = accept ? AppSnackBar::Tone::success : AppSnackBar::Tone::error;
+    AppSnackBar::showToned(context, Inbox::decisionText(accept, millRelease), tone, std::chrono::milliseconds(3000));
+}
+
+// The proceed dialog's body (built outside the coroutine that shows it).
+ResponsiveModal::BodyBuilder inboxProceedBody(bool millRelease)
+{
+    return [millRelease](ResponsiveModal *modal) -> QWidget * {
+            auto *body = new QWidget(modal);
+            body->setObjectName(QStringLiteral("proceedDialog"));
+            auto *column = new QVBoxLayout(body);
+            column->setContentsMargins(24, 24, 24, 20);
+            column->setSpacing(12);
+            column->addWidget(AppIcon::label(millRelease ? QStringLiteral("local_shipping") : QStringLiteral("check_circle"),
+                                             44, QColor(0x16, 0xA3, 0x4A), body),
+                              0, Qt::AlignHCenter);
+            QLabel *title = inboxLabel(millRelease ? QStringLiteral("Ready for mill dispatch")
+                                                   : QStringLiteral("All Handoffs Accepted"),
+                                       "proceedTitle", 18, 700, "#0F172A", body);
+            title->setAlignment(Qt::AlignCenter);
+            title->setWordWrap(true);
+            column->addWidget(title);
+            QLabel *text = inboxLabel(
+                millRelease ? QStringLiteral("This facility does not hull dry parchment. Open Mill Dispatch to send it to a "
+                                             "registered dry mill.")
+                            : QStringLiteral("The accepted lots are now ready on the processing floor. Would you like to "
+                                             "proceed to Processing Runs to begin milling, drying, or stage operations?"),
+                "proceedText", 13, 400, "#475569", body);
+            text->setAlignment(Qt::AlignCenter);
+            text->setWordWrap(true);
+            column->addWidget(text);
+            auto *main = new QPushButton(millRelease ? QStringLiteral("Open Mill Dispatch")
+                                                     : QStringLiteral("Proceed to Processing Runs"),
+                                         body);
+            main->setObjectName(QStringLiteral("proceedMain"));
+            main->setIcon(AppIcon::icon(millRelease ? QStringLiteral("local_shipping")
+                                                    : QStringLiteral("precision_manufacturing"),
+                                        18, Qt::white));
+            main->setCursor(Qt::PointingHandCursor);
+            QObject::connect(main, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
+            column->addWidget(main);
+            auto *stay = new QPushButton(QStringLiteral("Stay Here"), body);
+            stay->setObjectName(QStringLiteral("proceedStay"));
+            AppTheme::setRole(stay, AppTheme::Role::textButton);
+            stay->setCursor(Qt::PointingHandCursor);
+            QObject::connect(stay, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
+            column->addWidget(stay);
+            return body;
+        };
+}
+
+} // namespace
+
+IncomingHandoffsScreen::IncomingHandoffsScreen(AppState &state, bool embeddedInWorkstation, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_embedded(embeddedInWorkstation)
+    , m_transfers(new ProcessingRowsLoad(this))
+{
+    setObjectName(QStringLiteral("IncomingHandoffsScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#IncomingHandoffsScreen { background: #F8FAFC; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!embeddedInWorkstation) {
+        QPushButton *back = nullptr;
+        QFrame *bar = KycUi::topBar(QStringLiteral("Incoming Lot Handoffs"), true, this, nullptr, &back);
+        back->setObjectName(QStringLiteral("handoffsBack"));
+        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        QToolButton *refresh = inboxRefreshButton("handoffsRefresh", QStringLiteral("Refresh Handoffs"), bar);
+        connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+        bar->layout()->addWidget(refresh);
+        column->addWidget(bar);
+    }
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("handoffsPages"));
+    auto *loading = new QWidget(m_pages);
+    loading->setObjectName(QStringLiteral("handoffsLoading"));
+    auto *loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
+    loadingColumn->addStretch(2);
+    m_pages->addWidget(loading);
+    m_errorPage = new QWidget(m_pages);
+    m_errorPage->setObjectName(QStringLiteral("handoffsError"));
+    m_errorColumn = new QVBoxLayout(m_errorPage);
+    m_errorColumn->setContentsMargins(24, 24, 24, 24);
+    m_pages->addWidget(m_errorPage);
+    m_scroll = new QScrollArea(m_pages);
+    m_scroll->setObjectName(QStringLiteral("handoffsContent"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_pages->addWidget(m_scroll);
+    column->addWidget(m_pages, 1);
+
+    connect(m_transfers, &ProcessingLoadBase::started, this, [this] {
+        if (m_transfers->isRunning())
+            m_pages->setCurrentIndex(0);
+    });
+    connect(m_transfers, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
+    reload();
+}
+
+IncomingHandoffsScreen::~IncomingHandoffsScreen() = default;
+
+void IncomingHandoffsScreen::reload()
+{
+    AppState *s = &m_state;
+    m_transfers->start([s] { return s->loadIncomingProcessingTransfers(); });
+}
+
+void IncomingHandoffsScreen::onLoadFinished()
+{
+    if (m_transfers->status() == ProcessingLoadBase::Status::failed) {
+        KycUi::clearLayout(m_errorColumn);
+        m_errorColumn->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the incoming handoffs."),
+                                                         ProcessingErrorCard::errorText(m_transfers->error()),
+                                                         QStringLiteral("Retry"), [this] { reload(); }, m_errorPage));
+        m_errorColumn->addStretch(1);
+        m_pages->setCurrentWidget(m_errorPage);
+        Q_EMIT loadFinished();
+        return;
+    }
+    buildContent();
+    m_pages->setCurrentWidget(m_scroll);
+    Q_EMIT loadFinished();
+}
+
+void IncomingHandoffsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = event->size().width() >= kInboxWide;
+    const int columns = wide ? Inbox::gridColumns(event->size().width()) : 1;
+    if (wide != m_wide) {
+        m_wide = wide;
+        m_columns = columns;
+        if (m_transfers->status() == ProcessingLoadBase::Status::succeeded)
+            buildContent();
+        return;
+    }
+    if (columns != m_columns) {
+        m_columns = columns;
+        applyFilter();
+    }
+}
+
+QWidget *IncomingHandoffsScreen::buildEmptyState(QWidget *parent)
+{
+    auto *empty = new QWidget(parent);
+    empty->setObjectName(QStringLiteral("handoffsEmpty"));
+    auto *column = new QVBoxLayout(empty);
+    column->setContentsMargins(24, 32, 24, 32);
+    column->setSpacing(10);
+    auto *icon = new QLabel(empty);
+    icon->setObjectName(QStringLiteral("handoffsEmptyIcon"));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    m_emptyTitle = inboxLabel(QString(), "handoffsEmptyTitle", 17, 700, "#0F172A", empty);
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    m_emptyTitle->setWordWrap(true);
+    column->addWidget(m_emptyTitle);
+    m_emptyText = inboxLabel(QString(), "handoffsEmptyText", 13, 400, "#64748B", empty);
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
+    column->addWidget(m_emptyText);
+    m_emptyButton = new QPushButton(empty);
+    m_emptyButton->setObjectName(QStringLiteral("handoffsEmptyButton"));
+    m_emptyButton->setCursor(Qt::PointingHandCursor);
+    m_emptyButton->setMinimumWidth(220);
+    connect(m_emptyButton, &QPushButton::clicked, this, [this] {
+        if (m_transfers->value().isEmpty())
+            goOn(false, false);
+        else
+            setQuery(QString());
+    });
+    column->addWidget(m_emptyButton, 0, Qt::AlignHCenter);
+    return empty;
+}
+
+void IncomingHandoffsScreen::buildContent()
+{
+    if (m_content)
+        m_content->deleteLater();
+    m_cards.clear();
+    auto *content = new QWidget(m_scroll);
+    content->setObjectName(m_wide ? QStringLiteral("handoffsWide") : QStringLiteral("handoffsNarrow"));
+    content->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    const int pad = m_wide ? 24 : 16;
+    column->setContentsMargins(pad, m_wide ? 20 : 12, pad, 24);
+    column->setSpacing(16);
+    const QList<QVariantMap> &rows = m_transfers->value();
+
+    if (m_wide) {
+        auto *header = new QFrame(content);
+        header->setObjectName(QStringLiteral("handoffsHeader"));
+        header->setStyleSheet(QStringLiteral("QFrame#handoffsHeader { background: white; border: 1px solid #E2E8F0;"
+                                             " border-radius: 18px; }"));
+        auto *headerColumn = new QVBoxLayout(header);
+        headerColumn->setContentsMargins(20, 16, 20, 18);
+        headerColumn->setSpacing(14);
+        auto *top = new QHBoxLayout();
+        top->setSpacing(12);
+        top->addWidget(KycUi::iconBadge(QStringLiteral("inbox"), QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), 44,
+                                        header));
+        auto *titles = new QVBoxLayout();
+        titles->setSpacing(2);
+        titles->addWidget(inboxLabel(QStringLiteral("Incoming Produce Intake"), "handoffsHeaderTitle", 18, 700, "#0F172A",
+                                     header));
+        QLabel *subtitle = inboxLabel(QStringLiteral("Review and accept transferred aggregate lots into processing runs"),
+                                      "handoffsHeaderSubtitle", 13, 400, "#64748B", header);
+        subtitle->setWordWrap(true);
+        titles->addWidget(subtitle);
+        top->addLayout(titles, 1);
+        QToolButton *refresh = inboxRefreshButton("handoffsHeaderRefresh", QStringLiteral("Refresh Lots"), header);
+        connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+        top->addWidget(refresh, 0, Qt::AlignTop);
+        headerColumn->addLayout(top);
+
+        auto *tiles = new QHBoxLayout();
+        tiles->setSpacing(12);
+        const auto tile = [&](const char *name, const QString &label, QPointer<QLabel> &value, QLabel **caption,
+                              const QString &captionText) {
+            auto *box = new QFrame(header);
+            box->setObjectName(QLatin1String(name));
+            box->setStyleSheet(QStringLiteral("QFrame#%1 { background: #F8FAFC; border: 1px solid #F1F5F9;"
+                                              " border-radius: 14px; }")
+                                   .arg(QLatin1String(name)));
+            auto *boxColumn = new QVBoxLayout(box);
+            boxColumn->setContentsMargins(14, 12, 14, 12);
+            boxColumn->setSpacing(4);
+            boxColumn->addWidget(inboxLabel(label.toUpper(), "handoffsTileLabel", 11, 700, "#64748B", box));
+            value = inboxLabel(QString(), "handoffsTileValue", 22, 800, "#0F172A", box);
+            boxColumn->addWidget(value);
+            QLabel *c = inboxLabel(captionText, "handoffsTileCaption", 12, 400, "#64748B", box);
+            boxColumn->addWidget(c);
+            if (caption)
+                *caption = c;
+            tiles->addWidget(box, 1);
+        };
+        QLabel *lotsCaption = nullptr;
+        tile("handoffsTileLots", QStringLiteral("Pending Lots"), m_lotsValue, &lotsCaption, QString());
+        m_lotsCaption = lotsCaption;
+        tile("handoffsTileWeight", QStringLiteral("Pending Weight"), m_weightValue, nullptr, QStringLiteral("Total volume"));
+        tile("handoffsTileCommodities", QStringLiteral("Commodities"), m_commoditiesValue, nullptr,
+             QStringLiteral("Active types"));
+        headerColumn->addLayout(tiles);
+        m_search = new ProcessingSearchField(QStringLiteral("Search lots by lot code, commodity, or notes..."), 46, header);
+        headerColumn->addWidget(m_search);
+        column->addWidget(header);
+    } else {
+        QLabel *banner = inboxLabel(QStringLiteral("Receiving & Intake Pathway · Authorized for Receivers & Facility "
+                                                   "Managers."),
+                                    "handoffsBanner", 13, 600, "#0F766E", content);
+        banner->setWordWrap(true);
+        banner->setStyleSheet(QStringLiteral("QLabel { color: #0F766E; background: #F0FDFA; border: 1px solid #99F6E4;"
+                                             " border-radius: 12px; padding: 10px 12px; }"));
+        column->addWidget(banner);
+        if (!rows.isEmpty()) {
+            m_search = new ProcessingSearchField(QStringLiteral("Search lots..."), 46, content);
+            column->addWidget(m_search);
+        }
+    }
+    if (m_search) {
+        m_search->setObjectName(QStringLiteral("handoffsSearch"));
+        m_search->setText(m_query);
+        connect(m_search, &ProcessingSearchField::queryChanged, this, [this](const QString &query) {
+            m_query = query;
+            applyFilter();
+        });
+    }
+
+    m_cardsBox = new QWidget(content);
+    m_cardsBox->setObjectName(QStringLiteral("handoffsCards"));
+    m_grid = new QGridLayout(m_cardsBox);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(Inbox::kCardGap);
+    m_grid->setVerticalSpacing(m_wide ? Inbox::kCardGap : 12);
+    for (const QVariantMap &row : rows) {
+        auto *card = new HandoffTransferCard(row, m_cardsBox);
+        card->setDeciding(m_deciding.contains(card->transferId()));
+        connect(card, &HandoffTransferCard::decided, this,
+                [this](const QVariantMap &transfer, bool accept) { decide(transfer, accept); });
+        m_cards.append(card);
+    }
+    column->addWidget(m_cardsBox);
+    m_empty = buildEmptyState(content);
+    column->addWidget(m_empty);
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+    m_content = content;
+    updateFigures();
+    applyFilter();
+}
+
+void IncomingHandoffsScreen::updateFigures()
+{
+    const QList<QVariantMap> &rows = m_transfers->value();
+    if (m_lotsValue)
+        m_lotsValue->setText(QString::number(rows.size()));
+    if (m_lotsCaption)
+        m_lotsCaption->setText(Inbox::pendingLotsCaption(int(rows.size())));
+    if (m_weightValue)
+        m_weightValue->setText(Inbox::pendingWeightText(Inbox::totalWeight(rows)));
+    if (m_commoditiesValue)
+        m_commoditiesValue->setText(QString::number(Inbox::commodityCount(rows)));
+}
+
+void IncomingHandoffsScreen::applyFilter()
+{
+    if (!m_grid)
+        return;
+    while (QLayoutItem *item = m_grid->takeAt(0))
+        delete item;
+    int shown = 0;
+    const int columns = qMax(1, m_columns);
+    for (HandoffTransferCard *card : std::as_const(m_cards)) {
+        const bool match = Inbox::matches(card->transfer(), m_query);
+        card->setVisible(match);
+        if (!match)
+            continue;
+        m_grid->addWidget(card, shown / columns, shown % columns, Qt::AlignTop);
+        ++shown;
+    }
+    for (int c = 0; c < 3; ++c)
+        m_grid->setColumnStretch(c, c < columns ? 1 : 0);
+    m_cardsBox->setVisible(shown > 0);
+    const bool none = m_cards.isEmpty();
+    m_empty->setVisible(shown == 0);
+    if (shown == 0) {
+        auto *icon = m_empty->findChild<QLabel *>(QStringLiteral("handoffsEmptyIcon"));
+        if (none) {
+            icon->setPixmap(AppIcon::pixmap(QStringLiteral("inbox"), 56, QColor(0x94, 0xA3, 0xB8)));
+            m_emptyTitle->setText(QStringLiteral("No handoffs awaiting acceptance"));
+            m_emptyText->setText(QStringLiteral("All transferred lots have been accepted or no new transfers have been "
+                                                "dispatched from reception."));
+            m_emptyButton->setText(QStringLiteral("Go to Processing Runs"));
+        } else {
+            icon->setPixmap(AppIcon::pixmap(QStringLiteral("search_off"), 56, QColor(0xD9, 0x77, 0x06)));
+            m_emptyTitle->setText(QStringLiteral("No matching incoming lots"));
+            m_emptyText->setText(QStringLiteral("Try adjusting your search query \"") + m_query
+                                 + QStringLiteral("\" or clearing the filter."));
+            m_emptyButton->setText(QStringLiteral("Clear Search Filter"));
+        }
+    }
+}
+
+void IncomingHandoffsScreen::setQuery(const QString &query)
+{
+    const QString trimmed = query.trimmed();
+    if (m_search) {
+        if (trimmed.isEmpty())
+            m_search->clearQuery();
+        else
+            m_search->setText(trimmed);
+    }
+    m_query = trimmed;
+    applyFilter();
+}
+
+QList<HandoffTransferCard *> IncomingHandoffsScreen::shownCards() const
+{
+    QList<HandoffTransferCard *> out;
+    for (HandoffTransferCard *card : m_cards)
+        if (!card->isHidden())
+            out.append(card);
+    return out;
+}
+
+HandoffTransferCard *IncomingHandoffsScreen::card(const QString &transferId) const
+{
+    for (HandoffTransferCard *c : m_cards)
+        if (c->transferId() == transferId)
+            return c;
+    return nullptr;
+}
+
+QString IncomingHandoffsScreen::decisionErrorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PostgrestException &e) {
+        if (!e.hint.isEmpty())
+            return e.message() + QStringLiteral(" (") + e.hint + QLatin1Char(')');
+        return e.message();
+    } catch (...) {
+    }
+    return ProcessingErrorCard::errorText(error);
+}
+
+QCoro::Task<> IncomingHandoffsScreen::decide(QVariantMap transfer, bool accept)
+{
+    QPointer<IncomingHandoffsScreen> self(this);
+    AppState &state = m_state;
+    const QString id = ProcessingFigures::text(transfer.value(QStringLiteral("transfer_id")));
+    if (m_deciding.contains(id))
+        co_return;
+    m_deciding.insert(id);
+    if (HandoffTransferCard *c = card(id))
+        c->setDeciding(true);
+
+    std::exception_ptr failure;
+    bool millRelease = false;
+    QList<QVariantMap> reloaded;
+    try {
+        const QVariantMap reply = co_await state.acceptLotForProcessing(accept, id);
+        millRelease = FacilityProcessingFloor::isMillDispatchRelease(reply);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        inboxShowDecision(this, accept, millRelease);
+        try {
+            reloaded = co_await state.loadIncomingProcessingTransfers();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+    }
+    m_deciding.remove(id);
+    if (failure) {
+        inboxLogDecisionFailure(accept, id, failure);
+        if (HandoffTransferCard *c = card(id))
+            c->setDeciding(false);
+        AppSnackBar::showToned(this, decisionErrorText(failure), AppSnackBar::Tone::error);
+        Q_EMIT decisionFinished(id);
+        co_return;
+    }
+    m_transfers->complete(reloaded);
+    Q_EMIT decisionFinished(id);
+    if (accept && reloaded.isEmpty())
+        co_await showProceedToProcessingModal(millRelease);
+}
+
+void IncomingHandoffsScreen::goOn(bool millRelease, bool fromDialog)
+{
+    const QWidget *w = window();
+    const bool narrowWindow = w && w->width() < kInboxWide;
+    if (!m_embedded && narrowWindow) {
+        Navigator *navigator = SafeNavigation::navigatorOf(this);
+        if (!navigator)
+            return;
+        const QString route = millRelease ? QStringLiteral("/aggregator/mill-dispatch")
+                                          : QStringLiteral("/aggregator/processing-runs");
+        if (fromDialog)
+            navigator->pushReplacementNamed(route);
+        else
+            navigator->pushNamed(route);
+        return;
+    }
+    m_state.setAggregatorDesktopView(millRelease ? AggregatorDesktopView::processingMillDispatch
+                                                 : AggregatorDesktopView::processingRuns);
+}
+
+QCoro::Task<> IncomingHandoffsScreen::showProceedToProcessingModal(bool millRelease)
+{
+    QPointer<IncomingHandoffsScreen> self(this);
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 440;
+    options.expandBody = false;
+    Q_EMIT proceedDialogOpened(millRelease);
+    const ResponsiveModal::BodyBuilder body = inboxProceedBody(millRelease);
+    const std::optional<QVariant> result = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+    if (!self || !result || !result->toBool())
+        co_return;
+    goOn(millRelease, true);
+}

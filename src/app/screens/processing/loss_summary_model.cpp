@@ -1,0 +1,150 @@
+#include "screens/processing/loss_summary_model.h"
+
+#include "services/processing/loss_report_view.h"
+#include "widgets/app_icon.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractItemView>
+
+namespace {
+
+namespace Loss = LossReportView;
+
+QFont lossFont(const QFont &base, int px, bool bold)
+{
+    QFont f = base;
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
+int lossGap(const QObject *delegate)
+{
+    const QVariant value = delegate->property("cardGap");
+    return value.isValid() ? value.toInt() : 12;
+}
+
+} // namespace
+
+int LossSummaryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant LossSummaryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    if (role == RecordRole)
+        return m_rows.at(index.row());
+    if (role == Qt::DisplayRole)
+        return Loss::cardTitle(m_rows.at(index.row()));
+    return {};
+}
+
+void LossSummaryModel::setRows(const QList<QVariantMap> &rows)
+{
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+void LossSummaryFilterModel::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    invalidateFilter();
+}
+
+bool LossSummaryFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    return Loss::matches(sourceModel()->index(sourceRow, 0, sourceParent).data(LossSummaryModel::RecordRole).toMap(),
+                         m_query);
+}
+
+QSize LossCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int width = qMax(view ? view->viewport()->width() : option.rect.width(), 260);
+    return {width, kCardHeight + lossGap(this)};
+}
+
+void LossCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QVariantMap row = index.data(LossSummaryModel::RecordRole).toMap();
+    const QFont &base = option.font;
+    const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), kCardHeight);
+    const QColor teal(0x0F, 0x76, 0x6E);
+    const QColor amber(0xB4, 0x53, 0x09);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    p->fillPath(path, Qt::white);
+    p->save();
+    p->setClipPath(path);
+    p->fillRect(QRect(card.left(), card.top(), card.width(), 4), teal);
+    p->restore();
+    p->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    p->drawPath(path);
+
+    const int left = card.left() + 16;
+    const int right = card.right() - 16;
+    int y = card.top() + 18;
+    // Heading: icon, lot code, loss badge.
+    AppIcon::paint(*p, QRectF(left, y + 4, 22, 22), QStringLiteral("analytics"), teal);
+    const QFont badgeFont = lossFont(base, 12, true);
+    const QString badge = Loss::lossBadge(row);
+    const int badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(badge) + 20;
+    const QRect badgeRect(right - badgeWidth, y + 3, badgeWidth, 24);
+    QPainterPath badgePath;
+    badgePath.addRoundedRect(QRectF(badgeRect), 12, 12);
+    p->fillPath(badgePath, QColor(0xFE, 0xF3, 0xC7));
+    p->setFont(badgeFont);
+    p->setPen(amber);
+    p->drawText(badgeRect, Qt::AlignCenter, badge);
+    const QFont titleFont = lossFont(base, 15, true);
+    const int titleLeft = left + 32;
+    const int titleWidth = qMax(0, badgeRect.left() - 10 - titleLeft);
+    p->setFont(titleFont);
+    p->setPen(QColor(0x0F, 0x17, 0x2A));
+    p->drawText(QRect(titleLeft, y, titleWidth, 30), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(titleFont).elidedText(Loss::cardTitle(row), Qt::ElideRight, titleWidth));
+    y += 30 + 12;
+    p->setPen(QPen(QColor(0xF1, 0xF5, 0xF9), 1));
+    p->drawLine(left, y, right, y);
+    y += 10;
+    const QFont rowFont = lossFont(base, 13, false);
+    const QFont valueFont = lossFont(base, 13, true);
+    const struct {
+        const char *label;
+        const char *key;
+    } rows[] = {{"Processing Input", "processing_input_weight_kg"},
+                {"Drying Output", "drying_output_weight_kg"},
+                {"Drying Loss", "drying_loss_kg"},
+                {"Final Sorting Loss", "final_sorting_loss_kg"}};
+    for (const auto &r : rows) {
+        p->setFont(rowFont);
+        p->setPen(QColor(0x47, 0x55, 0x69));
+        p->drawText(QRect(left, y, right - left, 28), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(r.label));
+        p->setFont(valueFont);
+        p->setPen(QColor(0x1E, 0x29, 0x3B));
+        p->drawText(QRect(left, y, right - left, 28), Qt::AlignRight | Qt::AlignVCenter,
+                    Loss::weightText(row, QLatin1String(r.key)));
+        y += 28;
+    }
+    y += 8;
+    p->setPen(QPen(QColor(0xF1, 0xF5, 0xF9), 1));
+    p->drawLine(left, y, right, y);
+    y += 10;
+    const QFont totalFont = lossFont(base, 14, true);
+    p->setFont(totalFont);
+    p->setPen(QColor(0x0F, 0x17, 0x2A));
+    p->drawText(QRect(left, y, right - left, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Total Calculated Loss"));
+    p->setPen(teal);
+    p->drawText(QRect(left, y, right - left, 30), Qt::AlignRight | Qt::AlignVCenter,
+                Loss::weightText(row, QStringLiteral("total_loss_kg")));
+    p->restore();
+}

@@ -1,0 +1,618 @@
+// The five views of the processing hub and their parts.
+#include "screens/processing/processing_hub_screen.h"
+
+#include "navigation/navigator.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/processing/processing_figures.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/button_caption.h"
+#include "widgets/processing/processing_error_card.h"
+#include "widgets/processing/processing_screen_loads.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+namespace HubRules = ProcessingHubView;
+
+QLabel *hubvLabel(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont f = label->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colour)));
+    return label;
+}
+
+QFrame *hubvCard(const char *name, const QColor &border, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QLatin1String(name));
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 18px; }")
+                            .arg(QLatin1String(name), border.name()));
+    AppTheme::applyShadow(card, AppTheme::softShadow());
+    return card;
+}
+
+QColor hubvToneColour(HubRules::Tone tone)
+{
+    switch (tone) {
+    case HubRules::Tone::neutral: return QColor(0x47, 0x55, 0x69);
+    case HubRules::Tone::inProgress: return QColor(0x25, 0x63, 0xEB);
+    case HubRules::Tone::waiting: return QColor(0xD9, 0x77, 0x06);
+    case HubRules::Tone::refused: return QColor(0xDC, 0x26, 0x26);
+    case HubRules::Tone::grey: return QColor(0x64, 0x74, 0x8B);
+    }
+    return QColor(0x64, 0x74, 0x8B);
+}
+
+QColor hubvTint(const QColor &colour, double alpha)
+{
+    QColor c = colour;
+    c.setAlphaF(alpha);
+    return c;
+}
+
+HubQuickAction hubvAction(const char *key, const char *label, const char *icon, QRgb accent, QRgb background, int count,
+                          const QString &route)
+{
+    HubQuickAction a;
+    a.key = QLatin1String(key);
+    a.label = QString::fromUtf8(label);
+    a.icon = QLatin1String(icon);
+    a.accent = QColor::fromRgba(accent);
+    a.background = QColor::fromRgba(background);
+    a.count = count;
+    if (!route.isEmpty())
+        a.route = route;
+    return a;
+}
+
+// A wide button at the start of the column (fixed width) or a full-width centred one.
+void hubvAddWideButton(QVBoxLayout *column, QPushButton *button, bool wide, int width)
+{
+    if (wide) {
+        button->setFixedWidth(width);
+        column->addWidget(button, 0, Qt::AlignLeft);
+    } else {
+        column->addWidget(button);
+    }
+}
+
+} // namespace
+
+QWidget *ProcessingHubScreen::buildAppBar(const QString &actionIcon, const QString &actionTip,
+                                          std::function<void()> action, bool withBack)
+{
+    QPushButton *back = nullptr;
+    QFrame *bar = KycUi::topBar(QStringLiteral("Processing Hub"), withBack, this, nullptr, withBack ? &back : nullptr);
+    bar->setObjectName(QStringLiteral("processingHubAppBar"));
+    if (back) {
+        back->setObjectName(QStringLiteral("processingHubBack"));
+        QPointer<ProcessingHubScreen> self(this);
+        connect(back, &QPushButton::clicked, this, [self] {
+            if (self)
+                SafeNavigation::popOrReplace(self);
+        });
+        Navigator *navigator = SafeNavigation::navigatorOf(this);
+        back->setVisible(navigator && navigator->canPop());
+    }
+    if (!actionIcon.isEmpty()) {
+        auto *button = new QToolButton(bar);
+        button->setObjectName(QStringLiteral("processingHubAppBarAction"));
+        button->setToolTip(actionTip);
+        button->setIcon(AppIcon::icon(actionIcon, 22, QColor(0x1E, 0x29, 0x3B)));
+        button->setIconSize(QSize(22, 22));
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QToolButton::clicked, this, [action] {
+            if (action)
+                action();
+        });
+        bar->layout()->addWidget(button);
+    }
+    return bar;
+}
+
+QWidget *ProcessingHubScreen::scrollingColumn(QWidget *content, int maxWidth)
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("processingHubScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *holder = new QWidget(scroll);
+    holder->setAutoFillBackground(false);
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(20, 20, 20, 20);
+    row->addStretch(1);
+    content->setParent(holder);
+    content->setMaximumWidth(maxWidth);
+    row->addWidget(content, 1000, Qt::AlignTop);
+    row->addStretch(1);
+    scroll->setWidget(holder);
+    return scroll;
+}
+
+QWidget *ProcessingHubScreen::buildNoProcessingAccess()
+{
+    auto *page = new QWidget(this);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buildAppBar(QString(), QString(), nullptr, false));
+    auto *body = new QWidget(page);
+    auto *centre = new QVBoxLayout(body);
+    centre->setContentsMargins(32, 32, 32, 32);
+    centre->setSpacing(12);
+    centre->addStretch(1);
+    centre->addWidget(AppIcon::label(QStringLiteral("lock"), 52, QColor(0x64, 0x74, 0x8B), body), 0, Qt::AlignHCenter);
+    QLabel *title = hubvLabel(QStringLiteral("Processing access is not assigned to you."), "hubNoAccessTitle", 18, 700,
+                              "#0F172A", body);
+    title->setAlignment(Qt::AlignCenter);
+    centre->addWidget(title);
+    QLabel *text = hubvLabel(QStringLiteral("Reception work is available from the main facility workspace. Ask the "
+                                            "manager to assign a Processing Operator or Quality Approver duty if your "
+                                            "responsibilities change."),
+                             "hubNoAccessText", 14, 400, "#475569", body);
+    text->setAlignment(Qt::AlignCenter);
+    text->setMaximumWidth(560);
+    // A wrapped label given an alignment in a box layout keeps its one-line height: the
+    // row lets it take its width and the height that width needs.
+    auto *textRow = new QHBoxLayout;
+    textRow->addStretch(1);
+    textRow->addWidget(text, 100);
+    textRow->addStretch(1);
+    centre->addLayout(textRow);
+    auto *back = new QPushButton(QStringLiteral("Go back"), body);
+    back->setObjectName(QStringLiteral("hubNoAccessGoBack"));
+    back->setMinimumWidth(180);
+    back->setCursor(Qt::PointingHandCursor);
+    QPointer<ProcessingHubScreen> self(this);
+    connect(back, &QPushButton::clicked, this, [self] {
+        if (!self)
+            return;
+        if (Navigator *navigator = SafeNavigation::navigatorOf(self); navigator && navigator->canPop())
+            navigator->pop();
+    });
+    centre->addWidget(back, 0, Qt::AlignHCenter);
+    centre->addStretch(2);
+    column->addWidget(body, 1);
+    return page;
+}
+
+QWidget *ProcessingHubScreen::buildLoadFailure()
+{
+    auto *content = new QWidget(this);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    QPointer<ProcessingHubScreen> self(this);
+    column->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the processor registration."),
+                                              ProcessingErrorCard::errorText(m_applications->error()),
+                                              QStringLiteral("Retry"),
+                                              [self] {
+                                                  if (self)
+                                                      self->reload();
+                                              },
+                                              content));
+    column->addStretch(1);
+    return scrollingColumn(content, 900);
+}
+
+QWidget *ProcessingHubScreen::buildHubSectionCard(const QString &title, const QString &subtitle,
+                                                  const QList<HubQuickAction> &actions)
+{
+    QFrame *card = hubvCard("hubSectionCard", QColor(0xE2, 0xE8, 0xF0), this);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 16, 18, 18);
+    column->setSpacing(6);
+    column->addWidget(hubvLabel(title, "hubSectionTitle", 16, 700, "#0F172A", card));
+    if (!subtitle.isEmpty())
+        column->addWidget(hubvLabel(subtitle, "hubSectionSubtitle", 12, 400, "#64748B", card));
+    column->addSpacing(10);
+    QPointer<ProcessingHubScreen> self(this);
+    auto *grid = new HubActionGrid(actions,
+                                   [self](const HubQuickAction &action) {
+                                       if (self)
+                                           self->onAction(action);
+                                   },
+                                   card);
+    m_grids.append(grid);
+    column->addWidget(grid);
+    return card;
+}
+
+QWidget *ProcessingHubScreen::buildAdminCard(const QString &key, const QString &icon, const QString &title,
+                                             const QString &subtitle, Target target)
+{
+    auto *card = new QPushButton(this);
+    card->setObjectName(QStringLiteral("hubAdminCard_") + key);
+    card->setCursor(Qt::PointingHandCursor);
+    card->setStyleSheet(QStringLiteral("QPushButton#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 18px;"
+                                       " text-align: left; padding: 0; min-height: 0; }"
+                                       "QPushButton#%1:hover { border-color: #86EFAC; }")
+                            .arg(card->objectName()));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(6);
+    auto *top = new QHBoxLayout();
+    top->addWidget(KycUi::iconBadge(icon, QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7), 40, card));
+    top->addStretch(1);
+    top->addWidget(AppIcon::label(QStringLiteral("arrow_forward"), 18, QColor(0x94, 0xA3, 0xB8), card), 0, Qt::AlignTop);
+    column->addLayout(top);
+    column->addStretch(1);
+    QLabel *t = hubvLabel(title, "hubAdminCardTitle", 14, 700, "#0F172A", card);
+    t->setMaximumHeight(QFontMetrics(t->font()).lineSpacing() * 2 + 2);
+    column->addWidget(t);
+    QLabel *s = hubvLabel(subtitle, "hubAdminCardSubtitle", 12, 400, "#64748B", card);
+    s->setMaximumHeight(QFontMetrics(s->font()).lineSpacing() * 2 + 2);
+    column->addWidget(s);
+    for (QLabel *label : {t, s})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPointer<ProcessingHubScreen> self(this);
+    connect(card, &QPushButton::clicked, this, [self, target] {
+        if (self)
+            self->openTarget(target, true);
+    });
+    return card;
+}
+
+QWidget *ProcessingHubScreen::buildDashboard()
+{
+    AppState &s = m_state;
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("hubDashboard"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+    const std::optional<QVariantMap> current = currentApplication();
+    const QVariantMap row = current.value_or(QVariantMap());
+
+    // Facility card.
+    QFrame *facility = hubvCard("hubFacilityCard", QColor(0xBB, 0xF7, 0xD0), content);
+    auto *facilityRow = new QHBoxLayout(facility);
+    facilityRow->setContentsMargins(18, 16, 18, 16);
+    facilityRow->setSpacing(14);
+    facilityRow->addWidget(KycUi::iconBadge(QStringLiteral("check_circle"), QColor(0x15, 0x80, 0x3D),
+                                            QColor(0xDC, 0xFC, 0xE7), 48, facility),
+                           0, Qt::AlignTop);
+    auto *facilityText = new QVBoxLayout();
+    facilityText->setSpacing(4);
+    const QString legalName = ProcessingFigures::text(row.value(QStringLiteral("legal_name")));
+    facilityText->addWidget(hubvLabel(legalName.isEmpty() ? QStringLiteral("Registered Facility") : legalName,
+                                      "hubFacilityName", 17, 700, "#0F172A", facility));
+    facilityText->addWidget(hubvLabel(QStringLiteral("Licence: ")
+                                          + ProcessingFigures::text(row.value(QStringLiteral("licence_number"))),
+                                      "hubFacilityLicence", 13, 400, "#475569", facility));
+    facilityRow->addLayout(facilityText, 1);
+    const QString facilityLabel = HubRules::facilityLabel(s.activePrimaryFacilityType);
+    if (!facilityLabel.isEmpty()) {
+        QLabel *chip = KycUi::chip(facilityLabel, QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7), facility);
+        chip->setObjectName(QStringLiteral("hubFacilityType"));
+        facilityRow->addWidget(chip, 0, Qt::AlignTop);
+    }
+    column->addWidget(facility);
+
+    // Processing pathways.
+    const bool incoming = s.canAccessIncomingProcessingHandoffs();
+    const bool mill = s.canAccessMillDispatch();
+    const bool quality = s.canAccessQualityReleases();
+    const bool grade = s.canAccessGradeDispatch();
+    if (incoming || mill || quality || grade) {
+        QList<HubQuickAction> actions;
+        if (incoming) {
+            actions << hubvAction("incoming", "Incoming\nProduce", "move_to_inbox", 0xFF0F766E, 0xFFCCFBF1,
+                                  s.processingHubIncomingCount(), routeOf(Target::incomingHandoffs));
+            actions << hubvAction("runs", "Processing\nRuns", "precision_manufacturing", 0xFFB45309, 0xFFFEF3C7,
+                                  s.processingHubRunsInProgressCount(), routeOf(Target::processingRuns));
+        }
+        if (mill)
+            actions << hubvAction("millDispatch", "Mill\nDispatch", "local_shipping", 0xFF1D4ED8, 0xFFDBEAFE,
+                                  s.processingHubMillDispatchCount(), routeOf(Target::millDispatch));
+        if (quality)
+            actions << hubvAction("quality", "Quality &\nReleases", "verified_user", 0xFF6D28D9, 0xFFEDE9FE,
+                                  s.processingHubAwaitingReleaseCount(), routeOf(Target::qualityReleases));
+        if (grade)
+            actions << hubvAction("gradeDispatch", "Grade\nDispatch", "inventory", 0xFF15803D, 0xFFDCFCE7,
+                                  s.processingHubGradeStockCount(), routeOf(Target::gradeDispatch));
+        column->addWidget(buildHubSectionCard(QStringLiteral("Processing pathways"),
+                                              HubRules::processingPathwaysSubtitle(s.activePrimaryFacilityType), actions));
+    }
+
+    // Inter-facility custody.
+    QList<HubQuickAction> custody;
+    if (!s.isPrimaryWetMillFacility())
+        custody << hubvAction("incomingGreen", "Incoming\nGreen", "eco", 0xFF047857, 0xFFD1FAE5, 0,
+                              routeOf(Target::incomingGreen));
+    if (s.isFacilityManager)
+        custody << hubvAction("marketingWarehouses", "Marketing\nWarehouses", "warehouse", 0xFF5C4033, 0xFFF5EBE0, 0,
+                              routeOf(Target::marketingWarehouses));
+    column->addWidget(buildHubSectionCard(QStringLiteral("Inter-facility custody"),
+                                          HubRules::interFacilitySubtitle(s.activePrimaryFacilityType), custody));
+
+    // Facility administration, for managers.
+    if (s.isFacilityManager) {
+        column->addWidget(hubvLabel(QStringLiteral("Facility Administration"), "hubAdminHeading", 16, 700, "#0F172A",
+                                    content));
+        auto *grid = new HubCardGrid(content);
+        grid->setObjectName(QStringLiteral("hubAdminGrid"));
+        grid->addCard(buildAdminCard(QStringLiteral("staff"), QStringLiteral("people"), QStringLiteral("Staff & Duties"),
+                                     QStringLiteral("Manage roster, invite workers & assign tasks"), Target::staff));
+        grid->addCard(buildAdminCard(QStringLiteral("compliance"), QStringLiteral("description"),
+                                     QStringLiteral("Compliance Docs"),
+                                     QStringLiteral("Licences, details & approval renewals"), Target::compliance));
+        grid->addCard(buildAdminCard(QStringLiteral("workbench"), QStringLiteral("dashboard"),
+                                     QStringLiteral("Master Workbench"),
+                                     QStringLiteral("Unified multi-pathway view for Managers"), Target::workbench));
+        column->addWidget(grid);
+    }
+    column->addStretch(1);
+    return scrollingColumn(content, 1200);
+}
+
+QWidget *ProcessingHubScreen::buildOnboardingFlow()
+{
+    const bool wide = m_embedded || windowAtLeast(768);
+    const QString st = status();
+    const std::optional<QVariantMap> current = currentApplication();
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("hubOnboarding"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    const HubRules::StatusCard spec = HubRules::statusCard(st);
+    const QColor tone = hubvToneColour(spec.tone);
+    QFrame *card = hubvCard("hubStatusCard", hubvTint(tone, 0.35), content);
+    auto *cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(20, 18, 20, 20);
+    cardColumn->setSpacing(10);
+    auto *head = new QHBoxLayout();
+    head->setSpacing(12);
+    head->addWidget(KycUi::iconBadge(spec.icon, tone, hubvTint(tone, 0.12), 44, card));
+    QLabel *title = hubvLabel(spec.title, "hubStatusTitle", 18, 700, "#0F172A", card);
+    head->addWidget(title, 1);
+    cardColumn->addLayout(head);
+    cardColumn->addWidget(hubvLabel(QStringLiteral("Access to milling, primary processing, and quality release functions "
+                                                   "is restricted. Your facility must submit operational registrations, "
+                                                   "compliance documents, and await central review."),
+                                    "hubStatusText", 13, 400, "#475569", card));
+    if (current) {
+        auto *idRow = new QHBoxLayout();
+        idRow->addWidget(hubvLabel(QStringLiteral("Application ID:"), "hubApplicationIdLabel", 13, 600, "#475569", card));
+        idRow->addWidget(hubvLabel(ProcessingFigures::text(current->value(QStringLiteral("processor_application_id"))).left(8),
+                                   "hubApplicationId", 13, 700, "#0F172A", card),
+                         1);
+        cardColumn->addLayout(idRow);
+        auto *statusRow = new QHBoxLayout();
+        statusRow->addWidget(hubvLabel(QStringLiteral("Status:"), "hubApplicationStatusLabel", 13, 600, "#475569", card));
+        QLabel *badge = KycUi::chip(HubRules::statusBadgeText(st), tone, hubvTint(tone, 0.12), card);
+        badge->setObjectName(QStringLiteral("hubApplicationStatus"));
+        statusRow->addWidget(badge);
+        statusRow->addStretch(1);
+        cardColumn->addLayout(statusRow);
+        const QString reason = ProcessingFigures::text(current->value(QStringLiteral("review_reason"))).trimmed();
+        if (!reason.isEmpty()) {
+            auto *box = new QFrame(card);
+            box->setObjectName(QStringLiteral("hubReviewerFeedback"));
+            box->setStyleSheet(QStringLiteral("QFrame#hubReviewerFeedback { background: #FEF2F2; border: 1px solid #FECACA;"
+                                              " border-radius: 12px; }"));
+            auto *boxColumn = new QVBoxLayout(box);
+            boxColumn->setContentsMargins(12, 10, 12, 10);
+            boxColumn->addWidget(hubvLabel(QStringLiteral("Reviewer Feedback:"), "hubReviewerFeedbackTitle", 12, 700,
+                                           "#B91C1C", box));
+            boxColumn->addWidget(hubvLabel(reason, "hubReviewerFeedbackText", 13, 400, "#7F1D1D", box));
+            cardColumn->addWidget(box);
+        }
+        auto *check = new QPushButton(QStringLiteral("Check Approval Status"), card);
+        check->setObjectName(QStringLiteral("hubCheckApprovalStatus"));
+        AppTheme::setRole(check, AppTheme::Role::secondaryButton);
+        check->setCursor(Qt::PointingHandCursor);
+        QPointer<ProcessingHubScreen> self(this);
+        connect(check, &QPushButton::clicked, this, [self] {
+            if (self)
+                self->checkApprovalStatus();
+        });
+        hubvAddWideButton(cardColumn, check, wide, 260);
+    }
+    column->addWidget(card);
+
+    // The checklist.
+    column->addWidget(hubvLabel(QStringLiteral("Onboarding Checklist"), "hubChecklistHeading", 16, 700, "#0F172A", content));
+    QFrame *checklist = hubvCard("hubChecklist", QColor(0xE2, 0xE8, 0xF0), content);
+    auto *steps = new QVBoxLayout(checklist);
+    steps->setContentsMargins(18, 14, 18, 14);
+    steps->setSpacing(12);
+    const auto stepRow = [&](const char *name, const QString &text, bool done) {
+        auto *rowBox = new QHBoxLayout();
+        rowBox->setSpacing(10);
+        QLabel *mark = AppIcon::label(done ? QStringLiteral("check_circle") : QStringLiteral("radio_unchecked"), 22,
+                                      done ? QColor(0x16, 0xA3, 0x4A) : QColor(0x94, 0xA3, 0xB8), checklist);
+        mark->setObjectName(QLatin1String(name));
+        mark->setProperty("done", done);
+        rowBox->addWidget(mark, 0, Qt::AlignTop);
+        rowBox->addWidget(hubvLabel(text, "hubChecklistStep", 14, 600, "#1E293B", checklist), 1);
+        steps->addLayout(rowBox);
+        return mark;
+    };
+    const bool haveApplication = current.has_value();
+    stepRow("hubStepDetails", QStringLiteral("1. Submit Facility Registration Details"),
+            haveApplication && HubRules::detailsStepDone(st));
+    m_documentsStepMark = stepRow("hubStepDocuments", QStringLiteral("2. Upload Compliance Documents"),
+                                  haveApplication && HubRules::documentsStepDone(st, QList<QVariantMap>()));
+    column->addWidget(checklist);
+    if (haveApplication)
+        startDocumentsLoad();
+
+    auto *start = new QPushButton(st == QLatin1String("not_started") ? QStringLiteral("Start Registration Application")
+                                                                     : buttonCaption(QStringLiteral("Manage Registration & Compliance")),
+                                  content);
+    start->setObjectName(QStringLiteral("hubManageRegistration"));
+    start->setCursor(Qt::PointingHandCursor);
+    QPointer<ProcessingHubScreen> self(this);
+    connect(start, &QPushButton::clicked, this, [self] {
+        if (!self)
+            return;
+        if (self->m_embedded) {
+            self->m_state.setAggregatorDesktopView(AggregatorDesktopView::processingCompliance);
+            return;
+        }
+        self->openTarget(Target::compliance, false);
+    });
+    hubvAddWideButton(column, start, wide, 320);
+    column->addStretch(1);
+    return scrollingColumn(content, 900);
+}
+
+void ProcessingHubScreen::updateChecklist()
+{
+    if (!m_documentsStepMark || m_shownView != ProcessingHubView::View::onboarding)
+        return;
+    const std::optional<QVariantMap> current = currentApplication();
+    if (!current)
+        return;
+    // A failed documents load counts as no document.
+    QList<QVariantMap> documents;
+    if (m_documents->status() == ProcessingLoadBase::Status::succeeded)
+        documents = m_documents->value();
+    const bool done = ProcessingHubView::documentsStepDone(status(), documents);
+    m_documentsStepMark->setProperty("done", done);
+    m_documentsStepMark->setPixmap(AppIcon::pixmap(done ? QStringLiteral("check_circle") : QStringLiteral("radio_unchecked"),
+                                                   22, done ? QColor(0x16, 0xA3, 0x4A) : QColor(0x94, 0xA3, 0xB8)));
+}
+
+QWidget *ProcessingHubScreen::buildStaffApprovalStatus()
+{
+    const QString st = status();
+    const bool pending = st == QLatin1String("submitted") || st == QLatin1String("under_review");
+    const QColor tone = pending ? QColor(0xD9, 0x77, 0x06) : QColor(0x64, 0x74, 0x8B);
+    auto *content = new QWidget(this);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    QFrame *card = hubvCard("hubStaffStatusCard", tone, content);
+    auto *cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(20, 18, 20, 20);
+    cardColumn->setSpacing(10);
+    auto *head = new QHBoxLayout();
+    head->setSpacing(12);
+    head->addWidget(KycUi::iconBadge(pending ? QStringLiteral("hourglass") : QStringLiteral("lock"), tone,
+                                     hubvTint(tone, 0.12), 44, card));
+    head->addWidget(hubvLabel(pending ? QStringLiteral("Facility processor approval is pending")
+                                      : QStringLiteral("Processing is not yet enabled for this facility"),
+                              "hubStaffStatusTitle", 17, 700, "#0F172A", card),
+                    1);
+    cardColumn->addLayout(head);
+    cardColumn->addWidget(hubvLabel(pending ? QStringLiteral("Your facility manager has submitted the processor "
+                                                             "application. You will be able to use your assigned "
+                                                             "processing duties after central approval.")
+                                            : QStringLiteral("Only a facility manager can submit or update the processor "
+                                                             "registration. Your staff account does not need a separate "
+                                                             "registration."),
+                                    "hubStaffStatusText", 13, 400, "#475569", card));
+    if (currentApplication())
+        cardColumn->addWidget(hubvLabel(QStringLiteral("Current status: ") + HubRules::statusWords(st),
+                                        "hubStaffCurrentStatus", 13, 700, "#334155", card));
+    column->addWidget(card);
+    column->addStretch(1);
+    return scrollingColumn(content, 900);
+}
+
+QWidget *ProcessingHubScreen::buildMarketingWarehouseActiveWorkspace()
+{
+    AppState &s = m_state;
+    auto *page = new QWidget(this);
+    auto *pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+    QPointer<ProcessingHubScreen> self(this);
+    if (!m_embedded)
+        pageColumn->addWidget(buildAppBar(QStringLiteral("swap"), QStringLiteral("Switch facility"),
+                                          [self] {
+                                              if (self)
+                                                  self->switchFacility();
+                                          },
+                                          true));
+
+    auto *content = new QWidget(page);
+    content->setObjectName(QStringLiteral("hubMarketingWarehouse"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    QFrame *card = hubvCard("hubWarehouseCard", QColor(0xE2, 0xE8, 0xF0), content);
+    auto *cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(20, 18, 20, 20);
+    cardColumn->setSpacing(10);
+    cardColumn->addWidget(KycUi::iconBadge(QStringLiteral("warehouse"), QColor(0x5C, 0x40, 0x33), QColor(0xF5, 0xEB, 0xE0),
+                                           48, card));
+    cardColumn->addWidget(hubvLabel(QStringLiteral("Marketing warehouse is your active workspace"), "hubWarehouseTitle",
+                                    17, 700, "#0F172A", card));
+    cardColumn->addWidget(hubvLabel(QStringLiteral("Processor registration applies to your wet mill, dry mill, or "
+                                                   "collection hub—not to marketing warehouses. Switch back to that "
+                                                   "facility to use the processing dashboard, or open marketing "
+                                                   "warehouse custody tools."),
+                                    "hubWarehouseText", 13, 400, "#475569", card));
+    column->addWidget(card);
+
+    const auto button = [&](const char *name, const QString &text, std::function<void()> action, bool primary) {
+        auto *b = new QPushButton(text, content);
+        b->setObjectName(QLatin1String(name));
+        b->setCursor(Qt::PointingHandCursor);
+        if (!primary)
+            AppTheme::setRole(b, AppTheme::Role::secondaryButton);
+        connect(b, &QPushButton::clicked, this, [action] { action(); });
+        column->addWidget(b);
+    };
+    button("hubSwitchToMillOrHub", QStringLiteral("Switch to mill or hub"), [self] {
+        if (self)
+            self->switchFacility();
+    }, true);
+    button("hubReceiveGreen", QStringLiteral("Receive green at org warehouse"), [self] {
+        if (self)
+            self->openTarget(Target::incomingGreen, false);
+    }, false);
+    button("hubWarehouseRegistry", QStringLiteral("Marketing warehouse registry"), [self] {
+        if (self)
+            self->openTarget(Target::marketingWarehouses, false);
+    }, false);
+
+    QList<HubQuickAction> actions;
+    if (s.canAccessGradeDispatch()) {
+        HubQuickAction grade = hubvAction("gradeDispatch", "Grade\nDispatch", "inventory", 0xFF15803D, 0xFFDCFCE7,
+                                          s.processingHubGradeStockCount(), routeOf(Target::gradeDispatch));
+        grade.tapAction = [self] {
+            if (!self)
+                return;
+            QVariantMap args;
+            const QString id = self->m_state.activePrimaryFacilityId.trimmed();
+            if (!id.isEmpty())
+                args.insert(QStringLiteral("dispatching_facility_id"), id);
+            args.insert(QStringLiteral("dispatching_facility_name"), QVariant());
+            self->pushRoute(routeOf(Target::gradeDispatch), args, [self] {
+                if (!self)
+                    return;
+                self->m_state.refreshProcessingHubCounts();
+                self->reload();
+            });
+        };
+        actions << grade;
+    }
+    column->addWidget(buildHubSectionCard(QStringLiteral("Processing pathways"),
+                                          QStringLiteral("Dispatch stored green to approved exporter warehouses"), actions));
+    column->addStretch(1);
+    pageColumn->addWidget(scrollingColumn(content, 720), 1);
+    return page;
+}

@@ -1,0 +1,261 @@
+#include "services/admin/review_rules.h"
+
+#include <cmath>
+
+namespace ReviewRules {
+
+QString text(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return value.toString().trimmed();
+}
+
+QString text(const QVariantMap &row, const QString &key)
+{
+    return text(row.value(key));
+}
+
+bool present(const QVariantMap &row, const QString &key)
+{
+    const auto it = row.constFind(key);
+    return it != row.constEnd() && it->isValid() && !it->isNull();
+}
+
+QString textOr(const QVariantMap &row, const QString &key, const QString &fallback)
+{
+    if (!present(row, key))
+        return fallback;
+    const QVariant value = row.value(key);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return value.toString();
+}
+
+BadgeColors reviewStatusColors(const QString &status)
+{
+    const QString s = status.toLower();
+    if (s == QLatin1String("verified") || s == QLatin1String("approved") || s == QLatin1String("active"))
+        return {0xFFDCFCE7, 0xFF166534};
+    if (s.contains(QLatin1String("pending")) || s.contains(QLatin1String("under_review"))
+        || s.contains(QLatin1String("audit")) || s == QLatin1String("submitted"))
+        return {0xFFFFECB3, 0xFFFF6F00};
+    if (s.contains(QLatin1String("changes")) || s.contains(QLatin1String("revision"))
+        || s.contains(QLatin1String("action_required")))
+        return {0xFFFFE0B2, 0xFFE65100};
+    return {0xFFFFCDD2, 0xFFC62828};
+}
+
+BadgeColors workspaceStatusColors(const QString &status)
+{
+    const QString s = status.trimmed().toLower();
+    auto among = [&s](std::initializer_list<const char *> words) {
+        for (const char *w : words) {
+            if (s == QLatin1String(w))
+                return true;
+        }
+        return false;
+    };
+    if (among({"verified", "approved", "active"}))
+        return {0xFFDCFCE7, 0xFF166534};
+    if (among({"submitted", "under_review", "pending audit", "pending"}))
+        return {0xFFFEF3C7, 0xFF92400E};
+    if (among({"changes_requested", "changes requested", "revision_requested", "action_required"}))
+        return {0xFFFFEDD5, 0xFF9A3412};
+    if (among({"rejected", "declined", "suspended"}))
+        return {0xFFFEE2E2, 0xFF991B1B};
+    return {0xFFF1F5F9, 0xFF475569};
+}
+
+QString applyQuickRemark(const QString &note, const QString &remark)
+{
+    const QString trimmed = note.trimmed();
+    if (trimmed.isEmpty())
+        return remark;
+    if (note.contains(remark))
+        return note;
+    return trimmed + QStringLiteral("; ") + remark;
+}
+
+bool isWebAddress(const QString &path)
+{
+    return path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"));
+}
+
+bool isDeviceOnlyPath(const QString &path)
+{
+    return path.startsWith(QLatin1String("/data/user/")) || path.startsWith(QLatin1String("/cache/"));
+}
+
+std::optional<QString> resolveEvidenceImageUrl(const QString &raw)
+{
+    const QString path = raw.trimmed();
+    if (path.isEmpty())
+        return std::nullopt;
+    if (isWebAddress(path))
+        return path;
+    if (path.startsWith(QLatin1Char('/')) || path.contains(QLatin1String(":\\")))
+        return std::nullopt;
+    if (path.contains(QLatin1Char('.')))
+        return path;
+    return std::nullopt;
+}
+
+EvidencePreview evidencePreview(const QString &raw)
+{
+    const QString path = raw.trimmed();
+    EvidencePreview preview;
+    if (path.toLower().contains(QLatin1String(".pdf"))) {
+        preview.kind = EvidencePreview::Kind::pdf;
+        return preview;
+    }
+    if (const std::optional<QString> address = resolveEvidenceImageUrl(path)) {
+        preview.kind = isWebAddress(path) ? EvidencePreview::Kind::webImage : EvidencePreview::Kind::kycObject;
+        preview.address = *address;
+        return preview;
+    }
+    if (isDeviceOnlyPath(path))
+        preview.kind = EvidencePreview::Kind::deviceOnly;
+    return preview;
+}
+
+bool viewerShowsDocument(const QString &title, const QString &raw)
+{
+    const QString path = raw.trimmed().toLower();
+    const QString t = title.toLower();
+    for (const char *ext : {".jpg", ".jpeg", ".png", ".webp"}) {
+        if (path.contains(QLatin1String(ext)))
+            return false;
+    }
+    for (const char *word : {"photo", "front", "back", "id ("}) {
+        if (t.contains(QLatin1String(word)))
+            return false;
+    }
+    if (path.contains(QLatin1String(".pdf")))
+        return true;
+    if (raw.contains(QLatin1String("view-compliance-document")) || raw.contains(QLatin1String("/inspect-doc")))
+        return true;
+    for (const char *word : {"licence", "permit", "compliance", "hygiene", "tax", "title", "deed"}) {
+        if (t.contains(QLatin1String(word)))
+            return true;
+    }
+    return false;
+}
+
+QString facilityTypeLabel(const QString &type)
+{
+    if (type == QLatin1String("wet_mill"))
+        return QStringLiteral("Wet mill");
+    if (type == QLatin1String("dry_mill"))
+        return QStringLiteral("Dry mill");
+    return QStringLiteral("Collection hub");
+}
+
+const QList<FacilityTypeOption> &facilityTypeOptions()
+{
+    static const QList<FacilityTypeOption> options{
+        {QStringLiteral("collection_hub"), QStringLiteral("Collection hub"), QStringLiteral("Farmer intake and aggregation")},
+        {QStringLiteral("wet_mill"), QStringLiteral("Wet mill"),
+         QStringLiteral("Cherry → parchment; mill dispatch to dry mills")},
+        {QStringLiteral("dry_mill"), QStringLiteral("Dry mill"),
+         QStringLiteral("Parchment reception → hulling → grade dispatch")},
+    };
+    return options;
+}
+
+QString documentTitle(const QVariantMap &row, const QString &fallback)
+{
+    if (!present(row, QStringLiteral("document_type")))
+        return fallback;
+    return row.value(QStringLiteral("document_type")).toString().replace(QLatin1Char('_'), QLatin1Char(' ')).toUpper();
+}
+
+QString fileNameOf(const QString &path, const QString &fallback)
+{
+    if (path.isEmpty())
+        return fallback;
+    const QString last = path.section(QLatin1Char('/'), -1);
+    return last.isEmpty() ? fallback : last;
+}
+
+QString processorCapacityText(const QVariantMap &row)
+{
+    double factor = 1;
+    QVariant value = row.value(QStringLiteral("declared_capacity_kg"));
+    if (!present(row, QStringLiteral("declared_capacity_kg"))) {
+        // The plant's daily capacity is declared in tonnes.
+        value = row.value(QStringLiteral("plant_capacity_mt_day"));
+        factor = 1000;
+        if (!present(row, QStringLiteral("plant_capacity_mt_day")))
+            return QStringLiteral("Not Provided");
+    }
+    const QString raw = value.toString();
+    bool ok = false;
+    const double n = raw.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(n))
+        return raw;
+    const double kg = n * factor;
+    return QString::number(kg / 1000.0, 'f', 1) + QStringLiteral(" MT (") + QString::number(kg, 'f', 0)
+        + QStringLiteral(" kg)");
+}
+
+double plotAreaSum(const QVariantList &plots)
+{
+    double sum = 0;
+    for (const QVariant &entry : plots) {
+        const QVariantMap plot = entry.toMap();
+        const QString area = present(plot, QStringLiteral("area")) ? plot.value(QStringLiteral("area")).toString()
+                                                                   : QStringLiteral("0");
+        bool ok = false;
+        const double value = area.trimmed().toDouble(&ok);
+        if (ok && std::isfinite(value))
+            sum += value;
+    }
+    return sum;
+}
+
+QVariantList kycPlots(const QVariantMap &row)
+{
+    const QVariant plots = row.value(QStringLiteral("plots"));
+    if (plots.typeId() == QMetaType::QVariantList)
+        return plots.toList();
+    return {};
+}
+
+int kycEvidenceCount(const QVariantMap &row)
+{
+    int count = 0;
+    for (const char *key : {"id_front_url", "id_back_url", "deed_document_url"}) {
+        if (!text(row, QString::fromLatin1(key)).isEmpty())
+            ++count;
+    }
+    return count;
+}
+
+bool rowMatchesSearch(const QVariantMap &row, const QStringList &fields, const QString &needle)
+{
+    const QString wanted = needle.trimmed().toLower();
+    if (wanted.isEmpty())
+        return true;
+    for (const QString &field : fields) {
+        const QVariant value = row.value(field);
+        if (!value.isValid() || value.isNull())
+            continue;
+        if (value.toString().toLower().contains(wanted))
+            return true;
+    }
+    return false;
+}
+
+int metricCardWidth(int windowWidth)
+{
+    const int sidebar = windowWidth >= 900 ? 260 : 0;
+    const int available = windowWidth - sidebar - 40;
+    if (available < 700)
+        return windowWidth / 2 - 26;
+    return 140;
+}
+
+} // namespace ReviewRules

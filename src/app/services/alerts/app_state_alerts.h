@@ -1,0 +1,98 @@
+#pragma once
+
+#include "services/user_role.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppState;
+class RoleAlertsController;
+
+// Reads of other areas that the role alert sources use, as slots of AppState::hooks (which
+// derives from this struct). The area that owns a read fills its slot when it lands; while
+// a slot is empty the alert source that needs it is skipped.
+struct AlertDomainHooks {
+    // Facility administration: AppState::loadFacilityStaffInvitations, the rows of
+    // "list_facility_staff_invitations" (each with "status"); throws on an answer that is
+    // not a list of maps.
+    std::function<QCoro::Task<QList<QVariantMap>>()> loadFacilityStaffInvitations;
+    // Processing: AppState::loadIncomingProcessingTransfers, the issued handoffs of the
+    // operator's facility ("transfer_id" or "internal_lot_transfer_id", "issued_at",
+    // "aggregate_lots" with "lot_code", "aggregate_lot_id"); throws through its guard.
+    std::function<QCoro::Task<QList<QVariantMap>>()> loadIncomingProcessingTransfers;
+    // Facility administration: AppState::loadFacilityDisputes, the facility's open disputes
+    // ("dispute_id" or "id", "reason", "object_type", "object_id", "opened_at").
+    std::function<QCoro::Task<QList<QVariantMap>>()> loadFacilityDisputes;
+    // Input credit: AppState::fetchOperatorCreditRequests, which refills
+    // AppState::operatorCreditRequests (never throws).
+    std::function<QCoro::Task<>()> fetchOperatorCreditRequests;
+    // Exporter workspace: AppState::loadExporterPendingDispatches ("dispatch_id" or "id",
+    // "origin_facility_name", "issued_at") and AppState::loadExporterQuarantinedReceipts
+    // ("receipt_id" or "id", "reason").
+    std::function<QCoro::Task<QList<QVariantMap>>()> loadExporterPendingDispatches;
+    std::function<QCoro::Task<QList<QVariantMap>>()> loadExporterQuarantinedReceipts;
+    // Exporter consignments: AppState::loadExporterConsignments ("exporter_consignment_id",
+    // "status", "consignment_reference", "updated_at").
+    std::function<QCoro::Task<QList<QVariantMap>>()> loadExporterConsignments;
+    // Processing: AppState::markProcessorNotificationRead (the notification id and, when
+    // known, its unified event id); backend errors are thrown.
+    std::function<QCoro::Task<>(QString notificationId, std::optional<QString> unifiedEventId)>
+        markProcessorNotificationRead;
+};
+
+// The role alerts half of AppState: the one signal that alert sources changed, the reads
+// and marks of the unified notification feed, and the process's one alerts controller.
+// AppState derives from this class.
+class AppStateAlerts
+{
+public:
+    // Raises AppState::roleAlertRevision and AppState::workspaceRevision by one, asks for the
+    // processing-hub counters to be refreshed and notifies. Never fails.
+    void invalidateRoleAlerts();
+
+    // The unified feed for `legacySource` ("farmer_intake_events", "processor_notifications"):
+    // empty without a backend or offline (no call); else "list_role_notification_events"
+    // with p_role, p_legacy_source and p_limit. A backend error, or an answer that is not a
+    // list of maps, is thrown.
+    QCoro::Task<QList<QVariantMap>> loadRoleNotificationEvents(QString legacySource, int limit, UserRole role);
+    // "pending_credit_requests" of "get_agrovet_role_alert_counts" for an online agrovet
+    // operator, else 0. Never throws: a failure is logged and gives 0.
+    QCoro::Task<int> loadAgrovetPendingCreditAlertCount();
+    // Whether the farmer still has to complete KYC (the farmer KYC alert).
+    bool needsFarmerKycOnboardingAlert() const;
+
+    // "mark_role_notification_event_read", then invalidateRoleAlerts. No online check; a
+    // backend error is thrown and nothing is invalidated.
+    QCoro::Task<> markRoleNotificationEventRead(QString notificationEventId);
+    // The unified event id of a legacy row (feed of that source, limit 50, current role);
+    // none when no row matches or on a failure (logged).
+    QCoro::Task<std::optional<QString>> lookupUnifiedNotificationEventId(QString legacyId, QString legacySource);
+    // A farmer marks through the unified feed (fails when the event is not found there);
+    // other roles call "mark_farmer_intake_event_read". Backend errors are thrown.
+    QCoro::Task<> markFarmerIntakeEventRead(QString eventId);
+
+    // The one alerts controller of this state, made (and its first load started) on first
+    // use and kept for the life of the state.
+    RoleAlertsController &roleAlertsController();
+    bool hasRoleAlertsController() const { return m_roleAlertsController != nullptr; }
+
+protected:
+    AppStateAlerts();
+    ~AppStateAlerts();
+    // Fills AppState::hooks.invalidateRoleAlerts and clearRoleAlertsCache (the constructor
+    // of AppState calls it).
+    void installAlertHooks();
+
+private:
+    AppState &alertsCore();
+    const AppState &alertsCore() const;
+
+    std::unique_ptr<RoleAlertsController> m_roleAlertsController;
+};

@@ -1,0 +1,157 @@
+#include "services/consignments/consignment_records.h"
+
+#include "services/exporter/exporter_lot_display.h"
+
+#include <QtCore/QDateTime>
+
+#include <cmath>
+
+namespace ConsignmentStatus {
+
+Badge badgeOf(const QString &status)
+{
+    if (status == QLatin1String(draft))
+        return {QStringLiteral("Draft"), 0xFF4F46E5, QStringLiteral("description")};
+    if (status == QLatin1String(readyForApproval))
+        return {QStringLiteral("For review"), 0xFF15803D, QStringLiteral("hourglass")};
+    if (status == QLatin1String(reviewReturned))
+        return {QStringLiteral("Returned"), 0xFFFFA000, QStringLiteral("history")};
+    if (status == QLatin1String(approvedForDispatch))
+        return {QStringLiteral("Approved"), 0xFF15803D, QStringLiteral("local_shipping")};
+    if (status == QLatin1String(shipped))
+        return {QStringLiteral("Shipped"), 0xFF0284C7, QStringLiteral("local_shipping")};
+    if (status == QLatin1String(delivered))
+        return {QStringLiteral("Delivered"), 0xFF15803D, QStringLiteral("verified")};
+    return {QString(status).replace(QLatin1Char('_'), QLatin1Char(' ')), 0xFF64748B, QStringLiteral("info")};
+}
+
+} // namespace ConsignmentStatus
+
+namespace ConsignmentFilters {
+
+QList<ConsignmentFilter> all()
+{
+    using F = ConsignmentFilter;
+    return {F::all, F::draft, F::ready, F::approved, F::shipped, F::delivered, F::returned};
+}
+
+QString pillLabel(ConsignmentFilter filter)
+{
+    using F = ConsignmentFilter;
+    switch (filter) {
+    case F::all: return QStringLiteral("All");
+    case F::draft: return QStringLiteral("Draft");
+    case F::ready: return QStringLiteral("Review");
+    case F::approved: return QStringLiteral("Approved");
+    case F::shipped: return QStringLiteral("In transit");
+    case F::delivered: return QStringLiteral("Delivered");
+    case F::returned: return QStringLiteral("Returned");
+    }
+    return QStringLiteral("All");
+}
+
+QString caption(ConsignmentFilter filter)
+{
+    using F = ConsignmentFilter;
+    switch (filter) {
+    case F::all: return QStringLiteral("Showing all");
+    case F::draft: return QStringLiteral("Draft only");
+    case F::ready: return QStringLiteral("Awaiting review");
+    case F::approved: return QStringLiteral("Approved to ship");
+    case F::shipped: return QStringLiteral("In transit");
+    case F::delivered: return QStringLiteral("Delivered");
+    case F::returned: return QStringLiteral("Returned");
+    }
+    return QStringLiteral("Showing all");
+}
+
+unsigned colour(ConsignmentFilter filter)
+{
+    using F = ConsignmentFilter;
+    switch (filter) {
+    case F::all: return 0xFF334155;
+    case F::draft: return 0xFF4F46E5;
+    case F::ready:
+    case F::approved:
+    case F::delivered: return 0xFF15803D;
+    case F::shipped: return 0xFF0284C7;
+    case F::returned: return 0xFFB45309;
+    }
+    return 0xFF334155;
+}
+
+bool keeps(ConsignmentFilter filter, const ConsignmentRecord &record)
+{
+    using F = ConsignmentFilter;
+    const QVariant raw = record.value(QStringLiteral("status"));
+    const QString status = raw.isValid() && !raw.isNull() ? raw.toString() : QString();
+    switch (filter) {
+    case F::all: return true;
+    case F::draft: return status == QLatin1String(ConsignmentStatus::draft);
+    case F::ready: return status == QLatin1String(ConsignmentStatus::readyForApproval);
+    case F::approved: return status == QLatin1String(ConsignmentStatus::approvedForDispatch);
+    case F::shipped: return status == QLatin1String(ConsignmentStatus::shipped);
+    case F::delivered: return status == QLatin1String(ConsignmentStatus::delivered);
+    case F::returned: return status == QLatin1String(ConsignmentStatus::reviewReturned);
+    }
+    return false;
+}
+
+} // namespace ConsignmentFilters
+
+namespace ConsignmentFormats {
+
+namespace {
+
+const QString kConsignmentDash = QStringLiteral("\u2014");
+
+bool consignmentNumber(const QVariant &value, double &out)
+{
+    if (!value.isValid() || value.isNull())
+        return false;
+    bool ok = false;
+    out = value.toDouble(&ok);
+    return ok && std::isfinite(out);
+}
+
+} // namespace
+
+QString quantity(const QVariant &value)
+{
+    double number = 0;
+    if (!consignmentNumber(value, number))
+        return kConsignmentDash;
+    if (std::fmod(number, 1.0) != 0)
+        return QString::number(number, 'f', 1);
+    return QString::number(qint64(number));
+}
+
+QString price(const QVariant &value, const QString &currencyCode)
+{
+    double number = 0;
+    if (!consignmentNumber(value, number))
+        return kConsignmentDash;
+    QString text = std::fmod(number, 1.0) != 0 ? QString::number(number, 'f', 2) : QString::number(qint64(number));
+    if (!currencyCode.isEmpty())
+        text += QLatin1Char(' ') + currencyCode;
+    return text;
+}
+
+QString date(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return kConsignmentDash;
+    const QString text = value.toString();
+    if (text.isEmpty())
+        return kConsignmentDash;
+    const std::optional<QDateTime> written = ExporterLotDisplay::parseDateTime(text);
+    if (!written)
+        return text;
+    const QDate parsed = written->date(); // the date as written, in its own zone
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return QString::fromLatin1(months[parsed.month() - 1]) + QLatin1Char(' ') + QString::number(parsed.day())
+        + QStringLiteral(", ") + QString::number(parsed.year());
+}
+
+} // namespace ConsignmentFormats

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtCore/QVariantMap>
+
+// One consignment as list_exporter_consignments gives it (the contract fields flat), or
+// the `consignment` member of a review bundle; the client only reads it.
+using ConsignmentRecord = QVariantMap;
+
+// The values of a consignment's `status`, in lifecycle order.
+namespace ConsignmentStatus {
+inline constexpr const char *draft = "draft";
+inline constexpr const char *readyForApproval = "ready_for_approval";
+inline constexpr const char *reviewReturned = "review_returned";
+inline constexpr const char *approvedForDispatch = "approved_for_dispatch";
+inline constexpr const char *shipped = "shipped";
+inline constexpr const char *delivered = "delivered";
+
+// How the status badge shows a status: "Draft", "For review", "Returned", "Approved",
+// "Shipped", "Delivered"; any other text with every "_" replaced by a blank.
+struct Badge
+{
+    QString label;
+    unsigned colour; // 0xAARRGGBB
+    QString icon;    // a ShellIcon name
+};
+Badge badgeOf(const QString &status);
+} // namespace ConsignmentStatus
+
+// The filters of the consignment list, in pill order. Each but `all` keeps one status.
+enum class ConsignmentFilter { all, draft, ready, approved, shipped, delivered, returned };
+
+namespace ConsignmentFilters {
+QList<ConsignmentFilter> all();
+QString pillLabel(ConsignmentFilter filter);
+QString caption(ConsignmentFilter filter);
+unsigned colour(ConsignmentFilter filter);
+// The raw status compared exactly: an absent status passes `all` only.
+bool keeps(ConsignmentFilter filter, const ConsignmentRecord &record);
+} // namespace ConsignmentFilters
+
+// The quantity, price and date texts every consignment screen writes; "—" for a missing
+// value.
+namespace ConsignmentFormats {
+// 1200 gives 1200, 1200.44 gives 1200.4 (one decimal when there is a fraction).
+QString quantity(const QVariant &value);
+// 4.5 with USD gives 4.50 USD; 4 with no code gives 4.
+QString price(const QVariant &value, const QString &currencyCode);
+// 2026-03-05 gives Mar 5, 2026 (no zone conversion); unparsable text as it is.
+QString date(const QVariant &value);
+} // namespace ConsignmentFormats

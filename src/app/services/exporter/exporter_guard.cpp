@@ -1,0 +1,46 @@
+// The exporter guards and the little the exporter operations share.
+#include "services/app_state.h"
+#include "services/exporter/app_state_exporter.h"
+#include "services/state_error.h"
+
+AppState &AppStateExporter::exporterCore()
+{
+    return static_cast<AppState &>(*this);
+}
+
+const AppState &AppStateExporter::exporterCore() const
+{
+    return static_cast<const AppState &>(*this);
+}
+
+void AppStateExporter::requireOnlineExporter(const QString &operation) const
+{
+    const AppState &state = exporterCore();
+    if (state.currentRole == UserRole::exporter && state.exporterAccessState() == ExporterAccessState::verified
+        && state.isSupabaseActive() && state.isOnline)
+        return;
+    throw StateError(operation + QStringLiteral(" requires an approved exporter warehouse and an online connection."));
+}
+
+void AppStateExporter::requireOnlineExporterRegistration(const QString &label) const
+{
+    const AppState &state = exporterCore();
+    if (state.currentRole == UserRole::exporter && state.isSupabaseActive() && state.isOnline)
+        return;
+    throw StateError(label + QStringLiteral(" requires an online connection."));
+}
+
+void AppStateExporter::invalidateExporterRoleAlerts()
+{
+    // The role-alerts area recomputes the alert lists and workspace counts.
+    AppState &state = exporterCore();
+    if (state.hooks.invalidateRoleAlerts)
+        state.hooks.invalidateRoleAlerts();
+}
+
+QCoro::Task<> AppStateExporter::reloadExporterEnrollments()
+{
+    AppState &state = exporterCore();
+    if (state.hooks.loadUserEnrollments)
+        co_await state.hooks.loadUserEnrollments(true, false);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "l10n/money.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+
+#include <optional>
+
+// Pure rules of the facility administration pages: what they show of a row and how
+// their small computations go. No widgets, no backend.
+namespace FacilityAdminRules {
+
+// ---- Staff ----
+// The phone an invitation is stored under: the session phone's canonical form
+// ("0712 345 678" -> "+254712345678"); a text without digits is sent trimmed as typed.
+QString invitationPhone(const QString &typed);
+// The first non-null of member_name, invited_name, full_name, name, display_name, trimmed.
+QString staffDisplayName(const QVariantMap &row);
+// "quality_inspector" -> "QUALITY INSPECTOR".
+QString roleDisplayText(const QString &role);
+// The object path of a competency's evidence: facility "/" phone "/" micros "-" name,
+// the name's characters outside [A-Za-z0-9._-] replaced by "_".
+QString competencyEvidencePath(const QString &facilityId, const QString &memberPhone, qint64 micros,
+                               const QString &fileName);
+// The expiry kept when the completion date changes: none when it lies before the new
+// completion date (the form offers expiries from the completion date on).
+std::optional<QDate> expiryAfterCompletionChange(const QDate &completed, const std::optional<QDate> &expiry);
+
+// ---- Invitations ----
+enum class InvitationFilter { all, pending, accepted, revoked };
+QString invitationFilterValue(InvitationFilter filter);
+// Lower-cased status (absent: empty) against the filter; revoked shows revoked and expired.
+bool invitationPasses(const QVariantMap &row, InvitationFilter filter);
+struct InvitationCounts {
+    int total = 0;
+    int pending = 0;  // status exactly "pending"
+    int accepted = 0; // status exactly "accepted"
+};
+InvitationCounts invitationCounts(const QList<QVariantMap> &rows);
+// Invitations whose lower-cased status is "pending" (the roster's badge and the alerts).
+int pendingInvitationCount(const QList<QVariantMap> &rows);
+// The badge: the status upper-cased, an absent status reading "PENDING".
+QString invitationStatusBadge(const QVariantMap &row);
+bool invitationRevocable(const QVariantMap &row);
+// "Exp: " and the date part of expires_at; empty when absent.
+QString invitationExpiryText(const QVariantMap &row);
+QString emptyInvitationsTitle(InvitationFilter filter);
+
+// ---- Access review ----
+QStringList accessReviewQuickTags();
+// The tag removed when selected, appended otherwise.
+QStringList toggleTag(const QStringList &selected, const QString &tag);
+// The notes after the tags changed: unchanged without tags; the summary alone when the
+// notes are empty or a summary; else the notes and the summary on a new line unless they
+// hold it already.
+QString notesFromTags(const QString &notes, const QStringList &selected);
+
+// ---- Registration ----
+// The county text from region and country.
+QString composeCounty(const QString &region, const QString &country);
+struct CountyParts {
+    QString region;
+    QString country;
+};
+// A stored county split at its last comma.
+CountyParts splitCounty(const QString &county);
+
+// ---- Operations monitor ----
+struct BinFill {
+    double fill = 0;    // 0..1
+    QString figures;    // "850 / 1000 kg (85.0%)"
+    bool overThreshold = false; // above 0.85: drawn red
+};
+BinFill binFill(const QVariantMap &location);
+
+// ---- Roster ----
+// "Exception limit of KES 12501 is active for 2026."
+QString exceptionActiveMessage(const Money &amount, const QString &season);
+
+} // namespace FacilityAdminRules

@@ -1,0 +1,221 @@
+#include "services/finance/finance_queue_texts.h"
+
+#include "services/dispatch/dispatch_history_view.h"
+#include "services/finance/cooperative_policy_helpers.h"
+#include "services/finance/finance_values.h"
+
+#include <QtCore/QLocale>
+
+namespace FinanceQueueTexts {
+
+namespace {
+
+namespace FV = FinanceValues;
+
+QString queueRaw(const QVariantMap &row, const char *key)
+{
+    return FV::textOr(row.value(QLatin1String(key)), QString());
+}
+
+QString queueFirstOf(const QVariantMap &row, std::initializer_list<const char *> keys, const QString &fallback)
+{
+    for (const char *key : keys) {
+        const QString text = queueRaw(row, key);
+        if (!text.isEmpty())
+            return text;
+    }
+    return fallback;
+}
+
+} // namespace
+
+std::optional<QString> activeSeasonHeader(const std::optional<QVariantMap> &snapshot)
+{
+    if (!snapshot)
+        return std::nullopt;
+    const std::optional<QVariantMap> policy = FV::object(snapshot->value(QStringLiteral("active_policy")));
+    if (!policy)
+        return std::nullopt;
+    const QString season = queueRaw(*policy, "season");
+    if (season.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("Active season policy: ") + season;
+}
+
+QString creditFarmer(const QVariantMap &row)
+{
+    return queueFirstOf(row, {"farmer_name"}, QStringLiteral("Farmer"));
+}
+
+QString creditStore(const QVariantMap &row)
+{
+    return queueFirstOf(row, {"store_name", "agrovet_store_id"}, QStringLiteral("Agrovert"));
+}
+
+QString groupedWhole(Money amount)
+{
+    QString digits = amount.toFixed(0);
+    const bool negative = digits.startsWith(QLatin1Char('-'));
+    if (negative)
+        digits.remove(0, 1);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return negative ? QLatin1Char('-') + digits : digits;
+}
+
+std::optional<QString> creditTotal(const QVariantMap &row)
+{
+    const std::optional<Money> total = FV::amount(row.value(QStringLiteral("total_cost")));
+    if (!total)
+        return std::nullopt;
+    return QStringLiteral("KES ") + groupedWhole(*total);
+}
+
+QString creditItem(const QVariantMap &row)
+{
+    return FV::textOr(row.value(QStringLiteral("item_name")), QStringLiteral("Input order"));
+}
+
+std::optional<QString> creditLineCount(const QVariantMap &row)
+{
+    const std::optional<QVariantList> lines = FV::list(row.value(QStringLiteral("cart_items")));
+    if (!lines || lines->size() <= 1)
+        return std::nullopt;
+    return QString::number(lines->size()) + QStringLiteral(" line items");
+}
+
+QString creditSeasonLine(const QVariantMap &row)
+{
+    QString line = QStringLiteral("Season ") + FV::textOr(row.value(QStringLiteral("season")), QStringLiteral("—"));
+    const std::optional<QDateTime> created = DispatchHistoryView::parseTimestamp(queueRaw(row, "created_at"));
+    if (created)
+        line += QStringLiteral(" • ") + QLocale::c().toString(created->toLocalTime().date(), QStringLiteral("dd MMM yyyy"));
+    return line;
+}
+
+QString creditAuthorityLine(const QVariantMap &row)
+{
+    QString authority = FV::textOr(row.value(QStringLiteral("approval_authority")), QStringLiteral("cooperative_finance"));
+    if (authority == QLatin1String("cooperative_finance"))
+        authority = QStringLiteral("cooperative_finance_only");
+    QString line = QStringLiteral("Authority: ") + inputCreditApprovalModeLabel(authority);
+    const QVariant max = row.value(QStringLiteral("policy_max_credit_per_farmer"));
+    if (FV::present(max))
+        line += QStringLiteral(" · Policy max ") + formatPolicyKes(max);
+    return line;
+}
+
+std::optional<QString> creditPolicyId(const QVariantMap &row)
+{
+    const QVariant id = row.value(QStringLiteral("cooperative_policy_id"));
+    if (id.typeId() != QMetaType::QString || id.toString().isEmpty())
+        return std::nullopt;
+    return id.toString();
+}
+
+QString disputeTitle(const QVariantMap &row)
+{
+    return queueRaw(row, "farmer_name") + QStringLiteral(" · KES ") + queueRaw(row, "applied_amount");
+}
+
+QString disputeSubtitle(const QVariantMap &row)
+{
+    return queueFirstOf(row, {"store_name"}, QStringLiteral("Agrovert")) + QStringLiteral(" · ") + queueRaw(row, "reason")
+           + QStringLiteral("\nStatus: ") + queueRaw(row, "dispute_status");
+}
+
+QString shortfallTitle(const QVariantMap &row)
+{
+    return queueRaw(row, "farmer_name") + QStringLiteral(" · KES ") + queueRaw(row, "amount");
+}
+
+QString shortfallSubtitle(const QVariantMap &row)
+{
+    return queueRaw(row, "store_name") + QStringLiteral(" · ") + queueRaw(row, "season") + QStringLiteral(" · ")
+           + queueRaw(row, "reason_context");
+}
+
+QString shortfallApprovalText(const QVariantMap &row)
+{
+    return QStringLiteral("Approve KES ") + queueRaw(row, "amount") + QStringLiteral(" guarantee draw for ")
+           + queueRaw(row, "farmer_name")
+           + QStringLiteral("? This commits reserve funds and creates an internal cooperative loan.");
+}
+
+Money unpaidBalance(const QVariantMap &record)
+{
+    return FV::amountOr(record.value(QStringLiteral("total_cost")), Money())
+           - FV::amountOr(record.value(QStringLiteral("amount_repaid")), Money());
+}
+
+QString unpaidRecordEntry(const QVariantMap &record)
+{
+    return FV::textOr(record.value(QStringLiteral("item_name")), QStringLiteral("Input")) + QStringLiteral(" · ")
+           + queueRaw(record, "farmer_phone") + QStringLiteral(" · unpaid KES ") + unpaidBalance(record).toFixed(0);
+}
+
+QString shortfallAmountLabel(const QVariantMap &record)
+{
+    return QStringLiteral("Shortfall amount (max KES ") + unpaidBalance(record).toFixed(0) + QLatin1Char(')');
+}
+
+std::optional<QString> shortfallAmountRefusal(Money amount, const QVariantMap &record)
+{
+    const Money balance = unpaidBalance(record);
+    if (amount <= balance)
+        return std::nullopt;
+    return QStringLiteral("The shortfall amount cannot be more than the unpaid balance of KES ") + balance.toString()
+           + QLatin1Char('.');
+}
+
+QString legacyTitle(const QVariantMap &row)
+{
+    return queueRaw(row, "farmer_name") + QStringLiteral(" · KES ") + queueRaw(row, "outstanding_amount");
+}
+
+QString legacySubtitle(const QVariantMap &row)
+{
+    return queueFirstOf(row, {"store_name", "agrovet_store_id"}, QString()) + QStringLiteral(" · ")
+           + queueRaw(row, "approval_status") + QStringLiteral("\nPolicy season ") + queueRaw(row, "season")
+           + QStringLiteral(" · original KES ") + queueRaw(row, "total_cost");
+}
+
+QString batchStatus(const QVariantMap &row)
+{
+    return FV::textOr(row.value(QStringLiteral("status")), QStringLiteral("draft"));
+}
+
+QString batchTitle(const QVariantMap &row)
+{
+    return queueFirstOf(row, {"store_name", "agrovet_store_id"}, QString()) + QStringLiteral(" · KES ")
+           + queueRaw(row, "total_amount");
+}
+
+QString batchSubtitle(const QVariantMap &row)
+{
+    QString method = queueRaw(row, "payment_method");
+    method.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return queueRaw(row, "batch_number") + QStringLiteral(" · ") + batchStatus(row) + QStringLiteral(" · ") + method;
+}
+
+QString storeEntry(const QVariantMap &store)
+{
+    return queueRaw(store, "store_name") + QStringLiteral(" · KES ") + queueRaw(store, "pending_amount") + QStringLiteral(" (")
+           + queueRaw(store, "line_count") + QStringLiteral(" lines)");
+}
+
+const QList<QPair<QString, QString>> &remittanceMethods()
+{
+    static const QList<QPair<QString, QString>> methods = {{QStringLiteral("mpesa_b2b"), QStringLiteral("M-Pesa B2B")},
+                                                           {QStringLiteral("bank_transfer"), QStringLiteral("Bank transfer")}};
+    return methods;
+}
+
+QString remittanceApprovalText(const QVariantMap &row)
+{
+    return QStringLiteral("Approve the remittance of KES ") + queueRaw(row, "total_amount") + QStringLiteral(" to ")
+           + queueFirstOf(row, {"store_name", "agrovet_store_id"}, QStringLiteral("the store"))
+           + QStringLiteral("? The store is paid from the collected settlement deductions.");
+}
+
+} // namespace FinanceQueueTexts

@@ -1,0 +1,121 @@
+// Handing a lot from reception to the processing floor: issuing it, and the floor's
+// acceptance or rejection.
+#include "services/app_state.h"
+
+#include "platform/backend/backend_errors.h"
+#include "services/dispatch/dispatch_error_text.h"
+#include "services/processing/processing_log.h"
+#include "utils/classifiable_error.h"
+
+namespace {
+
+QJsonValue handoffTrimmedOrNull(const std::optional<QString> &value)
+{
+    if (!value)
+        return QJsonValue(QJsonValue::Null);
+    return value->trimmed();
+}
+
+QJsonObject handoffIssueParams(const QString &lotId, const std::optional<QString> &reason,
+                               const std::optional<QString> &notes, const std::optional<QString> &notePath)
+{
+    QJsonObject params;
+    params.insert(QStringLiteral("p_lot"), lotId);
+    params.insert(QStringLiteral("p_notes"), handoffTrimmedOrNull(notes));
+    params.insert(QStringLiteral("p_manager_override_reason"), handoffTrimmedOrNull(reason));
+    params.insert(QStringLiteral("p_handover_note_path"), handoffTrimmedOrNull(notePath));
+    return params;
+}
+
+QJsonObject handoffAcceptParams(const QString &transferId, bool accept)
+{
+    QJsonObject params;
+    params.insert(QStringLiteral("p_transfer"), transferId);
+    params.insert(QStringLiteral("p_accept"), accept);
+    params.insert(QStringLiteral("p_notes"), QJsonValue(QJsonValue::Null));
+    return params;
+}
+
+// The failure block of a handoff operation: the cross-mark line, the query error's four
+// fields, then where it was rethrown (a C++ exception carries no stack trace).
+void handoffLogFailure(const QString &tag, const QString &headline, const std::exception_ptr &error)
+{
+    ProcessingLog::warn(QStringLiteral("❌ [") + tag + QStringLiteral("] ") + headline + QStringLiteral(": ")
+                        + DispatchErrorText::full(error));
+    try {
+        std::rethrow_exception(error);
+    } catch (const PostgrestException &e) {
+        const QString type = QStringLiteral("   ") + errorTypeName(ErrorKind::query);
+        ProcessingLog::warn(type + QStringLiteral(" message: ") + e.message());
+        ProcessingLog::warn(type + QStringLiteral(" code: ") + e.code);
+        ProcessingLog::warn(type + QStringLiteral(" details: ") + e.details);
+        ProcessingLog::warn(type + QStringLiteral(" hint: ") + e.hint);
+    } catch (...) {
+    }
+    ProcessingLog::warn(QStringLiteral("   [") + tag + QStringLiteral(" STACK] rethrown to the caller"));
+}
+
+QString handoffFlag(bool accept)
+{
+    return accept ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+void handoffAfterSuccess(AppState &s, bool alertsFirst)
+{
+    if (alertsFirst && s.hooks.invalidateRoleAlerts)
+        s.hooks.invalidateRoleAlerts();
+    s.scheduleProcessingHubCountsRefresh();
+    if (!alertsFirst && s.hooks.invalidateRoleAlerts)
+        s.hooks.invalidateRoleAlerts();
+}
+
+} // namespace
+
+QCoro::Task<QVariantMap> AppStateProcessing::issueLotToProcessing(QString lotId,
+                                                                  std::optional<QString> managerOverrideReason,
+                                                                  std::optional<QString> notes,
+                                                                  std::optional<QString> handoverNotePath)
+{
+    AppState &s = processingCore();
+    s.requireOnlineAggregator(QStringLiteral("Dispatch to processing"));
+    const QJsonObject params = handoffIssueParams(lotId, managerOverrideReason, notes, handoverNotePath);
+    std::exception_ptr failure;
+    QVariantMap reply;
+    try {
+        const QJsonValue result = co_await s.backendRpc(QStringLiteral("issue_lot_to_processing"), params);
+        reply = AppState::rpcMap(result, QStringLiteral("The processing handoff service returned an invalid response."));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        handoffLogFailure(QStringLiteral("issueLotToProcessing"),
+                          QStringLiteral("RPC issue_lot_to_processing failed for lot ") + lotId, failure);
+        std::rethrow_exception(failure);
+    }
+    handoffAfterSuccess(s, false);
+    co_return reply;
+}
+
+QCoro::Task<QVariantMap> AppStateProcessing::acceptLotForProcessing(bool accept, QString transferId)
+{
+    AppState &s = processingCore();
+    s.requireOnlineAggregator(QStringLiteral("Processing handoff acceptance"));
+    const QJsonObject params = handoffAcceptParams(transferId, accept);
+    std::exception_ptr failure;
+    QVariantMap reply;
+    try {
+        const QJsonValue result = co_await s.backendRpc(QStringLiteral("accept_lot_for_processing"), params);
+        reply = AppState::rpcMap(result, QStringLiteral("The processing acceptance service returned an invalid response."));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        handoffLogFailure(QStringLiteral("acceptLotForProcessing"),
+                          QStringLiteral("RPC accept_lot_for_processing failed (accept=") + handoffFlag(accept)
+                              + QStringLiteral(", transferId=") + transferId + QStringLiteral(")"),
+                          failure);
+        std::rethrow_exception(failure);
+    }
+    handoffAfterSuccess(s, true);
+    co_return reply;
+}

@@ -1,0 +1,75 @@
+#include "widgets/exporter/exporter_lot_headers.h"
+
+#include "services/exporter/exporter_values.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+
+#include <QtWidgets/QBoxLayout>
+
+ExporterGradeChip::ExporterGradeChip(const QVariant &grade, QWidget *parent) : QLabel(textFor(grade), parent)
+{
+    setObjectName(QStringLiteral("exporterGradeChip"));
+    QFont chipFont = font();
+    chipFont.setPixelSize(11);
+    chipFont.setBold(true);
+    setFont(chipFont);
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignCenter);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setStyleSheet(QStringLiteral("color: #166534; background: #DCFCE7; border-radius: 10px; padding: 2px 10px;"));
+}
+
+QString ExporterGradeChip::textFor(const QVariant &grade)
+{
+    const QString text = ExporterValues::plainText(grade).trimmed();
+    return text.isEmpty() ? QStringLiteral("\u2014") : text;
+}
+
+namespace {
+
+QWidget *lotTitleRow(const QString &title, int pixelSize, const QVariant &grade, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    QLabel *label = ExporterUi::text(title, pixelSize, row, true);
+    label->setObjectName(QStringLiteral("lotHeaderTitle"));
+    layout->addWidget(label, 1);
+    layout->addWidget(new ExporterGradeChip(grade, row), 0, Qt::AlignTop);
+    return row;
+}
+
+} // namespace
+
+ExporterInventoryLotHeader::ExporterInventoryLotHeader(const ExporterInventoryLineRecord &line, bool compact,
+                                                       QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("exporterInventoryLotHeader"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    column->addWidget(lotTitleRow(ExporterLotDisplay::inventoryPrimaryTitle(line), compact ? 14 : 16,
+                                  line.value(QStringLiteral("coffee_grade")), this));
+    if (!compact) {
+        QLabel *subtitle = ExporterUi::text(ExporterLotDisplay::inventorySubtitle(line), 12, this, false, ExporterTone::muted);
+        subtitle->setObjectName(QStringLiteral("lotHeaderSubtitle"));
+        column->addWidget(subtitle);
+    }
+}
+
+ExporterStagingLotHeader::ExporterStagingLotHeader(const ExporterStagingLotRecord &lot, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("exporterStagingLotHeader"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    column->addWidget(lotTitleRow(ExporterLotDisplay::stagingPrimaryTitle(lot), 16, lot.value(QStringLiteral("coffee_grade")),
+                                  this));
+    const QString subtitle = ExporterLotDisplay::stagingSubtitle(lot);
+    if (!subtitle.isEmpty()) {
+        QLabel *line = ExporterUi::text(subtitle, 12, this, false, ExporterTone::muted);
+        line->setObjectName(QStringLiteral("lotHeaderSubtitle"));
+        column->addWidget(line);
+    }
+}

@@ -1,0 +1,119 @@
+#include "admin_fixture.h"
+
+#include "platform/backend/supabase_auth.h"
+#include "screens/admin/aggregator_facility_review_queue_screen.h"
+#include "screens/admin/review_card_model.h"
+#include "support/visual_checks.h"
+#include "widgets/toast_widget.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+class AggregatorQueueScreenTest : public AdminFixture
+{
+protected:
+    void TearDown() override
+    {
+        delete window;
+        AdminFixture::TearDown();
+    }
+
+    // Signs the reviewer in at the fake backend, whose compliance context grants `admin`.
+    void signInReviewer(bool admin)
+    {
+        SupabaseAuth &auth = client().auth();
+        runTask(auth.signInWithOtp(state->sessionPhone));
+        runTask(auth.verifyOtp(QStringLiteral("sms"), state->sessionPhone, m_backend.otpCode()));
+        m_backend.onRpc(QStringLiteral("get_my_compliance_context"), [admin](const QJsonObject &) {
+            return FakeReply::json(200, QJsonObject{{"is_compliance_officer", true},
+                                                    {"is_platform_admin", admin},
+                                                    {"facilities", QJsonArray()}});
+        });
+    }
+
+    AggregatorFacilityReviewQueueScreen *open(int width = 900)
+    {
+        window = new QWidget;
+        window->resize(width, 760);
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new AggregatorFacilityReviewQueueScreen(*state, window);
+        layout->addWidget(screen);
+        window->show();
+        return screen;
+    }
+
+    QString notice() const
+    {
+        for (ToastWidget *toast : window->findChildren<ToastWidget *>())
+            if (toast->isVisible())
+                return toast->fullMessage();
+        return {};
+    }
+
+    QWidget *window = nullptr;
+};
+
+} // namespace
+
+TEST_F(AggregatorQueueScreenTest, WithoutTheOfficerRightTheQueueIsDeniedAndNothingIsRead)
+{
+    // No phone session: the device forgets the compliance flags.
+    AggregatorFacilityReviewQueueScreen *screen = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentPage() == QLatin1String("queueDenied"); }, 3000));
+    QTest::qWait(30);
+    EXPECT_EQ(screen->currentPage(), QStringLiteral("queueDenied"));
+    EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/rest/v1/aggregator_facilities")).isEmpty());
+    EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+    saveSnapshot(window, QStringLiteral("admin_aggregator_queue_denied"));
+}
+
+TEST_F(AggregatorQueueScreenTest, ACardWithoutPhoneSaysSoAndAVerificationSendsTheChosenType)
+{
+    signInReviewer(true);
+    FakeTable &facilities = m_backend.table(QStringLiteral("aggregator_facilities"));
+    facilities.insert(QJsonObject{{"facility_id", "FAC-1"}, {"operator_phone", "+254722000111"},
+                                  {"business_name", "Gatundu Collection Hub"}, {"owner_name", "Mary Wanjiru"},
+                                  {"county", "Kiambu"}, {"primary_facility_type", "collection_hub"},
+                                  {"verification_status", "pending"}, {"updated_at", "2026-03-09T10:00:00Z"}});
+    facilities.insert(QJsonObject{{"facility_id", "FAC-2"}, {"operator_phone", QJsonValue()},
+                                  {"business_name", "Othaya Wet Mill"}, {"owner_name", "John Kariuki"},
+                                  {"county", "Nyeri"}, {"primary_facility_type", "wet_mill"},
+                                  {"verification_status", "pending"}, {"updated_at", "2026-03-08T10:00:00Z"}});
+    m_backend.onRpc(QStringLiteral("review_aggregator_facility_application"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"status", "verified"}}); });
+
+    AggregatorFacilityReviewQueueScreen *screen = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentPage() == QLatin1String("queueList"); }, 5000))
+        << screen->currentPage().toStdString();
+    ASSERT_EQ(screen->model()->rowCount(), 2);
+    EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+    saveSnapshot(window, QStringLiteral("admin_aggregator_queue_list"));
+
+    const QVariantMap withoutPhone = screen->model()->index(1, 0).data(ReviewCardModel::RowRole).toMap();
+    ASSERT_EQ(withoutPhone.value(QStringLiteral("facility_id")).toString(), QStringLiteral("FAC-2"));
+    runTask(screen->reviewApplication(withoutPhone));
+    EXPECT_EQ(notice(), QStringLiteral("Operator phone is missing."));
+    EXPECT_FALSE(window->findChild<QWidget *>(QStringLiteral("aggregatorDecisionForm")));
+
+    const QVariantMap row = screen->model()->index(0, 0).data(ReviewCardModel::RowRole).toMap();
+    auto review = screen->reviewApplication(row);
+    QWidget *form = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (form = window->findChild<QWidget *>(QStringLiteral("aggregatorDecisionForm"))); }, 3000));
+    auto *verify = form->findChild<QPushButton *>(QStringLiteral("aggregatorDialogVerify"));
+    ASSERT_TRUE(verify);
+    saveSnapshot(window, QStringLiteral("admin_aggregator_decision_dialog"));
+    verify->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/review_aggregator_facility_application")).isEmpty();
+    }, 3000));
+    const QJsonObject sent = rpcCalls(QStringLiteral("review_aggregator_facility_application")).value(0);
+    EXPECT_EQ(sent.value("p_applicant_phone").toString(), QStringLiteral("+254722000111"));
+    EXPECT_EQ(sent.value("p_decision").toString(), QStringLiteral("verified"));
+    EXPECT_EQ(sent.value("p_primary_facility_type").toString(), QStringLiteral("collection_hub"));
+    EXPECT_TRUE(sent.value("p_reason").isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice().startsWith(QStringLiteral("Verified as ")); }, 3000)) << notice().toStdString();
+}

@@ -1,0 +1,145 @@
+#include "admin_fixture.h"
+
+#include "screens/admin/exporter_review_screen.h"
+#include "screens/admin/review_document_tile.h"
+#include "support/recording_clipboard.h"
+#include "support/visual_checks.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <optional>
+
+namespace {
+
+class ExporterReviewTest : public AdminFixture
+{
+protected:
+    void SetUp() override
+    {
+        AdminFixture::SetUp();
+        FakeTable &documents = m_backend.table(QStringLiteral("exporter_application_documents"));
+        documents.insert(QJsonObject{{"document_id", "DOC-1"}, {"exporter_application_id", "EX-3"},
+                                     {"document_type", "export_licence"}, {"file_name", "licence-2026.pdf"},
+                                     {"storage_path", "EX-3/licence-2026.pdf"}, {"review_status", "pending"}});
+        documents.insert(QJsonObject{{"document_id", "DOC-2"}, {"exporter_application_id", "EX-3"},
+                                     {"document_type", "warehouse_permit"}, {"file_name", "permit.jpg"},
+                                     {"storage_path", "EX-3/permit.jpg"}, {"review_status", "verified"}});
+        documents.insert(QJsonObject{{"document_id", "DOC-9"}, {"exporter_application_id", "EX-OTHER"},
+                                     {"document_type", "export_licence"}, {"storage_path", "x.pdf"}});
+    }
+    void TearDown() override
+    {
+        delete window;
+        AdminFixture::TearDown();
+    }
+
+    ExporterReviewScreen *open()
+    {
+        window = new QWidget;
+        window->resize(1100, 860);
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        const QVariantMap row{{QStringLiteral("exporter_application_id"), QStringLiteral("EX-3")},
+                              {QStringLiteral("legal_name"), QStringLiteral("Nyeri Highlands Exporters Ltd")},
+                              {QStringLiteral("status"), QStringLiteral("submitted")}};
+        auto *screen = new ExporterReviewScreen(*state, row, [this](bool changed) { closed = changed; }, window);
+        layout->addWidget(screen);
+        window->show();
+        return screen;
+    }
+
+    // The documents come newest type first; the licence's row.
+    int licenceRow(ExporterReviewScreen *screen) const
+    {
+        for (int i = 0; i < screen->documents().size(); ++i)
+            if (screen->documents().at(i).value(QStringLiteral("document_id")) == QLatin1String("DOC-1"))
+                return i;
+        return -1;
+    }
+
+    ReviewDocumentTile *tile(int row) const
+    {
+        for (ReviewDocumentTile *t : window->findChildren<ReviewDocumentTile *>())
+            if (t->property("documentRow").toInt() == row && !t->property("documentRow").isNull())
+                return t;
+        return nullptr;
+    }
+
+    QWidget *window = nullptr;
+    std::optional<bool> closed;
+};
+
+} // namespace
+
+TEST_F(ExporterReviewTest, ADocumentVerdictHoldsItsButtonsWhileSentAndMarksTheDocument)
+{
+    FakeReply slow = FakeReply::json(200, QJsonValue());
+    slow.delayMs = 150;
+    m_backend.onRpc(QStringLiteral("review_exporter_compliance_document"), [slow](const QJsonObject &) { return slow; });
+    ExporterReviewScreen *screen = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documentsLoaded(); }, 5000));
+    ASSERT_EQ(screen->documents().size(), 2);
+    QTest::qWait(30);
+    EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+    saveSnapshot(window, QStringLiteral("admin_exporter_review"));
+
+    // Ordered by document type, descending.
+    EXPECT_EQ(screen->documents().value(0).value(QStringLiteral("document_id")).toString(), QStringLiteral("DOC-2"));
+    const int row = licenceRow(screen);
+    ASSERT_EQ(row, 1);
+    ASSERT_TRUE(tile(row));
+    tile(row)->verifyButton()->click();
+    QTest::qWait(20);
+    ASSERT_TRUE(tile(row));
+    EXPECT_FALSE(tile(row)->verifyButton()->isEnabled());
+    EXPECT_FALSE(tile(row)->rejectButton()->isEnabled());
+    tile(row)->verifyButton()->click(); // held: no second verdict
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documents().value(row).value(QStringLiteral("review_status")) == QLatin1String("verified"); }, 3000));
+    const QList<QJsonObject> verdicts = rpcCalls(QStringLiteral("review_exporter_compliance_document"));
+    ASSERT_EQ(verdicts.size(), 1);
+    EXPECT_EQ(verdicts[0].value("p_document_id").toString(), QStringLiteral("DOC-1"));
+    EXPECT_TRUE(verdicts[0].value("p_verified").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tile(row) && tile(row)->verifyButton()->isEnabled(); }, 3000));
+}
+
+TEST_F(ExporterReviewTest, TheInspectionLinkIsCopiedWithTheTicketOrTheSignedUrl)
+{
+    QJsonValue ticket = QStringLiteral("TK-55");
+    m_backend.onRpc(QStringLiteral("create_document_inspection_ticket"),
+                    [&ticket](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"ticket", ticket}}); });
+    m_backend.objects().insert(QStringLiteral("exporter-compliance-documents/EX-3/licence-2026.pdf"), QByteArray("%PDF"));
+    ExporterReviewScreen *screen = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documentsLoaded(); }, 5000));
+    const QVariantMap licence = screen->documents().value(licenceRow(screen));
+
+    runTask(screen->copyInspectionLink(licence));
+    ASSERT_FALSE(RecordingClipboard::installed().copies().isEmpty());
+    EXPECT_TRUE(RecordingClipboard::installed().text().endsWith(QStringLiteral("/inspect-doc/?ticket=TK-55")))
+        << RecordingClipboard::installed().text().toStdString();
+    const QJsonObject asked = rpcCalls(QStringLiteral("create_document_inspection_ticket")).value(0);
+    EXPECT_EQ(asked.value("p_category").toString(), QStringLiteral("exporter"));
+    EXPECT_EQ(asked.value("p_document_id").toString(), QStringLiteral("DOC-1"));
+
+    ticket = QJsonValue();
+    runTask(screen->copyInspectionLink(licence));
+    EXPECT_TRUE(RecordingClipboard::installed().text().contains(
+        QStringLiteral("/object/sign/exporter-compliance-documents/EX-3/licence-2026.pdf")))
+        << RecordingClipboard::installed().text().toStdString();
+}
+
+TEST_F(ExporterReviewTest, ARejectionWithoutTheAdministratorRightSendsNothing)
+{
+    ExporterReviewScreen *screen = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documentsLoaded(); }, 5000));
+    state->isPlatformAdmin = false;
+    screen->noteField()->setPlainText(QStringLiteral("Warehouse permit expired"));
+    window->findChild<QPushButton *>(QStringLiteral("exporterReject"))->click();
+    QTest::qWait(50);
+    EXPECT_TRUE(rpcCalls(QStringLiteral("review_exporter_application")).isEmpty());
+    EXPECT_FALSE(closed.has_value());
+    EXPECT_FALSE(screen->isSubmitting());
+}

@@ -1,0 +1,263 @@
+// Staging lots and the blend wizard, quarantine decisions and warehouse quality events.
+#include "exporter/exporter_fixture.h"
+
+#include "screens/exporter/exporter_blend_wizard_screen.h"
+#include "screens/exporter/exporter_quality_events.h"
+#include "screens/exporter/exporter_quarantine_screen.h"
+#include "screens/exporter/exporter_staging_lots_screen.h"
+#include "support/visual_checks.h"
+#include "widgets/exporter/exporter_card_grid_view.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+QJsonObject blendLine(const char *id, const char *grade, const char *status = "available")
+{
+    return QJsonObject{{"exporter_inventory_lot_id", id}, {"coffee_grade", grade}, {"inventory_status", status},
+                       {"current_weight_kg", 300}, {"current_bag_count", 5}, {"source_output_lot_code", QStringLiteral("GO-") + id}};
+}
+
+class StagingQuarantineTest : public ExporterFixture
+{
+};
+
+TEST_F(StagingQuarantineTest, StagingOverviewCountsAndCards)
+{
+    answer(QStringLiteral("list_exporter_staging_lots"),
+           QJsonArray{QJsonObject{{"exporter_staging_lot_id", "s1"}, {"staging_code", "STG-1"}, {"status", "sealed"},
+                                  {"current_weight_kg", 650.5}, {"coffee_grade", "AA"}, {"source_line_count", 3}},
+                      QJsonObject{{"staging_code", "STG-2"}, {"status", ""}, {"current_weight_kg", 400}}});
+    auto *screen = showScreen<ExporterStagingLotsScreen>(1050, 800);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    settle();
+    EXPECT_EQ(named(QStringLiteral("metricTotalKg"))->property("value").toString(), QStringLiteral("1.1 t"));
+    EXPECT_EQ(named(QStringLiteral("metricSealed"))->property("value").toString(), QStringLiteral("1"));
+    EXPECT_EQ(named(QStringLiteral("metricOpen"))->property("value").toString(), QStringLiteral("0"));
+    QStringList chips;
+    for (QLabel *chip : host->findChildren<QLabel *>(QStringLiteral("stagingStatusChip")))
+        chips << chip->text();
+    EXPECT_EQ(chips, (QStringList{"sealed", "Unknown"}));
+    // A lot without an id has no quality buttons.
+    EXPECT_EQ(host->findChildren<QPushButton *>(QStringLiteral("stagingRecordQc")).size(), 1);
+    EXPECT_NE(named(QStringLiteral("newBlendButton")), nullptr);
+    EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
+    saveSnapshot(host.get(), QStringLiteral("exporter_staging_1050"));
+}
+
+TEST_F(StagingQuarantineTest, BlendWizardHoldsToOneGradeAndChecksItsFields)
+{
+    answer(QStringLiteral("list_exporter_inventory"),
+           QJsonArray{blendLine("a1", "AA"), blendLine("b1", "AB"), blendLine("a2", "AA"), blendLine("a3", "AA"),
+                      blendLine("x", "AA", "Available"), blendLine("q", "AA", "quarantined")});
+    auto *wizard = new ExporterBlendWizardScreen(*state);
+    QSignalSpy loaded(wizard, &ExporterBlendWizardScreen::loadFinished);
+    hostInNavigator(wizard, 1280, 860);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(5000));
+    settle();
+    BlendLineModel *model = wizard->lineModel();
+    ASSERT_EQ(model->rowCount(), 4) << "only lines reading exactly \"available\"";
+    EXPECT_TRUE(wizard->wideLayout());
+    // Ticking AA disables the AB line; unticking enables it again.
+    EXPECT_TRUE(wizard->toggleLine(0));
+    EXPECT_FALSE(model->isEnabled(1));
+    EXPECT_FALSE(wizard->toggleLine(1));
+    EXPECT_TRUE(wizard->toggleLine(0));
+    EXPECT_TRUE(model->isEnabled(1));
+    // Three AA lines ticked by a pointer; unticking the first keeps the other two and their grade.
+    ExporterCardGridView *grid = wizard->linePicker();
+    for (int row : {0, 2, 3}) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cardRect(model->index(row)).center());
+        settle();
+    }
+    EXPECT_EQ(model->selection(), (QStringList{"a1", "a2", "a3"}));
+    EXPECT_EQ(labelText(QStringLiteral("blendGradeTag")), QStringLiteral("Grade: AA"));
+    saveSnapshot(host.get(), QStringLiteral("exporter_blend_wizard_1280"));
+    wizard->toggleLine(0);
+    EXPECT_EQ(model->selection(), (QStringList{"a2", "a3"}));
+    EXPECT_EQ(model->selectedGrade(), QStringLiteral("AA"));
+    EXPECT_EQ(labelText(QStringLiteral("blendSelectedCount")), QStringLiteral("2 lines selected"));
+
+    answer(QStringLiteral("blend_exporter_inventory_lots"), QJsonObject{{"exporter_staging_lot_id", "s9"}});
+    struct Check
+    {
+        const char *storage;
+        const char *reason;
+        const char *message;
+    };
+    for (const Check c : {Check{"B", "same cup", "Enter a storage location for the staging lot."},
+                          Check{" B4 ", " ok ", "Enter a short blend reason."}}) {
+        named<QLineEdit>(QStringLiteral("blendStorageField"))->setText(QString::fromLatin1(c.storage));
+        named<QPlainTextEdit>(QStringLiteral("blendReasonField"))->setPlainText(QString::fromLatin1(c.reason));
+        ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("blendCreateButton")));
+        settle();
+        EXPECT_EQ(snackText(), QString::fromLatin1(c.message));
+    }
+    EXPECT_TRUE(calls.value(QStringLiteral("blend_exporter_inventory_lots")).isEmpty());
+    named<QPlainTextEdit>(QStringLiteral("blendReasonField"))->setPlainText(QStringLiteral(" cup "));
+    const int ticks = ExporterWorkflowRefresh::instance().value();
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("blendCreateButton")));
+    ASSERT_TRUE(waitUntil([&] { return !calls.value(QStringLiteral("blend_exporter_inventory_lots")).isEmpty(); }));
+    const QJsonObject sent = calls.value(QStringLiteral("blend_exporter_inventory_lots")).first();
+    EXPECT_EQ(sent.value("p_source_inventory_ids").toArray(), (QJsonArray{"a2", "a3"}));
+    EXPECT_EQ(sent.value("p_storage").toString(), QStringLiteral("B4"));
+    EXPECT_EQ(sent.value("p_reason").toString(), QStringLiteral("cup"));
+    EXPECT_TRUE(waitUntil([&] { return ExporterWorkflowRefresh::instance().value() > ticks; }));
+}
+
+TEST_F(StagingQuarantineTest, BlendWizardRefusesFewerThanTwoLinesAndShowsAFailureWhole)
+{
+    answer(QStringLiteral("list_exporter_inventory"), QJsonArray{blendLine("a1", "AA"), blendLine("a2", "AA")});
+    auto *wizard = new ExporterBlendWizardScreen(*state);
+    QSignalSpy loaded(wizard, &ExporterBlendWizardScreen::loadFinished);
+    hostInNavigator(wizard, 700, 860);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(5000));
+    settle();
+    EXPECT_FALSE(wizard->wideLayout());
+    wizard->toggleLine(0);
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("blendCreateButton")));
+    settle();
+    EXPECT_EQ(snackText(), QStringLiteral("Select at least two inventory lines to blend."));
+    wizard->toggleLine(1);
+    named<QLineEdit>(QStringLiteral("blendStorageField"))->setText(QStringLiteral("B4"));
+    named<QPlainTextEdit>(QStringLiteral("blendReasonField"))->setPlainText(QStringLiteral("cup"));
+    answer(QStringLiteral("blend_exporter_inventory_lots"), QJsonArray());
+    saveSnapshot(host.get(), QStringLiteral("exporter_blend_wizard_700"));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("blendCreateButton")));
+    ASSERT_TRUE(waitUntil([&] { return !wizard->isSaving() && !snackText().isEmpty(); }));
+    EXPECT_EQ(snackText(), QStringLiteral("Bad state: The blend service returned an invalid response."));
+    EXPECT_EQ(wizard->lineModel()->selection().size(), 2) << "the selection stays for a retry";
+}
+
+TEST_F(StagingQuarantineTest, QuarantineCardsAndTheFinalDecision)
+{
+    QJsonArray receipts{QJsonObject{{"exporter_warehouse_receipt_id", 41}, {"receipt_number", "WR-41"},
+                                    {"origin_facility_name", "Othaya"}, {"received_weight_kg", 1180.5},
+                                    {"quarantine_reason", "weight_variance"}, {"weight_variance_percent", 1.62},
+                                    {"seller_dispute_deadline_at", "2026-03-09T08:00:00Z"}},
+                        QJsonObject{{"exporter_warehouse_receipt_id", "42"}, {"dispute_id", 7}, {"dispute_reason", "Scale fault"}}};
+    m_backend.onRpc(QStringLiteral("list_exporter_quarantined_receipts"), [&receipts](const QJsonObject &) {
+        return FakeReply::json(200, receipts);
+    });
+    auto *screen = showScreen<ExporterQuarantineScreen>(1050, 800);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    settle();
+    QStringList titles, disputes, reasons;
+    for (QLabel *l : host->findChildren<QLabel *>(QStringLiteral("receiptCardTitle")))
+        titles << l->text();
+    for (QLabel *l : host->findChildren<QLabel *>(QStringLiteral("receiptCardDispute")))
+        disputes << l->text();
+    for (QLabel *l : host->findChildren<QLabel *>(QStringLiteral("receiptCardReason")))
+        reasons << l->text();
+    EXPECT_EQ(titles, (QStringList{"WR-41", "Warehouse receipt"}));
+    EXPECT_EQ(disputes, (QStringList{"Seller dispute deadline: 2026-03-09T08:00:00Z", "Seller dispute: Scale fault"}));
+    EXPECT_EQ(reasons.first(), QStringLiteral("Reason: weight_variance \u00B7 1.62% variance"));
+    saveSnapshot(host.get(), QStringLiteral("exporter_quarantine_1050"));
+
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("reviewDecisionButton")));
+    auto *resolve = Ui::waitFor<ResolveScreen>(host.get(), QStringLiteral("resolveScreen"));
+    ASSERT_NE(resolve, nullptr);
+    named<QPlainTextEdit>(QStringLiteral("decisionReason"))->setPlainText(QStringLiteral("  ninechars  "));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("confirmDecisionButton")));
+    settle();
+    EXPECT_EQ(snackText(), QStringLiteral("Add a short final decision note."));
+    refuse(QStringLiteral("resolve_exporter_quarantine"), QStringLiteral("Only the organisation manager may decide"));
+    named<QPlainTextEdit>(QStringLiteral("decisionReason"))->setPlainText(QStringLiteral("  ten chars!  "));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("decisionReturn")));
+    QSignalSpy saved(resolve, &ResolveScreen::saveFinished);
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("confirmDecisionButton")));
+    ASSERT_TRUE(!saved.isEmpty() || saved.wait(5000));
+    settle();
+    EXPECT_EQ(snackText(), QStringLiteral("Only the organisation manager may decide"));
+    EXPECT_FALSE(resolve->release());
+    answer(QStringLiteral("resolve_exporter_quarantine"), QJsonObject{{"ok", true}});
+    receipts.removeFirst();
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("confirmDecisionButton")));
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("resolveScreen")) == nullptr; }));
+    const QList<QJsonObject> sent = calls.value(QStringLiteral("resolve_exporter_quarantine"));
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent.last(), (QJsonObject{{"p_receipt", "41"}, {"p_decision", "return"}, {"p_resolution", "ten chars!"}}));
+    ASSERT_TRUE(waitUntil([&] { return host->findChildren<QLabel *>(QStringLiteral("receiptCardTitle")).size() == 1; }));
+}
+
+TEST_F(StagingQuarantineTest, QuarantineListStatesWithoutRows)
+{
+    answer(QStringLiteral("list_exporter_quarantined_receipts"), QJsonArray());
+    auto *screen = showScreen<ExporterQuarantineScreen>(799);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    settle();
+    EXPECT_EQ(labelText(QStringLiteral("quarantineEmpty")), QStringLiteral("No receipts are awaiting quarantine review."));
+    EXPECT_EQ(named(QStringLiteral("quarantineHeading")), nullptr);
+}
+
+TEST_F(StagingQuarantineTest, QualityEventFormAndHistory)
+{
+    auto *page = new QWidget;
+    hostInNavigator(page, 1050, 800);
+    answer(QStringLiteral("record_exporter_quality_event"), QJsonObject{{"event_id", 5}});
+    QualityEventSubject subject;
+    subject.stagingLotId = QStringLiteral("s1");
+    std::optional<bool> recorded;
+    auto opening = [&]() -> QCoro::Task<> {
+        recorded = co_await showExporterQualityEventSheet(page, *state, subject, QStringLiteral("psi_pass"));
+    };
+    auto task = opening();
+    auto *type = Ui::waitFor<QComboBox>(host.get(), QStringLiteral("qualityEventType"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->currentText(), QStringLiteral("Pre-shipment inspection (pass)"));
+    EXPECT_EQ(labelText(QStringLiteral("modalTitle")), QStringLiteral("Record warehouse QC event"));
+    EXPECT_EQ(named(QStringLiteral("qualitySheetTitle")), nullptr) << "the dialog's header stands in";
+    type->setCurrentIndex(type->findData(QStringLiteral("rebag")));
+    named<QPlainTextEdit>(QStringLiteral("qualityEventNotes"))->setPlainText(QStringLiteral("   "));
+    saveSnapshot(host.get(), QStringLiteral("exporter_quality_event_form"));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("qualityEventSave")));
+    ASSERT_TRUE(waitUntil([&] { return recorded.has_value(); }));
+    EXPECT_TRUE(*recorded);
+    EXPECT_EQ(snackText(), QStringLiteral("QC recorded: Re-bag"));
+    const QJsonObject sent = calls.value(QStringLiteral("record_exporter_quality_event")).first();
+    EXPECT_EQ(sent.value("p_event_type").toString(), QStringLiteral("rebag"));
+    EXPECT_TRUE(sent.value("p_notes").isNull()) << "blank notes are sent as null";
+    EXPECT_EQ(sent.value("p_staging_lot").toString(), QStringLiteral("s1"));
+
+    answer(QStringLiteral("list_exporter_quality_events"),
+           QJsonArray{QJsonObject{{"event_type", "psi_fail"}, {"recorded_at", "2026-03-01T08:00:00Z"},
+                                  {"recorded_by_phone", "+254711000222"}, {"notes", "Moisture 13.1 %"},
+                                  {"attachment_sha256", "ab12"}},
+                      QJsonObject{{"event_type", "fumigation"}, {"recorded_at", "soon"}},
+                      QJsonObject{{"event_type", "sample_drawn"}}});
+    bool closed = false;
+    auto history = [&]() -> QCoro::Task<> {
+        co_await showExporterQualityHistory(page, *state, QStringLiteral("QC history \u00B7 STG-1"), subject);
+        closed = true;
+    };
+    auto historyTask = history();
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("qualityHistoryCount")) != nullptr; }));
+    settle();
+    EXPECT_EQ(labelText(QStringLiteral("qualityHistoryCount")), QStringLiteral("3 events"));
+    QStringList times, labels;
+    int latest = 0;
+    for (auto *card : host->findChildren<QWidget *>(QStringLiteral("qualityEventCard"))) {
+        latest += card->property("latest").toBool() ? 1 : 0;
+        times << card->findChild<QLabel *>(QStringLiteral("qualityEventTime"))->text();
+        labels << card->findChild<QLabel *>(QStringLiteral("qualityEventLabel"))->text();
+    }
+    EXPECT_EQ(latest, 1);
+    EXPECT_EQ(labels, (QStringList{"Pre-shipment inspection (fail)", "fumigation", "Sample drawn"}));
+    EXPECT_EQ(times.at(1), QStringLiteral("\u2014"));
+    EXPECT_EQ(times.at(2), QStringLiteral("\u2014"));
+    EXPECT_EQ(labelText(QStringLiteral("qualityEventAttachment")), QStringLiteral("Attachment on file"));
+    EXPECT_EQ(QualityEventCard::iconForType(QStringLiteral("fumigation")), QStringLiteral("checklist"));
+    saveSnapshot(host.get(), QStringLiteral("exporter_quality_history"));
+    EXPECT_FALSE(closed);
+    auto *modal = host->findChild<ResponsiveModal *>(QStringLiteral("responsiveModal"));
+    ASSERT_NE(modal, nullptr);
+    modal->dismiss();
+    EXPECT_TRUE(waitUntil([&] { return closed; }));
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// The facility invitations page: counters, filters, the empty card, revoking and retrying.
+#include "facility_admin_fixture.h"
+
+#include "screens/facility_admin/facility_invitations_screen.h"
+#include "support/visual_checks.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/toast_widget.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using FacilityAdminTest::arr;
+using FacilityAdminTest::obj;
+
+class FacilityInvitationsScreenTest : public FacilityAdminFixture
+{
+protected:
+    void SetUp() override
+    {
+        FacilityAdminFixture::SetUp();
+        rows = arr(R"([
+            {"invitation_id": "i1", "invited_name": "Mary Wambui", "invited_phone": "+254712345678", "proposed_facility_role": "quality_inspector", "status": "pending", "expires_at": "2026-12-22T10:00:00Z"},
+            {"invitation_id": "i2", "invited_name": "Joseph Kariuki", "invited_phone": "+254722000111", "proposed_facility_role": "receiver", "status": "Pending"},
+            {"invitation_id": "i3", "invited_name": "Ann Chebet", "invited_phone": "+254733000222", "proposed_facility_role": "dispatcher", "status": "accepted", "expires_at": "2026-12-01"},
+            {"invitation_id": "i4", "invited_phone": "+254744000333"}
+        ])");
+        m_backend.onRpc(QStringLiteral("list_facility_staff_invitations"), [this](const QJsonObject &) {
+            if (failList)
+                return FacilityAdminTest::refusal(QStringLiteral("invitations offline"));
+            return FakeReply::json(200, rows);
+        });
+        m_backend.onRpc(QStringLiteral("revoke_facility_staff_invitation"), [this](const QJsonObject &params) {
+            if (failRevoke)
+                return FacilityAdminTest::refusal(QStringLiteral("already accepted"));
+            QJsonArray kept;
+            for (const QJsonValue &v : rows) {
+                QJsonObject row = v.toObject();
+                if (row.value(QStringLiteral("invitation_id")) == params.value(QStringLiteral("p_invitation")))
+                    row.insert(QStringLiteral("status"), QStringLiteral("revoked"));
+                kept.append(row);
+            }
+            rows = kept;
+            return FakeReply::empty();
+        });
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 900);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::processEvents();
+        FacilityAdminFixture::TearDown();
+    }
+    FacilityInvitationsScreen *open()
+    {
+        auto *screen = new FacilityInvitationsScreen(*state, window.get());
+        window->layout()->addWidget(screen);
+        EXPECT_TRUE(QTest::qWaitFor([screen] { return screen->phase() != FacilityInvitationsScreen::Phase::loading; }, 5000));
+        settle();
+        return screen;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    QString textOf(const char *name)
+    {
+        auto *label = window->findChild<QLabel *>(QString::fromLatin1(name));
+        return label ? label->text() : QString();
+    }
+    QStringList visibleNames()
+    {
+        QStringList names;
+        for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("invitationName")))
+            if (label->isVisible())
+                names.append(label->text());
+        return names;
+    }
+    int visibleRevokeButtons()
+    {
+        int count = 0;
+        for (QPushButton *button : window->findChildren<QPushButton *>(QStringLiteral("invitationRevoke")))
+            count += button->isVisible() ? 1 : 0;
+        return count;
+    }
+    ResponsiveModal *shownModal()
+    {
+        for (ResponsiveModal *modal : window->findChildren<ResponsiveModal *>())
+            if (modal->isVisible())
+                return modal;
+        return nullptr;
+    }
+    QString shownNotice()
+    {
+        for (ToastWidget *notice : window->findChildren<ToastWidget *>())
+            if (notice->isVisible())
+                return notice->fullMessage();
+        return QString();
+    }
+    bool noticeShown(const QString &text)
+    {
+        for (ToastWidget *notice : window->findChildren<ToastWidget *>())
+            if (notice->isVisible() && notice->fullMessage() == text)
+                return true;
+        return false;
+    }
+    void clickNamed(const char *name)
+    {
+        for (QPushButton *button : window->findChildren<QPushButton *>(QString::fromLatin1(name)))
+            if (button->isVisible()) {
+                button->click();
+                return;
+            }
+        ADD_FAILURE() << "no visible " << name;
+    }
+
+    QJsonArray rows;
+    bool failList = false;
+    bool failRevoke = false;
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(FacilityInvitationsScreenTest, CountersFiltersAndCards)
+{
+    FacilityInvitationsScreen *screen = open();
+    ASSERT_EQ(screen->phase(), FacilityInvitationsScreen::Phase::loaded);
+    EXPECT_EQ(textOf("invitationsTotalValue"), QStringLiteral("4"));
+    EXPECT_EQ(textOf("invitationsPendingValue"), QStringLiteral("1"));
+    EXPECT_EQ(textOf("invitationsAcceptedValue"), QStringLiteral("1"));
+    EXPECT_EQ(visibleNames(), (QStringList{QStringLiteral("Mary Wambui"), QStringLiteral("Joseph Kariuki"), QStringLiteral("Ann Chebet"),
+                                           QStringLiteral("Worker")}));
+    // Both pending spellings and the invitation without a status can be revoked.
+    EXPECT_EQ(visibleRevokeButtons(), 3);
+    saveSnapshot(window.get(), QStringLiteral("facility_invitations_all"));
+    EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join(QStringLiteral("; ")).toStdString();
+
+    clickNamed("invitationsFilterPending");
+    settle();
+    EXPECT_EQ(visibleNames(), (QStringList{QStringLiteral("Mary Wambui"), QStringLiteral("Joseph Kariuki")}));
+    clickNamed("invitationsFilterRevoked");
+    settle();
+    EXPECT_TRUE(visibleNames().isEmpty());
+    EXPECT_EQ(textOf("invitationsEmptyTitle"), QStringLiteral("No revoked invitations found"));
+    saveSnapshot(window.get(), QStringLiteral("facility_invitations_revoked_empty"));
+    // The filter survives a reload.
+    screen->reload();
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->phase() == FacilityInvitationsScreen::Phase::loaded; }, 5000));
+    EXPECT_EQ(screen->filter(), FacilityAdminRules::InvitationFilter::revoked);
+}
+
+TEST_F(FacilityInvitationsScreenTest, RevokeAfterConfirmationAndAFailedLoad)
+{
+    FacilityInvitationsScreen *screen = open();
+    clickNamed("invitationsFilterPending");
+    settle();
+    // Cancel sends nothing.
+    clickNamed("invitationRevoke");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shownModal() != nullptr; }, 2000));
+    settle();
+    saveSnapshot(window.get(), QStringLiteral("facility_invitations_revoke_confirm"));
+    clickNamed("revokeInvitationCancel");
+    settle();
+    EXPECT_TRUE(rpcCalls(QStringLiteral("revoke_facility_staff_invitation")).isEmpty());
+
+    // A refused revoke keeps the list and says why.
+    failRevoke = true;
+    clickNamed("invitationRevoke");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shownModal() != nullptr; }, 2000));
+    settle();
+    clickNamed("revokeInvitationConfirm");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return noticeShown(QStringLiteral("already accepted")); }, 5000));
+    EXPECT_EQ(rpcCalls(QStringLiteral("list_facility_staff_invitations")).size(), 1);
+
+    failRevoke = false;
+    clickNamed("invitationRevoke");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shownModal() != nullptr; }, 2000));
+    settle();
+    clickNamed("revokeInvitationConfirm");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return noticeShown(QStringLiteral("Invitation revoked successfully.")); }, 5000));
+    EXPECT_EQ(rpcCalls(QStringLiteral("revoke_facility_staff_invitation")).last(), obj(R"({"p_invitation": "i1"})"));
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->phase() == FacilityInvitationsScreen::Phase::loaded; }, 5000));
+    settle();
+    EXPECT_EQ(visibleNames(), (QStringList{QStringLiteral("Joseph Kariuki")}));
+    EXPECT_EQ(alertInvalidations, 1);
+
+    // A failed load offers a retry.
+    failList = true;
+    screen->reload();
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->phase() == FacilityInvitationsScreen::Phase::failed; }, 5000));
+    settle();
+    EXPECT_EQ(textOf("invitationsError"), QStringLiteral("Failed to load invitations: invitations offline"));
+    saveSnapshot(window.get(), QStringLiteral("facility_invitations_failed"));
+    failList = false;
+    clickNamed("invitationsRetry");
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->phase() == FacilityInvitationsScreen::Phase::loaded; }, 5000));
+}
+
+} // namespace

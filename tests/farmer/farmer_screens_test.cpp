@@ -1,0 +1,312 @@
+// The farmer's screens on both sides of their width thresholds, with a farmer who has a
+// verified plot, sealed batches, logged activities and a settlement: each screen lays
+// itself out for the width it is given and changes layout when the window crosses its
+// threshold. Snapshots (KAVENDU_SNAPSHOTS=1) of every screen at both widths.
+#include "farmer_fixture.h"
+#include "screens/farmer/category_hub_screen.h"
+#include "screens/farmer/dashboard_summary_screen.h"
+#include "screens/farmer/duvevo_rettlements_screen.h"
+#include "screens/farmer/farm_activity_ledger_screen.h"
+#include "screens/farmer/harvest_ledger_screen.h"
+#include "screens/farmer/sealed_harvest_batches_screen.h"
+#include "support/ui_driver.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+struct WidthCase {
+    const char *name;
+    std::function<QWidget *(AppState &, QWidget *)> make;
+    int narrow;
+    int wide;
+    // The screen's own view of its layout, false at the narrow width and true at the wide one.
+    std::function<bool(QWidget *)> laidOutWide;
+};
+
+class FarmerScreenWidths : public FarmerFixture, public ::testing::WithParamInterface<WidthCase>
+{
+protected:
+    void SetUp() override
+    {
+        FarmerFixture::SetUp();
+        signInToBackend();
+        state->currentRole = UserRole::farmer;
+        state->plotList = {verifiedPlot(), verifiedPlot(QStringLiteral("PLOT-2"), QStringLiteral("Lower terrace"), 0.8)};
+        for (int i = 0; i < 5; ++i) {
+            BatchItem b;
+            b.batchId = QStringLiteral("BATCH-17726007%1-K3Q9").arg(i, 5, 10, QLatin1Char('0'));
+            b.plotName = i % 2 ? QStringLiteral("Lower terrace") : QStringLiteral("Upper field");
+            b.commodity = QStringLiteral("Coffee");
+            b.weight = 60.0 * (i + 1);
+            b.bags = i + 1;
+            b.qrCodeData = QStringLiteral("KV1:H:") + QString(64, QLatin1Char('a' + i));
+            b.timestamp = clock().now().addSecs(-qint64(i) * 20 * 3600);
+            b.productForm = QStringLiteral("dry_parchment");
+            b.variety = QStringLiteral("SL28");
+            b.warehouseLocation = QStringLiteral("Warehouse A");
+            state->batchList.append(b);
+        }
+        const QStringList types{QStringLiteral("Harvest"), QStringLiteral("Irrigation"), QStringLiteral("Pruning")};
+        for (int i = 0; i < 6; ++i) {
+            ActivityEntry e;
+            e.id = QStringLiteral("act-%1").arg(i);
+            e.type = types[i % types.size()];
+            e.title = e.type + QStringLiteral(" on Upper field");
+            e.details = QStringLiteral("Logged at the upper block");
+            e.timestamp = clock().now().addSecs(-qint64(i) * 30 * 3600);
+            e.isSynced = i % 2 == 0;
+            state->activityList.append(e);
+        }
+        m_backend.table(QStringLiteral("farmer_settlement_statement"))
+            .insert(QJsonObject{{"batch_id", "BATCH-1772600700000-K3Q9"},
+                                {"settlement_status", "paid"},
+                                {"commodity", "Coffee"},
+                                {"gross_amount", 5400},
+                                {"deductions_amount", 400},
+                                {"net_amount", 5000},
+                                {"payment_reference", "MPESA-QX12"},
+                                {"paid_at", "2026-03-03T10:00:00Z"}});
+        m_backend.table(QStringLiteral("farmer_financial_summary"));
+        m_backend.table(QStringLiteral("harvest_bag_types"));
+        host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    void TearDown() override
+    {
+        host.reset();
+        FarmerFixture::TearDown();
+    }
+    void showAt(int width)
+    {
+        host->resize(width, 860);
+        host->show();
+        QCoreApplication::processEvents();
+        QTest::qWait(60);
+    }
+    std::unique_ptr<QWidget> host;
+};
+
+TEST_P(FarmerScreenWidths, EachSideOfTheThreshold)
+{
+    const WidthCase c = GetParam();
+    QWidget *screen = c.make(*state, host.get());
+    host->layout()->addWidget(screen);
+
+    showAt(c.narrow);
+    EXPECT_FALSE(c.laidOutWide(screen)) << c.name << " at " << c.narrow;
+    saveSnapshot(host.get(), QStringLiteral("farmer_%1_%2").arg(QLatin1String(c.name)).arg(c.narrow));
+
+    showAt(c.wide);
+    EXPECT_TRUE(c.laidOutWide(screen)) << c.name << " at " << c.wide;
+    saveSnapshot(host.get(), QStringLiteral("farmer_%1_%2").arg(QLatin1String(c.name)).arg(c.wide));
+
+    // And back: the layout follows the window both ways.
+    showAt(c.narrow);
+    EXPECT_FALSE(c.laidOutWide(screen)) << c.name << " back at " << c.narrow;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FarmerScreenWidths,
+    ::testing::Values(
+        WidthCase{"harvest_form", [](AppState &s, QWidget *p) -> QWidget * { return new HarvestLedgerScreen(s, false, p); },
+                  HarvestLedgerScreen::kPairedWidth - 1, HarvestLedgerScreen::kPairedWidth + 200,
+                  [](QWidget *w) { return static_cast<HarvestLedgerScreen *>(w)->paired(); }},
+        WidthCase{"sealed_batches",
+                  [](AppState &s, QWidget *p) -> QWidget * { return new SealedHarvestBatchesScreen(s, false, QString(), p); }, 600,
+                  1200, [](QWidget *w) { return static_cast<SealedHarvestBatchesScreen *>(w)->columns() > 1; }},
+        WidthCase{"activity_ledger", [](AppState &s, QWidget *p) -> QWidget * { return new FarmActivityLedgerScreen(s, false, p); },
+                  FarmActivityLedgerScreen::kWideWidth - 1, FarmActivityLedgerScreen::kWideWidth + 200,
+                  [](QWidget *w) { return static_cast<FarmActivityLedgerScreen *>(w)->isWide(); }},
+        WidthCase{"dashboard", [](AppState &s, QWidget *p) -> QWidget * { return new DashboardSummaryScreen(s, false, p); }, 760,
+                  1280, [](QWidget *w) { return static_cast<DashboardSummaryScreen *>(w)->isWide(); }},
+        WidthCase{"hub", [](AppState &s, QWidget *p) -> QWidget * { return new CategoryHubScreen(s, p); }, 799, 801,
+                  [](QWidget *w) { return static_cast<CategoryHubScreen *>(w)->showsDashboard(); }}),
+    [](const ::testing::TestParamInfo<WidthCase> &info) { return std::string(info.param.name); });
+
+TEST_F(FarmerScreenWidths, TheSealedBatchesRegisterGoesFromOneToThreeColumns)
+{
+    auto *screen = new SealedHarvestBatchesScreen(*state, false, QString(), host.get());
+    host->layout()->addWidget(screen);
+    const struct
+    {
+        int width;
+        int columns;
+    } widths[] = {{600, 1}, {900, 2}, {1280, 3}, {600, 1}};
+    for (const auto &w : widths) {
+        showAt(w.width);
+        const int viewport = screen->view()->viewport()->width();
+        const int expected = viewport >= SealedHarvestBatchesScreen::kThreeColumns ? 3
+            : viewport >= SealedHarvestBatchesScreen::kTwoColumns                  ? 2
+                                                                                   : 1;
+        EXPECT_EQ(expected, w.columns) << "the window of " << w.width << " gives a viewport of " << viewport;
+        EXPECT_EQ(screen->columns(), w.columns) << w.width;
+    }
+}
+
+TEST_F(FarmerScreenWidths, TheSettlementStatementShowsItsCardInTheOperatingCurrency)
+{
+    auto *screen = new DuvevoRettlementsScreen(*state, false, host.get());
+    host->layout()->addWidget(screen);
+    showAt(700);
+    auto *list = Ui::waitFor<QListView>(host.get(), QStringLiteral("settlementsView"));
+    ASSERT_NE(list, nullptr);
+    auto *model = qobject_cast<SettlementStatementModel *>(list->model());
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == 1; }, 5000));
+    const SettlementCard &card = model->card(0);
+    EXPECT_EQ(card.title, QStringLiteral("BATCH-1772600700000-K3Q9"));
+    EXPECT_TRUE(card.paid);
+    // No operating currency chosen: the default code.
+    EXPECT_TRUE(card.amount.startsWith(QStringLiteral("KES"))) << card.amount.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+    saveSnapshot(host.get(), QStringLiteral("farmer_settlements_700"));
+    showAt(1200);
+    saveSnapshot(host.get(), QStringLiteral("farmer_settlements_1200"));
+}
+
+} // namespace
+
+namespace {
+
+// Picks the option starting with `text` as a user does (the form listens to activations).
+bool farmerScreensChoose(QWidget *root, const QString &comboName, const QString &text)
+{
+    auto *combo = Ui::find<QComboBox>(root, comboName);
+    if (!combo)
+        return false;
+    const int at = combo->findText(text, Qt::MatchStartsWith);
+    if (at < 0)
+        return false;
+    combo->setCurrentIndex(at);
+    Q_EMIT combo->activated(at);
+    return true;
+}
+
+TEST_F(FarmerScreenWidths, OneSealPerPressTheButtonRestsFromTheFirstPress)
+{
+    state->batchList.clear();
+    auto *screen = new HarvestLedgerScreen(*state, false, host.get());
+    host->layout()->addWidget(screen);
+    showAt(900);
+    ASSERT_TRUE(farmerScreensChoose(host.get(), QStringLiteral("harvestPlotCombo"), QStringLiteral("Upper field")));
+    ASSERT_TRUE(farmerScreensChoose(host.get(), QStringLiteral("harvestCoffeeFormCombo"), QStringLiteral("Dry parchment")));
+    ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("harvestWeightField"), QStringLiteral("75")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return farmerScreensChoose(host.get(), QStringLiteral("harvestBagTypeCombo"), QStringLiteral("Standard 60 kg sisal bag")); },
+        5000));
+    auto *seal = Ui::find<QPushButton>(host.get(), QStringLiteral("harvestSealButton"));
+    ASSERT_NE(seal, nullptr);
+    ASSERT_TRUE(seal->isEnabled());
+
+    QTest::mouseClick(seal, Qt::LeftButton);
+    // The confirmation is open and the button already rests: a second press does nothing.
+    ASSERT_NE(Ui::waitFor<QWidget>(host.get(), QStringLiteral("harvestConfirmDialog")), nullptr);
+    EXPECT_FALSE(seal->isEnabled());
+    QTest::mouseClick(seal, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    int dialogs = 0;
+    for (QWidget *w : host->findChildren<QWidget *>(QStringLiteral("harvestConfirmDialog")))
+        dialogs += w->isVisible() ? 1 : 0;
+    EXPECT_EQ(dialogs, 1);
+
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("harvestConfirmSeal")));
+    ASSERT_NE(Ui::waitFor<QWidget>(host.get(), QStringLiteral("harvestCertificate")), nullptr);
+    EXPECT_EQ(state->batches().size(), 1);
+    EXPECT_EQ(sentBatches.size(), 1) << "one procedure call for one seal";
+}
+
+} // namespace
+
+#include "screens/farmer/add_activity_sheet.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+
+namespace {
+
+// Whether a visible label anywhere holds `text` (the snack bars live on the window).
+bool farmerScreensShows(const QString &text)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (QLabel *label : top->findChildren<QLabel *>())
+            if (label->isVisible() && label->text().contains(text))
+                return true;
+    return false;
+}
+
+TEST_F(FarmerScreenWidths, TheSheetSaysWhereTheActivityWent)
+{
+    const struct
+    {
+        const char *name;
+        bool backend;
+        const char *message;
+    } cases[] = {
+        {"no backend configured", false, "Saved on this device"},
+        {"backend configured, offline", true, "Saved locally and queued for sync"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.backend)
+            withoutBackend();
+        state->isOnline = false;
+        auto *sheet = new AddActivitySheet(*state, QStringLiteral("Pruning"), nullptr, host.get());
+        host->layout()->addWidget(sheet);
+        showAt(700);
+        auto *notes = Ui::find<QPlainTextEdit>(host.get(), QStringLiteral("addActivityNotesField"));
+        ASSERT_NE(notes, nullptr);
+        notes->setFocus();
+        QTest::keyClicks(notes, QStringLiteral("Pruned the upper rows"));
+        const int before = int(state->activities().size());
+        ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("addActivitySaveButton")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return farmerScreensShows(QLatin1String(c.message)); }, 5000));
+        EXPECT_EQ(int(state->activities().size()), before + 1);
+        if (!c.backend) {
+            EXPECT_FALSE(farmerScreensShows(QStringLiteral("queued for sync")));
+            EXPECT_TRUE(queued().isEmpty()) << "nothing is queued without a backend";
+        }
+        delete sheet;
+        // The next case starts with a backend again.
+        if (!c.backend)
+            Backend::initialize(m_backend.url(), m_backend.anonKey());
+        QTest::qWait(50);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FarmerScreenWidths, ARecentActivityRowSaysSyncedOnlyForASyncedEntry)
+{
+    auto *screen = new DashboardSummaryScreen(*state, false, host.get());
+    host->layout()->addWidget(screen);
+    showAt(1280);
+    QList<QWidget *> badges;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        badges = host->findChildren<QWidget *>(QStringLiteral("recentActivitySyncBadge"));
+        return !badges.isEmpty();
+    }, 5000));
+    // The fixture's activities alternate: synced, pending, synced, ... newest first.
+    QList<ActivityEntry> newestFirst = state->activities();
+    std::sort(newestFirst.begin(), newestFirst.end(),
+              [](const ActivityEntry &a, const ActivityEntry &b) { return a.timestamp > b.timestamp; });
+    ASSERT_LE(badges.size(), newestFirst.size());
+    for (int i = 0; i < badges.size(); ++i) {
+        const QString text = badges.at(i)->property("text").toString();
+        EXPECT_EQ(text, newestFirst.at(i).isSynced ? QStringLiteral("Synced") : QStringLiteral("Pending Sync"))
+            << newestFirst.at(i).id.toStdString();
+    }
+    EXPECT_GE(badges.size(), 2) << "both kinds of row are shown";
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+// The cooperative intake wizard from a typed batch id to the result dialog.
+#include "intake_widget_support.h"
+
+#include "navigation/navigator.h"
+#include "screens/aggregator/coop_intake_screen.h"
+#include "support/scripted_file_picker.h"
+#include "support/visual_checks.h"
+
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+class CoopIntakeScreenTest : public IntakeScreenFixture
+{
+protected:
+    // Opens the wizard over an opener page in a navigator filling the window.
+    CoopIntakeScreen *openWizard()
+    {
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(window.get());
+        layout->addWidget(navigator);
+        navigator->pushPage(QStringLiteral("opener"), [](QWidget *parent) {
+            auto *page = new QWidget(parent);
+            page->setObjectName(QStringLiteral("openerPage"));
+            return page;
+        });
+        navigator->pushPage(QStringLiteral("coopIntake"), [this](QWidget *parent) {
+            return new CoopIntakeScreen(*state, std::nullopt, parent);
+        });
+        settle();
+        return qobject_cast<CoopIntakeScreen *>(navigator->currentWidget());
+    }
+
+    // Types the batch id, presses Enter and waits for the lookups and the readiness check.
+    void lookUp(CoopIntakeScreen *screen, const QString &batchId)
+    {
+        const qsizetype storageReads = reads(QStringLiteral("facility_storage_location_occupancy")).size();
+        ASSERT_TRUE(IntakeUiDriver::scan(window.get(), QStringLiteral("coopBatchIdInput"), batchId));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return reads(QStringLiteral("facility_storage_location_occupancy")).size() > storageReads
+                && screen->form().storageLocation.has_value();
+        }, 10000));
+        settle(20);
+    }
+
+    void next()
+    {
+        ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("coopIntakeNext")));
+        settle();
+    }
+
+    QString resultRow(const QString &label) const
+    {
+        for (QLabel *row : window->findChildren<QLabel *>(QStringLiteral("coopIntakeResultRow")))
+            if (row->property("rowLabel").toString() == label)
+                return row->text();
+        return {};
+    }
+
+    Navigator *navigator = nullptr;
+};
+
+TEST_F(CoopIntakeScreenTest, ANonCoffeeBatchIsReceivedOnlineToTheResultDialog)
+{
+    addSealedBatch(QStringLiteral("B-1"), QStringLiteral("maize"), QJsonValue(), 100, 2);
+    m_backend.onRpc(QStringLiteral("complete_facility_intake_v2"), [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonArray{QJsonObject{{"batch_id", "B-1"}, {"lot_code", "LOT-MZ-4"},
+                                                           {"lot_created", false}, {"auto_allocated", true},
+                                                           {"replayed", true}}});
+    });
+    CoopIntakeScreen *screen = openWizard();
+    ASSERT_TRUE(screen);
+    lookUp(screen, QStringLiteral("B-1"));
+    EXPECT_EQ(screen->form().commodity, std::optional<QString>(QStringLiteral("maize")));
+    EXPECT_TRUE(screen->form().readinessIssues.isEmpty()) << screen->form().readinessIssues.join('|').toStdString();
+    next();
+    ASSERT_EQ(screen->currentStep(), 1);
+
+    // Quality: the readings and one of the three grades offered for a crop that is not coffee.
+    next();
+    EXPECT_EQ(screen->currentStep(), 1);
+    EXPECT_EQ(shownNotice(window.get()),
+              QStringLiteral("Enter valid reception-measured moisture and foreign-matter percentages (0–100)."));
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopMoistureInput"), QStringLiteral("13")));
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopForeignMatterInput"), QStringLiteral("1")));
+    ASSERT_TRUE(IntakeUiDriver::pick(window.get(), QStringLiteral("coopAssessmentGrade"), QStringLiteral("Standard")));
+    next();
+    ASSERT_EQ(screen->currentStep(), 2);
+
+    // Scaling: 100 kg in the farmer's 50 kg bags is two bags.
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopGrossInput"), QStringLiteral("100")));
+    ASSERT_TRUE(screen->form().selectedBagType.has_value());
+    EXPECT_EQ(screen->form().selectedBagType->id, QStringLiteral("BAG-50"));
+    next();
+    ASSERT_EQ(screen->currentStep(), 3);
+    EXPECT_EQ(screen->form().storageLocation, std::optional<QString>(QStringLiteral("S-2")));
+    saveSnapshot(window.get(), QStringLiteral("coop_intake_custody_1200"));
+
+    next();
+    QWidget *result = Ui::waitFor(window.get(), QStringLiteral("coopIntakeResult"), 10000);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("coopIntakeResultMessage")),
+              QStringLiteral("The delivery has been accepted into facility custody."));
+    EXPECT_EQ(resultRow(QStringLiteral("Net weight")), QStringLiteral("100.00 kg"));
+    EXPECT_EQ(resultRow(QStringLiteral("Lot")), QStringLiteral("LOT-MZ-4 (Existing lot)"));
+    // A replayed receipt offers no undo.
+    EXPECT_FALSE(Ui::find(window.get(), QStringLiteral("coopIntakeUndo")));
+    EXPECT_EQ(VisualChecks::mnemonicCaptions(window.get()), QStringList());
+    EXPECT_EQ(VisualChecks::clippedTexts(window.get()).join(QLatin1Char('|')).toStdString(), std::string());
+    saveSnapshot(window.get(), QStringLiteral("coop_intake_result_1200"));
+
+    const QList<QJsonObject> calls = rpcCalls(QStringLiteral("complete_facility_intake_v2"));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().value("p_client_operation_id").toString(), QStringLiteral("receipt-B-1-100.000-2-S-2"));
+    EXPECT_EQ(calls.first().value("p_received_bags").toInt(), 2);
+    EXPECT_EQ(calls.first().value("p_bag_type_id").toString(), QStringLiteral("BAG-50"));
+    EXPECT_EQ(calls.first().value("p_decision").toString(), QStringLiteral("accept"));
+    EXPECT_EQ(calls.first().value("p_evidence").toArray(), (QJsonArray{QJsonObject{{"assessment_grade", "Standard"}}}));
+    EXPECT_DOUBLE_EQ(calls.first().value("p_moisture_percent").toDouble(), 13);
+
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("coopIntakeDone")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator->count() == 1; }, 5000));
+    EXPECT_TRUE(storedEvents().isEmpty());
+}
+
+TEST_F(CoopIntakeScreenTest, ACoffeeBatchIsInspectedReceivedAndItsAllocationUndoneOnTheOpener)
+{
+    addDryParchmentPolicy();
+    addSealedBatch(QStringLiteral("DP-9"), QStringLiteral("coffee"), QStringLiteral("dry_parchment"), 120, 2);
+    m_backend.onRpc(QStringLiteral("record_coffee_form_batch_inspection"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"inspection_id", "I-1"}}); });
+    m_backend.onRpc(QStringLiteral("record_coffee_form_facility_receipt_and_auto_allocate"), [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonObject{{"batch_id", "DP-9"}, {"lot_code", "LOT-DP-1"}, {"lot_created", true},
+                                                {"auto_allocated", true}, {"replayed", false}});
+    });
+    m_backend.onRpc(QStringLiteral("undo_automatic_lot_allocation"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"status", "undone"}}); });
+    CoopIntakeScreen *screen = openWizard();
+    ASSERT_TRUE(screen);
+    lookUp(screen, QStringLiteral("DP-9"));
+    ASSERT_TRUE(screen->form().policy.has_value());
+    next();
+    ASSERT_EQ(screen->currentStep(), 1);
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopMoistureInput"), QStringLiteral("11.5")));
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopForeignMatterInput"), QStringLiteral("0.5")));
+    // Only the policy's grades are offered.
+    auto *grades = Ui::find<QComboBox>(window.get(), QStringLiteral("coopAssessmentGrade"));
+    ASSERT_TRUE(grades);
+    EXPECT_EQ(grades->findData(QStringLiteral("DP_C")), -1);
+    ASSERT_TRUE(IntakeUiDriver::pick(window.get(), QStringLiteral("coopAssessmentGrade"), QStringLiteral("DP_A")));
+    next();
+    ASSERT_EQ(screen->currentStep(), 2);
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopGrossInput"), QStringLiteral("120.5")));
+    ASSERT_TRUE(IntakeUiDriver::retype(window.get(), QStringLiteral("coopTareInput"), QStringLiteral("0.5")));
+    next();
+    ASSERT_EQ(screen->currentStep(), 3);
+    next();
+    ASSERT_TRUE(Ui::waitFor(window.get(), QStringLiteral("coopIntakeResult"), 10000));
+    EXPECT_EQ(resultRow(QStringLiteral("Lot")), QStringLiteral("LOT-DP-1 (New lot)"));
+
+    const QList<QJsonObject> inspections = rpcCalls(QStringLiteral("record_coffee_form_batch_inspection"));
+    ASSERT_EQ(inspections.size(), 1);
+    EXPECT_EQ(inspections.first().value("p_intake_grade").toString(), QStringLiteral("DP_A"));
+    EXPECT_EQ(inspections.first().value("p_quality_measurements").toObject(),
+              (QJsonObject{{"moisture_percent", 11.5}, {"foreign_matter_percent", 0.5}, {"mould_odour_flag", false}}));
+    const QList<QJsonObject> receipts = rpcCalls(QStringLiteral("record_coffee_form_facility_receipt_and_auto_allocate"));
+    ASSERT_EQ(receipts.size(), 1);
+    EXPECT_EQ(receipts.first().value("p_client_operation_id").toString(), QStringLiteral("receipt-DP-9-120.000-3-S-2"));
+    EXPECT_DOUBLE_EQ(receipts.first().value("p_received_weight_kg").toDouble(), 120.0);
+
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("coopIntakeUndo")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rpcCalls(QStringLiteral("undo_automatic_lot_allocation")).isEmpty(); }, 5000));
+    EXPECT_EQ(rpcCalls(QStringLiteral("undo_automatic_lot_allocation")).first().value("p_batch_id").toString(),
+              QStringLiteral("DP-9"));
+    // The wizard is gone; the outcome shows on the page that opened it.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return shownNotice(window.get()) == QStringLiteral("Lot allocation undone. The batch is back in received stock.");
+    }, 8000)) << shownNotice(window.get()).toStdString();
+    EXPECT_EQ(navigator->count(), 1);
+    EXPECT_EQ(navigator->currentWidget()->objectName(), QStringLiteral("openerPage"));
+}
+
+TEST_F(CoopIntakeScreenTest, AFacilityThatIsNotReadyKeepsTheWizardOnTheBatchStep)
+{
+    m_backend.table(QStringLiteral("facility_storage_location_occupancy")).clear();
+    addSealedBatch(QStringLiteral("B-3"), QStringLiteral("maize"), QJsonValue(), 80, 2);
+    CoopIntakeScreen *screen = openWizard();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(IntakeUiDriver::scan(window.get(), QStringLiteral("coopBatchIdInput"), QStringLiteral("B-3")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->form().readinessIssues.isEmpty(); }, 10000));
+    settle(20);
+    EXPECT_EQ(screen->form().readinessIssues,
+              QStringList{QStringLiteral("Add an active storage location before receiving stock.")});
+    next();
+    EXPECT_EQ(screen->currentStep(), 0);
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Complete facility setup issues before proceeding."));
+    // The typed id stays for another try.
+    EXPECT_EQ(Ui::find<QLineEdit>(window.get(), QStringLiteral("coopBatchIdInput"))->text(), QStringLiteral("B-3"));
+}
+
+// An inspection photo's type comes from its content; a file that is not a picture stops the
+// choice before anything is uploaded.
+TEST_F(CoopIntakeScreenTest, InspectionPhotosAreTypedByTheirContentAndOthersAreRefused)
+{
+    addSealedBatch(QStringLiteral("B-5"), QStringLiteral("maize"), QJsonValue(), 100, 2);
+    m_backend.onRpc(QStringLiteral("get_current_facility_evidence_context"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QStringLiteral("fac-7")); });
+    m_backend.onRpc(QStringLiteral("register_trace_evidence"), [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+    CoopIntakeScreen *screen = openWizard();
+    ASSERT_TRUE(screen);
+    lookUp(screen, QStringLiteral("B-5"));
+    next();
+    ASSERT_EQ(screen->currentStep(), 1);
+
+    const QString notAPhoto = writeFile(QStringLiteral("scale.jpg"), QByteArray("weighbridge ticket 100 kg"));
+    const QString png = writeFile(QStringLiteral("bags.jpg"), kIntakePngBytes);
+    ScriptedFilePicker &picker = ScriptedFilePicker::installed();
+    picker.scriptImages({png, notAPhoto});
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("coopUploadPhoto")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownToast(window.get()).isEmpty(); }, 5000));
+    EXPECT_EQ(shownToast(window.get()), QStringLiteral("scale.jpg is not a photo (JPEG, PNG or another image)."));
+    EXPECT_TRUE(m_backend.objects().isEmpty());
+    EXPECT_TRUE(screen->form().evidencePaths.isEmpty());
+
+    picker.scriptImages({png});
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("coopUploadPhoto")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->form().evidencePaths.size() == 1; }, 8000));
+    const QList<QJsonObject> registered = rpcCalls(QStringLiteral("register_trace_evidence"));
+    ASSERT_EQ(registered.size(), 1);
+    EXPECT_EQ(registered.first().value("p_mime_type").toString(), QStringLiteral("image/png"));
+    EXPECT_EQ(m_backend.objects().size(), 1);
+}

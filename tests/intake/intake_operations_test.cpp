@@ -1,0 +1,266 @@
+// The intake operations against the fake backend: evidence upload, offline completion and
+// its replay, the reception call's operation id across a lost reply, the day's figures and
+// the outbox fallback of the reception summary.
+#include "intake_fixture.h"
+
+#include "services/intake/intake_params.h"
+#include "services/intake/reception_intake_form.h"
+#include "services/state_error.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTimeZone>
+
+#include <ctime>
+
+namespace {
+
+CompleteIntakeRequest opsIntakeRequest()
+{
+    CompleteIntakeRequest r;
+    r.intakeGrade = QStringLiteral("Standard");
+    r.bagType.id = QStringLiteral("BAG-50");
+    r.bagType.standardWeightKg = 50;
+    r.batchId = QStringLiteral(" B-1 ");
+    r.clientOperationId = QStringLiteral("receipt-B-1-95.000-2-S-2");
+    r.decisionCode = QStringLiteral("accept");
+    r.grossWeightKg = 100;
+    r.tareWeightKg = 5;
+    r.moisturePercent = 12;
+    r.foreignMatterPercent = 1;
+    r.receivedBags = 2;
+    r.storageLocation = QStringLiteral("S-2");
+    return r;
+}
+
+// A reception form filled as the desk would after a lookup, ready to submit.
+ReceptionIntakeForm opsReceptionForm()
+{
+    ReceptionIntakeForm f;
+    f.nationalId = QStringLiteral("12345678");
+    f.applyLookup({{QStringLiteral("farmer_phone"), QStringLiteral("+254700000009")},
+                   {QStringLiteral("plots"), QVariantList{QVariantMap{{QStringLiteral("plot_id"), QStringLiteral("P-1")},
+                                                                     {QStringLiteral("commodities"), QStringLiteral("maize")}}}}},
+                  QStringLiteral("12345678"));
+    f.selectedPlot = QVariantMap{{QStringLiteral("plot_id"), QStringLiteral("P-1")}};
+    f.selectedCommodity = QStringLiteral("maize");
+    f.harvestDate = QDateTime(QDate(2026, 12, 15), QTime(8, 0));
+    f.netWeight = QStringLiteral("120");
+    BagTypeOption bag;
+    bag.id = QStringLiteral("BAG-60");
+    bag.standardWeightKg = 60;
+    f.selectedBagType = bag;
+    f.bagCount = QStringLiteral("2");
+    f.storageLocationCode = QStringLiteral("S-1");
+    f.selectedIntakeGrade = QStringLiteral("Standard");
+    f.moisture = QStringLiteral("13");
+    return f;
+}
+
+// Runs `body` with the process's local time zone set to `zone`.
+template <typename Body>
+void opsWithTimeZone(const char *zone, Body body)
+{
+    const QByteArray previous = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    body();
+    if (had)
+        qputenv("TZ", previous);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+} // namespace
+
+using IntakeOperationsTest = IntakeFixture;
+
+TEST_F(IntakeOperationsTest, AFailedEvidenceRegistrationLeavesNoObjectBehind)
+{
+    m_backend.onRpc(QStringLiteral("get_current_facility_evidence_context"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QStringLiteral("fac-7")); });
+    m_backend.onRpc(QStringLiteral("register_trace_evidence"), [](const QJsonObject &) {
+        return FakeReply::json(400, QJsonObject{{"message", "evidence registration refused"}});
+    });
+    const QString photo = writeFile(QStringLiteral("bag photo (1).png"), kIntakePngBytes);
+
+    EXPECT_ANY_THROW(runTask(state->uploadTraceEvidence(photo, QStringLiteral("image/png"), QStringLiteral("B-1"),
+                                                        QStringLiteral("inspection"))));
+    EXPECT_FALSE(m_backend.requestsTo(QStringLiteral("/storage/v1/object/trace-evidence/")).isEmpty());
+    EXPECT_TRUE(m_backend.objects().isEmpty());
+
+    m_backend.onRpc(QStringLiteral("register_trace_evidence"), [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+    const QString path = runTask(state->uploadTraceEvidence(photo, QStringLiteral("image/png"), QStringLiteral("B-1"),
+                                                            QStringLiteral("inspection")));
+    EXPECT_TRUE(path.startsWith(QStringLiteral("fac-7/inspection/B-1/"))) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("-bag_photo__1_.png"))) << path.toStdString();
+    ASSERT_EQ(m_backend.objects().size(), 1);
+    EXPECT_EQ(m_backend.objects().firstKey(), QStringLiteral("trace-evidence/") + path);
+    EXPECT_EQ(m_backend.objects().first(), kIntakePngBytes);
+    const QList<QJsonObject> registered = rpcCalls(QStringLiteral("register_trace_evidence"));
+    ASSERT_EQ(registered.size(), 2);
+    EXPECT_EQ(registered.last().value("p_storage_path").toString(), path);
+    EXPECT_EQ(registered.last().value("p_mime_type").toString(), QStringLiteral("image/png"));
+    EXPECT_EQ(registered.last().value("p_object_type").toString(), QStringLiteral("inspection"));
+}
+
+TEST_F(IntakeOperationsTest, OfflineCompletionQueuesOneEventThatTheSyncPushes)
+{
+    state->isOnline = false;
+    const QVariantMap result = runTask(state->completeFacilityIntake(opsIntakeRequest()));
+    EXPECT_EQ(result.value(QStringLiteral("offline")), QVariant(true));
+    EXPECT_EQ(result.value(QStringLiteral("decision")).toString(), QStringLiteral("accept"));
+    EXPECT_EQ(result.value(QStringLiteral("batch_status")).toString(), QStringLiteral("pending_sync"));
+    EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/complete_facility_intake_v2")).isEmpty());
+
+    const QList<OutboxEvent> events = storedEvents();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().tableName.value(), QStringLiteral("CompleteFacilityIntake"));
+    EXPECT_EQ(events.first().recordId.value(), QStringLiteral("B-1"));
+    EXPECT_EQ(events.first().action.value(), QStringLiteral("CREATE"));
+    EXPECT_EQ(events.first().attempts, 0);
+    const QJsonObject payload = QJsonDocument::fromJson(events.first().serializedData.value().toUtf8()).object();
+    EXPECT_EQ(payload.size(), 13);
+    EXPECT_EQ(payload.value("p_batch_id").toString(), QStringLiteral("B-1"));
+    EXPECT_EQ(payload.value("p_received_bags").toInt(), 2);
+    EXPECT_EQ(payload.value("p_bag_type_id").toString(), QStringLiteral("BAG-50"));
+    EXPECT_EQ(state->pendingOutboxEvents.size(), 1);
+
+    // Offline, the workstation lists and counts the queued intake as a pending delivery.
+    const QList<QVariantMap> recent = runTask(state->loadRecentFacilityReceipts());
+    ASSERT_EQ(recent.size(), 1);
+    EXPECT_EQ(recent.first().value(QStringLiteral("batch_id")).toString(), QStringLiteral("B-1"));
+    EXPECT_DOUBLE_EQ(recent.first().value(QStringLiteral("received_weight_kg")).toDouble(), 95.0);
+    EXPECT_EQ(recent.first().value(QStringLiteral("received_bags")).toInt(), 2);
+    EXPECT_EQ(recent.first().value(QStringLiteral("storage_location")).toString(), QStringLiteral("S-2"));
+    EXPECT_EQ(recent.first().value(QStringLiteral("pending_sync")), QVariant(true));
+    EXPECT_EQ(state->recentFacilityReceiptTotal, 1);
+    EXPECT_EQ(runTask(state->loadTodayAggregatorDeliveryCount()), 1);
+    EXPECT_DOUBLE_EQ(state->todayNetWeightKg, 95.0);
+    EXPECT_EQ(state->todayBagCount, 2);
+
+    // Back online, the landed sync replays it unchanged and drops it from the outbox.
+    m_backend.onRpc(QStringLiteral("complete_facility_intake_v2"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"batch_id", "B-1"}}); });
+    state->isOnline = true;
+    signInToBackend();
+    QCoro::Task<> run = state->syncPendingActivities();
+    clock().advance(std::chrono::seconds(1));
+    runTask(std::move(run));
+    const QList<QJsonObject> pushed = rpcCalls(QStringLiteral("complete_facility_intake_v2"));
+    ASSERT_EQ(pushed.size(), 1);
+    EXPECT_EQ(pushed.first(), payload);
+    EXPECT_TRUE(storedEvents().isEmpty());
+}
+
+TEST_F(IntakeOperationsTest, AFailedOnlineCompletionQueuesNothing)
+{
+    m_backend.onRpc(QStringLiteral("complete_facility_intake_v2"),
+                    [](const QJsonObject &) { return FakeReply::json(400, QJsonObject{{"message", "batch not sealed"}}); });
+    EXPECT_ANY_THROW(runTask(state->completeFacilityIntake(opsIntakeRequest())));
+    EXPECT_EQ(rpcCalls(QStringLiteral("complete_facility_intake_v2")).size(), 1);
+    EXPECT_TRUE(storedEvents().isEmpty());
+}
+
+TEST_F(IntakeOperationsTest, AReceptionRetryAfterALostReplyCarriesTheSameOperationId)
+{
+    // The backend records every call, but the replies to the first submission are lost on
+    // the way back (the network stack sends a request again once when its connection drops).
+    int recorded = 0;
+    bool losing = true;
+    m_backend.onRpc(QStringLiteral("create_reception_harvest_intake"), [&recorded, &losing](const QJsonObject &) {
+        ++recorded;
+        if (losing)
+            return FakeReply::dropped();
+        return FakeReply::json(200, QJsonObject{{"batch_id", "B-77"}, {"lot_code", "LOT-1"}});
+    });
+    m_backend.onRpc(QStringLiteral("record_delivery_farmer_association"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+    ReceptionIntakeForm form = opsReceptionForm();
+    int made = 0;
+    const auto makeId = [&made] { return QStringLiteral("reception-id-%1").arg(++made); };
+
+    const QString first = form.claimOperationId(makeId);
+    EXPECT_ANY_THROW(runTask(state->createReceptionHarvestIntake(form.request(first))));
+    const int lostCalls = recorded;
+    ASSERT_GE(lostCalls, 1);
+    losing = false;
+    const QString second = form.claimOperationId(makeId);
+    EXPECT_EQ(second, first);
+    runTask(state->createReceptionHarvestIntake(form.request(second)));
+    form.finishOperation();
+
+    const QList<QJsonObject> calls = rpcCalls(QStringLiteral("create_reception_harvest_intake"));
+    ASSERT_EQ(calls.size(), lostCalls + 1);
+    for (const QJsonObject &call : calls)
+        EXPECT_EQ(call.value("p_client_operation_id").toString(), QStringLiteral("reception-id-1"));
+
+    // After a success the next delivery gets a new id; so does an edit after a failure.
+    EXPECT_EQ(form.claimOperationId(makeId), QStringLiteral("reception-id-2"));
+    form.netWeight = QStringLiteral("121");
+    EXPECT_EQ(form.claimOperationId(makeId), QStringLiteral("reception-id-3"));
+    form.startOver();
+    form = opsReceptionForm();
+    EXPECT_EQ(form.claimOperationId(makeId), QStringLiteral("reception-id-4"));
+}
+
+TEST_F(IntakeOperationsTest, TheDayRunsFromLocalMidnightForTwentyFourHours)
+{
+    opsWithTimeZone("Africa/Nairobi", [this] {
+        // 01:30 in Nairobi (UTC+3) is still the previous day in UTC.
+        clock().setNow(QDateTime(QDate(2026, 12, 14), QTime(22, 30), Qt::UTC));
+        addRow(QStringLiteral("facility_receipts"), QJsonObject{{"receipt_id", "R-1"},
+                                                                {"facility_id", kIntakeFacility},
+                                                                {"received_weight_kg", 60.5},
+                                                                {"received_bags", 2},
+                                                                {"received_at", "2026-12-14T21:10:00.000Z"}});
+        EXPECT_EQ(runTask(state->loadTodayAggregatorDeliveryCount()), 1);
+        EXPECT_DOUBLE_EQ(state->todayNetWeightKg, 60.5);
+        EXPECT_EQ(state->todayBagCount, 2);
+        const auto read = reads(QStringLiteral("facility_receipts"));
+        ASSERT_FALSE(read.isEmpty());
+        QStringList bounds;
+        for (const auto &p : read.last())
+            if (p.first == QLatin1String("received_at"))
+                bounds << p.second;
+        bounds.sort();
+        EXPECT_EQ(bounds, (QStringList{QStringLiteral("gte.2026-12-14T21:00:00.000Z"),
+                                       QStringLiteral("lt.2026-12-15T21:00:00.000Z")}));
+        EXPECT_EQ(param(read.last(), QStringLiteral("facility_id")), QStringLiteral("eq.") + kIntakeFacility);
+    });
+}
+
+TEST_F(IntakeOperationsTest, UnreadableReceiptsFallBackToTheOutbox)
+{
+    // Queued while offline at 09:00; the receipts table then refuses the read.
+    clock().setNow(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+    state->isOnline = false;
+    runTask(state->completeFacilityIntake(opsIntakeRequest()));
+    CompleteIntakeRequest other = opsIntakeRequest();
+    other.batchId = QStringLiteral("B-2");
+    other.grossWeightKg = 61;
+    other.tareWeightKg = 1;
+    other.receivedBags = 1;
+    clock().advance(std::chrono::minutes(5));
+    runTask(state->completeFacilityIntake(other));
+
+    state->isOnline = true;
+    m_backend.failNext(FakeReply::json(500, QJsonObject{{"message", "relation unavailable"}}),
+                       QStringLiteral("/rest/v1/facility_receipts"), 10);
+    const QList<QVariantMap> recent = runTask(state->loadRecentFacilityReceipts());
+    ASSERT_EQ(recent.size(), 2);
+    EXPECT_EQ(recent.at(0).value(QStringLiteral("batch_id")).toString(), QStringLiteral("B-2"));
+    EXPECT_EQ(recent.at(1).value(QStringLiteral("batch_id")).toString(), QStringLiteral("B-1"));
+    EXPECT_EQ(runTask(state->loadTodayAggregatorDeliveryCount()), 2);
+    EXPECT_DOUBLE_EQ(state->todayNetWeightKg, 155.0);
+    EXPECT_EQ(state->todayBagCount, 3);
+
+    // The next day the queued intakes are still listed but no longer counted as today's.
+    clock().advance(std::chrono::hours(24));
+    m_backend.clearFaults();
+    state->isOnline = false;
+    EXPECT_EQ(runTask(state->loadTodayAggregatorDeliveryCount()), 0);
+    EXPECT_EQ(runTask(state->loadRecentFacilityReceipts()).size(), 2);
+}

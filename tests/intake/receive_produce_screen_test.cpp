@@ -1,0 +1,205 @@
+// The receive-produce workstation: phone and desktop layouts, the day's figures, queued
+// intakes shown as pending, and snapshots of the three intake screens.
+#include "intake_widget_support.h"
+
+#include "navigation/navigator.h"
+#include "screens/aggregator/coop_intake_screen.h"
+#include "screens/aggregator/receive_produce_screen.h"
+#include "screens/aggregator/reception_harvest_intake_screen.h"
+#include "support/visual_checks.h"
+
+#include <QtWidgets/QVBoxLayout>
+
+class ReceiveProduceScreenTest : public IntakeScreenFixture
+{
+protected:
+    template <typename Screen, typename Make>
+    Screen *host(int width, Make make)
+    {
+        window->resize(width, 860);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        Screen *screen = make(window.get());
+        layout->addWidget(screen);
+        settle(20);
+        return screen;
+    }
+    ReceiveProduceScreen *workstation(int width, bool embedded = false,
+                                      ReceiveProduceMode mode = ReceiveProduceMode::scan)
+    {
+        return host<ReceiveProduceScreen>(width, [&](QWidget *parent) {
+            return new ReceiveProduceScreen(*state, embedded, mode, parent);
+        });
+    }
+    void waitForFigures(ReceiveProduceScreen *screen)
+    {
+        runTask(screen->refreshReceptionSummary());
+        settle(20);
+    }
+};
+
+TEST_F(ReceiveProduceScreenTest, TheDesktopWorkstationStartsAt900Pixels)
+{
+    ReceiveProduceScreen *screen = workstation(899);
+    EXPECT_FALSE(screen->showsDesktopWorkstation());
+    EXPECT_TRUE(Ui::find(window.get(), QStringLiteral("receiveProducePhone")));
+    EXPECT_FALSE(Ui::find(window.get(), QStringLiteral("receiveTelemetryPane")));
+
+    window->resize(900, 860);
+    settle(20);
+    EXPECT_TRUE(screen->showsDesktopWorkstation());
+    EXPECT_TRUE(Ui::find(window.get(), QStringLiteral("receiveProduceDesktop")));
+    EXPECT_TRUE(Ui::find(window.get(), QStringLiteral("receiveTelemetryPane")));
+
+    window->resize(899, 860);
+    settle(20);
+    EXPECT_FALSE(screen->showsDesktopWorkstation());
+    EXPECT_TRUE(Ui::find(window.get(), QStringLiteral("receiveProducePhone")));
+}
+
+TEST_F(ReceiveProduceScreenTest, EmbeddedItIsAlwaysTheWorkstationAndWalkInEmbedsTheDeskWizard)
+{
+    ReceiveProduceScreen *screen = workstation(700, true, ReceiveProduceMode::walkin);
+    EXPECT_TRUE(screen->showsDesktopWorkstation());
+    EXPECT_TRUE(window->findChild<ReceptionHarvestIntakeScreen *>());
+    EXPECT_TRUE(Ui::find(window.get(), QStringLiteral("receptionNationalIdInput")));
+}
+
+TEST_F(ReceiveProduceScreenTest, WithoutReadingsTheAverageMoistureIsADash)
+{
+    ReceiveProduceScreen *screen = workstation(1400);
+    waitForFigures(screen);
+    EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("receivePaneMoisture")), QStringLiteral("—"));
+    EXPECT_TRUE(Ui::find(window.get(), QStringLiteral("receiveRecentEmpty")));
+}
+
+TEST_F(ReceiveProduceScreenTest, IntakesQueuedOfflineAreListedAndCountedAsPendingSync)
+{
+    CompleteIntakeRequest queued;
+    queued.batchId = QStringLiteral("B-OFF-1");
+    queued.intakeGrade = QStringLiteral("Standard");
+    queued.bagType.id = QStringLiteral("BAG-50");
+    queued.decisionCode = QStringLiteral("accept");
+    queued.grossWeightKg = 101;
+    queued.tareWeightKg = 1;
+    queued.receivedBags = 2;
+    queued.storageLocation = QStringLiteral("S-2");
+    state->isOnline = false;
+    runTask(state->completeFacilityIntake(queued));
+
+    ReceiveProduceScreen *screen = workstation(1400);
+    waitForFigures(screen);
+    QList<QWidget *> rows;
+    for (QWidget *row : window->findChildren<QWidget *>(QStringLiteral("receiveRecentRow")))
+        if (row->isVisible())
+            rows.append(row);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first()->property("batchId").toString(), QStringLiteral("B-OFF-1"));
+    // Without a custody-history page in this build a row cannot be tapped.
+    EXPECT_FALSE(rows.first()->property("tappable").toBool());
+    EXPECT_EQ(IntakeUiDriver::labelText(rows.first(), QStringLiteral("receiveRecentStatus")), QStringLiteral("PENDING SYNC"));
+    EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("receiveRecentTotal")), QStringLiteral("1 Total"));
+    EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("receivePaneWeight")), QStringLiteral("100 kg"));
+    EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("receivePaneBags")), QStringLiteral("2"));
+    saveSnapshot(window.get(), QStringLiteral("receive_produce_pending_1400"));
+}
+
+TEST_F(ReceiveProduceScreenTest, SnapshotsOfTheThreeScreensAtThreeWidths)
+{
+    for (const int width : {700, 1000, 1400}) {
+        SCOPED_TRACE(width);
+        {
+            window = std::make_unique<QWidget>();
+            window->show();
+            ReceiveProduceScreen *screen = workstation(width);
+            waitForFigures(screen);
+            EXPECT_EQ(VisualChecks::clippedTexts(window.get()).join(QLatin1Char('|')).toStdString(), std::string());
+            saveSnapshot(window.get(), QStringLiteral("receive_produce_%1").arg(width));
+        }
+        {
+            window = std::make_unique<QWidget>();
+            window->show();
+            host<CoopIntakeScreen>(width, [&](QWidget *parent) { return new CoopIntakeScreen(*state, std::nullopt, parent); });
+            EXPECT_EQ(VisualChecks::clippedTexts(window.get()).join(QLatin1Char('|')).toStdString(), std::string());
+            saveSnapshot(window.get(), QStringLiteral("coop_intake_%1").arg(width));
+        }
+        {
+            window = std::make_unique<QWidget>();
+            window->show();
+            host<ReceptionHarvestIntakeScreen>(width, [&](QWidget *parent) {
+                return new ReceptionHarvestIntakeScreen(*state, false, {}, parent);
+            });
+            EXPECT_EQ(VisualChecks::clippedTexts(window.get()).join(QLatin1Char('|')).toStdString(), std::string());
+            saveSnapshot(window.get(), QStringLiteral("reception_intake_%1").arg(width));
+        }
+    }
+}
+
+// A sealed batch's id typed at the workstation (Enter, as a wedge scanner sends it) opens the
+// cooperative intake with the looked-up row; the batch is received, allocated to a lot, and
+// the workstation lists it among the recent deliveries when the wizard closes.
+TEST_F(ReceiveProduceScreenTest, ATypedSealedBatchIsReceivedAllocatedAndListed)
+{
+    addSealedBatch(QStringLiteral("HB-SEALED-1"), QStringLiteral("maize"), QJsonValue(), 100, 2);
+    m_backend.onRpc(QStringLiteral("complete_facility_intake_v2"), [this](const QJsonObject &params) {
+        addRow(QStringLiteral("facility_receipts"),
+               QJsonObject{{"receipt_id", "R-1"}, {"facility_id", kIntakeFacility},
+                           {"batch_id", params.value("p_batch_id")},
+                           {"received_weight_kg", params.value("p_gross_weight_kg").toDouble()
+                                                      - params.value("p_tare_weight_kg").toDouble()},
+                           {"received_bags", params.value("p_received_bags")},
+                           {"storage_location", params.value("p_storage_location")},
+                           {"received_at", clock().now().toUTC().toString(Qt::ISODateWithMs)}});
+        return FakeReply::json(200, QJsonObject{{"batch_id", params.value("p_batch_id")}, {"lot_code", "LOT-MZ-7"},
+                                                {"lot_created", true}, {"auto_allocated", true}});
+    });
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    window->resize(1400, 860);
+    auto *navigator = new Navigator(window.get());
+    layout->addWidget(navigator);
+    navigator->registerRoute(QStringLiteral("/aggregator/coop-intake"), [this](const QVariant &argument, QWidget *parent) {
+        return new CoopIntakeScreen(*state, argument.toMap(), parent);
+    });
+    navigator->pushPage(QStringLiteral("receive"), [this](QWidget *parent) {
+        return new ReceiveProduceScreen(*state, false, ReceiveProduceMode::scan, parent);
+    });
+    settle(20);
+
+    ASSERT_TRUE(IntakeUiDriver::scan(window.get(), QStringLiteral("receiveReferenceInput"), QStringLiteral("HB-SEALED-1")));
+    CoopIntakeScreen *wizard = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (wizard = qobject_cast<CoopIntakeScreen *>(navigator->currentWidget())); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return wizard->form().commodity.has_value() && wizard->form().storageLocation.has_value()
+            && wizard->form().selectedBagType.has_value();
+    }, 10000));
+    settle(20);
+    EXPECT_EQ(wizard->form().batchId, QStringLiteral("HB-SEALED-1"));
+
+    const auto next = [&] {
+        EXPECT_TRUE(Ui::click(window.get(), QStringLiteral("coopIntakeNext")));
+        settle();
+    };
+    next();
+    ASSERT_EQ(wizard->currentStep(), 1);
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopMoistureInput"), QStringLiteral("12")));
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopForeignMatterInput"), QStringLiteral("0.5")));
+    ASSERT_TRUE(IntakeUiDriver::pick(window.get(), QStringLiteral("coopAssessmentGrade"), QStringLiteral("Premium")));
+    next();
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopGrossInput"), QStringLiteral("100")));
+    next();
+    next();
+    ASSERT_TRUE(Ui::waitFor(window.get(), QStringLiteral("coopIntakeResult"), 10000));
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("coopIntakeDone")));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->count() == 1; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *row : window->findChildren<QWidget *>(QStringLiteral("receiveRecentRow")))
+            if (row->isVisible() && row->property("batchId").toString() == QLatin1String("HB-SEALED-1"))
+                return true;
+        return false;
+    }, 8000));
+    EXPECT_EQ(rpcCalls(QStringLiteral("complete_facility_intake_v2")).size(), 1);
+    EXPECT_EQ(state->recentFacilityReceiptTotal, 1);
+    saveSnapshot(window.get(), QStringLiteral("receive_produce_after_intake_1400"));
+}

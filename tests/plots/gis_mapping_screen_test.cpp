@@ -1,0 +1,263 @@
+// The GIS boundary mapper on scripted GPS fixes and the fake clock: drawing and closing,
+// the two shape tests, the save dialog, walking, the tab-root lock, and snapshots.
+#include "plots_fixture.h"
+
+#include "screens/farmer/gis_plot_mapping_screen.h"
+#include "services/app_state.h"
+#include "services/isar_service.h"
+#include "support/fake_clock.h"
+#include "support/ui_driver.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/map/tile_map_view.h"
+#include "widgets/toast_widget.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class GisMappingScreenTest : public PlotsFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlotsFixture::SetUp();
+        store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
+        runTask(store->init());
+        state = AppState::createDetached();
+        state->localStore = store.get();
+        state->sessionPhone = QStringLiteral("+254712345678");
+        state->isAuthenticated = true;
+        state->hooks.invalidateRoleAlerts = nullptr;
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        state.reset();
+        store.reset();
+        PlotsFixture::TearDown();
+    }
+    GisPlotMappingScreen &open(bool tabRoot, bool active)
+    {
+        screen = std::make_unique<GisPlotMappingScreen>(*state, tabRoot, active);
+        screen->resize(900, 720);
+        screen->show();
+        QCoreApplication::processEvents();
+        return *screen;
+    }
+    void tap(QPoint at)
+    {
+        QTest::mouseClick(screen->map(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+    }
+    void drawAt(std::initializer_list<QPoint> corners)
+    {
+        if (!screen->isDrawing())
+            ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisDrawButton")));
+        for (const QPoint &p : corners)
+            tap(p);
+    }
+    // The notice on the screen's window with this text, or null.
+    ToastWidget *notice(const QString &text)
+    {
+        for (ToastWidget *t : screen->window()->findChildren<ToastWidget *>()) {
+            if (t->isVisible() && t->fullMessage() == text)
+                return t;
+        }
+        return nullptr;
+    }
+    static PlotItem savedPlot(const QString &name)
+    {
+        PlotItem p;
+        p.id = QStringLiteral("PLOT-1");
+        p.name = name;
+        p.tenureType = QStringLiteral("Owner");
+        p.points = {{-1.2875, 36.8185}, {-1.2875, 36.8200}, {-1.2888, 36.8200}, {-1.2888, 36.8185}};
+        p.area = 2.5;
+        return p;
+    }
+
+    std::unique_ptr<IsarService> store;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<GisPlotMappingScreen> screen;
+};
+
+} // namespace
+
+TEST_F(GisMappingScreenTest, BowTieCannotBeClosedAndStaysEditable)
+{
+    open(true, true);
+    drawAt({{200, 150}, {400, 350}, {400, 150}, {200, 350}});
+    ASSERT_EQ(screen->points().size(), 4);
+    ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisCloseShapeButton")));
+    ToastWidget *warning = notice(QStringLiteral("Warning: Polygon has crossing segments! Adjust vertices before closing."));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->property("tone").toInt(), int(AppSnackBar::Tone::error));
+    EXPECT_FALSE(screen->isClosed());
+    EXPECT_NE(Ui::find(screen.get(), QStringLiteral("gisUndoButton")), nullptr);
+    saveSnapshot(screen.get(), QStringLiteral("gis_mapping_bow_tie"));
+    // Still editable: undo the last corner and the triangle closes.
+    ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisUndoButton")));
+    ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisCloseShapeButton")));
+    EXPECT_TRUE(screen->isClosed());
+    // Closed: taps add nothing and Undo is gone; Clear All leaves drawing mode.
+    tap({300, 300});
+    EXPECT_EQ(screen->points().size(), 3);
+    EXPECT_EQ(Ui::find(screen.get(), QStringLiteral("gisUndoButton")), nullptr);
+    ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisClearButton")));
+    EXPECT_FALSE(screen->isDrawing());
+    EXPECT_TRUE(screen->points().isEmpty());
+}
+
+TEST_F(GisMappingScreenTest, EdgesOverlappingAlongOneLineCloseThenAreRefusedAtSave)
+{
+    open(true, true);
+    // Four corners on one row: the last edges run back over the first ones.
+    drawAt({{150, 250}, {350, 250}, {250, 250}, {450, 250}});
+    auto *save = Ui::find<QPushButton>(screen.get(), QStringLiteral("gisPanelSave"));
+    EXPECT_EQ(save, nullptr); // the collapsed panel has no Save yet
+    ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisCloseShapeButton")));
+    ASSERT_TRUE(screen->isClosed());
+    ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisPanelSave")));
+    ToastWidget *refusal = notice(QStringLiteral(
+        "Invalid Boundary: The polygon has self-intersecting edges. Please draw a simple closed polygon."));
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->property("tone").toInt(), int(AppSnackBar::Tone::warning));
+    EXPECT_EQ(Ui::find(screen->window(), QStringLiteral("savePlotDialog")), nullptr);
+    EXPECT_TRUE(screen->isClosed());
+    EXPECT_EQ(screen->points().size(), 4);
+}
+
+TEST_F(GisMappingScreenTest, SaveDialogRefusesEmptyAndDuplicateNamesThenSavesOnePlot)
+{
+    state->plotList = {savedPlot(QStringLiteral("North Hill"))};
+    open(true, true);
+    drawAt({{200, 150}, {420, 150}, {420, 380}, {200, 380}});
+    ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisCloseShapeButton")));
+    auto *panelSave = Ui::find<QPushButton>(screen.get(), QStringLiteral("gisPanelSave"));
+    ASSERT_NE(panelSave, nullptr);
+    EXPECT_TRUE(panelSave->isEnabled());
+    saveSnapshot(screen.get(), QStringLiteral("gis_mapping_closed_panel"));
+    ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisPanelSave")));
+    QWidget *dialog = Ui::waitFor(screen->window(), QStringLiteral("savePlotDialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto *tenure = Ui::find<QComboBox>(dialog, QStringLiteral("savePlotTenure"));
+    ASSERT_NE(tenure, nullptr);
+    EXPECT_EQ(tenure->currentText(), QStringLiteral("Owner"));
+    EXPECT_EQ(Ui::find<QLabel>(dialog, QStringLiteral("savePlotVertices"))->text(), QStringLiteral("4 Points"));
+    saveSnapshot(screen->window(), QStringLiteral("gis_mapping_save_dialog"));
+
+    auto *error = dialog->findChild<QLabel *>(QStringLiteral("savePlotNameError"));
+    ASSERT_NE(error, nullptr);
+    ASSERT_TRUE(Ui::click(dialog, QStringLiteral("savePlotSubmit")));
+    EXPECT_EQ(error->text(), QStringLiteral("Please enter plot name"));
+    ASSERT_TRUE(Ui::type(dialog, QStringLiteral("savePlotName"), QStringLiteral("north HILL ")));
+    ASSERT_TRUE(Ui::click(dialog, QStringLiteral("savePlotSubmit")));
+    EXPECT_EQ(error->text(), QStringLiteral("A plot with this name already exists"));
+    EXPECT_EQ(state->plotList.size(), 1);
+
+    auto *name = Ui::find<QLineEdit>(dialog, QStringLiteral("savePlotName"));
+    name->clear();
+    ASSERT_TRUE(Ui::type(dialog, QStringLiteral("savePlotName"), QStringLiteral("River Side")));
+    tenure->setCurrentText(QStringLiteral("Leased"));
+    auto *submit = Ui::find<QPushButton>(dialog, QStringLiteral("savePlotSubmit"));
+    submit->click();
+    submit->click(); // a second press while the first save runs adds nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice(QStringLiteral("Plot submitted successfully! Verification is pending.")); }, 3000));
+    ASSERT_EQ(state->plotList.size(), 2);
+    EXPECT_EQ(state->plotList.at(1).name, QStringLiteral("River Side"));
+    EXPECT_EQ(state->plotList.at(1).tenureType, QStringLiteral("Leased"));
+    EXPECT_EQ(state->plotList.at(1).points.size(), 4);
+    EXPECT_GT(state->plotList.at(1).area, 0);
+    // A tab root stays open, back in browsing mode.
+    EXPECT_FALSE(screen->isDrawing());
+    EXPECT_TRUE(screen->points().isEmpty());
+}
+
+TEST_F(GisMappingScreenTest, WalkRecordsOnlyFixesOfFiveMetresOrBetter)
+{
+    open(true, true);
+    screen->map()->setCamera({kPlotsLat + 12 * kPlotsMetre, kPlotsLng}, 19);
+    ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisDrawButton")));
+    ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisWalkButton")));
+    ASSERT_TRUE(screen->isWalking());
+    EXPECT_TRUE(screen->points().isEmpty()); // no dot yet: the walk starts empty
+    geo().pushFix(plotsFix(0, 3));
+    geo().pushFix(plotsFix(6, 8));   // worse than 5 m: dropped
+    geo().pushFix(plotsFix(12, 5));  // exactly 5 m: kept
+    geo().pushFix(plotsFix(18, 5.1));
+    geo().pushFix(plotsFix(24, 2));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(screen->points().size(), 3);
+    EXPECT_NEAR(screen->points().at(1).latitude, kPlotsLat + 12 * kPlotsMetre, 1e-9);
+    EXPECT_DOUBLE_EQ(screen->locationAccuracy(), 2);
+    // Map taps add nothing while walking; closing stops the walk.
+    tap({300, 300});
+    EXPECT_EQ(screen->points().size(), 3);
+    saveSnapshot(screen.get(), QStringLiteral("gis_mapping_walking"));
+    ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisCloseShapeButton")));
+    EXPECT_FALSE(screen->isWalking());
+}
+
+TEST_F(GisMappingScreenTest, InactiveTabRootAsksForNoLocationUntilItsTabOpens)
+{
+    open(true, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->initialLockRuns(), 0);
+    EXPECT_EQ(geo().streamsOpened, 0);
+    screen->applyPageValues({{QStringLiteral("embedded"), true}, {QStringLiteral("active"), true}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->initialLockRuns(), 1);
+    EXPECT_EQ(geo().streamsOpened, 1);
+    screen->applyPageValues({{QStringLiteral("embedded"), true}, {QStringLiteral("active"), true}});
+    EXPECT_EQ(screen->initialLockRuns(), 1);
+    // No fix within 25 s and no dot: the error is shown once.
+    clock().advance(25s);
+    settle();
+    EXPECT_FALSE(screen->isLocating());
+    bool shown = false;
+    for (ToastWidget *t : screen->window()->findChildren<ToastWidget *>())
+        shown = shown || t->isVisible();
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(GisMappingScreenTest, StartUpLockSetsTheDotAndSavedPlotsShowWithTheirSheet)
+{
+    state->plotList = {savedPlot(QStringLiteral("North Hill"))};
+    PlotItem empty = savedPlot(QStringLiteral("Restored"));
+    empty.id = QStringLiteral("PLOT-2");
+    empty.points.clear();
+    state->plotList.append(empty);
+    open(false, true);
+    EXPECT_EQ(Ui::find(screen.get(), QStringLiteral("gisBackButton")), nullptr); // no page behind it
+    for (int i = 0; i < 3; ++i)
+        geo().pushFix(plotsFix(i, 3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLocating(); }, 2000));
+    ASSERT_TRUE(screen->userLocation());
+    EXPECT_DOUBLE_EQ(screen->map()->zoom(), 16);
+    // Only the plot with points has a label.
+    EXPECT_EQ(screen->map()->layers().labels.size(), 1);
+    saveSnapshot(screen.get(), QStringLiteral("gis_mapping_browsing"));
+    screen->showPlotInfo(state->plotList.at(1));
+    QWidget *sheet = Ui::waitFor(screen->window(), QStringLiteral("plotInfoSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Ui::find<QLabel>(sheet, QStringLiteral("plotInfoCenter"))->text(), QStringLiteral("\u2014"));
+    EXPECT_EQ(Ui::find<QLabel>(sheet, QStringLiteral("plotInfoBadge"))->text(), QStringLiteral("Verification Pending"));
+}
+
+TEST_F(GisMappingScreenTest, MappingGuideSnapshot)
+{
+    open(true, true);
+    ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisHelpButton")));
+    QWidget *guide = Ui::waitFor(screen->window(), QStringLiteral("mappingGuide"));
+    ASSERT_NE(guide, nullptr);
+    EXPECT_NE(Ui::find(guide, QStringLiteral("mappingGuideItem_8")), nullptr);
+    saveSnapshot(screen->window(), QStringLiteral("gis_mapping_guide"));
+}

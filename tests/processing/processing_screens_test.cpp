@@ -1,0 +1,318 @@
+// The processing hub, the incoming handoffs inbox and the held grade outputs on the fake
+// backend, offscreen: the hub's views, failed loads as error cards, the last accepted
+// transfer's proceed dialog, and snapshots at a narrow and a wide window.
+#include "processing_fixture.h"
+
+#include "screens/processing/handoff_transfer_card.h"
+#include "screens/processing/hub_action_grid.h"
+#include "screens/processing/held_grade_outputs_screen.h"
+#include "screens/processing/held_outputs_model.h"
+#include "screens/processing/incoming_handoffs_screen.h"
+#include "screens/processing/processing_hub_screen.h"
+#include "support/scripted_file_picker.h"
+#include "support/visual_checks.h"
+#include "widgets/app_icon.h"
+
+#include <QtCore/QFileInfo>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QPlainTextEdit>
+
+#include <qcoro/qcorotimer.h>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+class ProcessingScreensTest : public ProcessingFixture
+{
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        ProcessingFixture::TearDown();
+    }
+
+    template <typename Screen, typename... Args>
+    Screen *open(int width, Args &&...args)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(width, 860);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new Screen(*state, std::forward<Args>(args)..., window.get());
+        column->addWidget(screen);
+        window->show();
+        return screen;
+    }
+
+    static QJsonObject transfer(const char *id, const char *code, double kg)
+    {
+        return QJsonObject{{"transfer_id", id},
+                           {"transfer_number", QStringLiteral("TR-") + id},
+                           {"status", "issued"},
+                           {"created_at", "2026-03-01T07:45:00Z"},
+                           {"quantity_kg", kg},
+                           {"notes", "Dried on raised beds, bags sealed"},
+                           {"aggregate_lots", QJsonObject{{"aggregate_lot_id", QStringLiteral("L-") + id},
+                                                          {"lot_code", code},
+                                                          {"commodity", "Coffee parchment"}}}};
+    }
+
+    static bool visibleNamed(QWidget *root, const QString &name)
+    {
+        for (QWidget *w : root->findChildren<QWidget *>(name))
+            if (w->isVisible())
+                return true;
+        return false;
+    }
+    static QPushButton *topLevelButton(const QString &name)
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            for (QPushButton *b : top->findChildren<QPushButton *>(name))
+                if (b->isVisible())
+                    return b;
+        return nullptr;
+    }
+
+    // Nothing cut off, no stray glyphs or mnemonics, every icon known.
+    void expectCleanPage() const
+    {
+        const QStringList faults = VisualChecks::pageFaults(window.get());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(AppIcon::unknownRequests().isEmpty()) << AppIcon::unknownRequests().join(QLatin1Char(' ')).toStdString();
+    }
+
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(ProcessingScreensTest, HubShowsTheViewOfTheUserAndTheStatus)
+{
+    using V = ProcessingHubView::View;
+    struct Case {
+        const char *name;
+        const char *facilityType;
+        bool staff;
+        bool manager;
+        QStringList duties;
+        const char *status;
+        V view;
+    };
+    const QList<Case> cases = {
+        {"dashboard", "wet_mill", true, true, {}, "approved", V::dashboard},
+        {"onboarding", "wet_mill", false, false, {}, "changes_requested", V::onboarding},
+        {"staff_status", "dry_mill", true, false, {"processing_operator"}, "under_review", V::staffStatus},
+        {"no_access", "wet_mill", true, false, {}, "approved", V::noAccess},
+        {"marketing_warehouse", "marketing_warehouse", false, false, {}, "approved", V::marketingWarehouse},
+    };
+    for (const Case &c : cases) {
+        for (int width : {700, 1280}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width));
+            state->activePrimaryFacilityType = QLatin1String(c.facilityType);
+            state->hasFacilityStaffWorkspaceAccess = c.staff;
+            state->isFacilityManager = c.manager;
+            state->departmentDuties = QSet<QString>(c.duties.begin(), c.duties.end());
+            state->processingHubCounts.incoming = 3;
+            state->processingHubCounts.runsInProgress = 2;
+            answerStatus(QLatin1String(c.status));
+            auto *hub = open<ProcessingHubScreen>(width, false);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return hub->currentView() == c.view; }, 5000))
+                << int(hub->currentView());
+            settle();
+            saveSnapshot(window.get(), QStringLiteral("processing_hub_%1_%2").arg(QLatin1String(c.name)).arg(width));
+            expectCleanPage();
+            if (c.view == V::dashboard) {
+                HubCircularAction *incoming = hub->actionTile(QStringLiteral("incoming"));
+                ASSERT_NE(incoming, nullptr);
+                EXPECT_EQ(incoming->badgeText(), QStringLiteral("3"));
+                // The badge follows the counters.
+                state->processingHubCounts.incoming = 0;
+                state->notifyListeners();
+                settle();
+                EXPECT_EQ(hub->actionTile(QStringLiteral("incoming"))->badgeText(), QString());
+            }
+        }
+    }
+}
+
+TEST_F(ProcessingScreensTest, HubFailedApplicationsLoadIsAnErrorCardNotTheOnboarding)
+{
+    failRpc("list_current_facility_processor_applications");
+    auto *hub = open<ProcessingHubScreen>(1280, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub->currentView() == ProcessingHubView::View::loadFailed; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleNamed(hub, QStringLiteral("processingErrorCard")); }, 5000));
+    saveSnapshot(window.get(), QStringLiteral("processing_hub_load_failed_1280"));
+    EXPECT_FALSE(visibleNamed(hub, QStringLiteral("hubOnboarding")));
+    answerStatus(QStringLiteral("approved"));
+    QPushButton *retry = hub->findChild<QPushButton *>(QStringLiteral("processingErrorRetry"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hub->currentView() == ProcessingHubView::View::dashboard; }, 5000));
+}
+
+TEST_F(ProcessingScreensTest, InboxSnapshotsAndFailedLoad)
+{
+    answerList("list_scoped_issued_processing_transfers",
+               QJsonArray{transfer("T-1", "WM-LOT-0012", 999.95), transfer("T-2", "WM-LOT-0013", 412.5),
+                          transfer("T-3", "WM-LOT-0014", 0)});
+    for (int width : {700, 1280}) {
+        auto *inbox = open<IncomingHandoffsScreen>(width, false);
+        QSignalSpy loaded(inbox, &IncomingHandoffsScreen::loadFinished);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inbox->shownCards().size() == 3; }, 5000));
+        settle();
+        EXPECT_EQ(inbox->isWideLayout(), width >= 800);
+        saveSnapshot(window.get(), QStringLiteral("incoming_handoffs_%1").arg(width));
+        expectCleanPage();
+    }
+
+    failRpc("list_scoped_issued_processing_transfers");
+    state->isOnline = false; // the guard fails; no fallback can help
+    auto *inbox = open<IncomingHandoffsScreen>(1280, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(inbox, QStringLiteral("handoffsError")); }, 5000));
+    auto *text = inbox->findChild<QLabel *>(QStringLiteral("processingErrorText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(),
+              QStringLiteral("Processing incoming queue requires a verified, online collection-hub operator."));
+    EXPECT_FALSE(visibleNamed(inbox, QStringLiteral("handoffsEmpty")));
+    saveSnapshot(window.get(), QStringLiteral("incoming_handoffs_error_1280"));
+}
+
+TEST_F(ProcessingScreensTest, AcceptingTheLastTransferOpensTheProceedDialog)
+{
+    for (bool millRelease : {false, true}) {
+        SCOPED_TRACE(millRelease);
+        bool decided = false;
+        answerList("list_scoped_issued_processing_transfers", QJsonArray{transfer("T-1", "WM-LOT-0012", 300)});
+        m_backend.onRpc(QStringLiteral("accept_lot_for_processing"), [&decided, millRelease](const QJsonObject &) {
+            decided = true;
+            return FakeReply::json(200, QJsonObject{{"status", millRelease ? "parchment_ready_for_dispatch" : "processing_wip"}});
+        });
+        auto *inbox = open<IncomingHandoffsScreen>(1280, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inbox->shownCards().size() == 1; }, 5000));
+        QSignalSpy opened(inbox, &IncomingHandoffsScreen::proceedDialogOpened);
+        // The queue is empty once the lot is accepted.
+        answerList("list_scoped_issued_processing_transfers", {});
+        QPushButton *accept = inbox->shownCards().first()->findChild<QPushButton *>(QStringLiteral("handoffAccept"));
+        ASSERT_NE(accept, nullptr);
+        accept->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() == 1; }, 5000));
+        EXPECT_TRUE(decided);
+        EXPECT_EQ(opened.first().first().toBool(), millRelease);
+        EXPECT_EQ(rpcCalls(QStringLiteral("accept_lot_for_processing")).constLast().value("p_accept"), QJsonValue(true));
+        QPushButton *stay = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (stay = topLevelButton(QStringLiteral("proceedStay"))) != nullptr; }, 5000));
+        stay->click();
+        settle();
+    }
+}
+
+TEST_F(ProcessingScreensTest, HeldOutputsSnapshotsAndFailedLoad)
+{
+    answerList("list_held_processed_inventory_lots",
+               QJsonArray{QJsonObject{{"processed_inventory_lot_id", "P-1"}, {"output_lot_code", "GR-AA-0042"},
+                                      {"produced_grade", "AA"}, {"available_weight_kg", 640.5},
+                                      {"hold_reason", "Moisture above 12.5 % at checkpoint"}},
+                          QJsonObject{{"processed_inventory_lot_id", "P-2"}, {"output_lot_code", "GR-PB-0007"},
+                                      {"produced_grade", "PB"}, {"available_weight_kg", 120}}});
+    for (int width : {700, 1280}) {
+        auto *held = open<HeldGradeOutputsScreen>(width);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held->model() && held->model()->rowCount() == 2; }, 5000));
+        settle();
+        saveSnapshot(window.get(), QStringLiteral("held_grade_outputs_%1").arg(width));
+        expectCleanPage();
+    }
+    failRpc("list_held_processed_inventory_lots");
+    auto *held = open<HeldGradeOutputsScreen>(1280);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(held, QStringLiteral("heldError")); }, 5000));
+    EXPECT_TRUE(visibleNamed(held, QStringLiteral("processingErrorRetry")));
+    saveSnapshot(window.get(), QStringLiteral("held_grade_outputs_error_1280"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(HubCircularActionPaint, CountBadgeIsRed)
+{
+    HubQuickAction action;
+    action.key = QStringLiteral("incoming");
+    action.label = QStringLiteral("Incoming\nProduce");
+    action.icon = QStringLiteral("move_to_inbox");
+    action.accent = QColor(0x0F, 0x76, 0x6E);
+    action.background = QColor(0xCC, 0xFB, 0xF1);
+    action.count = 3;
+    HubCircularAction tile(action);
+    tile.resize(116, tile.sizeHint().height());
+    const QImage image = tile.grab().toImage();
+    // The badge sits on the circle's top right corner: a red patch beside the white digit.
+    int reddish = 0;
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                ++reddish;
+        }
+    EXPECT_GT(reddish, 60);
+    EXPECT_EQ(tile.badgeText(), QStringLiteral("3"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProcessingScreensTest, ReleaseUploadsPhotosOneByOneAndSendsReferencesThenPaths)
+{
+    answerList("list_held_processed_inventory_lots",
+               QJsonArray{QJsonObject{{"processed_inventory_lot_id", "P-1"}, {"output_lot_code", "GR-AA-0042"},
+                                      {"produced_grade", "AA"}, {"available_weight_kg", 640.5}}});
+    // Each upload finishes before the next one starts.
+    QStringList uploads;
+    int running = 0;
+    int mostAtOnce = 0;
+    state->dispatchNeighbours.uploadTraceEvidence = [&uploads, &running, &mostAtOnce](
+                                                        QString localPath, QString, QString objectId,
+                                                        QString objectType) -> QCoro::Task<QString> {
+        ++running;
+        mostAtOnce = std::max(mostAtOnce, running);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        --running;
+        const QString stored = objectType + QLatin1Char('/') + objectId + QLatin1Char('/') + QFileInfo(localPath).fileName();
+        uploads.append(stored);
+        co_return stored;
+    };
+    ScriptedFilePicker::installed().scriptImages({tempPath(QStringLiteral("a.jpg")), tempPath(QStringLiteral("b.png"))});
+
+    auto *held = open<HeldGradeOutputsScreen>(1280);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->model()->rowCount() == 1; }, 5000));
+    bool releasingWhileCalled = false;
+    m_backend.onRpc(QStringLiteral("release_held_processed_inventory_lot"), [&](const QJsonObject &) {
+        releasingWhileCalled = held->model()->isReleasing(QStringLiteral("P-1"));
+        return FakeReply::json(200, QJsonObject{{"status", "released"}});
+    });
+    QSignalSpy finished(held, &HeldGradeOutputsScreen::releaseFinished);
+    auto run = held->release(held->model()->records().first());
+
+    QPushButton *photos = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (photos = topLevelButton(QStringLiteral("heldReleasePhotos"))) != nullptr; }, 5000));
+    QWidget *dialog = photos->window();
+    auto *references = dialog->findChild<QPlainTextEdit *>(QStringLiteral("heldReleaseEvidence"));
+    ASSERT_NE(references, nullptr);
+    references->setPlainText(QStringLiteral(" LAB-7 \n\nCERT-2"));
+    photos->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return photos->text() == QStringLiteral("2 photo(s) attached"); }, 5000));
+    EXPECT_EQ(mostAtOnce, 1);
+    QPushButton *confirm = dialog->findChild<QPushButton *>(QStringLiteral("heldReleaseConfirm"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 5000));
+
+    EXPECT_TRUE(releasingWhileCalled);
+    EXPECT_FALSE(held->model()->isReleasing(QStringLiteral("P-1")));
+    const QJsonObject sent = rpcCalls(QStringLiteral("release_held_processed_inventory_lot")).constFirst();
+    EXPECT_EQ(sent.value("p_evidence").toArray(),
+              (QJsonArray{"LAB-7", "CERT-2", "processing/P-1/a.jpg", "processing/P-1/b.png"}));
+    EXPECT_EQ(uploads, (QStringList{"processing/P-1/a.jpg", "processing/P-1/b.png"}));
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// A harvest's first road, through the real screens against the fake backend: a farmer
+// whose verified plot comes back with the restore seals a harvest while offline; on
+// reconnect the push hands the queued payload to the backend unchanged; an aggregator
+// scans the label, sees it verified and hands it to cooperative intake.
+#include "navigation/navigator.h"
+#include "platform/backend/supabase_auth.h"
+#include "platform/platform_registry.h"
+#include "platform/preferences.h"
+#include "platform/secure_store.h"
+#include "screens/farmer/harvest_ledger_screen.h"
+#include "screens/farmer/qr_scanner_screen.h"
+#include "services/app_state.h"
+#include "services/isar_service.h"
+#include "services/sync/outbox.h"
+#include "support/backend_fixture.h"
+#include "support/ui_driver.h"
+#include "widgets/wedge_entry_field.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kRoadFarmerPhone = QStringLiteral("+254711000333");
+
+class HarvestRoadWalkthrough : public BackendFixture
+{
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        clock().setNow(QDateTime(QDate(2026, 3, 4), QTime(9, 5)));
+        store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
+        runTask(store->init());
+        ASSERT_TRUE(store->initialized());
+        state = AppState::createDetached();
+        state->localStore = store.get();
+        state->preferences = &PlatformRegistry::get<Preferences>();
+        state->secureStorage = &PlatformRegistry::get<SecureStore>();
+        state->sessionPhone = kRoadFarmerPhone;
+        state->sessionName = QStringLiteral("Amina Wanjiru");
+        state->isAuthenticated = true;
+        state->isOnline = true;
+        state->currentRole = UserRole::farmer;
+        state->evidenceRootDirectory = tempPath(QStringLiteral("documents"));
+        state->hooks.loadUserEnrollments = nullptr;
+        state->hooks.invalidateRoleAlerts = nullptr;
+        for (const char *name : {"profiles", "farmer_kyc_profiles", "plots", "harvest_batches", "activity_items",
+                                 "activity_evidence", "harvest_bag_types"})
+            m_backend.table(QLatin1String(name));
+        m_backend.table(QStringLiteral("plots")).setKey({QStringLiteral("plot_id")});
+        m_backend.onRpc(QStringLiteral("create_harvest_batch"), [this](const QJsonObject &p) {
+            created.append(p.value(QStringLiteral("p_payload")).toObject());
+            return FakeReply::json(200, QJsonValue());
+        });
+        SupabaseAuth &auth = client().auth();
+        runTask(auth.signInWithOtp(kRoadFarmerPhone));
+        runTask(auth.verifyOtp(QStringLiteral("sms"), kRoadFarmerPhone, m_backend.otpCode()));
+    }
+    void TearDown() override
+    {
+        host.reset();
+        state.reset();
+        store.reset();
+        BackendFixture::TearDown();
+    }
+
+    // A navigator in a window, with the scanner and the cooperative intake route.
+    void openWindow()
+    {
+        host = std::make_unique<QWidget>();
+        host->resize(1100, 860);
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(host.get());
+        layout->addWidget(navigator);
+        AppState *s = state.get();
+        navigator->registerRoute(QStringLiteral("/harvest"), [s](const QVariant &, QWidget *parent) {
+            return new HarvestLedgerScreen(*s, false, parent);
+        });
+        navigator->registerRoute(QStringLiteral("/scanner"), [s](const QVariant &, QWidget *parent) {
+            return new QrScannerScreen(*s, false, true, parent);
+        });
+        navigator->registerRoute(QStringLiteral("/aggregator/coop-intake"), [this](const QVariant &argument, QWidget *parent) {
+            intakeArgument = argument;
+            auto *page = new QWidget(parent);
+            page->setObjectName(QStringLiteral("coopIntakePage"));
+            return page;
+        });
+        host->show();
+    }
+
+    QList<OutboxEvent> harvestEvents()
+    {
+        QList<OutboxEvent> out;
+        for (const OutboxEvent &e : Outbox::allEvents(*store))
+            if (e.tableName.value() == QLatin1String("HarvestBatch"))
+                out.append(e);
+        return out;
+    }
+
+    bool chooseText(const QString &comboName, const QString &text)
+    {
+        auto *combo = Ui::find<QComboBox>(host.get(), comboName);
+        if (!combo)
+            return false;
+        // The option whose text starts with `text` ("Ridge block (1.40 ha)"), picked as a user
+        // picks it: the screen listens to activations.
+        const int at = combo->findText(text, Qt::MatchStartsWith);
+        if (at < 0)
+            return false;
+        combo->setCurrentIndex(at);
+        Q_EMIT combo->activated(at);
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    std::unique_ptr<IsarService> store;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<QWidget> host;
+    Navigator *navigator = nullptr;
+    QList<QJsonObject> created;
+    QVariant intakeArgument;
+};
+
+TEST_F(HarvestRoadWalkthrough, ARestoredVerifiedPlotSealsOfflineReachesTheBackendAndPassesTheScan)
+{
+    // The farmer's plot lives on the backend only: the restore brings it back verified.
+    m_backend.table(QStringLiteral("plots")).insert(QJsonObject{
+        {"plot_id", "PLOT-1740000000000-ab12cd"},
+        {"farmer_phone", kRoadFarmerPhone},
+        {"name", "Ridge block"},
+        {"tenure_type", "Owner"},
+        {"area", 1.4},
+        {"verification_status", "VERIFIED_DEFORESTATION_FREE"},
+        {"boundary_points", QJsonArray{QJsonObject{{"lat", -0.41}, {"lng", 36.95}}, QJsonObject{{"lat", -0.42}, {"lng", 36.95}},
+                                       QJsonObject{{"lat", -0.42}, {"lng", 36.96}}}},
+    });
+    runTask(state->restoreUserDataFromCloud(kRoadFarmerPhone));
+    ASSERT_EQ(state->plots().size(), 1);
+    ASSERT_TRUE(state->plots().first().isVerified());
+
+    // Offline, the farmer seals the harvest on the harvest screen.
+    state->isOnline = false;
+    openWindow();
+    navigator->pushNamed(QStringLiteral("/harvest"));
+    ASSERT_NE(Ui::waitFor<QWidget>(host.get(), QStringLiteral("harvestForm")), nullptr);
+    ASSERT_TRUE(chooseText(QStringLiteral("harvestPlotCombo"), QStringLiteral("Ridge block")));
+    ASSERT_TRUE(chooseText(QStringLiteral("harvestCommodityCombo"), QStringLiteral("Coffee")));
+    ASSERT_TRUE(chooseText(QStringLiteral("harvestCoffeeFormCombo"), QStringLiteral("Dry parchment")));
+    ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("harvestWeightField"), QStringLiteral("130")));
+    ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("harvestMoistureField"), QStringLiteral("11.5")));
+    // Offline, the bag list is the platform's own bag.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooseText(QStringLiteral("harvestBagTypeCombo"), QStringLiteral("Standard 60 kg sisal bag")); }, 5000));
+    QTest::qWait(20);
+    saveSnapshot(host.get(), QStringLiteral("walkthrough_harvest_form"));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("harvestSealButton")));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("harvestConfirmSeal")));
+    ASSERT_NE(Ui::waitFor<QWidget>(host.get(), QStringLiteral("harvestCertificate")), nullptr);
+    QTest::qWait(20);
+    saveSnapshot(host.get(), QStringLiteral("walkthrough_harvest_certificate"));
+
+    ASSERT_EQ(state->batches().size(), 1);
+    const BatchItem batch = state->batches().first();
+    EXPECT_EQ(batch.plotName, QStringLiteral("Ridge block"));
+    EXPECT_EQ(batch.bags, 3) << "130 kg in 60 kg bags: two full and one partial";
+    EXPECT_TRUE(created.isEmpty()) << "nothing reaches the backend while offline";
+    const QList<OutboxEvent> events = harvestEvents();
+    ASSERT_EQ(events.size(), 1);
+    const QJsonObject queued = QJsonDocument::fromJson(events.first().serializedData.value().toUtf8()).object();
+    EXPECT_EQ(queued.value("batch_id").toString(), batch.batchId);
+    EXPECT_EQ(queued.value("qr_code_data").toString(), batch.qrCodeData);
+    EXPECT_EQ(queued.value("product_form").toString(), QStringLiteral("dry_parchment"));
+    EXPECT_FALSE(queued.contains(QStringLiteral("moisture")));
+
+    // Reconnected, the push sends the queued payload as it stands.
+    state->isOnline = true;
+    QCoro::Task<> push = state->syncPendingActivities();
+    clock().advance(std::chrono::seconds(1));
+    runTask(std::move(push));
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(created.first(), queued);
+    EXPECT_TRUE(harvestEvents().isEmpty()) << "the pushed event leaves the outbox";
+
+    // At the collection point an aggregator scans the label.
+    const QString label = batch.qrCodeData;
+    m_backend.onRpc(QStringLiteral("verify_harvest_qr_token"), [this, label](const QJsonObject &p) {
+        EXPECT_EQ(QStringLiteral("KV1:H:") + p.value("p_token").toString(), label);
+        const QJsonObject row = created.isEmpty() ? QJsonObject() : created.first();
+        return FakeReply::json(200, QJsonObject{{"batch_id", row.value("batch_id")},
+                                                {"commodity", row.value("commodity")},
+                                                {"weight", row.value("weight")},
+                                                {"batch_status", "sealed"}});
+    });
+    m_backend.onRpc(QStringLiteral("record_trace_scan_attempt"), [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+    state->currentRole = UserRole::aggregator;
+    navigator->pushNamed(QStringLiteral("/scanner"));
+    auto *scanner = Ui::waitFor<QrScannerScreen>(host.get(), QStringLiteral("QrScannerScreen"));
+    ASSERT_NE(scanner, nullptr);
+    ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("scannerEntryField"), label));
+    QTest::keyClick(scanner->entry(), Qt::Key_Return);
+    auto *title = Ui::waitFor<QLabel>(host.get(), QStringLiteral("scanResultTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Traceability Verified"));
+    QTest::qWait(20);
+    saveSnapshot(host.get(), QStringLiteral("walkthrough_aggregator_scan"));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("scanResultReceive")));
+    EXPECT_EQ(navigator->currentRoute(), QStringLiteral("/aggregator/coop-intake"));
+    EXPECT_EQ(intakeArgument.toMap().value("batch_id").toString(), batch.batchId);
+}
+
+} // namespace
