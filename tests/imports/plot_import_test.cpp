@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 namespace {
 
 QString plotFile(const QString &name)
@@ -188,4 +190,25 @@ TEST(PlotImportText, ReadsKmlCoordinateTuplesAndCsvHeaders)
     // A header naming one column only is a row: the rows are read with order detection.
     const QList<ParsedPlotData> plots = PlotImportService::parseCsv(QStringLiteral("lat,value\n36.9,1\n1,36.91\n36.95,181"));
     EXPECT_EQ(plots.first().points, (QList<LatLng>{{36.9, 1}, {1, 36.91}}));
+}
+
+TEST(PlotImportShapes, TouchingEdgesAreRefusedAndADenseWalkedFieldIsNot)
+{
+    // An edge that runs back along the first edge's line touches it: strict, as for a
+    // drawn plot.
+    const ParsedPlotData touching = PlotImportService::buildParsedPlot(
+        QStringLiteral("Folded"), {{1, 36}, {1, 36.03}, {1.01, 36.03}, {1, 36.02}, {1, 36.01}, {0.99, 36}});
+    EXPECT_TRUE(touching.isSelfIntersecting);
+    EXPECT_FALSE(touching.isImportable());
+
+    // A field walked with a fix every third of a metre: its turns are tiny, but it is simple.
+    QList<LatLng> walked;
+    const int vertices = 1'500;
+    for (int i = 0; i < vertices; ++i) {
+        const double angle = 2 * M_PI * i / vertices;
+        walked.append({-1.289 + 0.0008 * std::sin(angle), 36.82 + 0.0008 * std::cos(angle)});
+    }
+    const ParsedPlotData field = PlotImportService::buildParsedPlot(QStringLiteral("Walked"), walked);
+    EXPECT_FALSE(field.isSelfIntersecting);
+    EXPECT_TRUE(field.isImportable());
 }

@@ -1,6 +1,7 @@
 #include "services/imports/plot_import_service.h"
 
 #include "services/plots/area_calculator.h"
+#include "services/plots/polygon_topology_service.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -242,6 +243,43 @@ QChar hemisphereBeside(const QString &line, qsizetype start, qsizetype end, bool
     return QChar();
 }
 
+bool importPointWithin(const LatLng &p, const LatLng &a, const LatLng &b)
+{
+    return std::min(a.latitude, b.latitude) <= p.latitude && p.latitude <= std::max(a.latitude, b.latitude)
+           && std::min(a.longitude, b.longitude) <= p.longitude && p.longitude <= std::max(a.longitude, b.longitude);
+}
+
+// The strict edge test of a drawn plot (touching and overlapping edges count) with exact
+// orientations. The drawn plot's collinearity tolerance is in squared degrees: on a boundary
+// walked at a third of a metre between fixes every turn falls below it, and a simple field
+// would read as crossing itself.
+bool importEdgesCross(const QList<LatLng> &points)
+{
+    const qsizetype n = points.size();
+    if (n < 4)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const LatLng &p1 = points.at(i);
+        const LatLng &q1 = points.at((i + 1) % n);
+        for (qsizetype j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue;
+            const LatLng &p2 = points.at(j);
+            const LatLng &q2 = points.at((j + 1) % n);
+            const int o1 = PolygonTopologyService::orientation(p1, q1, p2);
+            const int o2 = PolygonTopologyService::orientation(p1, q1, q2);
+            const int o3 = PolygonTopologyService::orientation(p2, q2, p1);
+            const int o4 = PolygonTopologyService::orientation(p2, q2, q1);
+            if (o1 != o2 && o3 != o4)
+                return true;
+            if ((o1 == 0 && importPointWithin(p2, p1, q1)) || (o2 == 0 && importPointWithin(q2, p1, q1))
+                || (o3 == 0 && importPointWithin(p1, p2, q2)) || (o4 == 0 && importPointWithin(q1, p2, q2)))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<QString> ParsedPlotData::blockingReason() const
@@ -275,7 +313,7 @@ ParsedPlotData PlotImportService::buildParsedPlot(const QString &name, QList<Lat
     ParsedPlotData plot;
     plot.name = name;
     plot.areaHectares = AreaCalculator::calculateGeodesicArea(points);
-    plot.isSelfIntersecting = AreaCalculator::isSelfIntersecting(points);
+    plot.isSelfIntersecting = importEdgesCross(points);
     if (distinct.size() < 3)
         plot.error = QStringLiteral("Polygon requires at least 3 distinct coordinate points (Found %1).").arg(distinct.size());
     plot.points = std::move(points);

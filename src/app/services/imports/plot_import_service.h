@@ -18,7 +18,8 @@ struct ParsedPlotData
     QString name;
     QList<LatLng> points;
     double areaHectares = 0;
-    // The strict edge test of a drawn plot at save: an imported plot is held to the same rule.
+    // The strict edge test of a drawn plot at save (touching and overlapping edges count),
+    // with exact orientations: an imported plot is held to the same rule.
     bool isSelfIntersecting = false;
     std::optional<QString> error;
 
