@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   qt6-multimedia-dev libqrencode-dev libzxing-dev poppler-utils
+  libxlsxwriter-dev libminizip-dev
 )
 
 missing=()

@@ -14,6 +14,7 @@ void registerAll()
     registerExporterPages();
     registerFarmerPages();
     registerPlotMappingPages();
+    registerImportPages();
     registerDispatchPages();
     registerFinancePolicyPages();
     registerAlertsPages();

@@ -42,6 +42,8 @@ void registerExporterPages();
 void registerFarmerPages();
 // The GIS plot mapping screen (screens/farmer/plot_mapping_pages.cpp).
 void registerPlotMappingPages();
+// The plot import sheet ("PlotImportModal") the mapping and land-mapping screens open.
+void registerImportPages();
 
 // Facility intake: the cooperative intake wizard, the reception desk's walk-in wizard and
 // the receive-produce workstation; also fills the shell's collection-hub dashboard loaders.

@@ -15,6 +15,7 @@
 #include "services/farmer/app_state_farmer.h"
 #include "services/facility_admin/app_state_facility_admin.h"
 #include "services/finance/app_state_finance.h"
+#include "services/imports/app_state_imports.h"
 #include "services/lots/app_state_lots.h"
 #include "services/intake/app_state_intake.h"
 #include "services/models/outbox_event.h"
@@ -71,7 +72,8 @@ class AppState : public QObject,
                  public AppStateFarmer,
                  public AppStatePlots,
                  public AppStatePlotVerification,
-                 public AppStateLots
+                 public AppStateLots,
+                 public AppStateImports
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)

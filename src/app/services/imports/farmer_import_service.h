@@ -1,15 +1,53 @@
 #pragma once
 
-#include <QtCore/QString>
+#include "services/imports/roster_format_error.h"
 
-// The farmer imports (rosters and desk registrations). For now it holds the phone rule the
-// reception desk's registration shares with the roster import.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+// A farmer roster file (CSV, or the XLSX workbook read by FarmerRosterTemplate) turned into
+// the normalised rows the roster import stages on the backend: headers checked, the farmer
+// number and aggregator columns renamed, phones brought to "+" and 10 to 15 digits. A parse
+// returns every row or fails as a whole with a RosterFormatError the screen shows.
 class FarmerImportService
 {
 public:
-    // Digits of the trimmed text, written as "+" and digits: a leading "+" keeps the
-    // digits; "00" and more digits drop the "00"; the country codes 254, 256, 255, 250,
-    // 257, 211, 243 and 252 are kept; anything else drops one leading "0" and gets "+254".
-    // No digit gives "". Never fails.
+    using RosterRow = QVariantMap;
+    using LogContext = QList<QPair<QString, QVariant>>;
+
+    // Refused before any parsing: a file this large is not a roster someone typed.
+    static constexpr qint64 kMaxFileBytes = qint64(25) * 1024 * 1024;
+    static constexpr int kMaxRows = 50'000;
+
+    static QList<RosterRow> parseUpload(const QByteArray &bytes, const QString &fileName);
+    static QList<RosterRow> parseCsv(const QString &text);
+    static QStringList splitCsvLine(const QString &line);
+    static void assertImportHeaders(const QStringList &headers);
+    static RosterRow normalizeImportRow(const RosterRow &row, bool coercePhoneFromSpreadsheet = false);
+
+    static QString normalizeRosterImportPhone(const QString &phone);
+    static QString normalizeRosterImportPhoneFromSpreadsheet(const QString &phone, const QVariant &rowNumber);
+    // The lenient form shared with the reception desk's walk-in registration.
     static QString normalizePhone(const QString &phone);
+    static QString phoneDigits(const QString &text);
+
+    static QString fileSha256(const QString &text);
+    static QString fileSha256Bytes(const QByteArray &bytes);
+
+    // Diagnostic lines of a failed parse. Phones in them are masked and names are left out:
+    // the debug console is not a place for a farmer's identity.
+    static void logRosterImportFailure(const QString &stage, const LogContext &context,
+                                       const RosterFormatError &failure, const QString &stackTrace = {});
+
+    // Trims every Unicode white space and the byte order mark from both ends.
+    static QString trimRosterText(const QString &text);
+    // Splits at LF, CR LF or CR.
+    static QStringList splitRosterLines(const QString &text);
+    // The row-count guard shared by both readers.
+    static void checkRowCount(qsizetype rows);
 };

@@ -1,0 +1,583 @@
+#include "services/imports/xlsx_workbook.h"
+
+#include <QBuffer>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <QXmlStreamReader>
+
+#include <unzip.h>
+
+#include <cmath>
+#include <cstring>
+
+const XlsxCell *XlsxSheet::cell(int row, int column) const
+{
+    if (row < 0 || row >= rows.size())
+        return nullptr;
+    const QList<XlsxCell> &cells = rows.at(row);
+    if (column < 0 || column >= cells.size())
+        return nullptr;
+    return &cells.at(column);
+}
+
+namespace {
+
+enum class XlsxDateKind { none, date, dateTime, time };
+
+struct XlsxStyleSheet
+{
+    QHash<int, QString> formatCodes;
+    QList<XlsxCellStyle> fonts;   // only the font fields are used
+    QList<QString> fills;
+    struct Xf
+    {
+        int numFmtId = 0;
+        XlsxCellStyle style;
+    };
+    QList<Xf> cellXfs;
+};
+
+// The workbook's zip container, read in memory through minizip (the library the template
+// writer links as well; a second copy of its symbols in the process would break one of them).
+struct XlsxMemoryStream
+{
+    const QByteArray *bytes = nullptr;
+    qint64 position = 0;
+};
+
+voidpf xlsxMemoryOpen(voidpf opaque, const void *, int)
+{
+    return opaque;
+}
+
+uLong xlsxMemoryRead(voidpf, voidpf stream, void *buffer, uLong size)
+{
+    auto *memory = static_cast<XlsxMemoryStream *>(stream);
+    const qint64 available = qMax<qint64>(0, memory->bytes->size() - memory->position);
+    const qint64 count = qMin<qint64>(available, qint64(size));
+    std::memcpy(buffer, memory->bytes->constData() + memory->position, size_t(count));
+    memory->position += count;
+    return uLong(count);
+}
+
+uLong xlsxMemoryWrite(voidpf, voidpf, const void *, uLong)
+{
+    return 0;
+}
+
+ZPOS64_T xlsxMemoryTell(voidpf, voidpf stream)
+{
+    return ZPOS64_T(static_cast<XlsxMemoryStream *>(stream)->position);
+}
+
+long xlsxMemorySeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto *memory = static_cast<XlsxMemoryStream *>(stream);
+    qint64 base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        base = memory->position;
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        base = memory->bytes->size();
+    const qint64 target = base + qint64(offset);
+    if (target < 0 || target > memory->bytes->size())
+        return -1;
+    memory->position = target;
+    return 0;
+}
+
+int xlsxMemoryClose(voidpf, voidpf)
+{
+    return 0;
+}
+
+int xlsxMemoryError(voidpf, voidpf)
+{
+    return 0;
+}
+
+class XlsxPackage
+{
+public:
+    XlsxPackage(const QByteArray &bytes, qint64 maxPartBytes) : m_maxPartBytes(maxPartBytes)
+    {
+        m_stream.bytes = &bytes;
+        zlib_filefunc64_def functions{};
+        functions.zopen64_file = xlsxMemoryOpen;
+        functions.zread_file = xlsxMemoryRead;
+        functions.zwrite_file = xlsxMemoryWrite;
+        functions.ztell64_file = xlsxMemoryTell;
+        functions.zseek64_file = xlsxMemorySeek;
+        functions.zclose_file = xlsxMemoryClose;
+        functions.zerror_file = xlsxMemoryError;
+        functions.opaque = &m_stream;
+        m_zip = unzOpen2_64("workbook", &functions);
+        if (!m_zip)
+            throw XlsxReadError("The file is not an Excel workbook (.xlsx): it could not be unpacked.");
+    }
+    ~XlsxPackage() { unzClose(m_zip); }
+    XlsxPackage(const XlsxPackage &) = delete;
+    XlsxPackage &operator=(const XlsxPackage &) = delete;
+
+    // The unpacked part, or an empty array when the package lacks it. A part past the limit
+    // is refused before it is unpacked, and again while reading should its header lie.
+    QByteArray part(const QString &name)
+    {
+        const QByteArray entry = name.toUtf8();
+        if (unzLocateFile(m_zip, entry.constData(), 2) != UNZ_OK)
+            return {};
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK
+            && qint64(info.uncompressed_size) > m_maxPartBytes)
+            throw tooLarge(name);
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+            throw XlsxReadError(QStringLiteral("The workbook part %1 could not be unpacked.").arg(name).toStdString());
+        QByteArray out;
+        char chunk[64 * 1024];
+        int got = 0;
+        while ((got = unzReadCurrentFile(m_zip, chunk, sizeof chunk)) > 0) {
+            if (out.size() + got > m_maxPartBytes) {
+                unzCloseCurrentFile(m_zip);
+                throw tooLarge(name);
+            }
+            out.append(chunk, got);
+        }
+        const int closed = unzCloseCurrentFile(m_zip);
+        if (got < 0 || closed == UNZ_CRCERROR)
+            throw XlsxReadError(QStringLiteral("The workbook part %1 is damaged.").arg(name).toStdString());
+        return out;
+    }
+
+private:
+    XlsxReadError tooLarge(const QString &name) const
+    {
+        return XlsxReadError(QStringLiteral("The workbook part %1 is larger than %2 MiB unpacked and is not read.")
+                                 .arg(name)
+                                 .arg(m_maxPartBytes / (1024 * 1024))
+                                 .toStdString());
+    }
+
+    XlsxMemoryStream m_stream;
+    unzFile m_zip = nullptr;
+    qint64 m_maxPartBytes;
+};
+
+void failOnXmlError(const QXmlStreamReader &xml, const QString &part)
+{
+    if (xml.hasError())
+        throw XlsxReadError(QStringLiteral("The workbook part %1 is not valid XML: %2").arg(part, xml.errorString()).toStdString());
+}
+
+QString attr(const QXmlStreamReader &xml, QLatin1StringView name)
+{
+    return xml.attributes().value(name).toString();
+}
+
+// "FF1B4332" (ARGB) or "1B4332" as "#1B4332".
+QString colorFromArgb(const QString &argb)
+{
+    if (argb.size() == 8)
+        return QLatin1Char('#') + argb.mid(2).toUpper();
+    if (argb.size() == 6)
+        return QLatin1Char('#') + argb.toUpper();
+    return {};
+}
+
+// The text of an <si> or <is> element: plain text or the runs of rich text, without the
+// phonetic guides.
+QString readStringItem(QXmlStreamReader &xml)
+{
+    QString text;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == QLatin1String("rPh")) {
+                xml.skipCurrentElement();
+            } else if (xml.name() == QLatin1String("t")) {
+                text += xml.readElementText();
+            } else {
+                ++depth;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    return text;
+}
+
+QStringList readSharedStrings(const QByteArray &bytes)
+{
+    QStringList strings;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
+            strings.append(readStringItem(xml));
+    }
+    failOnXmlError(xml, QStringLiteral("sharedStrings.xml"));
+    return strings;
+}
+
+XlsxStyleSheet readStyles(const QByteArray &bytes)
+{
+    XlsxStyleSheet styles;
+    QXmlStreamReader xml(bytes);
+    QString section;
+    XlsxCellStyle *font = nullptr;
+    QString *fill = nullptr;
+    XlsxStyleSheet::Xf *xf = nullptr;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            const auto name = xml.name();
+            if (name == QLatin1String("fonts") || name == QLatin1String("fills") || name == QLatin1String("cellXfs"))
+                section.clear();
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QString name = xml.name().toString();
+        if (name == QLatin1String("numFmt")) {
+            styles.formatCodes.insert(attr(xml, QLatin1String("numFmtId")).toInt(), attr(xml, QLatin1String("formatCode")));
+        } else if (name == QLatin1String("fonts") || name == QLatin1String("fills") || name == QLatin1String("cellXfs")
+                   || name == QLatin1String("cellStyleXfs") || name == QLatin1String("dxfs")) {
+            section = name;
+        } else if (section == QLatin1String("fonts")) {
+            if (name == QLatin1String("font")) {
+                styles.fonts.append(XlsxCellStyle{});
+                font = &styles.fonts.last();
+            } else if (font && name == QLatin1String("b")) {
+                font->bold = attr(xml, QLatin1String("val")) != QLatin1String("0");
+            } else if (font && name == QLatin1String("i")) {
+                font->italic = attr(xml, QLatin1String("val")) != QLatin1String("0");
+            } else if (font && name == QLatin1String("sz")) {
+                font->fontSize = attr(xml, QLatin1String("val")).toDouble();
+            } else if (font && name == QLatin1String("color")) {
+                font->fontColor = colorFromArgb(attr(xml, QLatin1String("rgb")));
+            }
+        } else if (section == QLatin1String("fills")) {
+            if (name == QLatin1String("fill")) {
+                styles.fills.append(QString());
+                fill = &styles.fills.last();
+            } else if (fill && name == QLatin1String("fgColor")) {
+                *fill = colorFromArgb(attr(xml, QLatin1String("rgb")));
+            }
+        } else if (section == QLatin1String("cellXfs")) {
+            if (name == QLatin1String("xf")) {
+                styles.cellXfs.append(XlsxStyleSheet::Xf{});
+                xf = &styles.cellXfs.last();
+                xf->numFmtId = attr(xml, QLatin1String("numFmtId")).toInt();
+                const int fontId = attr(xml, QLatin1String("fontId")).toInt();
+                const int fillId = attr(xml, QLatin1String("fillId")).toInt();
+                if (fontId >= 0 && fontId < styles.fonts.size())
+                    xf->style = styles.fonts.at(fontId);
+                if (fillId >= 0 && fillId < styles.fills.size())
+                    xf->style.fillColor = styles.fills.at(fillId);
+            } else if (xf && name == QLatin1String("alignment")) {
+                xf->style.horizontal = attr(xml, QLatin1String("horizontal"));
+                xf->style.vertical = attr(xml, QLatin1String("vertical"));
+                xf->style.wrap = attr(xml, QLatin1String("wrapText")) == QLatin1String("1");
+            }
+        }
+    }
+    failOnXmlError(xml, QStringLiteral("styles.xml"));
+    return styles;
+}
+
+// Whether a number format shows a date, a time or both: quoted text, escapes and bracketed
+// sections ([Red], [$-409]) are not format letters.
+XlsxDateKind dateKindOfFormat(int numFmtId, const QString &code)
+{
+    if ((numFmtId >= 14 && numFmtId <= 17) || (numFmtId >= 27 && numFmtId <= 36) || (numFmtId >= 50 && numFmtId <= 58))
+        return XlsxDateKind::date;
+    if ((numFmtId >= 18 && numFmtId <= 21) || (numFmtId >= 45 && numFmtId <= 47))
+        return XlsxDateKind::time;
+    if (numFmtId == 22)
+        return XlsxDateKind::dateTime;
+    if (code.isEmpty())
+        return XlsxDateKind::none;
+    bool datePart = false;
+    bool timePart = false;
+    bool quoted = false;
+    int bracket = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (quoted) {
+            quoted = c != QLatin1Char('"');
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            ++bracket;
+        } else if (c == QLatin1Char(']')) {
+            bracket = qMax(0, bracket - 1);
+        } else if (c == QLatin1Char(';')) {
+            break; // the first section decides
+        } else if (bracket == 0) {
+            const QChar lower = c.toLower();
+            if (lower == QLatin1Char('y') || lower == QLatin1Char('d'))
+                datePart = true;
+            else if (lower == QLatin1Char('h') || lower == QLatin1Char('s'))
+                timePart = true;
+        }
+    }
+    if (datePart && timePart)
+        return XlsxDateKind::dateTime;
+    if (datePart)
+        return XlsxDateKind::date;
+    if (timePart)
+        return XlsxDateKind::time;
+    return XlsxDateKind::none;
+}
+
+// "B12" -> column 1; -1 when the reference has no letters.
+int columnOfReference(const QString &ref)
+{
+    int column = 0;
+    int letters = 0;
+    for (const QChar c : ref) {
+        const char16_t u = c.toUpper().unicode();
+        if (u < u'A' || u > u'Z')
+            break;
+        column = column * 26 + (u - u'A' + 1);
+        if (++letters > 3)
+            return -1;
+    }
+    return letters == 0 ? -1 : column - 1;
+}
+
+constexpr int kXlsxMaxColumns = 16'384;
+
+XlsxCellValue numberValue(const QString &text, XlsxDateKind kind, bool date1904)
+{
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return {text};
+    switch (kind) {
+    case XlsxDateKind::date:
+        return {XlsxWorkbook::serialToDateTime(std::floor(number), date1904).date()};
+    case XlsxDateKind::dateTime:
+        return {XlsxWorkbook::serialToDateTime(number, date1904)};
+    case XlsxDateKind::time:
+        return {XlsxWorkbook::serialToDateTime(number - std::floor(number), date1904).time()};
+    case XlsxDateKind::none:
+        break;
+    }
+    if (number == std::floor(number) && std::fabs(number) < 9.0e15)
+        return {qint64(number)};
+    return {number};
+}
+
+struct XlsxSheetContext
+{
+    const QStringList &sharedStrings;
+    const XlsxStyleSheet &styles;
+    bool date1904 = false;
+    int maxRows = 0;
+};
+
+void readCell(QXmlStreamReader &xml, const XlsxSheetContext &context, QList<XlsxCell> &cells, int &nextColumn)
+{
+    const QString type = attr(xml, QLatin1String("t"));
+    int column = columnOfReference(attr(xml, QLatin1String("r")));
+    if (column < 0)
+        column = nextColumn;
+    if (column >= kXlsxMaxColumns)
+        throw XlsxReadError("The sheet has a cell beyond the last spreadsheet column.");
+    nextColumn = column + 1;
+    const int styleIndex = attr(xml, QLatin1String("s")).toInt();
+    const XlsxStyleSheet::Xf *xf = styleIndex >= 0 && styleIndex < context.styles.cellXfs.size()
+                                       ? &context.styles.cellXfs.at(styleIndex)
+                                       : nullptr;
+    QString valueText;
+    QString formula;
+    bool hasValue = false;
+    QString inlineText;
+    bool hasInline = false;
+    while (xml.readNextStartElement()) {
+        const auto name = xml.name();
+        if (name == QLatin1String("v")) {
+            valueText = xml.readElementText();
+            hasValue = true;
+        } else if (name == QLatin1String("f")) {
+            formula = xml.readElementText();
+        } else if (name == QLatin1String("is")) {
+            inlineText = readStringItem(xml);
+            hasInline = true;
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    XlsxCell cell;
+    if (xf)
+        cell.style = xf->style;
+    if (!formula.isEmpty()) {
+        cell.value = {XlsxCellValue::Formula{formula}};
+    } else if (type == QLatin1String("s")) {
+        bool ok = false;
+        const int index = valueText.toInt(&ok);
+        if (ok && index >= 0 && index < context.sharedStrings.size())
+            cell.value = {context.sharedStrings.at(index)};
+    } else if (type == QLatin1String("inlineStr")) {
+        if (hasInline)
+            cell.value = {inlineText};
+    } else if (type == QLatin1String("b")) {
+        if (hasValue)
+            cell.value = {valueText.trimmed() == QLatin1String("1")};
+    } else if (type == QLatin1String("str") || type == QLatin1String("e") || type == QLatin1String("d")) {
+        if (hasValue)
+            cell.value = {valueText};
+    } else if (hasValue) {
+        const XlsxDateKind kind = xf ? dateKindOfFormat(xf->numFmtId, context.styles.formatCodes.value(xf->numFmtId))
+                                     : XlsxDateKind::none;
+        cell.value = numberValue(valueText, kind, context.date1904);
+    }
+    if (cells.size() <= column)
+        cells.resize(column + 1);
+    cells[column] = std::move(cell);
+}
+
+void readSheet(const QByteArray &bytes, const XlsxSheetContext &context, XlsxSheet &sheet)
+{
+    QXmlStreamReader xml(bytes);
+    int nextRow = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto name = xml.name();
+        if (name == QLatin1String("col")) {
+            const int first = attr(xml, QLatin1String("min")).toInt();
+            const int last = qMin(attr(xml, QLatin1String("max")).toInt(), kXlsxMaxColumns);
+            const double width = attr(xml, QLatin1String("width")).toDouble();
+            for (int c = first; c >= 1 && c <= last; ++c)
+                sheet.columnWidths.insert(c - 1, width);
+        } else if (name == QLatin1String("row")) {
+            bool ok = false;
+            int row = attr(xml, QLatin1String("r")).toInt(&ok) - 1;
+            if (!ok || row < 0)
+                row = nextRow;
+            nextRow = row + 1;
+            if (row >= context.maxRows + 64)
+                throw XlsxReadError(QStringLiteral("The sheet has more than %L1 rows; split the roster into smaller files.")
+                                        .arg(context.maxRows)
+                                        .toStdString());
+            const QString height = attr(xml, QLatin1String("ht"));
+            if (!height.isEmpty())
+                sheet.rowHeights.insert(row, height.toDouble());
+            if (sheet.rows.size() <= row)
+                sheet.rows.resize(row + 1);
+            QList<XlsxCell> &cells = sheet.rows[row];
+            int nextColumn = 0;
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("c"))
+                    readCell(xml, context, cells, nextColumn);
+                else
+                    xml.skipCurrentElement();
+            }
+            // Trailing empty cells carry style only.
+            while (!cells.isEmpty() && cells.last().value.isEmpty())
+                cells.removeLast();
+            sheet.columnCount = qMax(sheet.columnCount, int(cells.size()));
+        }
+    }
+    failOnXmlError(xml, sheet.name);
+    while (!sheet.rows.isEmpty() && sheet.rows.last().isEmpty())
+        sheet.rows.removeLast();
+}
+
+QString resolveTarget(const QString &target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return target.mid(1);
+    QString path = QStringLiteral("xl/") + target;
+    // "xl/../x" and "./" forms
+    path.replace(QLatin1String("/./"), QLatin1String("/"));
+    while (path.contains(QLatin1String("/../"))) {
+        const qsizetype at = path.indexOf(QLatin1String("/../"));
+        const qsizetype start = path.lastIndexOf(QLatin1Char('/'), at - 1);
+        path.remove(start + 1, at + 4 - start - 1);
+    }
+    return path;
+}
+
+} // namespace
+
+QDateTime XlsxWorkbook::serialToDateTime(double serial, bool date1904)
+{
+    const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    double days = std::floor(serial);
+    // The 1900 system counts a 29 February 1900 that never was: serials before it are one
+    // day later than their count from 30 December.
+    if (!date1904 && serial < 61 && serial >= 1)
+        days += 1;
+    const qint64 msOfDay = qRound64((serial - std::floor(serial)) * 86'400'000.0);
+    QDateTime moment(base.addDays(qint64(days)), QTime(0, 0), Qt::UTC);
+    return moment.addMSecs(msOfDay);
+}
+
+QList<XlsxSheet> XlsxWorkbook::read(const QByteArray &bytes)
+{
+    return read(bytes, Limits{});
+}
+
+QList<XlsxSheet> XlsxWorkbook::read(const QByteArray &bytes, const Limits &limits)
+{
+    XlsxPackage package(bytes, limits.maxSheetBytes);
+    const QByteArray workbook = package.part(QStringLiteral("xl/workbook.xml"));
+    if (workbook.isEmpty())
+        throw XlsxReadError("The file is not an Excel workbook (.xlsx): it has no workbook part.");
+
+    QHash<QString, QString> targets;
+    {
+        QXmlStreamReader xml(package.part(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship"))
+                targets.insert(attr(xml, QLatin1String("Id")), resolveTarget(attr(xml, QLatin1String("Target"))));
+        }
+        failOnXmlError(xml, QStringLiteral("workbook.xml.rels"));
+    }
+
+    struct SheetEntry
+    {
+        QString name;
+        QString part;
+    };
+    QList<SheetEntry> entries;
+    bool date1904 = false;
+    {
+        QXmlStreamReader xml(workbook);
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("workbookPr")) {
+                const QString value = attr(xml, QLatin1String("date1904"));
+                date1904 = value == QLatin1String("1") || value == QLatin1String("true");
+            } else if (xml.name() == QLatin1String("sheet")) {
+                QString relation;
+                for (const QXmlStreamAttribute &a : xml.attributes()) {
+                    if (a.name() == QLatin1String("id"))
+                        relation = a.value().toString();
+                }
+                entries.append({attr(xml, QLatin1String("name")), targets.value(relation)});
+            }
+        }
+        failOnXmlError(xml, QStringLiteral("workbook.xml"));
+    }
+
+    const QStringList sharedStrings = readSharedStrings(package.part(QStringLiteral("xl/sharedStrings.xml")));
+    const XlsxStyleSheet styles = readStyles(package.part(QStringLiteral("xl/styles.xml")));
+    const XlsxSheetContext context{sharedStrings, styles, date1904, limits.maxRows};
+
+    QList<XlsxSheet> sheets;
+    for (const SheetEntry &entry : entries) {
+        XlsxSheet sheet;
+        sheet.name = entry.name;
+        if (!entry.part.isEmpty())
+            readSheet(package.part(entry.part), context, sheet);
+        sheets.append(std::move(sheet));
+    }
+    return sheets;
+}

@@ -1,0 +1,156 @@
+// The plot import sheet over the scripted file picker and a detached state: a KML of good,
+// short and crossing placemarks, pasted text, a cancelled pick, saving, and snapshots.
+#include "services/app_state.h"
+#include "services/isar_service.h"
+#include "support/scripted_file_picker.h"
+#include "support/test_environment.h"
+#include "support/ui_driver.h"
+#include "widgets/imports/plot_import_modal.h"
+#include "widgets/toast_widget.h"
+
+#include "platform/platform_registry.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PlotImportModalTest : public PlatformFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlatformFixture::SetUp();
+        auto picker = std::make_unique<ScriptedFilePicker>();
+        m_picker = picker.get();
+        PlatformRegistry::install<FilePicker>(std::move(picker));
+        store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
+        runTask(store->init());
+        state = AppState::createDetached();
+        state->localStore = store.get();
+        state->sessionPhone = QStringLiteral("+254712345678");
+        state->isAuthenticated = true;
+        state->hooks.invalidateRoleAlerts = nullptr;
+        modal = std::make_unique<PlotImportModal>(*state);
+        modal->resize(700, 900);
+        modal->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        modal.reset();
+        state.reset();
+        store.reset();
+        PlatformFixture::TearDown();
+    }
+    QString corpus(const QString &name) const
+    {
+        return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("plot_files/") + name);
+    }
+    QString pickText() const { return modal->findChild<QLabel *>(QStringLiteral("plotImportPickText"))->text(); }
+    QString submitText() const { return Ui::find<QPushButton>(modal.get(), QStringLiteral("plotImportSubmit"))->text(); }
+    void pick(const QString &path)
+    {
+        m_picker->scriptFile(path);
+        runTask(modal->pickAndParseFile());
+        QCoreApplication::processEvents();
+    }
+    ToastWidget *notice(const QString &text)
+    {
+        for (ToastWidget *t : modal->window()->findChildren<ToastWidget *>()) {
+            if (t->isVisible() && t->fullMessage() == text)
+                return t;
+        }
+        return nullptr;
+    }
+
+    ScriptedFilePicker *m_picker = nullptr;
+    std::unique_ptr<IsarService> store;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<PlotImportModal> modal;
+};
+
+} // namespace
+
+TEST_F(PlotImportModalTest, ImportsTheUsablePlacemarksOfAKmlUnderTheirNamesAndOneTenure)
+{
+    auto *submit = modal->findChild<QPushButton *>(QStringLiteral("plotImportSubmit"));
+    ASSERT_NE(submit, nullptr);
+    EXPECT_FALSE(submit->isVisible()) << "no footer before anything is parsed";
+    pick(corpus(QStringLiteral("farm.kml")));
+    EXPECT_EQ(m_picker->calls().first().extensions, PlotImportModal::fileExtensions());
+    EXPECT_EQ(Ui::find<QLabel>(modal.get(), QStringLiteral("plotImportCount"))->text(), "4 Plot(s) Found");
+    EXPECT_EQ(pickText(), "farm.kml");
+    EXPECT_EQ(submitText(), "Import 2 Plot(s) to GIS");
+    const QList<QLabel *> statuses = modal->findChildren<QLabel *>(QStringLiteral("plotImportCardStatus"));
+    ASSERT_EQ(statuses.size(), 4);
+    EXPECT_EQ(statuses[0]->text(), "Valid Polygon (4 vertices)");
+    EXPECT_EQ(statuses[1]->text(), "Polygon requires at least 3 distinct coordinate points (Found 2).");
+    EXPECT_TRUE(statuses[2]->text().contains("cross")) << "the bow-tie is refused";
+    saveSnapshot(modal.get(), QStringLiteral("plot_import_kml_700"));
+
+    QList<QLineEdit *> names = modal->findChildren<QLineEdit *>(QStringLiteral("plotImportName"));
+    ASSERT_EQ(names.size(), 4);
+    names[0]->setText(QStringLiteral("  Upper Terrace "));
+    names[3]->setText(QStringLiteral("   "));
+    Ui::find<QComboBox>(modal.get(), QStringLiteral("plotImportTenure"))->setCurrentText(QStringLiteral("Leasehold"));
+    runTask(modal->saveImportedPlots());
+    ASSERT_EQ(state->plotList.size(), 2);
+    EXPECT_EQ(state->plotList[0].name, "Upper Terrace");
+    EXPECT_EQ(state->plotList[1].name, "Imported Plot #4") << "a blank name saves the parsed one";
+    EXPECT_EQ(state->plotList[0].tenureType, "Leasehold");
+    EXPECT_EQ(state->plotList[1].tenureType, "Leasehold");
+    EXPECT_DOUBLE_EQ(state->plotList[0].area, 1.24);
+    EXPECT_NE(notice(QStringLiteral("Successfully imported 2 plot record(s) into GIS Mapping!")), nullptr);
+}
+
+TEST_F(PlotImportModalTest, PastedTextEmptyBoxAndCancelledPick)
+{
+    Ui::find<QTabWidget>(modal.get(), QStringLiteral("plotImportTabs"))->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Ui::click(modal.get(), QStringLiteral("plotImportParse")));
+    EXPECT_EQ(modal->parsedPlots().size(), 1);
+    EXPECT_EQ(modal->parsedPlots().first().error, "Text area is empty. Please enter or paste coordinate pairs.");
+    EXPECT_EQ(submitText(), "Import 0 Plot(s) to GIS");
+    runTask(modal->saveImportedPlots());
+    EXPECT_NE(notice(QStringLiteral("No valid plot polygons available to import.")), nullptr);
+    EXPECT_TRUE(state->plotList.isEmpty());
+
+    Ui::find<QPlainTextEdit>(modal.get(), QStringLiteral("plotImportPasteBox"))
+        ->setPlainText(QStringLiteral("S 1.2890, E 36.8200\nS 1.2890, E 36.8300\nS 1.2990, E 36.8300"));
+    ASSERT_TRUE(Ui::click(modal.get(), QStringLiteral("plotImportParse")));
+    ASSERT_EQ(modal->parsedPlots().size(), 1);
+    EXPECT_DOUBLE_EQ(modal->parsedPlots().first().points.first().latitude, -1.289);
+    EXPECT_EQ(pickText(), "Pasted Coordinate Record");
+    EXPECT_EQ(submitText(), "Import 1 Plot(s) to GIS");
+    saveSnapshot(modal.get(), QStringLiteral("plot_import_pasted_700"));
+
+    // A cancelled pick empties the preview and keeps the source name.
+    runTask(modal->pickAndParseFile());
+    EXPECT_TRUE(modal->parsedPlots().isEmpty());
+    EXPECT_FALSE(modal->isProcessing());
+    EXPECT_EQ(pickText(), "Pasted Coordinate Record");
+}
+
+TEST_F(PlotImportModalTest, AFileThatCannotBeReadGivesOneRedEntry)
+{
+    QTemporaryDir folder;
+    QFile kmz(folder.filePath(QStringLiteral("farm.kmz")));
+    kmz.open(QIODevice::WriteOnly);
+    kmz.write(QByteArray("PK\x03\x04\xff\xfe\x00\x81", 8));
+    kmz.close();
+    pick(kmz.fileName());
+    ASSERT_EQ(modal->parsedPlots().size(), 1);
+    EXPECT_EQ(modal->parsedPlots().first().name, "File Read Error");
+    EXPECT_TRUE(modal->parsedPlots().first().error->startsWith("Could not read file: "));
+    EXPECT_EQ(submitText(), "Import 0 Plot(s) to GIS");
+}
