@@ -6,6 +6,8 @@
 #include "screens/exporter/exporter_dashboard_cards.h"
 #include "screens/exporter/exporter_home_screen.h"
 #include "support/visual_checks.h"
+#include "widgets/exporter/header_alert_slot.h"
+#include "widgets/role_alerts/header_alert_button.h"
 #include "widgets/shell/quick_actions.h"
 
 #include <QtTest/QSignalSpy>
@@ -202,6 +204,24 @@ TEST_F(DashboardTest, StatusCheckReportsTheStateNowInForce)
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(gateSnacks.last(), QStringLiteral("Your exporter profile has been approved. Warehouse operations are now available."));
     EXPECT_GT(calls.value(QStringLiteral("list_exporter_inventory")).size(), 0);
+}
+
+TEST_F(DashboardTest, TheNarrowHomeHeaderCarriesTheLightBell)
+{
+    HeaderAlertSlot::factory() = HeaderAlertButton::slotFactory(*state);
+    seedWarehouse(0);
+    openHome(799);
+    HeaderAlertSlot::factory() = {};
+    auto *bell = qobject_cast<HeaderAlertButton *>(named(QStringLiteral("headerAlertSlot")));
+    ASSERT_NE(bell, nullptr);
+    EXPECT_TRUE(bell->isVisible());
+    // Light on the green header, unlike the slate bell of the white workstation bar.
+    EXPECT_EQ(bell->colors().icon, HeaderIconButton::Colors{}.icon);
+    auto *pill = named(QStringLiteral("exporterHomeOnlinePill"));
+    ASSERT_NE(pill, nullptr);
+    EXPECT_FALSE(QRect(bell->mapTo(host.get(), QPoint(0, 0)), bell->size())
+                     .intersects(QRect(pill->mapTo(host.get(), QPoint(0, 0)), pill->size())));
+    saveSnapshot(host.get(), QStringLiteral("exporter_home_bell_799"));
 }
 
 } // namespace

@@ -13,11 +13,20 @@
 #include "widgets/exporter/exporter_desktop_pane_scope.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/header_alert_slot.h"
+#include "widgets/role_alerts/header_alert_button.h"
+#include "navigation/page_catalogue.h"
+#include "services/alerts/role_alerts_controller.h"
 
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
 namespace {
+
+// The rows a floor of pending work hands the alerts' exporter sources.
+QCoro::Task<QList<QVariantMap>> workstationAlertRows(QList<QVariantMap> rows)
+{
+    co_return rows;
+}
 
 // A stand-in root page that remembers whether it knew itself inside the pane.
 QWidget *workstationStubPage(const QString &pageClass, QWidget *parent)
@@ -211,6 +220,58 @@ TEST_F(ExporterWorkstationTest, TheAlertButtonOpensTheAlertsInsideThePane)
     auto *notice = named(QStringLiteral("exporterUnavailablePage"));
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->property("pageClass").toString(), QStringLiteral("RoleAlertsScreen"));
+}
+
+TEST_F(ExporterWorkstationTest, TheBarShowsTheRoleAlertsBellWithItsCount)
+{
+    // The alerts area fills the slot when its pages are registered.
+    PageCatalogue::registerAlertsPages();
+    EXPECT_TRUE(bool(HeaderAlertSlot::factory()));
+    HeaderAlertSlot::factory() = HeaderAlertButton::slotFactory(*state);
+    // Two dispatches waiting for receipt and one quarantined receipt: three actions.
+    state->hooks.loadExporterPendingDispatches = [] {
+        QList<QVariantMap> rows{{{QStringLiteral("dispatch_id"), QStringLiteral("D-1")},
+                                 {QStringLiteral("origin_facility_name"), QStringLiteral("Kiambu Mill")}},
+                                {{QStringLiteral("dispatch_id"), QStringLiteral("D-2")}}};
+        return workstationAlertRows(rows);
+    };
+    state->hooks.loadExporterQuarantinedReceipts = [] {
+        QList<QVariantMap> rows{{{QStringLiteral("receipt_id"), QStringLiteral("R-1")}}};
+        return workstationAlertRows(rows);
+    };
+    state->hooks.loadExporterConsignments = nullptr;
+    PageRegistry::add(QStringLiteral("RoleAlertsScreen"), [](const QVariantMap &, QWidget *parent) {
+        return workstationStubPage(QStringLiteral("RoleAlertsScreen"), parent);
+    });
+
+    showShell(1280);
+    auto *bell = qobject_cast<HeaderAlertButton *>(pane()->findChild<QWidget *>(QStringLiteral("headerAlertSlot")));
+    ASSERT_NE(bell, nullptr);
+    EXPECT_TRUE(bell->isVisible());
+    EXPECT_EQ(bell->parentWidget()->objectName(), QStringLiteral("exporterWorkstationBar"));
+    EXPECT_EQ(bell->colors().icon, HeaderAlertButton::slateColors().icon);
+    // The bell asks for the alerts after its first frame and shows their count.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bell->badgeText() == QLatin1String("3"); }, 5000))
+        << bell->badgeText().toStdString();
+    EXPECT_EQ(state->roleAlertsController().badgeCount(), 3);
+    EXPECT_FALSE(bell->badgeRect().isEmpty());
+    EXPECT_TRUE(bell->rect().contains(bell->badgeRect()));
+    // It sits between the breadcrumb and the logout button, clear of both.
+    auto *logout = named(QStringLiteral("logoutButton"));
+    ASSERT_NE(logout, nullptr);
+    auto *title = named(QStringLiteral("exporterBreadcrumbTitle"));
+    ASSERT_NE(title, nullptr);
+    const QRect bellRect(bell->mapTo(host.get(), QPoint(0, 0)), bell->size());
+    EXPECT_FALSE(bellRect.intersects(QRect(logout->mapTo(host.get(), QPoint(0, 0)), logout->size())));
+    EXPECT_FALSE(bellRect.intersects(QRect(title->mapTo(host.get(), QPoint(0, 0)), title->size())));
+    saveSnapshot(host.get(), QStringLiteral("exporter_workstation_alert_bell"));
+
+    // Pressing it opens the alerts inside the pane.
+    QTest::mouseClick(bell, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(state->exporterDesktopView, ExporterDesktopView::alerts);
+    EXPECT_EQ(pane()->breadcrumbTitle(), QStringLiteral("Operational alerts"));
+    EXPECT_NE(named(QStringLiteral("page:RoleAlertsScreen")), nullptr);
 }
 
 } // namespace

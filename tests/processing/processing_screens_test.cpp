@@ -10,6 +10,7 @@
 #include "screens/processing/incoming_handoffs_screen.h"
 #include "screens/processing/processing_hub_screen.h"
 #include "support/scripted_file_picker.h"
+#include "navigation/navigator.h"
 #include "support/visual_checks.h"
 #include "widgets/app_icon.h"
 
@@ -204,6 +205,70 @@ TEST_F(ProcessingScreensTest, AcceptingTheLastTransferOpensTheProceedDialog)
         ASSERT_TRUE(QTest::qWaitFor([&] { return (stay = topLevelButton(QStringLiteral("proceedStay"))) != nullptr; }, 5000));
         stay->click();
         settle();
+    }
+}
+
+TEST_F(ProcessingScreensTest, ProceedingFromTheDialogOpensTheRunsByRouteWhenNarrowAndByViewWhenWide)
+{
+    struct Case {
+        int width;
+        bool millRelease;
+        const char *route;              // narrow: the route that replaces the inbox
+        AggregatorDesktopView view;     // wide: the workstation view switched to
+    };
+    const Case cases[] = {
+        {700, false, "/aggregator/processing-runs", AggregatorDesktopView::dashboard},
+        {700, true, "/aggregator/mill-dispatch", AggregatorDesktopView::dashboard},
+        {1280, false, nullptr, AggregatorDesktopView::processingRuns},
+        {1280, true, nullptr, AggregatorDesktopView::processingMillDispatch},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << (c.millRelease ? " mill release" : " processing"));
+        state->aggregatorDesktopView = AggregatorDesktopView::dashboard;
+        answerList("list_scoped_issued_processing_transfers", QJsonArray{transfer("T-1", "WM-LOT-0012", 300)});
+        const bool millRelease = c.millRelease;
+        m_backend.onRpc(QStringLiteral("accept_lot_for_processing"), [millRelease](const QJsonObject &) {
+            return FakeReply::json(200, QJsonObject{{"status", millRelease ? "parchment_ready_for_dispatch" : "processing_wip"}});
+        });
+        window = std::make_unique<QWidget>();
+        window->resize(c.width, 860);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *navigator = new Navigator(window.get());
+        column->addWidget(navigator);
+        AppState *s = state.get();
+        navigator->registerRoute(QStringLiteral("/inbox"), [s](const QVariant &, QWidget *parent) {
+            return new IncomingHandoffsScreen(*s, false, parent);
+        });
+        for (const char *route : {"/aggregator/processing-runs", "/aggregator/mill-dispatch"}) {
+            const QString name = QString::fromLatin1(route);
+            navigator->registerRoute(name, [name](const QVariant &, QWidget *parent) { return new QLabel(name, parent); });
+        }
+        navigator->pushNamed(QStringLiteral("/inbox"));
+        window->show();
+        auto *inbox = qobject_cast<IncomingHandoffsScreen *>(navigator->currentWidget());
+        ASSERT_NE(inbox, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inbox->shownCards().size() == 1; }, 5000));
+        answerList("list_scoped_issued_processing_transfers", {});
+        QPushButton *accept = inbox->shownCards().first()->findChild<QPushButton *>(QStringLiteral("handoffAccept"));
+        ASSERT_NE(accept, nullptr);
+        accept->click();
+        QPushButton *proceed = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (proceed = topLevelButton(QStringLiteral("proceedMain"))) != nullptr; }, 5000));
+        EXPECT_EQ(proceed->text(), c.millRelease ? QStringLiteral("Open Mill Dispatch") : QStringLiteral("Proceed to Processing Runs"));
+        proceed->click();
+        settle();
+        if (c.route) {
+            // The runs take the inbox's place: back leads to where the inbox came from.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->currentRoute() == QLatin1String(c.route); }, 3000))
+                << navigator->routeStack().join(QLatin1Char(',')).toStdString();
+            EXPECT_EQ(navigator->routeStack(), QStringList{QString::fromLatin1(c.route)});
+            EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::dashboard);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return state->aggregatorDesktopView == c.view; }, 3000));
+            EXPECT_EQ(navigator->routeStack(), QStringList{QStringLiteral("/inbox")});
+        }
+        window.reset();
     }
 }
 

@@ -4,6 +4,8 @@
 #include "navigation/page_registry.h"
 #include "screens/alerts/role_alerts_screen.h"
 #include "services/app_state.h"
+#include "widgets/exporter/header_alert_slot.h"
+#include "widgets/role_alerts/header_alert_button.h"
 
 namespace PageCatalogue {
 
@@ -14,6 +16,8 @@ void registerAlertsPages()
     PageRegistry::add(QStringLiteral("RoleAlertsScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
         return new RoleAlertsScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(), parent);
     });
+    // The exporter headers leave a slot for the bell; this fills it.
+    HeaderAlertSlot::factory() = HeaderAlertButton::slotFactory(AppState::instance());
 }
 
 } // namespace PageCatalogue

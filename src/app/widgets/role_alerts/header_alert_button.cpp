@@ -32,6 +32,16 @@ HeaderAlertButton *HeaderAlertButton::forWorkstationHeader(AppState &state, std:
     return new HeaderAlertButton(state, slateColors(), std::move(onTap), parent);
 }
 
+HeaderAlertSlot::Factory HeaderAlertButton::slotFactory(AppState &state)
+{
+    AppState *target = &state;
+    return [target](QWidget *parent, std::function<void()> onPress) -> QWidget * {
+        if (onPress)
+            return forWorkstationHeader(*target, std::move(onPress), parent);
+        return new HeaderAlertButton(*target, Colors{}, {}, parent);
+    };
+}
+
 void HeaderAlertButton::refresh()
 {
     const RoleAlertsController &controller = m_state.roleAlertsController();

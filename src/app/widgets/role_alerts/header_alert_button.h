@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/exporter/header_alert_slot.h"
 #include "widgets/role_alerts/header_icon_button.h"
 
 #include <functional>
@@ -21,6 +22,11 @@ public:
     // alerts page).
     static HeaderAlertButton *forWorkstationHeader(AppState &state, std::function<void()> onTap, QWidget *parent);
     static Colors slateColors();
+    // What the exporter headers' alert slot builds. With a press action the bell sits in the
+    // workstation's white bar (slate colours, the action switches the pane to its alerts
+    // view); without one it sits on the green home header (the light default colours) and
+    // opens the alerts page.
+    static HeaderAlertSlot::Factory slotFactory(AppState &state);
 
     // Reads the controller again (the controller's changes call it).
     void refresh();
