@@ -117,7 +117,8 @@ protected:
     }
 
     // The collection hub the aggregator works at, ready to receive: a calibrated scale, two
-    // storage locations, the hub's bag types and an active dry-parchment reception policy.
+    // storage locations, the hub's bag types and an active dry-parchment reception policy
+    // with the form's full list of grades.
     // The coffee receipt records the custody row and marks the harvest batch received, as
     // the backend does.
     void openCollectionHub()
@@ -150,7 +151,9 @@ protected:
         m_backend.table(QStringLiteral("facility_coffee_form_policies"))
             .insert(QJsonObject{{"policy_id", "CFP-1"}, {"facility_id", kRoadFacility}, {"product_form", "dry_parchment"},
                                 {"active", true}, {"version", 1},
-                                {"intake_grades", QJsonArray{QJsonObject{{"code", "DP_A"}}, QJsonObject{{"code", "DP_B"}}}},
+                                {"intake_grades", QJsonArray{QJsonObject{{"code", "DP_A"}}, QJsonObject{{"code", "DP_B"}},
+                                                             QJsonObject{{"code", "DP_C"}}, QJsonObject{{"code", "DP_HOLD"}},
+                                                             QJsonObject{{"code", "DP_REJECT"}}}},
                                 {"measurements", QJsonObject{{"moisture_percent", bounded},
                                                              {"foreign_matter_percent", bounded},
                                                              {"mould_odour_flag", QJsonObject{{"requirement", "optional"}}}}}});
