@@ -128,6 +128,8 @@ TEST_F(ReceptionDeskTest, AManagerApprovesThePendingPlotWithAReferenceAndItCanBe
     state->isFacilityManager = true;
     ReceptionHarvestIntakeScreen *screen = openDesk();
     lookUp();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->form().lookupResult.has_value(); }, 8000));
+    settle(20);
     ASSERT_TRUE(screen->form().plotApprovalRequired());
     EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("receptionApprovalText")),
               QStringLiteral("Approve this plot with a board resolution reference to unlock verified plot selection for "
@@ -165,7 +167,7 @@ TEST_F(ReceptionDeskTest, AManagerApprovesThePendingPlotWithAReferenceAndItCanBe
 
     // The approved plot is now offered on the origin step.
     ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("receptionNext")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentStep() == 1; }, 8000));
     settle();
-    ASSERT_EQ(screen->currentStep(), 1);
     EXPECT_TRUE(IntakeUiDriver::pick(window.get(), QStringLiteral("receptionPlot"), kDeskPlotId));
 }
