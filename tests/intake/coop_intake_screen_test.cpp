@@ -230,3 +230,55 @@ TEST_F(CoopIntakeScreenTest, InspectionPhotosAreTypedByTheirContentAndOthersAreR
     EXPECT_EQ(registered.first().value("p_mime_type").toString(), QStringLiteral("image/png"));
     EXPECT_EQ(m_backend.objects().size(), 1);
 }
+
+// The connection drops while the operator is on the custody step: the confirmation queues the
+// intake for the next sync with the wizard's own values, and the result says it was saved
+// offline, with no lot and nothing to undo.
+TEST_F(CoopIntakeScreenTest, AnIntakeConfirmedAfterTheConnectionDropsWaitsInTheOutbox)
+{
+    addSealedBatch(QStringLiteral("B-7"), QStringLiteral("maize"), QJsonValue(), 100, 2);
+    CoopIntakeScreen *screen = openWizard();
+    ASSERT_TRUE(screen);
+    lookUp(screen, QStringLiteral("B-7"));
+    next();
+    ASSERT_EQ(screen->currentStep(), 1);
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopMoistureInput"), QStringLiteral("12.5")));
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopForeignMatterInput"), QStringLiteral("1")));
+    ASSERT_TRUE(IntakeUiDriver::pick(window.get(), QStringLiteral("coopAssessmentGrade"), QStringLiteral("Standard")));
+    next();
+    ASSERT_EQ(screen->currentStep(), 2);
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopGrossInput"), QStringLiteral("101")));
+    ASSERT_TRUE(IntakeUiDriver::retype(window.get(), QStringLiteral("coopTareInput"), QStringLiteral("1")));
+    next();
+    ASSERT_EQ(screen->currentStep(), 3);
+
+    state->isOnline = false;
+    next();
+    ASSERT_TRUE(Ui::waitFor(window.get(), QStringLiteral("coopIntakeResult"), 10000));
+    EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("coopIntakeResultMessage")),
+              QStringLiteral("Intake saved offline. It will be verified and synced when connected."));
+    EXPECT_EQ(resultRow(QStringLiteral("Net weight")), QStringLiteral("100.00 kg"));
+    EXPECT_EQ(resultRow(QStringLiteral("Lot")), QString());
+    EXPECT_FALSE(Ui::find(window.get(), QStringLiteral("coopIntakeUndo")));
+    EXPECT_EQ(VisualChecks::clippedTexts(window.get()).join(QLatin1Char('|')).toStdString(), std::string());
+    saveSnapshot(window.get(), QStringLiteral("coop_intake_offline_result_1200"));
+    EXPECT_TRUE(rpcCalls(QStringLiteral("complete_facility_intake_v2")).isEmpty());
+
+    const QList<OutboxEvent> events = storedEvents();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().tableName.value(), QStringLiteral("CompleteFacilityIntake"));
+    EXPECT_EQ(events.first().recordId.value(), QStringLiteral("B-7"));
+    EXPECT_EQ(events.first().attempts, 0);
+    const QJsonObject payload = QJsonDocument::fromJson(events.first().serializedData.value().toUtf8()).object();
+    EXPECT_EQ(payload.value("p_batch_id").toString(), QStringLiteral("B-7"));
+    EXPECT_EQ(payload.value("p_client_operation_id").toString(), QStringLiteral("receipt-B-7-100.000-2-S-2"));
+    EXPECT_DOUBLE_EQ(payload.value("p_gross_weight_kg").toDouble(), 101);
+    EXPECT_DOUBLE_EQ(payload.value("p_tare_weight_kg").toDouble(), 1);
+    EXPECT_EQ(payload.value("p_received_bags").toInt(), 2);
+    EXPECT_EQ(payload.value("p_storage_location").toString(), QStringLiteral("S-2"));
+    EXPECT_EQ(payload.value("p_decision").toString(), QStringLiteral("accept"));
+
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("coopIntakeDone")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator->count() == 1; }, 5000));
+    EXPECT_EQ(storedEvents().size(), 1) << "closing the result leaves the queued intake in place";
+}

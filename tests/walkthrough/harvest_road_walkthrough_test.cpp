@@ -1,12 +1,15 @@
 // A harvest's first road, through the real screens against the fake backend: a farmer
 // whose verified plot comes back with the restore seals a harvest while offline; on
 // reconnect the push hands the queued payload to the backend unchanged; an aggregator
-// scans the label, sees it verified and hands it to cooperative intake.
+// scans the label, sees it verified and hands it to cooperative intake, where the batch is
+// inspected, weighed, taken into custody, allocated to a lot and listed as received.
 #include "navigation/navigator.h"
 #include "platform/backend/supabase_auth.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
+#include "screens/aggregator/coop_intake_screen.h"
+#include "screens/aggregator/receive_produce_screen.h"
 #include "screens/farmer/harvest_ledger_screen.h"
 #include "screens/farmer/qr_scanner_screen.h"
 #include "services/app_state.h"
@@ -30,6 +33,7 @@
 namespace {
 
 const QString kRoadFarmerPhone = QStringLiteral("+254711000333");
+const QString kRoadFacility = QStringLiteral("FAC-HUB-7");
 
 class HarvestRoadWalkthrough : public BackendFixture
 {
@@ -58,7 +62,11 @@ protected:
             m_backend.table(QLatin1String(name));
         m_backend.table(QStringLiteral("plots")).setKey({QStringLiteral("plot_id")});
         m_backend.onRpc(QStringLiteral("create_harvest_batch"), [this](const QJsonObject &p) {
-            created.append(p.value(QStringLiteral("p_payload")).toObject());
+            const QJsonObject payload = p.value(QStringLiteral("p_payload")).toObject();
+            created.append(payload);
+            QJsonObject row = payload;
+            row.insert(QStringLiteral("batch_status"), QStringLiteral("sealed"));
+            m_backend.table(QStringLiteral("harvest_batches")).insert(row);
             return FakeReply::json(200, QJsonValue());
         });
         SupabaseAuth &auth = client().auth();
@@ -89,11 +97,12 @@ protected:
         navigator->registerRoute(QStringLiteral("/scanner"), [s](const QVariant &, QWidget *parent) {
             return new QrScannerScreen(*s, false, true, parent);
         });
-        navigator->registerRoute(QStringLiteral("/aggregator/coop-intake"), [this](const QVariant &argument, QWidget *parent) {
+        navigator->registerRoute(QStringLiteral("/aggregator/coop-intake"), [this, s](const QVariant &argument, QWidget *parent) {
             intakeArgument = argument;
-            auto *page = new QWidget(parent);
-            page->setObjectName(QStringLiteral("coopIntakePage"));
-            return page;
+            return new CoopIntakeScreen(*s, argument.toMap(), parent);
+        });
+        navigator->registerRoute(QStringLiteral("/aggregator/receive-produce"), [s](const QVariant &, QWidget *parent) {
+            return new ReceiveProduceScreen(*s, false, ReceiveProduceMode::scan, parent);
         });
         host->show();
     }
@@ -104,6 +113,95 @@ protected:
         for (const OutboxEvent &e : Outbox::allEvents(*store))
             if (e.tableName.value() == QLatin1String("HarvestBatch"))
                 out.append(e);
+        return out;
+    }
+
+    // The collection hub the aggregator works at, ready to receive: a calibrated scale, two
+    // storage locations, the hub's bag types and an active dry-parchment reception policy
+    // with the form's full list of grades.
+    // The coffee receipt records the custody row and marks the harvest batch received, as
+    // the backend does.
+    void openCollectionHub()
+    {
+        const QString aggregator = UserRole(UserRole::aggregator).name();
+        state->enrollmentsByRole.insert(aggregator, {{QStringLiteral("role"), aggregator},
+                                                     {QStringLiteral("status"), QStringLiteral("verified")}});
+        state->currentRole = UserRole::aggregator;
+        m_backend.onRpc(QStringLiteral("trace_current_primary_facility_id"),
+                        [](const QJsonObject &) { return FakeReply::json(200, kRoadFacility); });
+        m_backend.onRpc(QStringLiteral("ensure_current_collection_hub_membership"),
+                        [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+        m_backend.table(QStringLiteral("trace_facilities")).setKey({QStringLiteral("facility_id")});
+        m_backend.table(QStringLiteral("trace_facilities"))
+            .insert(QJsonObject{{"facility_id", kRoadFacility}, {"facility_name", "Githunguri Collection Hub"},
+                                {"facility_type", "collection_hub"}, {"scale_identifier", "SCALE-001"},
+                                {"scale_calibration_expires_at", "2099-01-01T00:00:00Z"}, {"active", true},
+                                {"intake_receipt_auto_print", false}});
+        FakeTable &storage = m_backend.table(QStringLiteral("facility_storage_location_occupancy"));
+        storage.insert(QJsonObject{{"location_id", "L-1"}, {"facility_id", kRoadFacility}, {"location_code", "S-2"},
+                                   {"capacity_kg", 5000}, {"current_occupancy_kg", 1000}, {"active", true}});
+        storage.insert(QJsonObject{{"location_id", "L-2"}, {"facility_id", kRoadFacility}, {"location_code", "S-1"},
+                                   {"capacity_kg", 500}, {"current_occupancy_kg", 450}, {"active", true}});
+        for (const char *name : {"facility_inventory_summary", "aggregate_lots", "aggregator_facilities", "facility_receipts"})
+            m_backend.table(QLatin1String(name));
+        m_backend.table(QStringLiteral("harvest_batches")).setKey({QStringLiteral("batch_id")});
+        m_backend.relateManyToOne(QStringLiteral("facility_receipts"), QStringLiteral("harvest_batches"),
+                                  QStringLiteral("batch_id"));
+        const QJsonObject bounded{{"requirement", "required"}, {"min", 0}, {"max", 100}};
+        m_backend.table(QStringLiteral("facility_coffee_form_policies"))
+            .insert(QJsonObject{{"policy_id", "CFP-1"}, {"facility_id", kRoadFacility}, {"product_form", "dry_parchment"},
+                                {"active", true}, {"version", 1},
+                                {"intake_grades", QJsonArray{QJsonObject{{"code", "DP_A"}}, QJsonObject{{"code", "DP_B"}},
+                                                             QJsonObject{{"code", "DP_C"}}, QJsonObject{{"code", "DP_HOLD"}},
+                                                             QJsonObject{{"code", "DP_REJECT"}}}},
+                                {"measurements", QJsonObject{{"moisture_percent", bounded},
+                                                             {"foreign_matter_percent", bounded},
+                                                             {"mould_odour_flag", QJsonObject{{"requirement", "optional"}}}}}});
+        m_backend.onRpc(QStringLiteral("list_facility_bag_types"), [](const QJsonObject &) {
+            return FakeReply::json(200, QJsonArray{QJsonObject{{"bag_type_id", "HUB-SISAL-60"}, {"display_name", "Sisal bag 60 kg"},
+                                                               {"standard_weight_kg", 60}}});
+        });
+        m_backend.onRpc(QStringLiteral("load_current_facility_inspection"),
+                        [](const QJsonObject &) { return FakeReply::json(200, QJsonArray{}); });
+        m_backend.onRpc(QStringLiteral("load_active_facility_intake_policy"),
+                        [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"policy_id", "QP-1"}}); });
+        m_backend.onRpc(QStringLiteral("record_coffee_form_batch_inspection"),
+                        [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"inspection_id", "I-1"}}); });
+        m_backend.onRpc(QStringLiteral("record_coffee_form_facility_receipt_and_auto_allocate"), [this](const QJsonObject &p) {
+            const QJsonValue batchId = p.value(QStringLiteral("p_batch_id"));
+            for (QJsonObject &row : m_backend.table(QStringLiteral("harvest_batches")).rows())
+                if (row.value(QStringLiteral("batch_id")) == batchId)
+                    row.insert(QStringLiteral("batch_status"), QStringLiteral("received"));
+            m_backend.table(QStringLiteral("facility_receipts"))
+                .insert(QJsonObject{{"receipt_id", "R-1"}, {"facility_id", kRoadFacility}, {"batch_id", batchId},
+                                    {"received_weight_kg", p.value(QStringLiteral("p_received_weight_kg"))},
+                                    {"received_bags", p.value(QStringLiteral("p_received_bags"))},
+                                    {"storage_location", p.value(QStringLiteral("p_storage_location"))},
+                                    {"received_at", clock().now().toUTC().toString(Qt::ISODateWithMs)}});
+            return FakeReply::json(200, QJsonObject{{"batch_id", batchId}, {"lot_code", "LOT-DP-1"}, {"lot_created", true},
+                                                    {"auto_allocated", true}, {"replayed", false}});
+        });
+    }
+
+    bool chooseValue(const QString &comboName, const QString &value)
+    {
+        auto *combo = Ui::find<QComboBox>(host.get(), comboName);
+        if (!combo)
+            return false;
+        const int at = combo->findData(value);
+        if (at < 0)
+            return false;
+        combo->setCurrentIndex(at);
+        Q_EMIT combo->activated(at);
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    QList<QJsonObject> rpcCallsTo(const QString &name) const
+    {
+        QList<QJsonObject> out;
+        for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/") + name))
+            out.append(r.json());
         return out;
     }
 
@@ -131,7 +229,7 @@ protected:
     QVariant intakeArgument;
 };
 
-TEST_F(HarvestRoadWalkthrough, ARestoredVerifiedPlotSealsOfflineReachesTheBackendAndPassesTheScan)
+TEST_F(HarvestRoadWalkthrough, ARestoredVerifiedPlotSealsOfflineReachesTheBackendPassesTheScanAndIsReceived)
 {
     // The farmer's plot lives on the backend only: the restore brings it back verified.
     m_backend.table(QStringLiteral("plots")).insert(QJsonObject{
@@ -200,8 +298,17 @@ TEST_F(HarvestRoadWalkthrough, ARestoredVerifiedPlotSealsOfflineReachesTheBacken
                                                 {"weight", row.value("weight")},
                                                 {"batch_status", "sealed"}});
     });
+    // A coffee label is checked a second time for its coffee record, which names the form.
+    m_backend.onRpc(QStringLiteral("verify_coffee_harvest_qr_token"), [this](const QJsonObject &) {
+        const QJsonObject row = created.isEmpty() ? QJsonObject() : created.first();
+        return FakeReply::json(200, QJsonObject{{"batch_id", row.value("batch_id")},
+                                                {"commodity", row.value("commodity")},
+                                                {"product_form", row.value("product_form")},
+                                                {"weight", row.value("weight")},
+                                                {"batch_status", "sealed"}});
+    });
     m_backend.onRpc(QStringLiteral("record_trace_scan_attempt"), [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
-    state->currentRole = UserRole::aggregator;
+    openCollectionHub();
     navigator->pushNamed(QStringLiteral("/scanner"));
     auto *scanner = Ui::waitFor<QrScannerScreen>(host.get(), QStringLiteral("QrScannerScreen"));
     ASSERT_NE(scanner, nullptr);
@@ -215,6 +322,84 @@ TEST_F(HarvestRoadWalkthrough, ARestoredVerifiedPlotSealsOfflineReachesTheBacken
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("scanResultReceive")));
     EXPECT_EQ(navigator->currentRoute(), QStringLiteral("/aggregator/coop-intake"));
     EXPECT_EQ(intakeArgument.toMap().value("batch_id").toString(), batch.batchId);
+
+    // The intake wizard opens on the handed-over batch and finds the hub ready.
+    auto *wizard = Ui::waitFor<CoopIntakeScreen>(host.get(), QStringLiteral("CoopIntakeScreen"));
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return wizard->form().policy.has_value() && wizard->form().storageLocation.has_value()
+            && !rpcCallsTo(QStringLiteral("list_facility_bag_types")).isEmpty();
+    }, 10000));
+    QTest::qWait(20);
+    EXPECT_EQ(wizard->form().batchId, batch.batchId);
+    EXPECT_EQ(wizard->form().productForm, std::optional<QString>(QStringLiteral("dry_parchment")));
+    EXPECT_TRUE(wizard->form().readinessIssues.isEmpty()) << wizard->form().readinessIssues.join('|').toStdString();
+    const auto next = [&] {
+        EXPECT_TRUE(Ui::click(host.get(), QStringLiteral("coopIntakeNext")));
+        QCoreApplication::processEvents();
+    };
+    next();
+    ASSERT_EQ(wizard->currentStep(), 1);
+
+    // Quality: the hub's own readings and one of the policy's grades.
+    ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("coopMoistureInput"), QStringLiteral("11.8")));
+    ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("coopForeignMatterInput"), QStringLiteral("0.5")));
+    ASSERT_TRUE(chooseValue(QStringLiteral("coopAssessmentGrade"), QStringLiteral("DP_A")));
+    next();
+    ASSERT_EQ(wizard->currentStep(), 2);
+
+    // Scaling: 130.4 kg on the scale less 0.4 kg tare, in the hub's 60 kg bags.
+    ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("coopGrossInput"), QStringLiteral("130.4")));
+    auto *tare = Ui::find<QLineEdit>(host.get(), QStringLiteral("coopTareInput"));
+    ASSERT_NE(tare, nullptr);
+    tare->selectAll();
+    QTest::keyClick(tare, Qt::Key_Backspace);
+    QTest::keyClicks(tare, QStringLiteral("0.4"));
+    if (!wizard->form().selectedBagType)
+        ASSERT_TRUE(chooseValue(QStringLiteral("coopBagType"), QStringLiteral("HUB-SISAL-60")));
+    ASSERT_TRUE(wizard->form().selectedBagType.has_value());
+    next();
+    ASSERT_EQ(wizard->currentStep(), 3);
+    EXPECT_EQ(wizard->form().storageLocation, std::optional<QString>(QStringLiteral("S-2")));
+    QTest::qWait(20);
+    saveSnapshot(host.get(), QStringLiteral("walkthrough_intake_custody"));
+
+    // Custody: one confirmation records the inspection and the receipt with its lot.
+    next();
+    ASSERT_NE(Ui::waitFor(host.get(), QStringLiteral("coopIntakeResult"), 10000), nullptr);
+    auto *message = Ui::find<QLabel>(host.get(), QStringLiteral("coopIntakeResultMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("The delivery has been accepted into facility custody."));
+    QTest::qWait(20);
+    saveSnapshot(host.get(), QStringLiteral("walkthrough_intake_result"));
+    const QList<QJsonObject> inspections = rpcCallsTo(QStringLiteral("record_coffee_form_batch_inspection"));
+    ASSERT_EQ(inspections.size(), 1);
+    EXPECT_EQ(inspections.first().value("p_batch_id").toString(), batch.batchId);
+    EXPECT_EQ(inspections.first().value("p_intake_grade").toString(), QStringLiteral("DP_A"));
+    const QList<QJsonObject> receipts = rpcCallsTo(QStringLiteral("record_coffee_form_facility_receipt_and_auto_allocate"));
+    ASSERT_EQ(receipts.size(), 1);
+    EXPECT_EQ(receipts.first().value("p_batch_id").toString(), batch.batchId);
+    EXPECT_DOUBLE_EQ(receipts.first().value("p_received_weight_kg").toDouble(), 130.0);
+    EXPECT_EQ(receipts.first().value("p_received_bags").toInt(), 3) << "130 kg in 60 kg bags";
+    EXPECT_EQ(receipts.first().value("p_client_operation_id").toString(),
+              QStringLiteral("receipt-") + batch.batchId + QStringLiteral("-130.000-3-S-2"));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("coopIntakeDone")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->currentRoute() != QLatin1String("/aggregator/coop-intake"); }, 8000));
+
+    // The hub's workstation lists the batch among its recent deliveries, received.
+    navigator->pushNamed(QStringLiteral("/aggregator/receive-produce"));
+    QWidget *received = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *row : host->findChildren<QWidget *>(QStringLiteral("receiveRecentRow")))
+            if (row->isVisible() && row->property("batchId").toString() == batch.batchId)
+                received = row;
+        return received != nullptr;
+    }, 8000));
+    auto *status = received->findChild<QLabel *>(QStringLiteral("receiveRecentStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("RECEIVED"));
+    QTest::qWait(20);
+    saveSnapshot(host.get(), QStringLiteral("walkthrough_intake_recent"));
 }
 
 } // namespace

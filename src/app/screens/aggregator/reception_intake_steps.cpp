@@ -204,8 +204,14 @@ QWidget *ReceptionHarvestIntakeScreen::buildPlotApprovalBanner(QWidget *parent, 
     auto *buttons = new QHBoxLayout;
     banner.approve = new PolicyUi::BusyButton(QStringLiteral("Approve plot for intake"), banner.frame);
     banner.approve->setObjectName(QStringLiteral("receptionApprovePlot"));
+    // The banner's own style sheet reaches its children, so the button states its colours.
+    banner.approve->setStyleSheet(QStringLiteral("QPushButton#receptionApprovePlot { background: #16A34A; color: white;"
+                                                 " border: none; border-radius: 10px; padding: 0px 18px;"
+                                                 " font-weight: 700; } QPushButton#receptionApprovePlot:disabled {"
+                                                 " background: #94A3B8; }"));
     banner.openPending = IntakeUi::outlinedButton(QStringLiteral("Open pending plots"), banner.frame,
                                                   QStringLiteral("receptionOpenPendingPlots"));
+    banner.approve->setFixedHeight(banner.openPending->sizeHint().height());
     buttons->addWidget(banner.approve);
     buttons->addWidget(banner.openPending);
     buttons->addStretch(1);
