@@ -119,7 +119,8 @@ void BM_SealedBatchesFilterAndSearch(benchmark::State &state)
     SealedBatches::Filter filter;
     filter.commodity = QStringLiteral("Coffee");
     filter.status = QStringLiteral("sealed");
-    const QString typed = QStringLiteral("plot 1");
+    // Coffee batches stand on plots 0, 3, 6 and 9, so the finished query still finds rows.
+    const QString typed = QStringLiteral("plot 9");
     qsizetype groups = 0;
     for (auto _ : state) {
         for (int n = 1; n <= typed.size(); ++n) {

@@ -4,6 +4,11 @@
 // scans the label, sees it verified and hands it to cooperative intake, where the batch is
 // inspected, weighed, taken into custody, allocated to a lot and listed as received.
 #include "navigation/navigator.h"
+#include "platform/geolocation.h"
+#include "screens/farmer/gis_plot_mapping_screen.h"
+#include "support/fake_backend/fake_realtime.h"
+#include "support/fake_geolocation.h"
+#include "widgets/map/tile_map_view.h"
 #include "platform/backend/supabase_auth.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
@@ -19,6 +24,8 @@
 #include "support/ui_driver.h"
 #include "widgets/wedge_entry_field.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
@@ -78,6 +85,7 @@ protected:
         host.reset();
         state.reset();
         store.reset();
+        qputenv("KAVENDU_TILE_SATELLITE_TEMPLATE", QByteArray());
         BackendFixture::TearDown();
     }
 
@@ -400,6 +408,76 @@ TEST_F(HarvestRoadWalkthrough, ARestoredVerifiedPlotSealsOfflineReachesTheBacken
     EXPECT_EQ(status->text(), QStringLiteral("RECEIVED"));
     QTest::qWait(20);
     saveSnapshot(host.get(), QStringLiteral("walkthrough_intake_recent"));
+}
+
+TEST_F(HarvestRoadWalkthrough, APlotDrawnOnTheMapIsVerifiedOverRealtimeAndTheHarvestIsSealedOnIt)
+{
+    // The mapping screen stands over the fixture tiles of the plot tests and a scripted
+    // location layer; the backend's verification decisions come over realtime.
+    PlatformRegistry::install<Geolocation>(std::make_unique<ScriptedGeolocation>());
+    m_backend.serveTiles(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../plots/fixtures/tiles")));
+    qputenv("KAVENDU_TILE_SATELLITE_TEMPLATE", m_backend.tilesUrl(QStringLiteral("satellite")).toUtf8());
+    m_backend.onRpc(QStringLiteral("ensure_plot_commodities"), [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+    state->startPlotVerificationMonitoring();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_backend.realtime().joinedTopics().contains(QStringLiteral("realtime:public:plots_verification")); }, 5000));
+
+    openWindow();
+    AppState *s = state.get();
+    navigator->registerRoute(QStringLiteral("/gis_mapping"), [s](const QVariant &, QWidget *parent) {
+        return new GisPlotMappingScreen(*s, true, true, parent);
+    });
+    navigator->pushNamed(QStringLiteral("/gis_mapping"));
+    auto *mapping = Ui::waitFor<GisPlotMappingScreen>(host.get(), QStringLiteral("GisPlotMappingScreen"));
+    ASSERT_NE(mapping, nullptr);
+    TileMapView *map = mapping->map();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->tileRequests() > 0 && map->loadedTiles() == map->tileRequests(); }, 5000));
+
+    // The farmer taps the four corners of a square, closes it and saves it by name.
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("gisDrawButton")));
+    for (const QPoint &p : {QPoint(250, 180), QPoint(470, 180), QPoint(470, 400), QPoint(250, 400)})
+        QTest::mouseClick(map, Qt::LeftButton, {}, p);
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("gisCloseShapeButton")));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("gisPanelSave")));
+    QWidget *dialog = Ui::waitFor(host.get(), QStringLiteral("savePlotDialog"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(Ui::type(dialog, QStringLiteral("savePlotName"), QStringLiteral("Hill Block")));
+    QTest::qWait(20);
+    saveSnapshot(host.get(), QStringLiteral("walkthrough_plot_save_dialog"));
+    ASSERT_TRUE(Ui::click(dialog, QStringLiteral("savePlotSubmit")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_backend.table(QStringLiteral("plots")).rows().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !mapping->isDrawing(); }, 5000));
+    ASSERT_EQ(state->plots().size(), 1);
+    const PlotItem drawn = state->plots().first();
+    EXPECT_EQ(drawn.name, QStringLiteral("Hill Block"));
+    EXPECT_TRUE(drawn.isPendingVerification()) << "a new plot waits for the backend's decision";
+    EXPECT_GT(drawn.area, 0);
+    QTest::qWait(20);
+    saveSnapshot(host.get(), QStringLiteral("walkthrough_plot_saved"));
+
+    // The backend verifies the plot; the decision reaches it over realtime.
+    QJsonObject row = m_backend.table(QStringLiteral("plots")).rows().first();
+    EXPECT_EQ(row.value("plot_id").toString(), drawn.id);
+    row.insert(QStringLiteral("verification_status"), QStringLiteral("VERIFIED_DEFORESTATION_FREE"));
+    m_backend.realtime().pushChange(QStringLiteral("plots"), QStringLiteral("UPDATE"), row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->plots().first().isVerified(); }, 5000));
+
+    // The harvest stage seals on that plot, through the harvest screen.
+    navigator->pushNamed(QStringLiteral("/harvest"));
+    ASSERT_NE(Ui::waitFor<QWidget>(host.get(), QStringLiteral("harvestForm")), nullptr);
+    ASSERT_TRUE(chooseText(QStringLiteral("harvestPlotCombo"), QStringLiteral("Hill Block")));
+    ASSERT_TRUE(chooseText(QStringLiteral("harvestCommodityCombo"), QStringLiteral("Coffee")));
+    ASSERT_TRUE(chooseText(QStringLiteral("harvestCoffeeFormCombo"), QStringLiteral("Dry parchment")));
+    ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("harvestWeightField"), QStringLiteral("130")));
+    ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("harvestMoistureField"), QStringLiteral("11.5")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooseText(QStringLiteral("harvestBagTypeCombo"), QStringLiteral("Standard 60 kg sisal bag")); }, 5000));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("harvestSealButton")));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("harvestConfirmSeal")));
+    ASSERT_NE(Ui::waitFor<QWidget>(host.get(), QStringLiteral("harvestCertificate")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return created.size() == 1; }, 5000)) << "online, the seal reaches the backend at once";
+    EXPECT_EQ(created.first().value("plot_id").toString(), drawn.id);
+    EXPECT_EQ(created.first().value("plot_name").toString(), QStringLiteral("Hill Block"));
+    EXPECT_TRUE(harvestEvents().isEmpty());
 }
 
 } // namespace

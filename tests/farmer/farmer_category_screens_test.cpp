@@ -1,0 +1,345 @@
+// The four farmer category screens on both sides of their width thresholds: the farm
+// activities grid follows the screen's own width (640 and 960), the compliance grid and the
+// tiles that choose between a page and the workstation follow the window (800). The screens
+// sit on a navigator over a "/home" page so that routes and pops can be seen. Snapshots
+// (KAVENDU_SNAPSHOTS=1) of each screen at both sides.
+#include "farmer_fixture.h"
+#include "navigation/navigator.h"
+#include "screens/category_screens/category_tiles.h"
+#include "screens/category_screens/farmer_category_screens.h"
+#include "support/ui_driver.h"
+#include "widgets/shell/category_feature_tile.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QVBoxLayout>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+enum class CategoryKind { farmActivities, farmActivitiesEmbedded, harvestTrade, landMapping, compliance, complianceEmbedded };
+
+QWidget *makeCategoryScreen(CategoryKind kind, AppState &state, QWidget *parent)
+{
+    switch (kind) {
+    case CategoryKind::farmActivities:
+        return new FarmActivitiesCategoryScreen(state, false, parent);
+    case CategoryKind::farmActivitiesEmbedded:
+        return new FarmActivitiesCategoryScreen(state, true, parent);
+    case CategoryKind::harvestTrade:
+        return new HarvestTradeCategoryScreen(state, parent);
+    case CategoryKind::landMapping:
+        return new LandMappingCategoryScreen(state, parent);
+    case CategoryKind::compliance:
+        return new ComplianceCategoryScreen(state, false, parent);
+    case CategoryKind::complianceEmbedded:
+        return new ComplianceCategoryScreen(state, true, parent);
+    }
+    return nullptr;
+}
+
+// The number of tiles in the first row of a grid, read from where the tiles were put.
+int categoryTilesInFirstRow(CategoryTileGrid *grid)
+{
+    const QList<CategoryActionTile *> tiles = grid->tiles();
+    if (tiles.isEmpty())
+        return 0;
+    const int top = tiles.first()->y();
+    int n = 0;
+    for (CategoryActionTile *t : tiles)
+        if (t->y() == top)
+            ++n;
+    return n;
+}
+
+class FarmerCategoryScreensTest : public FarmerFixture
+{
+protected:
+    void SetUp() override
+    {
+        FarmerFixture::SetUp();
+        state->currentRole = UserRole::farmer;
+        state->kycStatus = QStringLiteral("Pending Audit");
+        state->plotList = {verifiedPlot()};
+        for (int i = 0; i < 3; ++i) {
+            ActivityEntry e;
+            e.id = QStringLiteral("act-%1").arg(i);
+            e.type = QStringLiteral("Pruning");
+            e.title = QStringLiteral("Pruning on Upper field");
+            e.timestamp = clock().now().addSecs(-qint64(i) * 3600);
+            e.isSynced = true;
+            state->activityList.append(e);
+        }
+        host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(host.get());
+        layout->addWidget(navigator);
+        for (const char *name : {"/home", "/harvest_ledger", "/kyc_onboarding", "/harvest_batches"}) {
+            const QString route = QString::fromLatin1(name);
+            navigator->registerRoute(route, [route](const QVariant &, QWidget *parent) {
+                auto *page = new QWidget(parent);
+                page->setObjectName(QStringLiteral("routePage") + route);
+                return page;
+            });
+        }
+        navigator->pushNamed(QStringLiteral("/home"));
+    }
+    void TearDown() override
+    {
+        host.reset();
+        FarmerFixture::TearDown();
+    }
+
+    // Opens the screen as the page over "/home" in a window `width` wide.
+    QWidget *open(CategoryKind kind, int width)
+    {
+        AppState *s = state.get();
+        navigator->registerRoute(QStringLiteral("/category"),
+                                 [kind, s](const QVariant &, QWidget *parent) { return makeCategoryScreen(kind, *s, parent); });
+        navigator->pushNamed(QStringLiteral("/category"));
+        resizeTo(width);
+        return screen();
+    }
+    void resizeTo(int width)
+    {
+        host->resize(width, 900);
+        host->show();
+        QCoreApplication::processEvents();
+        QTest::qWait(40);
+    }
+    FarmerCategoryScreen *screen() const { return host->findChild<FarmerCategoryScreen *>(); }
+    CategoryActionTile *tile(const QString &title) const
+    {
+        for (CategoryActionTile *t : host->findChildren<CategoryActionTile *>())
+            if (t->spec().title == title && t->isVisible())
+                return t;
+        return nullptr;
+    }
+    CategoryFeatureTile *summary(const QString &title) const
+    {
+        for (CategoryFeatureTile *t : host->findChildren<CategoryFeatureTile *>())
+            if (t->isVisible() && t->spec().title == title)
+                return t;
+        return nullptr;
+    }
+    void tap(QWidget *w)
+    {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<QWidget> host;
+    Navigator *navigator = nullptr;
+};
+
+// The screen's content column is 16 in from each side, so a window 32 wider than the body.
+struct ActivitiesWidthCase {
+    int bodyWidth;
+    int columns;
+    double aspect;
+};
+
+class FarmActivitiesWidths : public FarmerCategoryScreensTest, public ::testing::WithParamInterface<ActivitiesWidthCase>
+{
+};
+
+TEST_P(FarmActivitiesWidths, TheGridFollowsTheBodyWidth)
+{
+    const ActivitiesWidthCase c = GetParam();
+    FarmerCategoryScreen *s = static_cast<FarmerCategoryScreen *>(open(CategoryKind::farmActivities, c.bodyWidth + 32));
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->grids().size(), 2);
+    for (CategoryTileGrid *grid : s->grids()) {
+        EXPECT_EQ(grid->columns(), c.columns) << "body " << c.bodyWidth;
+        EXPECT_DOUBLE_EQ(grid->aspect(), c.aspect) << "body " << c.bodyWidth;
+        // The tiles really sit that many in a row (the land grid has only two tiles), and
+        // none reaches past the body.
+        EXPECT_EQ(categoryTilesInFirstRow(grid), std::min(c.columns, int(grid->tiles().size()))) << "body " << c.bodyWidth;
+        for (CategoryActionTile *t : grid->tiles())
+            EXPECT_LE(t->geometry().right(), grid->width()) << t->spec().title.toStdString();
+    }
+    // Each tile is as high as its width over the aspect.
+    CategoryActionTile *first = s->grids().first()->tiles().first();
+    EXPECT_NEAR(first->height(), first->width() / c.aspect, 2.0) << "body " << c.bodyWidth;
+    saveSnapshot(host.get(), QStringLiteral("farmer_category_activities_%1").arg(c.bodyWidth));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, FarmActivitiesWidths,
+                         ::testing::Values(ActivitiesWidthCase{639, 2, 0.88}, ActivitiesWidthCase{640, 3, 1.0},
+                                           ActivitiesWidthCase{959, 3, 1.0}, ActivitiesWidthCase{960, 4, 1.05}),
+                         [](const ::testing::TestParamInfo<ActivitiesWidthCase> &info) {
+                             return "body" + std::to_string(info.param.bodyWidth);
+                         });
+
+TEST_F(FarmerCategoryScreensTest, TheActivitiesGridChangesWhenTheWindowCrossesBothThresholdsBackAndForth)
+{
+    FarmerCategoryScreen *s = static_cast<FarmerCategoryScreen *>(open(CategoryKind::farmActivities, 639 + 32));
+    ASSERT_NE(s, nullptr);
+    const std::vector<std::pair<int, int>> steps{{992, 4}, {672, 3}, {671, 2}, {991, 3}, {1400, 4}};
+    for (const auto &[window, columns] : steps) {
+        resizeTo(window);
+        EXPECT_EQ(s->grids().first()->columns(), columns) << "window " << window;
+        EXPECT_EQ(categoryTilesInFirstRow(s->grids().first()), columns) << "window " << window;
+    }
+    // Past 1080 + 32 the body stops growing and stays centred.
+    QWidget *body = s->grids().first()->parentWidget();
+    EXPECT_LE(body->width(), 1080);
+    const QPoint left = body->mapTo(s, QPoint(0, 0));
+    EXPECT_NEAR(left.x(), s->width() - (left.x() + body->width()), 20) << "centred";
+}
+
+struct PageOrViewCase {
+    const char *name;
+    bool embedded;
+    int window;
+    const char *route;        // the page the tap opens; empty: none
+    FarmerDesktopView view;   // the workstation view when no page opens
+};
+
+class LogHarvestTile : public FarmerCategoryScreensTest, public ::testing::WithParamInterface<PageOrViewCase>
+{
+};
+
+TEST_P(LogHarvestTile, OpensTheLedgerPageOnANarrowWindowOrMovesTheWorkstation)
+{
+    const PageOrViewCase c = GetParam();
+    open(c.embedded ? CategoryKind::farmActivitiesEmbedded : CategoryKind::farmActivities, c.window);
+    EXPECT_EQ(screen()->hasAppBar(), !c.embedded);
+    state->farmerDesktopView = FarmerDesktopView::overview;
+    tap(tile(QStringLiteral("Log Harvest Batch")));
+    if (*c.route) {
+        EXPECT_EQ(navigator->currentRoute(), QLatin1String(c.route));
+        EXPECT_EQ(state->farmerDesktopView, FarmerDesktopView::overview);
+    } else {
+        EXPECT_EQ(navigator->currentRoute(), QStringLiteral("/category"));
+        EXPECT_EQ(state->farmerDesktopView, c.view);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, LogHarvestTile,
+    ::testing::Values(PageOrViewCase{"page799", false, 799, "/harvest_ledger", FarmerDesktopView::overview},
+                      PageOrViewCase{"page800", false, 800, "", FarmerDesktopView::harvestLedger},
+                      PageOrViewCase{"embedded799", true, 799, "", FarmerDesktopView::harvestLedger},
+                      PageOrViewCase{"embedded1280", true, 1280, "", FarmerDesktopView::harvestLedger}),
+    [](const ::testing::TestParamInfo<PageOrViewCase> &info) { return std::string(info.param.name); });
+
+TEST_F(FarmerCategoryScreensTest, TheActivityHistoryTileShowsTheLedgerTabOnANarrowWindowAndTheViewOnAWideOne)
+{
+    open(CategoryKind::farmActivities, 799);
+    state->tabIndex = 0;
+    CategoryFeatureTile *history = summary(QStringLiteral("Full Activity History & Ledger"));
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->spec().tagText, QStringLiteral("3 Records"));
+    tap(history);
+    EXPECT_EQ(state->tabIndex, 1);
+    EXPECT_EQ(navigator->routeStack(), QStringList{QStringLiteral("/home")}) << "back to the tab shell";
+
+    navigator->pushNamed(QStringLiteral("/category"));
+    resizeTo(800);
+    state->farmerDesktopView = FarmerDesktopView::overview;
+    state->tabIndex = 0;
+    tap(summary(QStringLiteral("Full Activity History & Ledger")));
+    EXPECT_EQ(state->farmerDesktopView, FarmerDesktopView::activityLedger);
+    EXPECT_EQ(navigator->currentRoute(), QStringLiteral("/category")) << "the page stays open";
+}
+
+struct ComplianceWidthCase {
+    int window;
+    int columns;
+    double aspect;
+    const char *kycRoute; // empty: the workstation's KYC profile view
+};
+
+class ComplianceWidths : public FarmerCategoryScreensTest, public ::testing::WithParamInterface<ComplianceWidthCase>
+{
+};
+
+TEST_P(ComplianceWidths, TheGridAndTheKycProfileFollowTheWindow)
+{
+    const ComplianceWidthCase c = GetParam();
+    FarmerCategoryScreen *s = static_cast<FarmerCategoryScreen *>(open(CategoryKind::compliance, c.window));
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->grids().size(), 1);
+    CategoryTileGrid *grid = s->grids().first();
+    EXPECT_EQ(grid->columns(), c.columns);
+    EXPECT_DOUBLE_EQ(grid->aspect(), c.aspect);
+    EXPECT_EQ(categoryTilesInFirstRow(grid), c.columns);
+    for (CategoryActionTile *t : grid->tiles())
+        EXPECT_LE(t->geometry().right(), grid->width()) << t->spec().title.toStdString();
+    saveSnapshot(host.get(), QStringLiteral("farmer_category_compliance_%1").arg(c.window));
+
+    state->farmerDesktopView = FarmerDesktopView::overview;
+    tap(tile(QStringLiteral("KYC Identity Profile")));
+    if (*c.kycRoute) {
+        EXPECT_EQ(navigator->currentRoute(), QLatin1String(c.kycRoute));
+        EXPECT_EQ(state->farmerDesktopView, FarmerDesktopView::overview);
+    } else {
+        EXPECT_EQ(navigator->currentRoute(), QStringLiteral("/category"));
+        EXPECT_EQ(state->farmerDesktopView, FarmerDesktopView::kycProfile);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ComplianceWidths,
+                         ::testing::Values(ComplianceWidthCase{799, 2, 0.88, "/kyc_onboarding"},
+                                           ComplianceWidthCase{800, 3, 1.05, ""}),
+                         [](const ::testing::TestParamInfo<ComplianceWidthCase> &info) {
+                             return "window" + std::to_string(info.param.window);
+                         });
+
+TEST_F(FarmerCategoryScreensTest, TheComplianceGridFollowsTheWindowBothWaysAndTheSyncTileTurnsGreenInPlace)
+{
+    // A plot still waiting for its verification counts as an unsynced item.
+    state->plotList = {verifiedPlot(QStringLiteral("PLOT-1"), QStringLiteral("Upper field"), 1.23, QStringLiteral("PENDING_VERIFICATION"))};
+    ASSERT_GT(state->totalUnsyncedCount(), 0);
+    FarmerCategoryScreen *s = static_cast<FarmerCategoryScreen *>(open(CategoryKind::complianceEmbedded, 799));
+    EXPECT_FALSE(s->hasAppBar());
+    for (const auto &[window, columns] : std::vector<std::pair<int, int>>{{800, 3}, {799, 2}, {1280, 3}}) {
+        resizeTo(window);
+        EXPECT_EQ(s->grids().first()->columns(), columns) << "window " << window;
+    }
+    ASSERT_NE(tile(QStringLiteral("Cloud Data Sync")), nullptr);
+    EXPECT_EQ(tile(QStringLiteral("Cloud Data Sync"))->spec().accent, QColor(0xD97706));
+
+    state->plotList = {verifiedPlot()};
+    ASSERT_EQ(state->totalUnsyncedCount(), 0);
+    state->notifyListeners();
+    QCoreApplication::processEvents();
+    ASSERT_NE(tile(QStringLiteral("Cloud Data Sync")), nullptr);
+    EXPECT_EQ(tile(QStringLiteral("Cloud Data Sync"))->spec().accent, QColor(0x15803D));
+    EXPECT_EQ(s->grids().first()->columns(), 3) << "the rebuilt grid keeps the window's layout";
+    EXPECT_EQ(navigator->currentRoute(), QStringLiteral("/category"));
+}
+
+// The harvest-and-trade and land screens keep two columns on every window.
+class FixedTwoColumnScreens : public FarmerCategoryScreensTest, public ::testing::WithParamInterface<std::pair<CategoryKind, int>>
+{
+};
+
+TEST_P(FixedTwoColumnScreens, KeepTwoColumnsOnEitherSideOf800)
+{
+    const auto [kind, window] = GetParam();
+    FarmerCategoryScreen *s = static_cast<FarmerCategoryScreen *>(open(kind, window));
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->hasAppBar());
+    ASSERT_EQ(s->grids().size(), 1);
+    EXPECT_EQ(s->grids().first()->columns(), 2);
+    EXPECT_EQ(categoryTilesInFirstRow(s->grids().first()), 2);
+    EXPECT_DOUBLE_EQ(s->grids().first()->aspect(), 0.88);
+    const QString name = kind == CategoryKind::harvestTrade ? QStringLiteral("harvest_trade") : QStringLiteral("land");
+    saveSnapshot(host.get(), QStringLiteral("farmer_category_%1_%2").arg(name).arg(window));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FixedTwoColumnScreens,
+                         ::testing::Values(std::pair{CategoryKind::harvestTrade, 799}, std::pair{CategoryKind::harvestTrade, 1280},
+                                           std::pair{CategoryKind::landMapping, 799}, std::pair{CategoryKind::landMapping, 1280}),
+                         [](const ::testing::TestParamInfo<std::pair<CategoryKind, int>> &info) {
+                             return std::string(info.param.first == CategoryKind::harvestTrade ? "harvest" : "land")
+                                 + std::to_string(info.param.second);
+                         });
+
+} // namespace
