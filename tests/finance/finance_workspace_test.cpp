@@ -224,8 +224,9 @@ TEST_F(FinanceWorkspaceTest, EveryClosedPageReloadsTheWholeSummaryOnce)
     EXPECT_EQ(m_navigator->currentRoute(), QStringLiteral("FinanceCreditDisputesScreen"));
     ASSERT_NE(top(), screen);
     // A page this build does not have opens the unavailable page in its place.
-    if (auto *page = qobject_cast<UnavailablePage *>(top()))
+    if (auto *page = qobject_cast<UnavailablePage *>(top())) {
         EXPECT_EQ(page->pageName(), QStringLiteral("FinanceCreditDisputesScreen"));
+    }
     EXPECT_EQ(snapshotReads(), readsBefore) << "no reload while the page is open";
     m_navigator->pop();
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return screen->loadState() == FinanceWorkspaceScreen::LoadState::loaded; }));

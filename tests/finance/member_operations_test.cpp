@@ -117,8 +117,9 @@ TEST_F(MemberOperationsTest, CreditLimitRowIsTheFirstOfAListOrNone)
         const std::optional<QVariantMap> row =
             runTask(MemberOps::farmerCreditLimitForSeason(QStringLiteral(" +254700000001 "), QStringLiteral(" 2026")));
         ASSERT_EQ(row.has_value(), c.found);
-        if (row)
+        if (row) {
             EXPECT_EQ(row->value(QStringLiteral("max_credit_amount")).toInt(), 30000);
+        }
     }
     EXPECT_EQ(lastBody(QStringLiteral("list_farmer_credit_limit_for_phone")),
               obj(R"({"p_farmer_phone": "+254700000001", "p_season": "2026"})"));
