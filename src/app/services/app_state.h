@@ -187,7 +187,7 @@ public:
 
     // Work of other domains that the lock, the role switch and the facility context reach.
     // Each domain installs its part; an empty hook is skipped.
-    struct DomainHooks : AlertDomainHooks, AdminDomainHooks {
+    struct DomainHooks : AlertDomainHooks, AdminDomainHooks, FarmerDomainHooks {
         std::function<QCoro::Task<>()> unsubscribeRealtimeSync;
         std::function<void()> stopPlotVerification;
         std::function<void()> unsubscribePlotVerificationChannel;
@@ -204,11 +204,6 @@ public:
         std::function<QCoro::Task<>(QString phone)> restoreUserDataFromCloud;
         std::function<QCoro::Task<>()> loadOperatorStore;
         std::function<QCoro::Task<>(QString phone)> loadFarmerProfile;
-        // The dry mill's parchment dispatch by id or waybill reference (none when not found).
-        std::function<QCoro::Task<std::optional<QVariantMap>>(QString reference)> loadParchmentDispatchForDryMillReception;
-        // The farmer's input credit figures (available, never below 0; and the line).
-        std::function<double()> availableCreditLimit;
-        std::function<double()> calculatedCreditLimit;
         std::function<QCoro::Task<>(QString phone)> loadUserScopedData;
     };
     DomainHooks hooks;

@@ -223,7 +223,7 @@ QWidget *HarvestLedgerScreen::buildForm()
 QWidget *HarvestLedgerScreen::buildPlotSection(QWidget *parent)
 {
     QVBoxLayout *body = nullptr;
-    QFrame *card = harvestSection(QStringLiteral("Plot & Crop Specification"),
+    QFrame *card = harvestSection(QStringLiteral("Plot & Crop Details"),
                                   QStringLiteral("Select the mapped shamba plot and harvested commodity variety"), parent, &body);
 
     m_plotCombo = harvestCombo("harvestPlotCombo", card);
