@@ -236,9 +236,18 @@ TEST_F(ExporterReceiptWalkthrough, TheMillsGradeDispatchIsReceivedIntoTheExportI
     while (navigator->canPop())
         navigator->pop();
     settle();
-    for (auto *tile : host->findChildren<CircularActionTile *>())
-        if (tile->isVisible() && tile->item().title == QLatin1String("Export inventory"))
-            QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    // The home page comes back after the pops: wait for its tile before tapping it.
+    CircularActionTile *inventoryTile = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto *tile : host->findChildren<CircularActionTile *>()) {
+                if (tile->isVisible() && tile->item().title == QLatin1String("Export inventory"))
+                    inventoryTile = tile;
+            }
+            return inventoryTile != nullptr;
+        },
+        5000));
+    QTest::mouseClick(inventoryTile, Qt::LeftButton, {}, inventoryTile->rect().center());
     settle();
     auto *stock = Ui::waitFor<ExporterInventoryScreen>(host.get(), QStringLiteral("exporterInventoryScreen"));
     ASSERT_NE(stock, nullptr);
