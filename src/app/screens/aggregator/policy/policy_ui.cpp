@@ -229,7 +229,10 @@ QScrollArea *scroller(QWidget *content, QWidget *parent)
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(content);
-    area->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    // Scoped to the viewport itself: an unscoped rule would reach every button on the page
+    // and take the primary buttons' fill away.
+    area->viewport()->setObjectName(QStringLiteral("policyScrollViewport"));
+    area->viewport()->setStyleSheet(QStringLiteral("QWidget#policyScrollViewport { background: transparent; }"));
     return area;
 }
 
