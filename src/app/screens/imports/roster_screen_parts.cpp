@@ -1,8 +1,10 @@
 #include "screens/imports/roster_screen_parts.h"
 
+#include "platform/backend/backend_errors.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/imports/roster_format_error.h"
 #include "services/state_error.h"
+#include "utils/backend_error_kind.h"
 #include "utils/raw_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
@@ -66,9 +68,12 @@ QString failureText(const std::exception_ptr &error)
         return QStringLiteral("Bad state: ") + state.message();
     } catch (const RosterFormatError &format) {
         return format.message();
+    } catch (const PostgrestException &refusal) {
+        return QStringLiteral("PostgrestException(message: %1, code: %2, details: %3, hint: %4)")
+            .arg(refusal.message(), refusal.code, refusal.details, refusal.hint);
     } catch (...) {
     }
-    return RawError::fromExceptionPtr(error).text();
+    return RawError::fromExceptionPtr(error, backendErrorKind(error)).text();
 }
 
 qint64 count(const QVariantMap &map, const char *key)
