@@ -253,6 +253,7 @@ TEST_F(PendingRosterPlotsScreenTest, TheGridHasOneTwoOrThreeColumnsByItsWidth)
             EXPECT_EQ(grid->columnOf(card(QStringLiteral("PLOT-%1").arg(i + 1))), i % c.columns);
         EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join("\n").toStdString();
         saveSnapshot(window.get(), QStringLiteral("pending_roster_plots_%1").arg(c.gridWidth));
+
     }
     // A plot without its details reads with its id, "Unknown Farmer", no member chip and "—".
     QWidget *bare = card(QStringLiteral("PLOT-5"));

@@ -76,7 +76,7 @@ protected:
 TEST_F(RosterImportScreenTest, StagesThePickedFileInFiveStepsPreviewsItAndCommitsTheTrimmedReference)
 {
     answerAllSteps(QStringLiteral("batch-7"), 7);
-    auto *screen = open<FarmerRosterImportScreen>(1100);
+    auto *screen = open<FarmerRosterImportScreen>(1100, 1500);
     EXPECT_FALSE(window->findChild<QWidget *>(QStringLiteral("rosterCommitCard"))->isVisible()) << "nothing staged yet";
     const QString path = writeFile(QStringLiteral("coop roster.csv"), kRosterCsv);
     picker().scriptFile(path);
@@ -128,10 +128,12 @@ TEST_F(RosterImportScreenTest, StagesThePickedFileInFiveStepsPreviewsItAndCommit
     EXPECT_EQ(Ui::find<QLabel>(window.get(), QStringLiteral("rosterPreviewErrorText"))->text(),
               "national_id missing; duplicate phone");
     EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join("\n").toStdString();
+    ToastWidget::dismissAll(window.get());
+    settle();
     saveSnapshot(window.get(), QStringLiteral("roster_import_preview_1100"));
 
     // Narrow: one column.
-    window->resize(640, 820);
+    window->resize(640, 1500);
     settle();
     EXPECT_EQ(grid->columnCount(), 1);
     saveSnapshot(window.get(), QStringLiteral("roster_import_preview_640"));

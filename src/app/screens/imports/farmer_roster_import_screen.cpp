@@ -376,8 +376,8 @@ void FarmerRosterImportScreen::build()
         QLabel *title = PolicyUi::label(QStringLiteral("Validation Preview (%1 rows)").arg(previewRows.size()), 16, 700,
                                         PolicyUi::kDark, head);
         title->setObjectName(QStringLiteral("rosterPreviewTitle"));
-        headRow->addWidget(title);
-        headRow->addStretch(1);
+        title->setWordWrap(false);
+        headRow->addWidget(title, 1);
         QLabel *showing = PolicyUi::label(QStringLiteral("Showing first %1").arg(previewRows.size()), 12, 500,
                                           PolicyUi::kSlate, head);
         showing->setObjectName(QStringLiteral("rosterPreviewShowing"));

@@ -310,8 +310,12 @@ QWidget *PendingRosterPlotsScreen::buildApprovalBar(QWidget *parent)
     connect(m_approve, &QPushButton::clicked, this, [this] { approveSelected(); });
     m_approvalControls = new QBoxLayout(QBoxLayout::TopToBottom);
     m_approvalControls->setSpacing(12);
+    m_approveHolder = new QWidget(bar);
+    auto *holderColumn = new QVBoxLayout(m_approveHolder);
+    holderColumn->setContentsMargins(0, 0, 0, 0);
+    holderColumn->addWidget(m_approve);
     m_approvalControls->addWidget(m_referenceBox);
-    m_approvalControls->addWidget(m_approve);
+    m_approvalControls->addWidget(m_approveHolder);
     m_approvalControls->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
     column->addLayout(m_approvalControls);
     placeApprovalControls();
@@ -331,7 +335,11 @@ void PendingRosterPlotsScreen::placeApprovalControls()
     // Stacked: the field above a button as wide as the bar.
     m_referenceBox->setMaximumWidth(wide ? 500 : QWIDGETSIZE_MAX);
     m_approvalControls->setStretchFactor(m_referenceBox, wide ? 1 : 0);
-    m_approvalControls->setAlignment(m_approve, wide ? Qt::AlignTop : Qt::Alignment());
+    m_approvalControls->setAlignment(m_approveHolder, wide ? Qt::AlignTop : Qt::Alignment());
+    // Beside the field the button stands level with the text box, below its label.
+    const QLayoutItem *fieldLabel = m_referenceBox->layout()->itemAt(0);
+    const int labelRoom = fieldLabel ? fieldLabel->sizeHint().height() + m_referenceBox->layout()->spacing() : 0;
+    m_approveHolder->layout()->setContentsMargins(0, wide ? labelRoom - 3 : 0, 0, 0);
     if (QSpacerItem *tail = m_approvalControls->itemAt(2)->spacerItem()) {
         if (wide)
             tail->changeSize(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);

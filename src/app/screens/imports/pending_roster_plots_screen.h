@@ -80,6 +80,7 @@ private:
     QBoxLayout *m_approvalControls = nullptr;
     QPushButton *m_toggle = nullptr;
     QPushButton *m_approve = nullptr;
+    QWidget *m_approveHolder = nullptr;
     struct CardParts
     {
         QString plotId;

@@ -37,8 +37,18 @@ Page buildPage(QWidget *screen, const QString &title, int maxWidth, const QStrin
     page.content->setContentsMargins(0, 0, 0, 0);
     page.content->setSpacing(16);
     page.wrapper = new ResponsiveContentWrapper(inner, maxWidth, QMargins(16, 16, 16, 24));
-    QScrollArea *scroller = PolicyUi::scroller(page.wrapper, stackHolder);
+    auto *scroller = new QScrollArea(stackHolder);
     scroller->setObjectName(namePrefix + QStringLiteral("Scroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidget(page.wrapper);
+    // Only the viewport and the page under it are see-through: a rule without a selector
+    // would reach every button on the page and wipe out its fill.
+    scroller->viewport()->setObjectName(namePrefix + QStringLiteral("Viewport"));
+    page.wrapper->setObjectName(namePrefix + QStringLiteral("Wrapper"));
+    scroller->setStyleSheet(QStringLiteral("QWidget#%1Viewport, QWidget#%1Wrapper, QWidget#%1Content { background: transparent; }")
+                                .arg(namePrefix));
     page.pages->addWidget(scroller);
 
     auto *busy = new QWidget(stackHolder);
