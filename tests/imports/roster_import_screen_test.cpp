@@ -299,3 +299,19 @@ TEST_F(RosterImportScreenTest, TheWindowKeepsRunningWhileALargeRosterIsRead)
     EXPECT_GT(ticksBeforeCreate, 3) << "the event loop ran while the file was parsed";
     EXPECT_EQ(screen->parsedRows().size(), 45'000);
 }
+
+TEST_F(RosterImportScreenTest, APageClosedWhileStagingLetsTheStepsFinishQuietly)
+{
+    answerAllSteps(QStringLiteral("batch-late"));
+    auto *screen = open<FarmerRosterImportScreen>(900);
+    picker().scriptFile(writeFile(QStringLiteral("roster.csv"), kRosterCsv));
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("rosterPickFile")));
+    QPointer<FarmerRosterImportScreen> guard(screen);
+    navigator->pop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000));
+    // The backend steps already under way run to their end; nothing is shown afterwards.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rpcCalls("preview_farmer_import_batch").isEmpty(); }, 10000));
+    settle(20);
+    EXPECT_EQ(notice().text, "");
+    EXPECT_FALSE(closedWith.isValid());
+}
