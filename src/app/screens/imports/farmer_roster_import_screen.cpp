@@ -33,29 +33,6 @@ using namespace RosterScreenParts;
 
 constexpr int kRosterImportMaxWidth = 1000;
 
-// Follows the window's width: the page's margins widen from 800 px up.
-class RosterImportMarginWatcher : public QObject
-{
-public:
-    RosterImportMarginWatcher(QWidget *screen, Page page)
-        : QObject(screen)
-        , m_screen(screen)
-        , m_page(page)
-    {
-        screen->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_screen && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-            fitMargins(m_page, m_screen->window()->width());
-        return false;
-    }
-
-private:
-    QWidget *m_screen;
-    Page m_page;
-};
-
 QLabel *rosterImportWrapped(const QString &text, int size, int weight, QRgb colour, QWidget *parent, const char *name)
 {
     QLabel *label = PolicyUi::label(text, size, weight, colour, parent);
@@ -83,10 +60,8 @@ FarmerRosterImportScreen::FarmerRosterImportScreen(AppState &state, QWidget *par
     , m_state(state)
 {
     setObjectName(QStringLiteral("farmerRosterImportScreen"));
-    const Page page = buildPage(this, QStringLiteral("Import Farmer Roster"), kRosterImportMaxWidth,
-                                QStringLiteral("rosterImport"));
-    m_pages = page.pages;
-    new RosterImportMarginWatcher(this, page);
+    m_page = buildPage(this, QStringLiteral("Import Farmer Roster"), kRosterImportMaxWidth, QStringLiteral("rosterImport"));
+    const Page &page = m_page;
     QWidget *content = page.content->parentWidget();
     page.content->addWidget(buildUploadCard(content));
     auto *sections = new QWidget(content);
@@ -111,10 +86,16 @@ int FarmerRosterImportScreen::previewColumnsForWidth(int width)
     return width >= kTwoColumnWidth ? 2 : 1;
 }
 
+void FarmerRosterImportScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitMargins(m_page, window()->width());
+}
+
 void FarmerRosterImportScreen::setBusy(bool busy)
 {
     m_busy = busy;
-    m_pages->setCurrentIndex(busy ? 1 : 0);
+    m_page.pages->setCurrentIndex(busy ? 1 : 0);
 }
 
 // ---- Actions ----

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/imports/roster_screen_parts.h"
+
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
@@ -10,9 +12,7 @@
 #include <optional>
 
 class AppState;
-class QLabel;
 class QLineEdit;
-class QStackedLayout;
 class QVBoxLayout;
 
 // "Import Farmer Roster" ("/aggregator/farmer-roster-import"): saves the blank roster
@@ -44,6 +44,9 @@ public:
     const QList<QVariantMap> &parsedRows() const { return m_rows; }
     const std::optional<QString> &fileName() const { return m_fileName; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void setBusy(bool busy);
     // Rebuilds the sections below the upload card from the state.
@@ -62,7 +65,7 @@ private:
     std::optional<QString> m_fileName;
     bool m_busy = false;
 
-    QStackedLayout *m_pages = nullptr;
+    RosterScreenParts::Page m_page;
     QVBoxLayout *m_sections = nullptr; // the file, commit and preview sections
     QWidget *m_commitCard = nullptr;   // built once, so the reference survives rebuilds
     QLineEdit *m_reference = nullptr;
