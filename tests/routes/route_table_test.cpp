@@ -100,9 +100,9 @@ TEST(PageCatalogueTest, RegistersTheScreensOfThisBuild)
                              "FacilityInvitationAcceptanceScreen", "HarvestLedgerScreen", "SealedHarvestBatchesScreen",
                              "FarmActivityLedgerScreen", "QrScannerScreen", "DashboardSummaryScreen", "CategoryHubScreen",
                              "FarmActivitiesCategoryScreen", "ComplianceCategoryScreen", "DuvevoRettlementsScreen",
-                             "GisPlotMappingScreen", "PlotImportModal"})
+                             "GisPlotMappingScreen", "PlotImportModal", "FarmerRosterImportScreen",
+                             "PendingRosterPlotsScreen"})
         EXPECT_TRUE(PageRegistry::contains(QString::fromLatin1(page))) << page;
-    EXPECT_FALSE(PageRegistry::contains(QStringLiteral("PendingRosterPlotsScreen")));
     PageRegistry::clear();
 }
 

@@ -1,7 +1,10 @@
-// The import pages: the plot import sheet the mapping and land-mapping screens open.
+// The import pages: the plot import sheet the mapping and land-mapping screens open, and the
+// facility's roster import and pending roster plots.
 #include "navigation/page_catalogue.h"
 
 #include "navigation/page_registry.h"
+#include "screens/imports/farmer_roster_import_screen.h"
+#include "screens/imports/pending_roster_plots_screen.h"
 #include "services/app_state.h"
 #include "widgets/imports/plot_import_modal.h"
 
@@ -11,6 +14,12 @@ void registerImportPages()
 {
     PageRegistry::add(QStringLiteral("PlotImportModal"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
         return new PlotImportModal(AppState::instance(), parent);
+    });
+    PageRegistry::add(QStringLiteral("FarmerRosterImportScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new FarmerRosterImportScreen(AppState::instance(), parent);
+    });
+    PageRegistry::add(QStringLiteral("PendingRosterPlotsScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new PendingRosterPlotsScreen(AppState::instance(), parent);
     });
 }
 

@@ -2,11 +2,19 @@
 
 #include "services/auth/app_state_auth.h"
 #include "services/imports/farmer_roster_template.h"
+#include "services/state_error.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <exception>
 
 Q_LOGGING_CATEGORY(lcRosterImport, "kavendu.imports.roster")
 
@@ -76,6 +84,36 @@ void FarmerImportService::checkRowCount(qsizetype rows)
     if (rows > kMaxRows)
         throw RosterFormatError(QStringLiteral("The roster has more than %L1 rows. Split it into smaller files and import them one by one.")
                                     .arg(kMaxRows));
+}
+
+QCoro::Task<FarmerImportService::LoadedRoster> FarmerImportService::loadRosterFile(QString path)
+{
+    struct Attempt
+    {
+        LoadedRoster roster;
+        std::exception_ptr failure;
+    };
+    QFuture<Attempt> future = QtConcurrent::run([path] {
+        Attempt attempt;
+        try {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw StateError(QStringLiteral("Could not read the selected file."));
+            const QByteArray bytes = file.read(kMaxFileBytes + 1);
+            if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
+                throw StateError(QStringLiteral("Could not read the selected file."));
+            attempt.roster.fileName = QFileInfo(path).fileName();
+            attempt.roster.rows = parseUpload(bytes, attempt.roster.fileName);
+            attempt.roster.fileHash = fileSha256Bytes(bytes);
+        } catch (...) {
+            attempt.failure = std::current_exception();
+        }
+        return attempt;
+    });
+    Attempt attempt = co_await future;
+    if (attempt.failure)
+        std::rethrow_exception(attempt.failure);
+    co_return attempt.roster;
 }
 
 QList<FarmerImportService::RosterRow> FarmerImportService::parseUpload(const QByteArray &bytes, const QString &fileName)

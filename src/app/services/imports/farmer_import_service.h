@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <qcoro/qcorotask.h>
+
 // A farmer roster file (CSV, or the XLSX workbook read by FarmerRosterTemplate) turned into
 // the normalised rows the roster import stages on the backend: headers checked, the farmer
 // number and aggregator columns renamed, phones brought to "+" and 10 to 15 digits. A parse
@@ -23,6 +25,19 @@ public:
     // Refused before any parsing: a file this large is not a roster someone typed.
     static constexpr qint64 kMaxFileBytes = qint64(25) * 1024 * 1024;
     static constexpr int kMaxRows = 50'000;
+
+    // A picked roster file, read, parsed and hashed.
+    struct LoadedRoster
+    {
+        QString fileName;
+        QList<RosterRow> rows;
+        QString fileHash; // SHA-256 of the file's bytes, whatever its type
+    };
+    // Reads the file at `path` and parses it (parseUpload) on a worker thread, so a large
+    // roster does not hold up the window. A file that cannot be opened or read fails with
+    // StateError "Could not read the selected file."; a bad roster with its
+    // RosterFormatError. At most one byte over the size limit is read: the parse refuses it.
+    static QCoro::Task<LoadedRoster> loadRosterFile(QString path);
 
     static QList<RosterRow> parseUpload(const QByteArray &bytes, const QString &fileName);
     static QList<RosterRow> parseCsv(const QString &text);

@@ -1,0 +1,452 @@
+#include "screens/imports/farmer_roster_import_screen.h"
+
+#include "platform/files/file_picker.h"
+#include "screens/aggregator/policy/policy_ui.h"
+#include "screens/imports/roster_screen_parts.h"
+#include "services/app_state.h"
+#include "services/imports/farmer_import_service.h"
+#include "services/imports/farmer_roster_template.h"
+#include "utils/reception_api_error.h"
+#include "widgets/app_icon.h"
+#include "widgets/button_caption.h"
+#include "widgets/elided_label.h"
+#include "widgets/flow_layout.h"
+#include "widgets/imports/column_stack_grid.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QSaveFile>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedLayout>
+#include <QtWidgets/QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace RosterScreenParts;
+
+constexpr int kRosterImportMaxWidth = 1000;
+
+QLabel *rosterImportWrapped(const QString &text, int size, int weight, QRgb colour, QWidget *parent, const char *name)
+{
+    QLabel *label = PolicyUi::label(text, size, weight, colour, parent);
+    label->setWordWrap(true);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+void rosterImportWriteFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()).toStdString());
+}
+
+} // namespace
+
+FarmerRosterImportScreen::FarmerRosterImportScreen(QWidget *parent)
+    : FarmerRosterImportScreen(AppState::instance(), parent)
+{
+}
+
+FarmerRosterImportScreen::FarmerRosterImportScreen(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("farmerRosterImportScreen"));
+    m_page = buildPage(this, QStringLiteral("Import Farmer Roster"), kRosterImportMaxWidth, QStringLiteral("rosterImport"));
+    const Page &page = m_page;
+    QWidget *content = page.content->parentWidget();
+    page.content->addWidget(buildUploadCard(content));
+    auto *sections = new QWidget(content);
+    m_sections = new QVBoxLayout(sections);
+    m_sections->setContentsMargins(0, 0, 0, 0);
+    m_sections->setSpacing(16);
+    page.content->addWidget(sections);
+    page.content->addStretch(1);
+    m_commitCard = buildCommitCard(content);
+    build();
+}
+
+QString FarmerRosterImportScreen::ensureXlsxExtension(const QString &path)
+{
+    if (path.toLower().endsWith(QLatin1String(".xlsx")))
+        return path;
+    return path + QStringLiteral(".xlsx");
+}
+
+int FarmerRosterImportScreen::previewColumnsForWidth(int width)
+{
+    return width >= kTwoColumnWidth ? 2 : 1;
+}
+
+void FarmerRosterImportScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitMargins(m_page, window()->width());
+}
+
+void FarmerRosterImportScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_page.pages->setCurrentIndex(busy ? 1 : 0);
+}
+
+// ---- Actions ----
+
+QCoro::Task<> FarmerRosterImportScreen::downloadTemplate()
+{
+    QPointer<FarmerRosterImportScreen> self(this);
+    setBusy(true);
+    std::exception_ptr failure;
+    std::optional<QString> saved;
+    bool cancelled = false;
+    try {
+        const QByteArray bytes = FarmerRosterTemplate::buildTemplateBytes();
+        FileSaveRequest request;
+        request.title = QStringLiteral("Save farmer roster template");
+        request.suggestedName = QStringLiteral("kavendu_farmer_roster_template.xlsx");
+        request.filter = QStringLiteral("Excel workbook (*.xlsx)");
+        request.startFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        const std::optional<QString> chosen = co_await FilePicker::current().pickSaveFile(request);
+        if (!chosen) {
+            cancelled = true;
+        } else {
+            const QString path = ensureXlsxExtension(*chosen);
+            rosterImportWriteFile(path, bytes);
+            saved = path;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (cancelled)
+        PolicyUi::showNotice(this, QStringLiteral("Save cancelled."));
+    else if (failure)
+        PolicyUi::showFailure(this, failureText(failure));
+    else if (saved)
+        PolicyUi::showSuccess(this, QStringLiteral("Template saved to ") + *saved);
+    setBusy(false);
+}
+
+QCoro::Task<> FarmerRosterImportScreen::pickAndStage()
+{
+    QPointer<FarmerRosterImportScreen> self(this);
+    AppState *state = &m_state;
+    setBusy(true);
+    std::exception_ptr failure;
+    bool picked = false;
+    FarmerImportService::LoadedRoster roster;
+    QString batchId;
+    QVariantMap validation;
+    QVariantMap preview;
+    try {
+        const QStringList extensions{QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("xlsx"),
+                                     QStringLiteral("xlsm")};
+        const std::optional<QString> path = co_await FilePicker::current().pickFile(QStringLiteral("Select farmer roster"),
+                                                                                     extensions);
+        if (path && !path->isEmpty()) {
+            picked = true;
+            roster = co_await FarmerImportService::loadRosterFile(*path);
+            batchId = co_await state->createFarmerImportBatch(roster.fileHash, roster.fileName);
+            co_await state->stageFarmerImportRows(batchId, roster.rows);
+            validation = co_await state->validateFarmerImportBatch(batchId);
+            preview = co_await state->previewFarmerImportBatch(batchId);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const QString text = failureText(failure);
+        qCWarning(lcRosterImport).noquote() << QStringLiteral("[FarmerRosterImport] pickAndStage failed: ") + text;
+        qCWarning(lcRosterImport).noquote() << QStringLiteral("[FarmerRosterImport] pickAndStage");
+        if (self) {
+            PolicyUi::showFailure(this, text);
+            setBusy(false);
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (picked) {
+        m_batchId = batchId;
+        m_rows = roster.rows;
+        m_fileName = roster.fileName;
+        m_preview = preview;
+        build();
+        PolicyUi::showNotice(this, QStringLiteral("Validated %1 rows (%2 errors).")
+                                       .arg(count(validation, "valid_rows"))
+                                       .arg(count(validation, "error_rows")));
+    }
+    setBusy(false);
+}
+
+QCoro::Task<> FarmerRosterImportScreen::commit()
+{
+    if (!m_batchId)
+        co_return;
+    const QString reference = m_reference->text().trimmed();
+    if (reference.size() < 3) {
+        PolicyUi::showFailure(this, QStringLiteral("Enter a board resolution reference (min 3 characters)."));
+        co_return;
+    }
+    QPointer<FarmerRosterImportScreen> self(this);
+    AppState *state = &m_state;
+    const QString batchId = *m_batchId;
+    setBusy(true);
+    std::exception_ptr failure;
+    QVariantMap result;
+    try {
+        result = co_await state->commitFarmerImportBatch(batchId, reference);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        qCWarning(lcRosterImport).noquote()
+            << QStringLiteral("[FARMER ROSTER IMPORT COMMIT] batchId=") + batchId + QStringLiteral(" resolution=") + reference;
+        ReceptionApiError::log(QStringLiteral("FARMER ROSTER IMPORT COMMIT"), failure);
+        if (self) {
+            PolicyUi::showFailure(this, ReceptionApiError::userMessage(failure));
+            setBusy(false);
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // The notice belongs to the window, so it stays while the page closes.
+    PolicyUi::showSuccess(window(), QStringLiteral("Committed %1 roster rows.").arg(count(result, "committed_rows")));
+    setBusy(false);
+    PolicyUi::closePage(this, QVariant(true));
+}
+
+// ---- Builders ----
+
+QWidget *FarmerRosterImportScreen::buildUploadCard(QWidget *parent)
+{
+    QFrame *frame = PolicyUi::card(parent, QStringLiteral("rosterUploadCard"));
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(10);
+    column->addWidget(rosterImportWrapped(QStringLiteral("Upload Roster Spreadsheet"), 17, 700, PolicyUi::kDark, frame,
+                                          "rosterUploadTitle"));
+    column->addWidget(rosterImportWrapped(QStringLiteral("Supported formats: Excel (.xlsx) or CSV aligned with KYC onboarding"),
+                                          13, 400, PolicyUi::kSlate, frame, "rosterUploadSubtitle"));
+
+    QFrame *columnsBox = card(frame, QStringLiteral("rosterRequiredColumns"), 0xFFE2E8F0, 1, 0xFFF8FAFC);
+    auto *boxColumn = new QVBoxLayout(columnsBox);
+    boxColumn->setContentsMargins(14, 12, 14, 12);
+    boxColumn->setSpacing(8);
+    boxColumn->addWidget(rosterImportWrapped(QStringLiteral("Required columns:"), 13, 700, PolicyUi::kSlateDark, columnsBox,
+                                             "rosterRequiredTitle"));
+    boxColumn->addWidget(rosterImportWrapped(
+        QStringLiteral("phone must be international E.164 format starting with + (e.g. +254712345678, +256772123456)"), 12,
+        400, PolicyUi::kSlate, columnsBox, "rosterPhoneRule"));
+    auto *chips = new QWidget(columnsBox);
+    auto *flow = new FlowLayout(chips, 6, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const char *key : {"farmer_number", "full_name", "phone", "national_id"}) {
+        auto *keyChip = new QLabel(QString::fromLatin1(key), chips);
+        keyChip->setObjectName(QStringLiteral("rosterColumnChip"));
+        keyChip->setStyleSheet(QStringLiteral("QLabel { font-family: monospace; font-size: 12px; color: #334155;"
+                                              " background: #E2E8F0; border-radius: 6px; padding: 2px 8px; }"));
+        flow->addWidget(keyChip);
+    }
+    boxColumn->addWidget(chips);
+    column->addWidget(columnsBox);
+
+    auto *buttons = new QWidget(frame);
+    auto *buttonFlow = new FlowLayout(buttons, 10, 10);
+    buttonFlow->setContentsMargins(0, 4, 0, 0);
+    auto *save = new QPushButton(buttonCaption(QStringLiteral("Save template")), buttons);
+    save->setObjectName(QStringLiteral("rosterSaveTemplate"));
+    save->setProperty("kvRole", QStringLiteral("secondary"));
+    save->setIcon(AppIcon::pixmap(QStringLiteral("download"), 18, QColor::fromRgba(PolicyUi::kBrandGreen)));
+    connect(save, &QPushButton::clicked, this, [this] { downloadTemplate(); });
+    buttonFlow->addWidget(save);
+    auto *pick = new QPushButton(buttonCaption(QStringLiteral("Pick file & validate")), buttons);
+    pick->setObjectName(QStringLiteral("rosterPickFile"));
+    pick->setIcon(AppIcon::pixmap(QStringLiteral("upload"), 18, Qt::white));
+    connect(pick, &QPushButton::clicked, this, [this] { pickAndStage(); });
+    buttonFlow->addWidget(pick);
+    column->addWidget(buttons);
+    return frame;
+}
+
+QWidget *FarmerRosterImportScreen::buildFileCard(QWidget *parent)
+{
+    QFrame *frame = PolicyUi::card(parent, QStringLiteral("rosterFileCard"));
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(20, 14, 20, 14);
+    column->setSpacing(10);
+    auto *line = new ElidedLabel(QStringLiteral("File: %1 (%2 rows parsed)").arg(m_fileName.value_or(QString())).arg(m_rows.size()),
+                                 frame);
+    line->setObjectName(QStringLiteral("rosterFileLine"));
+    line->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #0F172A;"));
+    column->addWidget(line);
+    if (m_preview) {
+        auto *pills = new QWidget(frame);
+        pills->setObjectName(QStringLiteral("rosterSummaryPills"));
+        auto *flow = new FlowLayout(pills, 8, 8);
+        flow->setContentsMargins(0, 0, 0, 0);
+        const qint64 errors = count(*m_preview, "error_count");
+        flow->addWidget(buildSummaryPill(QStringLiteral("add_circle"),
+                                         QStringLiteral("Insert: %1").arg(count(*m_preview, "insert_count")), kGreen, pills));
+        flow->addWidget(buildSummaryPill(QStringLiteral("sync"),
+                                         QStringLiteral("Update: %1").arg(count(*m_preview, "update_count")), 0xFF2563EB,
+                                         pills));
+        flow->addWidget(buildSummaryPill(QStringLiteral("error"), QStringLiteral("Errors: %1").arg(errors),
+                                         errors > 0 ? kRed : kGrey, pills));
+        flow->addWidget(buildSummaryPill(QStringLiteral("verified_user"),
+                                         QStringLiteral("Reception-Ready: %1").arg(count(*m_preview, "reception_ready_count")),
+                                         0xFF0D9488, pills));
+        column->addWidget(pills);
+    }
+    return frame;
+}
+
+QWidget *FarmerRosterImportScreen::buildCommitCard(QWidget *parent)
+{
+    QFrame *frame = PolicyUi::card(parent, QStringLiteral("rosterCommitCard"));
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(10);
+    column->addWidget(rosterImportWrapped(QStringLiteral("Board Resolution & Attestation"), 16, 700, PolicyUi::kDark, frame,
+                                          "rosterCommitTitle"));
+    column->addWidget(rosterImportWrapped(
+        QStringLiteral("Enter official resolution reference to commit validated rows into the aggregator roster."), 13, 400,
+        PolicyUi::kSlate, frame, "rosterCommitSubtitle"));
+    PolicyUi::Field field = PolicyUi::textField(frame, QStringLiteral("rosterResolutionReference"),
+                                                QStringLiteral("Board resolution reference"), QString(),
+                                                QStringLiteral("Required to commit the import (minimum 3 characters)."));
+    field.edit->setPlaceholderText(QStringLiteral("e.g. BR-2026-Q3-014"));
+    field.box->setMaximumWidth(520);
+    m_reference = field.edit;
+    column->addWidget(field.box);
+    auto *commitButton = new QPushButton(buttonCaption(QStringLiteral("Commit Import to Roster")), frame);
+    commitButton->setObjectName(QStringLiteral("rosterCommit"));
+    commitButton->setIcon(AppIcon::pixmap(QStringLiteral("gavel"), 18, Qt::white));
+    connect(commitButton, &QPushButton::clicked, this, [this] { commit(); });
+    column->addWidget(commitButton, 0, Qt::AlignLeft);
+    frame->hide();
+    return frame;
+}
+
+void FarmerRosterImportScreen::build()
+{
+    // The commit card is kept (with what was typed into it) and only moved.
+    m_sections->removeWidget(m_commitCard);
+    m_commitCard->setParent(m_sections->parentWidget());
+    PolicyUi::clearLayout(m_sections);
+    QWidget *parent = m_sections->parentWidget();
+    if (m_fileName)
+        m_sections->addWidget(buildFileCard(parent));
+    m_commitCard->setVisible(m_batchId.has_value());
+    m_sections->addWidget(m_commitCard);
+    const QVariantList previewRows = m_preview ? m_preview->value(QStringLiteral("rows")).toList() : QVariantList();
+    if (!previewRows.isEmpty()) {
+        auto *head = new QWidget(parent);
+        auto *headRow = new QHBoxLayout(head);
+        headRow->setContentsMargins(0, 8, 0, 0);
+        QLabel *title = PolicyUi::label(QStringLiteral("Validation Preview (%1 rows)").arg(previewRows.size()), 16, 700,
+                                        PolicyUi::kDark, head);
+        title->setObjectName(QStringLiteral("rosterPreviewTitle"));
+        title->setWordWrap(false);
+        headRow->addWidget(title, 1);
+        QLabel *showing = PolicyUi::label(QStringLiteral("Showing first %1").arg(previewRows.size()), 12, 500,
+                                          PolicyUi::kSlate, head);
+        showing->setObjectName(QStringLiteral("rosterPreviewShowing"));
+        headRow->addWidget(showing);
+        m_sections->addWidget(head);
+        m_sections->addWidget(buildPreviewGrid(previewRows, parent));
+    }
+}
+
+QWidget *FarmerRosterImportScreen::buildPreviewGrid(const QVariantList &rows, QWidget *parent)
+{
+    auto *grid = new ColumnStackGrid(&FarmerRosterImportScreen::previewColumnsForWidth, 12, parent);
+    grid->setObjectName(QStringLiteral("rosterPreviewGrid"));
+    QList<QWidget *> cards;
+    for (const QVariant &row : rows)
+        cards.append(buildPreviewCard(row.toMap(), grid));
+    grid->setCards(cards);
+    return grid;
+}
+
+QWidget *FarmerRosterImportScreen::buildPreviewCard(const QVariantMap &row, QWidget *parent)
+{
+    const QString status = text(row.value(QStringLiteral("validation_status")));
+    const bool isError = status == QLatin1String("error");
+    const QRgb statusColour = isError ? kRed : status == QLatin1String("warning") ? kAmber : kGreen;
+    QFrame *frame = card(parent, QStringLiteral("rosterPreviewCard"), isError ? kRed : 0xFFE2E8F0);
+    frame->setProperty("rowNumber", row.value(QStringLiteral("row_number")));
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(8);
+
+    auto *headRow = new QHBoxLayout;
+    headRow->setSpacing(8);
+    QString name = text(row.value(QStringLiteral("full_name")));
+    if (name.isEmpty())
+        name = QStringLiteral("Unknown");
+    auto *head = new ElidedLabel(QStringLiteral("Row %1: %2").arg(text(row.value(QStringLiteral("row_number"))), name), frame);
+    head->setObjectName(QStringLiteral("rosterPreviewHead"));
+    head->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: #0F172A;"));
+    headRow->addWidget(head, 1);
+    headRow->addWidget(chip(QString(), status.toUpper(), statusColour, statusColour, frame, QStringLiteral("rosterPreviewStatus")));
+    column->addLayout(headRow);
+
+    QString facts = QStringLiteral("Farmer number: ");
+    const QString memberNo = text(row.value(QStringLiteral("coop_member_no")));
+    facts += memberNo.isEmpty() ? QStringLiteral("—") : memberNo;
+    const QString phone = text(row.value(QStringLiteral("phone")));
+    if (!phone.isEmpty())
+        facts += QStringLiteral("  •  Phone: ") + phone;
+    column->addWidget(rosterImportWrapped(facts, 12, 500, PolicyUi::kSlateDark, frame, "rosterPreviewFacts"));
+
+    QStringList errors;
+    for (const QVariant &error : row.value(QStringLiteral("validation_errors")).toList())
+        errors.append(text(error));
+    errors.removeAll(QString());
+    if (!errors.isEmpty()) {
+        QFrame *box = card(frame, QStringLiteral("rosterPreviewErrors"), 0xFFFECACA, 1, 0xFFFEF2F2);
+        auto *boxRow = new QHBoxLayout(box);
+        boxRow->setContentsMargins(10, 8, 10, 8);
+        boxRow->setSpacing(8);
+        auto *icon = new QLabel(box);
+        icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 16, QColor::fromRgba(kRed)));
+        boxRow->addWidget(icon, 0, Qt::AlignTop);
+        boxRow->addWidget(rosterImportWrapped(errors.join(QStringLiteral("; ")), 12, 500, 0xFFB91C1C, box,
+                                              "rosterPreviewErrorText"),
+                          1);
+        column->addWidget(box);
+    }
+
+    const bool ready = row.value(QStringLiteral("reception_ready")).toBool();
+    auto *readyRow = new QHBoxLayout;
+    readyRow->setSpacing(6);
+    auto *readyIcon = new QLabel(frame);
+    readyIcon->setPixmap(AppIcon::pixmap(ready ? QStringLiteral("check_circle") : QStringLiteral("info"), 16,
+                                         QColor::fromRgba(ready ? kGreen : kGrey)));
+    readyRow->addWidget(readyIcon);
+    QLabel *readyText = PolicyUi::label(ready ? QStringLiteral("Reception intake ready") : QStringLiteral("Needs KYC completion"),
+                                        12, 600, ready ? kGreen : kGrey, frame);
+    readyText->setObjectName(QStringLiteral("rosterPreviewReady"));
+    readyRow->addWidget(readyText);
+    readyRow->addStretch(1);
+    column->addLayout(readyRow);
+    return frame;
+}
+
+QWidget *FarmerRosterImportScreen::buildSummaryPill(const QString &icon, const QString &text, QRgb colour, QWidget *parent)
+{
+    QFrame *pill = chip(icon, text, colour, colour, parent, QStringLiteral("rosterSummaryPill"));
+    pill->setProperty("colour", QColor::fromRgba(colour));
+    return pill;
+}

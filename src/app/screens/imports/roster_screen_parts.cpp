@@ -1,0 +1,140 @@
+#include "screens/imports/roster_screen_parts.h"
+
+#include "platform/backend/backend_errors.h"
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/imports/roster_format_error.h"
+#include "services/state_error.h"
+#include "utils/backend_error_kind.h"
+#include "utils/raw_error.h"
+#include "widgets/app_icon.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/shell/responsive_content_wrapper.h"
+
+#include <QtGui/QColor>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedLayout>
+#include <QtWidgets/QVBoxLayout>
+
+namespace RosterScreenParts {
+
+Page buildPage(QWidget *screen, const QString &title, int maxWidth, const QString &namePrefix)
+{
+    Page page;
+    auto *column = new QVBoxLayout(screen);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(PolicyUi::topBar(screen, title));
+    auto *stackHolder = new QWidget(screen);
+    page.pages = new QStackedLayout(stackHolder);
+    column->addWidget(stackHolder, 1);
+
+    auto *inner = new QWidget;
+    inner->setObjectName(namePrefix + QStringLiteral("Content"));
+    page.content = new QVBoxLayout(inner);
+    page.content->setContentsMargins(0, 0, 0, 0);
+    page.content->setSpacing(16);
+    page.wrapper = new ResponsiveContentWrapper(inner, maxWidth, QMargins(16, 16, 16, 24));
+    auto *scroller = new QScrollArea(stackHolder);
+    scroller->setObjectName(namePrefix + QStringLiteral("Scroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidget(page.wrapper);
+    // Only the viewport and the page under it are see-through: a rule without a selector
+    // would reach every button on the page and wipe out its fill.
+    scroller->viewport()->setObjectName(namePrefix + QStringLiteral("Viewport"));
+    page.wrapper->setObjectName(namePrefix + QStringLiteral("Wrapper"));
+    scroller->setStyleSheet(QStringLiteral("QWidget#%1Viewport, QWidget#%1Wrapper, QWidget#%1Content { background: transparent; }")
+                                .arg(namePrefix));
+    page.pages->addWidget(scroller);
+
+    auto *busy = new QWidget(stackHolder);
+    busy->setObjectName(namePrefix + QStringLiteral("Busy"));
+    auto *busyColumn = new QVBoxLayout(busy);
+    busyColumn->addStretch(1);
+    busyColumn->addWidget(new BusySpinner(36, QColor::fromRgba(PolicyUi::kBrandGreen), busy), 0, Qt::AlignHCenter);
+    busyColumn->addStretch(1);
+    page.pages->addWidget(busy);
+    return page;
+}
+
+void fitMargins(const Page &page, int windowWidth)
+{
+    const QMargins margins = windowWidth >= 800 ? QMargins(32, 24, 32, 32) : QMargins(16, 16, 16, 24);
+    if (page.wrapper->layout()->contentsMargins() != margins)
+        page.wrapper->layout()->setContentsMargins(margins);
+}
+
+QString failureText(const std::exception_ptr &error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const StateError &state) {
+        return QStringLiteral("Bad state: ") + state.message();
+    } catch (const RosterFormatError &format) {
+        return format.message();
+    } catch (const PostgrestException &refusal) {
+        return QStringLiteral("PostgrestException(message: %1, code: %2, details: %3, hint: %4)")
+            .arg(refusal.message(), refusal.code, refusal.details, refusal.hint);
+    } catch (...) {
+    }
+    return RawError::fromExceptionPtr(error, backendErrorKind(error)).text();
+}
+
+qint64 count(const QVariantMap &map, const char *key)
+{
+    bool ok = false;
+    const qint64 value = map.value(QLatin1String(key)).toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+QString text(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    return value.toString();
+}
+
+QFrame *chip(const QString &icon, const QString &text, QRgb colour, QRgb ground, QWidget *parent,
+             const QString &objectName)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    const QColor tint = QColor::fromRgba(ground);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgba(%2, %3, %4, 28); border-radius: 11px; }")
+                             .arg(objectName)
+                             .arg(tint.red())
+                             .arg(tint.green())
+                             .arg(tint.blue()));
+    auto *row = new QHBoxLayout(frame);
+    row->setContentsMargins(9, 3, 10, 3);
+    row->setSpacing(5);
+    if (!icon.isEmpty()) {
+        auto *mark = new QLabel(frame);
+        mark->setPixmap(AppIcon::pixmap(icon, 14, QColor::fromRgba(colour)));
+        row->addWidget(mark);
+    }
+    QLabel *caption = PolicyUi::label(text, 12, 600, colour, frame);
+    caption->setObjectName(objectName + QStringLiteral("Text"));
+    row->addWidget(caption);
+    frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return frame;
+}
+
+QFrame *card(QWidget *parent, const QString &objectName, QRgb border, int borderWidth, QRgb ground)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 12px; }")
+                             .arg(objectName, QColor::fromRgba(ground).name())
+                             .arg(borderWidth)
+                             .arg(QColor::fromRgba(border).name()));
+    return frame;
+}
+
+} // namespace RosterScreenParts

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtGui/qrgb.h>
+
+#include <exception>
+
+class QFrame;
+class QLabel;
+class QStackedLayout;
+class QVBoxLayout;
+class QWidget;
+class ResponsiveContentWrapper;
+
+Q_DECLARE_LOGGING_CATEGORY(lcRosterImport)
+
+// What the roster import and roster plot pages share: the page frame, chips and the
+// wording of failures.
+namespace RosterScreenParts {
+
+inline constexpr QRgb kGreen = 0xFF16A34A;
+inline constexpr QRgb kRed = 0xFFDC2626;
+inline constexpr QRgb kAmber = 0xFFD97706;
+inline constexpr QRgb kGrey = 0xFF64748B;
+inline constexpr QRgb kViolet = 0xFF7C3AED;
+
+// A page with its top bar over two pages: the content (index 0: a scrolling, centred
+// column at most `maxWidth` wide) and the progress page (index 1: one spinner).
+struct Page
+{
+    QStackedLayout *pages = nullptr;
+    QVBoxLayout *content = nullptr;
+    ResponsiveContentWrapper *wrapper = nullptr;
+};
+Page buildPage(QWidget *screen, const QString &title, int maxWidth, const QString &namePrefix);
+// Wider margins from a window of 800 px up.
+void fitMargins(const Page &page, int windowWidth);
+
+// The failure as the pages show it in full: a state failure reads "Bad state: " and its
+// message, a roster that cannot be read its own message, a backend failure its whole text
+// form (message, code, details and hint).
+QString failureText(const std::exception_ptr &error);
+
+// A count of a backend answer: 0 when missing or not a number.
+qint64 count(const QVariantMap &map, const char *key);
+// A value shown as text ("" for a missing or null one).
+QString text(const QVariant &value);
+
+// A small rounded chip: an optional icon and text in `colour` on a tint of `ground`.
+QFrame *chip(const QString &icon, const QString &text, QRgb colour, QRgb ground, QWidget *parent,
+             const QString &objectName);
+// A white card with a 1 px (or `borderWidth`) border of `border`.
+QFrame *card(QWidget *parent, const QString &objectName, QRgb border, int borderWidth = 1, QRgb ground = 0xFFFFFFFF);
+
+} // namespace RosterScreenParts
