@@ -4,6 +4,8 @@
 #include "navigation/page_registry.h"
 #include "screens/aggregator/finance/finance_credit_approvals_screen.h"
 #include "screens/aggregator/finance/finance_legacy_credit_attribution_screen.h"
+#include "screens/aggregator/finance/finance_purchase_contracts_screen.h"
+#include "screens/aggregator/finance/finance_workspace_screen.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "support/visual_checks.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -307,8 +309,9 @@ TEST_F(CreditApprovalsUiTest, LegacyAttributionNeedsBoardAuthorityAndReloadsBoth
         ASSERT_TRUE(FinanceTest::waitUntil([&] { return modal() == nullptr; }));
         QCoreApplication::processEvents();
         if (a.confirm) {
-            EXPECT_EQ(noticeText().contains(QStringLiteral("A board resolution reference and reason are required.")), true)
-                << a.reference << "/" << a.reason << ": " << noticeText().toStdString();
+            EXPECT_TRUE(FinanceTest::waitUntil([&] {
+                return noticeText().contains(QStringLiteral("A board resolution reference and reason are required."));
+            })) << a.reference << "/" << a.reason << ": " << noticeText().toStdString();
         }
     }
     EXPECT_TRUE(calls(QStringLiteral("attribute_legacy_cooperative_credit")).isEmpty());
@@ -347,6 +350,23 @@ TEST_F(CreditApprovalsUiTest, LegacyAttributionNeedsBoardAuthorityAndReloadsBoth
     m_navigator->pop();
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return listReads() == approvalReads + 1; }));
     EXPECT_EQ(top(), approvals);
+}
+
+TEST_F(CreditApprovalsUiTest, TheHubsContractsAndApprovalsPagesAreBuilt)
+{
+    PageRegistry::registerBuiltPages();
+    using Action = FinanceHubRules::Action;
+    const QString contracts = FinanceWorkspaceScreen::pageClassOf(Action::purchaseContracts);
+    const QString approvals = FinanceWorkspaceScreen::pageClassOf(Action::creditApprovals);
+    QWidget host;
+    std::unique_ptr<QWidget> contractsPage(PageRegistry::build(contracts, {}, &host));
+    std::unique_ptr<QWidget> approvalsPage(PageRegistry::build(approvals, {}, &host));
+    std::unique_ptr<QWidget> legacyPage(PageRegistry::build(QStringLiteral("FinanceLegacyCreditAttributionScreen"), {}, &host));
+    EXPECT_NE(qobject_cast<FinancePurchaseContractsScreen *>(contractsPage.get()), nullptr) << contracts.toStdString();
+    EXPECT_NE(qobject_cast<FinanceCreditApprovalsScreen *>(approvalsPage.get()), nullptr) << approvals.toStdString();
+    EXPECT_NE(qobject_cast<FinanceLegacyCreditAttributionScreen *>(legacyPage.get()), nullptr);
+    // Let their first loads settle before the pages go.
+    QTest::qWait(100);
 }
 
 } // namespace

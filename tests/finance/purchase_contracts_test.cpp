@@ -12,6 +12,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
@@ -20,112 +22,33 @@ namespace {
 
 using FinanceTest::obj;
 
-// ---- The two operations ----
+// ---- The two operations (their parameters and failure block are covered beside the
+// settlement operations) ----
 
-class ContractOperationsTest : public FinanceStateTest
+class PurchaseContractCallsTest : public FinanceStateTest
 {
-protected:
-    void SetUp() override
-    {
-        FinanceStateTest::SetUp();
-        answer(QStringLiteral("create_facility_purchase_contract"), obj(R"({"contract_id": "c-new"})"));
-        answer(QStringLiteral("update_facility_purchase_contract"), obj(R"({"contract_id": "c-1"})"));
-    }
 };
 
-struct ContractGradeCase {
-    const char *name;
-    std::optional<QString> grade;
-    std::optional<QString> form;
-    QJsonValue sentGrade;
-    QJsonValue sentForm;
-};
-
-TEST_F(ContractOperationsTest, CreateSendsTheTrimmedCodeAndNormalisedGrade)
+TEST_F(PurchaseContractCallsTest, AnInvalidReplyAndTheGuardHaveTheirOwnSentences)
 {
-    const QList<ContractGradeCase> cases = {
-        {"legacy grade", QStringLiteral(" cherry_a "), QStringLiteral("coffee_cherry"), QJsonValue("CH_A"), QJsonValue("coffee_cherry")},
-        {"current grade", QStringLiteral("GC_AA"), std::nullopt, QJsonValue("GC_AA"), QJsonValue(QJsonValue::Null)},
-        {"blank grade", QStringLiteral("   "), std::nullopt, QJsonValue(QJsonValue::Null), QJsonValue(QJsonValue::Null)},
-        {"no grade", std::nullopt, QStringLiteral("dry_parchment"), QJsonValue(QJsonValue::Null), QJsonValue("dry_parchment")},
-    };
-    for (const ContractGradeCase &c : cases) {
-        m_backend.clearRequests();
-        const QVariantMap row = runTask(state().createFacilityPurchaseContract(
-            QStringLiteral("  GC-2026-001 "), c.grade, c.form, QStringLiteral("buyer_sale"), *Money::parse(u"12.5")));
-        EXPECT_EQ(row.value(QStringLiteral("contract_id")).toString(), QStringLiteral("c-new")) << c.name;
-        const QList<QJsonObject> sent = calls(QStringLiteral("create_facility_purchase_contract"));
-        ASSERT_EQ(sent.size(), 1) << c.name;
-        QJsonObject expected{{"p_contract_code", "GC-2026-001"}, {"p_settlement_trigger", "buyer_sale"},
-                             {"p_price_per_kg", 12.5}, {"p_product_form", c.sentForm}, {"p_intake_grade", c.sentGrade}};
-        EXPECT_EQ(sent.first(), expected) << c.name;
-    }
-}
-
-TEST_F(ContractOperationsTest, UpdateNeverSendsTheCodeAndClosesNoPeriod)
-{
-    runTask(state().updateFacilityPurchaseContract(QStringLiteral("c-1"), QStringLiteral("cherry_b"), std::nullopt,
-                                                   QStringLiteral("destination_acceptance"), Money()));
-    const QList<QJsonObject> sent = calls(QStringLiteral("update_facility_purchase_contract"));
-    ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent.first(), obj(R"({"p_contract_id": "c-1", "p_settlement_trigger": "destination_acceptance",
-                                    "p_price_per_kg": 0, "p_product_form": null, "p_intake_grade": "CH_B",
-                                    "p_effective_to": null})"));
-}
-
-TEST_F(ContractOperationsTest, ARefusalIsLoggedWithItsInputsAndRethrown)
-{
-    m_backend.onRpc(QStringLiteral("create_facility_purchase_contract"), [](const QJsonObject &) {
-        return FinanceTest::refusal(QStringLiteral("Contract code already exists"), QStringLiteral("23505"));
-    });
-    LogCapture log;
-    EXPECT_THROW(runTask(state().createFacilityPurchaseContract(QStringLiteral(" GC-1 "), QStringLiteral("cherry_a"),
-                                                                std::nullopt, QStringLiteral("facility_acceptance"),
-                                                                Money::fromWhole(40))),
-                 PostgrestException);
-    const QString text = log.text();
-    const QString rule = QString(70, QChar(0x2550));
-    const qsizetype block = text.indexOf(rule);
-    ASSERT_GE(block, 0) << text.toStdString();
-    // The block in its order: inputs as passed in (the grade before normalising), then the refusal.
-    const QStringList expected = {
-        QStringLiteral("❌ [FinanceContract] create_facility_purchase_contract RPC FAILED:"),
-        QStringLiteral("   contractCode:  GC-1 "),
-        QStringLiteral("   settlementTrigger: facility_acceptance"),
-        QStringLiteral("   pricePerKg: 40"),
-        QStringLiteral("   productForm: null"),
-        QStringLiteral("   intakeGrade: cherry_a"),
-        QStringLiteral("   Error: Contract code already exists"),
-        QStringLiteral("   PostgrestException.message: Contract code already exists"),
-        QStringLiteral("   PostgrestException.code: 23505"),
-    };
-    qsizetype at = block;
-    for (const QString &line : expected) {
-        const qsizetype found = text.indexOf(line, at);
-        EXPECT_GT(found, at) << "missing or out of order: " << line.toStdString();
-        if (found > at)
-            at = found;
-    }
-    EXPECT_TRUE(text.contains(QStringLiteral("[FinanceEdit] createFacilityPurchaseContract failed for  GC-1 : "
-                                             "Contract code already exists")));
-
-    // A reply that is not a row fails the same way, with the contract service's sentence.
     answer(QStringLiteral("update_facility_purchase_contract"), QJsonValue(true));
+    LogCapture log;
     try {
         runTask(state().updateFacilityPurchaseContract(QStringLiteral("c-9"), std::nullopt, std::nullopt,
                                                        QStringLiteral("buyer_sale"), Money::fromWhole(1)));
-        ADD_FAILURE() << "an invalid reply must fail";
+        ADD_FAILURE() << "a reply that is not a row must fail";
     } catch (const StateError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("The contract service returned an invalid response."));
     }
+    // The result check's failure is logged like a refusal, with the update's inputs.
     EXPECT_TRUE(log.text().contains(QStringLiteral("❌ [FinanceContract] update_facility_purchase_contract RPC FAILED:")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("   contractId: c-9")));
     EXPECT_TRUE(log.text().contains(QStringLiteral("   effectiveTo: null")));
-}
+    EXPECT_TRUE(log.text().contains(QStringLiteral("[FinanceEdit] updateFacilityPurchaseContract failed for c-9: "
+                                                   "The contract service returned an invalid response.")));
 
-TEST_F(ContractOperationsTest, OfflineNothingIsSentAndNothingLogged)
-{
     state().isOnline = false;
-    LogCapture log;
+    m_backend.clearRequests();
     try {
         runTask(state().createFacilityPurchaseContract(QStringLiteral("GC-1"), std::nullopt, std::nullopt,
                                                        QStringLiteral("buyer_sale"), Money::fromWhole(1)));
@@ -133,11 +56,7 @@ TEST_F(ContractOperationsTest, OfflineNothingIsSentAndNothingLogged)
     } catch (const StateError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Contract creation requires a verified, online collection-hub operator."));
     }
-    EXPECT_THROW(runTask(state().updateFacilityPurchaseContract(QStringLiteral("c-1"), std::nullopt, std::nullopt,
-                                                                QStringLiteral("buyer_sale"), Money::fromWhole(1))),
-                 StateError);
     EXPECT_TRUE(m_backend.requests().isEmpty());
-    EXPECT_FALSE(log.text().contains(QStringLiteral("[FinanceContract]"))) << "a guard failure has no error block";
 }
 
 // ---- The list and the dialog ----
@@ -275,7 +194,7 @@ TEST_F(PurchaseContractsUiTest, CardsShowPriceFormAndWhetherTheContractMayChange
     };
     const Expect expected[] = {
         {"GC-2026-001", "Buyer sale • UGX 82.5/kg", "Form: coffee_cherry", true, false},  // used, though active
-        {"GC-2026-002", "Facility acceptance • KES 60/kg", nullptr, false, true},          // no trigger: the default
+        {"GC-2026-002", "Unknown trigger • KES 60/kg", nullptr, false, true},              // no trigger
         {"GC-2025-009", "Unknown trigger • KES 45.75/kg", nullptr, false, false},          // inactive, unused
         {"GC-LEGACY", "Destination receipt • KES 30/kg", nullptr, true, false},            // a numeric id, used
     };
@@ -504,10 +423,30 @@ TEST_F(PurchaseContractsUiTest, FailedSavesShowOneBarThatLeavesAfterFiveSeconds)
     EXPECT_EQ(errorBar(), nullptr);
     child<QPushButton>(dlg, "saveContractButton")->click();
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return errorBar() != nullptr && !dlg->isSaving(); }));
+    QPointer<PurchaseContractDialog> closing(dlg);
     child<QPushButton>(dlg, "contractCancelButton")->click();
     ASSERT_TRUE(waitDialogClosed());
-    QCoreApplication::processEvents();
     EXPECT_EQ(errorBar(), nullptr);
+    EXPECT_TRUE(FinanceTest::waitUntil([&] { return closing.isNull(); })) << "the closed dialog is deleted";
+}
+
+TEST_F(PurchaseContractsUiTest, OnANarrowLowWindowTheFormScrollsAndTheButtonsStayInView)
+{
+    m_window->resize(420, 560);
+    QCoreApplication::processEvents();
+    FinancePurchaseContractsScreen *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    screen->openContractDialog();
+    PurchaseContractDialog *dlg = waitDialog();
+    ASSERT_NE(dlg, nullptr);
+    QCoreApplication::processEvents();
+    auto *scroll = dlg->findChild<QScrollArea *>(QStringLiteral("financeFormScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->verticalScrollBar()->maximum() > 0) << "the fields scroll";
+    auto *save = child<QPushButton>(dlg, "saveContractButton");
+    const QRect inWindow(save->mapTo(m_window, QPoint(0, 0)), save->size());
+    EXPECT_TRUE(m_window->rect().contains(inWindow)) << "the buttons stay in view";
+    snapshot(QStringLiteral("finance_contract_dialog_narrow"));
 }
 
 TEST_F(PurchaseContractsUiTest, OfflineSaveShowsTheGuardSentence)

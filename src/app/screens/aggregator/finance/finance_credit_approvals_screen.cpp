@@ -9,6 +9,7 @@
 #include "services/finance/finance_queue_texts.h"
 #include "services/finance/finance_values.h"
 #include "theme/app_theme.h"
+#include "widgets/button_caption.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/toast_widget.h"
@@ -249,6 +250,8 @@ QWidget *FinanceCreditApprovalsScreen::buildCard(const QVariantMap &row, QWidget
         auto *policy = new QPushButton(QStringLiteral("View season policy"), card);
         policy->setObjectName(QStringLiteral("viewSeasonPolicyButton"));
         AppTheme::setRole(policy, AppTheme::Role::textButton);
+        // Its icon lines up with the card's texts.
+        policy->setStyleSheet(QStringLiteral("QPushButton { padding-left: 0px; }"));
         policy->setIcon(ShellIcon::icon(QStringLiteral("fact_check"), 16, AppTheme::color(AppTheme::Color::primary)));
         connect(policy, &QPushButton::clicked, this, [self, row] {
             if (self)
@@ -256,7 +259,7 @@ QWidget *FinanceCreditApprovalsScreen::buildCard(const QVariantMap &row, QWidget
         });
         column->addWidget(policy, 0, Qt::AlignLeft);
     }
-    auto *open = new QPushButton(QStringLiteral("Review farmer & credit"), card);
+    auto *open = new QPushButton(buttonCaption(QStringLiteral("Review farmer & credit")), card);
     open->setObjectName(QStringLiteral("reviewCreditButton"));
     open->setIcon(ShellIcon::icon(QStringLiteral("person"), 16, Qt::white));
     open->setStyleSheet(PolicyUi::compactButtonStyle(true));

@@ -136,6 +136,9 @@ PurchaseContractDialog::PurchaseContractDialog(ResponsiveModal *modal, std::opti
     column->addWidget(buildHeader());
     column->addWidget(new FinanceFormScroll(buildFields(m_state)), 1);
     column->addWidget(buildButtons());
+    // Closing the dialog, whichever way, takes its error bar with it.
+    if (modal)
+        connect(modal, &ResponsiveModal::finished, this, [this] { removeErrorOverlay(); });
 }
 
 PurchaseContractDialog::~PurchaseContractDialog()
@@ -148,7 +151,7 @@ QWidget *PurchaseContractDialog::buildHeader()
     auto *header = new QWidget;
     header->setObjectName(QStringLiteral("contractDialogHeader"));
     auto *column = new QVBoxLayout(header);
-    column->setContentsMargins(24, 20, 16, 8);
+    column->setContentsMargins(24, 20, 24, 8);
     column->setSpacing(8);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
