@@ -76,18 +76,6 @@ protected:
         auto *label = root ? root->findChild<QLabel *>(QLatin1String(name)) : nullptr;
         return label ? label->text() : QStringLiteral("<none>");
     }
-    ResponsiveModal *modal() const
-    {
-        for (ResponsiveModal *shown : m_window->findChildren<ResponsiveModal *>())
-            if (shown->isVisible())
-                return shown;
-        return nullptr;
-    }
-    ResponsiveModal *waitModal() const
-    {
-        FinanceTest::waitUntil([&] { return modal() != nullptr; });
-        return modal();
-    }
     qsizetype listReads() const { return calls(QStringLiteral("list_pending_policy_credit_requests_for_finance")).size(); }
 };
 

@@ -92,14 +92,6 @@ QString creditHeaderStyle(QRgb colour)
         .arg(QColor::fromRgba(colour).name());
 }
 
-QLabel *creditLine(const QString &text, const QString &name, QWidget *parent)
-{
-    QLabel *line = PolicyUi::label(text, 12, 500, PolicyUi::kSlate, parent);
-    line->setObjectName(name);
-    line->setWordWrap(true);
-    return line;
-}
-
 } // namespace
 
 FinanceCreditApprovalsScreen::FinanceCreditApprovalsScreen(QWidget *parent, AppState *state)
@@ -183,26 +175,9 @@ void FinanceCreditApprovalsScreen::renderHeader()
 
 QWidget *FinanceCreditApprovalsScreen::buildEmpty(QWidget *parent)
 {
-    auto *box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("creditApprovalsEmpty"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(8);
-    auto *icon = new QLabel(box);
-    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inbox"), 48, QColor(PolicyUi::kSlate)));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    QLabel *title = PolicyUi::label(QStringLiteral("No pending credit requests"), 16, 700, PolicyUi::kDark, box);
-    title->setObjectName(QStringLiteral("financeQueueEmpty"));
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    QLabel *note = PolicyUi::label(
-        QStringLiteral("Requests routed to store operators for approval appear in the agrovet credit queue, not here."),
-        13, 400, PolicyUi::kSlate, box);
-    note->setObjectName(QStringLiteral("financeQueueEmptyNote"));
-    note->setAlignment(Qt::AlignCenter);
-    note->setWordWrap(true);
-    column->addWidget(note);
-    return box;
+    return emptyState(parent, QStringLiteral("inbox"), QStringLiteral("No pending credit requests"),
+                      QStringLiteral("Requests routed to store operators for approval appear in the agrovet credit "
+                                     "queue, not here."));
 }
 
 QWidget *FinanceCreditApprovalsScreen::buildCard(const QVariantMap &row, QWidget *parent)
@@ -242,9 +217,9 @@ QWidget *FinanceCreditApprovalsScreen::buildCard(const QVariantMap &row, QWidget
     item->setStyleSheet(QStringLiteral("QLabel { font-size: 14px; font-weight: 600; color: #1E293B; background: transparent; }"));
     column->addWidget(item);
     if (const std::optional<QString> count = QT::creditLineCount(row))
-        column->addWidget(creditLine(*count, QStringLiteral("creditLineCount"), card));
-    column->addWidget(creditLine(QT::creditSeasonLine(row), QStringLiteral("creditSeasonLine"), card));
-    column->addWidget(creditLine(QT::creditAuthorityLine(row), QStringLiteral("creditAuthorityLine"), card));
+        column->addWidget(cardLine(*count, QStringLiteral("creditLineCount"), 12, PolicyUi::kSlate, card));
+    column->addWidget(cardLine(QT::creditSeasonLine(row), QStringLiteral("creditSeasonLine"), 12, PolicyUi::kSlate, card));
+    column->addWidget(cardLine(QT::creditAuthorityLine(row), QStringLiteral("creditAuthorityLine"), 12, PolicyUi::kSlate, card));
 
     if (QT::creditPolicyId(row)) {
         auto *policy = new QPushButton(QStringLiteral("View season policy"), card);

@@ -17,13 +17,6 @@ namespace {
 
 namespace SR = SettlementRules;
 
-QLabel *contractCardLine(const QString &text, const QString &name, QRgb colour, QWidget *parent)
-{
-    QLabel *line = PolicyUi::label(text, 13, 500, colour, parent);
-    line->setObjectName(name);
-    return line;
-}
-
 } // namespace
 
 FinancePurchaseContractsScreen::FinancePurchaseContractsScreen(QWidget *parent, AppState *state)
@@ -73,24 +66,8 @@ QCoro::Task<QList<QVariantMap>> FinancePurchaseContractsScreen::loadRows(AppStat
 
 QWidget *FinancePurchaseContractsScreen::buildEmpty(QWidget *parent)
 {
-    auto *box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("contractsEmpty"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(8);
-    auto *icon = new QLabel(box);
-    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("description"), 48, QColor::fromRgba(PolicyUi::kSlate)));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    QLabel *title = PolicyUi::label(QStringLiteral("No active contracts yet"), 16, 700, PolicyUi::kDark, box);
-    title->setObjectName(QStringLiteral("financeQueueEmpty"));
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    QLabel *note = PolicyUi::label(QStringLiteral("Create a contract before pricing farmer batches."), 13, 400,
-                                   PolicyUi::kSlate, box);
-    note->setObjectName(QStringLiteral("financeQueueEmptyNote"));
-    note->setAlignment(Qt::AlignCenter);
-    column->addWidget(note);
-    return box;
+    return emptyState(parent, QStringLiteral("description"), QStringLiteral("No active contracts yet"),
+                      QStringLiteral("Create a contract before pricing farmer batches."));
 }
 
 QWidget *FinancePurchaseContractsScreen::buildCard(const QVariantMap &row, QWidget *parent)
@@ -111,13 +88,13 @@ QWidget *FinancePurchaseContractsScreen::buildCard(const QVariantMap &row, QWidg
     QLabel *code = PolicyUi::label(SR::raw(row.value(QStringLiteral("contract_code"))), 15, 700, PolicyUi::kDark, card);
     code->setObjectName(QStringLiteral("contractCode"));
     texts->addWidget(code);
-    texts->addWidget(contractCardLine(SR::contractPriceLine(row), QStringLiteral("contractPriceLine"), PolicyUi::kSlate, card));
+    texts->addWidget(cardLine(SR::contractPriceLine(row), QStringLiteral("contractPriceLine"), 13, PolicyUi::kSlate, card));
     const QString form = SR::contractFormLine(row);
     if (!form.isEmpty())
-        texts->addWidget(contractCardLine(form, QStringLiteral("contractFormLine"), PolicyUi::kSlate, card));
+        texts->addWidget(cardLine(form, QStringLiteral("contractFormLine"), 13, PolicyUi::kSlate, card));
     if (SR::isContractLocked(row, m_usedIds))
-        texts->addWidget(contractCardLine(QStringLiteral("Locked — already used in a settlement"),
-                                          QStringLiteral("contractLockedLine"), PolicyUi::kAmber, card));
+        texts->addWidget(cardLine(QStringLiteral("Locked — already used in a settlement"),
+                                  QStringLiteral("contractLockedLine"), 13, PolicyUi::kAmber, card));
     line->addLayout(texts, 1);
 
     if (SR::isContractEditable(row, m_usedIds)) {

@@ -122,6 +122,35 @@ QWidget *FinanceQueuePage::buildEmpty(QWidget *parent)
     return empty;
 }
 
+QWidget *FinanceQueuePage::emptyState(QWidget *parent, const QString &icon, const QString &title, const QString &note)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("financeQueueEmptyState"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(8);
+    auto *mark = new QLabel(box);
+    mark->setPixmap(ShellIcon::pixmap(icon, 48, QColor::fromRgba(PolicyUi::kSlate)));
+    column->addWidget(mark, 0, Qt::AlignHCenter);
+    QLabel *heading = PolicyUi::label(title, 16, 700, PolicyUi::kDark, box);
+    heading->setObjectName(QStringLiteral("financeQueueEmpty"));
+    heading->setAlignment(Qt::AlignCenter);
+    column->addWidget(heading);
+    QLabel *explanation = PolicyUi::label(note, 13, 400, PolicyUi::kSlate, box);
+    explanation->setObjectName(QStringLiteral("financeQueueEmptyNote"));
+    explanation->setAlignment(Qt::AlignCenter);
+    column->addWidget(explanation);
+    return box;
+}
+
+QLabel *FinanceQueuePage::cardLine(const QString &text, const QString &name, int pixelSize, QRgb colour, QWidget *parent)
+{
+    QLabel *line = PolicyUi::label(text, pixelSize, 500, colour, parent);
+    line->setObjectName(name);
+    line->setWordWrap(true);
+    return line;
+}
+
 FinanceQueuePage::Card FinanceQueuePage::cardOf(const QVariantMap &row) const
 {
     Q_UNUSED(row);

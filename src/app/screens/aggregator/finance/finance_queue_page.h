@@ -72,6 +72,12 @@ protected:
     // What stands in the list when the load gave no rows: by default the page's empty text.
     virtual QWidget *buildEmpty(QWidget *parent);
 
+    // An empty state of its own: `icon` above the title (named "financeQueueEmpty") and an
+    // explanation under it ("financeQueueEmptyNote").
+    static QWidget *emptyState(QWidget *parent, const QString &icon, const QString &title, const QString &note);
+    // One wrapped line of a card's texts, named `name`.
+    static QLabel *cardLine(const QString &text, const QString &name, int pixelSize, QRgb colour, QWidget *parent);
+
     // A line between the top bar and the list (a page's header).
     void insertHeader(QWidget *header);
     // A button in the top bar, before "Refresh".
