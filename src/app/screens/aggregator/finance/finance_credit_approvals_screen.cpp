@@ -98,14 +98,8 @@ FinanceCreditApprovalsScreen::FinanceCreditApprovalsScreen(QWidget *parent, AppS
     : FinanceQueuePage(QStringLiteral("financeCreditApprovalsScreen"), QStringLiteral("Input credit approvals"),
                        QStringLiteral("No pending credit requests"), state, parent)
 {
-    auto *legacy = new QToolButton;
-    legacy->setObjectName(QStringLiteral("legacyAttributionButton"));
-    legacy->setToolTip(QStringLiteral("Attribute legacy credits"));
-    legacy->setAutoRaise(true);
-    legacy->setCursor(Qt::PointingHandCursor);
-    legacy->setIcon(ShellIcon::icon(QStringLiteral("history"), 20, AppTheme::color(AppTheme::Color::appBarIcon)));
-    legacy->setIconSize(QSize(20, 20));
-    legacy->setFixedSize(40, 40);
+    QToolButton *legacy = iconButton(QStringLiteral("legacyAttributionButton"), QStringLiteral("Attribute legacy credits"),
+                                     QStringLiteral("history"), AppTheme::Color::appBarIcon, nullptr);
     connect(legacy, &QToolButton::clicked, this, [this] { openLegacyAttribution(); });
     addBarButton(legacy);
 

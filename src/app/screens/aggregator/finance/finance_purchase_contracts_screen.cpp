@@ -98,14 +98,8 @@ QWidget *FinancePurchaseContractsScreen::buildCard(const QVariantMap &row, QWidg
     line->addLayout(texts, 1);
 
     if (SR::isContractEditable(row, m_usedIds)) {
-        auto *edit = new QToolButton(card);
-        edit->setObjectName(QStringLiteral("editContractButton"));
-        edit->setToolTip(QStringLiteral("Edit contract"));
-        edit->setAutoRaise(true);
-        edit->setCursor(Qt::PointingHandCursor);
-        edit->setIcon(ShellIcon::icon(QStringLiteral("edit"), 20, AppTheme::color(AppTheme::Color::primary)));
-        edit->setIconSize(QSize(20, 20));
-        edit->setFixedSize(40, 40);
+        QToolButton *edit = iconButton(QStringLiteral("editContractButton"), QStringLiteral("Edit contract"),
+                                       QStringLiteral("edit"), AppTheme::Color::primary, card);
         QPointer<FinancePurchaseContractsScreen> self(this);
         connect(edit, &QToolButton::clicked, this, [self, row] {
             if (self)

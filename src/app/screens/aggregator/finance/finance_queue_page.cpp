@@ -14,6 +14,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 FinanceQueuePage::FinanceQueuePage(const QString &objectName, const QString &title, const QString &emptyText,
@@ -149,6 +150,20 @@ QLabel *FinanceQueuePage::cardLine(const QString &text, const QString &name, int
     line->setObjectName(name);
     line->setWordWrap(true);
     return line;
+}
+
+QToolButton *FinanceQueuePage::iconButton(const QString &name, const QString &tip, const QString &icon, QRgb colour,
+                                          QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(ShellIcon::icon(icon, 20, QColor::fromRgba(colour)));
+    button->setIconSize(QSize(20, 20));
+    button->setFixedSize(40, 40);
+    return button;
 }
 
 FinanceQueuePage::Card FinanceQueuePage::cardOf(const QVariantMap &row) const

@@ -19,6 +19,7 @@ class ResponsiveModal;
 struct ResponsiveModalOptions;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 // The shape the finance queue pages share: a top bar with a title and "Refresh", one main
@@ -77,6 +78,10 @@ protected:
     static QWidget *emptyState(QWidget *parent, const QString &icon, const QString &title, const QString &note);
     // One wrapped line of a card's texts, named `name`.
     static QLabel *cardLine(const QString &text, const QString &name, int pixelSize, QRgb colour, QWidget *parent);
+
+    // A 40 px icon button named `name` with the tooltip `tip`.
+    static QToolButton *iconButton(const QString &name, const QString &tip, const QString &icon, QRgb colour,
+                                   QWidget *parent);
 
     // A line between the top bar and the list (a page's header).
     void insertHeader(QWidget *header);
