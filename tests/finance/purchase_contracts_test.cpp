@@ -4,6 +4,8 @@
 #include "finance_fixture.h"
 #include "screens/aggregator/finance/finance_purchase_contracts_screen.h"
 #include "screens/aggregator/finance/purchase_contract_dialog.h"
+#include "platform/backend/backend_errors.h"
+#include "services/finance/finance_errors.h"
 #include "services/state_error.h"
 #include "support/visual_checks.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -57,6 +59,32 @@ TEST_F(PurchaseContractCallsTest, AnInvalidReplyAndTheGuardHaveTheirOwnSentences
         EXPECT_EQ(error.message(), QStringLiteral("Contract creation requires a verified, online collection-hub operator."));
     }
     EXPECT_TRUE(m_backend.requests().isEmpty());
+}
+
+TEST(PurchaseContractFormMessageTest, WhatTheDialogShowsForAFailure)
+{
+    struct MessageCase {
+        const char *name;
+        std::exception_ptr error;
+        const char *shown;
+    };
+    const MessageCase cases[] = {
+        {"refusal", std::make_exception_ptr(PostgrestException(QStringLiteral("P0001"), QStringLiteral("Code taken"), {}, {}, 400)),
+         "Code taken"},
+        {"refusal without a message",
+         std::make_exception_ptr(PostgrestException(QStringLiteral("P0002"), QString(), QStringLiteral("d"), QString(), 400)),
+         "PostgrestException(message: , code: P0002, details: d, hint: null)"},
+        {"state error", std::make_exception_ptr(StateError(QStringLiteral("Contract update requires a verified, online "
+                                                                          "collection-hub operator."))),
+         "Contract update requires a verified, online collection-hub operator."},
+        {"other exception", std::make_exception_ptr(std::runtime_error("disk full")), "disk full"},
+        // Only a leading marker goes: a type name ending in "Exception: " stays whole.
+        {"lost connection",
+         std::make_exception_ptr(NetworkException(QStringLiteral("Connection refused"), NetworkException::Kind::connection)),
+         "NetworkException: Connection refused"},
+    };
+    for (const MessageCase &c : cases)
+        EXPECT_EQ(FinanceErrors::formMessage(c.error), QString::fromUtf8(c.shown)) << c.name;
 }
 
 // ---- The list and the dialog ----
@@ -447,6 +475,24 @@ TEST_F(PurchaseContractsUiTest, OnANarrowLowWindowTheFormScrollsAndTheButtonsSta
     const QRect inWindow(save->mapTo(m_window, QPoint(0, 0)), save->size());
     EXPECT_TRUE(m_window->rect().contains(inWindow)) << "the buttons stay in view";
     snapshot(QStringLiteral("finance_contract_dialog_narrow"));
+}
+
+TEST_F(PurchaseContractsUiTest, AStoredTriggerOrFormTheDialogDoesNotOfferIsKeptOnSave)
+{
+    FinancePurchaseContractsScreen *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    screen->openContractDialog(FinanceTest::row(R"({"contract_id": "c-odd", "contract_code": "GC-ODD", "price_per_kg": 5,
+                                                    "settlement_trigger": "spot", "product_form": "kibooko"})"));
+    PurchaseContractDialog *dlg = waitDialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(child<QComboBox>(dlg, "settlementTriggerChoice")->currentText(), QStringLiteral("spot"));
+    EXPECT_EQ(child<QComboBox>(dlg, "productFormChoice")->currentText(), QStringLiteral("kibooko"));
+    child<QPushButton>(dlg, "saveContractButton")->click();
+    ASSERT_TRUE(waitDialogClosed());
+    const QList<QJsonObject> sent = calls(QStringLiteral("update_facility_purchase_contract"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().value("p_settlement_trigger").toString(), QStringLiteral("spot"));
+    EXPECT_EQ(sent.first().value("p_product_form").toString(), QStringLiteral("kibooko"));
 }
 
 TEST_F(PurchaseContractsUiTest, OfflineSaveShowsTheGuardSentence)
