@@ -117,6 +117,20 @@ TEST_F(CreditApprovalsUiTest, CardsTellWhoAsksForWhatUnderWhichAuthority)
     snapshot(QStringLiteral("finance_credit_approvals"));
 }
 
+TEST_F(CreditApprovalsUiTest, ALongItemNameIsCutToTwoLines)
+{
+    QString item;
+    for (int i = 0; i < 40; ++i)
+        item += QStringLiteral("Urea top dressing ");
+    QJsonObject row{{"financing_id", "fin-long"}, {"farmer_name", "Achieng"}, {"item_name", item.trimmed()}};
+    answerRpc(QStringLiteral("list_pending_policy_credit_requests_for_finance"), QJsonArray{row});
+    openPage<FinanceCreditApprovalsScreen>(QStringLiteral("FinanceCreditApprovalsScreen"));
+    QCoreApplication::processEvents();
+    const QString shown = textOf(cards("creditApprovalCard").value(0), "creditItem");
+    EXPECT_EQ(shown.count(QLatin1Char('\n')), 1) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+}
+
 TEST_F(CreditApprovalsUiTest, HeaderWarnsWithoutAnActivePolicyAndAFailedListOffersRetry)
 {
     struct HeaderCase {
