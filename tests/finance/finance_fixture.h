@@ -11,6 +11,7 @@
 #include "support/log_capture.h"
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QJsonArray>
@@ -225,6 +226,23 @@ protected:
     }
 
     QWidget *top() const { return m_navigator->currentWidget(); }
+    // The modal shown over the window, or null.
+    ResponsiveModal *modal() const
+    {
+        for (ResponsiveModal *shown : m_window->findChildren<ResponsiveModal *>())
+            if (shown->isVisible())
+                return shown;
+        return nullptr;
+    }
+    ResponsiveModal *waitModal() const
+    {
+        FinanceTest::waitUntil([&] { return modal() != nullptr; });
+        return modal();
+    }
+    bool waitClosed() const
+    {
+        return FinanceTest::waitUntil([&] { return modal() == nullptr; });
+    }
     QString noticeText() const { return FinanceTest::noticeText(m_window); }
     QString noticeColour() const { return FinanceTest::noticeColour(m_window); }
     void snapshot(const QString &name)

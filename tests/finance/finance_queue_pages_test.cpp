@@ -52,22 +52,6 @@ protected:
         auto *label = card->findChild<QLabel *>(QLatin1String(name));
         return label ? label->text() : QStringLiteral("<none>");
     }
-    ResponsiveModal *modal() const
-    {
-        for (ResponsiveModal *shown : m_window->findChildren<ResponsiveModal *>())
-            if (shown->isVisible())
-                return shown;
-        return nullptr;
-    }
-    ResponsiveModal *waitModal() const
-    {
-        FinanceTest::waitUntil([&] { return modal() != nullptr; });
-        return modal();
-    }
-    bool waitClosed() const
-    {
-        return FinanceTest::waitUntil([&] { return modal() == nullptr; });
-    }
 };
 
 TEST_F(FinanceQueuePagesTest, DisputeResolutionNeedsNotesAndSendsTheDecision)

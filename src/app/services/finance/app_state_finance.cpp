@@ -41,13 +41,6 @@ QJsonValue financeContractGrade(const std::optional<QString> &grade)
     return QJsonValue(CoffeeIntakeGradeCodes::normalizeCode(grade->trimmed()));
 }
 
-QString financeInputText(const QVariant &value)
-{
-    if (!FV::present(value))
-        return QStringLiteral("null");
-    return FV::textOr(value, QStringLiteral("null"));
-}
-
 QVariant financeOptionalVariant(const std::optional<QString> &value)
 {
     return value ? QVariant(*value) : QVariant();
@@ -202,25 +195,8 @@ QCoro::Task<> AppStateFinance::approveDuvevoRettlementAdjustment(QString adjustm
 void AppStateFinance::logContractRpcError(const QString &procedure, const std::exception_ptr &error,
                                           const QList<QPair<QString, QVariant>> &inputs, const QString &stackTrace)
 {
-    const QString rule = QString(70, QChar(0x2550));
-    QStringList lines;
-    lines << rule;
-    lines << QStringLiteral("❌ [FinanceContract] ") + procedure + QStringLiteral(" RPC FAILED:");
-    for (const auto &input : inputs)
-        lines << QStringLiteral("   ") + input.first + QStringLiteral(": ") + financeInputText(input.second);
-    lines << QStringLiteral("   Error: ") + FinanceErrors::errorText(error);
-    try {
-        std::rethrow_exception(error);
-    } catch (const PostgrestException &failure) {
-        lines << QStringLiteral("   PostgrestException.message: ") + failure.message();
-        lines << QStringLiteral("   PostgrestException.code: ") + failure.code;
-        lines << QStringLiteral("   PostgrestException.details: ") + failure.details;
-        lines << QStringLiteral("   PostgrestException.hint: ") + failure.hint;
-    } catch (...) {
-    }
-    lines << QStringLiteral("   Stack trace: ") + stackTrace;
-    lines << rule;
-    qCWarning(lcFinanceOps).noquote() << lines.join(QLatin1Char('\n'));
+    const QString headline = QStringLiteral("❌ [FinanceContract] ") + procedure + QStringLiteral(" RPC FAILED:");
+    qCWarning(lcFinanceOps).noquote() << FinanceErrors::errorBlock(headline, inputs, error, stackTrace);
 }
 
 // A contract procedure call and what its failure log names. Kept out of the anonymous

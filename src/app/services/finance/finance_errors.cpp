@@ -1,6 +1,8 @@
 #include "services/finance/finance_errors.h"
 
 #include "platform/backend/backend_errors.h"
+#include "services/dispatch/dispatch_error_text.h"
+#include "services/finance/finance_values.h"
 #include "services/state_error.h"
 #include "utils/app_error_handler.h"
 #include "utils/backend_error_kind.h"
@@ -76,6 +78,53 @@ UserFacingError classify(const std::exception_ptr &error)
 UserFacingError classify(const QString &plainText)
 {
     return AppErrorHandler::parse(plainText, kContext);
+}
+
+QString errorBlock(const QString &headline, const QList<QPair<QString, QVariant>> &inputs,
+                   const std::exception_ptr &error, const QString &stackTrace)
+{
+    const QString rule = QString(70, QChar(0x2550));
+    QStringList lines;
+    lines << rule << headline;
+    for (const auto &input : inputs) {
+        const QString value = FinanceValues::present(input.second)
+                                  ? FinanceValues::textOr(input.second, QStringLiteral("null"))
+                                  : QStringLiteral("null");
+        lines << QStringLiteral("   ") + input.first + QStringLiteral(": ") + value;
+    }
+    lines << QStringLiteral("   Error: ") + errorText(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const PostgrestException &failure) {
+        lines << QStringLiteral("   PostgrestException.message: ") + failure.message();
+        lines << QStringLiteral("   PostgrestException.code: ") + failure.code;
+        lines << QStringLiteral("   PostgrestException.details: ") + failure.details;
+        lines << QStringLiteral("   PostgrestException.hint: ") + failure.hint;
+    } catch (...) {
+    }
+    lines << QStringLiteral("   Stack trace: ") + stackTrace;
+    lines << rule;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString formMessage(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PostgrestException &refusal) {
+        if (!refusal.message().isEmpty())
+            return refusal.message();
+        return DispatchErrorText::full(error);
+    } catch (...) {
+    }
+    // Only a leading marker goes: the type name of a backend failure ("NetworkException: ")
+    // stays whole.
+    QString text = DispatchErrorText::full(error);
+    for (const QLatin1String prefix : {QLatin1String("Bad state: "), QLatin1String("Exception: ")}) {
+        if (text.startsWith(prefix))
+            text.remove(0, prefix.size());
+    }
+    return text;
 }
 
 } // namespace FinanceErrors

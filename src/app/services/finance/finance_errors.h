@@ -2,7 +2,10 @@
 
 #include "utils/user_facing_error.h"
 
+#include <QtCore/QList>
+#include <QtCore/QPair>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 
 #include <exception>
 
@@ -29,6 +32,18 @@ UserFacingError networkError();
 // the handler's keywords becomes the generic error with that text.
 UserFacingError classify(const std::exception_ptr &error);
 UserFacingError classify(const QString &plainText);
+
+// The console block of a failed contract call or dialog, written with one write: a rule
+// of 70 "═", `headline`, one "   key: value" line per input (null as null), "   Error: "
+// and the error's text, the backend refusal's message, code, details and hint when it is
+// one, "   Stack trace: " and the trace, and the rule again.
+QString errorBlock(const QString &headline, const QList<QPair<QString, QVariant>> &inputs,
+                   const std::exception_ptr &error, const QString &stackTrace);
+
+// What a form shows for a failed save: a backend refusal's message (its whole text form
+// when the message is empty); otherwise the error's text without a leading "Bad state: "
+// or "Exception: ".
+QString formMessage(const std::exception_ptr &error);
 
 } // namespace FinanceErrors
 

@@ -24,46 +24,14 @@ namespace {
 
 ResponsiveModalOptions shortfallModalOptions(const QString &title)
 {
-    ResponsiveModalOptions options;
-    options.title = title;
-    options.titleIcon = QStringLiteral("savings");
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
-    return options;
+    return FinanceQueuePage::dialogOptions(title, QStringLiteral("savings"));
 }
 
 QWidget *shortfallDialogBody(ResponsiveModal *modal, QWidget *content, const QString &confirmText,
                              const QString &confirmName, std::function<void()> beforeClose = {})
 {
-    auto *form = new QWidget;
-    form->setObjectName(QStringLiteral("shortfallDialogBody"));
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(20, 8, 20, 16);
-    column->setSpacing(12);
-    content->setParent(form);
-    column->addWidget(content);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
-    cancel->setObjectName(QStringLiteral("dialogCancelButton"));
-    AppTheme::setRole(cancel, AppTheme::Role::textButton);
-    auto *confirm = new QPushButton(confirmText, form);
-    confirm->setObjectName(confirmName);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    column->addLayout(buttons);
-    QPointer<ResponsiveModal> guard(modal);
-    QObject::connect(cancel, &QPushButton::clicked, form, [guard] {
-        if (guard)
-            guard->dismiss();
-    });
-    QObject::connect(confirm, &QPushButton::clicked, form, [guard, beforeClose] {
-        if (beforeClose)
-            beforeClose();
-        if (guard)
-            guard->closeWith(true);
-    });
-    return form;
+    return FinanceQueuePage::dialogBody(modal, QStringLiteral("shortfallDialogBody"), content, confirmText, confirmName,
+                                        std::move(beforeClose));
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 #include "navigation/page_catalogue.h"
 
 #include "navigation/page_registry.h"
+#include "screens/aggregator/finance/finance_credit_approvals_screen.h"
 #include "screens/aggregator/finance/finance_credit_disputes_screen.h"
 #include "screens/aggregator/finance/finance_guarantee_shortfalls_screen.h"
+#include "screens/aggregator/finance/finance_legacy_credit_attribution_screen.h"
+#include "screens/aggregator/finance/finance_purchase_contracts_screen.h"
 #include "screens/aggregator/finance/finance_remittance_batches_screen.h"
 #include "screens/aggregator/finance/finance_settlement_adjustments_screen.h"
 #include "screens/aggregator/finance/finance_settlements_screen.h"
@@ -21,6 +24,15 @@ void registerFinancePages()
     });
     PageRegistry::add(QStringLiteral("FinanceSettlementAdjustmentsScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
         return new FinanceSettlementAdjustmentsScreen(parent);
+    });
+    PageRegistry::add(QStringLiteral("FinancePurchaseContractsScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new FinancePurchaseContractsScreen(parent);
+    });
+    PageRegistry::add(QStringLiteral("FinanceCreditApprovalsScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new FinanceCreditApprovalsScreen(parent);
+    });
+    PageRegistry::add(QStringLiteral("FinanceLegacyCreditAttributionScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new FinanceLegacyCreditAttributionScreen(parent);
     });
     PageRegistry::add(QStringLiteral("FinanceCreditDisputesScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
         return new FinanceCreditDisputesScreen(parent);

@@ -6,6 +6,7 @@
 #include "widgets/app_error_state_view.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/finance_error_views.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QFrame>
@@ -13,6 +14,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 FinanceQueuePage::FinanceQueuePage(const QString &objectName, const QString &title, const QString &emptyText,
@@ -28,6 +30,7 @@ FinanceQueuePage::FinanceQueuePage(const QString &objectName, const QString &tit
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QFrame *bar = PolicyUi::topBar(this, title);
+    m_bar = bar;
     auto *refresh = new QPushButton(QStringLiteral("Refresh"), bar);
     refresh->setObjectName(QStringLiteral("refreshQueueButton"));
     AppTheme::setRole(refresh, AppTheme::Role::textButton);
@@ -101,48 +104,127 @@ void FinanceQueuePage::render()
         return;
     }
     if (m_rows.isEmpty()) {
-        QLabel *empty = PolicyUi::label(m_emptyText, 15, 500, PolicyUi::kSlate, m_listHost);
-        empty->setObjectName(QStringLiteral("financeQueueEmpty"));
-        empty->setAlignment(Qt::AlignCenter);
         m_list->addStretch(1);
-        m_list->addWidget(empty);
+        m_list->addWidget(buildEmpty(m_listHost));
         m_list->addStretch(1);
         return;
     }
-    QPointer<FinanceQueuePage> self(this);
-    for (const QVariantMap &row : std::as_const(m_rows)) {
-        const Card card = cardOf(row);
-        QFrame *frame = PolicyUi::card(m_listHost, QStringLiteral("financeQueueCard"));
-        auto *line = new QHBoxLayout(frame);
-        line->setContentsMargins(14, 12, 14, 12);
-        line->setSpacing(12);
-        auto *icon = new QLabel(frame);
-        icon->setPixmap(ShellIcon::pixmap(card.icon, 24, card.iconColour));
-        line->addWidget(icon, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        QLabel *title = PolicyUi::label(card.title, 15, 700, PolicyUi::kDark, frame);
-        title->setObjectName(QStringLiteral("queueCardTitle"));
-        texts->addWidget(title);
-        QLabel *subtitle = PolicyUi::label(card.subtitle, 12, 500, PolicyUi::kSlate, frame);
-        subtitle->setObjectName(QStringLiteral("queueCardSubtitle"));
-        subtitle->setWordWrap(true);
-        texts->addWidget(subtitle);
-        line->addLayout(texts, 1);
-        if (!card.buttonText.isEmpty()) {
-            auto *button = new QPushButton(card.buttonText, frame);
-            button->setObjectName(card.buttonName);
-            button->setStyleSheet(PolicyUi::compactButtonStyle(true));
-            QPointer<QPushButton> guard(button);
-            connect(button, &QPushButton::clicked, this, [self, row, guard] {
-                if (self && guard)
-                    self->onCardButton(row, guard);
-            });
-            line->addWidget(button, 0, Qt::AlignVCenter);
-        }
-        m_list->addWidget(frame);
-    }
+    for (const QVariantMap &row : std::as_const(m_rows))
+        m_list->addWidget(buildCard(row, m_listHost));
     m_list->addStretch(1);
+}
+
+QWidget *FinanceQueuePage::buildEmpty(QWidget *parent)
+{
+    QLabel *empty = PolicyUi::label(m_emptyText, 15, 500, PolicyUi::kSlate, parent);
+    empty->setObjectName(QStringLiteral("financeQueueEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setWordWrap(true);
+    return empty;
+}
+
+QWidget *FinanceQueuePage::emptyState(QWidget *parent, const QString &icon, const QString &title, const QString &note)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("financeQueueEmptyState"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(8);
+    auto *mark = new QLabel(box);
+    mark->setPixmap(ShellIcon::pixmap(icon, 48, QColor::fromRgba(PolicyUi::kSlate)));
+    column->addWidget(mark, 0, Qt::AlignHCenter);
+    QLabel *heading = PolicyUi::label(title, 16, 700, PolicyUi::kDark, box);
+    heading->setObjectName(QStringLiteral("financeQueueEmpty"));
+    heading->setAlignment(Qt::AlignCenter);
+    column->addWidget(heading);
+    QLabel *explanation = PolicyUi::label(note, 13, 400, PolicyUi::kSlate, box);
+    explanation->setObjectName(QStringLiteral("financeQueueEmptyNote"));
+    explanation->setAlignment(Qt::AlignCenter);
+    column->addWidget(explanation);
+    return box;
+}
+
+QLabel *FinanceQueuePage::cardLine(const QString &text, const QString &name, int pixelSize, QRgb colour, QWidget *parent)
+{
+    QLabel *line = PolicyUi::label(text, pixelSize, 500, colour, parent);
+    line->setObjectName(name);
+    line->setWordWrap(true);
+    return line;
+}
+
+QToolButton *FinanceQueuePage::iconButton(const QString &name, const QString &tip, const QString &icon, QRgb colour,
+                                          QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(ShellIcon::icon(icon, 20, QColor::fromRgba(colour)));
+    button->setIconSize(QSize(20, 20));
+    button->setFixedSize(40, 40);
+    return button;
+}
+
+FinanceQueuePage::Card FinanceQueuePage::cardOf(const QVariantMap &row) const
+{
+    Q_UNUSED(row);
+    return {};
+}
+
+void FinanceQueuePage::onCardButton(const QVariantMap &row, QPushButton *button)
+{
+    Q_UNUSED(row);
+    Q_UNUSED(button);
+}
+
+QWidget *FinanceQueuePage::buildCard(const QVariantMap &row, QWidget *parent)
+{
+    QPointer<FinanceQueuePage> self(this);
+    const Card card = cardOf(row);
+    QFrame *frame = PolicyUi::card(parent, QStringLiteral("financeQueueCard"));
+    auto *line = new QHBoxLayout(frame);
+    line->setContentsMargins(14, 12, 14, 12);
+    line->setSpacing(12);
+    auto *icon = new QLabel(frame);
+    icon->setPixmap(ShellIcon::pixmap(card.icon, 24, card.iconColour));
+    line->addWidget(icon, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *title = PolicyUi::label(card.title, 15, 700, PolicyUi::kDark, frame);
+    title->setObjectName(QStringLiteral("queueCardTitle"));
+    texts->addWidget(title);
+    QLabel *subtitle = PolicyUi::label(card.subtitle, 12, 500, PolicyUi::kSlate, frame);
+    subtitle->setObjectName(QStringLiteral("queueCardSubtitle"));
+    subtitle->setWordWrap(true);
+    texts->addWidget(subtitle);
+    line->addLayout(texts, 1);
+    if (!card.buttonText.isEmpty()) {
+        auto *button = new QPushButton(card.buttonText, frame);
+        button->setObjectName(card.buttonName);
+        button->setStyleSheet(PolicyUi::compactButtonStyle(true));
+        QPointer<QPushButton> guard(button);
+        connect(button, &QPushButton::clicked, this, [self, row, guard] {
+            if (self && guard)
+                self->onCardButton(row, guard);
+        });
+        line->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    return frame;
+}
+
+void FinanceQueuePage::insertHeader(QWidget *header)
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    header->setParent(this);
+    column->insertWidget(1, header);
+}
+
+void FinanceQueuePage::addBarButton(QWidget *button)
+{
+    auto *row = static_cast<QHBoxLayout *>(m_bar->layout());
+    button->setParent(m_bar);
+    row->insertWidget(row->count() - 1, button);
 }
 
 void FinanceQueuePage::addFloatingButton(const QString &objectName, const QString &icon, const QString &text,
@@ -198,4 +280,49 @@ QCoro::Task<> FinanceQueuePage::runAction(QPointer<FinanceQueuePage> page, QPoin
     }
     PolicyUi::showSuccess(page, successText);
     page->reload();
+}
+
+ResponsiveModalOptions FinanceQueuePage::dialogOptions(const QString &title, const QString &icon)
+{
+    ResponsiveModalOptions options;
+    options.title = title;
+    options.titleIcon = icon;
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    return options;
+}
+
+QWidget *FinanceQueuePage::dialogBody(ResponsiveModal *modal, const QString &bodyName, QWidget *content,
+                                      const QString &confirmText, const QString &confirmName,
+                                      std::function<void()> beforeClose)
+{
+    auto *form = new QWidget;
+    form->setObjectName(bodyName);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(20, 8, 20, 16);
+    column->setSpacing(12);
+    content->setParent(form);
+    column->addWidget(content);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
+    cancel->setObjectName(QStringLiteral("dialogCancelButton"));
+    AppTheme::setRole(cancel, AppTheme::Role::textButton);
+    auto *confirm = new QPushButton(confirmText, form);
+    confirm->setObjectName(confirmName);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    column->addLayout(buttons);
+    QPointer<ResponsiveModal> guard(modal);
+    QObject::connect(cancel, &QPushButton::clicked, form, [guard] {
+        if (guard)
+            guard->dismiss();
+    });
+    QObject::connect(confirm, &QPushButton::clicked, form, [guard, beforeClose] {
+        if (beforeClose)
+            beforeClose();
+        if (guard)
+            guard->closeWith(true);
+    });
+    return form;
 }

@@ -14,8 +14,12 @@
 #include <optional>
 
 class AppState;
+class QFrame;
+class ResponsiveModal;
+struct ResponsiveModalOptions;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 // The shape the finance queue pages share: a top bar with a title and "Refresh", one main
@@ -44,6 +48,15 @@ public:
     quint64 loadCount() const { return m_generation; }
     void reload();
 
+    // The options of a queue page's dialog: a title with `icon`, at most 480 wide, as high
+    // as its content.
+    static ResponsiveModalOptions dialogOptions(const QString &title, const QString &icon);
+    // A dialog body named `bodyName`: `content` above "Cancel" (closes without a value)
+    // and the confirming button `confirmName`, which runs `beforeClose` and closes with true.
+    static QWidget *dialogBody(ResponsiveModal *modal, const QString &bodyName, QWidget *content,
+                               const QString &confirmText, const QString &confirmName,
+                               std::function<void()> beforeClose = {});
+
 protected:
     FinanceQueuePage(const QString &objectName, const QString &title, const QString &emptyText, AppState *state,
                      QWidget *parent);
@@ -53,8 +66,27 @@ protected:
     virtual QCoro::Task<QList<QVariantMap>> loadRows(AppState *state) = 0;
     // Further loads started and replaced with the main one (their results are the page's own).
     virtual void startSideLoads(quint64 generation) { Q_UNUSED(generation); }
-    virtual Card cardOf(const QVariantMap &row) const = 0;
-    virtual void onCardButton(const QVariantMap &row, QPushButton *button) = 0;
+    // The card of one row: by default cardOf's icon, texts and button.
+    virtual QWidget *buildCard(const QVariantMap &row, QWidget *parent);
+    virtual Card cardOf(const QVariantMap &row) const;
+    virtual void onCardButton(const QVariantMap &row, QPushButton *button);
+    // What stands in the list when the load gave no rows: by default the page's empty text.
+    virtual QWidget *buildEmpty(QWidget *parent);
+
+    // An empty state of its own: `icon` above the title (named "financeQueueEmpty") and an
+    // explanation under it ("financeQueueEmptyNote").
+    static QWidget *emptyState(QWidget *parent, const QString &icon, const QString &title, const QString &note);
+    // One wrapped line of a card's texts, named `name`.
+    static QLabel *cardLine(const QString &text, const QString &name, int pixelSize, QRgb colour, QWidget *parent);
+
+    // A 40 px icon button named `name` with the tooltip `tip`.
+    static QToolButton *iconButton(const QString &name, const QString &tip, const QString &icon, QRgb colour,
+                                   QWidget *parent);
+
+    // A line between the top bar and the list (a page's header).
+    void insertHeader(QWidget *header);
+    // A button in the top bar, before "Refresh".
+    void addBarButton(QWidget *button);
 
     // A floating button at the bottom right that runs `onPress`.
     void addFloatingButton(const QString &objectName, const QString &icon, const QString &text, std::function<void()> onPress);
@@ -64,6 +96,7 @@ protected:
                                    std::function<QCoro::Task<>()> call, QString successText);
     bool isCurrentLoad(quint64 generation) const { return generation == m_generation; }
 
+
 private:
     QCoro::Task<> runLoad();
     void render();
@@ -72,6 +105,7 @@ private:
 
     AppState *m_state = nullptr;
     QString m_emptyText;
+    QFrame *m_bar = nullptr;
     LoadState m_loadState = LoadState::loading;
     quint64 m_generation = 0;
     QList<QVariantMap> m_rows;

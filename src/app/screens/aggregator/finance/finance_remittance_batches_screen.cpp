@@ -22,45 +22,14 @@ namespace {
 
 ResponsiveModalOptions remittanceModalOptions(const QString &title)
 {
-    ResponsiveModalOptions options;
-    options.title = title;
-    options.titleIcon = QStringLiteral("account_balance");
-    options.desktopMaxWidth = 480;
-    options.expandBody = false;
-    return options;
+    return FinanceQueuePage::dialogOptions(title, QStringLiteral("account_balance"));
 }
 
 // A body with `content` above "Cancel" and the confirming button, which closes with true.
 QWidget *remittanceDialogBody(ResponsiveModal *modal, QWidget *content, const QString &confirmText,
                               const QString &confirmName)
 {
-    auto *form = new QWidget;
-    form->setObjectName(QStringLiteral("remittanceDialogBody"));
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(20, 8, 20, 16);
-    column->setSpacing(12);
-    content->setParent(form);
-    column->addWidget(content);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), form);
-    cancel->setObjectName(QStringLiteral("dialogCancelButton"));
-    AppTheme::setRole(cancel, AppTheme::Role::textButton);
-    auto *confirm = new QPushButton(confirmText, form);
-    confirm->setObjectName(confirmName);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    column->addLayout(buttons);
-    QPointer<ResponsiveModal> guard(modal);
-    QObject::connect(cancel, &QPushButton::clicked, form, [guard] {
-        if (guard)
-            guard->dismiss();
-    });
-    QObject::connect(confirm, &QPushButton::clicked, form, [guard] {
-        if (guard)
-            guard->closeWith(true);
-    });
-    return form;
+    return FinanceQueuePage::dialogBody(modal, QStringLiteral("remittanceDialogBody"), content, confirmText, confirmName);
 }
 
 } // namespace

@@ -1,17 +1,15 @@
 #include "screens/aggregator/finance/finance_workspace_screen.h"
 
 #include "navigation/navigator.h"
-#include "navigation/page_registry.h"
 #include "screens/aggregator/finance/finance_hub_hero.h"
 #include "screens/aggregator/finance/finance_hub_view.h"
-#include "screens/aggregator/policy/policy_ui.h"
+#include "screens/aggregator/finance/finance_page_links.h"
 #include "services/app_state.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/finance_error_views.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/shell_icon.h"
-#include "widgets/unavailable_page.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QFrame>
@@ -244,13 +242,8 @@ void FinanceWorkspaceScreen::runAction(FinanceHubRules::Action action)
 void FinanceWorkspaceScreen::open(const QString &route, const QString &pageClass, const QVariantMap &values)
 {
     QPointer<FinanceWorkspaceScreen> self(this);
-    PolicyUi::pushPage(
-        this, route,
-        [route, pageClass, values](QWidget *parent) -> QWidget * {
-            if (QWidget *page = PageRegistry::build(pageClass, values, parent))
-                return page;
-            return new UnavailablePage(route, pageClass, parent);
-        },
+    FinancePageLinks::pushRegistered(
+        this, route, pageClass, values,
         // Whatever happened on the page, the whole summary is read again.
         [self](const QVariant &) {
             if (self)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtCore/QVariantMap>
+
+#include <functional>
+
+class QWidget;
+
+// How finance screens open pages of other areas: by page class, through the page
+// registry, so a page this build does not contain yet opens the unavailable page.
+namespace FinancePageLinks {
+
+// Pushes the page `pageClass` built from `values` over `opener` under the name `route`;
+// `onResult` gets what the page closes with, only while `opener` still exists.
+void pushRegistered(QWidget *opener, const QString &route, const QString &pageClass, const QVariantMap &values,
+                    std::function<void(const QVariant &result)> onResult = {});
+
+// The credit review page of input credit, in its cooperative-finance form, for one
+// request map. Its values: "request" (the map), "openApprovalOnLoad" (false: the finance
+// queue never opens the approval step by itself) and "audience" ("cooperativeFinance").
+inline const QString kCreditRequestDetailPage = QStringLiteral("CreditRequestDetailScreen");
+QVariantMap creditReviewValues(const QVariantMap &request);
+
+} // namespace FinancePageLinks
