@@ -151,8 +151,10 @@ private:
     {
         QPointer<StaffCompetencyForm> self(form);
         std::optional<QString> path;
+        const QString title = QStringLiteral("Attach evidence");
+        const QStringList anyType;
         try {
-            path = co_await FilePicker::current().pickFile(QStringLiteral("Attach evidence"), QStringList());
+            path = co_await FilePicker::current().pickFile(title, anyType);
         } catch (const std::exception &error) {
             if (self)
                 PolicyUi::showFailure(self, QString::fromUtf8(error.what()));
@@ -272,7 +274,8 @@ QCoro::Task<> FacilityStaffDetailScreen::loadDuties(int generation)
 {
     QPointer<FacilityStaffDetailScreen> self(this);
     AppState *state = &m_state;
-    QList<QVariantMap> rows = co_await state->loadFacilityMemberDuties(memberPhone());
+    const QString phone = memberPhone();
+    QList<QVariantMap> rows = co_await state->loadFacilityMemberDuties(phone);
     if (!self || generation != m_generation)
         co_return;
     m_duties = rows;
@@ -284,9 +287,10 @@ QCoro::Task<> FacilityStaffDetailScreen::loadCompetencies(int generation)
 {
     QPointer<FacilityStaffDetailScreen> self(this);
     AppState *state = &m_state;
+    const QString phone = memberPhone();
     QList<QVariantMap> rows;
     try {
-        rows = co_await state->loadFacilityMemberCompetencies(memberPhone());
+        rows = co_await state->loadFacilityMemberCompetencies(phone);
     } catch (...) {
         rows.clear();
     }

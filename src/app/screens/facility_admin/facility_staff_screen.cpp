@@ -468,10 +468,13 @@ void FacilityStaffScreen::invite()
 QCoro::Task<> FacilityStaffScreen::runInvite()
 {
     QPointer<FacilityStaffScreen> self(this);
-    const bool invited = co_await showFacilityStaffInviteDialog(this, m_state, [self](std::exception_ptr failure) {
+    // Named locals: GCC 12 mishandles temporaries in the arguments of an awaited call.
+    const std::function<void(std::exception_ptr)> onFailure = [self](std::exception_ptr failure) {
         if (self)
             self->showError(failure);
-    });
+    };
+    AppState &state = m_state;
+    const bool invited = co_await showFacilityStaffInviteDialog(this, state, onFailure);
     if (!self || !invited)
         co_return;
     StaffFloorWidgets::showSnack(this, QStringLiteral("Invitation created successfully."), PolicyUi::kGreen,
@@ -524,7 +527,8 @@ QCoro::Task<> FacilityStaffScreen::runAssignDuty(QVariantMap member)
         co_return;
     std::exception_ptr failure;
     try {
-        co_await state->assignProcessorDepartmentDuty(departmentId, choice.value(QStringLiteral("duty")).toString(), phone);
+        const QString duty = choice.value(QStringLiteral("duty")).toString();
+        co_await state->assignProcessorDepartmentDuty(departmentId, duty, phone);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -570,9 +574,10 @@ QCoro::Task<> FacilityStaffScreen::runRevoke(QVariantMap member)
     if (!self || !answer || answer->metaType().id() != QMetaType::QString)
         co_return;
     const QString reason = answer->toString();
+    const QString phone = staffRosterText(member.value(QStringLiteral("member_phone")));
     std::exception_ptr failure;
     try {
-        co_await state->revokeFacilityStaffMember(staffRosterText(member.value(QStringLiteral("member_phone"))), reason);
+        co_await state->revokeFacilityStaffMember(phone, reason);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -593,7 +598,8 @@ void FacilityStaffScreen::switchFacility()
 QCoro::Task<> FacilityStaffScreen::runSwitchFacility()
 {
     QPointer<FacilityStaffScreen> self(this);
-    const bool switched = co_await FacilityPickerFlow::switchActiveFacilityViaPicker(this, m_state);
+    const QString title = FacilityPickerFlow::defaultTitle();
+    const bool switched = co_await FacilityPickerFlow::switchActiveFacilityViaPicker(this, m_state, title, false);
     if (self && switched)
         reload();
 }
