@@ -171,7 +171,17 @@ void FacilityStaffInviteForm::setSending(bool sending)
 void FacilityStaffInviteForm::setError(const std::optional<QString> &text)
 {
     m_bannerText->setText(text.value_or(QString()));
+    if (m_banner->isHidden() != text.has_value())
+        return;
     m_banner->setVisible(text.has_value());
+    // The banner changes the form's height: the dialog around it fits it again.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *modal = qobject_cast<ResponsiveModal *>(w)) {
+            layout()->activate();
+            modal->refit();
+            break;
+        }
+    }
 }
 
 void FacilityStaffInviteForm::send()

@@ -182,6 +182,7 @@ FacilityStaffScreen::FacilityStaffScreen(AppState &state, bool embedded, QWidget
         auto *inviteButton = new QPushButton(buttonCaption(QStringLiteral("Invite member")), header);
         inviteButton->setObjectName(QStringLiteral("staffInviteButton"));
         inviteButton->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("people"), 18, Qt::white)));
+        inviteButton->setStyleSheet(PolicyUi::compactButtonStyle(true));
         connect(inviteButton, &QPushButton::clicked, this, [this] { invite(); });
         row->addWidget(inviteButton);
         body->addWidget(header);

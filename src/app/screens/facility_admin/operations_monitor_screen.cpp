@@ -383,8 +383,10 @@ void OperationsMonitorScreen::renderDispatches()
         auto *voidButton = new QPushButton(buttonCaption(QStringLiteral("Void")), card);
         voidButton->setObjectName(QStringLiteral("monitorDispatchVoid"));
         voidButton->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("cancel"), 14, Qt::white)));
-        voidButton->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; padding: 4px 10px; font-size: 12px; }"
+        voidButton->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; padding: 0 10px; font-size: 12px; "
+                                                 "font-weight: 700; border: none; border-radius: 8px; min-height: 0; }"
                                                  "QPushButton:hover { background: #DC2626; }"));
+        voidButton->setFixedHeight(30);
         connect(voidButton, &QPushButton::clicked, this, [this, reference] { showVoidDialog(reference); });
         vehicle->addWidget(voidButton);
         lines->addLayout(vehicle);
