@@ -4,6 +4,7 @@
 
 #include "screens/facility_admin/facility_staff_screen.h"
 #include "screens/facility_admin/facility_staff_detail_screen.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
@@ -104,6 +105,12 @@ TEST_F(FacilityStaffScreenTest, MembersReadinessAndThePendingBadge)
     EXPECT_EQ(textOf(QStringLiteral("staffInvitationsBadge")), QStringLiteral("2"));
     EXPECT_NE(visible(QStringLiteral("staffInviteButton")), nullptr);
     look(QStringLiteral("facility_staff_roster"));
+
+    // Pulled down, the roster reloads.
+    const qsizetype directoryReads = rpcCalls(QStringLiteral("list_current_facility_staff_directory")).size();
+    visible<ExporterListView>(QStringLiteral("exporterListView"))->pullToRefresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_current_facility_staff_directory")).size() > directoryReads; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->loadsSettled(); }, 5000));
 
     // Failed loads: no readiness card (the bar stays), the empty roster text, no badge.
     m_backend.onRpc(QStringLiteral("list_current_facility_staff_directory"),

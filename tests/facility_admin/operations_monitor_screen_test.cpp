@@ -3,6 +3,7 @@
 #include "staff_floor_host.h"
 
 #include "screens/facility_admin/operations_monitor_screen.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
 
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>
@@ -210,10 +211,13 @@ TEST_F(OperationsMonitorScreenTest, WithoutAFacilityTheSectionsSayWhy)
     EXPECT_NE(visible(QStringLiteral("monitorStorageProgress")), nullptr);
     look(QStringLiteral("operations_monitor_no_facility"));
 
-    // A refresh reloads the user's data, then both loads.
+    // Pulled down, the page reloads the user's data, then both loads.
     answerFacility(kAdminFacility);
     m_backend.clearRequests();
-    runTask(screen->refresh());
+    auto *list = visible<ExporterListView>(QStringLiteral("exporterListView"));
+    ASSERT_NE(list, nullptr);
+    list->pullToRefresh();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_backend.requestsTo(QStringLiteral("/rest/v1/coop_dispatches")).isEmpty(); }, 8000));
     ASSERT_TRUE(QTest::qWaitFor([this, screen] { return settledAll(screen); }, 5000));
     settle();
     EXPECT_EQ(textsOf(QStringLiteral("monitorDispatchReference")), (QStringList{QStringLiteral("WB-1"), QStringLiteral("D2")}));

@@ -13,6 +13,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/facility_picker_flow.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -158,12 +159,12 @@ FacilityStaffScreen::FacilityStaffScreen(AppState &state, bool embedded, QWidget
         column->addWidget(bar);
     }
 
+    if (m_embedded) {
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("QWidget#facilityStaffScreen { background: #F8FAFC; }"));
+    }
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("facilityStaffContent"));
-    if (m_embedded) {
-        m_content->setAttribute(Qt::WA_StyledBackground);
-        m_content->setStyleSheet(QStringLiteral("QWidget#facilityStaffContent { background: #F8FAFC; }"));
-    }
     auto *body = new QVBoxLayout(m_content);
     body->setContentsMargins(20, 16, 20, m_embedded ? 20 : 96);
     body->setSpacing(14);
@@ -194,8 +195,10 @@ FacilityStaffScreen::FacilityStaffScreen(AppState &state, bool embedded, QWidget
     m_membersBox->setSpacing(10);
     body->addLayout(m_membersBox);
     body->addStretch(1);
-    QScrollArea *scroll = PolicyUi::scroller(m_content, this);
-    column->addWidget(scroll, 1);
+    // Pulled past the top (or F5), the roster reloads.
+    auto *list = new ExporterListView({m_content}, QMargins(), this);
+    connect(list, &ExporterListView::refreshRequested, this, [this] { reload(); });
+    column->addWidget(list, 1);
 
     if (!m_embedded) {
         m_floatingInvite = new QPushButton(buttonCaption(QStringLiteral("Invite member")), this);

@@ -8,6 +8,7 @@
 #include "services/facility_admin/staff_floor_rules.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -157,7 +158,10 @@ OperationsMonitorScreen::OperationsMonitorScreen(AppState &state, QWidget *paren
     m_disputeBox->setSpacing(8);
     body->addLayout(m_disputeBox);
     body->addStretch(1);
-    column->addWidget(PolicyUi::scroller(m_content, this), 1);
+    // Pulled past the top (or F5), the monitor refreshes.
+    auto *list = new ExporterListView({m_content}, QMargins(), this);
+    connect(list, &ExporterListView::refreshRequested, this, [this] { refresh(); });
+    column->addWidget(list, 1);
 
     connect(&m_state, &AppState::changed, this, [this] { scheduleRedraw(); });
     startPrimaryLoads();
