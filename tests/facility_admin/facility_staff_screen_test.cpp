@@ -4,6 +4,8 @@
 
 #include "screens/facility_admin/facility_staff_screen.h"
 #include "screens/facility_admin/facility_staff_detail_screen.h"
+#include "navigation/page_catalogue.h"
+#include "navigation/page_registry.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 
 #include <QtWidgets/QComboBox>
@@ -289,6 +291,15 @@ TEST_F(FacilityStaffScreenTest, MemberPageAndInvitationListReloadTheRosterWhenLe
     navigator->pop();
     settle();
     EXPECT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_current_facility_staff_directory")).size() == afterDetail + 2; }, 5000));
+}
+
+TEST(FacilityStaffPagesTest, RosterAndMonitorReplaceTheirStandIns)
+{
+    PageRegistry::clear();
+    PageCatalogue::registerAll();
+    EXPECT_TRUE(PageRegistry::contains(QStringLiteral("FacilityStaffScreen")));
+    EXPECT_TRUE(PageRegistry::contains(QStringLiteral("OperationsMonitorScreen")));
+    PageRegistry::clear();
 }
 
 } // namespace
