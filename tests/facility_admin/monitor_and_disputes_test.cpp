@@ -124,9 +124,28 @@ TEST_F(MonitorQueriesTest, NoDispatchNoFacilityAndAFailingLineRead)
 
 TEST_F(MonitorQueriesTest, VoidSendsTheTrimmedWaybillAndReason)
 {
-    m_backend.onRpc(QStringLiteral("void_facility_dispatch"), [](const QJsonObject &) { return FakeReply::empty(); });
-    runTask(state->voidFacilityDispatch(QStringLiteral(" wrong truck "), QStringLiteral(" WB-9 ")));
+    m_backend.onRpc(QStringLiteral("void_facility_dispatch"),
+                    [](const QJsonObject &) { return FakeReply::json(200, arr(R"([{"dispatch_id": "D9", "status": "voided"}])")); });
+    const QVariantMap answer = runTask(state->voidFacilityDispatch(QStringLiteral(" wrong truck "), QStringLiteral(" WB-9 ")));
     EXPECT_EQ(rpcCalls(QStringLiteral("void_facility_dispatch")).last(), obj(R"({"p_waybill_id": "WB-9", "p_reason": "wrong truck"})"));
+    EXPECT_EQ(answer.value(QStringLiteral("status")).toString(), QStringLiteral("voided"));
+}
+
+TEST_F(MonitorQueriesTest, VoidReloadsTheUsersDataBeforeJudgingTheAnswer)
+{
+    m_backend.onRpc(QStringLiteral("void_facility_dispatch"), [](const QJsonObject &) { return FakeReply::empty(); });
+    m_backend.clearRequests();
+    try {
+        runTask(state->voidFacilityDispatch(QStringLiteral("seal broken"), QStringLiteral("WB-9")));
+        ADD_FAILURE() << "an empty answer is no map";
+    } catch (const StateError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The void dispatch service returned an invalid response."));
+    }
+    const QStringList lines = requestLine();
+    const qsizetype voided = lines.indexOf(QStringLiteral("POST /rest/v1/rpc/void_facility_dispatch"));
+    ASSERT_GE(voided, 0);
+    const qsizetype batchesRead = lines.indexOf(QStringLiteral("GET /rest/v1/harvest_batches"), voided);
+    EXPECT_GT(batchesRead, voided) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 using DisputesTest = FacilityAdminFixture;

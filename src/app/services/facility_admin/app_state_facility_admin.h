@@ -73,8 +73,9 @@ public:
     QCoro::Task<> recordFacilityMemberCompetency(FacilityMemberCompetencyInput input);
 
     // ---- Operations monitor ----
-    // Guard "Void dispatch"; waybill and reason trimmed.
-    QCoro::Task<> voidFacilityDispatch(QString reason, QString waybill);
+    // Guard "Void dispatch"; waybill and reason trimmed. After the void the user's data is
+    // restored from the backend; the answer must be a map (or a list starting with one).
+    QCoro::Task<QVariantMap> voidFacilityDispatch(QString reason, QString waybill);
     // Guard "Active dispatch lookup". In-transit dispatches of the facility, newest first,
     // each with batch_count, aggregate_lot_count and aggregate_lot_codes; at most five
     // backend calls whatever their number.

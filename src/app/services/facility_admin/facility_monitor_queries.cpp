@@ -33,14 +33,18 @@ QList<QVariantMap> monitorRows(const QJsonArray &rows)
 
 } // namespace
 
-QCoro::Task<> AppStateFacilityAdmin::voidFacilityDispatch(QString reason, QString waybill)
+QCoro::Task<QVariantMap> AppStateFacilityAdmin::voidFacilityDispatch(QString reason, QString waybill)
 {
     AppState &s = facilityAdminCore();
     s.requireOnlineAggregator(QStringLiteral("Void dispatch"));
     QJsonObject params;
     params.insert(QStringLiteral("p_waybill_id"), waybill.trimmed());
     params.insert(QStringLiteral("p_reason"), reason.trimmed());
-    co_await s.backendRpc(QStringLiteral("void_facility_dispatch"), params);
+    const QJsonValue reply = co_await s.backendRpc(QStringLiteral("void_facility_dispatch"), params);
+    // The voided dispatch's batches are back in the facility's stock: the local lists
+    // (which the monitor's counts read) are reloaded before the answer is judged.
+    co_await s.restoreUserDataFromCloud(s.sessionPhone);
+    co_return AppState::rpcMap(reply, QStringLiteral("The void dispatch service returned an invalid response."));
 }
 
 QCoro::Task<QList<QVariantMap>> AppStateFacilityAdmin::loadActiveFacilityDispatches()

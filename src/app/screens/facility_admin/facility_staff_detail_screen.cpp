@@ -1,0 +1,446 @@
+#include "screens/facility_admin/facility_staff_detail_screen.h"
+
+#include "platform/clock.h"
+#include "platform/files/file_picker.h"
+#include "screens/aggregator/policy/policy_ui.h"
+#include "screens/facility_admin/staff_floor_widgets.h"
+#include "services/app_state.h"
+#include "services/facility_admin/facility_admin_rules.h"
+#include "services/facility_admin/facility_staff_errors.h"
+#include "services/facility_admin/staff_floor_rules.h"
+#include "widgets/app_icon.h"
+#include "widgets/button_caption.h"
+#include "widgets/date_picker_dialog.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+QString staffDetailText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    return value.toString();
+}
+
+// The "Record competency" form. It holds the entry while the dialog is open and hands
+// it back, as a map, with "Save".
+class StaffCompetencyForm : public QWidget
+{
+public:
+    explicit StaffCompetencyForm(const QDate &today, QWidget *parent = nullptr)
+        : QWidget(parent)
+        , m_today(today)
+        , m_completed(today)
+    {
+        setObjectName(QStringLiteral("staffCompetencyForm"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 4, 24, 20);
+        column->setSpacing(12);
+        QStringList codes;
+        for (const StaffFloorRules::Choice &type : StaffFloorRules::competencyTypes())
+            codes.append(type.code);
+        PolicyUi::Choice type = PolicyUi::choiceField(
+            this, QStringLiteral("staffCompetencyType"), QStringLiteral("Competency"), codes,
+            [](const QString &code) { return StaffFloorRules::choiceLabel(StaffFloorRules::competencyTypes(), code); },
+            QStringLiteral("processing_sop"));
+        m_type = type.combo;
+        column->addWidget(type.box);
+        m_completedButton = dateRow(QStringLiteral("staffCompetencyCompleted"));
+        column->addWidget(m_completedButton);
+        m_expiryButton = dateRow(QStringLiteral("staffCompetencyExpiry"));
+        column->addWidget(m_expiryButton);
+        column->addWidget(PolicyUi::label(QStringLiteral("Notes (optional)"), 13, 600, PolicyUi::kSlateDark, this));
+        m_notes = new QPlainTextEdit(this);
+        m_notes->setObjectName(QStringLiteral("staffCompetencyNotes"));
+        m_notes->setFixedHeight(2 * m_notes->fontMetrics().lineSpacing() + 24);
+        column->addWidget(m_notes);
+        m_attach = new QPushButton(this);
+        m_attach->setObjectName(QStringLiteral("staffCompetencyAttach"));
+        m_attach->setProperty("kvRole", QStringLiteral("text"));
+        m_attach->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("attachment"), 18, QColor::fromRgba(PolicyUi::kBrandGreen))));
+        column->addWidget(m_attach, 0, Qt::AlignLeft);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), this);
+        cancel->setObjectName(QStringLiteral("staffCompetencyCancel"));
+        cancel->setProperty("kvRole", QStringLiteral("text"));
+        save = new QPushButton(buttonCaption(QStringLiteral("Save")), this);
+        save->setObjectName(QStringLiteral("staffCompetencySave"));
+        buttons->addWidget(cancel);
+        buttons->addWidget(save);
+        column->addLayout(buttons);
+
+        connect(m_completedButton, &QPushButton::clicked, this, [this] { pickCompleted(this); });
+        connect(m_expiryButton, &QPushButton::clicked, this, [this] { pickExpiry(this); });
+        connect(m_attach, &QPushButton::clicked, this, [this] { attach(this); });
+        refresh();
+    }
+
+    QVariantMap entry() const
+    {
+        QVariantMap out{{QStringLiteral("type"), PolicyUi::choiceCode(m_type)},
+                        {QStringLiteral("completed"), m_completed},
+                        {QStringLiteral("notes"), m_notes->toPlainText()}};
+        if (m_expiry)
+            out.insert(QStringLiteral("expires"), *m_expiry);
+        if (m_evidence)
+            out.insert(QStringLiteral("evidence"), *m_evidence);
+        return out;
+    }
+
+    QPushButton *cancel = nullptr;
+    QPushButton *save = nullptr;
+
+private:
+    QPushButton *dateRow(const QString &objectName)
+    {
+        auto *button = new QPushButton(this);
+        button->setObjectName(objectName);
+        button->setProperty("kvRole", QStringLiteral("secondary"));
+        button->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("calendar"), 18, QColor::fromRgba(PolicyUi::kSlateDark))));
+        button->setLayoutDirection(Qt::RightToLeft);
+        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; }"));
+        return button;
+    }
+
+    void refresh()
+    {
+        m_completedButton->setText(QStringLiteral("Completed: ") + m_completed.toString(Qt::ISODate));
+        m_expiryButton->setText(m_expiry ? QStringLiteral("Expires: ") + m_expiry->toString(Qt::ISODate) : QStringLiteral("Expiry: none"));
+        m_attach->setText(buttonCaption(m_evidence ? QStringLiteral("Evidence attached") : QStringLiteral("Attach evidence (optional)")));
+    }
+
+    // The pickers run as coroutines of their own; the form may be gone when they answer.
+    static QCoro::Task<> pickCompleted(StaffCompetencyForm *form)
+    {
+        QPointer<StaffCompetencyForm> self(form);
+        DatePickerRequest request{QDate(2010, 1, 1), form->m_today, form->m_completed, QStringLiteral("Completion date")};
+        const std::optional<QDate> picked = co_await showDatePicker(form, request);
+        if (!self || !picked)
+            co_return;
+        self->m_completed = *picked;
+        // An expiry before the new completion date would record a lapsed credential.
+        self->m_expiry = FacilityAdminRules::expiryAfterCompletionChange(self->m_completed, self->m_expiry);
+        self->refresh();
+    }
+
+    static QCoro::Task<> pickExpiry(StaffCompetencyForm *form)
+    {
+        QPointer<StaffCompetencyForm> self(form);
+        DatePickerRequest request{form->m_completed, QDate(2040, 1, 1), form->m_expiry.value_or(form->m_completed),
+                                  QStringLiteral("Expiry date")};
+        const std::optional<QDate> picked = co_await showDatePicker(form, request);
+        if (!self || !picked)
+            co_return;
+        self->m_expiry = *picked;
+        self->refresh();
+    }
+
+    static QCoro::Task<> attach(StaffCompetencyForm *form)
+    {
+        QPointer<StaffCompetencyForm> self(form);
+        std::optional<QString> path;
+        const QString title = QStringLiteral("Attach evidence");
+        const QStringList anyType;
+        try {
+            path = co_await FilePicker::current().pickFile(title, anyType);
+        } catch (const std::exception &error) {
+            if (self)
+                PolicyUi::showFailure(self, QString::fromUtf8(error.what()));
+            co_return;
+        }
+        if (!self || !path || path->isEmpty())
+            co_return;
+        self->m_evidence = *path;
+        self->refresh();
+    }
+
+    QDate m_today;
+    QDate m_completed;
+    std::optional<QDate> m_expiry;
+    std::optional<QString> m_evidence;
+    QComboBox *m_type = nullptr;
+    QPushButton *m_completedButton = nullptr;
+    QPushButton *m_expiryButton = nullptr;
+    QPlainTextEdit *m_notes = nullptr;
+    QPushButton *m_attach = nullptr;
+};
+
+} // namespace
+
+FacilityStaffDetailScreen::FacilityStaffDetailScreen(QVariantMap member, QWidget *parent)
+    : FacilityStaffDetailScreen(AppState::instance(), std::move(member), parent)
+{
+}
+
+FacilityStaffDetailScreen::FacilityStaffDetailScreen(AppState &state, QVariantMap member, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_member(std::move(member))
+{
+    setObjectName(QStringLiteral("facilityStaffDetailScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(PolicyUi::topBar(this, QStringLiteral("Staff Member Details")));
+    m_content = new QWidget(this);
+    auto *body = new QVBoxLayout(m_content);
+    body->setContentsMargins(20, 16, 20, 20);
+    body->setSpacing(14);
+
+    const QString name = FacilityAdminRules::staffDisplayName(m_member);
+    const QString phone = StaffFloorRules::memberPhoneText(m_member);
+    QFrame *card = PolicyUi::card(m_content, QStringLiteral("staffDetailMember"));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(14);
+    row->addWidget(StaffFloorWidgets::avatar(StaffFloorRules::avatarLetter(name, phone), card, 52), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    QLabel *title = PolicyUi::label(name.isEmpty() ? phone : name, 18, 800, PolicyUi::kDark, card);
+    title->setObjectName(QStringLiteral("staffDetailTitle"));
+    texts->addWidget(title);
+    if (!name.isEmpty()) {
+        auto *phoneRow = new QHBoxLayout;
+        phoneRow->setSpacing(6);
+        auto *phoneIcon = new QLabel(card);
+        phoneIcon->setPixmap(AppIcon::pixmap(QStringLiteral("phone"), 16, QColor::fromRgba(PolicyUi::kSlate)));
+        phoneRow->addWidget(phoneIcon);
+        QLabel *phoneText = PolicyUi::label(phone, 13, 400, PolicyUi::kSlate, card);
+        phoneText->setObjectName(QStringLiteral("staffDetailPhone"));
+        phoneRow->addWidget(phoneText, 1);
+        texts->addLayout(phoneRow);
+    }
+    texts->addWidget(StaffFloorWidgets::chip(FacilityAdminRules::roleDisplayText(staffDetailText(m_member.value(QStringLiteral("member_role")))),
+                                             PolicyUi::kBrandGreen, card, QStringLiteral("staffDetailRole")),
+                     0, Qt::AlignLeft);
+    row->addLayout(texts, 1);
+    body->addWidget(card);
+
+    body->addWidget(StaffFloorWidgets::heading(QStringLiteral("Assigned Department Duties"), m_content));
+    m_dutiesBox = new QVBoxLayout;
+    m_dutiesBox->setSpacing(8);
+    body->addLayout(m_dutiesBox);
+    body->addWidget(StaffFloorWidgets::heading(QStringLiteral("Training & Credentials"), m_content));
+    m_competenciesBox = new QVBoxLayout;
+    m_competenciesBox->setSpacing(8);
+    body->addLayout(m_competenciesBox);
+    body->addStretch(1);
+    column->addWidget(PolicyUi::scroller(m_content, this), 1);
+
+    auto *footer = new QFrame(this);
+    footer->setObjectName(QStringLiteral("staffDetailFooter"));
+    auto *footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(20, 10, 20, 14);
+    footerRow->addStretch(1);
+    auto *add = new QPushButton(buttonCaption(QStringLiteral("Add competency")), footer);
+    add->setObjectName(QStringLiteral("staffAddCompetency"));
+    add->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("add"), 18, Qt::white)));
+    connect(add, &QPushButton::clicked, this, [this] { addCompetency(); });
+    footerRow->addWidget(add);
+    column->addWidget(footer);
+    PolicyUi::setSnackBarFloor(this, footer);
+    reload();
+}
+
+QString FacilityStaffDetailScreen::memberPhone() const
+{
+    return staffDetailText(m_member.value(QStringLiteral("member_phone")));
+}
+
+void FacilityStaffDetailScreen::reload()
+{
+    const int generation = ++m_generation;
+    m_duties.reset();
+    m_competencies.reset();
+    renderDuties();
+    renderCompetencies();
+    loadCompetencies(generation);
+    loadDuties(generation);
+}
+
+QCoro::Task<> FacilityStaffDetailScreen::loadDuties(int generation)
+{
+    QPointer<FacilityStaffDetailScreen> self(this);
+    AppState *state = &m_state;
+    const QString phone = memberPhone();
+    QList<QVariantMap> rows = co_await state->loadFacilityMemberDuties(phone);
+    if (!self || generation != m_generation)
+        co_return;
+    m_duties = rows;
+    renderDuties();
+    Q_EMIT loadSettled();
+}
+
+QCoro::Task<> FacilityStaffDetailScreen::loadCompetencies(int generation)
+{
+    QPointer<FacilityStaffDetailScreen> self(this);
+    AppState *state = &m_state;
+    const QString phone = memberPhone();
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await state->loadFacilityMemberCompetencies(phone);
+    } catch (...) {
+        rows.clear();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_competencies = rows;
+    renderCompetencies();
+    Q_EMIT loadSettled();
+}
+
+void FacilityStaffDetailScreen::renderDuties()
+{
+    PolicyUi::clearLayout(m_dutiesBox);
+    if (!m_duties) {
+        m_dutiesBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("staffDutiesProgress")));
+        return;
+    }
+    if (m_duties->isEmpty()) {
+        QFrame *card = PolicyUi::card(m_content, QStringLiteral("staffNoDuties"));
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(14, 12, 14, 12);
+        row->setSpacing(10);
+        auto *icon = new QLabel(card);
+        icon->setPixmap(AppIcon::pixmap(QStringLiteral("info"), 20, QColor::fromRgba(PolicyUi::kSlate)));
+        row->addWidget(icon, 0, Qt::AlignTop);
+        QLabel *text = PolicyUi::label(QStringLiteral("No department duties assigned yet. Tap \"Assign department duty\" on the staff list screen."),
+                                       13, 400, PolicyUi::kSlateDark, card);
+        text->setObjectName(QStringLiteral("staffNoDutiesText"));
+        row->addWidget(text, 1);
+        m_dutiesBox->addWidget(card);
+        return;
+    }
+    for (const QVariantMap &duty : *m_duties) {
+        QFrame *card = PolicyUi::card(m_content, QStringLiteral("staffDutyCard"));
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(14, 12, 14, 12);
+        row->setSpacing(12);
+        auto *icon = new QLabel(card);
+        icon->setPixmap(AppIcon::pixmap(QStringLiteral("badge"), 22, QColor::fromRgba(PolicyUi::kBrandGreen)));
+        row->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel *title = PolicyUi::label(StaffFloorRules::dutyTitle(duty), 14, 700, PolicyUi::kDark, card);
+        title->setObjectName(QStringLiteral("staffDutyTitle"));
+        texts->addWidget(title);
+        QLabel *department = PolicyUi::label(StaffFloorRules::dutyDepartmentLine(duty), 13, 400, PolicyUi::kSlate, card);
+        department->setObjectName(QStringLiteral("staffDutyDepartmentLine"));
+        texts->addWidget(department);
+        row->addLayout(texts, 1);
+        m_dutiesBox->addWidget(card);
+    }
+}
+
+void FacilityStaffDetailScreen::renderCompetencies()
+{
+    PolicyUi::clearLayout(m_competenciesBox);
+    if (!m_competencies) {
+        m_competenciesBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("staffCompetenciesProgress")));
+        return;
+    }
+    if (m_competencies->isEmpty()) {
+        QFrame *card = PolicyUi::card(m_content, QStringLiteral("staffNoCompetencies"));
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(14, 12, 14, 12);
+        QLabel *text = PolicyUi::label(QStringLiteral("No competency records yet. Processing and Quality duties require their matching competency."),
+                                       13, 400, PolicyUi::kSlateDark, card);
+        text->setObjectName(QStringLiteral("staffNoCompetenciesText"));
+        row->addWidget(text, 1);
+        m_competenciesBox->addWidget(card);
+        return;
+    }
+    for (const QVariantMap &competency : *m_competencies) {
+        const bool expired = StaffFloorRules::competencyExpired(competency);
+        const QRgb tone = expired ? PolicyUi::kAmber : PolicyUi::kGreen;
+        QFrame *card = PolicyUi::card(m_content, QStringLiteral("staffCompetencyCard"));
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(14, 12, 14, 12);
+        row->setSpacing(12);
+        auto *icon = new QLabel(card);
+        icon->setObjectName(expired ? QStringLiteral("staffCompetencyExpiredMark") : QStringLiteral("staffCompetencyValidMark"));
+        icon->setPixmap(AppIcon::pixmap(expired ? QStringLiteral("warning") : QStringLiteral("verified_user"), 22, QColor::fromRgba(tone)));
+        row->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel *title = PolicyUi::label(StaffFloorRules::competencyTitle(competency), 14, 700, PolicyUi::kDark, card);
+        title->setObjectName(QStringLiteral("staffCompetencyTitle"));
+        texts->addWidget(title);
+        QLabel *dates = PolicyUi::label(StaffFloorRules::competencyDatesLine(competency), 13, 400, PolicyUi::kSlate, card);
+        dates->setObjectName(QStringLiteral("staffCompetencyDates"));
+        texts->addWidget(dates);
+        row->addLayout(texts, 1);
+        row->addWidget(StaffFloorWidgets::chip(staffDetailText(competency.value(QStringLiteral("status"))).toUpper(), tone, card,
+                                               QStringLiteral("staffCompetencyStatus")));
+        m_competenciesBox->addWidget(card);
+    }
+}
+
+void FacilityStaffDetailScreen::addCompetency()
+{
+    runAddCompetency();
+}
+
+QCoro::Task<> FacilityStaffDetailScreen::runAddCompetency()
+{
+    QPointer<FacilityStaffDetailScreen> self(this);
+    AppState *state = &m_state;
+    const QDate today = Clock::current().now().date();
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Record competency");
+    options.expandBody = false;
+    options.desktopMaxWidth = 480;
+    ResponsiveModal::BodyBuilder body = [today](ResponsiveModal *modal) -> QWidget * {
+        auto *form = new StaffCompetencyForm(today);
+        QPointer<ResponsiveModal> guard(modal);
+        QObject::connect(form->cancel, &QPushButton::clicked, form, [guard] {
+            if (guard)
+                guard->closeWith(QVariant(false));
+        });
+        QObject::connect(form->save, &QPushButton::clicked, form, [guard, form] {
+            if (guard)
+                guard->closeWith(form->entry());
+        });
+        return form;
+    };
+    const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+    if (!self || !answer || answer->metaType().id() != QMetaType::QVariantMap)
+        co_return;
+    const QVariantMap entry = answer->toMap();
+    FacilityMemberCompetencyInput input;
+    input.completed = entry.value(QStringLiteral("completed")).toDate();
+    if (entry.contains(QStringLiteral("evidence")))
+        input.evidencePath = entry.value(QStringLiteral("evidence")).toString();
+    if (entry.contains(QStringLiteral("expires")))
+        input.expires = entry.value(QStringLiteral("expires")).toDate();
+    input.notes = entry.value(QStringLiteral("notes")).toString();
+    input.memberPhone = memberPhone();
+    input.competencyType = entry.value(QStringLiteral("type")).toString();
+    std::exception_ptr failure;
+    try {
+        co_await state->recordFacilityMemberCompetency(input);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        PolicyUi::showFailure(this, FacilityStaffErrors::responseErrorText(failure));
+        Q_EMIT competencyFinished(false);
+        co_return;
+    }
+    reload();
+    Q_EMIT competencyFinished(true);
+}

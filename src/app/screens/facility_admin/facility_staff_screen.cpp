@@ -1,0 +1,648 @@
+#include "screens/facility_admin/facility_staff_screen.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "screens/facility_admin/facility_access_review_screen.h"
+#include "screens/facility_admin/facility_invitations_screen.h"
+#include "screens/facility_admin/facility_staff_detail_screen.h"
+#include "screens/facility_admin/facility_staff_invite_dialog.h"
+#include "screens/facility_admin/staff_floor_widgets.h"
+#include "services/app_state.h"
+#include "services/facility_admin/facility_admin_rules.h"
+#include "services/facility_admin/facility_staff_errors.h"
+#include "services/facility_admin/staff_floor_rules.h"
+#include "widgets/app_icon.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/button_caption.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/facility_picker_flow.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+Q_LOGGING_CATEGORY(lcFacilityStaffScreen, "kavendu.facility.staff.screen")
+
+namespace {
+
+QString staffRosterText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    return value.toString();
+}
+
+QString staffRosterCount(const QVariantMap &readiness, const char *key)
+{
+    const QString text = staffRosterText(readiness.value(QLatin1String(key)));
+    return text.isEmpty() ? QStringLiteral("0") : text;
+}
+
+// The body of "Assign duty to …": department and duty drop-downs, "Cancel" and "Assign".
+class StaffDutyForm : public QWidget
+{
+public:
+    StaffDutyForm(const QList<QVariantMap> &departments, QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("staffDutyForm"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 4, 24, 20);
+        column->setSpacing(12);
+        QStringList departmentIds;
+        QHash<QString, QString> names;
+        for (const QVariantMap &row : departments) {
+            const QString id = staffRosterText(row.value(QStringLiteral("department_id")));
+            departmentIds.append(id);
+            names.insert(id, staffRosterText(row.value(QStringLiteral("department_name"))));
+        }
+        PolicyUi::Choice department = PolicyUi::choiceField(
+            this, QStringLiteral("staffDutyDepartment"), QStringLiteral("Department"), departmentIds,
+            [names](const QString &id) { return names.value(id); }, departmentIds.value(0));
+        departmentCombo = department.combo;
+        column->addWidget(department.box);
+        QStringList dutyCodes;
+        for (const StaffFloorRules::Choice &duty : StaffFloorRules::departmentDuties())
+            dutyCodes.append(duty.code);
+        PolicyUi::Choice duty = PolicyUi::choiceField(
+            this, QStringLiteral("staffDutyDuty"), QStringLiteral("Duty"), dutyCodes,
+            [](const QString &code) { return StaffFloorRules::choiceLabel(StaffFloorRules::departmentDuties(), code); },
+            QStringLiteral("processing_operator"));
+        dutyCombo = duty.combo;
+        column->addWidget(duty.box);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), this);
+        cancel->setObjectName(QStringLiteral("staffDutyCancel"));
+        cancel->setProperty("kvRole", QStringLiteral("text"));
+        assign = new QPushButton(buttonCaption(QStringLiteral("Assign")), this);
+        assign->setObjectName(QStringLiteral("staffDutyAssign"));
+        // Only a facility with an active department can take a duty.
+        assign->setEnabled(!departmentIds.isEmpty());
+        buttons->addWidget(cancel);
+        buttons->addWidget(assign);
+        column->addLayout(buttons);
+    }
+
+    QComboBox *departmentCombo = nullptr;
+    QComboBox *dutyCombo = nullptr;
+    QPushButton *cancel = nullptr;
+    QPushButton *assign = nullptr;
+};
+
+// The body of "End facility access": the reason, "Cancel" and "End access".
+class StaffEndAccessForm : public QWidget
+{
+public:
+    explicit StaffEndAccessForm(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("staffEndAccessForm"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 4, 24, 20);
+        column->setSpacing(10);
+        column->addWidget(PolicyUi::label(QStringLiteral("Reason"), 13, 600, PolicyUi::kSlateDark, this));
+        reason = new QPlainTextEdit(this);
+        reason->setObjectName(QStringLiteral("staffEndAccessReason"));
+        reason->setFixedHeight(2 * reason->fontMetrics().lineSpacing() + 24);
+        column->addWidget(reason);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), this);
+        cancel->setObjectName(QStringLiteral("staffEndAccessCancel"));
+        cancel->setProperty("kvRole", QStringLiteral("text"));
+        confirm = new QPushButton(buttonCaption(QStringLiteral("End access")), this);
+        confirm->setObjectName(QStringLiteral("staffEndAccessConfirm"));
+        confirm->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; } QPushButton:hover { background: #DC2626; }"));
+        buttons->addWidget(cancel);
+        buttons->addWidget(confirm);
+        column->addLayout(buttons);
+    }
+
+    QPlainTextEdit *reason = nullptr;
+    QPushButton *cancel = nullptr;
+    QPushButton *confirm = nullptr;
+};
+
+} // namespace
+
+FacilityStaffScreen::FacilityStaffScreen(bool embedded, QWidget *parent)
+    : FacilityStaffScreen(AppState::instance(), embedded, parent)
+{
+}
+
+FacilityStaffScreen::FacilityStaffScreen(AppState &state, bool embedded, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_embedded(embedded)
+{
+    setObjectName(QStringLiteral("facilityStaffScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!m_embedded) {
+        QFrame *bar = PolicyUi::topBar(this, QStringLiteral("Facility staff"));
+        if (auto *row = qobject_cast<QHBoxLayout *>(bar->layout()))
+            addActions(bar, row);
+        column->addWidget(bar);
+    }
+
+    if (m_embedded) {
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("QWidget#facilityStaffScreen { background: #F8FAFC; }"));
+    }
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("facilityStaffContent"));
+    auto *body = new QVBoxLayout(m_content);
+    body->setContentsMargins(20, 16, 20, m_embedded ? 20 : 96);
+    body->setSpacing(14);
+    if (m_embedded) {
+        QFrame *header = PolicyUi::card(m_content, QStringLiteral("facilityStaffHeader"));
+        auto *row = new QHBoxLayout(header);
+        row->setContentsMargins(18, 14, 14, 14);
+        row->setSpacing(8);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(PolicyUi::label(QStringLiteral("Facility Staff Roster"), 18, 800, PolicyUi::kDark, header));
+        texts->addWidget(PolicyUi::label(QStringLiteral("Manage active facility workers, departmental duties, and pending invitations"),
+                                         13, 400, PolicyUi::kSlate, header));
+        row->addLayout(texts, 1);
+        addActions(header, row);
+        auto *inviteButton = new QPushButton(buttonCaption(QStringLiteral("Invite member")), header);
+        inviteButton->setObjectName(QStringLiteral("staffInviteButton"));
+        inviteButton->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("people"), 18, Qt::white)));
+        inviteButton->setStyleSheet(PolicyUi::compactButtonStyle(true));
+        connect(inviteButton, &QPushButton::clicked, this, [this] { invite(); });
+        row->addWidget(inviteButton);
+        body->addWidget(header);
+    }
+    m_readinessBox = new QVBoxLayout;
+    body->addLayout(m_readinessBox);
+    body->addWidget(StaffFloorWidgets::heading(QStringLiteral("Active members"), m_content));
+    m_membersBox = new QVBoxLayout;
+    m_membersBox->setSpacing(10);
+    body->addLayout(m_membersBox);
+    body->addStretch(1);
+    // Pulled past the top (or F5), the roster reloads.
+    auto *list = new ExporterListView({m_content}, QMargins(), this);
+    connect(list, &ExporterListView::refreshRequested, this, [this] { reload(); });
+    column->addWidget(list, 1);
+
+    if (!m_embedded) {
+        m_floatingInvite = new QPushButton(buttonCaption(QStringLiteral("Invite member")), this);
+        m_floatingInvite->setObjectName(QStringLiteral("staffInviteButton"));
+        m_floatingInvite->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("people"), 18, Qt::white)));
+        m_floatingInvite->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; }"));
+        connect(m_floatingInvite, &QPushButton::clicked, this, [this] { invite(); });
+        PolicyUi::setSnackBarFloor(this, m_floatingInvite);
+        placeFloatingButton();
+    }
+    reload();
+}
+
+QToolButton *FacilityStaffScreen::addActions(QWidget *bar, QLayout *row)
+{
+    QToolButton *review = StaffFloorWidgets::iconButton(QStringLiteral("fact_check"), QStringLiteral("Complete access review"),
+                                                        QStringLiteral("staffAccessReviewButton"), bar);
+    connect(review, &QToolButton::clicked, this, [this] { completeAccessReview(); });
+    row->addWidget(review);
+    QToolButton *mail = StaffFloorWidgets::iconButton(QStringLiteral("mail"), QStringLiteral("Invitations"),
+                                                      QStringLiteral("staffInvitationsButton"), bar);
+    m_badge = new QLabel(mail);
+    m_badge->setObjectName(QStringLiteral("staffInvitationsBadge"));
+    m_badge->setAlignment(Qt::AlignCenter);
+    m_badge->setStyleSheet(QStringLiteral("QLabel { background: #EF4444; color: white; border-radius: 8px; font-size: 10px; font-weight: 700; padding: 0 4px; }"));
+    m_badge->setMinimumSize(16, 16);
+    m_badge->hide();
+    connect(mail, &QToolButton::clicked, this, [this] { invitations(); });
+    row->addWidget(mail);
+    QToolButton *switcher = StaffFloorWidgets::iconButton(QStringLiteral("swap"), QStringLiteral("Switch facility"),
+                                                          QStringLiteral("staffSwitchFacilityButton"), bar);
+    connect(switcher, &QToolButton::clicked, this, [this] { switchFacility(); });
+    row->addWidget(switcher);
+    return mail;
+}
+
+void FacilityStaffScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeFloatingButton();
+}
+
+void FacilityStaffScreen::placeFloatingButton()
+{
+    if (!m_floatingInvite)
+        return;
+    const QSize hint = m_floatingInvite->sizeHint();
+    const int width = hint.width() + 16;
+    m_floatingInvite->setGeometry(this->width() - width - 24, height() - 52 - 24, width, 52);
+    m_floatingInvite->raise();
+}
+
+bool FacilityStaffScreen::loadsSettled() const
+{
+    return m_staff.done && m_departments.done && m_readiness.done && m_invitations.done;
+}
+
+int FacilityStaffScreen::pendingInvitationBadge() const
+{
+    return m_invitations.value ? FacilityAdminRules::pendingInvitationCount(*m_invitations.value) : 0;
+}
+
+void FacilityStaffScreen::reload()
+{
+    const int generation = ++m_generation;
+    m_staff = {};
+    m_departments = {};
+    m_readiness = {};
+    m_invitations = {};
+    renderReadiness();
+    renderMembers();
+    renderBadge();
+    loadStaff(generation);
+    loadDepartments(generation);
+    loadReadiness(generation);
+    loadInvitations(generation);
+}
+
+QCoro::Task<> FacilityStaffScreen::loadStaff(int generation)
+{
+    QPointer<FacilityStaffScreen> self(this);
+    AppState *state = &m_state;
+    std::optional<QList<QVariantMap>> rows;
+    try {
+        rows = co_await state->loadFacilityStaff();
+    } catch (...) {
+        rows.reset();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_staff = {true, rows};
+    renderMembers();
+    Q_EMIT loadSettled();
+}
+
+QCoro::Task<> FacilityStaffScreen::loadDepartments(int generation)
+{
+    QPointer<FacilityStaffScreen> self(this);
+    AppState *state = &m_state;
+    std::optional<QList<QVariantMap>> rows;
+    try {
+        rows = co_await state->loadProcessorDepartments();
+    } catch (...) {
+        rows.reset();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_departments = {true, rows};
+    Q_EMIT loadSettled();
+}
+
+QCoro::Task<> FacilityStaffScreen::loadReadiness(int generation)
+{
+    QPointer<FacilityStaffScreen> self(this);
+    AppState *state = &m_state;
+    std::optional<QVariantMap> readiness;
+    try {
+        readiness = co_await state->loadProcessorStaffingReadiness();
+    } catch (...) {
+        readiness.reset();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_readiness = {true, readiness};
+    renderReadiness();
+    Q_EMIT loadSettled();
+}
+
+QCoro::Task<> FacilityStaffScreen::loadInvitations(int generation)
+{
+    QPointer<FacilityStaffScreen> self(this);
+    AppState *state = &m_state;
+    std::optional<QList<QVariantMap>> rows;
+    try {
+        rows = co_await state->loadFacilityStaffInvitations();
+    } catch (...) {
+        rows.reset();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_invitations = {true, rows};
+    renderBadge();
+    Q_EMIT loadSettled();
+}
+
+void FacilityStaffScreen::renderReadiness()
+{
+    PolicyUi::clearLayout(m_readinessBox);
+    if (!m_readiness.value) {
+        m_readinessBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("staffReadinessProgress")));
+        return;
+    }
+    const QVariant readyValue = m_readiness.value->value(QStringLiteral("ready"));
+    const bool ready = readyValue.metaType().id() == QMetaType::Bool && readyValue.toBool();
+    auto *card = new QFrame(m_content);
+    card->setObjectName(QStringLiteral("staffReadinessCard"));
+    card->setStyleSheet(ready ? QStringLiteral("QFrame#staffReadinessCard { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 14px; }")
+                              : QStringLiteral("QFrame#staffReadinessCard { background: #FFFBEB; border: 1px solid #FDE68A; border-radius: 14px; }"));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+    auto *icon = new QLabel(card);
+    icon->setPixmap(AppIcon::pixmap(ready ? QStringLiteral("verified_user") : QStringLiteral("warning"), 26,
+                                    QColor::fromRgba(ready ? PolicyUi::kGreen : PolicyUi::kAmber)));
+    row->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *title = PolicyUi::label(ready ? QStringLiteral("Processing staffing ready") : QStringLiteral("Staffing action needed"), 15, 700,
+                                    PolicyUi::kDark, card);
+    title->setObjectName(QStringLiteral("staffReadinessTitle"));
+    texts->addWidget(title);
+    QLabel *counts = PolicyUi::label(QStringLiteral("Processing operators: ") + staffRosterCount(*m_readiness.value, "processing_operators")
+                                         + QStringLiteral(" · Quality approvers: ")
+                                         + staffRosterCount(*m_readiness.value, "quality_approvers"),
+                                     13, 400, PolicyUi::kSlateDark, card);
+    counts->setObjectName(QStringLiteral("staffReadinessCounts"));
+    texts->addWidget(counts);
+    row->addLayout(texts, 1);
+    m_readinessBox->addWidget(card);
+}
+
+void FacilityStaffScreen::renderMembers()
+{
+    PolicyUi::clearLayout(m_membersBox);
+    if (!m_staff.done) {
+        auto *spinner = new BusySpinner(28, QColor::fromRgba(PolicyUi::kBrandGreen), m_content);
+        spinner->setObjectName(QStringLiteral("staffMembersSpinner"));
+        m_membersBox->addWidget(spinner, 0, Qt::AlignHCenter);
+        return;
+    }
+    if (!m_staff.value || m_staff.value->isEmpty()) {
+        QLabel *none = PolicyUi::label(QStringLiteral("No active facility members yet. Invite a worker to get started."), 14, 400,
+                                       PolicyUi::kSlate, m_content);
+        none->setObjectName(QStringLiteral("staffNoMembers"));
+        m_membersBox->addWidget(none);
+        return;
+    }
+    for (const QVariantMap &member : *m_staff.value)
+        m_membersBox->addWidget(buildMemberCard(member, m_content));
+}
+
+void FacilityStaffScreen::renderBadge()
+{
+    if (!m_badge)
+        return;
+    const int pending = pendingInvitationBadge();
+    m_badge->setText(QString::number(pending));
+    m_badge->adjustSize();
+    if (auto *button = qobject_cast<QWidget *>(m_badge->parent()))
+        m_badge->move(button->width() - m_badge->width() - 1, 1);
+    m_badge->setVisible(pending > 0);
+}
+
+QWidget *FacilityStaffScreen::buildMemberCard(const QVariantMap &member, QWidget *parent)
+{
+    auto *card = new StaffFloorWidgets::TapCard(parent, QStringLiteral("staffMemberCard"), [this, member] { openMember(member); });
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 12, 8, 12);
+    row->setSpacing(12);
+    const QString name = FacilityAdminRules::staffDisplayName(member);
+    const QString phone = staffRosterText(member.value(QStringLiteral("member_phone")));
+    row->addWidget(StaffFloorWidgets::avatar(StaffFloorRules::avatarLetter(name, phone), card), 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *title = PolicyUi::label(name.isEmpty() ? phone : name, 15, 700, PolicyUi::kDark, card);
+    title->setObjectName(QStringLiteral("staffMemberTitle"));
+    texts->addWidget(title);
+    if (!name.isEmpty() && !phone.isEmpty()) {
+        QLabel *phoneLine = PolicyUi::label(phone, 13, 400, PolicyUi::kSlate, card);
+        phoneLine->setObjectName(QStringLiteral("staffMemberPhone"));
+        texts->addWidget(phoneLine);
+    }
+    QLabel *role = PolicyUi::label(FacilityAdminRules::roleDisplayText(staffRosterText(member.value(QStringLiteral("member_role")))), 12,
+                                   700, PolicyUi::kBrandGreen, card);
+    role->setObjectName(QStringLiteral("staffMemberRole"));
+    texts->addWidget(role);
+    row->addLayout(texts, 1);
+
+    auto *menuButton = StaffFloorWidgets::iconButton(QStringLiteral("more_horiz"), QStringLiteral("Member actions"),
+                                                     QStringLiteral("staffMemberMenu"), card);
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto *menu = new QMenu(menuButton);
+    QAction *assign = menu->addAction(QStringLiteral("Assign department duty"));
+    assign->setObjectName(QStringLiteral("staffAssignDutyAction"));
+    connect(assign, &QAction::triggered, this, [this, member] { assignDuty(member); });
+    QAction *end = menu->addAction(QStringLiteral("End facility access"));
+    end->setObjectName(QStringLiteral("staffEndAccessAction"));
+    connect(end, &QAction::triggered, this, [this, member] { revoke(member); });
+    menuButton->setMenu(menu);
+    row->addWidget(menuButton, 0, Qt::AlignVCenter);
+    return card;
+}
+
+void FacilityStaffScreen::showError(const std::exception_ptr &error)
+{
+    QStringList lines = FacilityStaffErrors::rpcFailureBlock(QString(), error);
+    const QString text = FacilityStaffErrors::responseErrorText(error);
+    if (!lines.isEmpty())
+        lines.first() = QStringLiteral("❌ [FacilityStaffScreen] Exception caught: ") + text;
+    for (const QString &line : lines)
+        qCWarning(lcFacilityStaffScreen).noquote() << line;
+    StaffFloorWidgets::showSnack(this, text, PolicyUi::kRed, std::chrono::milliseconds(6000), m_floatingInvite);
+}
+
+void FacilityStaffScreen::invite()
+{
+    runInvite();
+}
+
+QCoro::Task<> FacilityStaffScreen::runInvite()
+{
+    QPointer<FacilityStaffScreen> self(this);
+    // Named locals: GCC 12 mishandles temporaries in the arguments of an awaited call.
+    const std::function<void(std::exception_ptr)> onFailure = [self](std::exception_ptr failure) {
+        if (self)
+            self->showError(failure);
+    };
+    AppState &state = m_state;
+    const bool invited = co_await showFacilityStaffInviteDialog(this, state, onFailure);
+    if (!self || !invited)
+        co_return;
+    StaffFloorWidgets::showSnack(this, QStringLiteral("Invitation created successfully."), PolicyUi::kGreen,
+                                 std::chrono::milliseconds(4000), m_floatingInvite);
+    reload();
+}
+
+void FacilityStaffScreen::assignDuty(const QVariantMap &member)
+{
+    runAssignDuty(member);
+}
+
+QCoro::Task<> FacilityStaffScreen::runAssignDuty(QVariantMap member)
+{
+    QPointer<FacilityStaffScreen> self(this);
+    AppState *state = &m_state;
+    // The department load may still run; a reload meanwhile starts a new one to wait for.
+    while (self && !m_departments.done)
+        co_await qCoro(this, &FacilityStaffScreen::loadSettled);
+    if (!self || !m_departments.value)
+        co_return;
+    const QList<QVariantMap> departments = *m_departments.value;
+    const QString phone = staffRosterText(member.value(QStringLiteral("member_phone")));
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Assign duty to ") + phone;
+    options.expandBody = false;
+    options.desktopMaxWidth = 480;
+    ResponsiveModal::BodyBuilder body = [departments](ResponsiveModal *modal) -> QWidget * {
+        auto *form = new StaffDutyForm(departments);
+        QPointer<ResponsiveModal> guard(modal);
+        QPointer<StaffDutyForm> formGuard(form);
+        QObject::connect(form->cancel, &QPushButton::clicked, form, [guard] {
+            if (guard)
+                guard->closeWith(QVariant(false));
+        });
+        QObject::connect(form->assign, &QPushButton::clicked, form, [guard, formGuard] {
+            if (!guard || !formGuard)
+                return;
+            guard->closeWith(QVariantMap{{QStringLiteral("department"), PolicyUi::choiceCode(formGuard->departmentCombo)},
+                                         {QStringLiteral("duty"), PolicyUi::choiceCode(formGuard->dutyCombo)}});
+        });
+        return form;
+    };
+    const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+    if (!self || !answer || answer->metaType().id() != QMetaType::QVariantMap)
+        co_return;
+    const QVariantMap choice = answer->toMap();
+    const QString departmentId = choice.value(QStringLiteral("department")).toString();
+    if (departmentId.isEmpty())
+        co_return;
+    std::exception_ptr failure;
+    try {
+        const QString duty = choice.value(QStringLiteral("duty")).toString();
+        co_await state->assignProcessorDepartmentDuty(departmentId, duty, phone);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        showError(failure);
+        co_return;
+    }
+    StaffFloorWidgets::showSnack(this, QStringLiteral("Duty assigned."), PolicyUi::kGreen, std::chrono::milliseconds(4000),
+                                 m_floatingInvite);
+    reload();
+}
+
+void FacilityStaffScreen::revoke(const QVariantMap &member)
+{
+    runRevoke(member);
+}
+
+QCoro::Task<> FacilityStaffScreen::runRevoke(QVariantMap member)
+{
+    QPointer<FacilityStaffScreen> self(this);
+    AppState *state = &m_state;
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("End facility access");
+    options.expandBody = false;
+    options.desktopMaxWidth = 480;
+    ResponsiveModal::BodyBuilder body = [](ResponsiveModal *modal) -> QWidget * {
+        auto *form = new StaffEndAccessForm;
+        QPointer<ResponsiveModal> guard(modal);
+        QPointer<StaffEndAccessForm> formGuard(form);
+        QObject::connect(form->cancel, &QPushButton::clicked, form, [guard] {
+            if (guard)
+                guard->closeWith(QVariant(false));
+        });
+        QObject::connect(form->confirm, &QPushButton::clicked, form, [guard, formGuard] {
+            if (guard && formGuard)
+                guard->closeWith(QVariant(formGuard->reason->toPlainText()));
+        });
+        return form;
+    };
+    const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+    if (!self || !answer || answer->metaType().id() != QMetaType::QString)
+        co_return;
+    const QString reason = answer->toString();
+    const QString phone = staffRosterText(member.value(QStringLiteral("member_phone")));
+    std::exception_ptr failure;
+    try {
+        co_await state->revokeFacilityStaffMember(phone, reason);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        showError(failure);
+        co_return;
+    }
+    reload();
+}
+
+void FacilityStaffScreen::switchFacility()
+{
+    runSwitchFacility();
+}
+
+QCoro::Task<> FacilityStaffScreen::runSwitchFacility()
+{
+    QPointer<FacilityStaffScreen> self(this);
+    const QString title = FacilityPickerFlow::defaultTitle();
+    const bool switched = co_await FacilityPickerFlow::switchActiveFacilityViaPicker(this, m_state, title, false);
+    if (self && switched)
+        reload();
+}
+
+void FacilityStaffScreen::completeAccessReview()
+{
+    AppState *state = &m_state;
+    QPointer<FacilityStaffScreen> self(this);
+    PolicyUi::pushPage(
+        this, QStringLiteral("/aggregator/facility-access-review"),
+        [state](QWidget *parent) -> QWidget * { return new FacilityAccessReviewScreen(*state, parent); },
+        [self](const QVariant &result) {
+            if (self && result.metaType().id() == QMetaType::Bool && result.toBool())
+                self->reload();
+        });
+}
+
+void FacilityStaffScreen::invitations()
+{
+    AppState *state = &m_state;
+    QPointer<FacilityStaffScreen> self(this);
+    PolicyUi::pushPage(
+        this, QStringLiteral("/aggregator/facility-invitations"),
+        [state](QWidget *parent) -> QWidget * { return new FacilityInvitationsScreen(*state, parent); },
+        [self](const QVariant &) {
+            if (self)
+                self->reload();
+        });
+}
+
+void FacilityStaffScreen::openMember(const QVariantMap &member)
+{
+    AppState *state = &m_state;
+    QPointer<FacilityStaffScreen> self(this);
+    PolicyUi::pushPage(
+        this, QStringLiteral("FacilityStaffDetailScreen"),
+        [state, member](QWidget *parent) -> QWidget * { return new FacilityStaffDetailScreen(*state, member, parent); },
+        [self](const QVariant &) {
+            if (self)
+                self->reload();
+        });
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QVariantMap>
+#include <QtWidgets/QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+
+class AppState;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+// The staff roster of the active facility ("/aggregator/facility-staff", and the staff
+// view of the aggregator workstation with `embedded` set): the staffing readiness, the
+// active members with their duty and end-of-access actions, the pending invitations
+// badge, switching facility, the access review and "Invite member".
+class FacilityStaffScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FacilityStaffScreen(bool embedded = false, QWidget *parent = nullptr);
+    FacilityStaffScreen(AppState &state, bool embedded, QWidget *parent);
+
+    // Starts the staff, departments, readiness and invitations loads anew, all at once.
+    void reload();
+    void invite();
+    void assignDuty(const QVariantMap &member);
+    void revoke(const QVariantMap &member);
+    void switchFacility();
+    void completeAccessReview();
+    void invitations();
+    void openMember(const QVariantMap &member);
+    // Logs the failure of a roster action and shows it in a red snack bar for 6 s.
+    void showError(const std::exception_ptr &error);
+
+    bool isEmbedded() const { return m_embedded; }
+    // Every load of the latest reload has settled.
+    bool loadsSettled() const;
+    int pendingInvitationBadge() const;
+
+Q_SIGNALS:
+    // One of the four loads settled (with rows or failed).
+    void loadSettled();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    template <typename T>
+    struct Pending {
+        bool done = false;
+        std::optional<T> value; // none while loading or after a failure
+    };
+
+    QCoro::Task<> loadStaff(int generation);
+    QCoro::Task<> loadDepartments(int generation);
+    QCoro::Task<> loadReadiness(int generation);
+    QCoro::Task<> loadInvitations(int generation);
+    QCoro::Task<> runInvite();
+    QCoro::Task<> runAssignDuty(QVariantMap member);
+    QCoro::Task<> runRevoke(QVariantMap member);
+    QCoro::Task<> runSwitchFacility();
+    void renderReadiness();
+    void renderMembers();
+    void renderBadge();
+    QWidget *buildMemberCard(const QVariantMap &member, QWidget *parent);
+    QToolButton *addActions(QWidget *bar, QLayout *row);
+    void placeFloatingButton();
+
+    AppState &m_state;
+    const bool m_embedded;
+    int m_generation = 0;
+    Pending<QList<QVariantMap>> m_staff;
+    Pending<QList<QVariantMap>> m_departments;
+    Pending<QVariantMap> m_readiness;
+    Pending<QList<QVariantMap>> m_invitations;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_readinessBox = nullptr;
+    QVBoxLayout *m_membersBox = nullptr;
+    QLabel *m_badge = nullptr;
+    QPushButton *m_floatingInvite = nullptr;
+};

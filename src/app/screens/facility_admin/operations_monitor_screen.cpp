@@ -1,0 +1,554 @@
+#include "screens/facility_admin/operations_monitor_screen.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "screens/facility_admin/staff_floor_widgets.h"
+#include "services/app_state.h"
+#include "services/exporter/exporter_errors.h"
+#include "services/facility_admin/facility_admin_rules.h"
+#include "services/facility_admin/staff_floor_rules.h"
+#include "widgets/app_icon.h"
+#include "widgets/button_caption.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+constexpr QRgb kMonitorBlue = 0xFF2563EB;
+constexpr int kMonitorDispatchCardWidth = 320;
+
+QString monitorScreenText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    return value.toString();
+}
+
+QFrame *monitorMetric(QWidget *parent, const QString &objectName, const QString &title, const QString &value, const QString &icon,
+                      QRgb color)
+{
+    QFrame *card = PolicyUi::card(parent, objectName);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+    auto *mark = new QLabel(card);
+    mark->setPixmap(AppIcon::pixmap(icon, 24, QColor::fromRgba(color)));
+    row->addWidget(mark);
+    row->addWidget(PolicyUi::label(title, 14, 600, PolicyUi::kSlateDark, card), 1);
+    QLabel *figure = PolicyUi::label(value, 20, 800, color, card);
+    figure->setObjectName(objectName + QStringLiteral("Value"));
+    figure->setWordWrap(false);
+    row->addWidget(figure);
+    return card;
+}
+
+QFrame *monitorLine(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(2);
+    line->setMinimumWidth(12);
+    line->setStyleSheet(QStringLiteral("background: #CBD5E1;"));
+    return line;
+}
+
+// The body of "Void Dispatch …": the warning, the reason, "Keep Active" and "Void Dispatch".
+class MonitorVoidForm : public QWidget
+{
+public:
+    explicit MonitorVoidForm(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("monitorVoidForm"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 4, 24, 20);
+        column->setSpacing(12);
+        column->addWidget(PolicyUi::label(QStringLiteral("Voiding this dispatch will cancel the waybill and restore all linked harvest "
+                                                         "batches back to active facility storage inventory."),
+                                          13, 400, PolicyUi::kSlateDark, this));
+        column->addWidget(PolicyUi::label(QStringLiteral("Cancellation Reason *"), 13, 600, PolicyUi::kSlateDark, this));
+        reason = new QPlainTextEdit(this);
+        reason->setObjectName(QStringLiteral("monitorVoidReason"));
+        reason->setPlaceholderText(QStringLiteral("e.g. Truck breakdown, seal broken before exit"));
+        reason->setFixedHeight(2 * reason->fontMetrics().lineSpacing() + 24);
+        column->addWidget(reason);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        keep = new QPushButton(buttonCaption(QStringLiteral("Keep Active")), this);
+        keep->setObjectName(QStringLiteral("monitorVoidKeep"));
+        keep->setProperty("kvRole", QStringLiteral("text"));
+        confirm = new PolicyUi::BusyButton(QStringLiteral("Void Dispatch"), this);
+        confirm->setObjectName(QStringLiteral("monitorVoidConfirm"));
+        confirm->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; } QPushButton:hover { background: #DC2626; }"
+                                              "QPushButton:disabled { background: #FCA5A5; color: white; }"));
+        buttons->addWidget(keep);
+        buttons->addWidget(confirm);
+        column->addLayout(buttons);
+    }
+
+    void setVoiding(bool voiding)
+    {
+        keep->setEnabled(!voiding);
+        confirm->setEnabled(!voiding);
+        confirm->setBusy(voiding);
+    }
+
+    QPlainTextEdit *reason = nullptr;
+    QPushButton *keep = nullptr;
+    PolicyUi::BusyButton *confirm = nullptr;
+};
+
+} // namespace
+
+OperationsMonitorScreen::OperationsMonitorScreen(QWidget *parent)
+    : OperationsMonitorScreen(AppState::instance(), parent)
+{
+}
+
+OperationsMonitorScreen::OperationsMonitorScreen(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("operationsMonitorScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QFrame *bar = PolicyUi::topBar(this, QStringLiteral("Operations Monitor"));
+    QToolButton *refreshButton =
+        StaffFloorWidgets::iconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"), QStringLiteral("monitorRefresh"), bar);
+    connect(refreshButton, &QToolButton::clicked, this, [this] { refresh(); });
+    if (auto *row = qobject_cast<QHBoxLayout *>(bar->layout()))
+        row->addWidget(refreshButton);
+    column->addWidget(bar);
+
+    m_content = new QWidget(this);
+    auto *body = new QVBoxLayout(m_content);
+    body->setContentsMargins(20, 16, 20, 20);
+    body->setSpacing(12);
+    m_metricsBox = new QVBoxLayout;
+    m_metricsBox->setSpacing(10);
+    body->addLayout(m_metricsBox);
+    auto *transitHeading = new QHBoxLayout;
+    transitHeading->setSpacing(8);
+    auto *truck = new QLabel(m_content);
+    truck->setPixmap(AppIcon::pixmap(QStringLiteral("local_shipping"), 20, QColor::fromRgba(PolicyUi::kDarkGreen)));
+    transitHeading->addWidget(truck);
+    transitHeading->addWidget(StaffFloorWidgets::heading(QStringLiteral("In-Transit Dispatches"), m_content), 1);
+    body->addSpacing(6);
+    body->addLayout(transitHeading);
+    m_dispatchBox = new QVBoxLayout;
+    body->addLayout(m_dispatchBox);
+    body->addSpacing(6);
+    body->addWidget(StaffFloorWidgets::heading(QStringLiteral("Storage Bin Capacities"), m_content));
+    m_storageBox = new QVBoxLayout;
+    m_storageBox->setSpacing(8);
+    body->addLayout(m_storageBox);
+    body->addSpacing(6);
+    body->addWidget(StaffFloorWidgets::heading(QStringLiteral("Open Disputes"), m_content));
+    m_disputeBox = new QVBoxLayout;
+    m_disputeBox->setSpacing(8);
+    body->addLayout(m_disputeBox);
+    body->addStretch(1);
+    // Pulled past the top (or F5), the monitor refreshes.
+    auto *list = new ExporterListView({m_content}, QMargins(), this);
+    connect(list, &ExporterListView::refreshRequested, this, [this] { refresh(); });
+    column->addWidget(list, 1);
+
+    connect(&m_state, &AppState::changed, this, [this] { scheduleRedraw(); });
+    startPrimaryLoads();
+    redraw();
+}
+
+void OperationsMonitorScreen::startPrimaryLoads()
+{
+    const int generation = ++m_primaryGeneration;
+    m_summary = {};
+    m_dispatches = {};
+    loadSummary(generation);
+    loadDispatches(generation);
+}
+
+QCoro::Task<> OperationsMonitorScreen::refresh()
+{
+    QPointer<OperationsMonitorScreen> self(this);
+    AppState *state = &m_state;
+    co_await state->restoreUserDataFromCloud(state->sessionPhone);
+    if (!self)
+        co_return;
+    startPrimaryLoads();
+    scheduleRedraw();
+}
+
+void OperationsMonitorScreen::scheduleRedraw()
+{
+    if (m_redrawQueued)
+        return;
+    m_redrawQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_redrawQueued = false;
+            redraw();
+        },
+        Qt::QueuedConnection);
+}
+
+void OperationsMonitorScreen::redraw()
+{
+    ++m_redraws;
+    const int generation = ++m_redrawGeneration;
+    renderMetrics();
+    renderDispatches();
+    renderStorage();
+    renderDisputes();
+    loadStorage(generation);
+    loadDisputes(generation);
+}
+
+QCoro::Task<> OperationsMonitorScreen::loadSummary(int generation)
+{
+    QPointer<OperationsMonitorScreen> self(this);
+    AppState *state = &m_state;
+    Load<QVariantMap> result;
+    try {
+        const QList<QVariantMap> rows = co_await state->loadFacilityInventorySummary();
+        result.value = rows.isEmpty() ? QVariantMap() : rows.first();
+    } catch (...) {
+        result.failure = ExporterErrors::fullText(std::current_exception());
+    }
+    if (!self || generation != m_primaryGeneration)
+        co_return;
+    result.done = true;
+    m_summary = result;
+    renderMetrics();
+    Q_EMIT loadSettled();
+}
+
+QCoro::Task<> OperationsMonitorScreen::loadDispatches(int generation)
+{
+    QPointer<OperationsMonitorScreen> self(this);
+    AppState *state = &m_state;
+    Load<QList<QVariantMap>> result;
+    try {
+        result.value = co_await state->loadActiveFacilityDispatches();
+    } catch (...) {
+        result.failure = ExporterErrors::fullText(std::current_exception());
+    }
+    if (!self || generation != m_primaryGeneration)
+        co_return;
+    result.done = true;
+    m_dispatches = result;
+    renderMetrics();
+    renderDispatches();
+    Q_EMIT loadSettled();
+}
+
+QCoro::Task<> OperationsMonitorScreen::loadStorage(int generation)
+{
+    QPointer<OperationsMonitorScreen> self(this);
+    AppState *state = &m_state;
+    std::optional<QList<QVariantMap>> rows;
+    try {
+        rows = co_await state->loadFacilityStorageLocations();
+    } catch (...) {
+        rows.reset();
+    }
+    // Only the latest redraw's answer counts; a failure keeps what was shown.
+    if (!self || generation != m_redrawGeneration || !rows)
+        co_return;
+    m_storage = rows;
+    renderStorage();
+    Q_EMIT loadSettled();
+}
+
+QCoro::Task<> OperationsMonitorScreen::loadDisputes(int generation)
+{
+    QPointer<OperationsMonitorScreen> self(this);
+    AppState *state = &m_state;
+    std::optional<QList<QVariantMap>> rows;
+    try {
+        rows = co_await state->loadFacilityDisputes();
+    } catch (...) {
+        rows.reset();
+    }
+    if (!self || generation != m_redrawGeneration || !rows)
+        co_return;
+    m_disputes = rows;
+    renderDisputes();
+    Q_EMIT loadSettled();
+}
+
+void OperationsMonitorScreen::renderMetrics()
+{
+    PolicyUi::clearLayout(m_metricsBox);
+    const QList<BatchItem> batches = m_state.batches();
+    m_metricsBox->addWidget(monitorMetric(m_content, QStringLiteral("monitorHeldMetric"), QStringLiteral("Held or rejected"),
+                                          QString::number(StaffFloorRules::heldOrRejectedCount(batches)), QStringLiteral("block"),
+                                          PolicyUi::kRed));
+    const QString awaiting = m_dispatches.value ? QString::number(m_dispatches.value->size()) : QStringLiteral("...");
+    m_metricsBox->addWidget(monitorMetric(m_content, QStringLiteral("monitorAwaitingMetric"), QStringLiteral("Awaiting destination receipt"),
+                                          awaiting, QStringLiteral("local_shipping"), PolicyUi::kAmber));
+    if (!m_summary.done) {
+        m_metricsBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("monitorStockProgress")));
+        return;
+    }
+    if (!m_summary.value) {
+        QLabel *error = PolicyUi::label(ExporterErrors::removeFirst(m_summary.failure, QStringLiteral("Bad state: ")), 13, 500,
+                                        PolicyUi::kRed, m_content);
+        error->setObjectName(QStringLiteral("monitorStockError"));
+        m_metricsBox->addWidget(error);
+        return;
+    }
+    m_metricsBox->addWidget(monitorMetric(m_content, QStringLiteral("monitorAvailableMetric"), QStringLiteral("Available batch stock"),
+                                          StaffFloorRules::availableStockText(*m_summary.value,
+                                                                              StaffFloorRules::receivedAtFacilityCount(batches)),
+                                          QStringLiteral("inventory"), kMonitorBlue));
+    m_metricsBox->addWidget(monitorMetric(m_content, QStringLiteral("monitorAllocatedMetric"), QStringLiteral("Assigned to aggregate lots"),
+                                          StaffFloorRules::allocatedWeightText(*m_summary.value), QStringLiteral("layers"),
+                                          PolicyUi::kGreen));
+}
+
+void OperationsMonitorScreen::renderDispatches()
+{
+    PolicyUi::clearLayout(m_dispatchBox);
+    if (!m_dispatches.done) {
+        m_dispatchBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("monitorDispatchProgress")));
+        return;
+    }
+    if (!m_dispatches.value) {
+        QLabel *error = PolicyUi::label(QStringLiteral("Could not load in-transit dispatches: ") + m_dispatches.failure, 13, 500,
+                                        PolicyUi::kRed, m_content);
+        error->setObjectName(QStringLiteral("monitorDispatchError"));
+        m_dispatchBox->addWidget(error);
+        return;
+    }
+    if (m_dispatches.value->isEmpty()) {
+        QLabel *none = PolicyUi::label(QStringLiteral("No active in-transit dispatches."), 13, 400, PolicyUi::kSlate, m_content);
+        none->setObjectName(QStringLiteral("monitorNoDispatches"));
+        none->setStyleSheet(none->styleSheet() + QStringLiteral(" QLabel { font-style: italic; }"));
+        m_dispatchBox->addWidget(none);
+        return;
+    }
+    auto *strip = new QWidget;
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 4);
+    row->setSpacing(12);
+    for (const QVariantMap &dispatch : *m_dispatches.value) {
+        const QString reference = StaffFloorRules::dispatchReference(dispatch);
+        QFrame *card = PolicyUi::card(strip, QStringLiteral("monitorDispatchCard"));
+        card->setFixedWidth(kMonitorDispatchCardWidth);
+        auto *lines = new QVBoxLayout(card);
+        lines->setContentsMargins(14, 12, 14, 12);
+        lines->setSpacing(8);
+        auto *first = new QHBoxLayout;
+        first->setSpacing(6);
+        auto *receipt = new QLabel(card);
+        receipt->setPixmap(AppIcon::pixmap(QStringLiteral("description"), 18, QColor::fromRgba(PolicyUi::kSlateDark)));
+        first->addWidget(receipt);
+        QLabel *title = PolicyUi::label(reference, 14, 700, PolicyUi::kDark, card);
+        title->setObjectName(QStringLiteral("monitorDispatchReference"));
+        title->setWordWrap(false);
+        title->setMinimumWidth(0);
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        title->setText(title->fontMetrics().elidedText(reference, Qt::ElideRight, kMonitorDispatchCardWidth - 150));
+        title->setToolTip(reference);
+        first->addWidget(title, 1);
+        first->addWidget(StaffFloorWidgets::chip(QStringLiteral("IN TRANSIT"), PolicyUi::kAmber, card, QStringLiteral("monitorInTransitBadge")));
+        lines->addLayout(first);
+        auto *route = new QHBoxLayout;
+        route->setSpacing(6);
+        route->addWidget(PolicyUi::label(QStringLiteral("Hub"), 12, 600, PolicyUi::kSlateDark, card));
+        route->addWidget(monitorLine(card), 1);
+        auto *truck = new QLabel(card);
+        truck->setPixmap(AppIcon::pixmap(QStringLiteral("local_shipping"), 16, QColor::fromRgba(PolicyUi::kAmber)));
+        route->addWidget(truck);
+        route->addWidget(monitorLine(card), 1);
+        QLabel *destination = PolicyUi::label(StaffFloorRules::dispatchDestination(dispatch), 12, 600, PolicyUi::kSlateDark, card);
+        destination->setObjectName(QStringLiteral("monitorDispatchDestination"));
+        destination->setWordWrap(false);
+        route->addWidget(destination);
+        lines->addLayout(route);
+        QLabel *load = PolicyUi::label(StaffFloorRules::dispatchLoadLine(dispatch), 12, 400, PolicyUi::kSlate, card);
+        load->setObjectName(QStringLiteral("monitorDispatchLoad"));
+        lines->addWidget(load);
+        auto *vehicle = new QHBoxLayout;
+        QLabel *vehicleText = PolicyUi::label(StaffFloorRules::dispatchVehicleLine(dispatch), 12, 400, PolicyUi::kSlate, card);
+        vehicleText->setObjectName(QStringLiteral("monitorDispatchVehicle"));
+        vehicle->addWidget(vehicleText, 1);
+        auto *voidButton = new QPushButton(buttonCaption(QStringLiteral("Void")), card);
+        voidButton->setObjectName(QStringLiteral("monitorDispatchVoid"));
+        voidButton->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("cancel"), 14, Qt::white)));
+        voidButton->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; padding: 0 10px; font-size: 12px; "
+                                                 "font-weight: 700; border: none; border-radius: 8px; min-height: 0; }"
+                                                 "QPushButton:hover { background: #DC2626; }"));
+        voidButton->setFixedHeight(30);
+        connect(voidButton, &QPushButton::clicked, this, [this, reference] { showVoidDialog(reference); });
+        vehicle->addWidget(voidButton);
+        lines->addLayout(vehicle);
+        row->addWidget(card);
+    }
+    row->addStretch(1);
+    auto *scroll = new QScrollArea(m_content);
+    scroll->setObjectName(QStringLiteral("monitorDispatchStrip"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(strip);
+    strip->adjustSize();
+    scroll->setFixedHeight(strip->sizeHint().height() + 16);
+    m_dispatchBox->addWidget(scroll);
+}
+
+void OperationsMonitorScreen::renderStorage()
+{
+    PolicyUi::clearLayout(m_storageBox);
+    if (!m_storage) {
+        m_storageBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("monitorStorageProgress")));
+        return;
+    }
+    if (m_storage->isEmpty()) {
+        QLabel *none = PolicyUi::label(QStringLiteral("No storage locations configured."), 13, 400, PolicyUi::kSlate, m_content);
+        none->setObjectName(QStringLiteral("monitorNoStorage"));
+        m_storageBox->addWidget(none);
+        return;
+    }
+    for (const QVariantMap &location : *m_storage) {
+        const FacilityAdminRules::BinFill fill = FacilityAdminRules::binFill(location);
+        QFrame *card = PolicyUi::card(m_content, QStringLiteral("monitorBinCard"));
+        auto *column = new QVBoxLayout(card);
+        column->setContentsMargins(14, 10, 14, 12);
+        column->setSpacing(8);
+        auto *top = new QHBoxLayout;
+        QString code = monitorScreenText(location.value(QStringLiteral("location_code")));
+        if (code.isEmpty())
+            code = QStringLiteral("Bin");
+        QLabel *title = PolicyUi::label(code, 14, 700, PolicyUi::kDark, card);
+        title->setObjectName(QStringLiteral("monitorBinTitle"));
+        top->addWidget(title, 1);
+        QLabel *figures = PolicyUi::label(fill.figures, 13, 600, PolicyUi::kSlateDark, card);
+        figures->setObjectName(QStringLiteral("monitorBinFigures"));
+        figures->setWordWrap(false);
+        top->addWidget(figures);
+        column->addLayout(top);
+        auto *bar = new QProgressBar(card);
+        bar->setObjectName(fill.overThreshold ? QStringLiteral("monitorBinBarFull") : QStringLiteral("monitorBinBar"));
+        bar->setRange(0, 1000);
+        bar->setValue(static_cast<int>(fill.fill * 1000.0 + 0.5));
+        bar->setTextVisible(false);
+        bar->setFixedHeight(8);
+        bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #E2E8F0; border-radius: 4px; }"
+                                          "QProgressBar::chunk { background: %1; border-radius: 4px; }")
+                               .arg(fill.overThreshold ? QStringLiteral("#EF4444") : QStringLiteral("#22C55E")));
+        column->addWidget(bar);
+        m_storageBox->addWidget(card);
+    }
+}
+
+void OperationsMonitorScreen::renderDisputes()
+{
+    PolicyUi::clearLayout(m_disputeBox);
+    if (!m_disputes) {
+        m_disputeBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("monitorDisputeProgress")));
+        return;
+    }
+    if (m_disputes->isEmpty()) {
+        QLabel *none = PolicyUi::label(QStringLiteral("No open disputes."), 13, 400, PolicyUi::kSlate, m_content);
+        none->setObjectName(QStringLiteral("monitorNoDisputes"));
+        m_disputeBox->addWidget(none);
+        return;
+    }
+    for (const QVariantMap &dispute : *m_disputes) {
+        QFrame *card = PolicyUi::card(m_content, QStringLiteral("monitorDisputeCard"));
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(14, 10, 14, 10);
+        row->setSpacing(10);
+        auto *mark = new QLabel(card);
+        mark->setPixmap(AppIcon::pixmap(QStringLiteral("warning"), 20, QColor::fromRgba(PolicyUi::kAmber)));
+        row->addWidget(mark, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel *title = PolicyUi::label(monitorScreenText(dispute.value(QStringLiteral("object_type"))) + QStringLiteral(" • ")
+                                            + monitorScreenText(dispute.value(QStringLiteral("object_id"))),
+                                        14, 700, PolicyUi::kDark, card);
+        title->setObjectName(QStringLiteral("monitorDisputeTitle"));
+        texts->addWidget(title);
+        texts->addWidget(PolicyUi::label(monitorScreenText(dispute.value(QStringLiteral("reason"))), 13, 400, PolicyUi::kSlate, card));
+        row->addLayout(texts, 1);
+        m_disputeBox->addWidget(card);
+    }
+}
+
+void OperationsMonitorScreen::showVoidDialog(const QString &reference)
+{
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Void Dispatch ") + reference;
+    options.titleIcon = QStringLiteral("cancel");
+    options.iconColor = QColor::fromRgba(PolicyUi::kRed);
+    options.expandBody = false;
+    options.desktopMaxWidth = 500;
+    QPointer<OperationsMonitorScreen> self(this);
+    ResponsiveModal::BodyBuilder body = [self, reference](ResponsiveModal *modal) -> QWidget * {
+        auto *form = new MonitorVoidForm;
+        QPointer<ResponsiveModal> guard(modal);
+        QPointer<MonitorVoidForm> formGuard(form);
+        QObject::connect(form->keep, &QPushButton::clicked, form, [guard] {
+            if (guard)
+                guard->dismiss();
+        });
+        QObject::connect(form->confirm, &QPushButton::clicked, form, [self, reference, guard, formGuard] {
+            if (!self || !formGuard || self->m_voiding)
+                return;
+            const QString reason = formGuard->reason->toPlainText().trimmed();
+            if (reason.size() < 3) {
+                StaffFloorWidgets::showSnack(self, QStringLiteral("Please enter a cancellation reason (min 3 chars)."), PolicyUi::kAmber,
+                                             std::chrono::milliseconds(4000), nullptr);
+                return;
+            }
+            self->m_voiding = true;
+            formGuard->setVoiding(true);
+            self->runVoid(reference, reason, QPointer<QWidget>(guard.data()), QPointer<QWidget>(formGuard.data()));
+        });
+        return form;
+    };
+    DesktopModalHelper::showResponsiveModal(this, body, options);
+}
+
+QCoro::Task<> OperationsMonitorScreen::runVoid(QString reference, QString reason, QPointer<QWidget> modal, QPointer<QWidget> form)
+{
+    QPointer<OperationsMonitorScreen> self(this);
+    AppState *state = &m_state;
+    std::exception_ptr failure;
+    try {
+        co_await state->voidFacilityDispatch(reason, reference);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_voiding = false;
+    if (auto *voidForm = static_cast<MonitorVoidForm *>(form.data()))
+        voidForm->setVoiding(false);
+    if (failure) {
+        if (form)
+            StaffFloorWidgets::showSnack(this, QStringLiteral("Failed to void dispatch: ") + ExporterErrors::fullText(failure),
+                                         PolicyUi::kRed, std::chrono::milliseconds(4000), nullptr);
+        Q_EMIT voidFinished(false);
+        co_return;
+    }
+    if (auto *dialog = qobject_cast<ResponsiveModal *>(modal.data()))
+        dialog->closeWith(QVariant(true));
+    StaffFloorWidgets::showSnack(this, QStringLiteral("Dispatch ") + reference + QStringLiteral(" has been voided."), PolicyUi::kGreen,
+                                 std::chrono::milliseconds(4000), nullptr);
+    scheduleRedraw();
+    Q_EMIT voidFinished(true);
+}

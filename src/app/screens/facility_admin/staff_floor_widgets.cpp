@@ -1,0 +1,103 @@
+#include "screens/facility_admin/staff_floor_widgets.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+
+#include <QtGui/QColor>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QToolButton>
+
+namespace StaffFloorWidgets {
+
+QProgressBar *thinProgress(QWidget *parent, const QString &objectName)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(objectName);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(4);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #E2E8F0; border-radius: 2px; }"
+                                      "QProgressBar::chunk { background: #15803D; border-radius: 2px; }"));
+    return bar;
+}
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    return PolicyUi::label(text, 15, 800, PolicyUi::kDarkGreen, parent);
+}
+
+QLabel *avatar(const QString &letter, QWidget *parent, int size)
+{
+    auto *label = new QLabel(letter, parent);
+    label->setObjectName(QStringLiteral("staffAvatar"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedSize(size, size);
+    label->setStyleSheet(QStringLiteral("QLabel { background: #DCFCE7; color: #166534; border-radius: %1px; font-size: %2px; font-weight: 800; }")
+                             .arg(size / 2)
+                             .arg(size * 2 / 5));
+    return label;
+}
+
+QLabel *chip(const QString &text, QRgb color, QWidget *parent, const QString &objectName)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    const QColor ink = QColor::fromRgba(color);
+    QColor tint = ink;
+    tint.setAlpha(28);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 8px; padding: 3px 8px; "
+                                        "font-size: 11px; font-weight: 700; }")
+                             .arg(ink.name())
+                             .arg(tint.red())
+                             .arg(tint.green())
+                             .arg(tint.blue())
+                             .arg(tint.alpha()));
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return label;
+}
+
+QToolButton *iconButton(const QString &icon, const QString &tooltip, const QString &objectName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setToolTip(tooltip);
+    button->setIcon(QIcon(AppIcon::pixmap(icon, 22, QColor::fromRgba(PolicyUi::kDark))));
+    button->setIconSize(QSize(22, 22));
+    button->setAutoRaise(true);
+    button->setFixedSize(40, 40);
+    return button;
+}
+
+void showSnack(QWidget *context, const QString &text, QRgb background, std::chrono::milliseconds duration, QWidget *floor)
+{
+    if (!context)
+        return;
+    int clearance = 0;
+    if (floor && floor->isVisible()) {
+        QWidget *window = context->window();
+        clearance = std::max(0, window->height() - floor->mapTo(window, QPoint(0, 0)).y());
+    }
+    AppSnackBar::showColoured(context, text, background, duration, clearance);
+}
+
+TapCard::TapCard(QWidget *parent, const QString &objectName, std::function<void()> onTap)
+    : QFrame(parent)
+    , m_onTap(std::move(onTap))
+{
+    setObjectName(objectName);
+    setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 14px; }").arg(objectName));
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TapCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+        m_onTap();
+}
+
+} // namespace StaffFloorWidgets

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtGui/qrgb.h>
+#include <QtWidgets/QFrame>
+
+#include <chrono>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QToolButton;
+
+// Small pieces the staff roster, the staff member page and the operations monitor share.
+namespace StaffFloorWidgets {
+
+// The thin indeterminate bar that stands in for a section still loading.
+QProgressBar *thinProgress(QWidget *parent, const QString &objectName);
+// A section heading of these pages.
+QLabel *heading(const QString &text, QWidget *parent);
+// A round avatar holding one letter.
+QLabel *avatar(const QString &letter, QWidget *parent, int size = 40);
+// A small rounded chip: `text` in `color` on a light tint of it.
+QLabel *chip(const QString &text, QRgb color, QWidget *parent, const QString &objectName);
+// An icon-only tool button with a tooltip.
+QToolButton *iconButton(const QString &icon, const QString &tooltip, const QString &objectName, QWidget *parent);
+// A snack bar of `background` for `duration` that keeps clear of `floor` (a floating
+// button or footer of the page; null: none).
+void showSnack(QWidget *context, const QString &text, QRgb background, std::chrono::milliseconds duration, QWidget *floor);
+
+// A white card that runs `onTap` when it is clicked.
+class TapCard : public QFrame
+{
+public:
+    TapCard(QWidget *parent, const QString &objectName, std::function<void()> onTap);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace StaffFloorWidgets
