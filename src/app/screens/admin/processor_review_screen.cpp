@@ -246,10 +246,14 @@ QCoro::Task<> ProcessorReviewScreen::viewProcessorDocuments()
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        QWidget *list = processorColumn(scroll, 10);
+        // The tiles keep their height at the top of the list; the space below stays empty.
+        QWidget *holder = processorColumn(scroll, 0);
+        holder->setContentsMargins(0, 0, 12, 0); // clear of the scroll bar drawn over the list
+        QWidget *list = processorColumn(holder, 10);
         list->setObjectName(QStringLiteral("processorDialogDocuments"));
-        list->setContentsMargins(0, 0, 12, 0); // clear of the scroll bar drawn over the list
-        scroll->setWidget(list);
+        static_cast<QVBoxLayout *>(holder->layout())->addWidget(list);
+        static_cast<QVBoxLayout *>(holder->layout())->addStretch(1);
+        scroll->setWidget(holder);
         column->addWidget(scroll, 1);
         QPushButton *done = ReviewUi::button(QStringLiteral("Done"), ReviewUi::ButtonLook::filledGreen, QString(), content,
                                              QStringLiteral("processorDialogDone"), 0xFF15803D);
