@@ -412,6 +412,9 @@ QWidget *AdminPortalScreen::buildDeniedPage()
     flow->addWidget(recheck);
     flow->addWidget(back);
     flow->addWidget(signOut);
+    // Side by side while they fit on one line (the flow wraps them on narrower windows).
+    m_deniedButtonsLine = recheck->sizeHint().width() + back->sizeHint().width() + signOut->sizeHint().width() + 2 * 10;
+    m_deniedButtons = buttons;
     c->addWidget(buttons, 0, Qt::AlignHCenter);
     c->addStretch(2);
     column->addWidget(centre, 1);
@@ -550,7 +553,7 @@ QWidget *AdminPortalScreen::buildQueueContent()
     m_cards = new QWidget(m_queueContent);
     m_cards->setObjectName(QStringLiteral("portalMetricCards"));
     auto *cards = new FlowLayout(m_cards, 12, 12);
-    cards->setContentsMargins(20, 4, 20, 0);
+    cards->setContentsMargins(20, 12, 20, 0);
     column->addWidget(m_cards);
 
     auto *bar = new QHBoxLayout;
@@ -576,6 +579,9 @@ QWidget *AdminPortalScreen::buildQueueContent()
         m_filter->addItem(choice.second, choice.first);
     m_filter->setMinimumHeight(40);
     m_filter->setMinimumWidth(170);
+    QFont filterFont = m_filter->font();
+    filterFont.setPixelSize(13);
+    m_filter->setFont(filterFont);
     connect(m_filter, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
             setStatusFilter(m_filter->itemData(index).toString());
@@ -629,6 +635,7 @@ QWidget *AdminPortalScreen::buildQueueList(Queue queue, QWidget *parent)
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setMouseTracking(true);
     list->setUniformItemSizes(false);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setStyleSheet(QStringLiteral("QListView { background: #F8FAFC; border: none; }"));
     m_models[queue] = new ReviewCardModel(list);
     m_filters[queue] = new ReviewSearchFilter(list);
@@ -729,8 +736,10 @@ void AdminPortalScreen::render()
                           + QStringLiteral(") is not registered with compliance officer or platform administrator "
                                            "permissions in Supabase."));
     m_modes->setCurrentIndex(current == Mode::denied ? 0 : 1);
-    if (current == Mode::denied)
+    if (current == Mode::denied) {
+        m_deniedButtons->setFixedWidth(qMax(1, qMin(m_deniedButtonsLine, width() - 48)));
         return;
+    }
     const bool national = current == Mode::national;
     const bool wide = isWide();
     const QString label = facilityLabel();
@@ -814,6 +823,7 @@ void AdminPortalScreen::renderMetricCards()
                                      scope, QStringLiteral("portalScopeTitle")));
     texts->addWidget(ReviewUi::label(QStringLiteral("Showing only farmer KYC registrations linked to your facility."), 12,
                                      500, 0xFF64748B, scope));
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     flow->addWidget(scope);
 }

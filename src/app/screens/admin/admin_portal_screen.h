@@ -112,6 +112,8 @@ private:
 
     QStackedWidget *m_modes = nullptr;
     QLabel *m_deniedText = nullptr;
+    QWidget *m_deniedButtons = nullptr;
+    int m_deniedButtonsLine = 0;
     QFrame *m_topBar = nullptr;
     QLabel *m_topTitle = nullptr;
     QFrame *m_sidebar = nullptr;
