@@ -304,8 +304,15 @@ TEST_F(AdminPortalTest, AReviewOpensInThePaneFrom900PixelsAndARecordedDecisionRe
     QTest::qWait(50);
     saveSnapshot(window, QStringLiteral("admin_portal_review_pane"));
 
-    // A sidebar item closes the pane without reloading.
+    // A back request closes the pane without reloading, and the next review is a new one.
     const int countCallsBefore = countCalls;
+    QTest::keyClick(screen, Qt::Key_Escape);
+    EXPECT_EQ(screen->reviewPane(), nullptr);
+    clickRowButton(screen, Queue::processors, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->reviewPane() != nullptr; }, 2000));
+    EXPECT_NE(screen->reviewPane(), review);
+
+    // A sidebar item closes the pane without reloading.
     QWidget *farmers = tabsOf(visibleNamed(screen, QStringLiteral("portalSidebarItem"))).indexOf(4) >= 0
         ? visibleNamed(screen, QStringLiteral("portalSidebarItem")).value(4)
         : nullptr;

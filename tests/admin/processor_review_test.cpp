@@ -134,7 +134,9 @@ protected:
             m_backend.table(QStringLiteral("facility_processor_applications")).rows().removeIf([&params](const QJsonObject &row) {
                 return row.value("processor_application_id") == params.value("p_application");
             });
-            return FakeReply::json(200, QJsonObject{{"status", params.value("p_approve").toBool() ? "approved" : "rejected"}});
+            FakeReply reply = FakeReply::json(200, QJsonObject{{"status", params.value("p_approve").toBool() ? "approved" : "rejected"}});
+            reply.delayMs = decisionDelayMs;
+            return reply;
         });
     }
 
@@ -181,6 +183,7 @@ protected:
     }
 
     bool m_officer = true;
+    int decisionDelayMs = 0;
 };
 
 } // namespace
@@ -347,7 +350,12 @@ TEST_F(ProcessorQueueTest, QuickApprovalChecksTheRightFirstThenSendsNoReasonAndR
     EXPECT_FALSE(screen->model()->isBusy(QStringLiteral("PA-12")));
 
     state->isPlatformAdmin = true;
+    decisionDelayMs = 200;
     clickCardButton(screen, 0, 2);
+    QTest::qWait(40);
+    // The card's buttons are held while the decision is on its way: a second press sends nothing.
+    EXPECT_TRUE(screen->model()->isBusy(QStringLiteral("PA-12")));
+    clickCardButton(screen, 0, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->model()->rowCount() == 1; }, 5000));
     const QList<QJsonObject> calls = rpcCalls(QStringLiteral("review_processor_application"));
     ASSERT_EQ(calls.size(), 1);
