@@ -80,6 +80,14 @@ QString portalValueOr(const QVariantMap &row, const char *key, const QString &fa
     return ReviewRules::textOr(row, QString::fromLatin1(key), fallback);
 }
 
+// The status as received (the badge writes it in capitals and picks its colours from its
+// trimmed, lower-cased form), else `fallback`.
+QString portalStatus(const QVariantMap &row, const char *key, const char *fallback)
+{
+    const QString name = QString::fromLatin1(key);
+    return ReviewRules::present(row, name) ? row.value(name).toString() : QString::fromLatin1(fallback);
+}
+
 bool portalHas(const QVariantMap &row, const char *key)
 {
     return !ReviewRules::text(row, QString::fromLatin1(key)).isEmpty();
@@ -289,7 +297,7 @@ ReviewCard AdminPortalScreen::cardOf(Queue queue, const QVariantMap &row)
         card.lines << QStringLiteral("Manager: ") + portalValue(row, "owner_name") + dot + portalValue(row, "operator_phone")
                    << QStringLiteral("County: ") + portalValue(row, "county") + QStringLiteral(" · Permit: ")
                 + portalValueOr(row, "permit_number", QStringLiteral("N/A"));
-        card.badge = portalValueOr(row, "verification_status", QStringLiteral("submitted"));
+        card.badge = portalStatus(row, "verification_status", "submitted");
         card.chips << QStringLiteral("Type: ") + ReviewRules::facilityTypeLabel(ReviewRules::text(row, QStringLiteral("primary_facility_type")))
                    << portalValueOr(row, "storage_capacity_mt", QStringLiteral("0")) + QStringLiteral(" MT Storage");
         break;
@@ -301,7 +309,7 @@ ReviewCard AdminPortalScreen::cardOf(Queue queue, const QVariantMap &row)
         if (portalHas(row, "landmark"))
             location += QStringLiteral(" (Near ") + portalValue(row, "landmark") + QLatin1Char(')');
         card.lines << location;
-        card.badge = portalValueOr(row, "status", QStringLiteral("submitted"));
+        card.badge = portalStatus(row, "status", "submitted");
         card.chips << QStringLiteral("Radius: ") + portalValueOr(row, "coverage_radius_km", QStringLiteral("15")) + QStringLiteral(" km");
         if (portalHas(row, "review_note"))
             card.chips << QStringLiteral("Note: ") + portalValue(row, "review_note");
@@ -314,7 +322,7 @@ ReviewCard AdminPortalScreen::cardOf(Queue queue, const QVariantMap &row)
                 + portalValue(row, "regulatory_jurisdiction_code")
                    << QStringLiteral("Warehouse: ") + portalValue(row, "warehouse_name") + QStringLiteral(" (")
                 + portalValue(row, "warehouse_code") + QLatin1Char(')');
-        card.badge = portalValueOr(row, "status", QStringLiteral("submitted"));
+        card.badge = portalStatus(row, "status", "submitted");
         card.chips << QStringLiteral("Capacity: ") + portalValueOr(row, "declared_storage_capacity_kg", QStringLiteral("0"))
                 + QStringLiteral(" kg");
         if (portalHas(row, "approval_expires_at"))
@@ -326,7 +334,7 @@ ReviewCard AdminPortalScreen::cardOf(Queue queue, const QVariantMap &row)
         card.lines << QStringLiteral("Jurisdiction: ") + portalValue(row, "country_code") + dot
                 + portalValue(row, "regulatory_jurisdiction_code")
                    << QStringLiteral("Licence: ") + portalValueOr(row, "licence_number", QStringLiteral("Not provided"));
-        card.badge = portalValueOr(row, "status", QStringLiteral("submitted"));
+        card.badge = portalStatus(row, "status", "submitted");
         break;
     case duvevor:
     case queueCount:
@@ -336,20 +344,13 @@ ReviewCard AdminPortalScreen::cardOf(Queue queue, const QVariantMap &row)
                 + portalValue(row, "national_id")
                    << QStringLiteral("County: ") + portalValue(row, "county") + QStringLiteral(" · Coop: ")
                 + portalValueOr(row, "coop_name", QStringLiteral("None"));
-        card.badge = portalValueOr(row, "kyc_status", QStringLiteral("Draft"));
+        card.badge = portalStatus(row, "kyc_status", "Draft");
         card.chips << (row.value(QStringLiteral("is_deforestation_free")).toBool() ? QStringLiteral("EUDR Compliant")
                                                                                    : QStringLiteral("Deforestation Audit Req"));
         if (portalHas(row, "primary_commodity"))
             card.chips << portalValue(row, "primary_commodity");
         break;
     }
-    // The badge keeps the status as received (the delegate writes it in capitals).
-    if (queue == aggregators && ReviewRules::present(row, QStringLiteral("verification_status")))
-        card.badge = row.value(QStringLiteral("verification_status")).toString();
-    else if (queue == duvevor && ReviewRules::present(row, QStringLiteral("kyc_status")))
-        card.badge = row.value(QStringLiteral("kyc_status")).toString();
-    else if (queue != aggregators && queue != duvevor && ReviewRules::present(row, QStringLiteral("status")))
-        card.badge = row.value(QStringLiteral("status")).toString();
     return card;
 }
 
