@@ -1,6 +1,9 @@
 // Role alerts: sorting a long list, one cache save and one cache load (decoding on the
-// worker thread included) of that list.
+// worker thread included) of that list. The approvals workspace: one search keystroke over
+// a queue of 5,000 loaded rows, as the list's filter runs it and as the row rule alone.
 #include "domain/role_alert.h"
+#include "screens/admin/admin_portal_screen.h"
+#include "screens/admin/review_card_model.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "services/alerts/role_alerts_cache.h"
@@ -87,6 +90,51 @@ void BM_CacheLoad(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CacheLoad)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+QList<QVariantMap> benchFarmerRows(int count)
+{
+    QList<QVariantMap> rows;
+    rows.reserve(count);
+    const char *counties[] = {"Kiambu", "Nyeri", "Murang'a", "Kirinyaga", "Embu", "Meru"};
+    for (int i = 0; i < count; ++i) {
+        rows.append({{QStringLiteral("farmer_name"), QStringLiteral("Farmer %1 Wanjiru").arg(i)},
+                     {QStringLiteral("user_phone"), QStringLiteral("+2547%1").arg(10000000 + i)},
+                     {QStringLiteral("national_id"), QString::number(20000000 + i)},
+                     {QStringLiteral("county"), QString::fromLatin1(counties[i % 6])},
+                     {QStringLiteral("coop_name"), QStringLiteral("Coop %1").arg(i % 40)},
+                     {QStringLiteral("kyc_status"), QStringLiteral("pending")}});
+    }
+    return rows;
+}
+
+// One keystroke in the search field: the queue's filter over its cards.
+void BM_WorkspaceSearch(benchmark::State &state)
+{
+    const QList<QVariantMap> rows = benchFarmerRows(int(state.range(0)));
+    ReviewCardModel model;
+    QList<ReviewCard> cards;
+    for (const QVariantMap &row : rows)
+        cards.append(AdminPortalScreen::cardOf(AdminPortalScreen::duvevor, row));
+    model.setCards(cards);
+    ReviewSearchFilter filter;
+    filter.setSourceModel(&model);
+    int i = 0;
+    for (auto _ : state) {
+        filter.setSearchText(i++ % 2 ? QStringLiteral("nyeri") : QStringLiteral("+25471000"));
+        benchmark::DoNotOptimize(filter.rowCount());
+    }
+}
+BENCHMARK(BM_WorkspaceSearch)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The row rule alone (AdminPortalScreen::filterList).
+void BM_WorkspaceFilterList(benchmark::State &state)
+{
+    const QList<QVariantMap> rows = benchFarmerRows(int(state.range(0)));
+    const QStringList fields = AdminPortalScreen::searchFields(AdminPortalScreen::duvevor);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AdminPortalScreen::filterList(rows, fields, QStringLiteral("nyeri")));
+}
+BENCHMARK(BM_WorkspaceFilterList)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "widgets/role_alerts/alert_list_model.h"
 #include "widgets/role_alerts/header_alert_button.h"
 
+#include <QtCore/QJsonArray>
 #include <QtTest/QTest>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -53,6 +54,11 @@ protected:
         state->enrollmentsByRole.insert(exporter, {{QStringLiteral("role"), exporter},
                                                    {QStringLiteral("status"), QStringLiteral("verified")}});
         state->hooks.loadUserEnrollments = nullptr;
+        // The warehouse has nothing waiting: each of the exporter's reads answers with an
+        // empty list, so what a test shows comes from its cache and its failing sources.
+        for (const char *procedure : {"list_exporter_pending_dispatches", "list_exporter_quarantined_receipts",
+                                      "list_exporter_consignments"})
+            m_backend.onRpc(QString::fromLatin1(procedure), [](const QJsonObject &) { return FakeReply::json(200, QJsonArray()); });
     }
     void TearDown() override
     {
@@ -184,5 +190,10 @@ TEST_F(AlertsScreenTest, NothingToShowSaysAllClear)
     EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("alertsAllClear"))->isVisible());
     EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("alertsTitleBar"))); // embedded: no title bar
     EXPECT_FALSE(screen->findChild<QFrame *>(QStringLiteral("alertsStaleBanner"))->isVisible());
+    // All clear because the warehouse reads were made and came back empty.
+    for (const char *procedure : {"list_exporter_pending_dispatches", "list_exporter_quarantined_receipts",
+                                  "list_exporter_consignments"})
+        EXPECT_FALSE(m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(procedure)).isEmpty()) << procedure;
+    EXPECT_TRUE(controller.result().sourceErrors.isEmpty());
     saveSnapshot(window, QStringLiteral("alerts_all_clear_embedded"));
 }

@@ -61,6 +61,9 @@ protected:
         state->enrollmentsByRole.insert(exporter, {{QStringLiteral("role"), exporter},
                                                    {QStringLiteral("status"), QStringLiteral("verified")}});
         state->hooks.loadUserEnrollments = nullptr;
+        // No consignment needs the exporter; the tests choose what the other sources give.
+        m_backend.onRpc(QStringLiteral("list_exporter_consignments"),
+                        [](const QJsonObject &) { return FakeReply::json(200, QJsonArray()); });
     }
     void TearDown() override
     {

@@ -252,3 +252,47 @@ TEST_F(RoutesTest, UnavailablePageSnapshot)
 }
 
 } // namespace
+
+namespace {
+
+// The route table over the pages this build really registers.
+class BuiltRoutesTest : public PlatformFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlatformFixture::SetUp();
+        PageRegistry::clear();
+        PageCatalogue::registerAll();
+        RouteTable::registerAll(navigator);
+    }
+    void TearDown() override
+    {
+        while (navigator.count() > 0)
+            delete navigator.widget(0);
+        PageRegistry::clear();
+        PlatformFixture::TearDown();
+    }
+    Navigator navigator;
+};
+
+} // namespace
+
+TEST_F(BuiltRoutesTest, AlertsAndTheAdministrationRoutesOpenTheirScreens)
+{
+    const struct {
+        const char *route;
+        const char *className;
+    } cases[] = {{"/alerts", "RoleAlertsScreen"},
+                 {"/admin", "AdminPortalScreen"},
+                 {"/admin/approvals", "AdminPortalScreen"},
+                 {"/admin/processor-reviews", "ProcessorReviewQueueScreen"},
+                 {"/admin/aggregator-facility-reviews", "AggregatorFacilityReviewQueueScreen"}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(navigator.pushNamed(QString::fromLatin1(c.route))) << c.route;
+        QWidget *page = navigator.currentWidget();
+        ASSERT_NE(page, nullptr) << c.route;
+        EXPECT_STREQ(page->metaObject()->className(), c.className) << c.route;
+        EXPECT_TRUE(RouteTable::isPageAvailable(QString::fromLatin1(c.route))) << c.route;
+    }
+}

@@ -384,7 +384,7 @@ constexpr TranslationEntry kSwahili[] = {
     {"alerts_header_semantics", "Arifa, vitu {count} vinahitaji umakini"},
     {"alerts_header_semantics_empty", "Arifa"},
     {"sync_header_semantics", "Usawazishaji, vitu {count} vinasubiri kupakiwa"},
-    {"refresh", "Onyesha Upya"},
+    {"refresh", "Sasisha"},
     {"finance_input_credit_policy_section", "Sera ya Mkopo wa Pembejeo"},
     {"finance_no_active_season_policy", "Hakuna sera ya msimu inayotumika. Weka moja kabla ya kuidhinisha mkopo wa pembejeo."},
     {"finance_linked_from_workspace", "Imefunguliwa kutoka eneo la kazi la fedha."},

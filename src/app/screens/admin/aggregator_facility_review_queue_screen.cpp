@@ -5,35 +5,19 @@
 #include "screens/admin/review_card_model.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
-#include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/busy_spinner.h"
-#include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QListView>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QStackedWidget>
-#include <QtWidgets/QToolButton>
 
 namespace {
-
-enum AggregatorQueuePage { kAggDenied, kAggLoading, kAggFailed, kAggEmpty, kAggList };
-
-QLabel *aggregatorQueueCentred(const QString &text, QRgb color, QWidget *parent, const QString &name)
-{
-    QLabel *label = ReviewUi::label(text, 14, 500, color, parent, name);
-    label->setAlignment(Qt::AlignCenter);
-    label->setContentsMargins(24, 24, 24, 24);
-    return label;
-}
 
 ReviewCard aggregatorQueueCard(const QVariantMap &row)
 {
@@ -157,88 +141,37 @@ private:
 
 } // namespace
 
-AggregatorFacilityReviewQueueScreen::AggregatorFacilityReviewQueueScreen(AppState &state, QWidget *parent)
-    : QWidget(parent), m_state(state)
+namespace {
+
+ReviewQueueScreen::Texts aggregatorQueueTexts()
 {
-    setObjectName(QStringLiteral("aggregatorFacilityReviewQueueScreen"));
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#aggregatorFacilityReviewQueueScreen { background: #F8FAFC; }"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("queueTitleBar"));
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("#queueTitleBar { background: #FFFFFF; border-bottom: 1px solid #F1F5F9; }"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 12, 0);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("queueBack"));
-    back->setAutoRaise(true);
-    back->setToolTip(QStringLiteral("Back"));
-    back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 20, QColor(0x1E, 0x29, 0x3B)));
-    back->setIconSize(QSize(20, 20));
-    connect(back, &QToolButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-    row->addWidget(back);
-    row->addWidget(ReviewUi::label(QStringLiteral("Aggregator facility reviews"), 19, 700, ReviewUi::kValue, bar,
-                                   QStringLiteral("queueTitle")),
-                   1);
-    m_refresh = new QToolButton(bar);
-    m_refresh->setObjectName(QStringLiteral("queueRefresh"));
-    m_refresh->setAutoRaise(true);
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    m_refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, QColor(0x33, 0x41, 0x55)));
-    m_refresh->setIconSize(QSize(20, 20));
-    connect(m_refresh, &QToolButton::clicked, this, [this] { reload(); });
-    row->addWidget(m_refresh);
-    column->addWidget(bar);
-
-    m_pages = new QStackedWidget(this);
-    m_pages->addWidget(aggregatorQueueCentred(QStringLiteral("Compliance-officer authorization is required to review "
-                                                             "aggregator facility applications."),
-                                              0xFF475569, m_pages, QStringLiteral("queueDenied")));
-    auto *loading = new QWidget(m_pages);
-    loading->setObjectName(QStringLiteral("queueLoading"));
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new BusySpinner(32, QColor::fromRgba(ReviewUi::kBrandGreen), loading), 0, Qt::AlignCenter);
-    m_pages->addWidget(loading);
-    m_errorText = aggregatorQueueCentred(QString(), 0xFFEF4444, m_pages, QStringLiteral("queueError"));
-    m_pages->addWidget(m_errorText);
-    m_pages->addWidget(aggregatorQueueCentred(QStringLiteral("No aggregator applications awaiting review."), 0xFF64748B,
-                                              m_pages, QStringLiteral("queueEmpty")));
-    // The cards keep 16 px from the screen's edges.
-    auto *listPage = new QWidget(m_pages);
-    listPage->setObjectName(QStringLiteral("queueList"));
-    listPage->setStyleSheet(QStringLiteral("#queueList { background: #F8FAFC; }"));
-    auto *listMargins = new QVBoxLayout(listPage);
-    listMargins->setContentsMargins(16, 16, 16, 0);
-    m_list = new QListView(listPage);
-    m_list->setObjectName(QStringLiteral("queueListView"));
-    listMargins->addWidget(m_list);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setMouseTracking(true);
-    m_list->setSpacing(0);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: #F8FAFC; border: none; }"));
-    m_model = new ReviewCardModel(m_list);
-    auto *delegate = new ReviewCardDelegate(m_list);
-    m_list->setItemDelegate(delegate);
-    m_list->setModel(m_model);
-    connect(delegate, &ReviewCardDelegate::cardClicked, this, [this](const QModelIndex &index) {
-        reviewApplication(index.data(ReviewCardModel::RowRole).toMap());
-    });
-    m_pages->addWidget(listPage);
-    column->addWidget(m_pages, 1);
-
-    connect(&m_state, &AppState::changed, this, &AggregatorFacilityReviewQueueScreen::render);
-    render();
+    ReviewQueueScreen::Texts texts;
+    texts.objectName = QStringLiteral("aggregatorFacilityReviewQueueScreen");
+    texts.title = QStringLiteral("Aggregator facility reviews");
+    texts.denied = QStringLiteral("Compliance-officer authorization is required to review aggregator facility applications.");
+    texts.empty = QStringLiteral("No aggregator applications awaiting review.");
+    return texts;
 }
 
-QString AggregatorFacilityReviewQueueScreen::currentPage() const
+} // namespace
+
+AggregatorFacilityReviewQueueScreen::AggregatorFacilityReviewQueueScreen(AppState &state, QWidget *parent)
+    : ReviewQueueScreen(state, aggregatorQueueTexts(), parent)
 {
-    return m_pages->currentWidget()->objectName();
+    connect(delegate(), &ReviewCardDelegate::cardClicked, this, [this](const QModelIndex &index) {
+        reviewApplication(index.data(ReviewCardModel::RowRole).toMap());
+    });
+}
+
+QCoro::Task<QList<QVariantMap>> AggregatorFacilityReviewQueueScreen::loadRows()
+{
+    const QList<QVariantMap> rows = co_await m_state.loadAggregatorFacilityReviewQueue();
+    co_return rows;
+}
+
+ReviewCard AggregatorFacilityReviewQueueScreen::cardOf(const QVariantMap &row) const
+{
+    return aggregatorQueueCard(row);
 }
 
 QWidget *AggregatorFacilityReviewQueueScreen::detailRow(const QString &label, const QVariant &value, QWidget *parent)
@@ -254,82 +187,6 @@ QWidget *AggregatorFacilityReviewQueueScreen::detailRow(const QString &label, co
                   + text.toHtmlEscaped());
     line->setStyleSheet(QStringLiteral("QLabel { font-size: 13px; color: #334155; background: transparent; }"));
     return line;
-}
-
-void AggregatorFacilityReviewQueueScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_started)
-        return;
-    m_started = true;
-    QPointer<AggregatorFacilityReviewQueueScreen> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (self)
-                self->start();
-        },
-        Qt::QueuedConnection);
-}
-
-QCoro::Task<> AggregatorFacilityReviewQueueScreen::start()
-{
-    QPointer<AggregatorFacilityReviewQueueScreen> self(this);
-    co_await m_state.refreshComplianceOfficerStatus();
-    if (!self)
-        co_return;
-    co_await reload();
-}
-
-void AggregatorFacilityReviewQueueScreen::render()
-{
-    const bool officer = m_state.isComplianceOfficer;
-    m_refresh->setVisible(officer);
-    if (!officer) {
-        m_pages->setCurrentIndex(kAggDenied);
-        return;
-    }
-    switch (m_queue) {
-    case Queue::notStarted:
-    case Queue::loading:
-        m_pages->setCurrentIndex(kAggLoading);
-        break;
-    case Queue::failed:
-        m_errorText->setText(m_error);
-        m_pages->setCurrentIndex(kAggFailed);
-        break;
-    case Queue::loaded:
-        m_pages->setCurrentIndex(m_model->rowCount() == 0 ? kAggEmpty : kAggList);
-        break;
-    }
-}
-
-QCoro::Task<> AggregatorFacilityReviewQueueScreen::reload()
-{
-    QPointer<AggregatorFacilityReviewQueueScreen> self(this);
-    const int serial = ++m_loadSerial;
-    m_queue = Queue::loading;
-    render();
-    QList<QVariantMap> rows;
-    std::exception_ptr failure;
-    try {
-        rows = co_await m_state.loadAggregatorFacilityReviewQueue();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || serial != m_loadSerial)
-        co_return; // a later reload shows its own list
-    if (failure) {
-        m_error = AppState::describe(failure);
-        m_queue = Queue::failed;
-    } else {
-        QList<ReviewCard> cards;
-        for (const QVariantMap &row : rows)
-            cards.append(aggregatorQueueCard(row));
-        m_model->setCards(cards);
-        m_queue = Queue::loaded;
-    }
-    render();
 }
 
 QCoro::Task<> AggregatorFacilityReviewQueueScreen::reviewApplication(QVariantMap row)

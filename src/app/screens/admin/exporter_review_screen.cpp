@@ -1,37 +1,15 @@
 #include "screens/admin/exporter_review_screen.h"
 
-#include "platform/clipboard.h"
 #include "screens/admin/admin_review_components.h"
+#include "screens/admin/review_document_actions.h"
 #include "screens/admin/review_document_tile.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
-#include "services/state_error.h"
-#include "widgets/app_snack_bar.h"
-#include "widgets/busy_spinner.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
-
-namespace {
-
-// A refusal of the device-side right check is told; other verdict failures stay silent.
-QString exporterRightRefusal(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StateError &error) {
-        if (error.message() == AppStateAdmin::platformAdminRequiredMessage()
-            || error.message() == AppStateAdmin::complianceOfficerRequiredMessage())
-            return error.message();
-    } catch (...) {
-    }
-    return {};
-}
-
-} // namespace
 
 ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap application, CloseCallback onClose, QWidget *parent)
     : AdminReviewPage(state, std::move(application), std::move(onClose), parent)
@@ -144,39 +122,15 @@ QCoro::Task<> ExporterReviewScreen::loadDocuments()
 
 void ExporterReviewScreen::renderDocuments()
 {
-    auto *area = static_cast<QVBoxLayout *>(m_documentArea->layout());
-    while (QLayoutItem *item = area->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    if (!m_documentsLoaded) {
-        area->addWidget(new BusySpinner(24, QColor::fromRgba(ReviewUi::kBrandGreen), m_documentArea), 0, Qt::AlignLeft);
-        return;
-    }
-    if (m_documents.isEmpty()) {
-        QLabel *none = ReviewUi::label(QStringLiteral("No compliance documents uploaded for this exporter."), 13, 500,
-                                       0xFF64748B, m_documentArea, QStringLiteral("exporterNoDocuments"));
-        none->setStyleSheet(QStringLiteral("QLabel { color: #64748B; background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                           " border-radius: 10px; padding: 12px; font-size: 13px; }"));
-        area->addWidget(none);
-        return;
-    }
-    for (int row = 0; row < m_documents.size(); ++row)
-        area->addWidget(buildDocTile(row, m_documentArea));
+    ReviewDocuments::fillArea(m_documentArea, m_documentsLoaded, int(m_documents.size()),
+                              QStringLiteral("No compliance documents uploaded for this exporter."),
+                              QStringLiteral("exporterNoDocuments"),
+                              [this](int row, QWidget *parent) { return buildDocTile(row, parent); });
 }
 
 QWidget *ExporterReviewScreen::buildDocTile(int row, QWidget *parent)
 {
-    const QVariantMap &document = m_documents.at(row);
-    ReviewDocumentTile::Content content;
-    content.status = ReviewRules::textOr(document, QStringLiteral("review_status"), QStringLiteral("pending")).toLower();
-    content.title = ReviewRules::documentTitle(document, QStringLiteral("DOCUMENT"));
-    const QString path = ReviewRules::textOr(document, QStringLiteral("storage_path"), QString());
-    content.fileName = ReviewRules::present(document, QStringLiteral("file_name"))
-        ? ReviewRules::textOr(document, QStringLiteral("file_name"), QString())
-        : ReviewRules::fileNameOf(path, QStringLiteral("Document"));
-    content.linkTooltip = QStringLiteral("Copy Inspection Link");
+    const ReviewDocumentTile::Content content = ReviewDocuments::tileContent(m_documents.at(row), true);
     auto *tile = new ReviewDocumentTile(content, parent);
     tile->setProperty("documentRow", row);
     tile->setVerdictBusy(m_reviewing.contains(row));
@@ -195,77 +149,25 @@ QCoro::Task<> ExporterReviewScreen::reviewDocument(int row, bool verified)
     const QString documentId = ReviewRules::textOr(m_documents.at(row), QStringLiteral("document_id"), QString());
     m_reviewing.insert(row);
     renderDocuments();
-    std::exception_ptr failure;
-    try {
-        co_await m_state.reviewExporterComplianceDocument(documentId, verified);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<> verdict = m_state.reviewExporterComplianceDocument(documentId, verified);
+    const bool recorded = co_await ReviewDocuments::awaitVerdict(this, std::move(verdict));
     if (!self)
         co_return;
     m_reviewing.remove(row);
-    if (!failure) {
-        QString status = QStringLiteral("rejected");
-        if (verified)
-            status = QStringLiteral("verified");
-        m_documents[row].insert(QStringLiteral("review_status"), status);
-    } else {
-        const QString refusal = exporterRightRefusal(failure);
-        if (!refusal.isEmpty())
-            ReviewUi::showSnack(this, refusal, ReviewUi::kRed);
-    }
+    if (recorded)
+        m_documents[row].insert(QStringLiteral("review_status"), verified ? QStringLiteral("verified") : QStringLiteral("rejected"));
     renderDocuments();
 }
 
 QCoro::Task<> ExporterReviewScreen::copyInspectionLink(QVariantMap document)
 {
-    if (!ReviewRules::present(document, QStringLiteral("storage_path")))
-        co_return;
-    QPointer<ExporterReviewScreen> self(this);
-    const QString path = document.value(QStringLiteral("storage_path")).toString();
-    std::optional<QString> documentId;
-    if (ReviewRules::present(document, QStringLiteral("document_id")))
-        documentId = document.value(QStringLiteral("document_id")).toString();
-    std::optional<QString> title;
-    if (ReviewRules::present(document, QStringLiteral("document_type")))
-        title = document.value(QStringLiteral("document_type")).toString();
-    QString link;
-    try {
-        link = co_await m_state.createDocumentInspectionUrl(QStringLiteral("exporter"), path, documentId, title);
-    } catch (...) {
-        co_return; // nothing is shown and nothing copied
-    }
-    Clipboard::current().setText(link);
-    if (self)
-        AppSnackBar::showMessage(this, QStringLiteral("Secure inspection link copied (valid 15m)."),
-                                 std::chrono::milliseconds(4000));
+    co_await ReviewDocuments::copyInspectionLink(m_state, this, QStringLiteral("exporter"), std::move(document));
 }
 
 QCoro::Task<> ExporterReviewScreen::openExporterDoc(QVariantMap document)
 {
-    const QString path = ReviewRules::text(document, QStringLiteral("storage_path"));
-    if (path.isEmpty()) {
-        ReviewUi::showSnack(this, QStringLiteral("Document file path is missing."), ReviewUi::kRed);
-        co_return;
-    }
-    QPointer<ExporterReviewScreen> self(this);
-    const QString title = ReviewRules::documentTitle(document, QStringLiteral("EXPORTER DOCUMENT"));
-    std::optional<QString> documentId;
-    if (ReviewRules::present(document, QStringLiteral("document_id")))
-        documentId = document.value(QStringLiteral("document_id")).toString();
-    const QString rawPath = document.value(QStringLiteral("storage_path")).toString();
-    std::exception_ptr failure;
-    try {
-        const QString link = co_await m_state.createDocumentInspectionUrl(QStringLiteral("exporter"), rawPath, documentId, title);
-        if (!self)
-            co_return;
-        launchDocumentUrl(link);
-        co_await openDocumentViewerDialog(this, title, link);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && self)
-        ReviewUi::showSnack(this, QStringLiteral("Could not open document: ") + AppState::describe(failure), ReviewUi::kRed);
+    co_await ReviewDocuments::openDocument(m_state, this, QStringLiteral("exporter"), std::move(document),
+                                           QStringLiteral("EXPORTER DOCUMENT"));
 }
 
 QCoro::Task<> ExporterReviewScreen::submitDecision(QString decision)

@@ -19,29 +19,33 @@ public:
     QCoro::Task<> openProcessorDoc(QVariantMap document);
     QCoro::Task<> copyInspectionLink(QVariantMap document);
     QCoro::Task<> reviewDocument(int row, bool verified);
+    // The larger documents dialog; ends when it is closed.
     QCoro::Task<> viewProcessorDocuments();
 
     const QList<QVariantMap> &documents() const { return m_documents; }
     bool documentsLoaded() const { return m_documentsLoaded; }
     bool isReviewingDocument(int row) const { return m_reviewing.contains(row); }
-    // The plant's values with their fallbacks.
+    // The plant's values, each the first present of its keys, else the fallback.
     static QString plantName(const QVariantMap &row);
     static QString contactPhone(const QVariantMap &row);
     static QString activity(const QVariantMap &row);
     static QString status(const QVariantMap &row);
 
-    // Fills `area` with the document states or tiles of this review (the pane's list and
-    // the dialog's list show the same rows).
+    // Fills `area` (a vertical box) with the document states or tiles of this review; the
+    // pane's list and the dialog's list show the same rows.
     void fillDocumentArea(QWidget *area);
 
 Q_SIGNALS:
+    // The documents were loaded or one of them changed its status or its busy state.
     void documentsChanged();
 
 private:
     QCoro::Task<> loadDocuments();
+    void renderDocuments();
 
     QWidget *m_documentArea = nullptr;
     QList<QVariantMap> m_documents;
     bool m_documentsLoaded = false;
+    // Documents whose verdict is on its way: their buttons are held.
     QSet<int> m_reviewing;
 };

@@ -85,6 +85,15 @@ void AppStateAlerts::installAlertHooks()
     s.hooks.loadProcessorApplicationDocuments = [&s](QString applicationId) {
         return s.loadProcessorApplicationDocuments(std::move(applicationId));
     };
+    // Facility administration: the staff invitations and the open disputes of the
+    // operator's facility.
+    s.hooks.loadFacilityStaffInvitations = [&s] { return s.loadFacilityStaffInvitations(); };
+    s.hooks.loadFacilityDisputes = [&s] { return s.loadFacilityDisputes(); };
+    // The exporter's warehouse: dispatches waiting for receipt and quarantined receipts.
+    s.hooks.loadExporterPendingDispatches = [&s] { return s.loadExporterPendingDispatches(); };
+    s.hooks.loadExporterQuarantinedReceipts = [&s] { return s.loadExporterQuarantinedReceipts(); };
+    // Exporter consignments (their records are string-keyed maps).
+    s.hooks.loadExporterConsignments = [&s] { return s.loadExporterConsignments(); };
     s.hooks.clearRoleAlertsCache = [&s] {
         Preferences *preferences = s.preferences ? s.preferences : PlatformRegistry::find<Preferences>();
         if (preferences)

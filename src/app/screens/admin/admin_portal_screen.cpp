@@ -1,0 +1,1038 @@
+#include "screens/admin/admin_portal_screen.h"
+
+#include "navigation/navigator.h"
+#include "navigation/navigator_results.h"
+#include "screens/admin/admin_review_components.h"
+#include "screens/admin/aggregator_review_screen.h"
+#include "screens/admin/agrovet_review_screen.h"
+#include "screens/admin/exporter_review_screen.h"
+#include "screens/admin/farmer_kyc_review_screen.h"
+#include "screens/admin/processor_review_screen.h"
+#include "screens/admin/review_card_delegate.h"
+#include "screens/admin/review_card_model.h"
+#include "services/admin/review_rules.h"
+#include "services/app_state.h"
+#include "widgets/app_icon.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/flow_layout.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+struct PortalQueueInfo {
+    const char *tab;
+    const char *countKey;
+    const char *cardLabel;
+    const char *headerTitle;
+    const char *emptyText;
+    const char *rowButton;
+    const char *icon;
+    std::initializer_list<const char *> fields;
+};
+
+const PortalQueueInfo &portalQueue(int queue)
+{
+    static const PortalQueueInfo queues[] = {
+        {"Aggregators", "aggregators", "Aggregators", "Aggregator Facility Applications",
+         "No aggregator applications matching filters.", "Review Application", "warehouse",
+         {"business_name", "owner_name", "operator_phone", "county", "permit_number"}},
+        {"Agrovets", "agrovets", "Agrovets", "Agrovet Store Registrations", "No agrovet registrations matching filters.",
+         "Review Registration", "storefront", {"store_name", "applicant_name", "applicant_phone", "town", "national_id"}},
+        {"Exporters", "exporters", "Exporters", "Exporter Applications", "No exporter applications matching filters.",
+         "Review Exporter", "local_shipping", {"legal_name", "warehouse_name", "warehouse_code", "country_code"}},
+        {"Processors", "processors", "Processors", "Coffee Processor Applications",
+         "No processor applications matching filters.", "Review Documents & Details", "precision_manufacturing",
+         {"legal_name", "licence_number", "country_code", "regulatory_jurisdiction_code"}},
+        {"Duvevor", "duvevor", "Farmer KYC", "Farmer KYC Verifications", "No farmer KYC submissions matching filters.",
+         "Review KYC", "agriculture", {"farmer_name", "user_phone", "national_id", "county", "coop_name"}},
+    };
+    return queues[qBound(0, queue, int(AdminPortalScreen::queueCount) - 1)];
+}
+
+QString portalText(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A value's text, or a dash where the row has nothing and the card gives no fallback.
+QString portalValue(const QVariantMap &row, const char *key)
+{
+    return ReviewRules::textOr(row, QString::fromLatin1(key), QStringLiteral("\u2014"));
+}
+
+QString portalValueOr(const QVariantMap &row, const char *key, const QString &fallback)
+{
+    return ReviewRules::textOr(row, QString::fromLatin1(key), fallback);
+}
+
+// The status as received (the badge writes it in capitals and picks its colours from its
+// trimmed, lower-cased form), else `fallback`.
+QString portalStatus(const QVariantMap &row, const char *key, const char *fallback)
+{
+    const QString name = QString::fromLatin1(key);
+    return ReviewRules::present(row, name) ? row.value(name).toString() : QString::fromLatin1(fallback);
+}
+
+bool portalHas(const QVariantMap &row, const char *key)
+{
+    return !ReviewRules::text(row, QString::fromLatin1(key)).isEmpty();
+}
+
+const QList<std::pair<QString, QString>> &portalStatusChoices()
+{
+    static const QList<std::pair<QString, QString>> choices = {
+        {QStringLiteral("pending"), QStringLiteral("Pending Review")},
+        {QStringLiteral("all"), QStringLiteral("All Statuses")},
+        {QStringLiteral("verified"), QStringLiteral("Verified / Active")},
+        {QStringLiteral("changes_requested"), QStringLiteral("Changes Requested")},
+        {QStringLiteral("rejected"), QStringLiteral("Rejected")},
+    };
+    return choices;
+}
+
+// A queue loader whose failure leaves its queue empty.
+QCoro::Task<QList<QVariantMap>> portalQuietly(QCoro::Task<QList<QVariantMap>> load)
+{
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await std::move(load);
+    } catch (...) {
+        rows.clear();
+    }
+    co_return rows;
+}
+
+QCoro::Task<QList<QVariantMap>> portalNoRows()
+{
+    co_return QList<QVariantMap>();
+}
+
+QLabel *portalPill(int count, QWidget *parent)
+{
+    QLabel *pill = ReviewUi::label(QString::number(count), 11, 700, 0xFF92400E, parent, QStringLiteral("portalCountPill"));
+    pill->setWordWrap(false);
+    pill->setAlignment(Qt::AlignCenter);
+    pill->setStyleSheet(QStringLiteral("QLabel { background: #FDE68A; color: #92400E; border-radius: 9px; padding: 1px 7px;"
+                                       " font-size: 11px; font-weight: 700; }"));
+    return pill;
+}
+
+QPushButton *portalDarkButton(const QString &text, const QString &icon, QRgb color, QWidget *parent, const QString &name)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFlat(true);
+    if (!icon.isEmpty()) {
+        button->setIcon(AppIcon::icon(icon, 18, QColor::fromRgba(color)));
+        button->setIconSize(QSize(18, 18));
+    }
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; text-align: left;"
+                                         " padding: 8px 10px; font-size: 13px; font-weight: 600; border-radius: 8px; }"
+                                         "QPushButton:hover { background: rgba(255,255,255,0.06); }")
+                              .arg(QColor::fromRgba(color).name()));
+    return button;
+}
+
+// A frame that reports a click anywhere on it.
+class PortalClickFrame : public QFrame
+{
+public:
+    PortalClickFrame(std::function<void()> onClick, QWidget *parent) : QFrame(parent), m_onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QFrame::mouseReleaseEvent(event);
+        if (rect().contains(event->position().toPoint()) && m_onClick)
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+} // namespace
+
+AdminPortalScreen::AdminPortalScreen(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("adminPortalScreen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#adminPortalScreen { background: #F8FAFC; }"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_modes = new QStackedWidget(this);
+    m_modes->addWidget(buildDeniedPage());
+
+    auto *workspace = new QWidget(m_modes);
+    workspace->setObjectName(QStringLiteral("portalWorkspace"));
+    auto *w = new QVBoxLayout(workspace);
+    w->setContentsMargins(0, 0, 0, 0);
+    w->setSpacing(0);
+    w->addWidget(buildTopBar());
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(buildSidebar());
+    m_content = new QStackedWidget(workspace);
+    m_content->addWidget(buildQueueContent());
+    m_paneHost = new QWidget(m_content);
+    m_paneHost->setObjectName(QStringLiteral("portalReviewPane"));
+    auto *paneLayout = new QVBoxLayout(m_paneHost);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    m_content->addWidget(m_paneHost);
+    row->addWidget(m_content, 1);
+    w->addLayout(row, 1);
+    m_modes->addWidget(workspace);
+    column->addWidget(m_modes);
+
+    connect(&m_state, &AppState::changed, this, &AdminPortalScreen::render);
+    render();
+}
+
+AdminPortalScreen::~AdminPortalScreen() = default;
+
+AdminPortalScreen::Mode AdminPortalScreen::mode() const
+{
+    if (!m_state.isComplianceOfficer)
+        return Mode::denied;
+    return m_state.isPlatformAdmin ? Mode::national : Mode::facility;
+}
+
+int AdminPortalScreen::windowWidth() const
+{
+    return window() ? window()->width() : width();
+}
+
+bool AdminPortalScreen::isWide() const
+{
+    return windowWidth() >= kPaneWidth;
+}
+
+QString AdminPortalScreen::facilityLabel() const
+{
+    return m_state.complianceFacilityNamesLabel();
+}
+
+void AdminPortalScreen::setTab(int tab)
+{
+    if (mode() == Mode::facility)
+        tab = duvevor;
+    tab = qBound(0, tab, int(queueCount) - 1);
+    if (tab == m_tab)
+        return;
+    m_tab = tab;
+    render();
+}
+
+void AdminPortalScreen::setStatusFilter(const QString &value)
+{
+    m_statusFilter = value;
+    for (int i = 0; i < portalStatusChoices().size(); ++i) {
+        if (portalStatusChoices().at(i).first == value && m_filter->currentIndex() != i) {
+            const QSignalBlocker block(m_filter);
+            m_filter->setCurrentIndex(i);
+        }
+    }
+    reloadAllQueues();
+}
+
+int AdminPortalScreen::visibleRows(Queue queue) const
+{
+    return m_filters[queue]->rowCount();
+}
+
+QStringList AdminPortalScreen::searchFields(Queue queue)
+{
+    QStringList fields;
+    for (const char *field : portalQueue(queue).fields)
+        fields.append(QString::fromLatin1(field));
+    return fields;
+}
+
+QList<QVariantMap> AdminPortalScreen::filterList(const QList<QVariantMap> &rows, const QStringList &fields,
+                                                 const QString &needle)
+{
+    QList<QVariantMap> out;
+    for (const QVariantMap &row : rows) {
+        if (ReviewRules::rowMatchesSearch(row, fields, needle))
+            out.append(row);
+    }
+    return out;
+}
+
+ReviewCard AdminPortalScreen::cardOf(Queue queue, const QVariantMap &row)
+{
+    const PortalQueueInfo &info = portalQueue(queue);
+    ReviewCard card;
+    card.icon = QString::fromLatin1(info.icon);
+    card.buttons = {portalText(info.rowButton)};
+    card.row = row;
+    card.searchText = ReviewCardModel::searchTextOf(row, searchFields(queue));
+    const QString dot = QStringLiteral(" · ");
+    switch (queue) {
+    case aggregators:
+        card.key = portalValueOr(row, "facility_id", ReviewRules::text(row, QStringLiteral("operator_phone")));
+        card.title = portalValueOr(row, "business_name", QStringLiteral("Unnamed Facility"));
+        card.lines << QStringLiteral("Manager: ") + portalValue(row, "owner_name") + dot + portalValue(row, "operator_phone")
+                   << QStringLiteral("County: ") + portalValue(row, "county") + QStringLiteral(" · Permit: ")
+                + portalValueOr(row, "permit_number", QStringLiteral("N/A"));
+        card.badge = portalStatus(row, "verification_status", "submitted");
+        card.chips << QStringLiteral("Type: ") + ReviewRules::facilityTypeLabel(ReviewRules::text(row, QStringLiteral("primary_facility_type")))
+                   << portalValueOr(row, "storage_capacity_mt", QStringLiteral("0")) + QStringLiteral(" MT Storage");
+        break;
+    case agrovets: {
+        card.key = portalValueOr(row, "id", ReviewRules::text(row, QStringLiteral("applicant_phone")));
+        card.title = portalValueOr(row, "store_name", QStringLiteral("Agrovet Store"));
+        card.lines << QStringLiteral("Operator: ") + portalValue(row, "applicant_name") + dot + portalValue(row, "applicant_phone");
+        QString location = QStringLiteral("Location: ") + portalValue(row, "town");
+        if (portalHas(row, "landmark"))
+            location += QStringLiteral(" (Near ") + portalValue(row, "landmark") + QLatin1Char(')');
+        card.lines << location;
+        card.badge = portalStatus(row, "status", "submitted");
+        card.chips << QStringLiteral("Radius: ") + portalValueOr(row, "coverage_radius_km", QStringLiteral("15")) + QStringLiteral(" km");
+        if (portalHas(row, "review_note"))
+            card.chips << QStringLiteral("Note: ") + portalValue(row, "review_note");
+        break;
+    }
+    case exporters:
+        card.key = portalValueOr(row, "exporter_application_id", QString());
+        card.title = portalValueOr(row, "legal_name", QStringLiteral("Exporter Entity"));
+        card.lines << QStringLiteral("Jurisdiction: ") + portalValue(row, "country_code") + dot
+                + portalValue(row, "regulatory_jurisdiction_code")
+                   << QStringLiteral("Warehouse: ") + portalValue(row, "warehouse_name") + QStringLiteral(" (")
+                + portalValue(row, "warehouse_code") + QLatin1Char(')');
+        card.badge = portalStatus(row, "status", "submitted");
+        card.chips << QStringLiteral("Capacity: ") + portalValueOr(row, "declared_storage_capacity_kg", QStringLiteral("0"))
+                + QStringLiteral(" kg");
+        if (portalHas(row, "approval_expires_at"))
+            card.chips << QStringLiteral("Expires: ") + portalValue(row, "approval_expires_at");
+        break;
+    case processors:
+        card.key = portalValueOr(row, "processor_application_id", QString());
+        card.title = portalValueOr(row, "legal_name", QStringLiteral("Milling Processor"));
+        card.lines << QStringLiteral("Jurisdiction: ") + portalValue(row, "country_code") + dot
+                + portalValue(row, "regulatory_jurisdiction_code")
+                   << QStringLiteral("Licence: ") + portalValueOr(row, "licence_number", QStringLiteral("Not provided"));
+        card.badge = portalStatus(row, "status", "submitted");
+        break;
+    case duvevor:
+    case queueCount:
+        card.key = portalValueOr(row, "user_phone", QString());
+        card.title = portalValueOr(row, "farmer_name", QStringLiteral("Farmer Profile"));
+        card.lines << QStringLiteral("Phone: ") + portalValue(row, "user_phone") + QStringLiteral(" · ID: ")
+                + portalValue(row, "national_id")
+                   << QStringLiteral("County: ") + portalValue(row, "county") + QStringLiteral(" · Coop: ")
+                + portalValueOr(row, "coop_name", QStringLiteral("None"));
+        card.badge = portalStatus(row, "kyc_status", "Draft");
+        card.chips << (row.value(QStringLiteral("is_deforestation_free")).toBool() ? QStringLiteral("EUDR Compliant")
+                                                                                   : QStringLiteral("Deforestation Audit Req"));
+        if (portalHas(row, "primary_commodity"))
+            card.chips << portalValue(row, "primary_commodity");
+        break;
+    }
+    return card;
+}
+
+// ---- Building ----
+
+QWidget *AdminPortalScreen::buildDeniedPage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("portalDenied"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new QFrame(page);
+    bar->setObjectName(QStringLiteral("portalDeniedBar"));
+    bar->setFixedHeight(56);
+    bar->setStyleSheet(QStringLiteral("#portalDeniedBar { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"));
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(20, 0, 20, 0);
+    barRow->addWidget(ReviewUi::label(QStringLiteral("Admin & Compliance Portal"), 18, 700, ReviewUi::kValue, bar,
+                                      QStringLiteral("portalDeniedTitle")));
+    column->addWidget(bar);
+
+    auto *centre = new QWidget(page);
+    auto *c = new QVBoxLayout(centre);
+    c->setContentsMargins(24, 24, 24, 24);
+    c->setSpacing(14);
+    c->addStretch(1);
+    c->addWidget(AppIcon::label(QStringLiteral("gavel"), 56, QColor(0xB4, 0x53, 0x09), centre), 0, Qt::AlignHCenter);
+    QLabel *heading = ReviewUi::label(QStringLiteral("Compliance Officer Authorization Required"), 20, 700, ReviewUi::kValue,
+                                      centre, QStringLiteral("portalDeniedHeading"));
+    heading->setAlignment(Qt::AlignCenter);
+    c->addWidget(heading);
+    // The text wraps inside a centred column at most 560 px wide.
+    auto *textColumn = new QWidget(centre);
+    textColumn->setMaximumWidth(560);
+    auto *textLayout = new QVBoxLayout(textColumn);
+    textLayout->setContentsMargins(0, 0, 0, 0);
+    m_deniedText = ReviewUi::label(QString(), 14, 500, 0xFF475569, textColumn, QStringLiteral("portalDeniedText"));
+    m_deniedText->setAlignment(Qt::AlignCenter);
+    textLayout->addWidget(m_deniedText);
+    auto *textRow = new QHBoxLayout;
+    textRow->addStretch(1);
+    textRow->addWidget(textColumn, 100);
+    textRow->addStretch(1);
+    c->addLayout(textRow);
+    auto *buttons = new QWidget(centre);
+    buttons->setObjectName(QStringLiteral("portalDeniedButtons"));
+    buttons->setMaximumWidth(620);
+    auto *flow = new FlowLayout(buttons, 10, 10);
+    flow->setContentsMargins(0, 0, 0, 0);
+    QPushButton *recheck = ReviewUi::button(QStringLiteral("Re-check Permissions"), ReviewUi::ButtonLook::filledGreen,
+                                            QStringLiteral("refresh"), buttons, QStringLiteral("portalRecheck"), 0xFF15803D);
+    QPushButton *back = ReviewUi::button(QStringLiteral("Return to Workspace"), ReviewUi::ButtonLook::outlined, QString(),
+                                         buttons, QStringLiteral("portalReturn"));
+    QPushButton *signOut = ReviewUi::button(QStringLiteral("Sign Out"), ReviewUi::ButtonLook::textRed,
+                                            QStringLiteral("logout"), buttons, QStringLiteral("portalDeniedSignOut"));
+    connect(recheck, &QPushButton::clicked, this, [this] { recheckPermissions(); });
+    connect(back, &QPushButton::clicked, this, [this] { leaveTo(QStringLiteral("/dashboard")); });
+    connect(signOut, &QPushButton::clicked, this, [this] { this->signOut(); });
+    flow->addWidget(recheck);
+    flow->addWidget(back);
+    flow->addWidget(signOut);
+    // Side by side while they fit on one line (the flow wraps them on narrower windows).
+    m_deniedButtonsLine = recheck->sizeHint().width() + back->sizeHint().width() + signOut->sizeHint().width() + 2 * 10;
+    m_deniedButtons = buttons;
+    c->addWidget(buttons, 0, Qt::AlignHCenter);
+    c->addStretch(2);
+    column->addWidget(centre, 1);
+    return page;
+}
+
+QWidget *AdminPortalScreen::buildTopBar()
+{
+    m_topBar = new QFrame(this);
+    m_topBar->setObjectName(QStringLiteral("portalTopBar"));
+    m_topBar->setFixedHeight(56);
+    m_topBar->setStyleSheet(QStringLiteral("#portalTopBar { background: #0F172A; }"));
+    auto *row = new QHBoxLayout(m_topBar);
+    row->setContentsMargins(16, 0, 8, 0);
+    m_topTitle = ReviewUi::label(QString(), 17, 700, 0xFFFFFFFF, m_topBar, QStringLiteral("portalTopTitle"));
+    m_topTitle->setWordWrap(false);
+    m_topTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_topTitle, 1);
+    auto *refresh = new QToolButton(m_topBar);
+    refresh->setObjectName(QStringLiteral("portalTopRefresh"));
+    refresh->setAutoRaise(true);
+    refresh->setToolTip(QStringLiteral("Reload Queues"));
+    refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, Qt::white));
+    refresh->setIconSize(QSize(20, 20));
+    connect(refresh, &QToolButton::clicked, this, [this] { reloadAllQueues(); });
+    row->addWidget(refresh);
+    return m_topBar;
+}
+
+QWidget *AdminPortalScreen::buildSidebar()
+{
+    m_sidebar = new QFrame(this);
+    m_sidebar->setObjectName(QStringLiteral("portalSidebar"));
+    m_sidebar->setFixedWidth(kSidebarWidth);
+    m_sidebar->setStyleSheet(QStringLiteral("#portalSidebar { background: #0F172A; }"));
+    auto *column = new QVBoxLayout(m_sidebar);
+    column->setContentsMargins(16, 20, 16, 16);
+    column->setSpacing(10);
+
+    auto *brand = new QHBoxLayout;
+    brand->setSpacing(10);
+    brand->addWidget(AppIcon::label(QStringLiteral("shield"), 26, QColor(0x4A, 0xDE, 0x80), m_sidebar), 0, Qt::AlignTop);
+    auto *brandTexts = new QVBoxLayout;
+    brandTexts->setSpacing(2);
+    m_sidebarTitle = ReviewUi::label(QString(), 16, 700, 0xFFFFFFFF, m_sidebar, QStringLiteral("portalSidebarTitle"));
+    m_sidebarSubtitle = ReviewUi::label(QString(), 12, 500, 0xFF94A3B8, m_sidebar, QStringLiteral("portalSidebarSubtitle"));
+    brandTexts->addWidget(m_sidebarTitle);
+    brandTexts->addWidget(m_sidebarSubtitle);
+    brand->addLayout(brandTexts, 1);
+    column->addLayout(brand);
+
+    auto *identity = new QFrame(m_sidebar);
+    identity->setObjectName(QStringLiteral("portalIdentity"));
+    identity->setStyleSheet(QStringLiteral("#portalIdentity { background: #1E293B; border-radius: 10px; }"));
+    auto *idRow = new QHBoxLayout(identity);
+    idRow->setContentsMargins(10, 10, 10, 10);
+    idRow->setSpacing(10);
+    auto *avatar = new QFrame(identity);
+    avatar->setObjectName(QStringLiteral("portalAvatar"));
+    avatar->setFixedSize(34, 34);
+    avatar->setStyleSheet(QStringLiteral("#portalAvatar { background: #334155; border-radius: 17px; }"));
+    auto *avatarLayout = new QVBoxLayout(avatar);
+    avatarLayout->setContentsMargins(0, 0, 0, 0);
+    avatarLayout->addWidget(AppIcon::label(QStringLiteral("person"), 18, QColor(0xE2, 0xE8, 0xF0), avatar), 0, Qt::AlignCenter);
+    idRow->addWidget(avatar);
+    auto *idTexts = new QVBoxLayout;
+    idTexts->setSpacing(1);
+    m_identityPhone = ReviewUi::label(QString(), 13, 700, 0xFFFFFFFF, identity, QStringLiteral("portalIdentityPhone"));
+    m_identityRole = ReviewUi::label(QString(), 11, 500, 0xFF94A3B8, identity, QStringLiteral("portalIdentityRole"));
+    idTexts->addWidget(m_identityPhone);
+    idTexts->addWidget(m_identityRole);
+    idRow->addLayout(idTexts, 1);
+    column->addWidget(identity);
+    column->addSpacing(6);
+
+    auto *items = new QWidget(m_sidebar);
+    m_sidebarItems = new QVBoxLayout(items);
+    m_sidebarItems->setContentsMargins(0, 0, 0, 0);
+    m_sidebarItems->setSpacing(4);
+    column->addWidget(items);
+
+    m_scopeNote = new QFrame(m_sidebar);
+    m_scopeNote->setObjectName(QStringLiteral("portalScopeNote"));
+    m_scopeNote->setStyleSheet(QStringLiteral("#portalScopeNote { background: #1E293B; border: 1px solid #334155;"
+                                              " border-radius: 10px; }"));
+    auto *note = new QVBoxLayout(m_scopeNote);
+    note->setContentsMargins(12, 10, 12, 10);
+    note->setSpacing(4);
+    auto *noteHead = new QHBoxLayout;
+    noteHead->setSpacing(6);
+    noteHead->addWidget(AppIcon::label(QStringLiteral("verified_user"), 16, QColor(0x4A, 0xDE, 0x80), m_scopeNote));
+    noteHead->addWidget(ReviewUi::label(QStringLiteral("Scoped Jurisdiction"), 12, 700, 0xFFFFFFFF, m_scopeNote), 1);
+    note->addLayout(noteHead);
+    m_scopeNoteText = ReviewUi::label(QString(), 12, 500, 0xFFCBD5E1, m_scopeNote, QStringLiteral("portalScopeNoteText"));
+    note->addWidget(m_scopeNoteText);
+    column->addWidget(m_scopeNote);
+    column->addStretch(1);
+
+    QPushButton *back = portalDarkButton(QStringLiteral("Back to App"), QStringLiteral("arrow_back"), 0xFFE2E8F0, m_sidebar,
+                                         QStringLiteral("portalBackToApp"));
+    QPushButton *signOut = portalDarkButton(QStringLiteral("Sign Out"), QStringLiteral("logout"), 0xFFF87171, m_sidebar,
+                                            QStringLiteral("portalSignOut"));
+    connect(back, &QPushButton::clicked, this, [this] { leaveTo(QStringLiteral("/dashboard")); });
+    connect(signOut, &QPushButton::clicked, this, [this] { this->signOut(); });
+    column->addWidget(back);
+    column->addWidget(signOut);
+    return m_sidebar;
+}
+
+QWidget *AdminPortalScreen::buildQueueContent()
+{
+    m_queueContent = new QWidget(this);
+    m_queueContent->setObjectName(QStringLiteral("portalQueueContent"));
+    auto *column = new QVBoxLayout(m_queueContent);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    m_desktopHeader = new QFrame(m_queueContent);
+    m_desktopHeader->setObjectName(QStringLiteral("portalDesktopHeader"));
+    m_desktopHeader->setStyleSheet(QStringLiteral("#portalDesktopHeader { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"));
+    auto *header = new QHBoxLayout(m_desktopHeader);
+    header->setContentsMargins(20, 14, 20, 14);
+    auto *headerTexts = new QVBoxLayout;
+    headerTexts->setSpacing(2);
+    m_headerTitle = ReviewUi::label(QString(), 20, 700, ReviewUi::kValue, m_desktopHeader, QStringLiteral("portalHeaderTitle"));
+    m_headerSubtitle = ReviewUi::label(QString(), 13, 500, 0xFF64748B, m_desktopHeader, QStringLiteral("portalHeaderSubtitle"));
+    headerTexts->addWidget(m_headerTitle);
+    headerTexts->addWidget(m_headerSubtitle);
+    header->addLayout(headerTexts, 1);
+    QPushButton *reload = ReviewUi::button(QStringLiteral("Reload Queues"), ReviewUi::ButtonLook::outlined,
+                                           QStringLiteral("refresh"), m_desktopHeader, QStringLiteral("portalReload"));
+    connect(reload, &QPushButton::clicked, this, [this] { reloadAllQueues(); });
+    header->addWidget(reload, 0, Qt::AlignVCenter);
+    column->addWidget(m_desktopHeader);
+
+    m_cards = new QWidget(m_queueContent);
+    m_cards->setObjectName(QStringLiteral("portalMetricCards"));
+    auto *cards = new FlowLayout(m_cards, 12, 12);
+    cards->setContentsMargins(20, 12, 20, 0);
+    column->addWidget(m_cards);
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(20, 0, 20, 0);
+    bar->setSpacing(10);
+    m_search = new QLineEdit(m_queueContent);
+    m_search->setObjectName(QStringLiteral("portalSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search by name, phone, town or licence..."));
+    m_search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumHeight(40);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: #F1F5F9; border: 1px solid #E2E8F0; border-radius: 10px;"
+                                           " padding: 0 8px; font-size: 13px; color: #0F172A; }"));
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        for (ReviewSearchFilter *filter : m_filters)
+            filter->setSearchText(text);
+        renderLists();
+    });
+    bar->addWidget(m_search, 1);
+    m_filter = new QComboBox(m_queueContent);
+    m_filter->setObjectName(QStringLiteral("portalStatusFilter"));
+    for (const auto &choice : portalStatusChoices())
+        m_filter->addItem(choice.second, choice.first);
+    m_filter->setMinimumHeight(40);
+    m_filter->setMinimumWidth(170);
+    QFont filterFont = m_filter->font();
+    filterFont.setPixelSize(13);
+    m_filter->setFont(filterFont);
+    connect(m_filter, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            setStatusFilter(m_filter->itemData(index).toString());
+    });
+    bar->addWidget(m_filter);
+    column->addLayout(bar);
+
+    m_tabBar = new QTabBar(m_queueContent);
+    m_tabBar->setObjectName(QStringLiteral("portalTabBar"));
+    m_tabBar->setExpanding(false);
+    m_tabBar->setUsesScrollButtons(true);
+    m_tabBar->setDrawBase(false);
+    for (int q = 0; q < queueCount; ++q)
+        m_tabBar->addTab(portalText(portalQueue(q).tab));
+    m_tabBar->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 14px; color: #475569; font-size: 13px; font-weight: 600;"
+                                           " border: none; border-bottom: 2px solid transparent; }"
+                                           "QTabBar::tab:selected { color: #15803D; border-bottom: 2px solid #15803D; }"));
+    connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) { setTab(index); });
+    auto *tabs = new QHBoxLayout;
+    tabs->setContentsMargins(12, 0, 12, 0);
+    tabs->addWidget(m_tabBar);
+    tabs->addStretch(1);
+    column->addLayout(tabs);
+
+    m_listArea = new QStackedWidget(m_queueContent);
+    m_listArea->setObjectName(QStringLiteral("portalListArea"));
+    auto *loading = new QWidget(m_listArea);
+    loading->setObjectName(QStringLiteral("portalLoading"));
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(new BusySpinner(32, QColor::fromRgba(ReviewUi::kBrandGreen), loading), 0, Qt::AlignCenter);
+    m_listArea->addWidget(loading);
+    m_lists = new QStackedWidget(m_listArea);
+    for (int q = 0; q < queueCount; ++q)
+        m_lists->addWidget(buildQueueList(Queue(q), m_lists));
+    m_listArea->addWidget(m_lists);
+    column->addWidget(m_listArea, 1);
+    return m_queueContent;
+}
+
+QWidget *AdminPortalScreen::buildQueueList(Queue queue, QWidget *parent)
+{
+    auto *pages = new QStackedWidget(parent);
+    pages->setObjectName(QStringLiteral("portalQueue:") + QString::fromLatin1(portalQueue(queue).countKey));
+    auto *listPage = new QWidget(pages);
+    auto *margins = new QVBoxLayout(listPage);
+    margins->setContentsMargins(20, 0, 20, 0);
+    auto *list = new QListView(listPage);
+    list->setObjectName(QStringLiteral("portalList"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setMouseTracking(true);
+    list->setUniformItemSizes(false);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setStyleSheet(QStringLiteral("QListView { background: #F8FAFC; border: none; }"));
+    m_models[queue] = new ReviewCardModel(list);
+    m_filters[queue] = new ReviewSearchFilter(list);
+    m_filters[queue]->setSourceModel(m_models[queue]);
+    auto *delegate = new ReviewCardDelegate(list);
+    list->setItemDelegate(delegate);
+    list->setModel(m_filters[queue]);
+    connect(delegate, &ReviewCardDelegate::buttonClicked, this, [this, queue](const QModelIndex &index, int) {
+        reviewRow(queue, index.data(ReviewCardModel::RowRole).toMap());
+    });
+    margins->addWidget(list);
+    pages->addWidget(listPage);
+
+    auto *empty = new QWidget(pages);
+    empty->setObjectName(QStringLiteral("portalEmpty"));
+    auto *e = new QVBoxLayout(empty);
+    e->addStretch(1);
+    e->addWidget(AppIcon::label(QStringLiteral("inbox"), 44, QColor(0x94, 0xA3, 0xB8), empty), 0, Qt::AlignHCenter);
+    QLabel *text = ReviewUi::label(portalText(portalQueue(queue).emptyText), 14, 500, 0xFF64748B, empty,
+                                   QStringLiteral("portalEmptyText"));
+    text->setAlignment(Qt::AlignCenter);
+    e->addWidget(text);
+    e->addStretch(2);
+    pages->addWidget(empty);
+    m_queuePages[queue] = pages;
+    return pages;
+}
+
+QWidget *AdminPortalScreen::metricCard(int tab, const QString &label, int count, const QString &icon, int width)
+{
+    const bool selected = tab == m_tab;
+    auto *card = new PortalClickFrame([this, tab] { setTab(tab); }, m_cards);
+    card->setObjectName(QStringLiteral("portalMetricCard"));
+    card->setProperty("tab", tab);
+    card->setProperty("selected", selected);
+    card->setFixedWidth(width);
+    card->setStyleSheet(selected ? QStringLiteral("#portalMetricCard { background: #F0FDF4; border: 1.5px solid #16A34A; border-radius: 12px; }")
+                                 : QStringLiteral("#portalMetricCard { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+    const QRgb accent = selected ? 0xFF15803D : 0xFF475569;
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(4);
+    auto *top = new QHBoxLayout;
+    top->addWidget(AppIcon::label(icon, 20, QColor::fromRgba(accent), card));
+    top->addStretch(1);
+    if (count > 0)
+        top->addWidget(portalPill(count, card));
+    column->addLayout(top);
+    QLabel *figure = ReviewUi::label(QString::number(count), 24, 800, selected ? 0xFF15803D : ReviewUi::kValue, card,
+                                     QStringLiteral("portalMetricCount"));
+    figure->setWordWrap(false);
+    column->addWidget(figure);
+    QLabel *name = ReviewUi::label(QString(), 12, 600, 0xFF64748B, card, QStringLiteral("portalMetricLabel"));
+    name->setWordWrap(false);
+    name->setText(name->fontMetrics().elidedText(label, Qt::ElideRight, width - 24));
+    name->setToolTip(label);
+    column->addWidget(name);
+    return card;
+}
+
+QWidget *AdminPortalScreen::sidebarItem(int tab, const QString &label, const QString &icon, int count)
+{
+    const bool selected = tab == m_tab;
+    auto *item = new PortalClickFrame(
+        [this, tab] {
+            setTab(tab);
+            if (m_pane)
+                closeReviewPane(false);
+        },
+        m_sidebar);
+    item->setObjectName(QStringLiteral("portalSidebarItem"));
+    item->setProperty("tab", tab);
+    item->setProperty("selected", selected);
+    item->setStyleSheet(selected ? QStringLiteral("#portalSidebarItem { background: rgba(34,197,94,0.16); border: 1px solid #22C55E;"
+                                                  " border-radius: 8px; }")
+                                 : QStringLiteral("#portalSidebarItem { background: transparent; border: 1px solid transparent;"
+                                                  " border-radius: 8px; }"));
+    auto *row = new QHBoxLayout(item);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(10);
+    row->addWidget(AppIcon::label(icon, 18, selected ? QColor(0x4A, 0xDE, 0x80) : QColor(0x94, 0xA3, 0xB8), item));
+    row->addWidget(ReviewUi::label(label, 13, selected ? 700 : 500, selected ? 0xFFFFFFFF : 0xFFCBD5E1, item,
+                                   QStringLiteral("portalSidebarLabel")),
+                   1);
+    if (count > 0)
+        row->addWidget(portalPill(count, item));
+    return item;
+}
+
+// ---- Rendering ----
+
+void AdminPortalScreen::render()
+{
+    const Mode current = mode();
+    if (current == Mode::facility)
+        m_tab = duvevor;
+    m_deniedText->setText(QStringLiteral("Your signed-in account (") + m_state.userPhone()
+                          + QStringLiteral(") is not registered with compliance officer or platform administrator "
+                                           "permissions in Supabase."));
+    m_modes->setCurrentIndex(current == Mode::denied ? 0 : 1);
+    if (current == Mode::denied) {
+        m_deniedButtons->setFixedWidth(qMax(1, qMin(m_deniedButtonsLine, width() - 48)));
+        return;
+    }
+    const bool national = current == Mode::national;
+    const bool wide = isWide();
+    const QString label = facilityLabel();
+
+    m_topBar->setVisible(!wide);
+    m_topTitle->setText(national ? QStringLiteral("Regulatory Approvals") : QStringLiteral("Facility KYC Approvals · ") + label);
+    m_sidebar->setVisible(wide);
+    m_desktopHeader->setVisible(wide);
+    m_headerTitle->setText(national ? portalText(portalQueue(m_tab).headerTitle) : QStringLiteral("Farmer KYC Verifications"));
+    m_headerSubtitle->setText(national ? QStringLiteral("National Regulatory & Platform Administration")
+                                       : QStringLiteral("Facility Compliance Workstation · ") + label);
+    m_tabBar->setVisible(!wide && national);
+    if (m_tabBar->currentIndex() != m_tab) {
+        const QSignalBlocker block(m_tabBar);
+        m_tabBar->setCurrentIndex(m_tab);
+    }
+    if (wide)
+        renderSidebar();
+    renderMetricCards();
+    renderLists();
+    m_content->setCurrentWidget(m_pane ? m_paneHost : m_queueContent);
+}
+
+void AdminPortalScreen::renderSidebar()
+{
+    const bool national = mode() == Mode::national;
+    const QString label = facilityLabel();
+    m_sidebarTitle->setText(national ? QStringLiteral("Kavendu Admin") : QStringLiteral("Facility Compliance"));
+    m_sidebarSubtitle->setText(national ? QStringLiteral("Platform Regulatory Portal") : label);
+    m_identityPhone->setText(m_state.userPhone());
+    m_identityRole->setText(national ? QStringLiteral("Platform Administrator") : QStringLiteral("Facility Compliance Officer"));
+    m_scopeNote->setVisible(!national);
+    m_scopeNoteText->setText(QStringLiteral("Approvals are restricted to farmers affiliated with ") + label + QLatin1Char('.'));
+    while (QLayoutItem *item = m_sidebarItems->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    for (int q = 0; q < queueCount; ++q) {
+        if (!national && q != duvevor)
+            continue;
+        const PortalQueueInfo &info = portalQueue(q);
+        m_sidebarItems->addWidget(sidebarItem(q, portalText(info.cardLabel), QString::fromLatin1(info.icon),
+                                              m_state.adminQueueCounts.value(QString::fromLatin1(info.countKey))));
+    }
+}
+
+void AdminPortalScreen::renderMetricCards()
+{
+    auto *flow = static_cast<FlowLayout *>(m_cards->layout());
+    while (QLayoutItem *item = flow->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    const int width = ReviewRules::metricCardWidth(windowWidth());
+    const bool national = mode() == Mode::national;
+    for (int q = 0; q < queueCount; ++q) {
+        if (!national && q != duvevor)
+            continue;
+        const PortalQueueInfo &info = portalQueue(q);
+        flow->addWidget(metricCard(q, portalText(info.cardLabel),
+                                   m_state.adminQueueCounts.value(QString::fromLatin1(info.countKey)),
+                                   QString::fromLatin1(info.icon), width));
+    }
+    if (national)
+        return;
+    auto *scope = new QFrame(m_cards);
+    scope->setObjectName(QStringLiteral("portalScopeCard"));
+    scope->setStyleSheet(QStringLiteral("#portalScopeCard { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+    // Beside the count card when there is room, else on a line of its own.
+    const int room = windowWidth() - (isWide() ? kSidebarWidth : 0) - 40;
+    scope->setFixedWidth(qMax(200, qMin(room - width - 12 >= 260 ? room - width - 12 : room, 520)));
+    auto *row = new QHBoxLayout(scope);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    row->addWidget(AppIcon::label(QStringLiteral("verified_user"), 22, QColor(0x15, 0x80, 0x3D), scope), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(ReviewUi::label(QStringLiteral("Assigned Facility Scope: ") + facilityLabel(), 13, 700, ReviewUi::kValue,
+                                     scope, QStringLiteral("portalScopeTitle")));
+    texts->addWidget(ReviewUi::label(QStringLiteral("Showing only farmer KYC registrations linked to your facility."), 12,
+                                     500, 0xFF64748B, scope));
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+    flow->addWidget(scope);
+}
+
+void AdminPortalScreen::renderLists()
+{
+    m_listArea->setCurrentIndex(m_loading ? 0 : 1);
+    m_lists->setCurrentIndex(m_tab);
+    for (int q = 0; q < queueCount; ++q)
+        m_queuePages[q]->setCurrentIndex(m_filters[q]->rowCount() == 0 ? 1 : 0);
+}
+
+// ---- Behaviour ----
+
+void AdminPortalScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    render();
+}
+
+void AdminPortalScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    render();
+    if (m_started)
+        return;
+    m_started = true;
+    QPointer<AdminPortalScreen> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self)
+                self->start();
+        },
+        Qt::QueuedConnection);
+}
+
+void AdminPortalScreen::keyPressEvent(QKeyEvent *event)
+{
+    // A back request while a review sits in the pane closes the pane, not the workspace.
+    if (m_pane && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back)) {
+        closeReviewPane(false);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QCoro::Task<> AdminPortalScreen::start()
+{
+    QPointer<AdminPortalScreen> self(this);
+    co_await m_state.refreshComplianceOfficerStatus();
+    if (!self)
+        co_return;
+    if (mode() == Mode::facility)
+        setTab(duvevor);
+    co_await reloadAllQueues();
+}
+
+QCoro::Task<> AdminPortalScreen::reloadAllQueues()
+{
+    QPointer<AdminPortalScreen> self(this);
+    // Only the latest reload stores its lists: an earlier one may have asked with another
+    // filter, and its answer must not stand under the filter now shown.
+    const int serial = ++m_reloadSerial;
+    m_loading = true;
+    renderLists();
+    const QString filter = m_statusFilter;
+    std::exception_ptr failure;
+    std::array<QList<QVariantMap>, queueCount> rows;
+    try {
+        co_await m_state.refreshAdminQueueCounts();
+        if (!self)
+            co_return;
+        const bool national = m_state.isPlatformAdmin;
+        // The five loaders run together; each failure leaves only its own queue empty.
+        QCoro::Task<QList<QVariantMap>> loads[] = {
+            national ? portalQuietly(m_state.loadAggregatorFacilityReviewQueue(filter)) : portalNoRows(),
+            national ? portalQuietly(m_state.loadAgrovetRegistrationQueue(filter)) : portalNoRows(),
+            national ? portalQuietly(m_state.loadExporterApplicationReviewQueue(filter)) : portalNoRows(),
+            national ? portalQuietly(m_state.loadProcessorReviewQueue(filter)) : portalNoRows(),
+            portalQuietly(m_state.loadFarmerKycReviewQueue(filter)),
+        };
+        for (int q = 0; q < queueCount; ++q) {
+            QList<QVariantMap> loaded = co_await std::move(loads[q]);
+            rows[q] = std::move(loaded);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || serial != m_reloadSerial)
+        co_return;
+    m_loading = false;
+    if (failure) {
+        ReviewUi::showSnack(this, QStringLiteral("Error loading queues: ") + AppState::describe(failure), ReviewUi::kRed);
+        renderLists();
+        co_return;
+    }
+    for (int q = 0; q < queueCount; ++q) {
+        m_rows[q] = rows[q];
+        QList<ReviewCard> cards;
+        for (const QVariantMap &row : std::as_const(m_rows[q]))
+            cards.append(cardOf(Queue(q), row));
+        m_models[q]->setCards(cards);
+    }
+    renderLists();
+}
+
+QCoro::Task<> AdminPortalScreen::openReview(ReviewBuilder builder)
+{
+    if (!builder)
+        co_return;
+    Navigator *navigator = SafeNavigation::navigatorOf(this);
+    if (isWide() || !navigator) {
+        // A new review never takes over the one before it.
+        if (m_pane)
+            m_pane->deleteLater();
+        QPointer<AdminPortalScreen> self(this);
+        m_pane = builder([self](bool changed) {
+            if (self)
+                self->closeReviewPane(changed);
+        }, m_paneHost);
+        m_paneHost->layout()->addWidget(m_pane);
+        m_content->setCurrentWidget(m_paneHost);
+        m_pane->setFocus();
+        co_return;
+    }
+    QPointer<AdminPortalScreen> self(this);
+    const QString name = QStringLiteral("/admin/review");
+    Navigator::PageBuilder page = [builder](QWidget *parent) -> QWidget * {
+        return builder(AdminReviewPage::CloseCallback(), parent);
+    };
+    const QVariant result = co_await NavigatorResults::pushForResult(navigator, name, std::move(page));
+    if (self && result.toBool())
+        self->reloadAllQueues();
+}
+
+void AdminPortalScreen::closeReviewPane(bool changed)
+{
+    if (m_pane) {
+        m_pane->hide();
+        m_pane->deleteLater();
+        m_pane = nullptr;
+    }
+    m_content->setCurrentWidget(m_queueContent);
+    setFocus();
+    if (changed)
+        reloadAllQueues();
+}
+
+void AdminPortalScreen::reviewRow(Queue queue, const QVariantMap &row)
+{
+    AppState *state = &m_state;
+    ReviewBuilder builder;
+    switch (queue) {
+    case aggregators:
+        builder = [state, row](AdminReviewPage::CloseCallback onClose, QWidget *parent) -> AdminReviewPage * {
+            return new AggregatorReviewScreen(*state, row, std::move(onClose), parent);
+        };
+        break;
+    case agrovets:
+        builder = [state, row](AdminReviewPage::CloseCallback onClose, QWidget *parent) -> AdminReviewPage * {
+            return new AgrovetReviewScreen(*state, row, std::move(onClose), parent);
+        };
+        break;
+    case exporters:
+        builder = [state, row](AdminReviewPage::CloseCallback onClose, QWidget *parent) -> AdminReviewPage * {
+            return new ExporterReviewScreen(*state, row, std::move(onClose), parent);
+        };
+        break;
+    case processors:
+        builder = [state, row](AdminReviewPage::CloseCallback onClose, QWidget *parent) -> AdminReviewPage * {
+            return new ProcessorReviewScreen(*state, row, std::move(onClose), parent);
+        };
+        break;
+    case duvevor:
+    case queueCount:
+        builder = [state, row](AdminReviewPage::CloseCallback onClose, QWidget *parent) -> AdminReviewPage * {
+            return new FarmerKycReviewScreen(*state, row, std::move(onClose), parent);
+        };
+        break;
+    }
+    openReview(std::move(builder));
+}
+
+QCoro::Task<> AdminPortalScreen::recheckPermissions()
+{
+    QPointer<AdminPortalScreen> self(this);
+    m_loading = true;
+    renderLists();
+    co_await m_state.refreshComplianceOfficerStatus();
+    if (!self)
+        co_return;
+    m_loading = false;
+    renderLists();
+    co_await reloadAllQueues();
+}
+
+QCoro::Task<> AdminPortalScreen::signOut()
+{
+    QPointer<AdminPortalScreen> self(this);
+    co_await m_state.signOutFromDevice();
+    if (self)
+        leaveTo(QStringLiteral("/"));
+}
+
+void AdminPortalScreen::leaveTo(const QString &route)
+{
+    if (Navigator *navigator = SafeNavigation::navigatorOf(this))
+        navigator->pushReplacementNamed(route);
+}

@@ -1,0 +1,304 @@
+#include "screens/admin/processor_review_queue_screen.h"
+
+#include "platform/clipboard.h"
+#include "screens/admin/admin_review_components.h"
+#include "screens/admin/review_card_delegate.h"
+#include "screens/admin/review_card_model.h"
+#include "screens/admin/review_document_actions.h"
+#include "services/admin/review_rules.h"
+#include "services/app_state.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+ReviewQueueScreen::Texts processorQueueTexts()
+{
+    ReviewQueueScreen::Texts texts;
+    texts.objectName = QStringLiteral("processorReviewQueueScreen");
+    texts.title = QStringLiteral("Processor approvals");
+    texts.denied = QStringLiteral("Compliance-officer authorization is required to review processor applications.");
+    texts.empty = QStringLiteral("No processor applications awaiting review.");
+    texts.failureLooksEmpty = true;
+    return texts;
+}
+
+enum ProcessorQueueButton { kProcessorDocuments, kProcessorReject, kProcessorApprove };
+
+// The documents dialog's content: a progress ring, "No documents uploaded." or one line
+// per document with its link, "Reject" and "Verify"; the verdict buttons are held while
+// one verdict is on its way.
+class ProcessorDocumentsList : public QWidget
+{
+public:
+    using Verdict = std::function<void(ProcessorDocumentsList *list, QVariantMap document, bool verified)>;
+    using Link = std::function<void(QVariantMap document)>;
+
+    ProcessorDocumentsList(Verdict verdict, Link link) : m_verdict(std::move(verdict)), m_link(std::move(link))
+    {
+        setObjectName(QStringLiteral("processorQueueDocuments"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(20, 8, 20, 18);
+        column->setSpacing(10);
+        auto *scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        m_rows = new QWidget(scroll);
+        auto *rows = new QVBoxLayout(m_rows);
+        rows->setContentsMargins(0, 0, 12, 0);
+        rows->setSpacing(8);
+        scroll->setWidget(m_rows);
+        column->addWidget(scroll, 1);
+        m_close = ReviewUi::button(QStringLiteral("Close"), ReviewUi::ButtonLook::outlined, QString(), this,
+                                   QStringLiteral("processorQueueDocumentsClose"));
+        column->addWidget(m_close, 0, Qt::AlignRight);
+        render();
+    }
+
+    QSize sizeHint() const override { return {420, 380}; }
+    QPushButton *closeButton() const { return m_close; }
+
+    void setDocuments(QList<QVariantMap> documents)
+    {
+        m_documents = std::move(documents);
+        m_loaded = true;
+        render();
+    }
+    void setBusy(bool busy)
+    {
+        m_busy = busy;
+        render();
+    }
+
+private:
+    void render()
+    {
+        auto *rows = static_cast<QVBoxLayout *>(m_rows->layout());
+        while (QLayoutItem *item = rows->takeAt(0)) {
+            if (QWidget *widget = item->widget())
+                widget->deleteLater();
+            delete item;
+        }
+        if (!m_loaded) {
+            rows->addWidget(new BusySpinner(24, QColor::fromRgba(ReviewUi::kBrandGreen), m_rows), 0, Qt::AlignCenter);
+            return;
+        }
+        if (m_documents.isEmpty()) {
+            rows->addWidget(ReviewUi::label(QStringLiteral("No documents uploaded."), 13, 500, 0xFF64748B, m_rows,
+                                            QStringLiteral("processorQueueNoDocuments")));
+            return;
+        }
+        for (const QVariantMap &document : std::as_const(m_documents))
+            rows->addWidget(line(document));
+        rows->addStretch(1);
+    }
+
+    QWidget *line(const QVariantMap &document)
+    {
+        auto *line = new QFrame(m_rows);
+        line->setObjectName(QStringLiteral("processorQueueDocument"));
+        line->setProperty("documentId", document.value(QStringLiteral("document_id")));
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 4, 0, 4);
+        row->setSpacing(6);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(ReviewUi::label(document.value(QStringLiteral("document_type")).toString().replace(QLatin1Char('_'), QLatin1Char(' ')),
+                                         13, 700, ReviewUi::kValue, line, QStringLiteral("processorQueueDocumentType")));
+        texts->addWidget(ReviewUi::label(document.value(QStringLiteral("review_status")).toString(), 12, 500, 0xFF64748B, line,
+                                         QStringLiteral("processorQueueDocumentStatus")));
+        row->addLayout(texts, 1);
+        auto *link = new QToolButton(line);
+        link->setObjectName(QStringLiteral("processorQueueDocumentLink"));
+        link->setAutoRaise(true);
+        link->setToolTip(QStringLiteral("Copy secure download link"));
+        link->setIcon(AppIcon::icon(QStringLiteral("link"), 18, QColor(0x33, 0x41, 0x55)));
+        link->setIconSize(QSize(18, 18));
+        QPushButton *reject = ReviewUi::button(QStringLiteral("Reject"), ReviewUi::ButtonLook::textRed, QString(), line,
+                                               QStringLiteral("processorQueueDocumentReject"));
+        QPushButton *verify = ReviewUi::button(QStringLiteral("Verify"), ReviewUi::ButtonLook::outlinedGreen, QString(), line,
+                                               QStringLiteral("processorQueueDocumentVerify"));
+        reject->setEnabled(!m_busy);
+        verify->setEnabled(!m_busy);
+        QObject::connect(link, &QToolButton::clicked, line, [this, document] { m_link(document); });
+        QObject::connect(reject, &QPushButton::clicked, line, [this, document] { m_verdict(this, document, false); });
+        QObject::connect(verify, &QPushButton::clicked, line, [this, document] { m_verdict(this, document, true); });
+        row->addWidget(link);
+        row->addWidget(reject);
+        row->addWidget(verify);
+        return line;
+    }
+
+    Verdict m_verdict;
+    Link m_link;
+    QWidget *m_rows = nullptr;
+    QPushButton *m_close = nullptr;
+    QList<QVariantMap> m_documents;
+    bool m_loaded = false;
+    bool m_busy = false;
+};
+
+QCoro::Task<> processorQueueLoadDocuments(AppState *state, QPointer<ProcessorDocumentsList> list, QString applicationId)
+{
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await state->loadProcessorReviewDocuments(applicationId);
+    } catch (...) {
+        rows.clear(); // said like an empty list
+    }
+    if (list)
+        list->setDocuments(rows);
+}
+
+// One document verdict from the dialog: a recorded verdict closes the dialog (and so
+// reloads the queue); a failure is told and the dialog stays open.
+QCoro::Task<> processorQueueDocumentVerdict(AppState *state, QPointer<ResponsiveModal> modal,
+                                            QPointer<ProcessorDocumentsList> list, QVariantMap document, bool verified)
+{
+    if (list)
+        list->setBusy(true);
+    std::exception_ptr failure;
+    try {
+        const QString documentId = ReviewRules::text(document, QStringLiteral("document_id"));
+        co_await state->reviewProcessorDocument(documentId, verified);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!list)
+        co_return;
+    list->setBusy(false);
+    if (failure) {
+        ReviewUi::showSnack(list, AppState::describe(failure), ReviewUi::kRed);
+        co_return;
+    }
+    if (modal)
+        modal->closeWith(QVariant(verified));
+}
+
+} // namespace
+
+ProcessorReviewQueueScreen::ProcessorReviewQueueScreen(AppState &state, QWidget *parent)
+    : ReviewQueueScreen(state, processorQueueTexts(), parent)
+{
+    connect(delegate(), &ReviewCardDelegate::buttonClicked, this, [this](const QModelIndex &index, int button) {
+        const QVariantMap row = index.data(ReviewCardModel::RowRole).toMap();
+        if (button == kProcessorDocuments)
+            documents(row);
+        else
+            review(row, button == kProcessorApprove);
+    });
+}
+
+QString ProcessorReviewQueueScreen::cardKey(const QVariantMap &row)
+{
+    return ReviewRules::text(row, QStringLiteral("processor_application_id"));
+}
+
+QCoro::Task<QList<QVariantMap>> ProcessorReviewQueueScreen::loadRows()
+{
+    const QList<QVariantMap> rows = co_await m_state.loadProcessorReviewQueue();
+    co_return rows;
+}
+
+ReviewCard ProcessorReviewQueueScreen::cardOf(const QVariantMap &row) const
+{
+    ReviewCard card;
+    card.key = cardKey(row);
+    card.title = ReviewRules::textOr(row, QStringLiteral("legal_name"), QStringLiteral("Processor"));
+    card.lines << row.value(QStringLiteral("country_code")).toString() + QStringLiteral(" · ")
+            + row.value(QStringLiteral("regulatory_jurisdiction_code")).toString();
+    card.lines << QStringLiteral("Licence: ") + ReviewRules::textOr(row, QStringLiteral("licence_number"), QStringLiteral("Not supplied"));
+    card.buttons = {QStringLiteral("Documents"), QStringLiteral("Reject"), QStringLiteral("Approve")};
+    card.redButtons = {QStringLiteral("Reject")};
+    card.row = row;
+    return card;
+}
+
+QCoro::Task<> ProcessorReviewQueueScreen::review(QVariantMap row, bool approve)
+{
+    const QString key = cardKey(row);
+    if (model()->isBusy(key))
+        co_return;
+    QPointer<ProcessorReviewQueueScreen> self(this);
+    model()->setBusy(key, true);
+    std::exception_ptr failure;
+    try {
+        const QString applicationId = ReviewRules::text(row, QStringLiteral("processor_application_id"));
+        co_await m_state.reviewProcessorApplication(applicationId, approve);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    model()->setBusy(key, false);
+    if (failure) {
+        ReviewUi::showSnack(this, AppState::describe(failure), ReviewUi::kRed);
+        co_return;
+    }
+    co_await reload();
+}
+
+QCoro::Task<> ProcessorReviewQueueScreen::documents(QVariantMap row)
+{
+    QPointer<ProcessorReviewQueueScreen> self(this);
+    AppState *state = &m_state;
+    const QString applicationId = ReviewRules::text(row, QStringLiteral("processor_application_id"));
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Compliance documents");
+    options.desktopMaxWidth = 420;
+    ResponsiveModal::BodyBuilder body = [self, state, applicationId](ResponsiveModal *modal) -> QWidget * {
+        QPointer<ResponsiveModal> guard(modal);
+        auto *list = new ProcessorDocumentsList(
+            [state, guard](ProcessorDocumentsList *on, QVariantMap document, bool verified) {
+                processorQueueDocumentVerdict(state, guard, QPointer<ProcessorDocumentsList>(on), std::move(document), verified);
+            },
+            [self](QVariantMap document) {
+                if (self)
+                    self->copySecureLink(std::move(document));
+            });
+        QObject::connect(list->closeButton(), &QPushButton::clicked, list, [guard] {
+            if (guard)
+                guard->dismiss();
+        });
+        processorQueueLoadDocuments(state, QPointer<ProcessorDocumentsList>(list), applicationId);
+        return list;
+    };
+    co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+    if (self)
+        co_await self->reload();
+}
+
+QCoro::Task<> ProcessorReviewQueueScreen::copySecureLink(QVariantMap document)
+{
+    const QString path = ReviewRules::text(document, QStringLiteral("storage_path"));
+    if (path.isEmpty())
+        co_return;
+    QPointer<ProcessorReviewQueueScreen> self(this);
+    const QString rawPath = document.value(QStringLiteral("storage_path")).toString();
+    const std::optional<QString> documentId = ReviewDocuments::optionalText(document, QStringLiteral("document_id"));
+    std::exception_ptr failure;
+    try {
+        const QString link = co_await m_state.createProcessorDocumentSignedUrl(rawPath, documentId);
+        Clipboard::current().setText(link);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        ReviewUi::showSnack(this, AppState::describe(failure), ReviewUi::kRed);
+    else
+        AppSnackBar::showMessage(this, QStringLiteral("Secure document link copied. It expires in 15 minutes."),
+                                 std::chrono::milliseconds(4000));
+}

@@ -1,0 +1,310 @@
+#include "screens/admin/processor_review_screen.h"
+
+#include "screens/admin/admin_review_components.h"
+#include "screens/admin/review_document_actions.h"
+#include "screens/admin/review_document_tile.h"
+#include "services/admin/review_rules.h"
+#include "services/app_state.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+// The first of `keys` whose value is present and not blank, else `fallback`. A key
+// "a.b" reads "b" of the map under "a".
+QString processorFirstOf(const QVariantMap &row, std::initializer_list<const char *> keys, const QString &fallback)
+{
+    for (const char *key : keys) {
+        const QString name = QString::fromLatin1(key);
+        const qsizetype dot = name.indexOf(QLatin1Char('.'));
+        const QString text = dot < 0 ? ReviewRules::text(row, name)
+                                     : ReviewRules::text(row.value(name.left(dot)).toMap(), name.mid(dot + 1));
+        if (!text.isEmpty())
+            return text;
+    }
+    return fallback;
+}
+
+QWidget *processorColumn(QWidget *parent, int spacing)
+{
+    auto *column = new QWidget(parent);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return column;
+}
+
+} // namespace
+
+QString ProcessorReviewScreen::plantName(const QVariantMap &row)
+{
+    return processorFirstOf(row, {"legal_name", "legal_entity_name", "trace_facilities.facility_name"},
+                            QStringLiteral("Processor Plant"));
+}
+
+QString ProcessorReviewScreen::contactPhone(const QVariantMap &row)
+{
+    return processorFirstOf(row, {"applicant_phone", "contact_phone"}, QString());
+}
+
+QString ProcessorReviewScreen::activity(const QVariantMap &row)
+{
+    return processorFirstOf(row, {"primary_activity", "primary_facility_type", "trace_facilities.facility_type"},
+                            QStringLiteral("Processing Facility"));
+}
+
+QString ProcessorReviewScreen::status(const QVariantMap &row)
+{
+    return processorFirstOf(row, {"status", "review_status"}, QStringLiteral("submitted"));
+}
+
+ProcessorReviewScreen::ProcessorReviewScreen(AppState &state, QVariantMap application, CloseCallback onClose,
+                                             QWidget *parent)
+    : AdminReviewPage(state, std::move(application), std::move(onClose), parent)
+{
+    setObjectName(QStringLiteral("processorReviewScreen"));
+    setStyleSheet(QStringLiteral("#processorReviewScreen { background: #F1F5F9; }"));
+    const QVariantMap &row = m_application;
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    const QString phone = contactPhone(row);
+    TopBar bar;
+    bar.backTooltip = QStringLiteral("Back to Processor Queue");
+    bar.icon = QStringLiteral("precision_manufacturing");
+    bar.tileTint = 0xFFF3E8FF;
+    bar.iconColor = 0xFF7C3AED;
+    bar.title = plantName(row);
+    bar.status = status(row);
+    bar.subtitle = QStringLiteral("Contact: ") + (phone.isEmpty() ? QStringLiteral("Pending") : phone)
+        + QStringLiteral(" · Facility: ") + ReviewRules::textOr(row, QStringLiteral("facility_id"), QStringLiteral("Pending"));
+    page->addWidget(buildTopBar(bar));
+
+    QVBoxLayout *body = buildBody(page, 1000);
+    QWidget *profile = processorColumn(nullptr, 2);
+    auto *p = static_cast<QVBoxLayout *>(profile->layout());
+    p->addWidget(buildReviewInfoItem(QStringLiteral("Legal Entity Name"), plantName(row), profile));
+    p->addWidget(buildReviewInfoItem(QStringLiteral("Contact Phone"), phone, profile, true));
+    p->addWidget(buildReviewInfoItem(QStringLiteral("Plant Declared Capacity"), ReviewRules::processorCapacityText(row), profile));
+    p->addWidget(buildReviewInfoItem(QStringLiteral("Primary Facility Type / Activity"),
+                                     activity(row).replace(QLatin1Char('_'), QLatin1Char(' ')).toUpper(), profile));
+    const QString licence = ReviewRules::text(row, QStringLiteral("licence_number"));
+    if (!licence.isEmpty())
+        p->addWidget(buildReviewInfoItem(QStringLiteral("Licence Number"), licence, profile, true));
+    const QString premises = ReviewRules::text(row, QStringLiteral("premises_address"));
+    if (!premises.isEmpty())
+        p->addWidget(buildReviewInfoItem(QStringLiteral("Premises Physical Address"), premises, profile));
+    const QString jurisdiction = ReviewRules::text(row, QStringLiteral("regulatory_jurisdiction_code"));
+    if (!jurisdiction.isEmpty())
+        p->addWidget(buildReviewInfoItem(QStringLiteral("Regulatory Jurisdiction"),
+                                         jurisdiction + QStringLiteral(" (")
+                                             + ReviewRules::textOr(row, QStringLiteral("country_code"), QStringLiteral("KE"))
+                                             + QLatin1Char(')'),
+                                         profile));
+    p->addWidget(buildReviewInfoItem(QStringLiteral("Facility ID"), row.value(QStringLiteral("facility_id")), profile, true));
+    p->addWidget(buildReviewInfoItem(QStringLiteral("Application ID"), row.value(QStringLiteral("processor_application_id")),
+                                     profile, true));
+    body->addWidget(buildReviewSectionCard(profile, QStringLiteral("factory"),
+                                           QStringLiteral("Industrial Manufacturing Profile"), this));
+
+    QWidget *documents = processorColumn(nullptr, 10);
+    auto *d = static_cast<QVBoxLayout *>(documents->layout());
+    auto *intro = new QHBoxLayout;
+    intro->setSpacing(10);
+    intro->addWidget(ReviewUi::label(QStringLiteral("Inspect official regulatory certificates submitted by this processing "
+                                                    "industrial entity:"),
+                                     13, 500, 0xFF475569, documents),
+                     1);
+    QPushButton *dialogView = ReviewUi::button(QStringLiteral("Dialog View"), ReviewUi::ButtonLook::outlined,
+                                               QStringLiteral("folder"), documents, QStringLiteral("processorDialogView"));
+    connect(dialogView, &QPushButton::clicked, this, [this] { viewProcessorDocuments(); });
+    intro->addWidget(dialogView, 0, Qt::AlignVCenter);
+    d->addLayout(intro);
+    m_documentArea = processorColumn(documents, 10);
+    m_documentArea->setObjectName(QStringLiteral("processorDocuments"));
+    d->addWidget(m_documentArea);
+    body->addWidget(buildReviewSectionCard(documents, QStringLiteral("shield"),
+                                           QStringLiteral("Compliance & Safety Certifications"), this));
+    body->addStretch(1);
+
+    QPushButton *cancel = ReviewUi::button(QStringLiteral("Cancel"), ReviewUi::ButtonLook::outlined, QString(), this,
+                                           QStringLiteral("processorCancel"));
+    QPushButton *reject = ReviewUi::button(QStringLiteral("Reject Processor"), ReviewUi::ButtonLook::filledRed,
+                                           QStringLiteral("cancel"), this, QStringLiteral("processorReject"), 0xFFE53935);
+    QPushButton *approve = ReviewUi::button(QStringLiteral("Approve Processor"), ReviewUi::ButtonLook::filledGreen,
+                                            QStringLiteral("check"), this, QStringLiteral("processorApprove"), 0xFF15803D);
+    connect(cancel, &QPushButton::clicked, this, [this] { closeReview(false); });
+    connect(reject, &QPushButton::clicked, this, [this] { submitDecision(false); });
+    connect(approve, &QPushButton::clicked, this, [this] { submitDecision(true); });
+    DecisionBar decision;
+    decision.remarks = {QStringLiteral("Processing license & environmental audit passed"),
+                        QStringLiteral("Milling line safety certificate missing"),
+                        QStringLiteral("Traceability separation standard verified")};
+    decision.noteLabel = QStringLiteral("Audit Note / Remarks");
+    decision.noteHint = QStringLiteral("Enter justification for approval or grounds for rejection...");
+    decision.wrapRemarksWhenWide = true;
+    buildDecisionBar(page, decision, {cancel, reject, approve});
+
+    renderDocuments();
+    loadDocuments();
+}
+
+QCoro::Task<> ProcessorReviewScreen::loadDocuments()
+{
+    QPointer<ProcessorReviewScreen> self(this);
+    const QString id = ReviewRules::textOr(m_application, QStringLiteral("processor_application_id"), QString());
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await m_state.loadProcessorReviewDocuments(id);
+    } catch (...) {
+        rows.clear(); // shown like an empty list
+    }
+    if (!self)
+        co_return;
+    m_documents = rows;
+    m_documentsLoaded = true;
+    renderDocuments();
+}
+
+void ProcessorReviewScreen::renderDocuments()
+{
+    fillDocumentArea(m_documentArea);
+    Q_EMIT documentsChanged();
+}
+
+void ProcessorReviewScreen::fillDocumentArea(QWidget *area)
+{
+    ReviewDocuments::fillArea(area, m_documentsLoaded, int(m_documents.size()),
+                              QStringLiteral("No compliance documents uploaded for this processor."),
+                              QStringLiteral("processorNoDocuments"), [this](int row, QWidget *parent) -> QWidget * {
+                                  auto *tile = new ReviewDocumentTile(ReviewDocuments::tileContent(m_documents.at(row), false),
+                                                                      parent);
+                                  tile->setProperty("documentRow", row);
+                                  tile->setVerdictBusy(m_reviewing.contains(row));
+                                  connect(tile->openButton(), &QPushButton::clicked, this,
+                                          [this, row] { openProcessorDoc(m_documents.value(row)); });
+                                  connect(tile->linkButton(), &QToolButton::clicked, this,
+                                          [this, row] { copyInspectionLink(m_documents.value(row)); });
+                                  connect(tile->rejectButton(), &QPushButton::clicked, this,
+                                          [this, row] { reviewDocument(row, false); });
+                                  connect(tile->verifyButton(), &QPushButton::clicked, this,
+                                          [this, row] { reviewDocument(row, true); });
+                                  return tile;
+                              });
+}
+
+QCoro::Task<> ProcessorReviewScreen::reviewDocument(int row, bool verified)
+{
+    if (row < 0 || row >= m_documents.size() || m_reviewing.contains(row))
+        co_return;
+    QPointer<ProcessorReviewScreen> self(this);
+    const QString documentId = ReviewRules::textOr(m_documents.at(row), QStringLiteral("document_id"), QString());
+    m_reviewing.insert(row);
+    renderDocuments();
+    QCoro::Task<> verdict = m_state.reviewProcessorDocument(documentId, verified);
+    const bool recorded = co_await ReviewDocuments::awaitVerdict(this, std::move(verdict));
+    if (!self)
+        co_return;
+    m_reviewing.remove(row);
+    if (recorded)
+        m_documents[row].insert(QStringLiteral("review_status"), verified ? QStringLiteral("verified") : QStringLiteral("rejected"));
+    renderDocuments();
+}
+
+QCoro::Task<> ProcessorReviewScreen::copyInspectionLink(QVariantMap document)
+{
+    co_await ReviewDocuments::copyInspectionLink(m_state, this, QStringLiteral("processor"), std::move(document));
+}
+
+QCoro::Task<> ProcessorReviewScreen::openProcessorDoc(QVariantMap document)
+{
+    co_await ReviewDocuments::openDocument(m_state, this, QStringLiteral("processor"), std::move(document),
+                                           QStringLiteral("DOCUMENT"));
+}
+
+QCoro::Task<> ProcessorReviewScreen::viewProcessorDocuments()
+{
+    QPointer<ProcessorReviewScreen> self(this);
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Processor Compliance Documents");
+    options.titleIcon = QStringLiteral("folder");
+    options.desktopMaxWidth = 700;
+    ResponsiveModal::BodyBuilder body = [self](ResponsiveModal *modal) -> QWidget * {
+        auto *content = new QWidget;
+        content->setObjectName(QStringLiteral("processorDocumentsDialog"));
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(20, 8, 20, 18);
+        column->setSpacing(12);
+        auto *scroll = new QScrollArea(content);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        // The tiles keep their height at the top of the list; the space below stays empty.
+        QWidget *holder = processorColumn(scroll, 0);
+        holder->setContentsMargins(0, 0, 12, 0); // clear of the scroll bar drawn over the list
+        QWidget *list = processorColumn(holder, 10);
+        list->setObjectName(QStringLiteral("processorDialogDocuments"));
+        static_cast<QVBoxLayout *>(holder->layout())->addWidget(list);
+        static_cast<QVBoxLayout *>(holder->layout())->addStretch(1);
+        scroll->setWidget(holder);
+        column->addWidget(scroll, 1);
+        QPushButton *done = ReviewUi::button(QStringLiteral("Done"), ReviewUi::ButtonLook::filledGreen, QString(), content,
+                                             QStringLiteral("processorDialogDone"), 0xFF15803D);
+        QPointer<ResponsiveModal> guard(modal);
+        QObject::connect(done, &QPushButton::clicked, content, [guard] {
+            if (guard)
+                guard->dismiss();
+        });
+        column->addWidget(done, 0, Qt::AlignRight);
+        if (self) {
+            self->fillDocumentArea(list);
+            // Both lists show the same rows: a verdict given here shows in the pane too.
+            QObject::connect(self.data(), &ProcessorReviewScreen::documentsChanged, list, [self, list] {
+                if (self)
+                    self->fillDocumentArea(list);
+            });
+        }
+        return content;
+    };
+    co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+}
+
+QCoro::Task<> ProcessorReviewScreen::submitDecision(bool approve)
+{
+    const QString note = noteText();
+    const QString id = ReviewRules::textOr(m_application, QStringLiteral("processor_application_id"), QString());
+    if (id.isEmpty()) {
+        ReviewUi::showSnack(this, QStringLiteral("Processor application ID is missing."), ReviewUi::kRed);
+        co_return;
+    }
+    QPointer<ProcessorReviewScreen> self(this);
+    setSubmitting(true);
+    std::optional<QString> reason;
+    if (!note.isEmpty())
+        reason = note;
+    std::exception_ptr failure;
+    try {
+        co_await m_state.reviewProcessorApplication(id, approve, reason);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setSubmitting(false);
+        ReviewUi::showSnack(this, QStringLiteral("Processor review failed: ") + AppState::describe(failure), ReviewUi::kRed);
+        co_return;
+    }
+    if (approve)
+        ReviewUi::showSnack(this, QStringLiteral("Processor approved successfully."), ReviewUi::kGreen);
+    else
+        ReviewUi::showSnack(this, QStringLiteral("Processor application rejected."), ReviewUi::kSlate);
+    closeReview(true);
+}

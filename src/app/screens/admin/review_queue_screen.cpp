@@ -1,0 +1,187 @@
+#include "screens/admin/review_queue_screen.h"
+
+#include "screens/admin/admin_review_components.h"
+#include "screens/admin/review_card_delegate.h"
+#include "screens/admin/review_card_model.h"
+#include "services/app_state.h"
+#include "widgets/app_icon.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+enum ReviewQueuePage { kQueueDenied, kQueueLoading, kQueueFailed, kQueueEmpty, kQueueList };
+
+QLabel *reviewQueueCentred(const QString &text, QRgb color, QWidget *parent, const QString &name)
+{
+    QLabel *label = ReviewUi::label(text, 14, 500, color, parent, name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setContentsMargins(24, 24, 24, 24);
+    return label;
+}
+
+QToolButton *reviewQueueBarButton(const QString &name, const QString &icon, const QString &tip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setToolTip(tip);
+    button->setIcon(AppIcon::icon(icon, 20, QColor(0x1E, 0x29, 0x3B)));
+    button->setIconSize(QSize(20, 20));
+    return button;
+}
+
+} // namespace
+
+ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidget *parent)
+    : QWidget(parent), m_state(state), m_texts(texts)
+{
+    setObjectName(texts.objectName);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#%1 { background: #F8FAFC; }").arg(texts.objectName));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("queueTitleBar"));
+    bar->setFixedHeight(56);
+    bar->setStyleSheet(QStringLiteral("#queueTitleBar { background: #FFFFFF; border-bottom: 1px solid #F1F5F9; }"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 12, 0);
+    QToolButton *back = reviewQueueBarButton(QStringLiteral("queueBack"), QStringLiteral("arrow_back"), QStringLiteral("Back"), bar);
+    connect(back, &QToolButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+    row->addWidget(back);
+    row->addWidget(ReviewUi::label(texts.title, 19, 700, ReviewUi::kValue, bar, QStringLiteral("queueTitle")), 1);
+    m_refresh = reviewQueueBarButton(QStringLiteral("queueRefresh"), QStringLiteral("refresh"), QStringLiteral("Refresh"), bar);
+    connect(m_refresh, &QToolButton::clicked, this, [this] { reload(); });
+    row->addWidget(m_refresh);
+    column->addWidget(bar);
+
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(reviewQueueCentred(texts.denied, 0xFF475569, m_pages, QStringLiteral("queueDenied")));
+    auto *loading = new QWidget(m_pages);
+    loading->setObjectName(QStringLiteral("queueLoading"));
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(new BusySpinner(32, QColor::fromRgba(ReviewUi::kBrandGreen), loading), 0, Qt::AlignCenter);
+    m_pages->addWidget(loading);
+    m_errorText = reviewQueueCentred(QString(), 0xFFEF4444, m_pages, QStringLiteral("queueError"));
+    m_pages->addWidget(m_errorText);
+    m_pages->addWidget(reviewQueueCentred(texts.empty, 0xFF64748B, m_pages, QStringLiteral("queueEmpty")));
+    // The cards keep 16 px from the screen's edges.
+    auto *listPage = new QWidget(m_pages);
+    listPage->setObjectName(QStringLiteral("queueList"));
+    listPage->setStyleSheet(QStringLiteral("#queueList { background: #F8FAFC; }"));
+    auto *listMargins = new QVBoxLayout(listPage);
+    listMargins->setContentsMargins(16, 16, 16, 0);
+    m_list = new QListView(listPage);
+    m_list->setObjectName(QStringLiteral("queueListView"));
+    listMargins->addWidget(m_list);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setMouseTracking(true);
+    m_list->setSpacing(0);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: #F8FAFC; border: none; }"));
+    m_model = new ReviewCardModel(m_list);
+    m_delegate = new ReviewCardDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setModel(m_model);
+    m_pages->addWidget(listPage);
+    column->addWidget(m_pages, 1);
+
+    connect(&m_state, &AppState::changed, this, &ReviewQueueScreen::render);
+    render();
+}
+
+QString ReviewQueueScreen::currentPage() const
+{
+    return m_pages->currentWidget()->objectName();
+}
+
+void ReviewQueueScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    QPointer<ReviewQueueScreen> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self)
+                self->start();
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> ReviewQueueScreen::start()
+{
+    QPointer<ReviewQueueScreen> self(this);
+    co_await m_state.refreshComplianceOfficerStatus();
+    if (!self)
+        co_return;
+    co_await reload();
+}
+
+void ReviewQueueScreen::render()
+{
+    const bool officer = m_state.isComplianceOfficer;
+    m_refresh->setVisible(officer);
+    if (!officer) {
+        m_pages->setCurrentIndex(kQueueDenied);
+        return;
+    }
+    switch (m_queue) {
+    case Queue::notStarted:
+    case Queue::loading:
+        m_pages->setCurrentIndex(kQueueLoading);
+        break;
+    case Queue::failed:
+        if (m_texts.failureLooksEmpty) {
+            m_pages->setCurrentIndex(kQueueEmpty);
+            break;
+        }
+        m_errorText->setText(m_error);
+        m_pages->setCurrentIndex(kQueueFailed);
+        break;
+    case Queue::loaded:
+        m_pages->setCurrentIndex(m_model->rowCount() == 0 ? kQueueEmpty : kQueueList);
+        break;
+    }
+}
+
+QCoro::Task<> ReviewQueueScreen::reload()
+{
+    QPointer<ReviewQueueScreen> self(this);
+    const int serial = ++m_loadSerial;
+    m_queue = Queue::loading;
+    render();
+    QList<QVariantMap> rows;
+    std::exception_ptr failure;
+    try {
+        rows = co_await loadRows();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || serial != m_loadSerial)
+        co_return; // a later reload shows its own list
+    if (failure) {
+        m_error = AppState::describe(failure);
+        m_queue = Queue::failed;
+    } else {
+        QList<ReviewCard> cards;
+        for (const QVariantMap &row : rows)
+            cards.append(cardOf(row));
+        m_model->setCards(cards);
+        m_queue = Queue::loaded;
+    }
+    render();
+}

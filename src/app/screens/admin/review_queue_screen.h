@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QtCore/QVariantMap>
+#include <QtWidgets/QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class AppState;
+class QLabel;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+class ReviewCardDelegate;
+class ReviewCardModel;
+struct ReviewCard;
+
+// What the compliance queue pages share: a white title bar with back and refresh, and one
+// of the denial text (no compliance-officer flag), a progress ring, the failure, the empty
+// text or the list of cards. The compliance context is refreshed when the page is first
+// shown, then the rows are loaded; the page follows every notification of AppState.
+class ReviewQueueScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Texts {
+        QString objectName;
+        QString title;
+        QString denied;
+        QString empty;
+        // A failed load shows the empty text instead of the failure.
+        bool failureLooksEmpty = false;
+    };
+    ReviewQueueScreen(AppState &state, const Texts &texts, QWidget *parent);
+
+    // Loads the rows again; a reload started later wins.
+    QCoro::Task<> reload();
+    ReviewCardModel *model() const { return m_model; }
+    QListView *listView() const { return m_list; }
+    // The object name of the page shown ("queueDenied", "queueLoading", "queueError",
+    // "queueEmpty", "queueList").
+    QString currentPage() const;
+
+protected:
+    virtual QCoro::Task<QList<QVariantMap>> loadRows() = 0;
+    virtual ReviewCard cardOf(const QVariantMap &row) const = 0;
+    ReviewCardDelegate *delegate() const { return m_delegate; }
+    void showEvent(QShowEvent *event) override;
+
+    AppState &m_state;
+
+private:
+    enum class Queue { notStarted, loading, failed, loaded };
+    void render();
+    QCoro::Task<> start();
+
+    Texts m_texts;
+    bool m_started = false;
+    Queue m_queue = Queue::notStarted;
+    QString m_error;
+    int m_loadSerial = 0;
+    QToolButton *m_refresh = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QLabel *m_errorText = nullptr;
+    ReviewCardModel *m_model = nullptr;
+    ReviewCardDelegate *m_delegate = nullptr;
+    QListView *m_list = nullptr;
+};

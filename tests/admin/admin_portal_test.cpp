@@ -1,0 +1,395 @@
+#include "admin_fixture.h"
+
+#include "navigation/navigator.h"
+#include "platform/backend/supabase_auth.h"
+#include "screens/admin/admin_portal_screen.h"
+#include "screens/admin/processor_review_screen.h"
+#include "screens/admin/review_card_delegate.h"
+#include "screens/admin/review_card_model.h"
+#include "support/visual_checks.h"
+#include "widgets/toast_widget.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+using Queue = AdminPortalScreen::Queue;
+
+// The five queues at the fake backend, and the reviewer's compliance context.
+class AdminPortalTest : public AdminFixture
+{
+protected:
+    void SetUp() override
+    {
+        AdminFixture::SetUp();
+        m_backend.table(QStringLiteral("aggregator_facilities"))
+            .insert(QJsonObject{{"facility_id", "AF-1"}, {"operator_phone", "+254711000111"}, {"business_name", "Mukurwe-ini Hub"},
+                                {"owner_name", "Peter Kamau"}, {"county", "Nyeri"}, {"storage_capacity_mt", 40},
+                                {"primary_facility_type", "wet_mill"}, {"verification_status", "submitted"},
+                                {"updated_at", "2026-03-01T10:00:00Z"}});
+        m_backend.onRpc(QStringLiteral("list_agrovet_registration_queue"), [](const QJsonObject &) {
+            return FakeReply::json(200, QJsonArray{QJsonObject{{"id", "AG-7"}, {"store_name", "Karatina Farm Inputs"},
+                                                               {"applicant_name", "Grace Muthoni"},
+                                                               {"applicant_phone", "+254733000444"}, {"town", "Karatina"},
+                                                               {"status", " Under_Review"}}});
+        });
+        m_backend.onRpc(QStringLiteral("list_current_exporter_applications"), [](const QJsonObject &) {
+            return FakeReply::json(200, QJsonArray{QJsonObject{{"exporter_application_id", "EX-3"},
+                                                               {"legal_name", "Nyeri Highlands Exporters Ltd"},
+                                                               {"country_code", "KE"}, {"warehouse_name", "Ruiru Bonded"},
+                                                               {"warehouse_code", "RB-01"}, {"status", "submitted"}}});
+        });
+        m_backend.table(QStringLiteral("trace_facilities")).setKey({QStringLiteral("facility_id")});
+        m_backend.relateManyToOne(QStringLiteral("facility_processor_applications"), QStringLiteral("trace_facilities"),
+                                  QStringLiteral("facility_id"));
+        m_backend.table(QStringLiteral("facility_processor_applications"))
+            .insert(QJsonObject{{"processor_application_id", "PA-12"}, {"legal_name", "Othaya Dry Mill Ltd"},
+                                {"country_code", "KE"}, {"regulatory_jurisdiction_code", "KE-NYI"},
+                                {"status", "submitted"}, {"submitted_at", "2026-03-02T08:00:00Z"}});
+        m_backend.onRpc(QStringLiteral("list_farmer_kyc_review_queue"), [this](const QJsonObject &params) {
+            filtersAsked.append(params.value("p_status_filter").toString());
+            FakeReply reply = FakeReply::json(200, QJsonArray{
+                QJsonObject{{"farmer_name", "Jane Wanjiru"}, {"user_phone", "+254722111222"}, {"national_id", "12345678"},
+                            {"county", "Kiambu"}, {"coop_name", "Gatanga Coop"}, {"kyc_status", "pending"},
+                            {"is_deforestation_free", true}, {"primary_commodity", "Coffee"}},
+                QJsonObject{{"farmer_name", "Samuel Otieno"}, {"user_phone", "+254733222333"}, {"county", "Kisii"},
+                            {"kyc_status", params.value("p_status_filter").toString()}}});
+            reply.delayMs = farmerDelayMs;
+            farmerDelayMs = 0;
+            return reply;
+        });
+        m_backend.onRpc(QStringLiteral("review_processor_application"),
+                        [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"status", "approved"}}); });
+        SupabaseAuth &auth = client().auth();
+        runTask(auth.signInWithOtp(state->sessionPhone));
+        runTask(auth.verifyOtp(QStringLiteral("sms"), state->sessionPhone, m_backend.otpCode()));
+        m_backend.onRpc(QStringLiteral("get_my_compliance_context"), [this](const QJsonObject &) {
+            QJsonArray facilities;
+            if (!admin)
+                facilities.append(QJsonObject{{"facility_id", "F-1"}, {"facility_name", "Gatanga Coop Mill"}});
+            return FakeReply::json(200, QJsonObject{{"is_compliance_officer", officer}, {"is_platform_admin", admin},
+                                                    {"facilities", facilities}});
+        });
+    }
+    void TearDown() override
+    {
+        delete window;
+        AdminFixture::TearDown();
+    }
+
+    AdminPortalScreen *open(int width)
+    {
+        window = new QWidget;
+        window->resize(width, 820);
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new AdminPortalScreen(*state, window);
+        layout->addWidget(screen);
+        window->show();
+        return screen;
+    }
+
+    // Waits for the first reload after the compliance refresh.
+    static bool settled(AdminPortalScreen *screen)
+    {
+        return QTest::qWaitFor([&] { return !screen->isLoading() && !screen->queueRows(Queue::duvevor).isEmpty(); }, 5000);
+    }
+
+    static QList<QWidget *> visibleNamed(QWidget *root, const QString &name)
+    {
+        QList<QWidget *> out;
+        for (QWidget *w : root->findChildren<QWidget *>(name))
+            if (w->isVisible())
+                out.append(w);
+        return out;
+    }
+
+    static QList<int> tabsOf(const QList<QWidget *> &widgets)
+    {
+        QList<int> tabs;
+        for (QWidget *w : widgets)
+            tabs.append(w->property("tab").toInt());
+        return tabs;
+    }
+
+    void clickRowButton(AdminPortalScreen *screen, Queue queue, int row)
+    {
+        auto *pages = screen->findChild<QStackedWidget *>(QStringLiteral("portalQueue:") + AppStateAdmin::adminQueueKeys().at(queue));
+        ASSERT_TRUE(pages);
+        auto *list = pages->findChild<QListView *>(QStringLiteral("portalList"));
+        const QModelIndex index = list->model()->index(row, 0);
+        const QRect rect = list->visualRect(index);
+        const ReviewCard card = index.data(ReviewCardModel::CardRole).value<ReviewCard>();
+        const QRect target = static_cast<ReviewCardDelegate *>(list->itemDelegate())->buttonRects(rect, card).value(0);
+        ASSERT_TRUE(target.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, target.center());
+    }
+
+    QString notice() const
+    {
+        for (ToastWidget *toast : window->findChildren<ToastWidget *>())
+            if (toast->isVisible())
+                return toast->fullMessage();
+        return {};
+    }
+
+    QWidget *window = nullptr;
+    bool officer = true;
+    bool admin = true;
+    int farmerDelayMs = 0;
+    QStringList filtersAsked;
+};
+
+} // namespace
+
+TEST_F(AdminPortalTest, TheNationalWorkspaceSwitchesBetweenTopBarAndSidebarAt900Pixels)
+{
+    struct Case {
+        int width;
+        bool wide;
+        int cardWidth;
+    };
+    const Case cases[] = {{899, false, 140}, {900, true, 424}, {1000, true, 140}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        AdminPortalScreen *screen = open(c.width);
+        ASSERT_TRUE(settled(screen));
+        QTest::qWait(40);
+        EXPECT_EQ(screen->mode(), AdminPortalScreen::Mode::national);
+        EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("portalSidebar"))->isVisible(), c.wide);
+        EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("portalTopBar"))->isVisible(), !c.wide);
+        EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("portalTabBar"))->isVisible(), !c.wide);
+        EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("portalDesktopHeader"))->isVisible(), c.wide);
+        const QList<QWidget *> cards = visibleNamed(screen, QStringLiteral("portalMetricCard"));
+        EXPECT_EQ(tabsOf(cards), (QList<int>{0, 1, 2, 3, 4}));
+        for (QWidget *card : cards)
+            EXPECT_EQ(card->width(), c.cardWidth);
+        // The exporters' count is 0: its figure shows, its pill does not.
+        QWidget *exporters = cards.value(2);
+        ASSERT_TRUE(exporters);
+        EXPECT_EQ(exporters->findChild<QLabel *>(QStringLiteral("portalMetricCount"))->text(), QStringLiteral("0"));
+        EXPECT_TRUE(visibleNamed(exporters, QStringLiteral("portalCountPill")).isEmpty());
+        EXPECT_EQ(visibleNamed(cards.value(3), QStringLiteral("portalCountPill")).size(), 1);
+        for (int q = 0; q < Queue::queueCount; ++q)
+            EXPECT_EQ(screen->queueRows(Queue(q)).size(), q == Queue::duvevor ? 2 : 1) << q;
+        if (c.wide)
+            EXPECT_EQ(tabsOf(visibleNamed(screen, QStringLiteral("portalSidebarItem"))), (QList<int>{0, 1, 2, 3, 4}));
+        EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+        saveSnapshot(window, QStringLiteral("admin_portal_national_%1").arg(c.width));
+        delete window;
+        window = nullptr;
+    }
+}
+
+TEST_F(AdminPortalTest, AFacilityOfficerOnlyEverSeesTheFarmerKycQueueOfTheFacility)
+{
+    admin = false;
+    state->isPlatformAdmin = false;
+    for (int width : {899, 900}) {
+        SCOPED_TRACE(width);
+        AdminPortalScreen *screen = open(width);
+        ASSERT_TRUE(settled(screen));
+        QTest::qWait(40);
+        EXPECT_EQ(screen->mode(), AdminPortalScreen::Mode::facility);
+        EXPECT_EQ(screen->currentTab(), int(Queue::duvevor));
+        screen->setTab(0);
+        EXPECT_EQ(screen->currentTab(), int(Queue::duvevor));
+        EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("portalTabBar"))->isVisible());
+        EXPECT_EQ(tabsOf(visibleNamed(screen, QStringLiteral("portalMetricCard"))), QList<int>{4});
+        ASSERT_EQ(visibleNamed(screen, QStringLiteral("portalScopeCard")).size(), 1);
+        EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("portalScopeTitle"))->text(),
+                  QStringLiteral("Assigned Facility Scope: Gatanga Coop Mill"));
+        if (width >= 900) {
+            EXPECT_EQ(tabsOf(visibleNamed(screen, QStringLiteral("portalSidebarItem"))), QList<int>{4});
+            EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("portalScopeNote"))->isVisible());
+            EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("portalHeaderTitle"))->text(),
+                      QStringLiteral("Farmer KYC Verifications"));
+        } else {
+            EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("portalTopTitle"))->text(),
+                      QStringLiteral("Facility KYC Approvals · Gatanga Coop Mill"));
+        }
+        // Only the farmer KYC procedure was asked: the other queues need the administrator.
+        EXPECT_TRUE(rpcCalls(QStringLiteral("list_agrovet_registration_queue")).isEmpty());
+        EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/rest/v1/aggregator_facilities")).isEmpty());
+        EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+        saveSnapshot(window, QStringLiteral("admin_portal_facility_%1").arg(width));
+        delete window;
+        window = nullptr;
+    }
+}
+
+TEST_F(AdminPortalTest, WithoutTheOfficerFlagTheDenialPageShowsUntilARecheckGrantsIt)
+{
+    officer = false; // an administrator flag alone is not enough
+    state->isComplianceOfficer = false;
+    AdminPortalScreen *screen = open(1000);
+    // The reload runs whatever the flags say; the backend decides what the KYC queue holds.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !filtersAsked.isEmpty() && !screen->isLoading(); }, 3000));
+    EXPECT_EQ(screen->mode(), AdminPortalScreen::Mode::denied);
+    EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("portalDenied"))->isVisible());
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("portalDeniedText"))->text(),
+              QStringLiteral("Your signed-in account (+254700900100) is not registered with compliance officer or platform "
+                             "administrator permissions in Supabase."));
+    QTest::qWait(30);
+    EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+    saveSnapshot(window, QStringLiteral("admin_portal_denied"));
+
+    officer = true;
+    screen->findChild<QPushButton *>(QStringLiteral("portalRecheck"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->mode() == AdminPortalScreen::Mode::national; }, 3000));
+    ASSERT_TRUE(settled(screen));
+    EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("portalWorkspace"))->isVisible());
+}
+
+TEST_F(AdminPortalTest, SearchFiltersTheLoadedRowsAndTheLatestFilterChoiceWins)
+{
+    AdminPortalScreen *screen = open(1000);
+    ASSERT_TRUE(settled(screen));
+    screen->setTab(Queue::duvevor);
+    const qsizetype calls = rpcCalls(QStringLiteral("list_farmer_kyc_review_queue")).size();
+    auto *search = screen->findChild<QLineEdit *>(QStringLiteral("portalSearch"));
+    const struct {
+        const char *text;
+        int farmers;
+        int processors;
+    } cases[] = {{"  KISII ", 1, 0}, {"+2547221", 1, 0}, {"ke-nyi", 0, 1}, {"nobody", 0, 0}, {"", 2, 1}};
+    for (const auto &c : cases) {
+        search->setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(screen->visibleRows(Queue::duvevor), c.farmers) << c.text;
+        EXPECT_EQ(screen->visibleRows(Queue::processors), c.processors) << c.text;
+    }
+    search->setText(QStringLiteral("nobody"));
+    QTest::qWait(20);
+    EXPECT_EQ(visibleNamed(screen, QStringLiteral("portalEmptyText")).value(0)->property("text").toString(),
+              QStringLiteral("No farmer KYC submissions matching filters."));
+    search->clear();
+    EXPECT_EQ(rpcCalls(QStringLiteral("list_farmer_kyc_review_queue")).size(), calls); // the search asks nothing
+
+    // A slow "all" reload is overtaken by "rejected": the lists follow the last choice.
+    farmerDelayMs = 400;
+    auto *filter = screen->findChild<QComboBox *>(QStringLiteral("portalStatusFilter"));
+    filter->setCurrentIndex(filter->findData(QStringLiteral("all")));
+    QTest::qWait(50);
+    EXPECT_TRUE(screen->isLoading());
+    filter->setCurrentIndex(filter->findData(QStringLiteral("rejected")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filtersAsked.contains(QStringLiteral("rejected")) && !screen->isLoading(); }, 3000));
+    QTest::qWait(500); // the overtaken answer arrives and is dropped
+    EXPECT_EQ(filtersAsked.mid(filtersAsked.size() - 2), (QStringList{QStringLiteral("all"), QStringLiteral("rejected")}));
+    EXPECT_EQ(screen->statusFilter(), QStringLiteral("rejected"));
+    EXPECT_EQ(screen->queueRows(Queue::duvevor).value(1).value(QStringLiteral("kyc_status")).toString(), QStringLiteral("rejected"));
+}
+
+TEST_F(AdminPortalTest, AReviewOpensInThePaneFrom900PixelsAndARecordedDecisionReloads)
+{
+    AdminPortalScreen *screen = open(900);
+    ASSERT_TRUE(settled(screen));
+    screen->setTab(Queue::processors);
+    QTest::qWait(30);
+    clickRowButton(screen, Queue::processors, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->reviewPane() != nullptr; }, 2000));
+    auto *review = qobject_cast<ProcessorReviewScreen *>(screen->reviewPane());
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->application().value(QStringLiteral("processor_application_id")).toString(), QStringLiteral("PA-12"));
+    EXPECT_TRUE(review->isVisible());
+    EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("portalSidebar"))->isVisible());
+    EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("portalQueueContent"))->isVisible());
+    QTest::qWait(50);
+    saveSnapshot(window, QStringLiteral("admin_portal_review_pane"));
+
+    // A back request closes the pane without reloading, and the next review is a new one.
+    const int countCallsBefore = countCalls;
+    QTest::keyClick(screen, Qt::Key_Escape);
+    EXPECT_EQ(screen->reviewPane(), nullptr);
+    clickRowButton(screen, Queue::processors, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->reviewPane() != nullptr; }, 2000));
+    EXPECT_NE(screen->reviewPane(), review);
+
+    // A sidebar item closes the pane without reloading.
+    QWidget *farmers = tabsOf(visibleNamed(screen, QStringLiteral("portalSidebarItem"))).indexOf(4) >= 0
+        ? visibleNamed(screen, QStringLiteral("portalSidebarItem")).value(4)
+        : nullptr;
+    ASSERT_TRUE(farmers);
+    QTest::mouseClick(farmers, Qt::LeftButton);
+    EXPECT_EQ(screen->reviewPane(), nullptr);
+    EXPECT_EQ(screen->currentTab(), int(Queue::duvevor));
+    QTest::qWait(50);
+    EXPECT_EQ(countCalls, countCallsBefore);
+
+    // A recorded decision closes the pane and reloads the queues and the counts.
+    screen->setTab(Queue::processors);
+    QTest::qWait(30);
+    clickRowButton(screen, Queue::processors, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->reviewPane() != nullptr; }, 2000));
+    screen->reviewPane()->findChild<QPushButton *>(QStringLiteral("processorApprove"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->reviewPane() == nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countCalls > countCallsBefore; }, 3000));
+    EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("portalQueueContent"))->isVisible());
+}
+
+TEST_F(AdminPortalTest, Below900PixelsAReviewOpensAsAPageAndItsResultReloads)
+{
+    window = new QWidget;
+    window->resize(899, 820);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new Navigator(window);
+    layout->addWidget(navigator);
+    AdminPortalScreen *screen = nullptr;
+    navigator->pushPage(QStringLiteral("/admin"), [&](QWidget *parent) -> QWidget * {
+        screen = new AdminPortalScreen(*state, parent);
+        return screen;
+    });
+    window->show();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(settled(screen));
+    screen->setTab(Queue::processors);
+    QTest::qWait(30);
+    clickRowButton(screen, Queue::processors, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->count() == 2; }, 2000));
+    EXPECT_EQ(screen->reviewPane(), nullptr);
+    auto *review = qobject_cast<ProcessorReviewScreen *>(navigator->currentWidget());
+    ASSERT_TRUE(review);
+    EXPECT_FALSE(review->inPane());
+    const int countCallsBefore = countCalls;
+    review->findChild<QPushButton *>(QStringLiteral("processorApprove"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->count() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countCalls > countCallsBefore; }, 3000));
+}
+
+TEST(AdminPortalCards, RowsShowTheirFallbacksAndTheStatusAsReceived)
+{
+    const struct {
+        Queue queue;
+        QVariantMap row;
+        const char *title;
+        const char *badge;
+        QStringList chips;
+    } cases[] = {
+        {Queue::aggregators, {}, "Unnamed Facility", "submitted", {QStringLiteral("Type: Collection hub"), QStringLiteral("0 MT Storage")}},
+        {Queue::agrovets, {{QStringLiteral("status"), QStringLiteral(" Under_Review")}}, "Agrovet Store", " Under_Review",
+         {QStringLiteral("Radius: 15 km")}},
+        {Queue::exporters, {{QStringLiteral("approval_expires_at"), QStringLiteral("2027-01-31")}}, "Exporter Entity", "submitted",
+         {QStringLiteral("Capacity: 0 kg"), QStringLiteral("Expires: 2027-01-31")}},
+        {Queue::processors, {}, "Milling Processor", "submitted", {}},
+        {Queue::duvevor, {{QStringLiteral("is_deforestation_free"), true}}, "Farmer Profile", "Draft", {QStringLiteral("EUDR Compliant")}},
+        {Queue::duvevor, {{QStringLiteral("primary_commodity"), QStringLiteral("Coffee")}}, "Farmer Profile", "Draft",
+         {QStringLiteral("Deforestation Audit Req"), QStringLiteral("Coffee")}},
+    };
+    for (const auto &c : cases) {
+        const ReviewCard card = AdminPortalScreen::cardOf(c.queue, c.row);
+        EXPECT_EQ(card.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(card.badge, QString::fromUtf8(c.badge)) << c.title;
+        EXPECT_EQ(card.chips, c.chips) << c.title;
+        EXPECT_EQ(card.buttons.size(), 1);
+    }
+    EXPECT_EQ(AdminPortalScreen::cardOf(Queue::processors, {}).lines.value(1), QStringLiteral("Licence: Not provided"));
+    EXPECT_EQ(AdminPortalScreen::cardOf(Queue::processors, {}).buttons, QStringList{QStringLiteral("Review Documents & Details")});
+}
