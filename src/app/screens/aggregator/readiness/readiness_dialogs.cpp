@@ -178,11 +178,12 @@ QCoro::Task<> QualityPolicyDialog::open(QWidget *context, std::optional<QVariant
                                         std::function<void()> onSaved)
 {
     AppState *appState = &state;
-    co_await readinessDialogShow(context, [policy, appState, onSaved](ResponsiveModal *modal) -> QWidget * {
+    std::function<QWidget *(ResponsiveModal *)> make = [policy, appState, onSaved](ResponsiveModal *modal) -> QWidget * {
         auto *dialog = new QualityPolicyDialog(policy, *appState, onSaved);
         dialog->setModal(modal);
         return dialog;
-    });
+    };
+    co_await readinessDialogShow(context, make);
 }
 
 // ---- AutoLottingDialog ----
@@ -297,11 +298,12 @@ QCoro::Task<> AutoLottingDialog::save()
 QCoro::Task<> AutoLottingDialog::open(QWidget *context, QVariantMap rule, AppState &state, std::function<void()> onSaved)
 {
     AppState *appState = &state;
-    co_await readinessDialogShow(context, [rule, appState, onSaved](ResponsiveModal *modal) -> QWidget * {
+    std::function<QWidget *(ResponsiveModal *)> make = [rule, appState, onSaved](ResponsiveModal *modal) -> QWidget * {
         auto *dialog = new AutoLottingDialog(rule, *appState, onSaved);
         dialog->setModal(modal);
         return dialog;
-    });
+    };
+    co_await readinessDialogShow(context, make);
 }
 
 // ---- ReadinessFormDialog ----
