@@ -130,6 +130,9 @@ protected:
             window->resize(width, 900);
             settle();
             saveSnapshot(window.get(), name + QStringLiteral("_") + QString::number(width));
+            // The whole scrolling list as well, below the fold included.
+            if (QWidget *content = find<QWidget>(QStringLiteral("readinessContent")))
+                saveSnapshot(content, name + QStringLiteral("_list_") + QString::number(width));
             const QStringList faults = VisualChecks::pageFaults(window.get());
             EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << " at " << width << ": "
                                           << faults.join(QStringLiteral("; ")).toStdString();

@@ -17,6 +17,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -82,6 +83,16 @@ QVBoxLayout *readinessDialogColumn(QWidget *dialog)
     return column;
 }
 
+// The scroll area asks for the whole form's height (within reason), so the modal opens tall
+// enough to show the buttons; a shorter window still scrolls.
+void readinessDialogFit(QWidget *dialog)
+{
+    auto *scroll = dialog->findChild<QScrollArea *>();
+    if (!scroll || !scroll->widget())
+        return;
+    scroll->setMinimumHeight(std::min(scroll->widget()->sizeHint().height(), 560));
+}
+
 QCoro::Task<> readinessDialogShow(QWidget *context, std::function<QWidget *(ResponsiveModal *)> make)
 {
     ResponsiveModalOptions options;
@@ -135,6 +146,7 @@ QualityPolicyDialog::QualityPolicyDialog(std::optional<QVariantMap> policy, AppS
             m_modal->dismiss();
     });
     connect(m_activate, &QPushButton::clicked, this, [this] { activate(); });
+    readinessDialogFit(this);
 }
 
 void QualityPolicyDialog::setModal(ResponsiveModal *modal)
@@ -243,6 +255,7 @@ AutoLottingDialog::AutoLottingDialog(QVariantMap rule, AppState &state, std::fun
     connect(m_enabled, &QAbstractButton::toggled, this, [this] { applyEnabled(); });
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     applyEnabled();
+    readinessDialogFit(this);
 }
 
 void AutoLottingDialog::setModal(ResponsiveModal *modal)

@@ -287,7 +287,7 @@ void ControlPanel::setSubtitle(const QString &subtitle)
     m_subtitle->setText(subtitle);
 }
 
-void ControlPanel::setTrailing(const std::optional<ReadinessRules::Pill> &pill, const QString &icon)
+void ControlPanel::setTrailing(const std::optional<ReadinessRules::Pill> &pill, const QString &icon, QRgb iconColour)
 {
     readinessClear(m_trailing);
     m_pill = nullptr;
@@ -296,7 +296,7 @@ void ControlPanel::setTrailing(const std::optional<ReadinessRules::Pill> &pill, 
         m_trailing->addWidget(m_pill, 0, Qt::AlignVCenter);
     }
     if (!icon.isEmpty()) {
-        QLabel *mark = AppIcon::label(icon, 22, QColor::fromRgba(kPanelMuted), m_header);
+        QLabel *mark = AppIcon::label(icon, 22, QColor::fromRgba(iconColour), m_header);
         mark->setObjectName(QStringLiteral("readinessPanelTrailingIcon"));
         m_trailing->addWidget(mark, 0, Qt::AlignVCenter);
     }
@@ -867,7 +867,8 @@ void LegacyCoffeeReviewPanel::showValues(const QList<QVariantMap> &batches)
     setLeading(pending ? QStringLiteral("history") : QStringLiteral("fact_check"),
                pending ? ReadinessRules::kSetUpAmber : ReadinessRules::kReadyGreen);
     setSubtitle(ReadinessRules::legacyReviewSubtitle(batches.size()));
-    setTrailing(std::nullopt, pending ? QStringLiteral("warning") : QStringLiteral("verified"));
+    setTrailing(std::nullopt, pending ? QStringLiteral("warning") : QStringLiteral("verified"),
+                pending ? ReadinessRules::kSetUpAmber : ReadinessRules::kReadyGreen);
     readinessClear(m_rows);
     QWidget *body = this->body();
     for (const QVariantMap &batch : batches) {

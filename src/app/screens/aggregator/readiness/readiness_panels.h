@@ -63,7 +63,7 @@ public:
     void setTitle(const QString &title);
     void setSubtitle(const QString &subtitle);
     // Replaces the trailing widgets: an optional pill, then an optional icon.
-    void setTrailing(const std::optional<ReadinessRules::Pill> &pill, const QString &icon = {});
+    void setTrailing(const std::optional<ReadinessRules::Pill> &pill, const QString &icon = {}, QRgb iconColour = 0xFF64748B);
     // The body is owned by the panel; it shows only while expanded.
     void setBody(QWidget *body);
     void setExpanded(bool expanded);
