@@ -586,6 +586,7 @@ ScalePanel::ScalePanel(std::function<void()> onToggle, std::function<void()> onP
     m_calendar->setIcon(AppIcon::icon(QStringLiteral("calendar"), 20, QColor::fromRgba(kPanelOutlineOpen)));
     m_calendar->setToolTip(QStringLiteral("Select calibration date"));
     m_calendar->setCursor(Qt::PointingHandCursor);
+    m_calendar->setAutoRaise(true);
     connect(m_calendar, &QToolButton::clicked, this, [this] {
         if (m_onPickExpiry)
             m_onPickExpiry();
