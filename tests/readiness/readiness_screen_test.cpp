@@ -392,6 +392,38 @@ TEST_F(ReadinessScreenTest, QualityPolicyDialogPrefillsRefusesAndSaves)
     EXPECT_TRUE(screen->heroCard()->chip(QStringLiteral("Quality Policy"))->passed());
 }
 
+TEST_F(ReadinessScreenTest, ADialogDismissedWhileItsSaveRunsShowsNothingAfterwards)
+{
+    FacilityReadinessScreen *screen = openLoaded();
+    int saves = 0;
+    m_backend.onRpc(QStringLiteral("configure_facility_intake_policy"), [&saves](const QJsonObject &) {
+        ++saves;
+        FakeReply reply = FakeReply::json(200, QJsonValue());
+        reply.delayMs = 300;
+        return reply;
+    });
+    m_backend.onRpc(QStringLiteral("configure_facility_auto_lotting"), [&saves](const QJsonObject &) {
+        ++saves;
+        FakeReply reply = FakeReply::json(200, QJsonValue());
+        reply.delayMs = 300;
+        return reply;
+    });
+    const int readsBefore = dashboardReads();
+    screen->editQualityPolicy();
+    ASSERT_NE(waitFor<QualityPolicyDialog>(QStringLiteral("qualityPolicyDialog")), nullptr);
+    find<QPushButton>(QStringLiteral("qualityPolicyActivate"))->click();
+    modal()->dismiss();
+    screen->editAutoLotting();
+    ASSERT_NE(waitFor<AutoLottingDialog>(QStringLiteral("autoLottingDialog")), nullptr);
+    find<QPushButton>(QStringLiteral("autoLottingSave"))->click();
+    modal()->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saves == 2; }, 5000));
+    QTest::qWait(500);
+    // Both saves reached the backend; no message, no reload.
+    EXPECT_TRUE(shownNotice().isEmpty()) << shownNotice().toStdString();
+    EXPECT_EQ(dashboardReads(), readsBefore);
+}
+
 TEST_F(ReadinessScreenTest, AutoLottingDialogPrefillsRefusesTargetsAndSaves)
 {
     FacilityReadinessScreen *screen = openLoaded();
