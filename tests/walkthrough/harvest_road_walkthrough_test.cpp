@@ -14,6 +14,8 @@
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
 #include "screens/aggregator/coop_intake_screen.h"
+#include "screens/aggregator/readiness/facility_readiness_screen.h"
+#include "screens/aggregator/readiness/readiness_panels.h"
 #include "screens/aggregator/receive_produce_screen.h"
 #include "screens/farmer/harvest_ledger_screen.h"
 #include "screens/farmer/qr_scanner_screen.h"
@@ -29,10 +31,12 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
+#include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <memory>
@@ -109,6 +113,9 @@ protected:
             intakeArgument = argument;
             return new CoopIntakeScreen(*s, argument.toMap(), parent);
         });
+        navigator->registerRoute(QStringLiteral("/aggregator/readiness"), [s](const QVariant &, QWidget *parent) {
+            return new FacilityReadinessScreen(*s, parent);
+        });
         navigator->registerRoute(QStringLiteral("/aggregator/receive-produce"), [s](const QVariant &, QWidget *parent) {
             return new ReceiveProduceScreen(*s, false, ReceiveProduceMode::scan, parent);
         });
@@ -124,9 +131,11 @@ protected:
         return out;
     }
 
-    // The collection hub the aggregator works at, ready to receive: a calibrated scale, two
-    // storage locations, the hub's bag types and an active dry-parchment reception policy
-    // with the form's full list of grades.
+    // The collection hub the aggregator works at, before its manager sets it up: its QR label
+    // printer ready, the hub's sisal bag offered but not active, an active dry-parchment
+    // reception policy with the form's full list of grades, and no scale, intake quality
+    // policy or storage yet. The set-up procedures write what the intake reads, as the
+    // backend does.
     // The coffee receipt records the custody row and marks the harvest batch received, as
     // the backend does.
     void openCollectionHub()
@@ -142,15 +151,12 @@ protected:
         m_backend.table(QStringLiteral("trace_facilities")).setKey({QStringLiteral("facility_id")});
         m_backend.table(QStringLiteral("trace_facilities"))
             .insert(QJsonObject{{"facility_id", kRoadFacility}, {"facility_name", "Githunguri Collection Hub"},
-                                {"facility_type", "collection_hub"}, {"scale_identifier", "SCALE-001"},
-                                {"scale_calibration_expires_at", "2099-01-01T00:00:00Z"}, {"active", true},
+                                {"facility_type", "collection_hub"}, {"active", true}, {"qr_label_printer_ready", true},
                                 {"intake_receipt_auto_print", false}});
-        FakeTable &storage = m_backend.table(QStringLiteral("facility_storage_location_occupancy"));
-        storage.insert(QJsonObject{{"location_id", "L-1"}, {"facility_id", kRoadFacility}, {"location_code", "S-2"},
-                                   {"capacity_kg", 5000}, {"current_occupancy_kg", 1000}, {"active", true}});
-        storage.insert(QJsonObject{{"location_id", "L-2"}, {"facility_id", kRoadFacility}, {"location_code", "S-1"},
-                                   {"capacity_kg", 500}, {"current_occupancy_kg", 450}, {"active", true}});
-        for (const char *name : {"facility_inventory_summary", "aggregate_lots", "aggregator_facilities", "facility_receipts"})
+        keepHubSetUp();
+        for (const char *name : {"facility_inventory_summary", "aggregate_lots", "aggregator_facilities", "facility_receipts",
+                                 "facility_storage_location_occupancy", "facility_enabled_coffee_forms",
+                                 "facility_auto_lotting_rules"})
             m_backend.table(QLatin1String(name));
         m_backend.table(QStringLiteral("harvest_batches")).setKey({QStringLiteral("batch_id")});
         m_backend.relateManyToOne(QStringLiteral("facility_receipts"), QStringLiteral("harvest_batches"),
@@ -165,14 +171,10 @@ protected:
                                 {"measurements", QJsonObject{{"moisture_percent", bounded},
                                                              {"foreign_matter_percent", bounded},
                                                              {"mould_odour_flag", QJsonObject{{"requirement", "optional"}}}}}});
-        m_backend.onRpc(QStringLiteral("list_facility_bag_types"), [](const QJsonObject &) {
-            return FakeReply::json(200, QJsonArray{QJsonObject{{"bag_type_id", "HUB-SISAL-60"}, {"display_name", "Sisal bag 60 kg"},
-                                                               {"standard_weight_kg", 60}}});
-        });
+
         m_backend.onRpc(QStringLiteral("load_current_facility_inspection"),
                         [](const QJsonObject &) { return FakeReply::json(200, QJsonArray{}); });
-        m_backend.onRpc(QStringLiteral("load_active_facility_intake_policy"),
-                        [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"policy_id", "QP-1"}}); });
+
         m_backend.onRpc(QStringLiteral("record_coffee_form_batch_inspection"),
                         [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"inspection_id", "I-1"}}); });
         m_backend.onRpc(QStringLiteral("record_coffee_form_facility_receipt_and_auto_allocate"), [this](const QJsonObject &p) {
@@ -189,6 +191,99 @@ protected:
             return FakeReply::json(200, QJsonObject{{"batch_id", batchId}, {"lot_code", "LOT-DP-1"}, {"lot_created", true},
                                                     {"auto_allocated", true}, {"replayed", false}});
         });
+    }
+
+    // The set-up procedures of the readiness screen against the hub's rows.
+    void keepHubSetUp()
+    {
+        m_backend.onRpc(QStringLiteral("configure_facility_operational_readiness"), [this](const QJsonObject &p) {
+            QJsonObject &row = m_backend.table(QStringLiteral("trace_facilities")).rows().first();
+            row.insert(QStringLiteral("scale_identifier"), p.value(QStringLiteral("p_scale_identifier")));
+            row.insert(QStringLiteral("scale_calibration_expires_at"), p.value(QStringLiteral("p_calibration_expires_at")));
+            row.insert(QStringLiteral("qr_label_printer_ready"), p.value(QStringLiteral("p_qr_label_printer_ready")));
+            row.insert(QStringLiteral("intake_receipt_auto_print"), p.value(QStringLiteral("p_intake_receipt_auto_print")));
+            return FakeReply::json(200, QJsonValue());
+        });
+        m_backend.onRpc(QStringLiteral("load_active_facility_intake_policy"),
+                        [this](const QJsonObject &) { return FakeReply::json(200, hubPolicy); });
+        m_backend.onRpc(QStringLiteral("configure_facility_intake_policy"), [this](const QJsonObject &p) {
+            hubPolicy = QJsonObject{{"policy_id", "QP-1"},
+                                    {"min_moisture_percent", p.value(QStringLiteral("p_min_moisture_percent"))},
+                                    {"max_moisture_percent", p.value(QStringLiteral("p_max_moisture_percent"))},
+                                    {"max_foreign_matter_percent", p.value(QStringLiteral("p_max_foreign_matter_percent"))},
+                                    {"max_weight_variance_percent", p.value(QStringLiteral("p_max_weight_variance_percent"))}};
+            return FakeReply::json(200, hubPolicy);
+        });
+        m_backend.onRpc(QStringLiteral("create_facility_storage_location"), [this](const QJsonObject &p) {
+            FakeTable &storage = m_backend.table(QStringLiteral("facility_storage_location_occupancy"));
+            const QString id = QStringLiteral("L-%1").arg(storage.rows().size() + 1);
+            storage.insert(QJsonObject{{"location_id", id}, {"facility_id", kRoadFacility},
+                                       {"location_code", p.value(QStringLiteral("p_location_code"))},
+                                       {"capacity_kg", p.value(QStringLiteral("p_capacity_kg"))}, {"current_occupancy_kg", 0},
+                                       {"active", true}, {"storage_method", "bagged_packaged"}, {"storage_purpose", "standard"}});
+            return FakeReply::json(200, id);
+        });
+        m_backend.onRpc(QStringLiteral("list_facility_bag_type_catalog"), [this](const QJsonObject &) {
+            return FakeReply::json(200, QJsonArray{QJsonObject{{"bag_type_id", "HUB-SISAL-60"}, {"display_name", "Sisal bag 60 kg"},
+                                                               {"standard_weight_kg", 60}, {"active_at_facility", sisalActive}}});
+        });
+        m_backend.onRpc(QStringLiteral("configure_facility_bag_type"), [this](const QJsonObject &p) {
+            if (p.value(QStringLiteral("p_bag_type_id")).toString() == QLatin1String("HUB-SISAL-60"))
+                sisalActive = p.value(QStringLiteral("p_active")).toBool();
+            return FakeReply::json(200, QJsonValue());
+        });
+        // The intake offers the active bag types only.
+        m_backend.onRpc(QStringLiteral("list_facility_bag_types"), [this](const QJsonObject &) {
+            QJsonArray active;
+            if (sisalActive)
+                active.append(QJsonObject{{"bag_type_id", "HUB-SISAL-60"}, {"display_name", "Sisal bag 60 kg"}, {"standard_weight_kg", 60}});
+            return FakeReply::json(200, active);
+        });
+    }
+
+    // The manager sets the hub up on the readiness screen until every check passes.
+    void setUpHubOnReadinessScreen()
+    {
+        navigator->pushNamed(QStringLiteral("/aggregator/readiness"));
+        auto *screen = Ui::waitFor<FacilityReadinessScreen>(host.get(), QStringLiteral("facilityReadinessScreen"));
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }, 10000));
+        EXPECT_LT(screen->readinessScore(), 1.0);
+
+        // Scale and calibration: the identifier, then a day picked on the calendar saves both.
+        screen->scalePanel()->header()->tap();
+        ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("readinessScaleIdField"), QStringLiteral("SCALE-001")));
+        ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("readinessCalendarButton")));
+        QCalendarWidget *calendar = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (calendar = host->findChild<QCalendarWidget *>()) != nullptr; }, 5000));
+        calendar->setSelectedDate(clock().now().date().addDays(180));
+        ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("datePickerOk")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rpcCallsTo(QStringLiteral("configure_facility_operational_readiness")).isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && screen->checks().scale && screen->checks().calibration; }, 10000));
+
+        // The intake quality policy with its default limits.
+        screen->editQualityPolicy();
+        ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("qualityPolicyActivate")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && screen->qualityPolicy().has_value(); }, 10000));
+
+        // One storage location.
+        ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("readinessAddLocation")));
+        ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("readinessLocationCode"), QStringLiteral("S-2")));
+        ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("readinessLocationCapacity"), QStringLiteral("5000")));
+        ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("readinessDialogConfirm")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && screen->storageLocations().size() == 1; }, 10000));
+
+        // The hub's sisal bag made active.
+        auto *bags = Ui::find<BagTypesPanel>(host.get(), QStringLiteral("readinessBagTypesPanel"));
+        ASSERT_NE(bags, nullptr);
+        bags->header()->tap();
+        ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("readinessBagTypeSwitch")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->checks().packaging; }, 5000));
+
+        EXPECT_DOUBLE_EQ(screen->readinessScore(), 1.0);
+        EXPECT_EQ(screen->heroCard()->indicator()->percentText(), QStringLiteral("100%"));
+        QTest::qWait(20);
+        saveSnapshot(host.get(), QStringLiteral("walkthrough_hub_readiness"));
     }
 
     bool chooseValue(const QString &comboName, const QString &value)
@@ -235,6 +330,8 @@ protected:
     Navigator *navigator = nullptr;
     QList<QJsonObject> created;
     QVariant intakeArgument;
+    QJsonValue hubPolicy = QJsonValue(QJsonValue::Null);
+    bool sisalActive = false;
 };
 
 TEST_F(HarvestRoadWalkthrough, ARestoredVerifiedPlotSealsOfflineReachesTheBackendPassesTheScanAndIsReceived)
@@ -317,6 +414,10 @@ TEST_F(HarvestRoadWalkthrough, ARestoredVerifiedPlotSealsOfflineReachesTheBacken
     });
     m_backend.onRpc(QStringLiteral("record_trace_scan_attempt"), [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
     openCollectionHub();
+    // The hub's manager sets up reception on the readiness screen; the intake reads it.
+    setUpHubOnReadinessScreen();
+    if (HasFatalFailure())
+        return;
     navigator->pushNamed(QStringLiteral("/scanner"));
     auto *scanner = Ui::waitFor<QrScannerScreen>(host.get(), QStringLiteral("QrScannerScreen"));
     ASSERT_NE(scanner, nullptr);

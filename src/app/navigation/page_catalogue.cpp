@@ -21,6 +21,7 @@ void registerAll()
     registerAdminPages();
     registerIntakePages();
     registerFacilityAdminPages();
+    registerReadinessPages();
     registerProcessingHubPages();
     registerFinancePages();
 }

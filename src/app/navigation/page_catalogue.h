@@ -28,6 +28,8 @@ void registerAlertsPages();
 void registerAdminPages();
 // Facility administration: the dispute queue, the staff invitations and the access review.
 void registerFacilityAdminPages();
+// The facility readiness screen ("/aggregator/readiness").
+void registerReadinessPages();
 // The processing hub, the incoming handoffs inbox, held grade outputs and the loss report.
 void registerProcessingHubPages();
 // The finance workspace and its pages.

@@ -23,6 +23,7 @@
 #include "services/plots/app_state_plots.h"
 #include "services/printing/app_state_printing.h"
 #include "services/processing/app_state_processing.h"
+#include "services/readiness/app_state_readiness.h"
 #include "services/sync/sync_hooks.h"
 #include "services/user_role.h"
 
@@ -66,6 +67,7 @@ class AppState : public QObject,
                  public AppStateAdmin,
                  public AppStateIntake,
                  public AppStateFacilityAdmin,
+                 public AppStateReadiness,
                  public AppStateDryMill,
                  public AppStateProcessing,
                  public AppStateCredit,

@@ -1,0 +1,413 @@
+#include "screens/aggregator/readiness/readiness_dialogs.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "screens/aggregator/readiness/readiness_panels.h"
+#include "services/app_state.h"
+#include "services/exporter/exporter_errors.h"
+#include "services/readiness/readiness_rules.h"
+#include "widgets/button_caption.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr QRgb kReadinessDialogText = 0xFF0F172A;
+constexpr QRgb kReadinessDialogMuted = 0xFF64748B;
+
+QLabel *readinessDialogSection(const QString &text, QWidget *parent)
+{
+    return PolicyUi::label(text, 11, 800, kReadinessDialogMuted, parent);
+}
+
+QLineEdit *readinessDialogField(QVBoxLayout *into, QWidget *parent, const QString &name, const QString &label, const QString &text,
+                              const QString &suffix)
+{
+    PolicyUi::Field field = PolicyUi::textField(parent, name, label, text, {}, {}, suffix);
+    field.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    into->addWidget(field.box);
+    return field.edit;
+}
+
+// The title row of the two larger dialogs: an icon in a green tinted circle beside the title.
+QWidget *readinessDialogTitleRow(const QString &icon, const QString &title, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    line->addWidget(ReadinessUi::badge(icon, ReadinessRules::kReadyGreen, row, 44), 0, Qt::AlignVCenter);
+    QLabel *heading = PolicyUi::label(title, 20, 800, kReadinessDialogText, row);
+    heading->setObjectName(QStringLiteral("readinessDialogTitle"));
+    line->addWidget(heading, 1);
+    return row;
+}
+
+QHBoxLayout *readinessDialogButtons(QPushButton **cancel, QPushButton **confirm, const QString &confirmCaption, QWidget *parent)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    *cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), parent);
+    (*cancel)->setObjectName(QStringLiteral("readinessDialogCancel"));
+    (*cancel)->setProperty("kvRole", QStringLiteral("text"));
+    *confirm = new QPushButton(buttonCaption(confirmCaption), parent);
+    (*confirm)->setObjectName(QStringLiteral("readinessDialogConfirm"));
+    (*confirm)->setStyleSheet(PolicyUi::compactButtonStyle(true));
+    buttons->addWidget(*cancel);
+    buttons->addWidget(*confirm);
+    return buttons;
+}
+
+// Puts `content` in a scroll area filling `dialog`, so a short window can still reach the buttons.
+QVBoxLayout *readinessDialogColumn(QWidget *dialog)
+{
+    auto *outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 8, 24, 20);
+    column->setSpacing(10);
+    QScrollArea *scroll = PolicyUi::scroller(content, dialog);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    return column;
+}
+
+// The scroll area asks for the whole form's height (within reason), so the modal opens tall
+// enough to show the buttons; a shorter window still scrolls.
+void readinessDialogFit(QWidget *dialog)
+{
+    auto *scroll = dialog->findChild<QScrollArea *>();
+    if (!scroll || !scroll->widget())
+        return;
+    scroll->setMinimumHeight(std::min(scroll->widget()->sizeHint().height(), 560));
+}
+
+QCoro::Task<> readinessDialogShow(QWidget *context, std::function<QWidget *(ResponsiveModal *)> make)
+{
+    ResponsiveModalOptions options;
+    options.expandBody = false;
+    options.desktopMaxWidth = 520;
+    ResponsiveModal::BodyBuilder body = [make](ResponsiveModal *modal) -> QWidget * { return make(modal); };
+    co_await DesktopModalHelper::showResponsiveModal(context, body, options);
+}
+
+} // namespace
+
+// ---- QualityPolicyDialog ----
+
+QualityPolicyDialog::QualityPolicyDialog(std::optional<QVariantMap> policy, AppState &state, std::function<void()> onSaved,
+                                         QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_onSaved(std::move(onSaved))
+{
+    setObjectName(QStringLiteral("qualityPolicyDialog"));
+    const ReadinessRules::QualityPolicyPrefill prefill = ReadinessRules::qualityPolicyPrefill(policy);
+    QVBoxLayout *column = readinessDialogColumn(this);
+    QWidget *content = column->parentWidget();
+    column->addWidget(readinessDialogTitleRow(QStringLiteral("verified_user"), QStringLiteral("Quality Policy"), content));
+    column->addWidget(PolicyUi::label(QStringLiteral("Define the quality acceptance thresholds used for every produce intake at "
+                                                     "this facility."),
+                                      13, 400, kReadinessDialogMuted, content));
+    column->addWidget(readinessDialogSection(QStringLiteral("MOISTURE CONTENT LIMITS"), content));
+    auto *moisture = new QHBoxLayout;
+    moisture->setSpacing(12);
+    auto *left = new QVBoxLayout;
+    auto *right = new QVBoxLayout;
+    m_minimum = readinessDialogField(left, content, QStringLiteral("qualityPolicyMinimum"), QStringLiteral("Min Moisture"),
+                                   prefill.minimum, QStringLiteral("%"));
+    m_maximum = readinessDialogField(right, content, QStringLiteral("qualityPolicyMaximum"), QStringLiteral("Max Moisture"),
+                                   prefill.maximum, QStringLiteral("%"));
+    moisture->addLayout(left, 1);
+    moisture->addLayout(right, 1);
+    column->addLayout(moisture);
+    column->addWidget(readinessDialogSection(QStringLiteral("FOREIGN MATTER LIMIT"), content));
+    m_foreignMatter = readinessDialogField(column, content, QStringLiteral("qualityPolicyForeignMatter"),
+                                         QStringLiteral("Max Foreign Matter"), prefill.foreignMatter, QStringLiteral("%"));
+    column->addWidget(readinessDialogSection(QStringLiteral("RECEIPT WEIGHT VARIANCE"), content));
+    m_variance = readinessDialogField(column, content, QStringLiteral("qualityPolicyVariance"), QStringLiteral("Max Receipt Variance"),
+                                    prefill.variance, QStringLiteral("%"));
+    QPushButton *cancel = nullptr;
+    column->addLayout(readinessDialogButtons(&cancel, &m_activate, QStringLiteral("Activate Policy"), content));
+    m_activate->setObjectName(QStringLiteral("qualityPolicyActivate"));
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (m_modal)
+            m_modal->dismiss();
+    });
+    connect(m_activate, &QPushButton::clicked, this, [this] { activate(); });
+    readinessDialogFit(this);
+}
+
+void QualityPolicyDialog::setModal(ResponsiveModal *modal)
+{
+    m_modal = modal;
+}
+
+QCoro::Task<> QualityPolicyDialog::activate()
+{
+    const std::optional<double> minimum = ReadinessRules::parseDecimal(m_minimum->text());
+    const std::optional<double> maximum = ReadinessRules::parseDecimal(m_maximum->text());
+    const std::optional<double> foreignMatter = ReadinessRules::parseDecimal(m_foreignMatter->text());
+    const std::optional<double> variance = ReadinessRules::parseDecimal(m_variance->text());
+    // An unreadable limit sends nothing; the typed values stay for the user to mend.
+    if (!minimum || !maximum || !foreignMatter || !variance || m_saving)
+        co_return;
+    QPointer<QualityPolicyDialog> self(this);
+    AppState *state = &m_state;
+    m_saving = true;
+    std::exception_ptr failure;
+    try {
+        co_await state->activateGreenCoffeeQualityPolicy(*foreignMatter, *maximum, *variance, *minimum);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    if (failure) {
+        PolicyUi::showFailure(this, ExporterErrors::fullText(failure));
+        co_return;
+    }
+    std::function<void()> onSaved = m_onSaved;
+    if (m_modal)
+        m_modal->closeWith(QVariant(true));
+    if (onSaved)
+        onSaved();
+}
+
+QCoro::Task<> QualityPolicyDialog::open(QWidget *context, std::optional<QVariantMap> policy, AppState &state,
+                                        std::function<void()> onSaved)
+{
+    AppState *appState = &state;
+    std::function<QWidget *(ResponsiveModal *)> make = [policy, appState, onSaved](ResponsiveModal *modal) -> QWidget * {
+        auto *dialog = new QualityPolicyDialog(policy, *appState, onSaved);
+        dialog->setModal(modal);
+        return dialog;
+    };
+    co_await readinessDialogShow(context, make);
+}
+
+// ---- AutoLottingDialog ----
+
+AutoLottingDialog::AutoLottingDialog(QVariantMap rule, AppState &state, std::function<void()> onSaved, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_onSaved(std::move(onSaved))
+{
+    setObjectName(QStringLiteral("autoLottingDialog"));
+    const ReadinessRules::AutoLottingPrefill prefill = ReadinessRules::autoLottingPrefill(rule);
+    QVBoxLayout *column = readinessDialogColumn(this);
+    QWidget *content = column->parentWidget();
+    column->addWidget(readinessDialogTitleRow(QStringLiteral("bolt"), QStringLiteral("Automatic Lotting"), content));
+    column->addWidget(PolicyUi::label(QStringLiteral("Accepted batches are grouped by crop type, variety, grade, quality policy, "
+                                                     "and storage location."),
+                                      13, 400, kReadinessDialogMuted, content));
+
+    m_enabledFrame = new QFrame(content);
+    m_enabledFrame->setObjectName(QStringLiteral("autoLottingEnabledFrame"));
+    auto *framed = new QHBoxLayout(m_enabledFrame);
+    framed->setContentsMargins(14, 10, 14, 10);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(PolicyUi::label(QStringLiteral("Auto-Assign Batches"), 14, 700, kReadinessDialogText, m_enabledFrame));
+    texts->addWidget(PolicyUi::label(QStringLiteral("Group incoming batches automatically"), 12, 400, kReadinessDialogMuted, m_enabledFrame));
+    framed->addLayout(texts, 1);
+    m_enabled = new ReadinessSwitch(m_enabledFrame);
+    m_enabled->setObjectName(QStringLiteral("autoLottingEnabled"));
+    m_enabled->setChecked(prefill.enabled);
+    framed->addWidget(m_enabled, 0, Qt::AlignVCenter);
+    column->addWidget(m_enabledFrame);
+
+    column->addWidget(readinessDialogSection(QStringLiteral("TARGET LOT WEIGHT"), content));
+    m_target = readinessDialogField(column, content, QStringLiteral("autoLottingTarget"), QStringLiteral("Target weight"),
+                                  prefill.target, QStringLiteral("kg"));
+
+    auto *cycle = new QHBoxLayout;
+    auto *cycleTexts = new QVBoxLayout;
+    cycleTexts->setSpacing(2);
+    cycleTexts->addWidget(PolicyUi::label(QStringLiteral("Daily Lot Cycle"), 14, 700, kReadinessDialogText, content));
+    cycleTexts->addWidget(PolicyUi::label(QStringLiteral("Start a new shipment lot every calendar day"), 12, 400, kReadinessDialogMuted, content));
+    cycle->addLayout(cycleTexts, 1);
+    m_dailyCycle = new ReadinessSwitch(content);
+    m_dailyCycle->setObjectName(QStringLiteral("autoLottingDailyCycle"));
+    m_dailyCycle->setChecked(prefill.dailyCycle);
+    cycle->addWidget(m_dailyCycle, 0, Qt::AlignVCenter);
+    column->addLayout(cycle);
+
+    QPushButton *cancel = nullptr;
+    column->addLayout(readinessDialogButtons(&cancel, &m_save, QStringLiteral("Save Settings"), content));
+    m_save->setObjectName(QStringLiteral("autoLottingSave"));
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (m_modal)
+            m_modal->dismiss();
+    });
+    connect(m_enabled, &QAbstractButton::toggled, this, [this] { applyEnabled(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    applyEnabled();
+    readinessDialogFit(this);
+}
+
+void AutoLottingDialog::setModal(ResponsiveModal *modal)
+{
+    m_modal = modal;
+}
+
+void AutoLottingDialog::applyEnabled()
+{
+    const bool on = m_enabled->isChecked();
+    // While automatic assignment is off the target and cycle keep their values but rest.
+    m_target->setEnabled(on);
+    m_dailyCycle->setEnabled(on);
+    m_enabledFrame->setStyleSheet(
+        on ? QStringLiteral("QFrame#autoLottingEnabledFrame { background: #F0FDF4; border: 1px solid #86EFAC; border-radius: 12px; }")
+           : QStringLiteral("QFrame#autoLottingEnabledFrame { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+}
+
+QCoro::Task<> AutoLottingDialog::save()
+{
+    if (m_saving)
+        co_return;
+    const std::optional<double> target = ReadinessRules::parseDecimal(m_target->text());
+    if (!target || *target <= 0) {
+        PolicyUi::showFailure(this, QStringLiteral("Enter a positive target lot weight."));
+        co_return;
+    }
+    QPointer<AutoLottingDialog> self(this);
+    AppState *state = &m_state;
+    const bool enabled = m_enabled->isChecked();
+    const bool dailyCycle = m_dailyCycle->isChecked();
+    m_saving = true;
+    std::exception_ptr failure;
+    try {
+        co_await state->configureFacilityAutoLotting(dailyCycle, enabled, *target);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    if (failure) {
+        PolicyUi::showFailure(this, ExporterErrors::shortText(failure));
+        co_return;
+    }
+    std::function<void()> onSaved = m_onSaved;
+    if (m_modal)
+        m_modal->closeWith(QVariant(true));
+    if (onSaved)
+        onSaved();
+}
+
+QCoro::Task<> AutoLottingDialog::open(QWidget *context, QVariantMap rule, AppState &state, std::function<void()> onSaved)
+{
+    AppState *appState = &state;
+    std::function<QWidget *(ResponsiveModal *)> make = [rule, appState, onSaved](ResponsiveModal *modal) -> QWidget * {
+        auto *dialog = new AutoLottingDialog(rule, *appState, onSaved);
+        dialog->setModal(modal);
+        return dialog;
+    };
+    co_await readinessDialogShow(context, make);
+}
+
+// ---- ReadinessFormDialog ----
+
+ReadinessFormDialog::ReadinessFormDialog(const QString &confirmCaption, QWidget *parent)
+    : QWidget(parent)
+    , m_confirmCaption(confirmCaption)
+{
+    setObjectName(QStringLiteral("readinessFormDialog"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 4, 24, 20);
+    column->setSpacing(12);
+    m_fields = new QVBoxLayout;
+    m_fields->setSpacing(10);
+    column->addLayout(m_fields);
+    column->addLayout(readinessDialogButtons(&m_cancel, &m_confirm, confirmCaption, this));
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (modal)
+            modal->dismiss();
+    });
+    connect(m_confirm, &QPushButton::clicked, this, [this] {
+        if (!m_busy && onConfirm)
+            onConfirm();
+    });
+}
+
+QLineEdit *ReadinessFormDialog::addField(const QString &objectName, const QString &label, const QString &text, bool decimal)
+{
+    PolicyUi::Field field = PolicyUi::textField(this, objectName, label, text);
+    if (decimal)
+        field.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_fields->addWidget(field.box);
+    return field.edit;
+}
+
+QComboBox *ReadinessFormDialog::addChoice(const QString &objectName, const QString &label,
+                                          const QList<QPair<QString, QString>> &options, const QString &current)
+{
+    QStringList codes;
+    QHash<QString, QString> shown;
+    for (const auto &option : options) {
+        codes.append(option.first);
+        shown.insert(option.first, option.second);
+    }
+    PolicyUi::Choice choice =
+        PolicyUi::choiceField(this, objectName, label, codes, [shown](const QString &code) { return shown.value(code); }, current);
+    m_fields->addWidget(choice.box);
+    return choice.combo;
+}
+
+QLabel *ReadinessFormDialog::addNote(const QString &text, const QString &objectName)
+{
+    QLabel *note = PolicyUi::label(text, 13, 400, kReadinessDialogMuted, this);
+    if (!objectName.isEmpty())
+        note->setObjectName(objectName);
+    m_fields->addWidget(note);
+    return note;
+}
+
+void ReadinessFormDialog::setBusy(bool busy, const QString &busyCaption)
+{
+    m_busy = busy;
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        field->setEnabled(!busy);
+    for (QComboBox *choice : findChildren<QComboBox *>())
+        choice->setEnabled(!busy);
+    m_cancel->setEnabled(!busy);
+    m_confirm->setEnabled(!busy);
+    m_confirm->setText(buttonCaption(busy ? busyCaption : m_confirmCaption));
+}
+
+void ReadinessFormDialog::confirmClose()
+{
+    if (modal)
+        modal->closeWith(QVariant(true));
+}
+
+QCoro::Task<bool> runReadinessForm(QWidget *context, QString title, QString confirmCaption,
+                                   std::function<void(ReadinessFormDialog *)> build)
+{
+    ResponsiveModalOptions options;
+    options.title = title;
+    options.expandBody = false;
+    options.desktopMaxWidth = 480;
+    ResponsiveModal::BodyBuilder body = [confirmCaption, build](ResponsiveModal *modal) -> QWidget * {
+        auto *form = new ReadinessFormDialog(confirmCaption);
+        form->modal = modal;
+        if (build)
+            build(form);
+        return form;
+    };
+    const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
+    co_return closed.has_value() && closed->toBool();
+}

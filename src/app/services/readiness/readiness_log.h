@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QtCore/QLoggingCategory>
+
+// The facility readiness operations and screen.
+Q_DECLARE_LOGGING_CATEGORY(lcReadiness)
