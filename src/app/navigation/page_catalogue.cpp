@@ -21,6 +21,7 @@ void registerAll()
     registerAdminPages();
     registerIntakePages();
     registerFacilityAdminPages();
+    registerFacilityRegistrationPages();
     registerProcessingHubPages();
     registerFinancePages();
 }

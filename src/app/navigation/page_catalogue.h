@@ -28,6 +28,9 @@ void registerAlertsPages();
 void registerAdminPages();
 // Facility administration: the dispute queue, the staff invitations and the access review.
 void registerFacilityAdminPages();
+// The facility's own pages: its registration, its farmer roster and the exporter receipt
+// disputes.
+void registerFacilityRegistrationPages();
 // The processing hub, the incoming handoffs inbox, held grade outputs and the loss report.
 void registerProcessingHubPages();
 // The finance workspace and its pages.
