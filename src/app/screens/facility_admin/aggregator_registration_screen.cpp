@@ -63,6 +63,11 @@ QString registrationFailureText(const std::exception_ptr &error)
     return QStringLiteral("Unknown error");
 }
 
+void registrationLog(const QString &line)
+{
+    qCInfo(lcAggregatorVerification).noquote() << line;
+}
+
 // A facility-type card: the radio mark, the title and the description; a tap selects it.
 class FacilityTypeCard : public QFrame
 {
@@ -719,8 +724,7 @@ QCoro::Task<> AggregatorRegistrationScreen::submitRegistration()
 {
     if (m_submitting)
         co_return;
-    qCInfo(lcAggregatorVerification).noquote() << QStringLiteral("[AggregatorVerification] submit button pressed at step ")
-                                                       + QString::number(m_step);
+    registrationLog(QStringLiteral("[AggregatorVerification] submit button pressed at step ") + QString::number(m_step));
     const bool valid = validateStep(m_step);
     if (!m_declaration->isChecked())
         PolicyUi::showFailure(this, QStringLiteral("Please accept the accuracy declaration before submitting."));
@@ -757,8 +761,7 @@ QCoro::Task<> AggregatorRegistrationScreen::submitRegistration()
         PolicyUi::showFailure(this, registrationFailureText(failure));
         co_return;
     }
-    qCInfo(lcAggregatorVerification).noquote()
-        << QStringLiteral("[AggregatorVerification] submission complete; navigating to /dashboard");
+    registrationLog(QStringLiteral("[AggregatorVerification] submission complete; navigating to /dashboard"));
     Q_EMIT submitted();
     for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
         if (auto *navigator = qobject_cast<Navigator *>(w)) {

@@ -20,6 +20,17 @@ namespace {
 
 const QString kRegistrationTag = QStringLiteral("[AggregatorVerification] ");
 
+// Logging from plain functions: a category used inside a coroutine would sit in its frame.
+void registrationInfo(const QString &line)
+{
+    qCInfo(lcAggregatorVerification).noquote() << line;
+}
+
+void registrationWarning(const QString &line)
+{
+    qCWarning(lcAggregatorVerification).noquote() << line;
+}
+
 QString registrationErrorText(const std::exception_ptr &error)
 {
     try {
@@ -62,7 +73,7 @@ QStringList AppStateFacilityRegistration::postgrestFailureLines(const QString &l
 void AppStateFacilityRegistration::logPostgrestFailure(const QString &label, const std::exception_ptr &error)
 {
     for (const QString &line : postgrestFailureLines(label, error))
-        qCWarning(lcAggregatorVerification).noquote() << line;
+        registrationWarning(line);
 }
 
 QCoro::Task<std::optional<QVariantMap>> AppStateFacilityRegistration::loadOwnAggregatorFacilityApplication()
@@ -84,8 +95,7 @@ QCoro::Task<std::optional<QVariantMap>> AppStateFacilityRegistration::loadOwnAgg
             failure = std::current_exception();
         }
         if (failure)
-            qCWarning(lcAggregatorVerification).noquote()
-                << kRegistrationTag + QStringLiteral("load own application failed: ") + registrationErrorText(failure);
+            registrationWarning(kRegistrationTag + QStringLiteral("load own application failed: ") + registrationErrorText(failure));
     }
     co_return std::nullopt;
 }
@@ -95,18 +105,16 @@ QCoro::Task<> AppStateFacilityRegistration::submitAggregatorRegistration(Aggrega
     AppState &s = registrationCore();
     const QString diagnosticPhone = input.officialPhone.trimmed().isEmpty() ? s.userPhone() : input.officialPhone;
     const QString masked = AppState::maskPhone(AppState::normalizePhone(diagnosticPhone));
-    qCInfo(lcAggregatorVerification).noquote() << kRegistrationTag + QStringLiteral("submit requested for ") + masked;
+    registrationInfo(kRegistrationTag + QStringLiteral("submit requested for ") + masked);
 
     const bool sessionMatches = s.hasCurrentSupabasePhoneSession();
     if (!sessionMatches) {
-        qCWarning(lcAggregatorVerification).noquote()
-            << kRegistrationTag + QStringLiteral("submission blocked for ") + masked
-                   + QStringLiteral(": the backend session belongs to another phone");
+        registrationWarning(kRegistrationTag + QStringLiteral("submission blocked for ") + masked
+                   + QStringLiteral(": the backend session belongs to another phone"));
         throw StateError(QStringLiteral("Sign in with the SMS OTP for this phone before submitting a facility application."));
     }
     // Lengths only: names, tax and permit numbers stay out of the log.
-    qCInfo(lcAggregatorVerification).noquote()
-        << kRegistrationTag + QStringLiteral("params: business_name.length=") + QString::number(input.businessName.size())
+    registrationInfo(kRegistrationTag + QStringLiteral("params: business_name.length=") + QString::number(input.businessName.size())
                + QStringLiteral(", owner_name.length=") + QString::number(input.ownerName.size())
                + QStringLiteral(", county.length=") + QString::number(input.county.size())
                + QStringLiteral(", kra_pin.length=") + QString::number(input.kraPin.size())
@@ -115,7 +123,7 @@ QCoro::Task<> AppStateFacilityRegistration::submitAggregatorRegistration(Aggrega
                + QStringLiteral(", commodities=") + QString::number(input.commodities.size()) + QStringLiteral(" [")
                + input.commodities.join(QStringLiteral(", ")) + QStringLiteral("], primary_facility_type=")
                + input.primaryFacilityType + QStringLiteral(", session_matches=")
-               + (sessionMatches ? QStringLiteral("true") : QStringLiteral("false"));
+               + (sessionMatches ? QStringLiteral("true") : QStringLiteral("false")));
 
     std::exception_ptr failure;
     try {
@@ -147,9 +155,8 @@ QCoro::Task<> AppStateFacilityRegistration::submitAggregatorRegistration(Aggrega
                                          {QStringLiteral("primary_facility_type"), input.primaryFacilityType},
                                      });
         const QString facility = result.value(QStringLiteral("facility_id")).toString();
-        qCInfo(lcAggregatorVerification).noquote()
-            << kRegistrationTag + QStringLiteral("submission succeeded for ") + masked + QStringLiteral("; status=") + status
-                   + QStringLiteral(", facility=") + (facility.isEmpty() ? QStringLiteral("unknown") : facility);
+        registrationInfo(kRegistrationTag + QStringLiteral("submission succeeded for ") + masked + QStringLiteral("); status=") + status
+                   + QStringLiteral(", facility=") + (facility.isEmpty() ? QStringLiteral("unknown") : facility));
     } catch (...) {
         failure = std::current_exception();
     }
