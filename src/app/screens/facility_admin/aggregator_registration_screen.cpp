@@ -288,7 +288,12 @@ AggregatorRegistrationScreen::AggregatorRegistrationScreen(AppState &state, QWid
     m_pages->addWidget(buildCapacityStep());
     m_pages->addWidget(buildPermitsStep());
     cardColumn->addWidget(m_pages);
-    contentColumn->addWidget(card, 0, Qt::AlignHCenter);
+    auto *centring = new QHBoxLayout;
+    centring->setSpacing(0);
+    centring->addStretch(1);
+    centring->addWidget(card, 1000);
+    centring->addStretch(1);
+    contentColumn->addLayout(centring);
     contentColumn->addStretch(1);
     column->addWidget(PolicyUi::scroller(content, this), 1);
 

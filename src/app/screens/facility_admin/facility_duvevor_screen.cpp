@@ -313,12 +313,18 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     centredColumn->addWidget(top);
 
     m_listArea = new QWidget(centred);
+    m_listArea->installEventFilter(this);
     m_body = new QVBoxLayout(m_listArea);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(12);
     centredColumn->addWidget(m_listArea, 1);
-    page->addWidget(centred, 1, Qt::AlignHCenter);
-    centred->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Centred, at most 1400 wide: the stretches on either side take what is left over.
+    auto *centring = new QHBoxLayout;
+    centring->setSpacing(0);
+    centring->addStretch(1);
+    centring->addWidget(centred, 1000);
+    centring->addStretch(1);
+    page->addLayout(centring, 1);
     column->addWidget(PolicyUi::scroller(content, this), 1);
 
     m_floating = new QPushButton(buttonCaption(QStringLiteral("Register farmer")), this);
@@ -387,9 +393,24 @@ void FacilityDuvevorScreen::resizeEvent(QResizeEvent *event)
     const int margin = wide ? 24 : 16;
     if (auto *page = m_listArea->parentWidget()->parentWidget(); page && page->layout())
         page->layout()->setContentsMargins(margin, wide ? 20 : 12, margin, wide ? 20 : 12);
-    if (wide != m_renderedWide || (m_phase == Phase::loaded && FR::columnsFor(m_listArea->width()) != m_renderedColumns))
+    if (wide != m_renderedWide)
         render();
     placeFloatingButton();
+}
+
+bool FacilityDuvevorScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The list area picks its columns by its own width, known once the layout has run.
+    if (watched == m_listArea && event->type() == QEvent::Resize && m_phase == Phase::loaded && !m_rows.isEmpty()
+        && FR::columnsFor(m_listArea->width()) != m_renderedColumns && !m_relayoutQueued) {
+        m_relayoutQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_relayoutQueued = false;
+            if (m_phase == Phase::loaded && FR::columnsFor(m_listArea->width()) != m_renderedColumns)
+                render();
+        }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FacilityDuvevorScreen::placeFloatingButton()

@@ -47,6 +47,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> load(int generation, std::optional<QString> search, std::optional<QString> filter);
@@ -70,6 +71,7 @@ private:
     QList<QList<int>> m_columns;
     int m_renderedColumns = 0;
     bool m_renderedWide = false;
+    bool m_relayoutQueued = false;
 
     QWidget *m_header = nullptr;
     QLineEdit *m_search = nullptr;

@@ -155,7 +155,7 @@ QCoro::Task<> AppStateFacilityRegistration::submitAggregatorRegistration(Aggrega
                                          {QStringLiteral("primary_facility_type"), input.primaryFacilityType},
                                      });
         const QString facility = result.value(QStringLiteral("facility_id")).toString();
-        registrationInfo(kRegistrationTag + QStringLiteral("submission succeeded for ") + masked + QStringLiteral("); status=") + status
+        registrationInfo(kRegistrationTag + QStringLiteral("submission succeeded for ") + masked + QStringLiteral("; status=") + status
                    + QStringLiteral(", facility=") + (facility.isEmpty() ? QStringLiteral("unknown") : facility));
     } catch (...) {
         failure = std::current_exception();
