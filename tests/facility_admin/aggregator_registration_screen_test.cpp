@@ -81,7 +81,7 @@ protected:
     void tickCommodity(const QString &name)
     {
         for (QCheckBox *box : window->findChildren<QCheckBox *>(QStringLiteral("registrationCommodity")))
-            if (box->text() == name)
+            if (box->property("commodity").toString() == name)
                 box->click();
     }
     void next() { find<QPushButton>("registrationPrimary")->click(); }

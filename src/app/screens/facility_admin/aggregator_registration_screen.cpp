@@ -493,8 +493,9 @@ QWidget *AggregatorRegistrationScreen::buildCapacityStep()
     column->addWidget(PolicyUi::label(QStringLiteral("Commodities Handled * (Select at least one):"), 14, 600,
                                       PolicyUi::kSlateDark, page));
     for (const QString &name : R::commodityChoices()) {
-        auto *box = new QCheckBox(name, page);
+        auto *box = new QCheckBox(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), page);
         box->setObjectName(QStringLiteral("registrationCommodity"));
+        box->setProperty("commodity", name);
         connect(box, &QCheckBox::clicked, this, [this, name](bool checked) {
             m_touched.insert(m_commodityBoxes.value(0));
             m_commodities.removeAll(name);
@@ -719,7 +720,7 @@ QCoro::Task<> AggregatorRegistrationScreen::loadExistingApplication()
         if (!m_touched.contains(m_commodityBoxes.value(0))) {
             m_commodities = prefill.commodities;
             for (QCheckBox *box : m_commodityBoxes)
-                box->setChecked(m_commodities.contains(box->text()));
+                box->setChecked(m_commodities.contains(box->property("commodity").toString()));
         }
     }
     Q_EMIT existingApplicationLoaded();

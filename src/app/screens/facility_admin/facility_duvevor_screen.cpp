@@ -249,8 +249,7 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     auto headerButton = [&](const QString &name, const QString &caption, bool filled) {
         auto *button = new QPushButton(buttonCaption(caption), m_header);
         button->setObjectName(name);
-        if (!filled)
-            AppTheme::setRole(button, AppTheme::Role::secondaryButton);
+        button->setStyleSheet(PolicyUi::compactButtonStyle(filled));
         headerRow->addWidget(button, 0, Qt::AlignVCenter);
         return button;
     };
@@ -287,7 +286,7 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     searchRow->addWidget(m_clearSearch, 0, Qt::AlignBottom);
     auto *searchButton = new QPushButton(buttonCaption(QStringLiteral("Search")), top);
     searchButton->setObjectName(QStringLiteral("rosterSearchButton"));
-    AppTheme::setRole(searchButton, AppTheme::Role::secondaryButton);
+    searchButton->setStyleSheet(PolicyUi::compactButtonStyle(false));
     searchButton->setIcon(AppIcon::icon(QStringLiteral("refresh"), 18, QColor::fromRgba(AppTheme::Color::primary)));
     connect(searchButton, &QPushButton::clicked, this, [this] { reload(); });
     searchRow->addWidget(searchButton, 0, Qt::AlignBottom);
@@ -542,6 +541,7 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
     menuButton->setAccessibleName(QStringLiteral("Farmer options"));
     menuButton->setAutoRaise(true);
     menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(menuButton);
     menu->setObjectName(QStringLiteral("rosterFarmerMenuList"));
     QAction *limit = menu->addAction(QStringLiteral("Set credit limit"));
