@@ -227,7 +227,9 @@ QCoro::Task<> AppStateAuth::runEnrollmentLoad(bool refreshFacilityWorkspaceAcces
                 const QString role = row.value(QStringLiteral("role")).toString();
                 if (role.isEmpty())
                     continue;
-                QVariantMap merged = loaded.value(role).value_or(QVariantMap{});
+                // The server's keys over what the device holds for the role (the facility
+                // application's details, the onboarding step).
+                QVariantMap merged = loaded.value(role).value_or(s.enrollmentsByRole.value(role).value_or(QVariantMap{}));
                 for (auto it = row.constBegin(); it != row.constEnd(); ++it)
                     merged.insert(it.key(), it.value());
                 loaded.insert(role, merged);
