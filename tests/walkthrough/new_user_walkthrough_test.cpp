@@ -192,6 +192,7 @@ TEST_F(NewUserWalkthrough, EveryRoleReachesItsWorkspace)
         }
         auto *shell = Ui::waitFor<MainTabWrapperScreen>(host.get(), QStringLiteral("mainTabWrapperScreen"));
         ASSERT_NE(shell, nullptr);
+        QTest::qWait(100); // the shell lays out its workstation on the next turns
         saveSnapshot(host.get(), QStringLiteral("walkthrough_") + QString::fromLatin1(step.role));
         // The fake backend has no processing floor and no processor application: the
         // sidebar's badges read nothing and the approval lock stays shut.

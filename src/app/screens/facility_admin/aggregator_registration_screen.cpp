@@ -568,7 +568,11 @@ void AggregatorRegistrationScreen::resizeEvent(QResizeEvent *event)
 void AggregatorRegistrationScreen::showStep(int step)
 {
     m_step = step;
+    // The card is as tall as the step shown, not as the tallest step.
+    for (int i = 0; i < m_pages->count(); ++i)
+        m_pages->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == step ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     m_pages->setCurrentIndex(step);
+    m_pages->updateGeometry();
     m_strip->setCurrent(step);
     m_stepChip->setText(R::stepChipText(step));
     m_previous->setVisible(step > 0);
