@@ -264,3 +264,27 @@ TEST_F(AggregatorRegistrationScreenTest, StoredApplicationFillsOnlyUntouchedFiel
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AggregatorRegistrationScreenTest, NarrowWindowNamesTheStepInAChip)
+{
+    window->resize(480, 820);
+    AggregatorRegistrationScreen *screen = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 5000));
+    settle();
+    QLabel *chip = find<QLabel>("registrationStepChip");
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_EQ(chip->text(), QStringLiteral("Step 1 of 4: Identity"));
+    typeInto("registrationBusinessName", QStringLiteral("Sarunga"));
+    find<QComboBox>("registrationEntityType")->setCurrentIndex(2);
+    next();
+    EXPECT_EQ(screen->step(), 1);
+    EXPECT_EQ(chip->text(), QStringLiteral("Step 2 of 4: Location"));
+    settle();
+    saveSnapshot(window.get(), QStringLiteral("aggregator_registration_narrow"));
+    EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join(QStringLiteral("; ")).toStdString();
+}
+
+} // namespace

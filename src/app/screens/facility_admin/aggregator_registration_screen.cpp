@@ -24,7 +24,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
 #include <functional>
@@ -282,12 +281,11 @@ AggregatorRegistrationScreen::AggregatorRegistrationScreen(AppState &state, QWid
     card->setMaximumWidth(800);
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(24, 22, 24, 24);
-    m_pages = new QStackedWidget(card);
-    m_pages->addWidget(buildIdentityStep());
-    m_pages->addWidget(buildLocationStep());
-    m_pages->addWidget(buildCapacityStep());
-    m_pages->addWidget(buildPermitsStep());
-    cardColumn->addWidget(m_pages);
+    m_stepPages = {buildIdentityStep(), buildLocationStep(), buildCapacityStep(), buildPermitsStep()};
+    for (QWidget *stepPage : m_stepPages) {
+        stepPage->setParent(card);
+        cardColumn->addWidget(stepPage);
+    }
     auto *centring = new QHBoxLayout;
     centring->setSpacing(0);
     centring->addStretch(1);
@@ -445,7 +443,6 @@ QWidget *AggregatorRegistrationScreen::buildIdentityStep()
                                    QStringLiteral("Official Phone Number *"),
                                    QStringLiteral("e.g. +254 712 345 678 or international format"));
     m_officialPhone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    column->addStretch(1);
     return page;
 }
 
@@ -474,7 +471,6 @@ QWidget *AggregatorRegistrationScreen::buildLocationStep()
     m_address = addTextField(column, page, QStringLiteral("registrationAddress"),
                              QStringLiteral("Physical Address / Facility Landmark *"),
                              QStringLiteral("e.g. Plot 44, Mai Mahiu Road or Main Highway"));
-    column->addStretch(1);
     return page;
 }
 
@@ -525,7 +521,6 @@ QWidget *AggregatorRegistrationScreen::buildCapacityStep()
     m_coldStorage->setAccessibleName(QStringLiteral("Cold Room / Temperature Controlled Storage"));
     coldRow->addWidget(m_coldStorage, 0, Qt::AlignVCenter);
     column->addWidget(cold);
-    column->addStretch(1);
     return page;
 }
 
@@ -554,7 +549,6 @@ QWidget *AggregatorRegistrationScreen::buildPermitsStep()
     declarationText->setWordWrap(true);
     declarationLine->addWidget(declarationText, 1);
     column->addWidget(declarationRow);
-    column->addStretch(1);
     return page;
 }
 
@@ -568,11 +562,8 @@ void AggregatorRegistrationScreen::resizeEvent(QResizeEvent *event)
 void AggregatorRegistrationScreen::showStep(int step)
 {
     m_step = step;
-    // The card is as tall as the step shown, not as the tallest step.
-    for (int i = 0; i < m_pages->count(); ++i)
-        m_pages->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == step ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    m_pages->setCurrentIndex(step);
-    m_pages->updateGeometry();
+    for (int i = 0; i < m_stepPages.size(); ++i)
+        m_stepPages.at(i)->setVisible(i == step);
     m_strip->setCurrent(step);
     m_stepChip->setText(R::stepChipText(step));
     m_previous->setVisible(step > 0);

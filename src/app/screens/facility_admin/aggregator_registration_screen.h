@@ -14,7 +14,6 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class FacilityRegistrationStepStrip;
 namespace PolicyUi {
 class BusyButton;
@@ -92,7 +91,9 @@ private:
 
     FacilityRegistrationStepStrip *m_strip = nullptr;
     QLabel *m_stepChip = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    // The four step pages in one column; only the current one is shown, so the card is as
+    // tall as that step.
+    QList<QWidget *> m_stepPages;
     QFrame *m_bottomBar = nullptr;
     QPushButton *m_previous = nullptr;
     PolicyUi::BusyButton *m_primary = nullptr;
