@@ -2,6 +2,8 @@
 // the member credit actions with their season.
 #include "facility_admin_fixture.h"
 
+#include "navigation/page_registry.h"
+#include "navigation/route_table.h"
 #include "screens/facility_admin/facility_duvevor_screen.h"
 #include "support/visual_checks.h"
 #include "widgets/toast_widget.h"
@@ -284,6 +286,33 @@ TEST_F(FacilityDuvevorScreenTest, RegisteringAFarmerSendsTheCanonicalPhoneAndRel
               obj(R"({"p_full_name": "Amina Otieno", "p_phone": "+254712345678", "p_national_id": "12345678",
                       "p_coop_member_no": "M-9"})"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_facility_duvevor_with_credit_exposure")).size() == 2; }, 5000));
+}
+
+TEST_F(FacilityDuvevorScreenTest, RouteArgumentFromFinanceNamesTheWorkspace)
+{
+    PageRegistry::registerBuiltPages();
+    const RouteTable::RouteEntry *route = RouteTable::find(QStringLiteral("/aggregator/duvevor"));
+    ASSERT_NE(route, nullptr);
+    const std::pair<QVariant, bool> cases[] = {
+        {QVariantMap{{QStringLiteral("from"), QStringLiteral("finance")}}, true},
+        {QVariantMap{{QStringLiteral("from"), QStringLiteral("more")}}, false},
+        {QVariant(QStringLiteral("finance")), false},
+        {QVariant(), false},
+    };
+    for (const auto &[argument, linked] : cases) {
+        const RouteTable::BuiltArguments built = RouteTable::buildArguments(*route, argument);
+        std::unique_ptr<QWidget> page(PageRegistry::build(route->page, built.values, window.get()));
+        auto *roster = qobject_cast<FacilityDuvevorScreen *>(page.get());
+        ASSERT_NE(roster, nullptr);
+        EXPECT_EQ(roster->fromFinance(), linked) << argument.toString().toStdString();
+        EXPECT_EQ(roster->findChild<QLabel *>(QStringLiteral("rosterFromFinance")) != nullptr, linked);
+        EXPECT_FALSE(roster->isEmbedded());
+    }
+    // The finance workspace builds the page with its map as the values.
+    std::unique_ptr<QWidget> fromWorkspace(
+        PageRegistry::build(QStringLiteral("FacilityDuvevorScreen"), {{QStringLiteral("from"), QStringLiteral("finance")}}, window.get()));
+    EXPECT_TRUE(qobject_cast<FacilityDuvevorScreen *>(fromWorkspace.get())->fromFinance());
+    QTest::qWait(100); // the pages' reads settle before the backend goes
 }
 
 } // namespace

@@ -337,7 +337,8 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
 
 bool FacilityDuvevorScreen::fromFinance() const
 {
-    return m_arguments.value(QStringLiteral("from")).toString() == QLatin1String("finance");
+    const QVariant from = m_arguments.value(QStringLiteral("from"));
+    return from.typeId() == QMetaType::QString && from.toString() == QLatin1String("finance");
 }
 
 bool FacilityDuvevorScreen::isWide() const

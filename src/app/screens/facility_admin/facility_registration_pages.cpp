@@ -13,10 +13,14 @@ void registerFacilityRegistrationPages()
     PageRegistry::add(QStringLiteral("AggregatorRegistrationScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
         return new AggregatorRegistrationScreen(parent);
     });
-    // Routed with `embedded` false and the route's argument map; the workstation embeds it.
+    // Routed with `embedded` false and the route's argument map under "initialArguments";
+    // the workstation embeds it, and the finance workspace builds it with its map directly.
     PageRegistry::add(QStringLiteral("FacilityDuvevorScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
-        return new FacilityDuvevorScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(),
-                                         values.value(QStringLiteral("initialArguments")).toMap(), parent);
+        const QVariantMap arguments = values.contains(QStringLiteral("initialArguments"))
+            ? values.value(QStringLiteral("initialArguments")).toMap()
+            : values;
+        return new FacilityDuvevorScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(), arguments,
+                                         parent);
     });
     PageRegistry::add(QStringLiteral("ExporterReceiptDisputesScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
         return new ExporterReceiptDisputesScreen(parent);
