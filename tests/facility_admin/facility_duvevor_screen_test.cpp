@@ -187,6 +187,10 @@ TEST_F(FacilityDuvevorScreenTest, FailedLoadOffersTryAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->phase() == FacilityDuvevorScreen::Phase::loaded; }, 5000));
     ASSERT_NE(find<QLabel>("rosterEmpty"), nullptr);
     EXPECT_EQ(find<QLabel>("rosterEmpty")->text(), QStringLiteral("No farmers found"));
+    settle();
+    EXPECT_TRUE(find<QPushButton>("rosterEmptyRegister")->isVisible());
+    saveSnapshot(window.get(), QStringLiteral("facility_duvevor_empty"));
+    EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(FacilityDuvevorScreenTest, CreditLimitWithoutAnyPolicyUsesTheClocksYear)

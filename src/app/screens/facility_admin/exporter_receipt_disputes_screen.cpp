@@ -231,11 +231,17 @@ SubmitDisputeScreen::SubmitDisputeScreen(AppState &state, const QVariantMap &row
     m_sendButton = new PolicyUi::BusyButton(QStringLiteral("Submit dispute"), card);
     m_sendButton->setObjectName(QStringLiteral("disputeSendButton"));
     m_sendButton->setIcon(AppIcon::icon(QStringLiteral("send"), 18, QColor::fromRgba(0xFFFFFFFF)));
+    m_sendButton->setStyleSheet(PolicyUi::compactButtonStyle(true)
+                                + QStringLiteral("QPushButton { min-height: 44px; font-size: 15px; }"));
     connect(m_sendButton, &QPushButton::clicked, this, [this] { send(); });
     cardColumn->addWidget(m_sendButton);
-    contentColumn->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);
+    auto *centring = new QHBoxLayout;
+    centring->setSpacing(0);
+    centring->addStretch(1);
+    centring->addWidget(card, 1000);
+    centring->addStretch(1);
+    contentColumn->addLayout(centring);
     contentColumn->addStretch(1);
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     column->addWidget(PolicyUi::scroller(content, this), 1);
 }
 

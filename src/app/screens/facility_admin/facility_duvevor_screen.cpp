@@ -476,6 +476,9 @@ void FacilityDuvevorScreen::render()
         m_body->addWidget(line);
         auto *registerButton = new QPushButton(buttonCaption(QStringLiteral("Register farmer")), m_listArea);
         registerButton->setObjectName(QStringLiteral("rosterEmptyRegister"));
+        // The scroll area's transparent background reaches its buttons: this one brings its own fill.
+        registerButton->setStyleSheet(PolicyUi::compactButtonStyle(true)
+                                      + QStringLiteral("QPushButton { min-height: 40px; }"));
         connect(registerButton, &QPushButton::clicked, this, [this] { registerFarmer(); });
         m_body->addWidget(registerButton, 0, Qt::AlignHCenter);
         m_body->addStretch(1);
