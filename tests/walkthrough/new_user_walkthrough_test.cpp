@@ -15,6 +15,9 @@
 #include <QtNetwork/QTcpServer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
 
 namespace {
 
@@ -41,6 +44,17 @@ protected:
             m_backend.table(QStringLiteral("user_role_enrollments"))
                 .insert(QJsonObject{{"account_id", "user-1"}, {"role", p.value("p_role").toString()}, {"status", "draft"}});
             return FakeReply::json(200, QJsonValue());
+        });
+        // The facility application moves the account's aggregator enrolment to review.
+        m_backend.onRpc(QStringLiteral("submit_aggregator_facility_application"), [this](const QJsonObject &p) {
+            for (QJsonObject &row : m_backend.table(QStringLiteral("user_role_enrollments")).rows())
+                if (row.value(QStringLiteral("role")) == QLatin1String("aggregator"))
+                    row.insert(QStringLiteral("status"), QStringLiteral("submitted"));
+            m_backend.table(QStringLiteral("aggregator_facilities"))
+                .insert(QJsonObject{{"operator_phone", "254712000002"}, {"business_name", p.value("p_business_name")},
+                                    {"primary_facility_type", p.value("p_primary_facility_type")},
+                                    {"verification_status", "submitted"}});
+            return FakeReply::json(200, QJsonObject{{"status", "submitted"}, {"facility_id", "FAC-WALK-1"}});
         });
     }
     void TearDown() override
@@ -92,6 +106,35 @@ protected:
         ASSERT_TRUE(waitForRoute(QStringLiteral("/role_selection"))) << navigator()->currentRoute().toStdString();
     }
 
+    // The aggregator's facility application: the four steps of the wizard, then "Submit".
+    void submitFacilityApplication()
+    {
+        ASSERT_TRUE(type(QStringLiteral("registrationBusinessName"), QStringLiteral("Sarunga Produce Aggregators")));
+        auto *entity = Ui::waitFor<QComboBox>(host.get(), QStringLiteral("registrationEntityType"));
+        ASSERT_NE(entity, nullptr);
+        entity->setCurrentIndex(0);
+        ASSERT_FALSE(Ui::find<QLineEdit>(host.get(), QStringLiteral("registrationManagerName"))->text().isEmpty())
+            << "the signed-in name";
+        ASSERT_TRUE(click(QStringLiteral("registrationPrimary")));
+        ASSERT_TRUE(type(QStringLiteral("registrationRegion"), QStringLiteral("Nakuru")));
+        ASSERT_TRUE(type(QStringLiteral("registrationDistrict"), QStringLiteral("Naivasha")));
+        ASSERT_TRUE(type(QStringLiteral("registrationAddress"), QStringLiteral("Plot 44, Mai Mahiu Road")));
+        ASSERT_TRUE(click(QStringLiteral("registrationPrimary")));
+        ASSERT_TRUE(type(QStringLiteral("registrationCapacity"), QStringLiteral("500")));
+        QCheckBox *coffee = nullptr;
+        for (QCheckBox *box : host->findChildren<QCheckBox *>(QStringLiteral("registrationCommodity")))
+            if (box->isVisible() && box->property("commodity").toString() == QLatin1String("Coffee Beans"))
+                coffee = box;
+        ASSERT_NE(coffee, nullptr);
+        coffee->click();
+        ASSERT_TRUE(click(QStringLiteral("registrationPrimary")));
+        ASSERT_TRUE(type(QStringLiteral("registrationKraPin"), QStringLiteral("P051234567Z")));
+        ASSERT_TRUE(type(QStringLiteral("registrationPermit"), QStringLiteral("TP-4471")));
+        ASSERT_TRUE(click(QStringLiteral("registrationDeclaration")));
+        saveSnapshot(host.get(), QStringLiteral("walkthrough_aggregator_application"));
+        ASSERT_TRUE(click(QStringLiteral("registrationPrimary")));
+    }
+
     QTcpServer resolver;
     std::unique_ptr<QWidget> host;
 };
@@ -111,10 +154,10 @@ TEST_F(NewUserWalkthrough, EveryRoleReachesItsWorkspace)
         const char *role;
         const char *phone;
         const char *registration; // where choosing the role leads first
-        const char *wayOn;        // the button that leaves it for the workspace
+        const char *wayOn;        // the button that leaves it for the workspace (none: submit the form)
     } steps[] = {
         {"farmer", "0712000001", "/kyc_onboarding", "kycTopBackButton"},
-        {"aggregator", "0712000002", "/aggregator/register", "unavailablePageContinue"},
+        {"aggregator", "0712000002", "/aggregator/register", nullptr}, // the facility application
         {"agrovet", "0712000003", "/agrovet/register", "unavailablePageContinue"},
         {"exporter", "0712000004", "/exporter/register", "registrationAppBarBack"},
     };
@@ -135,10 +178,21 @@ TEST_F(NewUserWalkthrough, EveryRoleReachesItsWorkspace)
         QTest::qWait(50);
         saveSnapshot(host.get(), QStringLiteral("walkthrough_") + QString::fromLatin1(step.role) + QStringLiteral("_first"));
 
-        ASSERT_TRUE(click(QString::fromLatin1(step.wayOn))) << step.wayOn;
+        if (step.wayOn) {
+            ASSERT_TRUE(click(QString::fromLatin1(step.wayOn))) << step.wayOn;
+        } else {
+            submitFacilityApplication();
+            if (HasFatalFailure())
+                return;
+        }
         ASSERT_TRUE(waitForRoute(QStringLiteral("/dashboard"))) << navigator()->currentRoute().toStdString();
+        if (!step.wayOn) {
+            EXPECT_EQ(state.aggregatorAccessState(), AggregatorAccessState::underReview);
+            EXPECT_EQ(state.enrollmentFor(UserRole::aggregator).value_or(QVariantMap()).value(QStringLiteral("onboarding_step")).toInt(), 4);
+        }
         auto *shell = Ui::waitFor<MainTabWrapperScreen>(host.get(), QStringLiteral("mainTabWrapperScreen"));
         ASSERT_NE(shell, nullptr);
+        QTest::qWait(100); // the shell lays out its workstation on the next turns
         saveSnapshot(host.get(), QStringLiteral("walkthrough_") + QString::fromLatin1(step.role));
         // The fake backend has no processing floor and no processor application: the
         // sidebar's badges read nothing and the approval lock stays shut.

@@ -22,6 +22,7 @@ void registerAll()
     registerIntakePages();
     registerFacilityAdminPages();
     registerReadinessPages();
+    registerFacilityRegistrationPages();
     registerProcessingHubPages();
     registerFinancePages();
 }

@@ -30,6 +30,9 @@ void registerAdminPages();
 void registerFacilityAdminPages();
 // The facility readiness screen ("/aggregator/readiness").
 void registerReadinessPages();
+// The facility's own pages: its registration, its farmer roster and the exporter receipt
+// disputes.
+void registerFacilityRegistrationPages();
 // The processing hub, the incoming handoffs inbox, held grade outputs and the loss report.
 void registerProcessingHubPages();
 // The finance workspace and its pages.

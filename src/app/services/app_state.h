@@ -14,6 +14,7 @@
 #include "services/exporter/app_state_exporter.h"
 #include "services/farmer/app_state_farmer.h"
 #include "services/facility_admin/app_state_facility_admin.h"
+#include "services/facility_admin/app_state_facility_registration.h"
 #include "services/finance/app_state_finance.h"
 #include "services/imports/app_state_imports.h"
 #include "services/lots/app_state_lots.h"
@@ -68,6 +69,7 @@ class AppState : public QObject,
                  public AppStateIntake,
                  public AppStateFacilityAdmin,
                  public AppStateReadiness,
+                 public AppStateFacilityRegistration,
                  public AppStateDryMill,
                  public AppStateProcessing,
                  public AppStateCredit,

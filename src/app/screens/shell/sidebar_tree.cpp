@@ -4,6 +4,7 @@
 #include "screens/shell/shell_gates.h"
 #include "screens/shell/shell_navigation.h"
 #include "services/app_state.h"
+#include "utils/aggregator_primary_facility_type.h"
 #include "widgets/shell/badge_counts.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -254,7 +255,11 @@ QList<SidebarEntry> aggregatorTree(AppState &state, int pending)
     out << receive;
     if (state.receiveProduceGroupExpanded) {
         out << groupLabel(plain("INTAKE PATHWAYS"))
-            << sub("person", plain("Walk-in Intake"), isOneOf(current, {AV::receiveProduceWalkin, AV::receiveProduce}),
+            << sub("person",
+                   AggregatorPrimaryFacilityType::receiveProduceWalkInNavLabel(
+                       state.activePrimaryFacilityType.isEmpty() ? std::nullopt
+                                                                 : std::optional<QString>(state.activePrimaryFacilityType)),
+                   isOneOf(current, {AV::receiveProduceWalkin, AV::receiveProduce}),
                    gatedAggregator(s, AV::receiveProduceWalkin))
             << sub("qr_scanner", plain("Scan QR Ticket"), current == AV::receiveProduceScan,
                    gatedAggregator(s, AV::receiveProduceScan));

@@ -115,6 +115,9 @@ public:
     std::optional<QVariantMap> enrollmentFor(UserRole role) const;
     QCoro::Task<> loadUserEnrollments(bool refreshFacilityWorkspaceAccess = true, bool showFacilityWorkspaceLoading = false);
     QCoro::Task<> clearEnrollmentCacheForPhone(QString phone);
+    // Replaces the entry of `role` and stores the whole enrolment map under the signed-in
+    // phone's canonical spelling.
+    void recordRoleEnrollment(const QString &role, const QVariantMap &entry);
     bool hasRecentFacilityWorkspaceAccessCheck() const;
     bool isWorkspaceEligible(UserRole role) const;
     QList<UserRole> workspaceRoles() const;
@@ -163,6 +166,9 @@ private:
     QCoro::Task<> dropPlainPinAfterOnlineSignIn(QString phone, QString pin);
     QCoro::Task<> probeConnectivityIfOffline();
     QCoro::Task<> runEnrollmentLoad(bool refreshFacilityWorkspaceAccess, bool showFacilityWorkspaceLoading);
+    // A submitted (not draft) aggregator enrolment learns its facility's primary type from
+    // the facility application.
+    QCoro::Task<> copyApplicationFacilityType();
     QCoro::Task<> moveLocalRecordsToPhone(QString oldPhone, QString newPhone);
 
 public:

@@ -227,12 +227,15 @@ QCoro::Task<> AppStateAuth::runEnrollmentLoad(bool refreshFacilityWorkspaceAcces
                 const QString role = row.value(QStringLiteral("role")).toString();
                 if (role.isEmpty())
                     continue;
-                QVariantMap merged = loaded.value(role).value_or(QVariantMap{});
+                // The server's keys over what the device holds for the role (the facility
+                // application's details, the onboarding step).
+                QVariantMap merged = loaded.value(role).value_or(s.enrollmentsByRole.value(role).value_or(QVariantMap{}));
                 for (auto it = row.constBegin(); it != row.constEnd(); ++it)
                     merged.insert(it.key(), it.value());
                 loaded.insert(role, merged);
             }
             s.enrollmentsByRole = loaded;
+            co_await copyApplicationFacilityType();
             if (s.preferences) {
                 s.preferences->setValue(kCachePrefix + normalized, encodeMap(s.enrollmentsByRole));
                 for (const QString &spelling : getPhoneVariations(phone)) {
@@ -265,6 +268,34 @@ QCoro::Task<> AppStateAuth::runEnrollmentLoad(bool refreshFacilityWorkspaceAcces
             s.kycStatus = effective;
     }
     s.notifyListeners();
+}
+
+QCoro::Task<> AppStateAuth::copyApplicationFacilityType()
+{
+    AppState &s = core();
+    const QString role = UserRole(UserRole::aggregator).name();
+    const std::optional<QVariantMap> entry = s.enrollmentsByRole.value(role);
+    if (!entry || AccessStates::aggregatorFrom(entry) == AggregatorAccessState::draft)
+        co_return;
+    const std::optional<QVariantMap> application = co_await s.loadOwnAggregatorFacilityApplication();
+    const QString type = application ? application->value(QStringLiteral("primary_facility_type")).toString().trimmed()
+                                     : QString();
+    if (type.isEmpty())
+        co_return;
+    // The entry may have changed while the application was read: copy into what is there now.
+    std::optional<QVariantMap> current = s.enrollmentsByRole.value(role);
+    if (!current)
+        co_return;
+    current->insert(QStringLiteral("primary_facility_type"), type);
+    s.enrollmentsByRole.insert(role, *current);
+}
+
+void AppStateAuth::recordRoleEnrollment(const QString &role, const QVariantMap &entry)
+{
+    AppState &s = core();
+    s.enrollmentsByRole.insert(role, entry);
+    if (s.preferences)
+        s.preferences->setValue(kCachePrefix + normalizePhone(s.userPhone()), encodeMap(s.enrollmentsByRole));
 }
 
 QCoro::Task<> AppStateAuth::clearEnrollmentCacheForPhone(QString phone)

@@ -1,0 +1,280 @@
+#include "screens/facility_admin/exporter_receipt_disputes_screen.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/app_state.h"
+#include "services/facility_admin/facility_staff_errors.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/button_caption.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+QString receiptDisputeText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    if (value.metaType().id() == QMetaType::Double)
+        return QString::number(value.toDouble(), 'g', 15);
+    return value.toString();
+}
+
+QString receiptDisputeErrorText(const std::exception_ptr &error)
+{
+    QString text = FacilityStaffErrors::responseErrorText(error);
+    if (text.startsWith(QLatin1String("Bad state: ")))
+        text = text.mid(11);
+    return text;
+}
+
+QLabel *receiptDisputeLine(const QString &text, const QString &objectName, QRgb color, QWidget *parent)
+{
+    QLabel *line = PolicyUi::label(text, 13, 500, color, parent);
+    line->setObjectName(objectName);
+    line->setWordWrap(true);
+    return line;
+}
+
+} // namespace
+
+DisputeCard::DisputeCard(AppState &state, const QVariantMap &row, std::function<void()> onChanged, QWidget *parent)
+    : QFrame(parent)
+    , m_state(state)
+    , m_row(row)
+    , m_onChanged(std::move(onChanged))
+{
+    setObjectName(QStringLiteral("exporterDisputeCard"));
+    AppTheme::setRole(this, AppTheme::Role::card);
+    const QVariant disputeId = row.value(QStringLiteral("dispute_id"));
+    m_disputed = disputeId.isValid() && !disputeId.isNull();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(6);
+    const QString waybill = receiptDisputeText(row.value(QStringLiteral("waybill_number")));
+    QLabel *title = PolicyUi::label(waybill.isEmpty() ? QStringLiteral("Waybill") : waybill, 16, 700, PolicyUi::kDark, this);
+    title->setObjectName(QStringLiteral("exporterDisputeTitle"));
+    column->addWidget(title);
+    column->addWidget(receiptDisputeLine(QStringLiteral("Exporter warehouse: ") + receiptDisputeText(row.value(QStringLiteral("destination"))),
+                                         QStringLiteral("exporterDisputeWarehouse"), PolicyUi::kSlateDark, this));
+    column->addWidget(receiptDisputeLine(QStringLiteral("Reason: ") + receiptDisputeText(row.value(QStringLiteral("quarantine_reason")))
+                                             + QStringLiteral(" · ")
+                                             + receiptDisputeText(row.value(QStringLiteral("weight_variance_percent")))
+                                             + QStringLiteral("% variance"),
+                                         QStringLiteral("exporterDisputeReason"), PolicyUi::kRed, this));
+    if (m_disputed) {
+        column->addWidget(receiptDisputeLine(QStringLiteral("Dispute submitted: ")
+                                                 + receiptDisputeText(row.value(QStringLiteral("dispute_reason"))),
+                                             QStringLiteral("exporterDisputeSubmitted"), PolicyUi::kDarkGreen, this));
+        return;
+    }
+    column->addWidget(receiptDisputeLine(QStringLiteral("Dispute deadline: ")
+                                             + receiptDisputeText(row.value(QStringLiteral("seller_dispute_deadline_at"))),
+                                         QStringLiteral("exporterDisputeDeadline"), PolicyUi::kSlateDark, this));
+    column->addSpacing(6);
+    auto *submit = new QPushButton(buttonCaption(QStringLiteral("Submit dispute")), this);
+    submit->setObjectName(QStringLiteral("exporterDisputeSubmit"));
+    AppTheme::setRole(submit, AppTheme::Role::secondaryButton);
+    submit->setIcon(AppIcon::icon(QStringLiteral("assignment_late"), 18, QColor::fromRgba(AppTheme::Color::primary)));
+    connect(submit, &QPushButton::clicked, this, [this] { openForm(); });
+    column->addWidget(submit);
+}
+
+void DisputeCard::openForm()
+{
+    const QVariantMap row = m_row;
+    AppState *state = &m_state;
+    QPointer<DisputeCard> self(this);
+    PolicyUi::pushPage(
+        this, QStringLiteral("SubmitDisputeScreen"),
+        [state, row](QWidget *parent) -> QWidget * { return new SubmitDisputeScreen(*state, row, parent); },
+        [self](const QVariant &result) {
+            if (self && result.metaType().id() == QMetaType::Bool && result.toBool() && self->m_onChanged)
+                self->m_onChanged();
+        });
+}
+
+ExporterReceiptDisputesScreen::ExporterReceiptDisputesScreen(QWidget *parent)
+    : ExporterReceiptDisputesScreen(AppState::instance(), parent)
+{
+}
+
+ExporterReceiptDisputesScreen::ExporterReceiptDisputesScreen(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("exporterReceiptDisputesScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(PolicyUi::topBar(this, QStringLiteral("Exporter receipt disputes")));
+    auto *content = new QWidget(this);
+    m_body = new QVBoxLayout(content);
+    m_body->setContentsMargins(20, 16, 20, 20);
+    m_body->setSpacing(12);
+    column->addWidget(PolicyUi::scroller(content, this), 1);
+    reload();
+}
+
+void ExporterReceiptDisputesScreen::reload()
+{
+    const int generation = ++m_generation;
+    m_phase = Phase::loading;
+    render();
+    load(generation);
+}
+
+QCoro::Task<> ExporterReceiptDisputesScreen::load(int generation)
+{
+    QPointer<ExporterReceiptDisputesScreen> self(this);
+    AppState *state = &m_state;
+    std::exception_ptr failure;
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await state->loadSourceExporterQuarantines();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (failure) {
+        m_failure = receiptDisputeErrorText(failure);
+        m_phase = Phase::failed;
+    } else {
+        m_rows = rows;
+        m_phase = Phase::loaded;
+    }
+    render();
+}
+
+void ExporterReceiptDisputesScreen::render()
+{
+    PolicyUi::clearLayout(m_body);
+    QWidget *content = m_body->parentWidget();
+    auto centred = [&](const QString &text, const QString &objectName) {
+        m_body->addStretch(1);
+        QLabel *label = PolicyUi::label(text, 15, 500, PolicyUi::kSlateDark, content);
+        label->setObjectName(objectName);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignHCenter);
+        m_body->addWidget(label);
+        m_body->addStretch(1);
+    };
+    if (m_phase == Phase::loading) {
+        auto *spinner = new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), content);
+        spinner->setObjectName(QStringLiteral("exporterDisputesSpinner"));
+        m_body->addStretch(1);
+        m_body->addWidget(spinner, 0, Qt::AlignHCenter);
+        m_body->addStretch(1);
+        return;
+    }
+    if (m_phase == Phase::failed) {
+        centred(m_failure, QStringLiteral("exporterDisputesError"));
+        return;
+    }
+    if (m_rows.isEmpty()) {
+        centred(QStringLiteral("No exporter quarantine decisions require your attention."), QStringLiteral("exporterDisputesEmpty"));
+        return;
+    }
+    m_body->addWidget(PolicyUi::label(QStringLiteral("Quarantined deliveries"), 18, 700, PolicyUi::kDark, content));
+    QLabel *guidance = PolicyUi::label(QStringLiteral("You may dispute a shortage or damaged-seal decision within seven days. You "
+                                                      "can see only dispatches from your mill."),
+                                       13, 400, PolicyUi::kSlate, content);
+    guidance->setWordWrap(true);
+    m_body->addWidget(guidance);
+    QPointer<ExporterReceiptDisputesScreen> self(this);
+    for (const QVariantMap &row : m_rows)
+        m_body->addWidget(new DisputeCard(m_state, row, [self] {
+            if (self)
+                self->reload();
+        }, content));
+    m_body->addStretch(1);
+}
+
+SubmitDisputeScreen::SubmitDisputeScreen(AppState &state, const QVariantMap &row, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_row(row)
+{
+    setObjectName(QStringLiteral("submitDisputeScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(PolicyUi::topBar(this, QStringLiteral("Submit receipt dispute")));
+    auto *content = new QWidget(this);
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(20, 16, 20, 20);
+    QFrame *card = PolicyUi::card(content, QStringLiteral("submitDisputeCard"));
+    card->setMaximumWidth(720);
+    auto *cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(20, 18, 20, 20);
+    cardColumn->setSpacing(12);
+    cardColumn->addWidget(PolicyUi::label(QStringLiteral("Explain what you dispute"), 17, 700, PolicyUi::kDark, card));
+    QLabel *guidance = PolicyUi::label(QStringLiteral("For example: “Our sealed waybill and loading photos show 60 bags; the "
+                                                      "warehouse recorded 59.”"),
+                                       13, 400, PolicyUi::kSlate, card);
+    guidance->setWordWrap(true);
+    cardColumn->addWidget(guidance);
+    cardColumn->addWidget(PolicyUi::label(QStringLiteral("Dispute explanation"), 13, 600, PolicyUi::kSlateDark, card));
+    m_explanation = new QPlainTextEdit(card);
+    m_explanation->setObjectName(QStringLiteral("disputeExplanationField"));
+    m_explanation->setAccessibleName(QStringLiteral("Dispute explanation"));
+    m_explanation->setFixedHeight(5 * m_explanation->fontMetrics().lineSpacing() + 24);
+    cardColumn->addWidget(m_explanation);
+    m_sendButton = new PolicyUi::BusyButton(QStringLiteral("Submit dispute"), card);
+    m_sendButton->setObjectName(QStringLiteral("disputeSendButton"));
+    m_sendButton->setIcon(AppIcon::icon(QStringLiteral("send"), 18, QColor::fromRgba(0xFFFFFFFF)));
+    m_sendButton->setStyleSheet(PolicyUi::compactButtonStyle(true)
+                                + QStringLiteral("QPushButton { min-height: 44px; font-size: 15px; }"));
+    connect(m_sendButton, &QPushButton::clicked, this, [this] { send(); });
+    cardColumn->addWidget(m_sendButton);
+    auto *centring = new QHBoxLayout;
+    centring->setSpacing(0);
+    centring->addStretch(1);
+    centring->addWidget(card, 1000);
+    centring->addStretch(1);
+    contentColumn->addLayout(centring);
+    contentColumn->addStretch(1);
+    column->addWidget(PolicyUi::scroller(content, this), 1);
+}
+
+QCoro::Task<> SubmitDisputeScreen::send()
+{
+    if (m_sending)
+        co_return;
+    const QString explanation = m_explanation->toPlainText().trimmed();
+    if (explanation.size() < 10) {
+        PolicyUi::showNotice(this, QStringLiteral("Explain the dispute in at least 10 characters."));
+        co_return;
+    }
+    QPointer<SubmitDisputeScreen> self(this);
+    AppState *state = &m_state;
+    const QString receipt = receiptDisputeText(m_row.value(QStringLiteral("exporter_warehouse_receipt_id")));
+    m_sending = true;
+    m_sendButton->setCaption(QStringLiteral("Submitting..."));
+    m_sendButton->setEnabled(false);
+    std::exception_ptr failure;
+    try {
+        co_await state->submitExporterReceiptDispute(explanation, receipt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_sending = false;
+    m_sendButton->setCaption(QStringLiteral("Submit dispute"));
+    m_sendButton->setEnabled(true);
+    if (failure) {
+        PolicyUi::showFailure(this, receiptDisputeErrorText(failure));
+        co_return;
+    }
+    Q_EMIT submitted();
+    PolicyUi::closePage(this, QVariant(true));
+}
