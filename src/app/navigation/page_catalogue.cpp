@@ -23,6 +23,7 @@ void registerAll()
     registerFacilityAdminPages();
     registerProcessingHubPages();
     registerFinancePages();
+    registerAgrovetPages();
 }
 
 } // namespace PageCatalogue

@@ -1,0 +1,20 @@
+// The farmer's agrovet pages.
+#include "navigation/page_catalogue.h"
+#include "navigation/page_registry.h"
+#include "screens/agrovet/agrovet_store_catalog_screen.h"
+#include "services/app_state.h"
+#include "widgets/unavailable_page.h"
+
+namespace PageCatalogue {
+
+void registerAgrovetPages()
+{
+    PageRegistry::add(QStringLiteral("AgrovetStoreCatalogScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        std::optional<AgrovetStoreCatalogScreen::Arguments> arguments = AgrovetStoreCatalogScreen::argumentsFrom(values);
+        if (!arguments)
+            return new UnavailablePage(QString(), QStringLiteral("AgrovetStoreCatalogScreen"), parent);
+        return new AgrovetStoreCatalogScreen(AppState::instance(), std::move(*arguments), parent);
+    });
+}
+
+} // namespace PageCatalogue
