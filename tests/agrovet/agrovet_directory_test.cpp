@@ -137,6 +137,7 @@ TEST_F(AgrovetDirectoryTest, PartnerStoresAndPolicySummariesRefreshTogether)
     m_backend.table(QStringLiteral("agrovet_input_financing"));
     const QList<QVariantMap> partners = runTask(state().listFarmerPartnerAgrovets());
     ASSERT_EQ(partners.size(), 1);
+    EXPECT_EQ(state().farmerPartnerAgrovets.size(), 1);
     EXPECT_TRUE(state().policyCreditMode);
     EXPECT_EQ(state().availableCreditLimit(), Money::fromWhole(9000));
     EXPECT_EQ(state().calculatedCreditLimit(), Money::fromWhole(20000));

@@ -191,8 +191,11 @@ QCoro::Task<QList<QVariantMap>> AppStateAgrovet::listFarmerPartnerAgrovets()
 {
     AppState &state = agrovetCore();
     co_await state.refreshFarmerPolicyCredit(false);
-    if (!state.farmerPartnerAgrovets.isEmpty())
-        co_return state.farmerPartnerAgrovets;
+    if (!state.farmerPartnerAgrovets.isEmpty()) {
+        // A copy by name: GCC 12 moves from the member when it is co_returned directly.
+        QList<QVariantMap> cached = state.farmerPartnerAgrovets;
+        co_return cached;
+    }
     co_return co_await CooperativePolicyService::listFarmerPartnerAgrovets();
 }
 
