@@ -181,10 +181,11 @@ TEST_F(SyncEngineTest, CreditEventQueuedWithoutAnOperationIdIsStillReplayedOnce)
     // the request but its answer is lost, so the event is replayed later.
     storeRaw(kSyncPhone, QStringLiteral("AgrovetInputFinancing"), QStringLiteral("FIN-3"),
              QStringLiteral("{\"farmer_phone\":\"+254712345678\",\"item_name\":\"CAN\"}"));
-    m_backend.loseNextReply(QStringLiteral("/rest/v1/agrovet_input_financing"));
+    m_backend.loseNextReply(QStringLiteral("/rest/v1/agrovet_input_financing"), 10);
     runSync();
     ASSERT_EQ(stored().size(), 1);
     EXPECT_EQ(stored().first().attempts, 1);
+    m_backend.clearLostReplies();
     runSync();
 
     EXPECT_TRUE(stored().isEmpty());

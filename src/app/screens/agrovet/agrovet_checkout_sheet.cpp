@@ -101,6 +101,7 @@ AgrovetCheckoutSheet::AgrovetCheckoutSheet(AgrovetStoreCatalogScreen &catalog, Q
     m_confirm->setMinimumHeight(50);
     connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     column->addWidget(m_confirm);
+    column->addStretch(1);
     render();
 }
 
@@ -167,8 +168,10 @@ void AgrovetCheckoutSheet::render()
         return;
     }
     while (QLayoutItem *item = m_lines->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     AppState &state = m_catalog->appState();

@@ -87,9 +87,9 @@ QLabel *catalogThumbnail(const AgrovetProduct &product, QWidget *parent)
 QString catalogChipStyle(bool selected)
 {
     return selected ? QStringLiteral("QPushButton { background: #15803D; color: white; font-weight: 700; border: 1px solid #15803D;"
-                                     " border-radius: 16px; padding: 6px 14px; font-size: 13px; }")
+                                     " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }")
                     : QStringLiteral("QPushButton { background: white; color: #334155; font-weight: 500; border: 1px solid #E2E8F0;"
-                                     " border-radius: 16px; padding: 6px 14px; font-size: 13px; }");
+                                     " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }");
 }
 
 // Removes keyboard focus when pressed (a quantity being typed is committed).
@@ -248,20 +248,21 @@ void AgrovetStoreCatalogScreen::buildChrome()
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    chipScroll->setFixedHeight(52);
+    chipScroll->setFixedHeight(58);
     chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *chipHost = new QWidget(chipScroll);
     chipHost->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *chipRow = new QHBoxLayout(chipHost);
-    chipRow->setContentsMargins(0, 4, 0, 4);
+    chipRow->setContentsMargins(0, 2, 0, 14);
     chipRow->setSpacing(8);
     QStringList labels{AgrovetCategoryUtils::allFilter()};
     labels << AgrovetCategoryUtils::catalogCategories();
     for (const QString &label : labels) {
-        auto *chip = new QPushButton(label, chipHost);
+        auto *chip = new QPushButton(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")), chipHost);
         chip->setObjectName(QStringLiteral("catalogChip"));
         chip->setProperty("label", label);
         chip->setCursor(Qt::PointingHandCursor);
+        chip->setFixedHeight(34);
         connect(chip, &QPushButton::clicked, this, [this, label] { setActiveCategory(label); });
         chipRow->addWidget(chip);
         m_chips.append(chip);
@@ -294,6 +295,7 @@ void AgrovetStoreCatalogScreen::buildChrome()
     barRow->setContentsMargins(16, 10, 16, 10);
     m_viewCart = AgrovetUi::primaryButton(QStringLiteral("View Cart"), m_cartBar);
     m_viewCart->setObjectName(QStringLiteral("catalogViewCart"));
+    m_viewCart->setFixedHeight(46);
     m_viewCart->setIcon(ShellIcon::icon(QStringLiteral("shopping_cart"), 18, Qt::white));
     connect(m_viewCart, &QPushButton::clicked, this, &AgrovetStoreCatalogScreen::showCartCheckoutModal);
     barRow->addWidget(m_viewCart);
@@ -416,8 +418,10 @@ void AgrovetStoreCatalogScreen::renderChips()
 void AgrovetStoreCatalogScreen::renderProducts()
 {
     while (QLayoutItem *item = m_productColumn->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_rowActions.clear();
@@ -486,8 +490,10 @@ void AgrovetStoreCatalogScreen::renderRowAction(const QString &productId)
     if (!action)
         return;
     while (QLayoutItem *item = action->layout()->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_rowControls.remove(productId);
@@ -495,6 +501,7 @@ void AgrovetStoreCatalogScreen::renderRowAction(const QString &productId)
     if (quantity <= 0) {
         QPushButton *add = AgrovetUi::primaryButton(QStringLiteral("Add to Cart"), action);
         add->setObjectName(QStringLiteral("productAddToCart"));
+        add->setFixedHeight(40);
         connect(add, &QPushButton::clicked, this, [this, productId] { updateCart(productId); });
         action->layout()->addWidget(add);
         return;

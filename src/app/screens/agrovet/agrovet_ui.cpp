@@ -68,7 +68,7 @@ QPushButton *primaryButton(const QString &label, QWidget *parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral(
         "QPushButton { background: #15803D; color: white; border: none; border-radius: 12px; padding: 10px 18px;"
-        " font-size: 14px; font-weight: 700; }"
+        " font-size: 14px; font-weight: 700; min-height: 0px; }"
         "QPushButton:disabled { background: #CBD5E1; color: #F8FAFC; }"));
     return button;
 }
