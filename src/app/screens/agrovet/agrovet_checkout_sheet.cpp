@@ -240,7 +240,7 @@ void AgrovetCheckoutSheet::renderSummary()
         m_confirm->setText(QStringLiteral("Exceeds Credit Limit"));
     else
         m_confirm->setText(QStringLiteral("Confirm Credit Checkout (") + AgrovetUi::money(state, total(), 2) + QLatin1Char(')'));
-    m_confirm->setIcon(m_submitting ? ShellIcon::icon(QStringLiteral("hourglass"), 18, Qt::white) : QIcon());
+    m_confirm->setIcon(m_submitting ? ShellIcon::icon(QStringLiteral("hourglass"), 18, QColor(0x64748B)) : QIcon());
     m_confirm->setEnabled(within && !m_submitting);
 }
 
@@ -263,9 +263,11 @@ QCoro::Task<bool> AgrovetCheckoutSheet::askAgreement()
         auto *cancel = new QPushButton(QStringLiteral("Cancel"), frame);
         cancel->setObjectName(QStringLiteral("coopAgreementCancel"));
         cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #334155; border: 1px solid #E2E8F0;"
-                                             " border-radius: 12px; padding: 9px 16px; font-weight: 600; }"));
+                                             " border-radius: 12px; padding: 0px 16px; min-height: 0px; font-weight: 600; }"));
+        cancel->setFixedHeight(40);
         QPushButton *agree = AgrovetUi::primaryButton(QStringLiteral("I agree"), frame);
         agree->setObjectName(QStringLiteral("coopAgreementAccept"));
+        agree->setFixedHeight(40);
         QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
         QObject::connect(agree, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
         buttons->addWidget(cancel);

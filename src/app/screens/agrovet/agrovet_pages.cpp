@@ -1,6 +1,7 @@
 // The farmer's agrovet pages.
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
+#include "screens/agrovet/agrovet_selection_screen.h"
 #include "screens/agrovet/agrovet_store_catalog_screen.h"
 #include "services/app_state.h"
 #include "widgets/unavailable_page.h"
@@ -14,6 +15,12 @@ void registerAgrovetPages()
         if (!arguments)
             return new UnavailablePage(QString(), QStringLiteral("AgrovetStoreCatalogScreen"), parent);
         return new AgrovetStoreCatalogScreen(AppState::instance(), std::move(*arguments), parent);
+    });
+    // The route's argument is the category to start with; embedded, the view's category.
+    PageRegistry::add(QStringLiteral("AgrovetSelectionScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        const QVariant argument = values.contains(QStringLiteral("routeArgument")) ? values.value(QStringLiteral("routeArgument"))
+                                                                                  : values.value(QStringLiteral("initialCategory"));
+        return new AgrovetSelectionScreen(AppState::instance(), argument, values.value(QStringLiteral("embedded")).toBool(), parent);
     });
 }
 

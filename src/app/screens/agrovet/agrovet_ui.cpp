@@ -69,7 +69,7 @@ QPushButton *primaryButton(const QString &label, QWidget *parent)
     button->setStyleSheet(QStringLiteral(
         "QPushButton { background: #15803D; color: white; border: none; border-radius: 12px; padding: 10px 18px;"
         " font-size: 14px; font-weight: 700; min-height: 0px; }"
-        "QPushButton:disabled { background: #CBD5E1; color: #F8FAFC; }"));
+        "QPushButton:disabled { background: #E2E8F0; color: #64748B; }"));
     return button;
 }
 
