@@ -58,7 +58,7 @@ QPushButton *selectionOutlined(const QString &label, QWidget *parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedHeight(38);
     button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #15803D; border: 1.5px solid #15803D; border-radius: 12px;"
-                                         " padding: 0px 14px; min-height: 0px; font-weight: 700; }"));
+                                         " padding: 0px 14px; min-height: 0px; font-size: 14px; font-weight: 700; }"));
     return button;
 }
 
@@ -73,6 +73,7 @@ QHBoxLayout *selectionNameRow(const AgrovetStore &store, int px, QWidget *parent
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
     QLabel *name = AgrovetUi::text(store.name.value(), px, 800, kSelectInk, parent);
+    name->setWordWrap(false);
     if (!objectName.isEmpty())
         name->setObjectName(objectName);
     row->addWidget(name);
@@ -239,9 +240,9 @@ void AgrovetSelectionScreen::render()
         chip->setFixedHeight(34);
         chip->setIcon(ShellIcon::icon(AgrovetCategoryUtils::iconFor(label), 16, selected ? QColor(Qt::white) : kSelectGreen));
         chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #15803D; color: white; font-weight: 700; border: none;"
-                                                      " border-radius: 16px; padding: 0px 14px; min-height: 0px; }")
+                                                      " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }")
                                      : QStringLiteral("QPushButton { background: white; color: #334155; border: 1px solid #E2E8F0;"
-                                                      " border-radius: 16px; padding: 0px 14px; min-height: 0px; }"));
+                                                      " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }"));
         connect(chip, &QPushButton::clicked, this, [this, label] {
             if (label != m_selectedCategory)
                 loadStoresForCategory(label);
