@@ -84,8 +84,14 @@ qint64 AgrovetCatalogCart::cartTotalItemCount() const
 QList<AgrovetProduct> AgrovetCatalogCart::visibleProducts(const QString &activeCategory) const
 {
     QList<AgrovetProduct> out;
+    // A catalogue holds few distinct category labels: each is matched against the filter once.
+    QHash<QString, bool> passes;
     for (const AgrovetProduct &p : m_products) {
-        if (AgrovetCategoryUtils::productInFilter(p.category.value(), activeCategory))
+        const QString &category = p.category.value();
+        auto it = passes.constFind(category);
+        if (it == passes.cend())
+            it = passes.insert(category, AgrovetCategoryUtils::productInFilter(category, activeCategory));
+        if (*it)
             out.append(p);
     }
     return out;
