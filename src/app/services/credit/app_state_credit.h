@@ -63,6 +63,12 @@ public:
     // Drops the log entries that are policy orders and saves the profile when any went.
     // Never throws.
     QCoro::Task<> reconcileInputCreditLogsWithPolicyOrders(bool notify = true);
+    // Figures of the primary policy summary (0 / false without one).
+    Money cooperativeAssignedCreditLimit() const;
+    Money cooperativePolicyCreditCeiling() const;
+    // Its outstanding_credit_exposure, else utilized_credit_amount.
+    Money cooperativePolicyCreditUtilized() const;
+    bool hasActiveCooperativeCreditException() const;
     // Forwards to CooperativePolicyService (errors reach the caller).
     QCoro::Task<QList<QVariantMap>> loadScopedCreditBalances();
     QCoro::Task<QList<QVariantMap>> loadFarmerPolicyFinancingRecords();

@@ -4,6 +4,7 @@
 
 #include "services/credit/app_state_credit.h"
 #include "services/finance/finance_errors.h"
+#include "services/finance/finance_values.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -78,4 +79,36 @@ QCoro::Task<QList<QVariantMap>> AppStateCredit::loadFarmerPolicyFinancingRecords
 QCoro::Task<QList<QVariantMap>> AppStateCredit::loadFarmerDeductionLines()
 {
     co_return co_await CooperativePolicyService::farmerDeductionLines();
+}
+
+Money AppStateCredit::cooperativeAssignedCreditLimit() const
+{
+    const std::optional<QVariantMap> primary = primaryPolicyCreditSummary();
+    return primary ? FinanceValues::amountOr(primary->value(QStringLiteral("aggregator_assigned_limit")), Money()) : Money();
+}
+
+Money AppStateCredit::cooperativePolicyCreditCeiling() const
+{
+    const std::optional<QVariantMap> primary = primaryPolicyCreditSummary();
+    return primary ? FinanceValues::amountOr(primary->value(QStringLiteral("policy_max_credit_per_farmer")), Money()) : Money();
+}
+
+Money AppStateCredit::cooperativePolicyCreditUtilized() const
+{
+    const std::optional<QVariantMap> primary = primaryPolicyCreditSummary();
+    if (!primary)
+        return Money();
+    std::optional<Money> used = FinanceValues::amount(primary->value(QStringLiteral("outstanding_credit_exposure")));
+    if (!used)
+        used = FinanceValues::amount(primary->value(QStringLiteral("utilized_credit_amount")));
+    return used.value_or(Money());
+}
+
+bool AppStateCredit::hasActiveCooperativeCreditException() const
+{
+    const std::optional<QVariantMap> primary = primaryPolicyCreditSummary();
+    if (!primary)
+        return false;
+    const QVariant value = primary->value(QStringLiteral("has_active_credit_exception"));
+    return value.typeId() == QMetaType::Bool && value.toBool();
 }
