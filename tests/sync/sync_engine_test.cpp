@@ -135,7 +135,6 @@ struct CreditCase {
     const char *message;
     bool deleted;
     bool skipLine;
-    bool kycUpserted;
 };
 
 class CreditSkipTest : public SyncEngineTest, public ::testing::WithParamInterface<CreditCase>
@@ -161,13 +160,8 @@ TEST_P(CreditSkipTest, CooperativeLinkedRefusalIsSkippedOtherFailuresCount)
     EXPECT_EQ(state->syncLogs.contains(QStringLiteral(
                   "Credit sync skipped: this cooperative-linked order must be recreated through Partner agrovets.")),
               c.skipLine);
-    const QList<FakeRequest> kyc = m_backend.requestsTo(QStringLiteral("/rest/v1/farmer_kyc_profiles"));
-    ASSERT_EQ(!kyc.isEmpty(), c.kycUpserted);
-    if (c.kycUpserted) {
-        EXPECT_EQ(kyc.first().json().value(QStringLiteral("user_phone")).toString(), kSyncPhone);
-        EXPECT_EQ(kyc.first().json().value(QStringLiteral("outstanding_credit")).toDouble(), 1250.0);
-        EXPECT_TRUE(kyc.first().query.contains("on_conflict=user_phone"));
-    }
+    // The outstanding credit on this device never overwrites the debt the store raised.
+    EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/rest/v1/farmer_kyc_profiles")).isEmpty());
     EXPECT_EQ(state->syncLogs.first(), QStringLiteral("Sync Run [5/3/2026 09:07]: Sync finished successfully."));
 }
 
@@ -175,30 +169,49 @@ const char kCoopMessage[] = "cooperative-linked credit must be created through t
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CreditSkipTest,
-    ::testing::Values(CreditCase{"accepted", 0, "", "", true, false, true},
-                      CreditCase{"coopLinked", 400, "P0001", kCoopMessage, true, true, false},
-                      CreditCase{"sameCodeOtherMessage", 400, "P0001", "credit limit exceeded", false, false, false},
-                      CreditCase{"otherCodeSameMessage", 400, "23514", kCoopMessage, false, false, false}),
+    ::testing::Values(CreditCase{"accepted", 0, "", "", true, false},
+                      CreditCase{"coopLinked", 400, "P0001", kCoopMessage, true, true},
+                      CreditCase{"sameCodeOtherMessage", 400, "P0001", "credit limit exceeded", false, false},
+                      CreditCase{"otherCodeSameMessage", 400, "23514", kCoopMessage, false, false}),
     [](const ::testing::TestParamInfo<CreditCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SyncEngineTest, CreditEventQueuedWithoutAnOperationIdIsStillReplayedOnce)
 {
     // An event stored by an older build: no operation id in its payload. The backend takes
-    // the request, then the run fails on the next call, so the event is replayed later.
-    m_backend.table(QStringLiteral("farmer_kyc_profiles")).setKey({QStringLiteral("user_phone")});
+    // the request but its answer is lost, so the event is replayed later.
     storeRaw(kSyncPhone, QStringLiteral("AgrovetInputFinancing"), QStringLiteral("FIN-3"),
              QStringLiteral("{\"farmer_phone\":\"+254712345678\",\"item_name\":\"CAN\"}"));
-    m_backend.failNext(FakeReply::json(500, pgError(QStringLiteral("XX000"), QStringLiteral("busy"))),
-                       QStringLiteral("/rest/v1/farmer_kyc_profiles"));
+    m_backend.loseNextReply(QStringLiteral("/rest/v1/agrovet_input_financing"), 10);
     runSync();
     ASSERT_EQ(stored().size(), 1);
     EXPECT_EQ(stored().first().attempts, 1);
+    m_backend.clearLostReplies();
     runSync();
 
     EXPECT_TRUE(stored().isEmpty());
     const QList<QJsonObject> rows = m_backend.table(QStringLiteral("agrovet_input_financing")).rows();
     ASSERT_EQ(rows.size(), 1) << "both replays named the same operation";
     EXPECT_TRUE(rows.first().value(QStringLiteral("client_operation_id")).toString().startsWith(QLatin1String("credit-FIN-3-")));
+}
+
+TEST_F(SyncEngineTest, CreditLineWhoseCheckoutRowExistsIsNotInsertedAgain)
+{
+    // The first insert of this checkout line reached the backend; only its answer was lost.
+    m_backend.table(QStringLiteral("agrovet_input_financing"))
+        .insert(QJsonObject{{"id", 41}, {"order_id", "checkout_1_store_a"}, {"product_id", "dap"}});
+    queue(QStringLiteral("AgrovetInputFinancing"), QStringLiteral("FIN-9"), QStringLiteral("CREATE"),
+          {{QStringLiteral("farmer_phone"), kSyncPhone}, {QStringLiteral("order_id"), QStringLiteral("checkout_1_store_a")},
+           {QStringLiteral("product_id"), QStringLiteral("dap")}, {QStringLiteral("item_name"), QStringLiteral("DAP")}});
+    queue(QStringLiteral("AgrovetInputFinancing"), QStringLiteral("FIN-10"), QStringLiteral("CREATE"),
+          {{QStringLiteral("farmer_phone"), kSyncPhone}, {QStringLiteral("order_id"), QStringLiteral("checkout_1_store_a")},
+           {QStringLiteral("product_id"), QStringLiteral("can")}, {QStringLiteral("item_name"), QStringLiteral("CAN")}});
+
+    runSync();
+
+    EXPECT_TRUE(stored().isEmpty());
+    const QList<QJsonObject> rows = m_backend.table(QStringLiteral("agrovet_input_financing")).rows();
+    ASSERT_EQ(rows.size(), 2) << "the stored line is kept once, the missing one is added";
+    EXPECT_EQ(rows.at(1).value(QStringLiteral("product_id")).toString(), QStringLiteral("can"));
 }
 
 TEST_F(SyncEngineTest, OfflineRunSendsNothingAndIsDeferred)

@@ -25,6 +25,7 @@ void registerAll()
     registerFacilityRegistrationPages();
     registerProcessingHubPages();
     registerFinancePages();
+    registerAgrovetPages();
 }
 
 } // namespace PageCatalogue

@@ -54,6 +54,9 @@ void registerImportPages();
 // the receive-produce workstation; also fills the shell's collection-hub dashboard loaders.
 void registerIntakePages();
 
+// The farmer's agrovet pages: the store catalogue with its cart and checkout.
+void registerAgrovetPages();
+
 void registerAll();
 
 } // namespace PageCatalogue

@@ -55,7 +55,7 @@ QList<RouteEntry> makeTable()
         route("/alerts", "RoleAlertsScreen"),
         route("/qr_scanner", "QrScannerScreen", A::none, {}, fixed("active", true)),
         route("/agrovet_financing", "AgrovetFinancingScreen"),
-        route("/agrovet_selection", "AgrovetSelectionScreen", A::none, {}, allCategories),
+        route("/agrovet_selection", "AgrovetSelectionScreen", A::rawArgument, {}, allCategories),
         route("/farmer_credit_dashboard", "InputsFinancingCategoryScreen"),
         route("/coop_dispatch", "CoopDispatchScreen"),
         route("/role_selection", "RoleSelectionScreen", A::none, {}, fixed("mode", QStringLiteral("onboarding"))),
@@ -193,6 +193,10 @@ BuiltArguments buildArguments(const RouteEntry &entry, const QVariant &argument)
         values.insert(QStringLiteral("mode"), scan ? QStringLiteral("scan") : QStringLiteral("walkin"));
         break;
     }
+    case A::rawArgument:
+        if (argument.isValid())
+            values.insert(QStringLiteral("routeArgument"), argument);
+        break;
     case A::copiedMap:
         if (map)
             values.insert(QStringLiteral("initialArguments"), *map);

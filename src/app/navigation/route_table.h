@@ -24,6 +24,7 @@ enum class ArgumentRule {
     exportGradeDispatch,    // as gradeDispatch plus "initial_lot_ids"
     requiredConsignmentId,  // required: the argument's text form
     searchText,             // a text argument, trimmed, as "initialSearch" when not blank
+    rawArgument,            // the argument as it was given, as "routeArgument"
 };
 
 enum class GateKind { none, processing, agrovetActivity };

@@ -3,6 +3,7 @@
 #include "platform/lifecycle.h"
 #include "services/access_states.h"
 #include "services/admin/app_state_admin.h"
+#include "services/agrovet/app_state_agrovet.h"
 #include "services/alerts/app_state_alerts.h"
 #include "services/auth/app_state_auth.h"
 #include "services/consignments/app_state_consignments.h"
@@ -73,6 +74,7 @@ class AppState : public QObject,
                  public AppStateDryMill,
                  public AppStateProcessing,
                  public AppStateCredit,
+                 public AppStateAgrovet,
                  public AppStateFarmer,
                  public AppStatePlots,
                  public AppStatePlotVerification,

@@ -1,10 +1,14 @@
 #include "screens/farmer/farmer_agrovet_navigation.h"
 
+#include "domain/agrovet_category_utils.h"
 #include "screens/farmer/farmer_ui.h"
+#include "services/agrovet/agrovet_store_values.h"
+#include "services/finance/finance_values.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/auth/gate_dialogs.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -44,16 +48,23 @@ void showAuditPendingDialog(QWidget *context)
     new GateModal(context->window(), card);
 }
 
-void openStoreBrowse(QWidget *context, AppState &state, const QString &category)
+bool ensureInputFinancingAccess(QWidget *context, AppState &state)
 {
     if (state.needsKycRegulatoryNotice()) {
         showKycGateDialog(context, QStringLiteral("Agrovet Input Financing"));
-        return;
+        return false;
     }
     if (state.isKycPendingReview()) {
         showAuditPendingDialog(context);
-        return;
+        return false;
     }
+    return true;
+}
+
+void openStoreBrowse(QWidget *context, AppState &state, const QString &category)
+{
+    if (!ensureInputFinancingAccess(context, state))
+        return;
     if (state.currentRole == UserRole::farmer && FarmerUi::isDesktopWindow(context))
         state.setFarmerDesktopView(FarmerDesktopView::agrovetDirectory, category);
     else
@@ -66,6 +77,50 @@ void openInputFinancingHub(QWidget *context, AppState &state)
         state.setFarmerDesktopView(FarmerDesktopView::inputFinancing);
     else
         FarmerUi::pushPage(context, QStringLiteral("InputsFinancingCategoryScreen"), {{QStringLiteral("embedded"), false}});
+}
+
+QCoro::Task<> openStoreCatalog(QWidget *context, AppState &state, AgrovetStore store, QString category,
+                               QStringList eligibleCategories, std::optional<QString> partnershipId)
+{
+    if (!ensureInputFinancingAccess(context, state))
+        co_return;
+    QPointer<QWidget> caller(context);
+    if (state.isSupabaseActive() && state.isOnline) {
+        try {
+            const QList<QVariantMap> partners = co_await state.listFarmerPartnerAgrovets();
+            for (const QVariantMap &row : partners) {
+                if (FinanceValues::textOr(row.value(QStringLiteral("agrovet_store_id")), QString()) != store.storeId.value())
+                    continue;
+                if (!partnershipId) {
+                    if (std::optional<QString> id = FinanceValues::text(row.value(QStringLiteral("partnership_id"))))
+                        partnershipId = *id;
+                }
+                if (eligibleCategories.isEmpty())
+                    eligibleCategories = AgrovetCategoryUtils::categoriesForPartnership(row.value(QStringLiteral("eligible_categories")));
+                break;
+            }
+        } catch (...) {
+            // The store opens with the values it was given.
+        }
+    }
+    if (!caller || !caller->isVisible())
+        co_return;
+    if (state.currentRole == UserRole::farmer && FarmerUi::isDesktopWindow(caller)) {
+        QVariantMap arguments{{QStringLiteral("store"), AgrovetStoreValues::storeToMap(store)},
+                              {QStringLiteral("category"), category},
+                              {QStringLiteral("eligibleCategories"), eligibleCategories}};
+        if (partnershipId)
+            arguments.insert(QStringLiteral("partnershipId"), *partnershipId);
+        state.setFarmerDesktopView(FarmerDesktopView::agrovetStore, arguments);
+        co_return;
+    }
+    QVariantMap values{{QStringLiteral("store"), AgrovetStoreValues::storeToMap(store)},
+                       {QStringLiteral("initialCategory"), category},
+                       {QStringLiteral("eligibleCategories"), eligibleCategories},
+                       {QStringLiteral("embedded"), false}};
+    if (partnershipId)
+        values.insert(QStringLiteral("partnershipId"), *partnershipId);
+    FarmerUi::pushPage(caller, QStringLiteral("AgrovetStoreCatalogScreen"), values);
 }
 
 } // namespace FarmerAgrovetNavigation

@@ -56,6 +56,24 @@ public:
     // + 15 per kg + 15000, held between 15000 and 85000; 0 for any other status.
     static Money reviewCreditLimit(const QString &kycStatus, double hectares, double harvestKg);
 
+    // Refreshes the policy credit summaries and the partner stores (both or neither), then
+    // reconciles the logs; offline, without a backend or without a farmer enrolment policy
+    // mode goes off and both lists are emptied. Never throws.
+    QCoro::Task<> refreshFarmerPolicyCredit(bool notify = true);
+    // Drops the log entries that are policy orders and saves the profile when any went.
+    // Never throws.
+    QCoro::Task<> reconcileInputCreditLogsWithPolicyOrders(bool notify = true);
+    // Figures of the primary policy summary (0 / false without one).
+    Money cooperativeAssignedCreditLimit() const;
+    Money cooperativePolicyCreditCeiling() const;
+    // Its outstanding_credit_exposure, else utilized_credit_amount.
+    Money cooperativePolicyCreditUtilized() const;
+    bool hasActiveCooperativeCreditException() const;
+    // Forwards to CooperativePolicyService (errors reach the caller).
+    QCoro::Task<QList<QVariantMap>> loadScopedCreditBalances();
+    QCoro::Task<QList<QVariantMap>> loadFarmerPolicyFinancingRecords();
+    QCoro::Task<QList<QVariantMap>> loadFarmerDeductionLines();
+
     // ---- Credit review data ----
     // The farmer's credit metrics beside a request (kyc_status, land_hectares, harvest_kg,
     // plot_count, harvest_batch_count, farm_records_scope when known, plot_records,

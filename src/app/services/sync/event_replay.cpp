@@ -194,8 +194,26 @@ QString creditOperationId(const OutboxEvent &event, const QJsonObject &payload)
         + QString::number(recordMicros(event.timestamp.value()));
 }
 
+// Whether the backend already holds the line of this checkout: a row with the payload's
+// order_id and product_id (the insert of a first attempt whose answer never arrived).
+QCoro::Task<bool> creditLineAlreadyStored(QJsonObject payload)
+{
+    const QString orderId = text(payload, "order_id");
+    const QString productId = text(payload, "product_id");
+    if (orderId.isEmpty() || productId.isEmpty())
+        co_return false;
+    PostgrestQuery query = client().from(QStringLiteral("agrovet_input_financing"));
+    query.select(QStringLiteral("id")).eq(QStringLiteral("order_id"), orderId).eq(QStringLiteral("product_id"), productId).limit(1);
+    const QJsonArray rows = co_await query.rows();
+    co_return !rows.isEmpty();
+}
+
 QCoro::Task<Outcome> replayCredit(AppState &state, OutboxEvent event, QJsonObject payload)
 {
+    Q_UNUSED(state);
+    const bool stored = co_await creditLineAlreadyStored(payload);
+    if (stored)
+        co_return Outcome::pushed;
     payload.insert(QLatin1String(Outbox::clientOperationIdKey), creditOperationId(event, payload));
     bool cooperativeLinked = false;
     try {
@@ -213,9 +231,8 @@ QCoro::Task<Outcome> replayCredit(AppState &state, OutboxEvent event, QJsonObjec
     }
     if (cooperativeLinked)
         co_return Outcome::creditSkipped;
-    const double outstanding = state.syncSessionProfile().value(QStringLiteral("outstanding_credit")).toDouble();
-    const QJsonObject row = twoFields("user_phone", state.sessionPhone, "outstanding_credit", outstanding);
-    co_await client().from(QStringLiteral("farmer_kyc_profiles")).upsert(row, QStringLiteral("user_phone")).execute();
+    // The farmer's outstanding credit is not written from here: the store raises it when
+    // the goods are handed over, and a copy from this device would overwrite that debt.
     co_return Outcome::pushed;
 }
 

@@ -1,0 +1,336 @@
+#include "screens/agrovet/agrovet_checkout_sheet.h"
+
+#include "screens/agrovet/agrovet_store_catalog_screen.h"
+#include "screens/agrovet/agrovet_ui.h"
+#include "services/app_state.h"
+#include "widgets/agrovet/cart_quantity_control.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/auth/gate_dialogs.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QEvent>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+const QColor kSheetInk(0x0F172A);
+const QColor kSheetMuted(0x64748B);
+const QColor kSheetGreen(0x15803D);
+const QColor kSheetRed(0xDC2626);
+
+QHBoxLayout *sheetFigureRow(const QString &label, QLabel *value, QWidget *parent, int px = 14)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(AgrovetUi::text(label, px, 600, kSheetInk, parent), 1);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setWordWrap(false);
+    row->addWidget(value);
+    return row;
+}
+
+} // namespace
+
+AgrovetCheckoutSheet *AgrovetCheckoutSheet::open(AgrovetStoreCatalogScreen &catalog, const QString &checkoutReference)
+{
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 640;
+    options.title = QStringLiteral("Review Cart & Credit Checkout");
+    options.titleIcon = QStringLiteral("shopping_cart");
+    AgrovetCheckoutSheet *sheet = nullptr;
+    QPointer<AgrovetStoreCatalogScreen> screen(&catalog);
+    DesktopModalHelper::open(&catalog, [&sheet, screen, checkoutReference](ResponsiveModal *modal) -> QWidget * {
+        sheet = new AgrovetCheckoutSheet(*screen, checkoutReference, modal);
+        return sheet;
+    }, options);
+    if (sheet)
+        sheet->guardModal();
+    return sheet;
+}
+
+AgrovetCheckoutSheet::AgrovetCheckoutSheet(AgrovetStoreCatalogScreen &catalog, QString checkoutReference, ResponsiveModal *modal)
+    : QWidget(modal)
+    , m_catalog(&catalog)
+    , m_reference(std::move(checkoutReference))
+    , m_modal(modal)
+{
+    setObjectName(QStringLiteral("agrovetCheckoutSheet"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 8, 20, 20);
+    column->setSpacing(12);
+    const AgrovetStore &store = catalog.arguments().store;
+    QLabel *storeName = AgrovetUi::text(store.name.value(), 16, 800, kSheetInk, this);
+    storeName->setObjectName(QStringLiteral("checkoutStoreName"));
+    column->addWidget(storeName);
+    QLabel *pickup = AgrovetUi::text(QStringLiteral("Pickup: ") + store.location.value(), 13, 500, kSheetMuted, this);
+    pickup->setObjectName(QStringLiteral("checkoutPickup"));
+    column->addWidget(pickup);
+
+    m_lines = new QVBoxLayout;
+    m_lines->setSpacing(8);
+    column->addLayout(m_lines);
+
+    m_summary = new QFrame(this);
+    m_summary->setObjectName(QStringLiteral("checkoutSummary"));
+    auto *summary = new QVBoxLayout(m_summary);
+    summary->setContentsMargins(16, 14, 16, 14);
+    summary->setSpacing(8);
+    m_available = AgrovetUi::text(QString(), 14, 700, kSheetInk, m_summary);
+    m_available->setObjectName(QStringLiteral("checkoutAvailable"));
+    m_total = AgrovetUi::text(QString(), 14, 800, kSheetGreen, m_summary);
+    m_total->setObjectName(QStringLiteral("checkoutTotal"));
+    m_remaining = AgrovetUi::text(QString(), 15, 800, kSheetInk, m_summary);
+    m_remaining->setObjectName(QStringLiteral("checkoutRemaining"));
+    summary->addLayout(sheetFigureRow(QStringLiteral("Available Credit Limit:"), m_available, m_summary));
+    summary->addLayout(sheetFigureRow(QStringLiteral("Total Cart Cost:"), m_total, m_summary));
+    auto *divider = new QFrame(m_summary);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: rgba(15, 23, 42, 0.12);"));
+    summary->addWidget(divider);
+    summary->addLayout(sheetFigureRow(QStringLiteral("Remaining Credit After Purchase:"), m_remaining, m_summary, 15));
+    column->addWidget(m_summary);
+
+    m_confirm = AgrovetUi::primaryButton(QString(), this);
+    m_confirm->setObjectName(QStringLiteral("checkoutConfirm"));
+    m_confirm->setMinimumHeight(50);
+    connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
+    column->addWidget(m_confirm);
+    column->addStretch(1);
+    render();
+}
+
+Money AgrovetCheckoutSheet::total() const
+{
+    return m_catalog ? m_catalog->cart().cartTotalCost() : Money();
+}
+
+Money AgrovetCheckoutSheet::available() const
+{
+    return m_catalog ? m_catalog->availableCredit() : Money();
+}
+
+void AgrovetCheckoutSheet::guardModal()
+{
+    if (!m_modal)
+        return;
+    m_modal->installEventFilter(this);
+    for (QWidget *child : m_modal->findChildren<QWidget *>()) {
+        if (child != this && !isAncestorOf(child))
+            child->installEventFilter(this);
+    }
+}
+
+bool AgrovetCheckoutSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    // While a checkout runs the barrier, the drag handle, the close button and Escape
+    // cannot close the sheet.
+    if (m_submitting) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AgrovetCheckoutSheet::setSubmitting(bool submitting)
+{
+    m_submitting = submitting;
+    if (m_modal) {
+        for (QToolButton *button : m_modal->findChildren<QToolButton *>()) {
+            if (!isAncestorOf(button))
+                button->setEnabled(!submitting);
+        }
+    }
+    render();
+}
+
+void AgrovetCheckoutSheet::render()
+{
+    if (!m_catalog)
+        return;
+    const AgrovetCatalogCart &cart = m_catalog->cart();
+    if (cart.isEmpty() && !m_submitting) {
+        if (m_modal)
+            m_modal->dismiss();
+        return;
+    }
+    while (QLayoutItem *item = m_lines->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    AppState &state = m_catalog->appState();
+    for (const auto &[productId, quantity] : cart.lines()) {
+        const AgrovetProduct *product = cart.product(productId);
+        const Money unit = product ? cart.unitPrice(*product) : Money();
+        auto *row = new QFrame(this);
+        row->setObjectName(QStringLiteral("checkoutLine"));
+        row->setProperty("productId", productId);
+        row->setStyleSheet(QStringLiteral("QFrame#checkoutLine { background: #F8FAFC; border-radius: 14px; }"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(12, 10, 8, 10);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel *name = AgrovetUi::text(product ? product->name.value() : QStringLiteral("Item"), 14, 700, kSheetInk, row);
+        name->setObjectName(QStringLiteral("checkoutLineName"));
+        texts->addWidget(name);
+        QLabel *price = AgrovetUi::text(AgrovetUi::money(state, unit, 2) + QStringLiteral(" each • Total: ")
+                                            + AgrovetUi::money(state, unit * quantity, 2),
+                                        12, 500, kSheetMuted, row);
+        price->setObjectName(QStringLiteral("checkoutLinePrice"));
+        texts->addWidget(price);
+        line->addLayout(texts, 1);
+        auto *control = new CartQuantityControl(quantity, 0, AgrovetCatalogCart::kMaxQuantity, row);
+        control->setInteractive(!m_submitting);
+        const QString id = productId;
+        QPointer<AgrovetStoreCatalogScreen> catalog = m_catalog;
+        connect(control, &CartQuantityControl::quantityChanged, this, [catalog, id](qint64 value) {
+            if (catalog)
+                catalog->setCartQuantity(id, value);
+        });
+        line->addWidget(control);
+        auto *remove = new QToolButton(row);
+        remove->setObjectName(QStringLiteral("checkoutLineDelete"));
+        remove->setIcon(ShellIcon::icon(QStringLiteral("delete"), 20, kSheetRed));
+        remove->setToolTip(QStringLiteral("Remove from cart"));
+        remove->setAutoRaise(true);
+        remove->setEnabled(!m_submitting);
+        connect(remove, &QToolButton::clicked, this, [catalog, id] {
+            if (catalog)
+                catalog->setCartQuantity(id, 0);
+        });
+        line->addWidget(remove);
+        m_lines->addWidget(row);
+    }
+    renderSummary();
+}
+
+void AgrovetCheckoutSheet::renderSummary()
+{
+    AppState &state = m_catalog->appState();
+    const bool within = withinLimit();
+    m_summary->setProperty("withinLimit", within);
+    m_summary->setStyleSheet(within ? QStringLiteral("QFrame#checkoutSummary { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 16px; }")
+                                    : QStringLiteral("QFrame#checkoutSummary { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 16px; }"));
+    m_available->setText(AgrovetUi::money(state, available(), 2));
+    m_total->setText(AgrovetUi::money(state, total(), 2));
+    m_total->setStyleSheet(QStringLiteral("QLabel { font-size: 14px; font-weight: 800; color: %1; }")
+                               .arg((within ? kSheetGreen : kSheetRed).name()));
+    m_remaining->setText(AgrovetUi::money(state, remaining(), 2));
+    m_remaining->setStyleSheet(QStringLiteral("QLabel { font-size: 15px; font-weight: 800; color: %1; }")
+                                   .arg((within ? kSheetInk : kSheetRed).name()));
+    if (m_submitting)
+        m_confirm->setText(QStringLiteral("Processing credit request..."));
+    else if (!within)
+        m_confirm->setText(QStringLiteral("Exceeds Credit Limit"));
+    else
+        m_confirm->setText(QStringLiteral("Confirm Credit Checkout (") + AgrovetUi::money(state, total(), 2) + QLatin1Char(')'));
+    m_confirm->setIcon(m_submitting ? ShellIcon::icon(QStringLiteral("hourglass"), 18, QColor(0x64748B)) : QIcon());
+    m_confirm->setEnabled(within && !m_submitting);
+}
+
+QCoro::Task<bool> AgrovetCheckoutSheet::askAgreement()
+{
+    auto card = [](GateModal *modal) -> QFrame * {
+        auto *frame = new QFrame(modal);
+        frame->setObjectName(QStringLiteral("coopAgreementDialog"));
+        frame->setStyleSheet(QStringLiteral("QFrame#coopAgreementDialog { background: white; border-radius: 18px; }"));
+        auto *column = new QVBoxLayout(frame);
+        column->setContentsMargins(22, 20, 22, 18);
+        column->setSpacing(12);
+        column->addWidget(AgrovetUi::text(QStringLiteral("Cooperative credit agreement"), 18, 800, kSheetInk, frame));
+        column->addWidget(AgrovetUi::text(
+            QStringLiteral("I accept the cooperative input credit terms for this season. Repayment will be deducted from my "
+                           "produce settlement according to the active policy."),
+            14, 500, QColor(0x334155), frame));
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"), frame);
+        cancel->setObjectName(QStringLiteral("coopAgreementCancel"));
+        cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #334155; border: 1px solid #E2E8F0;"
+                                             " border-radius: 12px; padding: 0px 16px; min-height: 0px; font-weight: 600; }"));
+        cancel->setFixedHeight(40);
+        QPushButton *agree = AgrovetUi::primaryButton(QStringLiteral("I agree"), frame);
+        agree->setObjectName(QStringLiteral("coopAgreementAccept"));
+        agree->setFixedHeight(40);
+        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
+        QObject::connect(agree, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
+        buttons->addWidget(cancel);
+        buttons->addWidget(agree);
+        column->addLayout(buttons);
+        return frame;
+    };
+    GateModalOptions options;
+    options.barrierDismissible = false;
+    const std::optional<QVariant> answer = co_await GateModal::ask(this, card, options);
+    co_return answer.has_value() && answer->toBool();
+}
+
+QCoro::Task<> AgrovetCheckoutSheet::confirm()
+{
+    if (m_submitting || !m_catalog || !withinLimit())
+        co_return;
+    QPointer<AgrovetCheckoutSheet> self(this);
+    QPointer<AgrovetStoreCatalogScreen> catalog = m_catalog;
+    AppState &state = catalog->appState();
+    setSubmitting(true);
+
+    QList<AgrovetCheckoutItem> items;
+    for (const auto &[productId, quantity] : catalog->cart().lines()) {
+        const AgrovetProduct *product = catalog->cart().product(productId);
+        AgrovetCheckoutItem item;
+        item.productId = productId;
+        item.name = product ? product->name.value() : QString();
+        item.unitPrice = product ? catalog->cart().unitPrice(*product) : Money();
+        item.quantity = quantity;
+        items.append(item);
+    }
+
+    std::optional<QString> outcome;
+    std::exception_ptr failure;
+    try {
+        if (catalog->isPolicyCheckout()) {
+            const bool agreed = co_await askAgreement();
+            if (!self)
+                co_return;
+            if (!agreed) {
+                setSubmitting(false);
+                co_return;
+            }
+            outcome = co_await state.checkoutPolicyScopedCart(m_reference, items, *catalog->arguments().partnershipId);
+        } else {
+            outcome = co_await state.checkoutAgrovetCart(items, catalog->arguments().store, m_reference);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_modal)
+        co_return;
+    if (failure)
+        outcome = QStringLiteral("The credit checkout could not be completed. Please try again.");
+    if (outcome) {
+        setSubmitting(false);
+        AppSnackBar::showToned(window(), *outcome, AppSnackBar::Tone::error);
+        co_return;
+    }
+    m_submitting = false;
+    QPointer<ResponsiveModal> modal = m_modal;
+    modal->closeWith(true);
+    if (catalog)
+        catalog->finishCheckout();
+}

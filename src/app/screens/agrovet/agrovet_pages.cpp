@@ -1,0 +1,31 @@
+// The farmer's agrovet pages.
+#include "navigation/page_catalogue.h"
+#include "navigation/page_registry.h"
+#include "screens/agrovet/agrovet_selection_screen.h"
+#include "screens/category_screens/inputs_financing_category_screen.h"
+#include "screens/agrovet/agrovet_store_catalog_screen.h"
+#include "services/app_state.h"
+#include "widgets/unavailable_page.h"
+
+namespace PageCatalogue {
+
+void registerAgrovetPages()
+{
+    PageRegistry::add(QStringLiteral("AgrovetStoreCatalogScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        std::optional<AgrovetStoreCatalogScreen::Arguments> arguments = AgrovetStoreCatalogScreen::argumentsFrom(values);
+        if (!arguments)
+            return new UnavailablePage(QString(), QStringLiteral("AgrovetStoreCatalogScreen"), parent);
+        return new AgrovetStoreCatalogScreen(AppState::instance(), std::move(*arguments), parent);
+    });
+    PageRegistry::add(QStringLiteral("InputsFinancingCategoryScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        return new InputsFinancingCategoryScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(), parent);
+    });
+    // The route's argument is the category to start with; embedded, the view's category.
+    PageRegistry::add(QStringLiteral("AgrovetSelectionScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        const QVariant argument = values.contains(QStringLiteral("routeArgument")) ? values.value(QStringLiteral("routeArgument"))
+                                                                                  : values.value(QStringLiteral("initialCategory"));
+        return new AgrovetSelectionScreen(AppState::instance(), argument, values.value(QStringLiteral("embedded")).toBool(), parent);
+    });
+}
+
+} // namespace PageCatalogue

@@ -1,0 +1,441 @@
+#include "screens/agrovet/agrovet_selection_screen.h"
+
+#include "domain/agrovet_category_utils.h"
+#include "navigation/navigator.h"
+#include "screens/agrovet/agrovet_ui.h"
+#include "screens/farmer/farmer_agrovet_navigation.h"
+#include "services/agrovet/agrovet_selection_rules.h"
+#include "services/app_state.h"
+#include "services/isar_service.h"
+#include "theme/app_theme.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/auth/gate_dialogs.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+namespace SR = AgrovetSelectionRules;
+
+const QColor kSelectInk(0x0F172A);
+const QColor kSelectMuted(0x64748B);
+const QColor kSelectGreen(0x15803D);
+
+QFrame *selectionCard(const QString &name, const QString &background, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid #E2E8F0; border-radius: 18px; }")
+                            .arg(name, background));
+    return card;
+}
+
+QLabel *selectionBadge(const QString &text, const QString &background, const QColor &color, QWidget *parent)
+{
+    QLabel *badge = AgrovetUi::text(text, 11, 800, color, parent);
+    badge->setWordWrap(false);
+    badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" QLabel { background: %1; border-radius: 9px; padding: 3px 9px; }").arg(background));
+    return badge;
+}
+
+QPushButton *selectionOutlined(const QString &label, QWidget *parent)
+{
+    auto *button = new QPushButton(label, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(38);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #15803D; border: 1.5px solid #15803D; border-radius: 12px;"
+                                         " padding: 0px 14px; min-height: 0px; font-size: 14px; font-weight: 700; }"));
+    return button;
+}
+
+QString selectionName(const AgrovetStore &store)
+{
+    return store.name.value();
+}
+
+// The store's name, with the verified mark beside it when the store is verified.
+QHBoxLayout *selectionNameRow(const AgrovetStore &store, int px, QWidget *parent, const QString &objectName = {})
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(6);
+    QLabel *name = AgrovetUi::text(store.name.value(), px, 800, kSelectInk, parent);
+    name->setWordWrap(false);
+    if (!objectName.isEmpty())
+        name->setObjectName(objectName);
+    row->addWidget(name);
+    if (store.isVerified) {
+        auto *mark = new QLabel(parent);
+        mark->setObjectName(QStringLiteral("verifiedMark"));
+        mark->setPixmap(ShellIcon::pixmap(QStringLiteral("check_circle"), px, kSelectGreen));
+        row->addWidget(mark);
+    }
+    row->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+AgrovetSelectionScreen::AgrovetSelectionScreen(AppState &state, const QVariant &routeArgument, bool embedded, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_embedded(embedded)
+    , m_selectedCategory(SR::startingCategory(routeArgument))
+{
+    setObjectName(QStringLiteral("agrovetSelectionScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#agrovetSelectionScreen { background: #F8FAFC; }"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    if (!m_embedded) {
+        auto *bar = new QFrame(this);
+        bar->setObjectName(QStringLiteral("selectionAppBar"));
+        bar->setStyleSheet(QStringLiteral("QFrame#selectionAppBar { background: white; border-bottom: 1px solid #F1F5F9; }"));
+        auto *row = new QHBoxLayout(bar);
+        row->setContentsMargins(8, 10, 16, 10);
+        auto *back = new QToolButton(bar);
+        back->setIcon(ShellIcon::icon(QStringLiteral("arrow_back"), 22, kSelectInk));
+        back->setAutoRaise(true);
+        connect(back, &QToolButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        row->addWidget(back);
+        row->addWidget(AgrovetUi::text(QStringLiteral("Select Registered Agrovet"), 17, 800, kSelectInk, bar), 1);
+        root->addWidget(bar);
+    }
+    m_pages = new QStackedWidget(this);
+    root->addWidget(m_pages, 1);
+    auto *loading = new QWidget(m_pages);
+    auto *loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addWidget(new BusySpinner(36, QColor(AppTheme::Color::primary), loading), 0, Qt::AlignCenter);
+    m_pages->addWidget(loading);
+    auto *scroll = new QScrollArea(m_pages);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *host = new QWidget(scroll);
+    host->setObjectName(QStringLiteral("selectionContent"));
+    host->setStyleSheet(QStringLiteral("QWidget#selectionContent { background: #F8FAFC; }"));
+    auto *outer = new QHBoxLayout(host);
+    outer->setContentsMargins(16, 16, 16, 24);
+    auto *content = new QWidget(host);
+    content->setMaximumWidth(1040);
+    outer->addWidget(content, 1);
+    m_body = new QVBoxLayout(content);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(14);
+    scroll->setWidget(host);
+    m_pages->addWidget(scroll);
+
+    m_listener = m_state.addListener([this] { renderCredit(); });
+    render();
+    loadStoresForCategory(m_selectedCategory);
+}
+
+AgrovetSelectionScreen::~AgrovetSelectionScreen()
+{
+    m_state.removeListener(m_listener);
+}
+
+QCoro::Task<> AgrovetSelectionScreen::loadStoresForCategory(QString category)
+{
+    QPointer<AgrovetSelectionScreen> self(this);
+    AppState &state = m_state;
+    m_loading = true;
+    render();
+    state.fetchAllAgrovetStores(); // installs the category rules of the local lookup
+    QList<AgrovetStore> stores = co_await state.isar().getAgrovetStoresForCategory(category);
+    std::stable_sort(stores.begin(), stores.end(),
+                     [](const AgrovetStore &a, const AgrovetStore &b) { return a.distanceKm < b.distanceKm; });
+    QList<QVariantMap> partners;
+    if (state.isSupabaseActive() && state.isOnline) {
+        try {
+            partners = co_await state.listFarmerPartnerAgrovets();
+        } catch (...) {
+            partners.clear();
+        }
+    }
+    if (!self)
+        co_return;
+    m_selectedCategory = category;
+    m_stores = stores;
+    m_partners = SR::filterPartnersForCategory(partners, category);
+    m_partnerships = SR::partnershipTable(partners);
+    m_loading = false;
+    render();
+}
+
+void AgrovetSelectionScreen::renderCredit()
+{
+    if (m_credit)
+        m_credit->setText(AgrovetUi::money(m_state, m_state.availableCreditLimit(), 2));
+}
+
+void AgrovetSelectionScreen::render()
+{
+    m_pages->setCurrentIndex(m_loading ? 0 : 1);
+    while (QLayoutItem *item = m_body->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_credit = nullptr;
+    if (m_loading)
+        return;
+    QWidget *parent = m_body->parentWidget();
+
+    QFrame *credit = selectionCard(QStringLiteral("selectionCreditCard"), QStringLiteral("#F0FDF4"), parent);
+    auto *creditRow = new QHBoxLayout(credit);
+    creditRow->setContentsMargins(16, 14, 16, 14);
+    auto *wallet = new QLabel(credit);
+    wallet->setPixmap(ShellIcon::pixmap(QStringLiteral("wallet"), 28, kSelectGreen));
+    creditRow->addWidget(wallet);
+    auto *creditTexts = new QVBoxLayout;
+    creditTexts->addWidget(AgrovetUi::text(QStringLiteral("Available Credit Line"), 12, 600, kSelectMuted, credit));
+    m_credit = AgrovetUi::text(QString(), 22, 800, kSelectInk, credit);
+    m_credit->setObjectName(QStringLiteral("selectionCredit"));
+    creditTexts->addWidget(m_credit);
+    creditRow->addLayout(creditTexts, 1);
+    QPushButton *ledger = selectionOutlined(QStringLiteral("My Ledger"), credit);
+    ledger->setObjectName(QStringLiteral("selectionLedger"));
+    connect(ledger, &QPushButton::clicked, this, [this] {
+        if (DesktopModalHelper::isDesktop(this))
+            m_state.setFarmerDesktopView(FarmerDesktopView::creditLedger);
+        else if (Navigator *navigator = SafeNavigation::navigatorOf(this))
+            navigator->pushNamed(QStringLiteral("/agrovet_financing"));
+    });
+    creditRow->addWidget(ledger);
+    m_body->addWidget(credit);
+    renderCredit();
+
+    m_body->addWidget(AgrovetUi::text(QStringLiteral("Filter Nearby Agrovets by Category"), 15, 800, kSelectInk, parent));
+    auto *chipScroll = new QScrollArea(parent);
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setFixedHeight(58);
+    auto *chipHost = new QWidget(chipScroll);
+    auto *chips = new QHBoxLayout(chipHost);
+    chips->setContentsMargins(0, 2, 0, 14);
+    chips->setSpacing(8);
+    for (const QString &label : SR::chipLabels()) {
+        const bool selected = label == m_selectedCategory;
+        auto *chip = new QPushButton(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")), chipHost);
+        chip->setObjectName(QStringLiteral("selectionChip"));
+        chip->setProperty("label", label);
+        chip->setProperty("selected", selected);
+        chip->setFixedHeight(34);
+        chip->setIcon(ShellIcon::icon(AgrovetCategoryUtils::iconFor(label), 16, selected ? QColor(Qt::white) : kSelectGreen));
+        chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #15803D; color: white; font-weight: 700; border: none;"
+                                                      " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }")
+                                     : QStringLiteral("QPushButton { background: white; color: #334155; border: 1px solid #E2E8F0;"
+                                                      " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }"));
+        connect(chip, &QPushButton::clicked, this, [this, label] {
+            if (label != m_selectedCategory)
+                loadStoresForCategory(label);
+        });
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    chipScroll->setWidget(chipHost);
+    m_body->addWidget(chipScroll);
+
+    if (!m_partners.isEmpty()) {
+        QFrame *section = selectionCard(QStringLiteral("selectionPartners"), QStringLiteral("white"), parent);
+        auto *column = new QVBoxLayout(section);
+        column->setContentsMargins(16, 14, 16, 14);
+        auto *head = new QHBoxLayout;
+        auto *icon = new QLabel(section);
+        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("handshake"), 22, kSelectGreen));
+        head->addWidget(icon);
+        head->addWidget(AgrovetUi::text(QStringLiteral("Cooperative partner stores"), 15, 800, kSelectInk, section), 1);
+        column->addLayout(head);
+        column->addWidget(AgrovetUi::text(QStringLiteral("Credit from these stores is scoped to your cooperative policy."), 12, 500,
+                                          kSelectMuted, section));
+        for (const QVariantMap &row : std::as_const(m_partners))
+            column->addWidget(buildPartnerRow(row, section));
+        m_body->addWidget(section);
+    }
+
+    if (m_stores.isEmpty()) {
+        QLabel *empty = AgrovetUi::text(QStringLiteral("No registered Agrovets found for this category nearby."), 14, 500, kSelectMuted, parent);
+        empty->setObjectName(QStringLiteral("selectionEmpty"));
+        empty->setAlignment(Qt::AlignCenter);
+        m_body->addWidget(empty);
+    } else {
+        m_body->addWidget(buildHeroAgrovetCard(m_stores.first(), parent));
+        if (m_stores.size() > 1) {
+            QLabel *others = AgrovetUi::text(QStringLiteral("Other Nearby Registered Agrovets (%1)").arg(m_stores.size() - 1), 15, 800,
+                                             kSelectInk, parent);
+            others->setObjectName(QStringLiteral("selectionOthersTitle"));
+            m_body->addWidget(others);
+            for (qsizetype i = 1; i < m_stores.size(); ++i)
+                m_body->addWidget(buildStoreCard(m_stores.at(i), parent));
+        }
+    }
+    m_body->addStretch(1);
+}
+
+QWidget *AgrovetSelectionScreen::buildPartnerRow(const QVariantMap &row, QWidget *parent)
+{
+    const AgrovetStore store = SR::storeFromPartner(row);
+    auto *line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("selectionPartnerRow"));
+    auto *layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 6, 0, 6);
+    auto *icon = new QLabel(line);
+    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("verified_user"), 20, kSelectGreen));
+    layout->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(AgrovetUi::text(selectionName(store), 14, 700, kSelectInk, line));
+    const QString organisation = row.value(QStringLiteral("organization_name")).toString();
+    texts->addWidget(AgrovetUi::text((organisation.isEmpty() ? QStringLiteral("Cooperative") : organisation) + QStringLiteral(" • ")
+                                         + store.location.value(),
+                                     12, 500, kSelectMuted, line));
+    layout->addLayout(texts, 1);
+    QPushButton *shop = AgrovetUi::primaryButton(QStringLiteral("Shop"), line);
+    shop->setObjectName(QStringLiteral("selectionPartnerShop"));
+    shop->setFixedHeight(38);
+    const QVariant partnership = row.value(QStringLiteral("partnership_id"));
+    const std::optional<QString> partnershipId =
+        partnership.isNull() || !partnership.isValid() ? std::nullopt : std::optional<QString>(partnership.toString());
+    const QStringList eligible = SR::eligibleCategoriesFromPartner(row);
+    connect(shop, &QPushButton::clicked, this,
+            [this, store, partnershipId, eligible] { navigateToStoreCatalog(store, partnershipId, eligible); });
+    layout->addWidget(shop);
+    return line;
+}
+
+QWidget *AgrovetSelectionScreen::buildHeroAgrovetCard(const AgrovetStore &store, QWidget *parent)
+{
+    QFrame *card = selectionCard(QStringLiteral("selectionHero"), QStringLiteral("white"), parent);
+    card->setProperty("storeId", store.storeId.value());
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(8);
+    auto *badges = new QHBoxLayout;
+    badges->addWidget(selectionBadge(QStringLiteral("CLOSEST TO YOU • ") + SR::plainReal(store.distanceKm) + QStringLiteral(" KM"),
+                                     QStringLiteral("#DCFCE7"), kSelectGreen, card));
+    badges->addWidget(selectionBadge(QStringLiteral("Open Now"), QStringLiteral("#E0F2FE"), QColor(0x0369A1), card));
+    badges->addStretch(1);
+    column->addLayout(badges);
+    column->addLayout(selectionNameRow(store, 18, card, QStringLiteral("selectionHeroName")));
+    column->addWidget(AgrovetUi::text(store.location.value() + QStringLiteral(" • Hours: ") + store.operatingHours, 13, 500, kSelectMuted, card));
+    auto *rating = new QHBoxLayout;
+    rating->addWidget(AgrovetUi::text(SR::plainReal(store.rating) + QStringLiteral(" Rating"), 13, 700, kSelectInk, card));
+    rating->addWidget(selectionBadge(QStringLiteral("Co-op Credit Partner"), QStringLiteral("#FEF3C7"), QColor(0xB45309), card));
+    rating->addStretch(1);
+    column->addLayout(rating);
+    auto *buttons = new QHBoxLayout;
+    QPushButton *call = selectionOutlined(QStringLiteral("Call Store"), card);
+    call->setObjectName(QStringLiteral("selectionHeroCall"));
+    connect(call, &QPushButton::clicked, this, [this, store] { callAgrovetStore(store); });
+    QPushButton *browse = AgrovetUi::primaryButton(QStringLiteral("Browse Store"), card);
+    browse->setObjectName(QStringLiteral("selectionHeroBrowse"));
+    browse->setFixedHeight(38);
+    connect(browse, &QPushButton::clicked, this, [this, store] { navigateToStoreCatalog(store); });
+    buttons->addWidget(call, 1);
+    buttons->addWidget(browse, 1);
+    column->addLayout(buttons);
+    return card;
+}
+
+QWidget *AgrovetSelectionScreen::buildStoreCard(const AgrovetStore &store, QWidget *parent)
+{
+    QFrame *card = selectionCard(QStringLiteral("selectionStoreCard"), QStringLiteral("white"), parent);
+    card->setProperty("storeId", store.storeId.value());
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 12, 14, 12);
+    auto *icon = new QLabel(card);
+    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("store"), 26, kSelectGreen));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->addLayout(selectionNameRow(store, 15, card));
+    texts->addWidget(AgrovetUi::text(store.location.value() + QStringLiteral(" • ") + store.operatingHours, 12, 500, kSelectMuted, card));
+    auto *chips = new QHBoxLayout;
+    chips->addWidget(selectionBadge(SR::plainReal(store.distanceKm) + QStringLiteral(" km away"), QStringLiteral("#F1F5F9"), kSelectInk, card));
+    chips->addWidget(selectionBadge(SR::plainReal(store.rating), QStringLiteral("#FEF3C7"), QColor(0xB45309), card));
+    chips->addStretch(1);
+    texts->addLayout(chips);
+    row->addLayout(texts, 1);
+    auto *call = new QToolButton(card);
+    call->setObjectName(QStringLiteral("selectionStoreCall"));
+    call->setToolTip(QStringLiteral("Call Store"));
+    call->setIcon(ShellIcon::icon(QStringLiteral("phone"), 20, kSelectGreen));
+    call->setAutoRaise(true);
+    connect(call, &QToolButton::clicked, this, [this, store] { callAgrovetStore(store); });
+    row->addWidget(call);
+    QPushButton *browse = AgrovetUi::primaryButton(QStringLiteral("Browse Store"), card);
+    browse->setObjectName(QStringLiteral("selectionStoreBrowse"));
+    browse->setFixedHeight(38);
+    connect(browse, &QPushButton::clicked, this, [this, store] { navigateToStoreCatalog(store); });
+    row->addWidget(browse);
+    return card;
+}
+
+void AgrovetSelectionScreen::navigateToStoreCatalog(const AgrovetStore &store, std::optional<QString> partnershipId,
+                                                    QStringList eligibleCategories)
+{
+    if (!partnershipId && m_partnerships.contains(store.storeId.value()))
+        partnershipId = m_partnerships.value(store.storeId.value());
+    FarmerAgrovetNavigation::openStoreCatalog(this, m_state, store, m_selectedCategory, eligibleCategories, partnershipId);
+}
+
+void AgrovetSelectionScreen::callAgrovetStore(const AgrovetStore &store)
+{
+    auto card = [store](GateModal *modal) -> QFrame * {
+        auto *frame = new QFrame(modal);
+        frame->setObjectName(QStringLiteral("callStoreDialog"));
+        frame->setStyleSheet(QStringLiteral("QFrame#callStoreDialog { background: white; border-radius: 18px; }"));
+        auto *column = new QVBoxLayout(frame);
+        column->setContentsMargins(22, 20, 22, 18);
+        column->setSpacing(10);
+        auto *head = new QHBoxLayout;
+        auto *icon = new QLabel(frame);
+        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("phone"), 22, kSelectGreen));
+        head->addWidget(icon);
+        head->addWidget(AgrovetUi::text(store.name.value(), 17, 800, kSelectInk, frame), 1);
+        column->addLayout(head);
+        column->addWidget(AgrovetUi::text(QStringLiteral("Location: ") + store.location.value(), 13, 500, kSelectMuted, frame));
+        column->addWidget(AgrovetUi::text(QStringLiteral("Hours: ") + store.operatingHours, 13, 500, kSelectMuted, frame));
+        QLabel *phone = AgrovetUi::text(store.phone, 18, 800, kSelectGreen, frame);
+        phone->setObjectName(QStringLiteral("callStorePhone"));
+        phone->setAlignment(Qt::AlignCenter);
+        phone->setStyleSheet(phone->styleSheet() + QStringLiteral(" QLabel { background: #F0FDF4; border-radius: 12px; padding: 10px; }"));
+        column->addWidget(phone);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        QPushButton *close = selectionOutlined(QStringLiteral("Close"), frame);
+        close->setObjectName(QStringLiteral("callStoreClose"));
+        QPushButton *dial = AgrovetUi::primaryButton(QStringLiteral("Call Now"), frame);
+        dial->setObjectName(QStringLiteral("callStoreDial"));
+        dial->setFixedHeight(38);
+        QObject::connect(close, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
+        QObject::connect(dial, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
+        buttons->addWidget(close);
+        buttons->addWidget(dial);
+        column->addLayout(buttons);
+        return frame;
+    };
+    auto *modal = new GateModal(window(), card);
+    QPointer<QWidget> context(window());
+    connect(modal, &GateModal::finished, this, [context, store](const std::optional<QVariant> &value) {
+        if (context && value && value->toBool())
+            AppSnackBar::showToned(context, QStringLiteral("Dialing ") + store.phone + QStringLiteral(" for ") + store.name.value()
+                                                + QStringLiteral("..."),
+                                   AppSnackBar::Tone::success);
+    });
+}

@@ -1,0 +1,83 @@
+#include "screens/agrovet/agrovet_ui.h"
+
+#include "l10n/money_format.h"
+#include "services/app_state.h"
+#include "theme/app_theme.h"
+
+#include <QtGui/QFontMetrics>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+QString agrovetUiStyle(int px, int weight, const QColor &color)
+{
+    return QStringLiteral("QLabel { font-size: %1px; font-weight: %2; color: %3; background: transparent; }")
+        .arg(px)
+        .arg(weight)
+        .arg(color.name());
+}
+
+// Shows its full text cut with an ellipsis to the width it is given.
+class AgrovetElidedLabel : public QLabel
+{
+public:
+    AgrovetElidedLabel(QString content, QWidget *parent) : QLabel(parent), m_full(std::move(content))
+    {
+        setToolTip(m_full);
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(m_full);
+    }
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, event->size().width()));
+    }
+
+private:
+    QString m_full;
+};
+
+} // namespace
+
+namespace AgrovetUi {
+
+QLabel *text(const QString &content, int px, int weight, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(content, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(agrovetUiStyle(px, weight, color));
+    return label;
+}
+
+QLabel *elidedText(const QString &content, int px, int weight, const QColor &color, QWidget *parent)
+{
+    auto *label = new AgrovetElidedLabel(content, parent);
+    label->setStyleSheet(agrovetUiStyle(px, weight, color));
+    return label;
+}
+
+QPushButton *primaryButton(const QString &label, QWidget *parent)
+{
+    auto *button = new QPushButton(label, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #15803D; color: white; border: none; border-radius: 12px; padding: 10px 18px;"
+        " font-size: 14px; font-weight: 700; min-height: 0px; }"
+        "QPushButton:disabled { background: #E2E8F0; color: #64748B; }"));
+    return button;
+}
+
+QString money(const AppState &state, Money amount, int decimals)
+{
+    return formatFacilityMoney(state.operatingCurrency, decimals, amount,
+                               state.currentLocale() == QLatin1String("sw_KE") ? QStringLiteral("sw_KE")
+                                                                                 : QStringLiteral("en_KE"));
+}
+
+} // namespace AgrovetUi

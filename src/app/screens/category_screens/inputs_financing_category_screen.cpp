@@ -1,0 +1,441 @@
+#include "screens/category_screens/inputs_financing_category_screen.h"
+
+#include "domain/agrovet_category_utils.h"
+#include "navigation/navigator.h"
+#include "screens/agrovet/agrovet_ui.h"
+#include "screens/farmer/farmer_agrovet_navigation.h"
+#include "services/app_state.h"
+#include "widgets/auth/gate_dialogs.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const QColor kHubInk(0x0F172A);
+const QColor kHubMuted(0x64748B);
+const QColor kHubGreen(0x15803D);
+
+// A card that runs its action when pressed outside its buttons.
+class HubTapCard : public QFrame
+{
+public:
+    HubTapCard(std::function<void()> onTap, QWidget *parent) : QFrame(parent), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+QPixmap hubPicture(const QString &path)
+{
+    QPixmap picture;
+    if (path.startsWith(QLatin1String("assets/")))
+        picture.load(QStringLiteral(":/") + path);
+    else if (!path.isEmpty() && !path.startsWith(QLatin1String("http")) && QFileInfo::exists(path))
+        picture.load(path);
+    return picture;
+}
+
+void hubOpenLedger(QWidget *context, AppState &state, bool byWidthOnly)
+{
+    if (byWidthOnly && DesktopModalHelper::isDesktop(context)) {
+        state.setFarmerDesktopView(FarmerDesktopView::creditLedger);
+        return;
+    }
+    if (Navigator *navigator = SafeNavigation::navigatorOf(context))
+        navigator->pushNamed(QStringLiteral("/agrovet_financing"));
+}
+
+} // namespace
+
+const QList<InputsFinancingCategoryScreen::Category> &InputsFinancingCategoryScreen::categories()
+{
+    static const QList<Category> all{
+        {QStringLiteral("Fertilizers"), QStringLiteral("Coffee-Specific NPK"), QStringLiteral("Top Brands, Credit Eligible"),
+         QStringLiteral("assets/images/icons/fertilizer_icon.png"), QStringLiteral("grain"), QStringLiteral("Fertilizers")},
+        {QStringLiteral("Crop Protection"), QStringLiteral("Pest & Disease Control"), QStringLiteral("Insecticides, Fungicides"),
+         QStringLiteral("assets/images/icons/pest_control_icon.png"), QStringLiteral("local_pharmacy"), QStringLiteral("Crop Protection")},
+        {QStringLiteral("Seeds & Hybrids"), QStringLiteral("Improved Coffee Varieties"), QStringLiteral("High-Yielding, Certified"),
+         QStringLiteral("assets/images/icons/soil_prep_icon.png"), QStringLiteral("grass"), QStringLiteral("Seeds & Hybrids")},
+        {QStringLiteral("Tools & Equipment"), QStringLiteral("Farm Tools & Equipment"), QStringLiteral("High-Quality, Durable"),
+         QStringLiteral("assets/images/icons/pruning_icon.png"), QStringLiteral("hardware"), QStringLiteral("Tools & Equipment")},
+        {QStringLiteral("Foliar & Boosters"), QStringLiteral("Foliar Feeds & Boosters"), QStringLiteral("Leaf Nutrition, Credit Eligible"),
+         QStringLiteral("assets/images/icons/fertilizer_icon.png"), QStringLiteral("local_florist"), QStringLiteral("Foliar & Boosters")},
+        {QStringLiteral("Protective Wear"), QStringLiteral("Spray Suits & Safety Gear"), QStringLiteral("PPE for Crop Protection"),
+         QStringLiteral("assets/images/icons/pest_control_icon.png"), QStringLiteral("safety_divider"), QStringLiteral("Protective Wear")},
+    };
+    return all;
+}
+
+InputsFinancingCategoryScreen::GridShape InputsFinancingCategoryScreen::gridShape(int width)
+{
+    if (width >= 850)
+        return {3, 1.75, 14};
+    if (width >= 580)
+        return {3, 1.35, 12};
+    return {2, 0.98, 12};
+}
+
+QString InputsFinancingCategoryScreen::storeCategoriesLine(const AgrovetStore &store)
+{
+    if (store.categoriesSupported.isEmpty())
+        return QStringLiteral("Certified Inputs");
+    const QStringList canonical = AgrovetCategoryUtils::canonicalizeSelection(std::optional<QStringList>(store.categoriesSupported));
+    return canonical.mid(0, 2).join(QStringLiteral(", "));
+}
+
+QStringList InputsFinancingCategoryScreen::creditInfoLines(const AppState &state)
+{
+    const Money available = state.availableCreditLimit();
+    const Money limit = state.calculatedCreditLimit();
+    const Money used = state.policyCreditMode ? state.cooperativePolicyCreditUtilized()
+                                              : Money::fromDouble(state.outstandingInputCredit).value_or(Money());
+    const Money ceiling = state.cooperativePolicyCreditCeiling();
+    const Money assigned = state.cooperativeAssignedCreditLimit();
+    QStringList lines;
+    lines << QStringLiteral("Available to spend: ") + AgrovetUi::money(state, available, 2);
+    lines << QStringLiteral("Your assigned limit: ") + AgrovetUi::money(state, limit, 0);
+    if (state.policyCreditMode && ceiling.isPositive() && (ceiling - assigned).abs() > Money::fromWhole(1))
+        lines << QStringLiteral("Cooperative season ceiling: ") + AgrovetUi::money(state, ceiling, 0);
+    lines << QStringLiteral("Outstanding / pending credit: ") + AgrovetUi::money(state, used, 2);
+    if (state.hasActiveCooperativeCreditException())
+        lines << QStringLiteral("Your cooperative approved an exception credit ceiling for this season.");
+    return lines;
+}
+
+InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bool embedded, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_embedded(embedded)
+{
+    setObjectName(QStringLiteral("inputsFinancingScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#inputsFinancingScreen { background: #F8FAFC; }"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    if (!m_embedded) {
+        auto *bar = new QFrame(this);
+        bar->setObjectName(QStringLiteral("hubAppBar"));
+        bar->setStyleSheet(QStringLiteral("QFrame#hubAppBar { background: white; border-bottom: 1px solid #F1F5F9; }"));
+        auto *row = new QHBoxLayout(bar);
+        row->setContentsMargins(8, 10, 12, 10);
+        auto *back = new QToolButton(bar);
+        back->setIcon(ShellIcon::icon(QStringLiteral("arrow_back"), 22, kHubInk));
+        back->setAutoRaise(true);
+        connect(back, &QToolButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        row->addWidget(back);
+        row->addWidget(AgrovetUi::text(QStringLiteral("Inputs & Financing"), 17, 800, kHubInk, bar), 1);
+        auto *ledger = new QToolButton(bar);
+        ledger->setObjectName(QStringLiteral("hubLedgerButton"));
+        ledger->setToolTip(QStringLiteral("Credit Ledger"));
+        ledger->setIcon(ShellIcon::icon(QStringLiteral("history"), 22, kHubInk));
+        ledger->setAutoRaise(true);
+        connect(ledger, &QToolButton::clicked, this, [this] { hubOpenLedger(this, m_state, true); });
+        row->addWidget(ledger);
+        root->addWidget(bar);
+    }
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *host = new QWidget(scroll);
+    host->setObjectName(QStringLiteral("hubContent"));
+    host->setStyleSheet(QStringLiteral("QWidget#hubContent { background: #F8FAFC; }"));
+    auto *outer = new QHBoxLayout(host);
+    outer->setContentsMargins(16, 16, 16, 24);
+    auto *content = new QWidget(host);
+    content->setMaximumWidth(1040);
+    outer->addWidget(content, 1);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    auto *summary = new QFrame(content);
+    summary->setObjectName(QStringLiteral("hubCreditCard"));
+    summary->setStyleSheet(QStringLiteral("QFrame#hubCreditCard { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #166534,"
+                                          " stop:1 #15803D); border-radius: 20px; }"));
+    auto *summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(20, 18, 20, 16);
+    m_creditLabel = AgrovetUi::text(QString(), 12, 800, QColor(0xDCFCE7), summary);
+    m_creditLabel->setObjectName(QStringLiteral("hubCreditLabel"));
+    m_creditAmount = AgrovetUi::text(QString(), 30, 800, Qt::white, summary);
+    m_creditAmount->setObjectName(QStringLiteral("hubCreditAmount"));
+    m_creditAssigned = AgrovetUi::text(QString(), 13, 500, QColor(0xBBF7D0), summary);
+    m_creditAssigned->setObjectName(QStringLiteral("hubCreditAssigned"));
+    summaryColumn->addWidget(m_creditLabel);
+    summaryColumn->addWidget(m_creditAmount);
+    summaryColumn->addWidget(m_creditAssigned);
+    auto *divider = new QFrame(summary);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 0.25);"));
+    summaryColumn->addWidget(divider);
+    auto *ready = new QHBoxLayout;
+    auto *dot = new QLabel(summary);
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(QStringLiteral("background: #4ADE80; border-radius: 4px;"));
+    ready->addWidget(dot);
+    ready->addWidget(AgrovetUi::text(QStringLiteral("Ready to spend"), 13, 600, QColor(0xBBF7D0), summary), 1);
+    auto *details = new QPushButton(QStringLiteral("Details && Ledger"), summary);
+    details->setObjectName(QStringLiteral("hubCreditDetails"));
+    details->setCursor(Qt::PointingHandCursor);
+    details->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: white; border: none; font-weight: 700;"
+                                          " text-decoration: underline; min-height: 0px; padding: 4px; }"));
+    connect(details, &QPushButton::clicked, this, &InputsFinancingCategoryScreen::showCreditInfoModal);
+    ready->addWidget(details);
+    summaryColumn->addLayout(ready);
+    column->addWidget(summary);
+
+    column->addWidget(AgrovetUi::text(QStringLiteral("Prefer shopping at a specific store?"), 16, 800, kHubInk, content));
+    auto *finder = new QFrame(content);
+    finder->setObjectName(QStringLiteral("hubStoreFinder"));
+    finder->setStyleSheet(QStringLiteral("QFrame#hubStoreFinder { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }"));
+    auto *finderRow = new QHBoxLayout(finder);
+    finderRow->setContentsMargins(16, 12, 12, 12);
+    finderRow->addWidget(AgrovetUi::text(QStringLiteral("View All Nearby Agrovets (4 Stores)"), 14, 700, kHubInk, finder), 1);
+    QPushButton *find = AgrovetUi::primaryButton(QStringLiteral("FIND NEARBY AGROVETS"), finder);
+    find->setObjectName(QStringLiteral("hubFindStores"));
+    find->setFixedHeight(40);
+    connect(find, &QPushButton::clicked, this,
+            [this] { FarmerAgrovetNavigation::openStoreBrowse(this, m_state, AgrovetCategoryUtils::allFilter()); });
+    finderRow->addWidget(find);
+    column->addWidget(finder);
+
+    m_storeRow = new QHBoxLayout;
+    m_storeRow->setSpacing(12);
+    column->addLayout(m_storeRow);
+
+    column->addWidget(AgrovetUi::text(QStringLiteral("What do you need today?"), 16, 800, kHubInk, content));
+    m_gridHost = new QWidget(content);
+    m_gridHost->installEventFilter(this);
+    m_grid = new QGridLayout(m_gridHost);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    for (const Category &category : categories())
+        m_categoryCards.append(buildImageMockupCategoryCard(category, m_gridHost));
+    column->addWidget(m_gridHost);
+    column->addStretch(1);
+    scroll->setWidget(host);
+    root->addWidget(scroll, 1);
+
+    m_listener = m_state.addListener([this] { renderCredit(); });
+    renderCredit();
+    layoutGrid();
+    loadStores();
+    QPointer<InputsFinancingCategoryScreen> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self)
+            self->m_state.refreshFarmerPolicyCredit(true);
+    }, Qt::QueuedConnection);
+}
+
+InputsFinancingCategoryScreen::~InputsFinancingCategoryScreen()
+{
+    m_state.removeListener(m_listener);
+}
+
+QCoro::Task<> InputsFinancingCategoryScreen::loadStores()
+{
+    // Once per opening: the figures refresh on every notification, the store row does not.
+    QPointer<InputsFinancingCategoryScreen> self(this);
+    ++m_storeFetches;
+    QList<AgrovetStore> stores = co_await m_state.fetchAllAgrovetStores();
+    if (!self)
+        co_return;
+    std::stable_sort(stores.begin(), stores.end(),
+                     [](const AgrovetStore &a, const AgrovetStore &b) { return a.distanceKm < b.distanceKm; });
+    m_stores = stores;
+    renderStores();
+}
+
+void InputsFinancingCategoryScreen::renderCredit()
+{
+    const bool policy = m_state.policyCreditMode;
+    m_creditLabel->setText(policy ? QStringLiteral("AVAILABLE CREDIT") : QStringLiteral("CREDIT LIMIT"));
+    m_creditAmount->setText(AgrovetUi::money(m_state, m_state.availableCreditLimit(), 0));
+    const Money limit = m_state.calculatedCreditLimit();
+    m_creditAssigned->setVisible(policy && limit.isPositive());
+    m_creditAssigned->setText(QStringLiteral("of ") + AgrovetUi::money(m_state, limit, 0) + QStringLiteral(" assigned"));
+}
+
+void InputsFinancingCategoryScreen::renderStores()
+{
+    while (QLayoutItem *item = m_storeRow->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    QWidget *parent = m_gridHost->parentWidget();
+    for (qsizetype i = 0; i < std::min<qsizetype>(2, m_stores.size()); ++i)
+        m_storeRow->addWidget(buildStoreCard(m_stores.at(i), i == 0, parent), 1);
+}
+
+QWidget *InputsFinancingCategoryScreen::buildStoreCard(const AgrovetStore &store, bool highlighted, QWidget *parent)
+{
+    auto open = [this, store] { FarmerAgrovetNavigation::openStoreCatalog(this, m_state, store); };
+    auto *card = new HubTapCard(open, parent);
+    card->setObjectName(highlighted ? QStringLiteral("hubNearestStore") : QStringLiteral("hubStoreCard"));
+    card->setProperty("storeId", store.storeId.value());
+    card->setStyleSheet(highlighted ? QStringLiteral("QFrame#hubNearestStore { background: #F0FDF4; border: 1.5px solid #86EFAC; border-radius: 16px; }")
+                                    : QStringLiteral("QFrame#hubStoreCard { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(4);
+    column->addWidget(AgrovetUi::text(QString::number(store.distanceKm, 'f', 1) + QStringLiteral(" km  ·  Rating ")
+                                          + QString::number(store.rating, 'f', 1),
+                                      12, 600, kHubMuted, card));
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(AgrovetUi::elidedText(store.name.value(), 15, 800, kHubInk, card), 1);
+    if (store.isVerified) {
+        auto *mark = new QLabel(card);
+        mark->setPixmap(ShellIcon::pixmap(QStringLiteral("check_circle"), 16, kHubGreen));
+        nameRow->addWidget(mark);
+    }
+    column->addLayout(nameRow);
+    QLabel *categoriesLine = AgrovetUi::elidedText(storeCategoriesLine(store), 12, 500, kHubMuted, card);
+    categoriesLine->setObjectName(QStringLiteral("hubStoreCategories"));
+    column->addWidget(categoriesLine);
+    QPushButton *browse = AgrovetUi::primaryButton(QStringLiteral("Browse Store"), card);
+    browse->setFixedHeight(36);
+    connect(browse, &QPushButton::clicked, this, open);
+    column->addWidget(browse);
+    return card;
+}
+
+QWidget *InputsFinancingCategoryScreen::buildImageMockupCategoryCard(const Category &category, QWidget *parent)
+{
+    const QString opens = category.opens;
+    auto browse = [this, opens] { FarmerAgrovetNavigation::openStoreBrowse(this, m_state, opens); };
+    auto *card = new HubTapCard(browse, parent);
+    card->setObjectName(QStringLiteral("hubCategoryCard"));
+    card->setProperty("category", category.opens);
+    card->setStyleSheet(QStringLiteral("QFrame#hubCategoryCard { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(4);
+    auto *picture = new QLabel(card);
+    const QPixmap image = hubPicture(category.picture);
+    picture->setPixmap(image.isNull() ? ShellIcon::pixmap(category.fallbackIcon, 30, kHubGreen)
+                                      : image.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    column->addWidget(picture);
+    column->addStretch(1);
+    column->addWidget(AgrovetUi::text(category.title, 15, 800, kHubInk, card));
+    column->addWidget(AgrovetUi::text(category.firstLine, 12, 600, kHubInk, card));
+    column->addWidget(AgrovetUi::text(category.secondLine, 12, 500, kHubMuted, card));
+    auto *button = new QPushButton(QStringLiteral("Browse"), card);
+    button->setObjectName(QStringLiteral("hubCategoryBrowse"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(32);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: #F0FDF4; color: #15803D; border: none; border-radius: 10px;"
+                                         " font-weight: 700; min-height: 0px; padding: 0px 12px; }"));
+    connect(button, &QPushButton::clicked, this, browse);
+    column->addWidget(button, 0, Qt::AlignLeft);
+    return card;
+}
+
+bool InputsFinancingCategoryScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The grid follows the width it is given (not the screen's), once that width is known.
+    if (watched == m_gridHost && event->type() == QEvent::Resize && m_gridHost->width() != m_gridWidth) {
+        QPointer<InputsFinancingCategoryScreen> self(this);
+        QMetaObject::invokeMethod(this, [self] {
+            if (self)
+                self->layoutGrid();
+        }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void InputsFinancingCategoryScreen::layoutGrid()
+{
+    const int available = m_gridHost->width() > 0 ? m_gridHost->width() : std::min(QWidget::width(), 1040) - 32;
+    m_gridWidth = m_gridHost->width();
+    const GridShape shape = gridShape(available);
+    m_grid->setHorizontalSpacing(shape.gap);
+    m_grid->setVerticalSpacing(shape.gap);
+    for (QWidget *card : std::as_const(m_categoryCards))
+        m_grid->removeWidget(card);
+    const int cardWidth = (available - shape.gap * (shape.columns - 1)) / shape.columns;
+    for (qsizetype i = 0; i < m_categoryCards.size(); ++i) {
+        QWidget *card = m_categoryCards.at(i);
+        card->setFixedHeight(std::max(170, int(cardWidth / shape.ratio)));
+        card->setMinimumWidth(0);
+        m_grid->addWidget(card, int(i / shape.columns), int(i % shape.columns));
+    }
+    m_gridColumns = shape.columns;
+    const int rows = int((m_categoryCards.size() + shape.columns - 1) / shape.columns);
+    const int cardHeight = std::max(170, int(cardWidth / shape.ratio));
+    m_gridHost->setFixedHeight(rows * cardHeight + (rows - 1) * shape.gap);
+}
+
+void InputsFinancingCategoryScreen::showCreditInfoModal()
+{
+    const QStringList lines = creditInfoLines(m_state);
+    QPointer<InputsFinancingCategoryScreen> self(this);
+    auto card = [lines](GateModal *modal) -> QFrame * {
+        auto *frame = new QFrame(modal);
+        frame->setObjectName(QStringLiteral("creditInfoDialog"));
+        frame->setStyleSheet(QStringLiteral("QFrame#creditInfoDialog { background: white; border-radius: 18px; }"));
+        auto *column = new QVBoxLayout(frame);
+        column->setContentsMargins(22, 20, 22, 18);
+        column->setSpacing(10);
+        column->addWidget(AgrovetUi::text(QStringLiteral("Farmer Credit Line & Ledger"), 18, 800, kHubInk, frame));
+        for (const QString &line : lines) {
+            QLabel *label = AgrovetUi::text(line, 14, 600, QColor(0x334155), frame);
+            label->setObjectName(QStringLiteral("creditInfoLine"));
+            column->addWidget(label);
+        }
+        QLabel *note = AgrovetUi::text(QStringLiteral("• 0% Interest for 30–90 day harvest term\n• Auto-deducted directly from coffee delivery payouts"),
+                                       13, 500, kHubGreen, frame);
+        note->setStyleSheet(note->styleSheet() + QStringLiteral(" QLabel { background: #F0FDF4; border-radius: 12px; padding: 10px; }"));
+        column->addWidget(note);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto *close = new QPushButton(QStringLiteral("Close"), frame);
+        close->setObjectName(QStringLiteral("creditInfoClose"));
+        close->setFixedHeight(40);
+        close->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #334155; border: 1px solid #E2E8F0;"
+                                            " border-radius: 12px; padding: 0px 16px; min-height: 0px; font-weight: 600; }"));
+        QPushButton *ledger = AgrovetUi::primaryButton(QStringLiteral("View Full Ledger"), frame);
+        ledger->setObjectName(QStringLiteral("creditInfoLedger"));
+        ledger->setFixedHeight(40);
+        QObject::connect(close, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
+        QObject::connect(ledger, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
+        buttons->addWidget(close);
+        buttons->addWidget(ledger);
+        column->addLayout(buttons);
+        return frame;
+    };
+    auto *modal = new GateModal(window(), card);
+    connect(modal, &GateModal::finished, this, [self](const std::optional<QVariant> &value) {
+        if (self && value && value->toBool())
+            hubOpenLedger(self, self->m_state, false);
+    });
+}

@@ -1,0 +1,94 @@
+#include "services/agrovet/agrovet_selection_rules.h"
+
+#include "domain/agrovet_category_utils.h"
+#include "services/finance/finance_values.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace AgrovetSelectionRules {
+
+namespace FV = FinanceValues;
+
+QStringList chipLabels()
+{
+    QStringList labels{AgrovetCategoryUtils::allFilter()};
+    labels << AgrovetCategoryUtils::catalogCategories();
+    return labels;
+}
+
+QString startingCategory(const QVariant &routeArgument)
+{
+    const QString all = AgrovetCategoryUtils::allFilter();
+    if (routeArgument.typeId() != QMetaType::QString || routeArgument.toString().isEmpty())
+        return all;
+    const QString argument = routeArgument.toString().toLower();
+    QString selected = all;
+    if (argument != QLatin1String("all")) {
+        for (const QString &label : chipLabels()) {
+            const QString lower = label.toLower();
+            if (lower == argument || lower.contains(argument) || argument.contains(lower)) {
+                selected = label;
+                break;
+            }
+        }
+    }
+    if (argument.contains(QLatin1String("seed")))
+        selected = QStringLiteral("Seeds & Hybrids");
+    return selected;
+}
+
+QList<QVariantMap> filterPartnersForCategory(const QList<QVariantMap> &rows, const QString &category)
+{
+    if (category == AgrovetCategoryUtils::allFilter())
+        return rows;
+    QList<QVariantMap> kept;
+    for (const QVariantMap &row : rows) {
+        const std::optional<QStringList> eligible = AgrovetCategoryUtils::textList(row.value(QStringLiteral("eligible_categories")));
+        const bool shown = !eligible || eligible->isEmpty()
+                           || std::any_of(eligible->cbegin(), eligible->cend(),
+                                          [&](const QString &entry) { return AgrovetCategoryUtils::matches(category, entry); });
+        if (shown)
+            kept.append(row);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const QVariantMap &a, const QVariantMap &b) {
+        return FV::textOr(a.value(QStringLiteral("store_name")), QString()) < FV::textOr(b.value(QStringLiteral("store_name")), QString());
+    });
+    return kept;
+}
+
+AgrovetStore storeFromPartner(const QVariantMap &row)
+{
+    AgrovetStore store;
+    store.storeId = FV::textOr(row.value(QStringLiteral("agrovet_store_id")), QString());
+    store.name = FV::textOr(row.value(QStringLiteral("store_name")), QStringLiteral("Partner store"));
+    store.location = FV::textOr(row.value(QStringLiteral("store_location")), QString());
+    store.distanceKm = 0;
+    store.isVerified = true;
+    return store;
+}
+
+QStringList eligibleCategoriesFromPartner(const QVariantMap &row)
+{
+    return AgrovetCategoryUtils::categoriesForPartnership(row.value(QStringLiteral("eligible_categories")));
+}
+
+QHash<QString, QString> partnershipTable(const QList<QVariantMap> &rows)
+{
+    QHash<QString, QString> table;
+    for (const QVariantMap &row : rows) {
+        const std::optional<QString> partnership = FV::text(row.value(QStringLiteral("partnership_id")));
+        if (partnership)
+            table.insert(FV::textOr(row.value(QStringLiteral("agrovet_store_id")), QString()), *partnership);
+    }
+    return table;
+}
+
+QString plainReal(double value)
+{
+    if (std::isfinite(value) && value == std::trunc(value))
+        return QString::number(value, 'f', 1);
+    return QString::number(value, 'g', 15);
+}
+
+} // namespace AgrovetSelectionRules
