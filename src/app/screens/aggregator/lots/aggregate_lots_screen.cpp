@@ -98,6 +98,7 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     m_pages->addWidget(loading);
     // 1: failed.
     auto *failed = new QWidget(m_pages);
+    failed->setObjectName(QStringLiteral("lotsFailed"));
     auto *failedColumn = new QVBoxLayout(failed);
     m_errorText = lotsLabel(QString(), "lotsError", 14, 500, "#B91C1C", failed);
     m_errorText->setAlignment(Qt::AlignCenter);
@@ -128,6 +129,7 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
 
     // 3: the list: header (wide), stage chips, cards.
     auto *listPage = new QWidget(m_pages);
+    listPage->setObjectName(QStringLiteral("lotsListContent"));
     auto *listColumn = new QVBoxLayout(listPage);
     listColumn->setContentsMargins(20, 16, 20, 0);
     listColumn->setSpacing(14);
@@ -224,7 +226,9 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     m_stageEmpty->setContentsMargins(0, 40, 0, 0);
     m_cardArea->addWidget(m_stageEmpty);
     listColumn->addWidget(m_cardArea, 1);
-    m_pages->addWidget(new ResponsiveContentWrapper(listPage, 1440, QMargins(), m_pages));
+    auto *wrapper = new ResponsiveContentWrapper(listPage, 1440, QMargins(), m_pages);
+    wrapper->setObjectName(QStringLiteral("lotsList"));
+    m_pages->addWidget(wrapper);
 
     frame->addWidget(m_pages, 1);
 

@@ -171,6 +171,7 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     m_phone = edits.at(3);
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     column->addWidget(m_logistics);
+    m_logistics->installEventFilter(this);
     arrangeFields(width());
 
     m_submit = LotForm::primary(QStringLiteral("Issue Dispatch Waybill"), "dispatchLotSubmit", this);
@@ -243,10 +244,12 @@ QCoro::Task<> DispatchLotDialog::loadOrigin()
     self->pushInputs();
 }
 
-void DispatchLotDialog::resizeEvent(QResizeEvent *event)
+bool DispatchLotDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    arrangeFields(m_logistics->width() > 0 ? m_logistics->width() : event->size().width());
+    // The section's own width decides, whatever the dialog's margins.
+    if (watched == m_logistics && event->type() == QEvent::Resize)
+        arrangeFields(static_cast<QResizeEvent *>(event)->size().width());
+    return QWidget::eventFilter(watched, event);
 }
 
 void DispatchLotDialog::arrangeFields(int width)

@@ -41,7 +41,7 @@ public:
     bool isSingleColumn() const { return m_singleColumn; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> loadOrigin();
