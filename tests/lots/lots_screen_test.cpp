@@ -51,7 +51,7 @@ protected:
         LotsFixture::SetUp();
         m_backend.table("aggregate_lots").setKey({"aggregate_lot_id"});
         addLot({{"aggregate_lot_id", "L-1"}, {"lot_code", "AGG-KER-0001"}, {"commodity", "Coffee"},
-                {"product_form", "green_coffee_beans"}, {"variety", "SL28"}, {"quality_grade", "AA"},
+                {"product_form", "green_coffee_beans"}, {"variety", "SL28"}, {"quality_grade", "GC_STANDARD"},
                 {"auto_created", true}, {"status", "open"}, {"processing_state", "available_reception"},
                 {"target_weight_kg", 1000}, {"created_at", "2026-03-05T08:00:00Z"}});
         addLot({{"aggregate_lot_id", "L-2"}, {"lot_code", "AGG-KER-0002"}, {"product_form", "dry_parchment"},

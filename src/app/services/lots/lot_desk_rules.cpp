@@ -1,6 +1,7 @@
 #include "services/lots/lot_desk_rules.h"
 
 #include "domain/coffee_intake_grading.h"
+#include "l10n/l10n.h"
 #include "services/coffee_product_form.h"
 #include "services/farmer/batch_item.h"
 #include "utils/json_numbers.h"
@@ -261,9 +262,9 @@ QString detailLine(const QVariantMap &lot)
 {
     const QString grade = text(lot.value(QStringLiteral("quality_grade")));
     return lotDeskOr(lot.value(QStringLiteral("commodity")), QStringLiteral("Coffee")) + QStringLiteral(" • ")
-           + localizedCoffeeProductFormLabel(nullptr, lot.value(QStringLiteral("product_form"))) + QStringLiteral(" • ")
+           + localizedCoffeeProductFormLabel(L10n::current(), lot.value(QStringLiteral("product_form"))) + QStringLiteral(" • ")
            + lotDeskOr(lot.value(QStringLiteral("variety")), QStringLiteral("Unspecified variety")) + QStringLiteral(" • ")
-           + localizedIntakeGradeLabel(nullptr, grade.isEmpty() ? std::nullopt : std::optional<QString>(grade));
+           + localizedIntakeGradeLabel(L10n::current(), grade.isEmpty() ? std::nullopt : std::optional<QString>(grade));
 }
 
 QList<BatchItem> lotBatches(const QVariantMap &lot, const QList<BatchItem> &batches)

@@ -100,3 +100,10 @@ void RoundRobinCardList::setColumnRule(std::function<int(int width)> rule)
     const int width = this->width();
     arrange(m_columnRule ? m_columnRule(width) : ProcessingFigures::cardColumns(width));
 }
+
+void RoundRobinCardList::setBottomMargin(int margin)
+{
+    QMargins margins = m_row->contentsMargins();
+    margins.setBottom(margin);
+    m_row->setContentsMargins(margins);
+}

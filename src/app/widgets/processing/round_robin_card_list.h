@@ -48,6 +48,9 @@ public:
     // Another rule for the number of columns of an available width (the lot desk: 3 from
     // 1350, 2 from 800); applied at once.
     void setColumnRule(std::function<int(int width)> rule);
+    // Free space under the last card (24 px by default), e.g. to scroll clear of a floating
+    // button.
+    void setBottomMargin(int margin);
 
     static constexpr int kColumnGap = 16;
     static constexpr int kCardGapInColumn = 14;

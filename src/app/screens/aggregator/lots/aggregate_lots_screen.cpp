@@ -188,8 +188,8 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    chipScroll->setFixedHeight(44);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setFixedHeight(38);
     chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *chipRow = new QWidget(chipScroll);
     chipRow->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -201,10 +201,10 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
         chip->setObjectName(QStringLiteral("lotsChip_") + filter.key);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setMinimumHeight(34);
+        chip->setFixedHeight(34);
         chip->setStyleSheet(QStringLiteral(
             "QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1; border-radius: 17px;"
-            " padding: 0 14px; font-size: 13px; font-weight: 600; }"
+            " padding: 0 14px; font-size: 13px; font-weight: 600; min-height: 32px; max-height: 32px; }"
             "QPushButton:checked { background: #DCFCE7; color: #166534; border: 1px solid #22C55E; }"));
         const QString key = filter.key;
         connect(chip, &QPushButton::clicked, this, [this, key] { setStage(key); });
@@ -370,6 +370,8 @@ void AggregateLotsScreen::applyLayout()
     m_header->setVisible(wide);
     m_back->setVisible(wide && canGoBack);
     m_fab->setVisible(!wide);
+    // The last card can scroll clear of the floating button.
+    m_cards->setBottomMargin(wide ? 24 : 84);
     if (!wide) {
         const QSize hint = m_fab->sizeHint().expandedTo(QSize(120, 48));
         m_fab->setGeometry(width() - hint.width() - 20, height() - hint.height() - 20, hint.width(), hint.height());

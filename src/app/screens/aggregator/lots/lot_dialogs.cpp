@@ -4,6 +4,7 @@
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
+#include "l10n/l10n.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
 #include "widgets/app_icon.h"
@@ -130,7 +131,7 @@ BlendLotsDialog::BlendLotsDialog(const QVariantMap &lot, ResponsiveModal *modal)
     QVBoxLayout *column = lotDialogColumn(this);
     column->addWidget(LotForm::text(QStringLiteral("Primary lot: ") + LotDesk::text(lot.value(QStringLiteral("lot_code")))
                                         + QStringLiteral(" (")
-                                        + localizedCoffeeProductFormLabel(nullptr, lot.value(QStringLiteral("product_form")))
+                                        + localizedCoffeeProductFormLabel(L10n::current(), lot.value(QStringLiteral("product_form")))
                                         + QLatin1Char(')'),
                                     "blendPrimary", this, 14, "#0F172A"));
     column->addWidget(LotForm::caption(QStringLiteral("Other lot codes (comma-separated)"), this));
