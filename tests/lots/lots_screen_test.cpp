@@ -6,6 +6,7 @@
 #include "screens/aggregator/lots/harvest_batch_scanner_dialog.h"
 #include "screens/aggregator/lots/lot_card_delegate.h"
 #include "screens/aggregator/lots/lot_card_model.h"
+#include "screens/aggregator/lots/lot_form_widgets.h"
 #include "screens/aggregator/lots/send_to_processing_dialog.h"
 #include "navigation/navigator.h"
 #include "screens/sync_center/sync_list_view.h"
@@ -217,7 +218,7 @@ TEST_F(LotsScreenTest, DispatchDialogStacksItsFieldsAtFourHundredTwentyAndRequir
         window->show();
         DesktopModalHelper::open(window.get(), [&](ResponsiveModal *m) -> QWidget * {
             dialog = new DispatchLotDialog(*state, lot, window.get(), m);
-            return dialog;
+            return LotForm::scrolling(dialog, m);
         });
         settle();
     };
@@ -408,7 +409,7 @@ TEST_F(LotsScreenTest, HandoverRetryReusesTheUploadedNote)
     SendToProcessingDialog *dialog = nullptr;
     DesktopModalHelper::open(window.get(), [&](ResponsiveModal *m) -> QWidget * {
         dialog = new SendToProcessingDialog(*state, lotsRow("L-5", "open", "available_reception", "dry_parchment"), m);
-        return dialog;
+        return LotForm::scrolling(dialog, m);
     });
     settle();
     dialog->findChild<QPlainTextEdit *>("handoverReason")->setPlainText("Covering reception");

@@ -6,6 +6,7 @@
 #include "screens/aggregator/lots/batch_allocation_screen.h"
 #include "screens/aggregator/lots/dispatch_lot_dialog.h"
 #include "screens/aggregator/lots/lot_dialogs.h"
+#include "screens/aggregator/lots/lot_form_widgets.h"
 #include "screens/aggregator/lots/manager_override_dialog.h"
 #include "screens/aggregator/lots/send_to_processing_dialog.h"
 #include "services/app_state.h"
@@ -151,7 +152,7 @@ QCoro::Task<> AggregateLotsScreen::dispatchLot(QVariantMap lot)
     AppState &state = m_state;
     QWidget *messenger = this;
     const ResponsiveModal::BodyBuilder body = [&state, lot, messenger](ResponsiveModal *modal) -> QWidget * {
-        return new DispatchLotDialog(state, lot, messenger, modal);
+        return LotForm::scrolling(new DispatchLotDialog(state, lot, messenger, modal), modal);
     };
     ResponsiveModalOptions options = lotsModalOptions(QString(), 520);
     options.isDismissible = false;
@@ -288,7 +289,7 @@ QCoro::Task<> AggregateLotsScreen::overrideAllocate(QVariantMap lot)
     QPointer<AggregateLotsScreen> self(this);
     AppState &state = m_state;
     const ResponsiveModal::BodyBuilder body = [&state, lot, self](ResponsiveModal *modal) -> QWidget * {
-        return new ManagerOverrideDialog(state, lot, self, modal);
+        return LotForm::scrolling(new ManagerOverrideDialog(state, lot, self, modal), modal);
     };
     ResponsiveModalOptions options = lotsModalOptions(QStringLiteral("Manager override"), 500);
     options.isDismissible = false;
@@ -311,7 +312,7 @@ QCoro::Task<> AggregateLotsScreen::sendToProcessing(QVariantMap lot)
     QPointer<AggregateLotsScreen> self(this);
     AppState &state = m_state;
     const ResponsiveModal::BodyBuilder body = [&state, lot](ResponsiveModal *modal) -> QWidget * {
-        return new SendToProcessingDialog(state, lot, modal);
+        return LotForm::scrolling(new SendToProcessingDialog(state, lot, modal), modal);
     };
     ResponsiveModalOptions options = lotsModalOptions(QString(), 480);
     const std::optional<QVariant> result = co_await DesktopModalHelper::showResponsiveModal(this, body, options);

@@ -19,6 +19,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
 #include <cmath>
 
@@ -74,13 +75,8 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     titles->addWidget(LotForm::text(QStringLiteral("Outbound Chain of Custody & Logistics"), "dispatchLotSubtitle", this, 12,
                                     "#64748B"));
     header->addLayout(titles, 1);
-    m_close = new QPushButton(this);
-    m_close->setObjectName(QStringLiteral("dispatchLotClose"));
-    m_close->setToolTip(QStringLiteral("Close"));
-    m_close->setIcon(AppIcon::icon(QStringLiteral("close"), 18, QColor(0x33, 0x41, 0x55)));
-    m_close->setFlat(true);
-    m_close->setFixedSize(32, 32);
-    connect(m_close, &QPushButton::clicked, this, [this] {
+    m_close = LotForm::iconButton(QStringLiteral("close"), QStringLiteral("Close"), "dispatchLotClose", this);
+    connect(m_close, &QToolButton::clicked, this, [this] {
         if (!m_submitting)
             close();
     });
@@ -177,7 +173,7 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     m_submit = LotForm::primary(QStringLiteral("Issue Dispatch Waybill"), "dispatchLotSubmit", this);
     m_submit->setIcon(AppIcon::icon(QStringLiteral("local_shipping"), 18, Qt::white));
     column->addWidget(m_submit);
-    m_cancel = LotForm::secondary(QStringLiteral("Cancel & Return"), "dispatchLotCancel", this);
+    m_cancel = LotForm::secondary(QStringLiteral("Cancel && Return"), "dispatchLotCancel", this);
     column->addWidget(m_cancel);
     connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] {

@@ -14,6 +14,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class ResponsiveModal;
 
 // "Issue Lot Dispatch": one whole aggregate lot on one truck to a facility chosen by
@@ -73,5 +74,5 @@ private:
     QList<QLabel *> m_fieldErrors;
     QPushButton *m_submit;
     QPushButton *m_cancel;
-    QPushButton *m_close;
+    QToolButton *m_close;
 };

@@ -2,11 +2,15 @@
 
 #include "widgets/app_icon.h"
 
+#include <algorithm>
+
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
 
 namespace LotForm {
 
@@ -77,6 +81,34 @@ QPushButton *secondary(const QString &value, const char *name, QWidget *parent)
     button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1;"
                                          " border-radius: 12px; padding: 0 18px; font-weight: 600; font-size: 14px; }"
                                          "QPushButton:disabled { color: #94A3B8; }"));
+    return button;
+}
+
+QWidget *scrolling(QWidget *content, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setObjectName(QStringLiteral("lotDialogScroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    area->viewport()->setAutoFillBackground(false);
+    content->setParent(area);
+    area->setWidget(content);
+    area->setMinimumHeight(std::min(content->sizeHint().height(), 640));
+    return area;
+}
+
+QToolButton *iconButton(const QString &icon, const QString &tip, const char *name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(tip);
+    button->setIcon(AppIcon::icon(icon, 18, QColor(0x33, 0x41, 0x55)));
+    button->setIconSize(QSize(18, 18));
+    button->setAutoRaise(true);
+    button->setFixedSize(32, 32);
+    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 

@@ -18,6 +18,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLots)
 
@@ -52,11 +53,7 @@ SendToProcessingDialog::SendToProcessingDialog(AppState &state, const QVariantMa
     titles->addWidget(LotForm::text(QStringLiteral("Dispatch to Processing"), "handoverTitle", this, 18, "#0F172A"));
     titles->addWidget(LotForm::text(QStringLiteral("Internal Department Handover"), "handoverSubtitle", this, 12, "#64748B"));
     header->addLayout(titles, 1);
-    m_close = new QPushButton(this);
-    m_close->setObjectName(QStringLiteral("handoverClose"));
-    m_close->setIcon(AppIcon::icon(QStringLiteral("close"), 18, QColor(0x33, 0x41, 0x55)));
-    m_close->setFlat(true);
-    m_close->setFixedSize(32, 32);
+    m_close = LotForm::iconButton(QStringLiteral("close"), QStringLiteral("Close"), "handoverClose", this);
     header->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(header);
     m_banner = LotForm::banner("handoverBanner", this);
@@ -112,7 +109,7 @@ SendToProcessingDialog::SendToProcessingDialog(AppState &state, const QVariantMa
         if (!m_submitting && m_modal)
             m_modal->dismiss();
     };
-    connect(m_close, &QPushButton::clicked, this, leave);
+    connect(m_close, &QToolButton::clicked, this, leave);
     connect(m_cancel, &QPushButton::clicked, this, leave);
     connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
 }

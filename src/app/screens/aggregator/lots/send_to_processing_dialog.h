@@ -12,6 +12,7 @@ class AppState;
 class QPlainTextEdit;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class ResponsiveModal;
 
 // "Dispatch to Processing": hands a lot from Reception to the facility's Processing floor
@@ -42,5 +43,5 @@ private:
     QLineEdit *m_reference;
     QPushButton *m_submit;
     QPushButton *m_cancel;
-    QPushButton *m_close;
+    QToolButton *m_close;
 };
