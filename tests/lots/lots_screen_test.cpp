@@ -7,6 +7,7 @@
 #include "screens/aggregator/lots/lot_card_delegate.h"
 #include "screens/aggregator/lots/lot_card_model.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
+#include "screens/aggregator/lots/manager_override_dialog.h"
 #include "screens/aggregator/lots/send_to_processing_dialog.h"
 #include "navigation/navigator.h"
 #include "screens/sync_center/sync_list_view.h"
@@ -430,4 +431,50 @@ TEST_F(LotsScreenTest, HandoverRetryReusesTheUploadedNote)
     EXPECT_TRUE(calls[1].value("p_handover_note_path").toString().endsWith("-signed_note.pdf"));
     settle();
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("This facility does not hull dry parchment. The lot is ready for mill dispatch."));
+}
+
+TEST_F(LotsScreenTest, OverrideLoadsAScannedLabelsBatchAndMapsRefusals)
+{
+    m_backend.table("harvest_batches").setKey({"batch_id"});
+    addRow("harvest_batches", {{"batch_id", "BATCH-OV-1"}, {"commodity", "Coffee"}, {"batch_status", "allocated"},
+                               {"coop_received_weight_kg", 60.456}, {"coop_received_bags", 1}});
+    const QString token(64, QLatin1Char('e'));
+    m_backend.onRpc("verify_harvest_qr_token", [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonArray{QJsonObject{{"batch_id", "BATCH-OV-1"}, {"commodity", "maize"}}});
+    });
+    m_backend.onRpc("override_allocate_batch_to_aggregate_lot", [](const QJsonObject &) {
+        return FakeReply::json(400, QJsonObject{{"code", "P0001"}, {"message", "source lot has processing records"}});
+    });
+    open(1000);
+    QVariantMap lot = screen->lotModel()->rows().first().lot;
+    screen->overrideAllocate(lot);
+    auto *dialog = Ui::waitFor<ManagerOverrideDialog>(window.get(), "managerOverrideDialog");
+    ASSERT_NE(dialog, nullptr);
+    // A lower-case prefix is no label: the batch-id pattern finds nothing either.
+    runTask(dialog->takeScannedText(QStringLiteral("kv1:h:") + token));
+    EXPECT_EQ(dialog->errorText(), QStringLiteral("This is not a recognized Kavendu harvest label. Scan the original sealed batch QR code."));
+    runTask(dialog->takeScannedText(QStringLiteral("  KV1:H:") + token + QStringLiteral(" ")));
+    ASSERT_TRUE(dialog->hasSummary());
+    EXPECT_EQ(Ui::find<QLineEdit>(window.get(), "overrideWeight")->text(), QStringLiteral("60.46"));
+    EXPECT_EQ(Ui::find<QLabel>(window.get(), "overrideSummary")->text(),
+              QStringLiteral("Coffee | 60.46 kg | 1 bags\nCurrently auto-allocated — will be reassigned on approval"));
+    saveSnapshot(window.get(), QStringLiteral("lots_override_dialog"));
+    // One edited character asks for a new load.
+    Ui::find<QLineEdit>(window.get(), "overrideBatchId")->setText("BATCH-OV-12");
+    EXPECT_FALSE(dialog->hasSummary());
+    EXPECT_FALSE(Ui::find<QPushButton>(window.get(), "overrideRecord")->isEnabled());
+    Ui::find<QLineEdit>(window.get(), "overrideBatchId")->setText("BATCH-OV-1");
+    runTask(dialog->loadBatch());
+    Ui::find<QComboBox>(window.get(), "overrideReason")->setCurrentIndex(1);
+    Ui::find<QPlainTextEdit>(window.get(), "overrideEvidence")->setPlainText(" \n APR-7 \n");
+    runTask(dialog->record());
+    settle();
+    auto *notice = Ui::find<QLabel>(window.get(), "overrideErrorText");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), QStringLiteral("This batch cannot be moved because its source lot has processing records."));
+    const QJsonObject sent = rpcCalls("override_allocate_batch_to_aggregate_lot").first();
+    EXPECT_EQ(sent.value("p_evidence").toArray(), QJsonArray{"APR-7"});
+    // The receipt's exact weight, not the two-decimal text.
+    EXPECT_DOUBLE_EQ(sent.value("p_weight_kg").toDouble(), 60.456);
+    EXPECT_NE(Ui::find<QWidget>(window.get(), "managerOverrideDialog"), nullptr);
 }

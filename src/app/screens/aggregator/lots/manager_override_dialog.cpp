@@ -298,6 +298,7 @@ QCoro::Task<> ManagerOverrideDialog::loadBatch()
         self->m_settingBatchId = true;
         self->m_batchId->setText(loadedId.isEmpty() ? id : loadedId);
         self->m_weight->setText(QString::number(weight, 'f', 2));
+        self->m_loadedWeightKg = weight;
         self->m_bags->setText(QString::number(bags));
         self->m_settingBatchId = false;
         QString commodity = LotDesk::text(row.value(QStringLiteral("commodity")));
@@ -319,7 +320,9 @@ QCoro::Task<> ManagerOverrideDialog::record()
         co_return;
     bool weightOk = false;
     bool bagsOk = false;
-    const double weight = m_weight->text().toDouble(&weightOk);
+    // The field shows two decimals; the receipt's exact weight is what moves.
+    m_weight->text().toDouble(&weightOk);
+    const double weight = m_loadedWeightKg;
     const qint64 bags = m_bags->text().toLongLong(&bagsOk);
     const QStringList evidence = LotDesk::evidenceLines(m_evidence->toPlainText());
     const QString reason = m_reason->currentData().toString();

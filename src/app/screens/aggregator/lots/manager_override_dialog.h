@@ -50,6 +50,7 @@ private:
     bool m_saving = false;
     bool m_settingBatchId = false;
     std::optional<QString> m_summary;
+    double m_loadedWeightKg = 0;
     std::optional<QString> m_error;
     QLineEdit *m_batchId;
     QToolButton *m_scan;
