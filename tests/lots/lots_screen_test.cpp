@@ -12,6 +12,8 @@
 #include "navigation/navigator.h"
 #include "screens/sync_center/sync_list_view.h"
 #include "support/log_capture.h"
+#include "support/recording_clipboard.h"
+#include "platform/clipboard.h"
 #include "support/scripted_code_scanner.h"
 #include "support/scripted_file_picker.h"
 #include "support/ui_driver.h"
@@ -477,4 +479,26 @@ TEST_F(LotsScreenTest, OverrideLoadsAScannedLabelsBatchAndMapsRefusals)
     // The receipt's exact weight, not the two-decimal text.
     EXPECT_DOUBLE_EQ(sent.value("p_weight_kg").toDouble(), 60.456);
     EXPECT_NE(Ui::find<QWidget>(window.get(), "managerOverrideDialog"), nullptr);
+}
+
+TEST_F(LotsScreenTest, GeoJsonCopiesToTheClipboardAndAMissingWaybillIsSaid)
+{
+    addRow("harvest_batches", {{"batch_id", "BATCH-2026-0001"}, {"plot_id", QJsonValue()}, {"weight", 61}});
+    open(1000);
+    const QVariantMap lot = screen->lotModel()->rows().first().lot;
+    runTask(screen->exportEudrGeoJson(lot));
+    auto *text = Ui::waitFor<QPlainTextEdit>(window.get(), "geoJsonText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().startsWith("{\n  \"type\": \"FeatureCollection\",\n  \"aggregate_lot_id\": \"L-1\""));
+    ASSERT_TRUE(Ui::click(window.get(), "geoJsonCopy"));
+    auto &clipboard = static_cast<RecordingClipboard &>(Clipboard::current());
+    ASSERT_EQ(clipboard.copies().size(), 1);
+    EXPECT_EQ(clipboard.copies().first(), text->toPlainText());
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Copied EUDR GeoJSON dataset to clipboard!"));
+    ASSERT_TRUE(Ui::click(window.get(), "geoJsonClose"));
+    settle();
+
+    addRow("coop_dispatch_aggregate_lot_items", {{"aggregate_lot_id", "L-OTHER"}, {"dispatch_id", "D-OTHER"}});
+    runTask(screen->shareDispatchedLotWaybill(screen->lotModel()->rows().at(2).lot));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Could not load waybill: No issued waybill was found for this aggregate lot."));
 }
