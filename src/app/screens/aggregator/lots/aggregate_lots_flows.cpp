@@ -291,9 +291,10 @@ QCoro::Task<> AggregateLotsScreen::overrideAllocate(QVariantMap lot)
     const ResponsiveModal::BodyBuilder body = [&state, lot, self](ResponsiveModal *modal) -> QWidget * {
         return LotForm::scrolling(new ManagerOverrideDialog(state, lot, self, modal), modal);
     };
-    ResponsiveModalOptions options = lotsModalOptions(QStringLiteral("Manager override"), 500);
+    // No header of the modal's own: the dialog's title row has no close button, so a
+    // running save can only end in the dialog.
+    ResponsiveModalOptions options = lotsModalOptions(QString(), 500);
     options.isDismissible = false;
-    options.titleIcon = QStringLiteral("verified_user");
     const std::optional<QVariant> result = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
     if (!self)
         co_return;

@@ -94,6 +94,11 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 18);
     column->setSpacing(10);
+    auto *title = new QHBoxLayout();
+    title->setSpacing(10);
+    title->addWidget(AppIcon::label(QStringLiteral("verified_user"), 24, QColor(0x15, 0x80, 0x3D), this));
+    title->addWidget(LotForm::text(QStringLiteral("Manager override"), "overrideTitle", this, 18, "#0F172A"), 1);
+    column->addLayout(title);
     auto *notice = LotForm::text(QStringLiteral("Use only for a documented exception to this automatic lot rule. The batch "
                                                 "quantity is loaded from the accepted facility receipt and cannot be changed "
                                                 "here."),
