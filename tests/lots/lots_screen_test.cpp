@@ -31,6 +31,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
 
 namespace {
 
@@ -318,7 +319,7 @@ TEST_F(LotsScreenTest, ScannerClosesOnceWithTheFirstTrimmedCode)
     };
     run(window.get(), &scanned);
     settle();
-    auto *torch = Ui::find<QPushButton>(window.get(), "scannerTorch");
+    auto *torch = Ui::find<QToolButton>(window.get(), "scannerTorch");
     ASSERT_NE(torch, nullptr);
     EXPECT_FALSE(torch->isEnabled());
     EXPECT_EQ(Ui::find<QLabel>(window.get(), "scannerNotice")->text(), QStringLiteral("This camera has no flashlight."));
@@ -338,7 +339,7 @@ TEST_F(LotsScreenTest, ScannerClosesOnceWithTheFirstTrimmedCode)
     run(window.get(), &scanned);
     settle();
     EXPECT_EQ(Ui::find<QLabel>(window.get(), "scannerNotice")->text(), CodeScanner::noCameraMessage());
-    EXPECT_FALSE(Ui::find<QPushButton>(window.get(), "scannerTorch")->isEnabled());
+    EXPECT_FALSE(Ui::find<QToolButton>(window.get(), "scannerTorch")->isEnabled());
     Ui::click(window.get(), "scannerCancel");
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return scanned.has_value(); }, 3000));
     EXPECT_FALSE(scanned->has_value());

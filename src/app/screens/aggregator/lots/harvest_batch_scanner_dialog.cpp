@@ -8,7 +8,7 @@
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
 HarvestBatchScannerDialog::HarvestBatchScannerDialog(CodeScanner &scanner, ResponsiveModal *modal)
     : QWidget(modal)
@@ -22,20 +22,12 @@ HarvestBatchScannerDialog::HarvestBatchScannerDialog(CodeScanner &scanner, Respo
     column->setContentsMargins(12, 12, 12, 16);
     column->setSpacing(10);
     auto *bar = new QHBoxLayout();
-    auto *cancel = new QPushButton(this);
-    cancel->setObjectName(QStringLiteral("scannerCancel"));
-    cancel->setToolTip(QStringLiteral("Cancel scan"));
+    QToolButton *cancel = LotForm::iconButton(QStringLiteral("close"), QStringLiteral("Cancel scan"), "scannerCancel", this);
     cancel->setIcon(AppIcon::icon(QStringLiteral("close"), 20, Qt::white));
-    cancel->setFlat(true);
-    cancel->setFixedSize(36, 36);
     bar->addWidget(cancel);
     bar->addWidget(LotForm::text(QStringLiteral("Scan sealed batch QR"), "scannerTitle", this, 16, "#FFFFFF"), 1);
-    m_torch = new QPushButton(this);
-    m_torch->setObjectName(QStringLiteral("scannerTorch"));
-    m_torch->setToolTip(QStringLiteral("Toggle flashlight"));
+    m_torch = LotForm::iconButton(QStringLiteral("bolt"), QStringLiteral("Toggle flashlight"), "scannerTorch", this);
     m_torch->setIcon(AppIcon::icon(QStringLiteral("bolt"), 20, Qt::white));
-    m_torch->setFlat(true);
-    m_torch->setFixedSize(36, 36);
     bar->addWidget(m_torch);
     column->addLayout(bar);
     auto *preview = new CameraPreviewView(this);
@@ -49,11 +41,11 @@ HarvestBatchScannerDialog::HarvestBatchScannerDialog(CodeScanner &scanner, Respo
     caption->setAlignment(Qt::AlignCenter);
     column->addWidget(caption);
 
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    connect(cancel, &QToolButton::clicked, this, [this] {
         if (m_modal)
             m_modal->dismiss();
     });
-    connect(m_torch, &QPushButton::clicked, this, [this] { m_scanner.setTorch(!m_scanner.torchOn()); });
+    connect(m_torch, &QToolButton::clicked, this, [this] { m_scanner.setTorch(!m_scanner.torchOn()); });
     connect(&m_scanner, &CodeScanner::codesDetected, this, &HarvestBatchScannerDialog::onDetect);
     connect(&m_scanner, &CodeScanner::statusChanged, this, [this] { showCameraState(); });
     connect(&m_scanner, &CodeScanner::cameraUnavailable, this, [this] { showCameraState(); });
@@ -73,10 +65,12 @@ void HarvestBatchScannerDialog::showCameraState()
     if (m_scanner.status() == CodeScanner::Status::noCamera) {
         m_notice->setText(CodeScanner::noCameraMessage());
         m_torch->setEnabled(false);
+        m_torch->setIcon(AppIcon::icon(QStringLiteral("bolt"), 20, QColor(0x64, 0x74, 0x8B)));
         return;
     }
     const bool torch = m_scanner.torchAvailable();
     m_torch->setEnabled(torch);
+    m_torch->setIcon(AppIcon::icon(QStringLiteral("bolt"), 20, torch ? QColor(Qt::white) : QColor(0x64, 0x74, 0x8B)));
     m_notice->setText(torch ? QString() : QStringLiteral("This camera has no flashlight."));
 }
 

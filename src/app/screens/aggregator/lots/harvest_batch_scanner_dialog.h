@@ -11,7 +11,7 @@
 
 class CodeScanner;
 class QLabel;
-class QPushButton;
+class QToolButton;
 class ResponsiveModal;
 
 // "Scan sealed batch QR": the camera picture with a frame to hold the label in. The first
@@ -38,5 +38,5 @@ private:
     QPointer<ResponsiveModal> m_modal;
     bool m_handled = false;
     QLabel *m_notice;
-    QPushButton *m_torch;
+    QToolButton *m_torch;
 };
