@@ -203,3 +203,42 @@ TEST_F(ReceiveProduceScreenTest, ATypedSealedBatchIsReceivedAllocatedAndListed)
     EXPECT_EQ(state->recentFacilityReceiptTotal, 1);
     saveSnapshot(window.get(), QStringLiteral("receive_produce_after_intake_1400"));
 }
+
+TEST_F(ReceiveProduceScreenTest, AWedgeReadHarvestLabelIsLookedUpByItsVerifiedBatch)
+{
+    addSealedBatch(QStringLiteral("HB-SEALED-9"), QStringLiteral("maize"), QJsonValue(), 100, 2);
+    const QString token(64, QLatin1Char('c'));
+    m_backend.onRpc(QStringLiteral("verify_harvest_qr_token"), [token](const QJsonObject &params) {
+        if (params.value("p_token").toString() != token)
+            return FakeReply::json(200, QJsonArray());
+        return FakeReply::json(200, QJsonArray{QJsonObject{{"batch_id", "HB-SEALED-9"}, {"commodity", "maize"}}});
+    });
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    window->resize(1400, 860);
+    auto *navigator = new Navigator(window.get());
+    layout->addWidget(navigator);
+    QVariant opened;
+    navigator->registerRoute(QStringLiteral("/aggregator/coop-intake"), [&opened](const QVariant &argument, QWidget *parent) {
+        opened = argument;
+        return new QWidget(parent);
+    });
+    navigator->pushPage(QStringLiteral("receive"), [this](QWidget *parent) {
+        return new ReceiveProduceScreen(*state, false, ReceiveProduceMode::scan, parent);
+    });
+    settle(20);
+    // A label the backend does not know opens nothing.
+    ASSERT_TRUE(IntakeUiDriver::scan(window.get(), QStringLiteral("receiveReferenceInput"),
+                                     QStringLiteral("KV1:H:") + QString(64, QLatin1Char('d'))));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return !m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/verify_harvest_qr_token")).isEmpty();
+    }, 5000));
+    QTest::qWait(300);
+    EXPECT_FALSE(opened.isValid());
+    Ui::find<QLineEdit>(window.get(), QStringLiteral("receiveReferenceInput"))->clear();
+    ASSERT_TRUE(IntakeUiDriver::scan(window.get(), QStringLiteral("receiveReferenceInput"), QStringLiteral("KV1:H:") + token));
+    const bool got = QTest::qWaitFor([&] { settle(); return opened.isValid(); }, 8000);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(opened.toMap().value("batch_id").toString(), QStringLiteral("HB-SEALED-9"));
+}

@@ -16,6 +16,7 @@ void registerAll()
     registerPlotMappingPages();
     registerImportPages();
     registerDispatchPages();
+    registerLotPages();
     registerFinancePolicyPages();
     registerAlertsPages();
     registerAdminPages();

@@ -19,6 +19,9 @@ void registerKycPages();
 void registerReceiptPrinterPages();
 // The dispatch history.
 void registerDispatchPages();
+// The lot desk ("/aggregator/aggregate-lots", "/aggregator/lots" and the workstation's
+// aggregate lots view).
+void registerLotPages();
 // Season policies (workspace, draft wizard, detail) and agrovet partnerships with their
 // store overrides.
 void registerFinancePolicyPages();

@@ -15,6 +15,7 @@
 #include "services/intake/intake_errors.h"
 #include "services/intake/intake_local_batches.h"
 #include "services/intake/receive_produce_texts.h"
+#include "services/lots/lot_desk_rules.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
 #include "widgets/auth/gate_dialogs.h"
@@ -742,8 +743,30 @@ QCoro::Task<> ReceiveProduceScreen::proceedWithBatchId()
     std::exception_ptr failure;
     bool opened = false;
     QVariantMap row;
+    // A wedge scanner types the whole label: "KV1:H:" and its token name the batch only
+    // through the label check, never as an id of their own.
+    QString batchId = text;
+    bool unrecognisedLabel = false;
+    if (const std::optional<QString> token = LotDesk::harvestLabelToken(text)) {
+        std::optional<QVariantMap> verified;
+        try {
+            verified = co_await m_state.verifyHarvestQrToken(*token);
+        } catch (const std::exception &error) {
+            IntakeErrors::log(QStringLiteral("RECEIVE PRODUCE LABEL CHECK"), std::make_exception_ptr(error));
+        }
+        batchId = verified ? LotDesk::text(verified->value(QStringLiteral("batch_id"))) : QString();
+        unrecognisedLabel = batchId.isEmpty();
+    }
+    if (!self)
+        co_return;
+    if (unrecognisedLabel) {
+        AppToast::error(this, QStringLiteral("This is not a recognized Kavendu harvest label. Scan the original sealed batch QR code."));
+        m_busy = false;
+        render();
+        co_return;
+    }
     try {
-        row = co_await m_state.loadBatchForInspection(text);
+        row = co_await m_state.loadBatchForInspection(batchId);
         opened = true;
     } catch (...) {
         failure = std::current_exception();
@@ -761,7 +784,7 @@ QCoro::Task<> ReceiveProduceScreen::proceedWithBatchId()
     } else {
         // Offline the intake works from the typed id alone.
         QVariantMap idOnly;
-        idOnly.insert(QStringLiteral("batch_id"), text);
+        idOnly.insert(QStringLiteral("batch_id"), batchId);
         co_await IntakeNavigation::openRoute(this, QStringLiteral("/aggregator/coop-intake"), idOnly);
         if (!self)
             co_return;

@@ -90,5 +90,20 @@ void RoundRobinCardList::resizeEvent(QResizeEvent *event)
     QScrollArea::resizeEvent(event);
     // The width of the list area decides, not the viewport: a scroll bar coming and going
     // must not change the columns.
-    arrange(ProcessingFigures::cardColumns(event->size().width()));
+    const int width = event->size().width();
+    arrange(m_columnRule ? m_columnRule(width) : ProcessingFigures::cardColumns(width));
+}
+
+void RoundRobinCardList::setColumnRule(std::function<int(int width)> rule)
+{
+    m_columnRule = std::move(rule);
+    const int width = this->width();
+    arrange(m_columnRule ? m_columnRule(width) : ProcessingFigures::cardColumns(width));
+}
+
+void RoundRobinCardList::setBottomMargin(int margin)
+{
+    QMargins margins = m_row->contentsMargins();
+    margins.setBottom(margin);
+    m_row->setContentsMargins(margins);
 }

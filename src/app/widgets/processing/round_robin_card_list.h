@@ -4,6 +4,8 @@
 #include <QtCore/QSortFilterProxyModel>
 #include <QtWidgets/QScrollArea>
 
+#include <functional>
+
 class QAbstractItemDelegate;
 class QHBoxLayout;
 class SyncListView;
@@ -43,6 +45,13 @@ public:
     // The column and the row in it of a source row.
     SyncListView *viewOfRow(int sourceRow, int *rowInColumn = nullptr) const;
 
+    // Another rule for the number of columns of an available width (the lot desk: 3 from
+    // 1350, 2 from 800); applied at once.
+    void setColumnRule(std::function<int(int width)> rule);
+    // Free space under the last card (24 px by default), e.g. to scroll clear of a floating
+    // button.
+    void setBottomMargin(int margin);
+
     static constexpr int kColumnGap = 16;
     static constexpr int kCardGapInColumn = 14;
     static constexpr int kCardGapSingle = 12;
@@ -59,4 +68,5 @@ private:
     QHBoxLayout *m_row;
     QList<SyncListView *> m_views;
     QList<DealtColumnProxy *> m_proxies;
+    std::function<int(int width)> m_columnRule;
 };

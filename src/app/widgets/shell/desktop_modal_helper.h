@@ -48,6 +48,8 @@ public:
     QWidget *body() const { return m_body; }
     bool hasHeader() const { return m_header != nullptr; }
 
+    // Fits the card to its body again (a body that grew or shrank after it opened).
+    void refit() { relayout(); }
     // Closes with a value (the body's own actions).
     void closeWith(const QVariant &value);
     // Fits the card to its body again (after the body grew or shrank while open).

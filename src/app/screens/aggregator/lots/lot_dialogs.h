@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtCore/QVariantMap>
+#include <QtWidgets/QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class AppState;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class ResponsiveModal;
+
+// "New green-coffee lot": code, specification and an active storage location. Create
+// stays disabled while its request runs, so one tap makes one lot; a failure keeps the
+// dialog open with what was typed. Closes with true once the lot exists.
+class CreateLotDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    CreateLotDialog(AppState &state, const QList<QVariantMap> &locations, ResponsiveModal *modal);
+    QCoro::Task<> submit();
+    bool isPending() const { return m_pending; }
+
+private:
+    AppState &m_state;
+    QPointer<ResponsiveModal> m_modal;
+    QLineEdit *m_code;
+    QLineEdit *m_specification;
+    QComboBox *m_location;
+    QPushButton *m_create;
+    QPushButton *m_cancel;
+    bool m_pending = false;
+};
+
+// "Blend lots": closes with a map of other_codes, target_storage and reason on "Blend".
+class BlendLotsDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    BlendLotsDialog(const QVariantMap &lot, ResponsiveModal *modal);
+
+private:
+    QPointer<ResponsiveModal> m_modal;
+};
+
+// "Dispatch waybill issued": Done closes; "Print / Share PDF" runs `share` and stays.
+class IssuedWaybillDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    IssuedWaybillDialog(const QVariantMap &dispatch, std::function<QCoro::Task<>()> share, ResponsiveModal *modal);
+
+private:
+    QCoro::Task<> runShare();
+    std::function<QCoro::Task<>()> m_share;
+    QPushButton *m_print;
+    bool m_sharing = false;
+};
+
+// The EUDR package of a lot as selectable monospaced text, with "Copy JSON" and "Close".
+class GeoJsonDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    GeoJsonDialog(const QString &json, ResponsiveModal *modal);
+};

@@ -1,0 +1,186 @@
+#include "screens/aggregator/lots/lot_form_widgets.h"
+
+#include "widgets/app_icon.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <algorithm>
+
+#include <QtCore/QEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+// Keeps a scrolling dialog body as tall as its content (within the window) when the
+// content grows or shrinks after the modal opened, and fits the modal's card to it.
+class LotFormHeightFollower : public QObject
+{
+public:
+    LotFormHeightFollower(QScrollArea *area, QWidget *content)
+        : QObject(area)
+        , m_area(area)
+        , m_content(content)
+    {
+        content->installEventFilter(this);
+        fit();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_content && event->type() == QEvent::LayoutRequest)
+            QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        QWidget *window = m_area->window();
+        const int room = window && window != m_area ? int(window->height() * 0.8) : 640;
+        const int wanted = std::min(m_content->sizeHint().height() + 2, room);
+        if (wanted == m_area->minimumHeight())
+            return;
+        m_area->setMinimumHeight(wanted);
+        for (QWidget *w = m_area->parentWidget(); w; w = w->parentWidget()) {
+            if (auto *modal = qobject_cast<ResponsiveModal *>(w)) {
+                modal->refit();
+                break;
+            }
+        }
+    }
+
+    QScrollArea *m_area;
+    QWidget *m_content;
+};
+
+} // namespace
+
+namespace LotForm {
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #475569; font-size: 12px; font-weight: 700; background: transparent;"));
+    return label;
+}
+
+QLabel *text(const QString &value, const char *name, QWidget *parent, int px, const char *colour)
+{
+    auto *label = new QLabel(value, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent;").arg(QLatin1String(colour)).arg(px));
+    return label;
+}
+
+QLineEdit *line(const QString &hint, const char *name, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setPlaceholderText(hint);
+    edit->setMinimumHeight(42);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { background: #F8FAFC; border: 1.2px solid #E2E8F0; border-radius: 12px;"
+                                       " padding: 0 12px; font-size: 14px; color: #0F172A; }"
+                                       "QLineEdit:focus { border: 2px solid #22C55E; }"
+                                       "QLineEdit:disabled { color: #94A3B8; }"));
+    return edit;
+}
+
+QPlainTextEdit *lines(const QString &hint, const char *name, int rows, QWidget *parent)
+{
+    auto *edit = new QPlainTextEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setPlaceholderText(hint);
+    edit->setTabChangesFocus(true);
+    edit->setFixedHeight(rows * edit->fontMetrics().lineSpacing() + 24);
+    edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F8FAFC; border: 1.2px solid #E2E8F0;"
+                                       " border-radius: 12px; padding: 4px 8px; font-size: 14px; }"
+                                       "QPlainTextEdit:focus { border: 2px solid #22C55E; }"));
+    return edit;
+}
+
+QPushButton *primary(const QString &value, const char *name, QWidget *parent)
+{
+    auto *button = new QPushButton(value, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(42);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: #15803D; color: white; border: none; border-radius: 12px;"
+                                         " padding: 0 18px; font-weight: 700; font-size: 14px; }"
+                                         "QPushButton:hover { background: #166534; }"
+                                         "QPushButton:disabled { background: #94A3B8; }"));
+    return button;
+}
+
+QPushButton *secondary(const QString &value, const char *name, QWidget *parent)
+{
+    auto *button = new QPushButton(value, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(42);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1;"
+                                         " border-radius: 12px; padding: 0 18px; font-weight: 600; font-size: 14px; }"
+                                         "QPushButton:disabled { color: #94A3B8; }"));
+    return button;
+}
+
+QWidget *scrolling(QWidget *content, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setObjectName(QStringLiteral("lotDialogScroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    area->viewport()->setAutoFillBackground(false);
+    content->setParent(area);
+    area->setWidget(content);
+    new LotFormHeightFollower(area, content);
+    return area;
+}
+
+QToolButton *iconButton(const QString &icon, const QString &tip, const char *name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(tip);
+    button->setIcon(AppIcon::icon(icon, 18, QColor(0x33, 0x41, 0x55)));
+    button->setIconSize(QSize(18, 18));
+    button->setAutoRaise(true);
+    button->setFixedSize(32, 32);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QWidget *banner(const char *name, QWidget *parent)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FEF2F2; border: 1px solid #FCA5A5; border-radius: 12px; }")
+                           .arg(QLatin1String(name)));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    row->addWidget(AppIcon::label(QStringLiteral("warning"), 18, QColor(0xDC, 0x26, 0x26), box), 0, Qt::AlignTop);
+    auto *label = text(QString(), "bannerText", box, 13, "#B91C1C");
+    row->addWidget(label, 1);
+    box->setVisible(false);
+    return box;
+}
+
+void setBanner(QWidget *banner, const QString &value)
+{
+    if (auto *label = banner->findChild<QLabel *>(QStringLiteral("bannerText")))
+        label->setText(value);
+    banner->setVisible(!value.isEmpty());
+}
+
+} // namespace LotForm

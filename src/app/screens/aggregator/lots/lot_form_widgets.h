@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtCore/QString>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+// The small form pieces the lot desk's dialogs share: captions, one-line and multi-line
+// fields, the primary and secondary buttons, the error banner.
+namespace LotForm {
+
+QLabel *caption(const QString &text, QWidget *parent);
+QLabel *text(const QString &text, const char *name, QWidget *parent, int px = 13, const char *colour = "#334155");
+QLineEdit *line(const QString &hint, const char *name, QWidget *parent);
+QPlainTextEdit *lines(const QString &hint, const char *name, int rows, QWidget *parent);
+QPushButton *primary(const QString &text, const char *name, QWidget *parent);
+QPushButton *secondary(const QString &text, const char *name, QWidget *parent);
+// `content` in a vertical scroll area (no frame, transparent), for dialog bodies that may
+// be taller than the window.
+QWidget *scrolling(QWidget *content, QWidget *parent);
+// A flat round icon button (close, dismiss).
+QToolButton *iconButton(const QString &icon, const QString &tip, const char *name, QWidget *parent);
+// A red-bordered box with a warning icon; hidden until setBanner gives it a text.
+QWidget *banner(const char *name, QWidget *parent);
+void setBanner(QWidget *banner, const QString &text);
+
+} // namespace LotForm

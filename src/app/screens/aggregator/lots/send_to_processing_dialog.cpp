@@ -1,0 +1,209 @@
+#include "screens/aggregator/lots/send_to_processing_dialog.h"
+
+#include "domain/facility_processing_floor.h"
+#include "platform/backend/backend_errors.h"
+#include "platform/files/file_picker.h"
+#include "screens/aggregator/lots/lot_form_widgets.h"
+#include "services/app_state.h"
+#include "services/dispatch/dispatch_error_text.h"
+#include "services/lots/lot_desk_rules.h"
+#include "services/state_error.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLots)
+
+namespace {
+
+const QString kHandoverCoverageBanner =
+    QStringLiteral("💡 Manager coverage requires providing an Override Reason and entering a Signed Handover Note Reference "
+                   "below before dispatching.");
+
+std::optional<QString> handoverTextOrNone(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+} // namespace
+
+SendToProcessingDialog::SendToProcessingDialog(AppState &state, const QVariantMap &lot, ResponsiveModal *modal)
+    : QWidget(modal)
+    , m_state(state)
+    , m_lot(lot)
+    , m_modal(modal)
+{
+    setObjectName(QStringLiteral("sendToProcessingDialog"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(10);
+    auto *header = new QHBoxLayout();
+    header->setSpacing(12);
+    header->addWidget(AppIcon::label(QStringLiteral("handshake"), 28, QColor(0x7C, 0x3A, 0xED), this), 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout();
+    titles->addWidget(LotForm::text(QStringLiteral("Dispatch to Processing"), "handoverTitle", this, 18, "#0F172A"));
+    titles->addWidget(LotForm::text(QStringLiteral("Internal Department Handover"), "handoverSubtitle", this, 12, "#64748B"));
+    header->addLayout(titles, 1);
+    m_close = LotForm::iconButton(QStringLiteral("close"), QStringLiteral("Close"), "handoverClose", this);
+    header->addWidget(m_close, 0, Qt::AlignTop);
+    column->addLayout(header);
+    m_banner = LotForm::banner("handoverBanner", this);
+    column->addWidget(m_banner);
+
+    auto *lotBox = new QFrame(this);
+    lotBox->setObjectName(QStringLiteral("handoverLot"));
+    lotBox->setStyleSheet(QStringLiteral("QFrame#handoverLot { background: #F5F3FF; border-radius: 12px; }"));
+    auto *lotColumn = new QVBoxLayout(lotBox);
+    lotColumn->setContentsMargins(14, 10, 14, 10);
+    QString code = LotDesk::text(lot.value(QStringLiteral("lot_code")));
+    if (code.isEmpty())
+        code = LotDesk::text(lot.value(QStringLiteral("aggregate_lot_id")));
+    if (code.isEmpty())
+        code = QStringLiteral("Lot");
+    QString commodity = LotDesk::text(lot.value(QStringLiteral("commodity")));
+    if (commodity.isEmpty())
+        commodity = QStringLiteral("Coffee");
+    lotColumn->addWidget(LotForm::text(code, "handoverLotCode", lotBox, 15, "#0F172A"));
+    lotColumn->addWidget(LotForm::text(commodity + QStringLiteral(" · Reception → Processing Stage"), "handoverLotRoute", lotBox,
+                                       12, "#6D28D9"));
+    column->addWidget(lotBox);
+
+    column->addWidget(LotForm::caption(QStringLiteral("Handover Notes (Optional)"), this));
+    m_notes = LotForm::lines(QStringLiteral("Enter processing batch instructions or handover observations..."), "handoverNotes", 2,
+                             this);
+    column->addWidget(m_notes);
+    column->addWidget(LotForm::caption(QStringLiteral("Manager Override Reason"), this));
+    column->addWidget(LotForm::text(QStringLiteral("Required only when manager is covering Reception duty."), "handoverReasonNote",
+                                    this, 12, "#64748B"));
+    m_reason = LotForm::lines(QStringLiteral("Reason for duty coverage override..."), "handoverReason", 2, this);
+    column->addWidget(m_reason);
+    column->addWidget(LotForm::caption(QStringLiteral("Signed Handover Note Reference"), this));
+    column->addWidget(LotForm::text(QStringLiteral("Required for manager override verification."), "handoverReferenceNote", this,
+                                    12, "#64748B"));
+    m_reference = LotForm::line(QStringLiteral("e.g. HND-2026-9821"), "handoverReference", this);
+    column->addWidget(m_reference);
+    connect(m_reason, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_banner->isVisible())
+            setBanner(QString());
+    });
+    connect(m_reference, &QLineEdit::textChanged, this, [this] {
+        if (m_banner->isVisible())
+            setBanner(QString());
+    });
+
+    m_submit = LotForm::primary(QStringLiteral("Dispatch to Processing"), "handoverSubmit", this);
+    m_submit->setIcon(AppIcon::icon(QStringLiteral("send"), 18, Qt::white));
+    column->addWidget(m_submit);
+    m_cancel = LotForm::secondary(QStringLiteral("Cancel"), "handoverCancel", this);
+    column->addWidget(m_cancel);
+    const auto leave = [this] {
+        if (!m_submitting && m_modal)
+            m_modal->dismiss();
+    };
+    connect(m_close, &QToolButton::clicked, this, leave);
+    connect(m_cancel, &QPushButton::clicked, this, leave);
+    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+}
+
+void SendToProcessingDialog::setBanner(const QString &text)
+{
+    LotForm::setBanner(m_banner, text);
+}
+
+void SendToProcessingDialog::setSubmitting(bool submitting)
+{
+    m_submitting = submitting;
+    m_notes->setEnabled(!submitting);
+    m_reason->setEnabled(!submitting);
+    m_reference->setEnabled(!submitting);
+    m_submit->setEnabled(!submitting);
+    m_submit->setText(submitting ? QStringLiteral("Dispatching...") : QStringLiteral("Dispatch to Processing"));
+    m_cancel->setEnabled(!submitting);
+    m_close->setEnabled(!submitting);
+}
+
+QCoro::Task<> SendToProcessingDialog::submit()
+{
+    if (m_submitting)
+        co_return;
+    setSubmitting(true);
+    setBanner(QString());
+    QPointer<SendToProcessingDialog> self(this);
+    AppState &state = m_state;
+    const std::optional<QString> notes = handoverTextOrNone(m_notes->toPlainText());
+    const std::optional<QString> reason = handoverTextOrNone(m_reason->toPlainText());
+    std::optional<QString> reference = handoverTextOrNone(m_reference->text());
+    const QString lotId = LotDesk::text(m_lot.value(QStringLiteral("aggregate_lot_id")));
+    const QString lotCode = LotDesk::text(m_lot.value(QStringLiteral("lot_code")));
+    std::exception_ptr failure;
+    QVariantMap result;
+    try {
+        if (reason && !reference) {
+            if (m_uploadedNotePath) {
+                reference = m_uploadedNotePath;
+            } else {
+                const std::optional<QString> picked =
+                    co_await FilePicker::current().pickFile(QStringLiteral("Signed handover note"), {});
+                if (!picked)
+                    throw StateError(QStringLiteral("Manager coverage requires an override reason and signed handover note reference."));
+                const QString path = co_await state.uploadProcessorHandoverNote(*picked);
+                if (self)
+                    self->m_uploadedNotePath = path;
+                reference = path;
+            }
+        }
+        result = co_await state.issueLotToProcessing(lotId, reason, notes, reference);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        qCWarning(lcLots).noquote() << QStringLiteral("❌ [issueLotToProcessing UI ERROR] Failed for lot ") + lotCode
+                                               + QStringLiteral(": ") + DispatchErrorText::full(failure);
+        QString banner;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const PostgrestException &e) {
+            qCWarning(lcLots).noquote() << QStringLiteral("   message: ") + e.message();
+            qCWarning(lcLots).noquote() << QStringLiteral("   code: ") + e.code;
+            qCWarning(lcLots).noquote() << QStringLiteral("   details: ") + e.details;
+            qCWarning(lcLots).noquote() << QStringLiteral("   hint: ") + e.hint;
+            banner = e.message();
+        } catch (...) {
+            banner = DispatchErrorText::message(failure);
+            if (banner.startsWith(QLatin1String("Bad state: ")))
+                banner = banner.mid(11);
+        }
+        qCWarning(lcLots).noquote() << "   [issueLotToProcessing UI ERROR STACK] rethrown to the dialog";
+        if (!self)
+            co_return;
+        if (banner.toLower().contains(QLatin1String("manager coverage requires")))
+            banner = kHandoverCoverageBanner;
+        self->setSubmitting(false);
+        self->setBanner(banner);
+        AppSnackBar::showToned(self, banner.isEmpty() ? QStringLiteral("Dispatch failed. Please check required fields.") : banner,
+                               AppSnackBar::Tone::error);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const bool millRelease = FacilityProcessingFloor::isMillDispatchRelease(result);
+    const QPointer<QWidget> context = self->window();
+    self->m_submitting = false;
+    if (self->m_modal)
+        self->m_modal->closeWith(true);
+    if (!context)
+        co_return;
+    AppSnackBar::showToned(context,
+                           millRelease ? QStringLiteral("This facility does not hull dry parchment. The lot is ready for mill dispatch.")
+                                       : QStringLiteral("Lot sent to Processing for acceptance."),
+                           AppSnackBar::Tone::success);
+}

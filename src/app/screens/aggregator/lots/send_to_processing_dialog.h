@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtCore/QVariantMap>
+#include <QtWidgets/QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class AppState;
+class QPlainTextEdit;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class ResponsiveModal;
+
+// "Dispatch to Processing": hands a lot from Reception to the facility's Processing floor
+// with optional notes and, when a manager covers Reception, an override reason with a
+// signed handover note (typed reference, or a picked file uploaded once: a retry reuses
+// the path already stored). Closes with true on success.
+class SendToProcessingDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    SendToProcessingDialog(AppState &state, const QVariantMap &lot, ResponsiveModal *modal);
+    QCoro::Task<> submit();
+    bool isSubmitting() const { return m_submitting; }
+
+private:
+    void setSubmitting(bool submitting);
+    void setBanner(const QString &text);
+
+    AppState &m_state;
+    QVariantMap m_lot;
+    QPointer<ResponsiveModal> m_modal;
+    bool m_submitting = false;
+    // The note uploaded by an earlier attempt of this dialog, with the file it came from.
+    std::optional<QString> m_uploadedNotePath;
+    QWidget *m_banner;
+    QPlainTextEdit *m_notes;
+    QPlainTextEdit *m_reason;
+    QLineEdit *m_reference;
+    QPushButton *m_submit;
+    QPushButton *m_cancel;
+    QToolButton *m_close;
+};

@@ -1,0 +1,505 @@
+#include "lots_fixture.h"
+
+#include "screens/aggregator/lots/aggregate_lots_screen.h"
+#include "screens/aggregator/lots/batch_allocation_screen.h"
+#include "screens/aggregator/lots/dispatch_lot_dialog.h"
+#include "screens/aggregator/lots/harvest_batch_scanner_dialog.h"
+#include "screens/aggregator/lots/lot_card_delegate.h"
+#include "screens/aggregator/lots/lot_card_model.h"
+#include "screens/aggregator/lots/lot_form_widgets.h"
+#include "screens/aggregator/lots/manager_override_dialog.h"
+#include "screens/aggregator/lots/send_to_processing_dialog.h"
+#include "navigation/navigator.h"
+#include "screens/sync_center/sync_list_view.h"
+#include "support/log_capture.h"
+#include "support/recording_clipboard.h"
+#include "platform/clipboard.h"
+#include "support/scripted_code_scanner.h"
+#include "support/scripted_file_picker.h"
+#include "support/ui_driver.h"
+#include "support/visual_checks.h"
+#include "widgets/dispatch_destination_search_field.h"
+#include "widgets/processing/round_robin_card_list.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+BatchItem lotsScreenBatch(const QString &id, double kg, int bags, const QString &status = QStringLiteral("allocated"))
+{
+    BatchItem b;
+    b.batchId = id;
+    b.plotName = QStringLiteral("Kiambu Ridge");
+    b.commodity = QStringLiteral("Coffee");
+    b.grade = QStringLiteral("AA");
+    b.weight = kg;
+    b.bags = bags;
+    b.batchStatus = status;
+    return b;
+}
+
+class LotsScreenTest : public LotsFixture
+{
+protected:
+    void SetUp() override
+    {
+        LotsFixture::SetUp();
+        m_backend.table("aggregate_lots").setKey({"aggregate_lot_id"});
+        addLot({{"aggregate_lot_id", "L-1"}, {"lot_code", "AGG-KER-0001"}, {"commodity", "Coffee"},
+                {"product_form", "green_coffee_beans"}, {"variety", "SL28"}, {"quality_grade", "GC_STANDARD"},
+                {"auto_created", true}, {"status", "open"}, {"processing_state", "available_reception"},
+                {"target_weight_kg", 1000}, {"created_at", "2026-03-05T08:00:00Z"}});
+        addLot({{"aggregate_lot_id", "L-2"}, {"lot_code", "AGG-KER-0002"}, {"product_form", "dry_parchment"},
+                {"status", "open"}, {"processing_state", "processing_wip"}, {"created_at", "2026-03-04T08:00:00Z"}});
+        addLot({{"aggregate_lot_id", "L-3"}, {"lot_code", "AGG-KER-0003"}, {"product_form", "green_coffee_beans"},
+                {"status", "dispatched"}, {"processing_state", "available_reception"}, {"created_at", "2026-03-03T08:00:00Z"}});
+        addLot({{"aggregate_lot_id", "L-4"}, {"lot_code", "AGG-KER-0004"}, {"status", "processed"},
+                {"processing_state", "finished_available"}, {"created_at", "2026-03-02T08:00:00Z"}});
+        for (int i = 1; i <= 10; ++i) {
+            const QString id = QStringLiteral("BATCH-2026-%1").arg(i, 4, 10, QLatin1Char('0'));
+            addInput("L-1", id, 60.0 + i, 1);
+            state->batchList.append(lotsScreenBatch(id, 60.0 + i, 1));
+        }
+        addInput("L-3", "BATCH-OUT-1", 120, 2);
+        state->batchList.append(lotsScreenBatch("BATCH-OUT-1", 120, 2, "dispatched"));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        LotsFixture::TearDown();
+    }
+
+    AggregateLotsScreen *open(int width, bool embedded = false, int height = 860)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(width, height);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        screen = new AggregateLotsScreen(*state, embedded, window.get());
+        column->addWidget(screen);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitFor([this] {
+            settle();
+            return page() != QStringLiteral("lotsLoading");
+        }, 5000));
+        settle();
+        return screen;
+    }
+    QString page() const { return screen->findChild<QStackedWidget *>("lotsPages")->currentWidget()->objectName(); }
+    QStringList chips() const
+    {
+        QStringList out;
+        for (const LotDesk::StageFilter &f : LotDesk::stageFilters())
+            out << screen->findChild<QPushButton *>("lotsChip_" + f.key)->text();
+        return out;
+    }
+    QStringList stats() const
+    {
+        QStringList out;
+        for (QLabel *label : screen->findChildren<QLabel *>("lotsStatValue"))
+            out << label->text();
+        return out;
+    }
+    QStringList shownCodes() const
+    {
+        QStringList out;
+        for (int r = 0; r < screen->stageModel()->rowCount(); ++r)
+            out << screen->stageModel()->index(r, 0).data().toString();
+        return out;
+    }
+    // Clicks the header of the first card in the first column (expands it).
+    void expandFirst()
+    {
+        SyncListView *view = screen->cardList()->columnViews().first();
+        const QModelIndex index = view->model()->index(0, 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).topLeft() + QPoint(60, 30));
+        settle();
+    }
+
+    std::unique_ptr<QWidget> window;
+    AggregateLotsScreen *screen = nullptr;
+};
+
+} // namespace
+
+TEST_F(LotsScreenTest, HeaderChipsAndColumnsFollowTheWidth)
+{
+    struct Case {
+        int width;
+        int columns;
+        bool header;
+    };
+    for (const Case c : {Case{700, 1, false}, Case{1000, 2, true}, Case{1400, 3, true}}) {
+        open(c.width);
+        EXPECT_EQ(page(), QStringLiteral("lotsList"));
+        EXPECT_EQ(screen->cardList()->columnCount(), c.columns) << c.width;
+        EXPECT_EQ(screen->findChild<QWidget *>("lotsHeader")->isVisible(), c.header) << c.width;
+        EXPECT_EQ(screen->findChild<QWidget *>("lotsFab")->isVisible(), !c.header) << c.width;
+        EXPECT_EQ(chips(), (QStringList{"All (4)", "Open Intake (1)", "In Processing (1)", "Ready to Dispatch (1)",
+                                        "Dispatched (1)"}));
+        // 10 batches of 61..70 kg (655) and 120 kg on the dispatched lot.
+        EXPECT_EQ(stats(), (QStringList{"4", "775 kg", "1", "1"}));
+        expandFirst();
+        EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join("\n").toStdString();
+        saveSnapshot(window.get(), QStringLiteral("lots_screen_%1").arg(c.width));
+    }
+}
+
+TEST_F(LotsScreenTest, StageChipsFilterWithoutReloading)
+{
+    open(1000);
+    const int readsBefore = int(reads("aggregate_lots").size());
+    screen->findChild<QPushButton *>("lotsChip_intake")->click();
+    settle();
+    EXPECT_EQ(shownCodes(), QStringList{"AGG-KER-0001"});
+    m_backend.table("aggregate_lots").rows().removeAt(0);
+    screen->setStage(QStringLiteral("ready"));
+    EXPECT_EQ(shownCodes(), QStringList{"AGG-KER-0004"});
+    EXPECT_EQ(int(reads("aggregate_lots").size()), readsBefore);
+    // A stage with no lots says so while the chips keep their counts.
+    screen->reload();
+    ASSERT_TRUE(QTest::qWaitFor([this] { settle(); return page() == QStringLiteral("lotsList"); }, 5000));
+    screen->setStage(QStringLiteral("intake"));
+    EXPECT_EQ(screen->findChild<QLabel *>("lotsStageEmpty")->text(), QStringLiteral("No lots are currently in the open intake stage."));
+    EXPECT_EQ(chips().at(0), QStringLiteral("All (3)"));
+}
+
+TEST_F(LotsScreenTest, ExpandedCardScrollsItsTenBatchesInsideTheBox)
+{
+    open(1000);
+    expandFirst();
+    SyncListView *view = screen->cardList()->columnViews().first();
+    const QModelIndex index = view->model()->index(0, 0);
+    const LotCardRow &row = screen->lotModel()->rows().first();
+    ASSERT_EQ(row.batches.size(), 10);
+    const LotCardDelegate::Geometry g = LotCardDelegate::geometry(view->visualRect(index), row, true, view->font(), 14);
+    EXPECT_EQ(g.batchBox.height(), LotCardDelegate::kBatchBoxMaxHeight);
+    QWheelEvent wheel(QPointF(g.batchBox.center()), view->viewport()->mapToGlobal(QPointF(g.batchBox.center())), {}, {0, -240},
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_GT(screen->cardDelegate()->batchScroll("L-1"), 0);
+    saveSnapshot(window.get(), QStringLiteral("lots_screen_scrolled_batches"));
+}
+
+TEST_F(LotsScreenTest, CreateIsDisabledWhileItsRequestRuns)
+{
+    addRow("facility_storage_location_occupancy", {{"location_code", "WH-A"}, {"active", true}, {"capacity_kg", 20000},
+                                                   {"current_occupancy_kg", 1500.4}});
+    m_backend.onRpc("create_aggregate_lot", [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"lot_code", "N"}}); });
+    open(1000);
+    screen->createLot();
+    auto *create = Ui::waitFor<QPushButton>(window.get(), "createLotCreate");
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(Ui::find<QComboBox>(window.get(), "createLotLocation")->currentText(), QStringLiteral("WH-A - 1500 / 20000 kg"));
+    Ui::find<QLineEdit>(window.get(), "createLotCode")->setText(" LOT-NEW ");
+    saveSnapshot(window.get(), QStringLiteral("lots_create_dialog"));
+    create->click();
+    EXPECT_FALSE(create->isEnabled());
+    create->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { settle(); return !Ui::find<QWidget>(window.get(), "createLotDialog"); }, 5000));
+    EXPECT_EQ(rpcCalls("create_aggregate_lot").size(), 1);
+    EXPECT_EQ(rpcCalls("create_aggregate_lot").first().value("p_lot_code").toString(), QStringLiteral("LOT-NEW"));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Aggregate lot created."));
+}
+
+TEST_F(LotsScreenTest, DispatchDialogStacksItsFieldsAtFourHundredTwentyAndRequiresADestination)
+{
+    const QVariantMap lot = lotsRow("L-9", "open", "available_reception", "green_coffee_beans", {{"BATCH-1", 60.4, 1}});
+    DispatchLotDialog *dialog = nullptr;
+    const auto openAt = [&](int width) {
+        window = std::make_unique<QWidget>();
+        window->resize(width, 900);
+        window->show();
+        DesktopModalHelper::open(window.get(), [&](ResponsiveModal *m) -> QWidget * {
+            dialog = new DispatchLotDialog(*state, lot, window.get(), m);
+            return LotForm::scrolling(dialog, m);
+        });
+        settle();
+    };
+    const auto rowsOfFields = [&] {
+        QSet<int> rows;
+        for (const char *name : {"dispatchLotTruck", "dispatchLotSeal", "dispatchLotDriver", "dispatchLotPhone"})
+            rows.insert(dialog->findChild<QLineEdit *>(name)->mapTo(dialog, QPoint(0, 0)).y());
+        return rows.size();
+    };
+    openAt(1000);
+    EXPECT_GT(dialog->findChild<QWidget *>("dispatchLotLogistics")->width(), DispatchLotDialog::kSingleColumnWidth);
+    EXPECT_FALSE(dialog->isSingleColumn());
+    EXPECT_EQ(rowsOfFields(), 2);
+    // A sheet of 460 px leaves the section 420 px: one column, in the form's order.
+    openAt(460);
+    EXPECT_LE(dialog->findChild<QWidget *>("dispatchLotLogistics")->width(), DispatchLotDialog::kSingleColumnWidth);
+    EXPECT_TRUE(dialog->isSingleColumn());
+    int lastY = -1;
+    for (const char *name : {"dispatchLotTruck", "dispatchLotSeal", "dispatchLotDriver", "dispatchLotPhone"}) {
+        const int y = dialog->findChild<QLineEdit *>(name)->mapTo(dialog, QPoint(0, 0)).y();
+        EXPECT_GT(y, lastY) << name;
+        lastY = y;
+    }
+    EXPECT_EQ(dialog->findChild<QLabel *>("dispatchLotWeight")->text(), QStringLiteral("60.4 KG"));
+    saveSnapshot(window.get(), QStringLiteral("lots_dispatch_dialog_narrow"));
+
+    // Choosing and then clearing a destination blocks the submission.
+    dialog->findChild<QLineEdit *>("dispatchLotTruck")->setText("KDA 123A");
+    dialog->findChild<QLineEdit *>("dispatchLotSeal")->setText("SEAL-1");
+    dialog->findChild<QLineEdit *>("dispatchLotDriver")->setText("Peter Mwangi");
+    dialog->findChild<QLineEdit *>("dispatchLotPhone")->setText("0712345678");
+    DispatchDestinationRecord mill{{"facility_id", "FAC-MILL"}, {"facility_name", "Karatina Dry Mill"}};
+    dialog->destinationField()->selectDestination(mill);
+    EXPECT_EQ(dialog->destinationId(), QStringLiteral("FAC-MILL"));
+    dialog->destinationField()->clearSelection();
+    EXPECT_FALSE(dialog->destinationId().has_value());
+    runTask(dialog->submit());
+    EXPECT_TRUE(rpcCalls("dispatch_aggregate_lot").isEmpty());
+}
+
+TEST_F(LotsScreenTest, DispatchResultNamesTheFacilityAndTheLogLeavesTheDriverOut)
+{
+    addRow("trace_facilities", {{"facility_id", kDispatchFacility}, {"facility_name", "Gatundu Hub"}});
+    m_backend.onRpc("dispatch_aggregate_lot", [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonObject{{"dispatch_id", "D-1"}, {"waybill_number", "WB-7"}, {"qr_token", "secret-token"}});
+    });
+    window = std::make_unique<QWidget>();
+    window->resize(1000, 900);
+    window->show();
+    const QVariantMap lot = lotsRow("L-9", "open", "available_reception", "green_coffee_beans", {{"BATCH-1", 60, 1}});
+    DispatchLotDialog *dialog = nullptr;
+    std::optional<QVariant> result;
+    bool done = false;
+    auto *modal = DesktopModalHelper::open(window.get(), [&](ResponsiveModal *m) -> QWidget * {
+        dialog = new DispatchLotDialog(*state, lot, window.get(), m);
+        return dialog;
+    });
+    QObject::connect(modal, &ResponsiveModal::finished, [&](const std::optional<QVariant> &value) {
+        result = value;
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return dialog->originName() == QStringLiteral("Gatundu Hub"); }, 5000));
+    dialog->findChild<QLineEdit *>("dispatchLotTruck")->setText(" KDA 123A ");
+    dialog->findChild<QLineEdit *>("dispatchLotSeal")->setText("SEAL-1");
+    dialog->findChild<QLineEdit *>("dispatchLotDriver")->setText("Peter Mwangi");
+    dialog->findChild<QLineEdit *>("dispatchLotPhone")->setText("0712345678");
+    dialog->destinationField()->selectDestination({{"facility_id", "FAC-MILL"}, {"facility_name", "Karatina Dry Mill"}});
+    LogCapture log;
+    runTask(dialog->submit());
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return done; }, 5000));
+    ASSERT_TRUE(result.has_value());
+    const QVariantMap map = result->toMap();
+    EXPECT_EQ(map.value("destination").toString(), QStringLiteral("Karatina Dry Mill"));
+    EXPECT_EQ(map.value("origin_facility_name").toString(), QStringLiteral("Gatundu Hub"));
+    EXPECT_EQ(rpcCalls("dispatch_aggregate_lot").first().value("p_truck_number").toString(), QStringLiteral("KDA 123A"));
+    EXPECT_TRUE(log.text().contains("[UI ACTION] Submitting dispatch for lot LOT-L-9. Facility: FAC-MILL"));
+    EXPECT_FALSE(log.text().contains("Peter Mwangi"));
+    EXPECT_FALSE(log.text().contains("0712345678"));
+    EXPECT_FALSE(log.text().contains("secret-token"));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Dispatched Lot LOT-L-9 successfully! Waybill: WB-7"));
+}
+
+TEST_F(LotsScreenTest, ScannerClosesOnceWithTheFirstTrimmedCode)
+{
+    auto &scanner = static_cast<ScriptedCodeScanner &>(CodeScanner::current());
+    scanner.setHasCamera(true);
+    scanner.setTorchAvailable(false);
+    window = std::make_unique<QWidget>();
+    window->resize(900, 800);
+    window->show();
+    std::optional<std::optional<QString>> scanned;
+    auto run = [](QWidget *context, std::optional<std::optional<QString>> *out) -> QCoro::Task<> {
+        *out = co_await HarvestBatchScannerDialog::scan(context);
+    };
+    run(window.get(), &scanned);
+    settle();
+    auto *torch = Ui::find<QToolButton>(window.get(), "scannerTorch");
+    ASSERT_NE(torch, nullptr);
+    EXPECT_FALSE(torch->isEnabled());
+    EXPECT_EQ(Ui::find<QLabel>(window.get(), "scannerNotice")->text(), QStringLiteral("This camera has no flashlight."));
+    saveSnapshot(window.get(), QStringLiteral("lots_scanner_dialog"));
+    scanner.detect({QString(), QStringLiteral("   ")});
+    settle();
+    EXPECT_FALSE(scanned.has_value());
+    scanner.detect({QStringLiteral("  KV1:H:first  "), QStringLiteral("second")});
+    scanner.detect({QStringLiteral("third")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return scanned.has_value(); }, 3000));
+    EXPECT_EQ(*scanned, QStringLiteral("KV1:H:first"));
+    EXPECT_EQ(scanner.status(), CodeScanner::Status::stopped);
+
+    // Without a camera the dialog says so and offers no torch.
+    scanner.setHasCamera(false);
+    scanned.reset();
+    run(window.get(), &scanned);
+    settle();
+    EXPECT_EQ(Ui::find<QLabel>(window.get(), "scannerNotice")->text(), CodeScanner::noCameraMessage());
+    EXPECT_FALSE(Ui::find<QToolButton>(window.get(), "scannerTorch")->isEnabled());
+    Ui::click(window.get(), "scannerCancel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return scanned.has_value(); }, 3000));
+    EXPECT_FALSE(scanned->has_value());
+}
+
+TEST_F(LotsScreenTest, AllocationSendsTheExactStockInTickOrder)
+{
+    for (const QJsonObject &row : {QJsonObject{{"batch_id", "B-1"}, {"batch_status", "received_at_coop"},
+                                               {"coop_received_weight_kg", 100.06}, {"coop_received_bags", 2}},
+                                   QJsonObject{{"batch_id", "B-2"}, {"batch_status", "received_at_coop"},
+                                               {"coop_received_weight_kg", 100.04}, {"coop_received_bags", 2}}})
+        addRow("harvest_batches", row);
+    m_backend.onRpc("allocate_batches_to_aggregate_lot", [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+    window = std::make_unique<QWidget>();
+    window->resize(900, 800);
+    auto *column = new QVBoxLayout(window.get());
+    auto *navigator = new Navigator(window.get());
+    column->addWidget(navigator);
+    window->show();
+    BatchAllocationScreen *page = nullptr;
+    QVariant popped;
+    navigator->pushPage("Base", [](QWidget *parent) { return new QWidget(parent); });
+    navigator->pushPage(
+        "BatchAllocationScreen",
+        [&](QWidget *parent) -> QWidget * {
+            page = new BatchAllocationScreen(*state, "L-1", "AGG-KER-0001",
+                                             {lotsScreenBatch("B-1", 100.1, 2, "received_at_coop"),
+                                              lotsScreenBatch("B-2", 100.0, 2, "received_at_coop")},
+                                             parent);
+            return page;
+        },
+        [&](const QVariant &result) { popped = result; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return page && !page->isLoading(); }, 5000));
+    auto *tickSecond = Ui::find<QCheckBox>(window.get(), "allocationCheck_B-2");
+    ASSERT_NE(tickSecond, nullptr);
+    tickSecond->setChecked(true);
+    settle();
+    Ui::find<QCheckBox>(window.get(), "allocationCheck_B-1")->setChecked(true);
+    settle();
+    EXPECT_EQ(page->selected(), (QStringList{"B-2", "B-1"}));
+    EXPECT_EQ(Ui::find<QPushButton>(window.get(), "allocationSubmit")->text(), QStringLiteral("Allocate 2 batches"));
+    saveSnapshot(window.get(), QStringLiteral("lots_allocation_screen"));
+    runTask(page->submit());
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return popped.isValid(); }, 5000));
+    EXPECT_TRUE(popped.toBool());
+    const QJsonArray allocations = rpcCalls("allocate_batches_to_aggregate_lot").first().value("p_allocations").toArray();
+    ASSERT_EQ(allocations.size(), 2);
+    EXPECT_EQ(allocations[0].toObject(), (QJsonObject{{"batch_id", "B-2"}, {"weight_kg", 100.04}, {"bags", 2}}));
+    EXPECT_EQ(allocations[1].toObject(), (QJsonObject{{"batch_id", "B-1"}, {"weight_kg", 100.06}, {"bags", 2}}));
+}
+
+TEST_F(LotsScreenTest, HandoverRetryReusesTheUploadedNote)
+{
+    const QString note = tempPath("signed note.pdf");
+    {
+        QFile out(note);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("signed");
+    }
+    auto &picker = static_cast<ScriptedFilePicker &>(FilePicker::current());
+    picker.scriptFile(note);
+    int issues = 0;
+    m_backend.onRpc("issue_lot_to_processing", [&issues](const QJsonObject &) {
+        if (++issues == 1)
+            return FakeReply::json(400, QJsonObject{{"code", "P0001"}, {"message", "Receiving floor is locked"}});
+        return FakeReply::json(200, QJsonObject{{"status", "parchment_ready_for_dispatch"}});
+    });
+    window = std::make_unique<QWidget>();
+    window->resize(900, 900);
+    window->show();
+    SendToProcessingDialog *dialog = nullptr;
+    DesktopModalHelper::open(window.get(), [&](ResponsiveModal *m) -> QWidget * {
+        dialog = new SendToProcessingDialog(*state, lotsRow("L-5", "open", "available_reception", "dry_parchment"), m);
+        return LotForm::scrolling(dialog, m);
+    });
+    settle();
+    dialog->findChild<QPlainTextEdit *>("handoverReason")->setPlainText("Covering reception");
+    dialog->findChild<QPlainTextEdit *>("handoverNotes")->setPlainText("   ");
+    runTask(dialog->submit());
+    settle();
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Receiving floor is locked"));
+    saveSnapshot(window.get(), QStringLiteral("lots_handover_dialog_error"));
+    runTask(dialog->submit());
+    ASSERT_EQ(issues, 2);
+    int uploads = 0;
+    for (const FakeRequest &r : m_backend.requests())
+        uploads += r.method == "POST" && r.path.contains("/storage/v1/object/processor-handovers/") ? 1 : 0;
+    EXPECT_EQ(uploads, 1);
+    const QList<QJsonObject> calls = rpcCalls("issue_lot_to_processing");
+    EXPECT_EQ(calls[0].value("p_handover_note_path"), calls[1].value("p_handover_note_path"));
+    EXPECT_TRUE(calls[1].value("p_notes").isNull());
+    EXPECT_TRUE(calls[1].value("p_handover_note_path").toString().endsWith("-signed_note.pdf"));
+    settle();
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("This facility does not hull dry parchment. The lot is ready for mill dispatch."));
+}
+
+TEST_F(LotsScreenTest, OverrideLoadsAScannedLabelsBatchAndMapsRefusals)
+{
+    m_backend.table("harvest_batches").setKey({"batch_id"});
+    addRow("harvest_batches", {{"batch_id", "BATCH-OV-1"}, {"commodity", "Coffee"}, {"batch_status", "allocated"},
+                               {"coop_received_weight_kg", 60.456}, {"coop_received_bags", 1}});
+    const QString token(64, QLatin1Char('e'));
+    m_backend.onRpc("verify_harvest_qr_token", [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonArray{QJsonObject{{"batch_id", "BATCH-OV-1"}, {"commodity", "maize"}}});
+    });
+    m_backend.onRpc("override_allocate_batch_to_aggregate_lot", [](const QJsonObject &) {
+        return FakeReply::json(400, QJsonObject{{"code", "P0001"}, {"message", "source lot has processing records"}});
+    });
+    open(1000);
+    QVariantMap lot = screen->lotModel()->rows().first().lot;
+    screen->overrideAllocate(lot);
+    auto *dialog = Ui::waitFor<ManagerOverrideDialog>(window.get(), "managerOverrideDialog");
+    ASSERT_NE(dialog, nullptr);
+    // A lower-case prefix is no label: the batch-id pattern finds nothing either.
+    runTask(dialog->takeScannedText(QStringLiteral("kv1:h:") + token));
+    EXPECT_EQ(dialog->errorText(), QStringLiteral("This is not a recognized Kavendu harvest label. Scan the original sealed batch QR code."));
+    runTask(dialog->takeScannedText(QStringLiteral("  KV1:H:") + token + QStringLiteral(" ")));
+    ASSERT_TRUE(dialog->hasSummary());
+    EXPECT_EQ(Ui::find<QLineEdit>(window.get(), "overrideWeight")->text(), QStringLiteral("60.46"));
+    EXPECT_EQ(Ui::find<QLabel>(window.get(), "overrideSummary")->text(),
+              QStringLiteral("Coffee | 60.46 kg | 1 bags\nCurrently auto-allocated — will be reassigned on approval"));
+    saveSnapshot(window.get(), QStringLiteral("lots_override_dialog"));
+    // One edited character asks for a new load.
+    Ui::find<QLineEdit>(window.get(), "overrideBatchId")->setText("BATCH-OV-12");
+    EXPECT_FALSE(dialog->hasSummary());
+    EXPECT_FALSE(Ui::find<QPushButton>(window.get(), "overrideRecord")->isEnabled());
+    Ui::find<QLineEdit>(window.get(), "overrideBatchId")->setText("BATCH-OV-1");
+    runTask(dialog->loadBatch());
+    Ui::find<QComboBox>(window.get(), "overrideReason")->setCurrentIndex(1);
+    Ui::find<QPlainTextEdit>(window.get(), "overrideEvidence")->setPlainText(" \n APR-7 \n");
+    runTask(dialog->record());
+    settle();
+    auto *notice = Ui::find<QLabel>(window.get(), "overrideErrorText");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), QStringLiteral("This batch cannot be moved because its source lot has processing records."));
+    const QJsonObject sent = rpcCalls("override_allocate_batch_to_aggregate_lot").first();
+    EXPECT_EQ(sent.value("p_evidence").toArray(), QJsonArray{"APR-7"});
+    // The receipt's exact weight, not the two-decimal text.
+    EXPECT_DOUBLE_EQ(sent.value("p_weight_kg").toDouble(), 60.456);
+    EXPECT_NE(Ui::find<QWidget>(window.get(), "managerOverrideDialog"), nullptr);
+}
+
+TEST_F(LotsScreenTest, GeoJsonCopiesToTheClipboardAndAMissingWaybillIsSaid)
+{
+    addRow("harvest_batches", {{"batch_id", "BATCH-2026-0001"}, {"plot_id", QJsonValue()}, {"weight", 61}});
+    open(1000);
+    const QVariantMap lot = screen->lotModel()->rows().first().lot;
+    runTask(screen->exportEudrGeoJson(lot));
+    auto *text = Ui::waitFor<QPlainTextEdit>(window.get(), "geoJsonText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().startsWith("{\n  \"type\": \"FeatureCollection\",\n  \"aggregate_lot_id\": \"L-1\""));
+    ASSERT_TRUE(Ui::click(window.get(), "geoJsonCopy"));
+    auto &clipboard = static_cast<RecordingClipboard &>(Clipboard::current());
+    ASSERT_EQ(clipboard.copies().size(), 1);
+    EXPECT_EQ(clipboard.copies().first(), text->toPlainText());
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Copied EUDR GeoJSON dataset to clipboard!"));
+    ASSERT_TRUE(Ui::click(window.get(), "geoJsonClose"));
+    settle();
+
+    addRow("coop_dispatch_aggregate_lot_items", {{"aggregate_lot_id", "L-OTHER"}, {"dispatch_id", "D-OTHER"}});
+    runTask(screen->shareDispatchedLotWaybill(screen->lotModel()->rows().at(2).lot));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Could not load waybill: No issued waybill was found for this aggregate lot."));
+}
