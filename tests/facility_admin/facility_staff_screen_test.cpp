@@ -299,7 +299,7 @@ TEST(FacilityStaffPagesTest, RosterAndMonitorReplaceTheirStandIns)
     PageCatalogue::registerAll();
     EXPECT_TRUE(PageRegistry::contains(QStringLiteral("FacilityStaffScreen")));
     EXPECT_TRUE(PageRegistry::contains(QStringLiteral("OperationsMonitorScreen")));
-    PageRegistry::clear();
+    // Left filled: later tests in this executable build pages from the whole catalogue.
 }
 
 } // namespace

@@ -52,8 +52,6 @@ public:
     void refit() { relayout(); }
     // Closes with a value (the body's own actions).
     void closeWith(const QVariant &value);
-    // Fits the card to its body again (after the body grew or shrank while open).
-    void refit() { relayout(); }
     // Closes without a value (barrier, close button, drag, Escape).
     void dismiss();
     // What the barrier does on a press outside the card.
