@@ -334,3 +334,8 @@ QCoro::Task<> AgrovetCheckoutSheet::confirm()
     if (catalog)
         catalog->finishCheckout();
 }
+
+ResponsiveModal *AgrovetCheckoutSheet::modal() const
+{
+    return m_modal;
+}

@@ -30,7 +30,7 @@ public:
 
     QString checkoutReference() const { return m_reference; }
     bool isSubmitting() const { return m_submitting; }
-    ResponsiveModal *modal() const { return m_modal; }
+    ResponsiveModal *modal() const;
 
     // The figures of the summary.
     Money total() const;
