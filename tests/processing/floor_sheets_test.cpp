@@ -99,6 +99,9 @@ TEST_F(FloorSheetsTest, FormFollowsTheWindowWidthAndTheCardFollowsTheWeights)
         EXPECT_EQ(sheet->findChildren<GradeOutputEditor *>().size(), 2);
         EXPECT_TRUE(sheet->findChild<QPushButton *>("gradeLineRemove")->isVisible());
         QTest::qWait(50);
+        // Every editor of the wide card sets its fields two by two.
+        for (GradeOutputEditor *editor : sheet->findChildren<GradeOutputEditor *>())
+            EXPECT_TRUE(editor->isTwoColumn()) << editor->width();
         expectClean(sheet);
         saveSnapshot(window.get(), QStringLiteral("final_quality_sheet_%1").arg(width));
         modal->dismiss();

@@ -196,8 +196,13 @@ void GradeOutputEditor::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     const bool wide = event->size().width() >= kGradeEditorTwoColumnWidth;
-    if (wide != m_twoColumn)
+    if (wide != m_twoColumn) {
         arrange(wide);
+        // Place the fields now rather than on the next layout pass, so that the card
+        // never shows a frame of the other arrangement.
+        layout()->activate();
+        updateGeometry();
+    }
 }
 
 // ---- FinalQualitySheet ----
