@@ -152,6 +152,24 @@ public:
     // storage path, through the facility intake's evidence upload.
     QCoro::Task<QString> uploadProcessingEvidence(QString localPath, QString contentType, QString objectId);
 
+    // ---- Stages and final quality ----
+
+    // Guard "Primary processing"; complete_primary_processing_stage with p_lot,
+    // p_output_weight_kg (null when none), p_notes trimmed and p_measurement_basis (always
+    // sent). Then the counters refresh and the role alerts. A failure is logged and rethrown.
+    QCoro::Task<QVariantMap> completePrimaryProcessingStage(QString lotId, QString basis, QString notes,
+                                                            std::optional<double> outputKg);
+    // Guard "Processing measurement correction"; correct_primary_processing_measurement with
+    // p_run, p_corrected_output and p_reason trimmed. Nothing is refreshed.
+    QCoro::Task<QVariantMap> correctPrimaryProcessingMeasurement(QString runId, QString reason, double correctedOutputKg);
+    // Guard "Final quality and release"; complete_final_quality_and_release with p_lot,
+    // p_moisture_percent, p_outputs, p_rejected_coffee_kg and p_notes trimmed. Yields the
+    // created grade output lots (a null reply is none; a reply that is not a list is a
+    // StateError; items that are not maps are dropped). Then the counters refresh and the
+    // role alerts. A failure is logged and rethrown.
+    QCoro::Task<QList<QVariantMap>> completeFinalQualityAndRelease(QString lotId, QString notes, QVariantList outputs,
+                                                                   double moisturePercent, double rejectedKg);
+
     // ---- Loss report and quarantined coffee ----
 
     // Guard "Processing loss report"; list_processing_loss_summaries.

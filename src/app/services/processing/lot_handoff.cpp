@@ -2,10 +2,7 @@
 // acceptance or rejection.
 #include "services/app_state.h"
 
-#include "platform/backend/backend_errors.h"
-#include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_log.h"
-#include "utils/classifiable_error.h"
 
 namespace {
 
@@ -34,25 +31,6 @@ QJsonObject handoffAcceptParams(const QString &transferId, bool accept)
     params.insert(QStringLiteral("p_accept"), accept);
     params.insert(QStringLiteral("p_notes"), QJsonValue(QJsonValue::Null));
     return params;
-}
-
-// The failure block of a handoff operation: the cross-mark line, the query error's four
-// fields, then where it was rethrown (a C++ exception carries no stack trace).
-void handoffLogFailure(const QString &tag, const QString &headline, const std::exception_ptr &error)
-{
-    ProcessingLog::warn(QStringLiteral("❌ [") + tag + QStringLiteral("] ") + headline + QStringLiteral(": ")
-                        + DispatchErrorText::full(error));
-    try {
-        std::rethrow_exception(error);
-    } catch (const PostgrestException &e) {
-        const QString type = QStringLiteral("   ") + errorTypeName(ErrorKind::query);
-        ProcessingLog::warn(type + QStringLiteral(" message: ") + e.message());
-        ProcessingLog::warn(type + QStringLiteral(" code: ") + e.code);
-        ProcessingLog::warn(type + QStringLiteral(" details: ") + e.details);
-        ProcessingLog::warn(type + QStringLiteral(" hint: ") + e.hint);
-    } catch (...) {
-    }
-    ProcessingLog::warn(QStringLiteral("   [") + tag + QStringLiteral(" STACK] rethrown to the caller"));
 }
 
 QString handoffFlag(bool accept)
@@ -88,7 +66,7 @@ QCoro::Task<QVariantMap> AppStateProcessing::issueLotToProcessing(QString lotId,
         failure = std::current_exception();
     }
     if (failure) {
-        handoffLogFailure(QStringLiteral("issueLotToProcessing"),
+        ProcessingLog::failure(QStringLiteral("issueLotToProcessing"),
                           QStringLiteral("RPC issue_lot_to_processing failed for lot ") + lotId, failure);
         std::rethrow_exception(failure);
     }
@@ -110,7 +88,7 @@ QCoro::Task<QVariantMap> AppStateProcessing::acceptLotForProcessing(bool accept,
         failure = std::current_exception();
     }
     if (failure) {
-        handoffLogFailure(QStringLiteral("acceptLotForProcessing"),
+        ProcessingLog::failure(QStringLiteral("acceptLotForProcessing"),
                           QStringLiteral("RPC accept_lot_for_processing failed (accept=") + handoffFlag(accept)
                               + QStringLiteral(", transferId=") + transferId + QStringLiteral(")"),
                           failure);

@@ -2,6 +2,7 @@
 // channel; the hooks of AppState this area fills.
 #include "services/app_state.h"
 
+#include "platform/backend/backend_errors.h"
 #include "platform/backend/backend_init.h"
 #include "platform/backend/realtime_client.h"
 #include "platform/backend/supabase_client.h"
@@ -9,6 +10,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_hub_counts.h"
 #include "services/processing/processing_log.h"
+#include "utils/classifiable_error.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
@@ -25,6 +27,23 @@ void warn(const QString &line)
 void info(const QString &line)
 {
     qCInfo(lcProcessing).noquote() << line;
+}
+
+void failure(const QString &tag, const QString &headline, const std::exception_ptr &error)
+{
+    warn(QStringLiteral("❌ [") + tag + QStringLiteral("] ") + headline + QStringLiteral(": ")
+         + DispatchErrorText::full(error));
+    try {
+        std::rethrow_exception(error);
+    } catch (const PostgrestException &e) {
+        const QString type = QStringLiteral("   ") + errorTypeName(ErrorKind::query);
+        warn(type + QStringLiteral(" message: ") + e.message());
+        warn(type + QStringLiteral(" code: ") + e.code);
+        warn(type + QStringLiteral(" details: ") + e.details);
+        warn(type + QStringLiteral(" hint: ") + e.hint);
+    } catch (...) {
+    }
+    warn(QStringLiteral("   [") + tag + QStringLiteral(" STACK] rethrown to the caller"));
 }
 
 } // namespace ProcessingLog

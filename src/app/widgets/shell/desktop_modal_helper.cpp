@@ -221,6 +221,8 @@ void ResponsiveModal::closeWith(const QVariant &value)
 
 void ResponsiveModal::dismiss()
 {
+    if (m_locked)
+        return;
     finish(std::nullopt);
     close();
 }
@@ -235,7 +237,7 @@ void ResponsiveModal::releaseDrag(int distance)
 {
     if (m_form != Form::sheet)
         return;
-    if (distance >= kSheetDismissDistance || distance >= m_card->height() / 3) {
+    if (!m_locked && (distance >= kSheetDismissDistance || distance >= m_card->height() / 3)) {
         dismiss();
         return;
     }

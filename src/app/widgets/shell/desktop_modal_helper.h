@@ -52,8 +52,12 @@ public:
     void refit() { relayout(); }
     // Closes with a value (the body's own actions).
     void closeWith(const QVariant &value);
-    // Closes without a value (barrier, close button, drag, Escape).
+    // Closes without a value (barrier, close button, drag, Escape); ignored while locked.
     void dismiss();
+    // While locked only closeWith closes the modal: the body's work under way (a save) is
+    // not left without its window.
+    void setLocked(bool locked) { m_locked = locked; }
+    bool isLocked() const { return m_locked; }
     // What the barrier does on a press outside the card.
     void pressBarrier();
     // What a drag of the sheet's handle by `distance` px downwards does on release.
@@ -87,6 +91,7 @@ private:
     int m_dragOffset = 0;
     bool m_dragging = false;
     bool m_finished = false;
+    bool m_locked = false;
 };
 
 namespace DesktopModalHelper {

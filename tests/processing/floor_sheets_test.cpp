@@ -1,0 +1,192 @@
+// The final quality and release sheet offscreen on the fake backend: its form by window
+// width (a bottom sheet at 799 px, a dialog at 800), the live reconciliation, the locked
+// modal while the release runs, the success dialog's QR codes and label sheet, and a
+// failed release keeping the form.
+#include "processing_fixture.h"
+
+#include "screens/processing/final_quality_sheet.h"
+#include "support/recording_document_sink.h"
+#include "support/visual_checks.h"
+#include "widgets/qr_view.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+class FloorSheetsTest : public ProcessingFixture
+{
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        ProcessingFixture::TearDown();
+    }
+
+    // Opens the sheet on a window `width` px wide for a lot dried to 1000 kg.
+    FinalQualitySheet *openSheet(int width, std::optional<bool> *result)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(width, 900);
+        window->show();
+        const QVariantMap lot = {{"aggregate_lot_id", "L-9"}, {"lot_code", "WM-2026-009"}, {"product_form", "wet_parchment"}};
+        const QList<QVariantMap> locations = {
+            {{"location_id", "LOC-BAG"}, {"location_code", "STORE-B1"}, {"storage_method", "bagged"}},
+            {{"location_id", "LOC-BULK"}, {"location_code", "SILO-2"}, {"storage_method", "bulk"}}};
+        const QVariantMap progress = {
+            {"accepted_input_weight_kg", 1250},
+            {"history", QVariantList{QVariantMap{{"stage", "drying"}, {"output_weight_kg", 1000}}}}};
+        task = std::make_unique<QCoro::Task<>>(
+            [](QWidget *w, AppState *s, QVariantMap l, QList<QVariantMap> locs, QVariantMap p,
+               std::optional<bool> *out) -> QCoro::Task<> {
+                *out = co_await FinalQualitySheet::open(w, *s, l, locs, p);
+            }(window.get(), state.get(), lot, locations, progress, result));
+        FinalQualitySheet *sheet = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (sheet = window->findChild<FinalQualitySheet *>()) != nullptr; }, 3000));
+        return sheet;
+    }
+
+    static void fillLine(FinalQualitySheet *sheet, int index, int grade, const char *weight, int location, const char *bags)
+    {
+        auto editors = sheet->findChildren<GradeOutputEditor *>();
+        ASSERT_GT(editors.size(), index);
+        GradeOutputEditor *editor = editors.at(index);
+        editor->findChild<QComboBox *>("gradeLineGrade")->setCurrentIndex(grade);
+        editor->findChild<QLineEdit *>("gradeLineWeight")->setText(QString::fromLatin1(weight));
+        editor->findChild<QComboBox *>("gradeLineLocation")->setCurrentIndex(location);
+        editor->findChild<QLineEdit *>("gradeLineBags")->setText(QString::fromLatin1(bags));
+        editor->findChild<QCheckBox *>("gradeLineConformance")->setChecked(true);
+    }
+
+    void expectClean(QWidget *root) const
+    {
+        const QStringList faults = VisualChecks::pageFaults(root);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
+
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<QCoro::Task<>> task;
+};
+
+TEST_F(FloorSheetsTest, FormFollowsTheWindowWidthAndTheCardFollowsTheWeights)
+{
+    for (const int width : {799, 800}) {
+        SCOPED_TRACE(width);
+        std::optional<bool> result;
+        FinalQualitySheet *sheet = openSheet(width, &result);
+        ASSERT_NE(sheet, nullptr);
+        auto *modal = window->findChild<ResponsiveModal *>();
+        ASSERT_NE(modal, nullptr);
+        EXPECT_EQ(modal->form(), width >= 800 ? ResponsiveModal::Form::dialog : ResponsiveModal::Form::sheet);
+        // A single line has no remove control.
+        EXPECT_FALSE(sheet->findChild<QPushButton *>("gradeLineRemove")->isVisible());
+
+        sheet->findChild<QLineEdit *>("finalMoisture")->setText(QStringLiteral("11.2"));
+        fillLine(sheet, 0, 1, "991", 1, "");
+        sheet->findChild<QLineEdit *>("rejectedCoffee")->setText(QStringLiteral("15"));
+        auto *card = sheet->findChild<QFrame *>("reconciliationCard");
+        EXPECT_TRUE(card->property("toleranceExceeded").toBool());
+        sheet->findChild<QLineEdit *>("gradeLineWeight")->setText(QStringLiteral("989"));
+        EXPECT_FALSE(card->property("toleranceExceeded").toBool());
+        EXPECT_EQ(sheet->findChild<QLabel *>("reconciliationNote")->text(),
+                  QStringLiteral("Loss is calculated automatically when you save. A variance within 0.5% needs no reason."));
+
+        sheet->findChild<QPushButton *>("finalQualityAddLine")->click();
+        EXPECT_EQ(sheet->findChildren<GradeOutputEditor *>().size(), 2);
+        EXPECT_TRUE(sheet->findChild<QPushButton *>("gradeLineRemove")->isVisible());
+        QTest::qWait(50);
+        // Every editor of the wide card sets its fields two by two.
+        for (GradeOutputEditor *editor : sheet->findChildren<GradeOutputEditor *>())
+            EXPECT_TRUE(editor->isTwoColumn()) << editor->width();
+        expectClean(sheet);
+        saveSnapshot(window.get(), QStringLiteral("final_quality_sheet_%1").arg(width));
+        modal->dismiss();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
+        EXPECT_FALSE(*result); // closed without a release
+    }
+}
+
+TEST_F(FloorSheetsTest, ReleaseLocksTheSheetThenShowsLabelsAndPrintsThem)
+{
+    std::optional<bool> result;
+    FinalQualitySheet *sheet = openSheet(1280, &result);
+    ASSERT_NE(sheet, nullptr);
+    auto *modal = window->findChild<ResponsiveModal *>();
+    bool stayedOpen = false;
+    bool disabledWhileSaving = false;
+    m_backend.onRpc(QStringLiteral("complete_final_quality_and_release"), [&](const QJsonObject &) {
+        // A tap outside and Escape while the release runs leave the sheet where it is.
+        modal->pressBarrier();
+        modal->dismiss();
+        stayedOpen = window->findChild<FinalQualitySheet *>() != nullptr;
+        disabledWhileSaving = !sheet->findChild<QPushButton *>("finalQualitySubmit")->isEnabled();
+        return FakeReply::json(200, QJsonArray{QJsonObject{{"output_lot_code", "GO-AA-001"}, {"quality_status", "released"}},
+                                               QJsonObject{{"output_lot_code", "GO-PB-002"}, {"quality_status", "on_hold"}}});
+    });
+    sheet->findChild<QLineEdit *>("finalMoisture")->setText(QStringLiteral("11"));
+    fillLine(sheet, 0, 1, "600", 1, "");
+    sheet->findChild<QPushButton *>("finalQualityAddLine")->click();
+    fillLine(sheet, 1, 3, "380", 0, "6");
+    QWidget *success = nullptr;
+    QObject::connect(sheet, &FinalQualitySheet::successShown, sheet, [&success](QWidget *d) { success = d; });
+    sheet->findChild<QPushButton *>("finalQualitySubmit")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return success != nullptr; }, 5000));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(disabledWhileSaving);
+
+    const auto qrs = success->findChildren<QrView *>("gradeLabelQr");
+    ASSERT_EQ(qrs.size(), 2);
+    EXPECT_EQ(qrs[0]->text(), QStringLiteral("GO-AA-001"));
+    EXPECT_EQ(qrs[0]->size(), QSize(144, 144));
+    // Not a dry mill: no outturn statement.
+    EXPECT_EQ(success->findChild<QPushButton *>("gradeLabelsOutturn"), nullptr);
+    QTest::qWait(50);
+    saveSnapshot(window.get(), QStringLiteral("final_quality_labels_1280"));
+
+    const int sharedBefore = RecordingDocumentSink::installed().shared().size();
+    success->findChild<QPushButton *>("gradeLabelsPrint")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RecordingDocumentSink::installed().shared().size() == sharedBefore + 1; }, 5000));
+    EXPECT_EQ(RecordingDocumentSink::installed().shared().last().fileName,
+              QStringLiteral("Kavendu_Grade_Labels_WM-2026-009.pdf"));
+    success->findChild<QPushButton *>("gradeLabelsDone")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
+    EXPECT_TRUE(*result);
+}
+
+TEST_F(FloorSheetsTest, RefusedOrFailedReleaseKeepsTheForm)
+{
+    std::optional<bool> result;
+    FinalQualitySheet *sheet = openSheet(1280, &result);
+    ASSERT_NE(sheet, nullptr);
+    sheet->findChild<QLineEdit *>("finalMoisture")->setText(QStringLiteral("11"));
+    fillLine(sheet, 0, 1, "991", 1, "");
+    sheet->findChild<QLineEdit *>("rejectedCoffee")->setText(QStringLiteral("15"));
+    sheet->findChild<QPushButton *>("finalQualitySubmit")->click();
+    auto errorText = [this] {
+        for (QWidget *w : window->findChildren<QWidget *>("finalQualityError"))
+            if (w->isVisible())
+                for (QLabel *label : w->findChildren<QLabel *>())
+                    if (!label->text().isEmpty())
+                        return label->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errorText().isEmpty(); }, 3000));
+    EXPECT_EQ(errorText(), QStringLiteral("Grade outputs and rejected coffee exceed the drying output by more than the "
+                                          "allowed 0.5% tolerance."));
+    EXPECT_TRUE(rpcCalls(QStringLiteral("complete_final_quality_and_release")).isEmpty());
+
+    failRpc("complete_final_quality_and_release", 400);
+    sheet->findChild<QLineEdit *>("gradeLineWeight")->setText(QStringLiteral("980"));
+    sheet->findChild<QPushButton *>("finalQualitySubmit")->click();
+    // The backend's message reaches the user with the error's own text.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errorText().contains(QStringLiteral("service unavailable")); }, 5000));
+    EXPECT_FALSE(sheet->isSaving());
+    EXPECT_EQ(sheet->findChild<QLineEdit *>("gradeLineWeight")->text(), QStringLiteral("980"));
+    EXPECT_FALSE(result.has_value());
+}
+
+} // namespace
