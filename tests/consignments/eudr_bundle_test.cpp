@@ -123,7 +123,13 @@ TEST_F(EudrBundleTest, SharedZipHoldsTheGoldenGeoJsonThenTheSummaryPdf)
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
     EXPECT_EQ(entries.at(0).bytes.toStdString(), golden.readAll().toStdString());
 
-    const QString pdf = consignPdfText(entries.at(1).bytes, tempPath(QStringLiteral("summary.pdf")));
+    // With snapshots on, the summary is kept beside the widget snapshots for a look.
+    const QString keep = qEnvironmentVariable("KAVENDU_SNAPSHOT_DIR");
+    const QString pdfPath = qEnvironmentVariableIntValue("KAVENDU_SNAPSHOTS") == 1 && !keep.isEmpty()
+        ? QDir(keep).filePath(QStringLiteral("eudr_evidence_summary.pdf"))
+        : tempPath(QStringLiteral("summary.pdf"));
+    QDir().mkpath(QFileInfo(pdfPath).absolutePath());
+    const QString pdf = consignPdfText(entries.at(1).bytes, pdfPath);
     EXPECT_TRUE(pdf.contains(QStringLiteral("EUDR Evidence Bundle Summary"))) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(QStringLiteral("Consignment: CN/2025 001")));
     EXPECT_TRUE(pdf.contains(QStringLiteral("Status: INCOMPLETE_INTERNAL_REVIEW_ONLY")));
