@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/consignments/consignment_draft.h"
 #include "services/consignments/consignment_lineage.h"
 #include "services/consignments/consignment_records.h"
 
@@ -22,6 +23,17 @@ public:
     // one; an element that is not a record fails the read; any other reply is empty.
     QCoro::Task<QList<ConsignmentRecord>> loadExporterConsignments();
 
+    // The stock a new draft may reserve: available inventory lines ("Exporter
+    // inventory"), then every staging blend ("Staging lots") in the inventory shape.
+    QCoro::Task<QList<AllocatableLine>> loadExporterAllocatableLines();
+    // The lines an edited draft may hold, as the backend chooses them ("Draft consignment
+    // edit"); a reply that is JSON text of a list is decoded, any other shape is empty.
+    QCoro::Task<QList<QVariantMap>> loadExporterInventoryForDraftEdit(QString consignmentId);
+    // Sends a draft's terms and reservation; gives the consignment row the backend wrote.
+    // A failure is logged with the reservation and passed on.
+    QCoro::Task<QVariantMap> createExporterDraftConsignment(ExporterDraftContract contract);
+    QCoro::Task<QVariantMap> updateExporterDraftConsignment(QString consignmentId, ExporterDraftContract contract);
+
     // The due-diligence evidence of one consignment (its `exporter_consignment_id`), each
     // after the exporter guard ("DDS evidence"). A failed call is logged and passed on.
     // The live lineage; an unusable reply fails with "The lineage service returned
@@ -42,6 +54,9 @@ private:
     AppState &consignmentsCore();
     // One DDS procedure called with `p_consignment`. With a message the reply must be one
     // record (or a list starting with one); without, null gives none and a record itself.
+    // A create (null id) or an update of a draft, after its guard.
+    QCoro::Task<QVariantMap> sendDraftConsignment(QString operation, QString rpc, QString consignmentId,
+                                                  ExporterDraftContract contract, QString invalidMessage);
     QCoro::Task<std::optional<QVariantMap>> ddsRequest(QString operation, QString rpc, QString consignmentId,
                                                        QString invalidMessage);
 };
