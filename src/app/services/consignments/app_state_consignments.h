@@ -1,10 +1,14 @@
 #pragma once
 
+#include "services/consignments/consignment_draft.h"
+#include "services/consignments/consignment_lineage.h"
 #include "services/consignments/consignment_records.h"
 
 #include <QtCore/QList>
 
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 class AppState;
 
@@ -19,10 +23,40 @@ public:
     // one; an element that is not a record fails the read; any other reply is empty.
     QCoro::Task<QList<ConsignmentRecord>> loadExporterConsignments();
 
+    // The stock a new draft may reserve: available inventory lines ("Exporter
+    // inventory"), then every staging blend ("Staging lots") in the inventory shape.
+    QCoro::Task<QList<AllocatableLine>> loadExporterAllocatableLines();
+    // The lines an edited draft may hold, as the backend chooses them ("Draft consignment
+    // edit"); a reply that is JSON text of a list is decoded, any other shape is empty.
+    QCoro::Task<QList<QVariantMap>> loadExporterInventoryForDraftEdit(QString consignmentId);
+    // Sends a draft's terms and reservation; gives the consignment row the backend wrote.
+    // A failure is logged with the reservation and passed on.
+    QCoro::Task<QVariantMap> createExporterDraftConsignment(ExporterDraftContract contract);
+    QCoro::Task<QVariantMap> updateExporterDraftConsignment(QString consignmentId, ExporterDraftContract contract);
+
+    // The due-diligence evidence of one consignment (its `exporter_consignment_id`), each
+    // after the exporter guard ("DDS evidence"). A failed call is logged and passed on.
+    // The live lineage; an unusable reply fails with "The lineage service returned
+    // invalid data.".
+    QCoro::Task<ConsignmentLineage> loadExporterConsignmentLineage(QString consignmentId);
+    // The latest stored snapshot, none while the consignment has none.
+    QCoro::Task<std::optional<DdsSnapshot>> loadExporterConsignmentDdsSnapshot(QString consignmentId);
+    // A new snapshot: the result's `status` and `lineage` ("DDS generation failed.").
+    QCoro::Task<QVariantMap> generateExporterConsignmentDds(QString consignmentId);
+    // The manager's approval of the latest snapshot ("DDS approval failed.").
+    QCoro::Task<QVariantMap> approveExporterConsignmentDds(QString consignmentId);
+
 protected:
     AppStateConsignments() = default;
     ~AppStateConsignments() = default;
 
 private:
     AppState &consignmentsCore();
+    // One DDS procedure called with `p_consignment`. With a message the reply must be one
+    // record (or a list starting with one); without, null gives none and a record itself.
+    // A create (null id) or an update of a draft, after its guard.
+    QCoro::Task<QVariantMap> sendDraftConsignment(QString operation, QString rpc, QString consignmentId,
+                                                  ExporterDraftContract contract, QString invalidMessage);
+    QCoro::Task<std::optional<QVariantMap>> ddsRequest(QString operation, QString rpc, QString consignmentId,
+                                                       QString invalidMessage);
 };

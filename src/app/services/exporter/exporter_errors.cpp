@@ -39,7 +39,8 @@ QString shortText(const std::exception_ptr &error)
     return removeFirst(fullText(error), QStringLiteral("Bad state: "));
 }
 
-void logFailure(const QString &tag, const QString &head, const std::exception_ptr &error, const QString &stackTag)
+void logFailure(const QString &tag, const QString &head, const std::exception_ptr &error, const QString &stackTag,
+                const QStringList &refusalLines)
 {
     const QString prefix = QLatin1Char('[') + tag + QStringLiteral("] ");
     const PostgrestException *query = nullptr;
@@ -57,6 +58,8 @@ void logFailure(const QString &tag, const QString &head, const std::exception_pt
         qCWarning(lcExporter).noquote() << prefix + QStringLiteral("code: ") + query->code;
         qCWarning(lcExporter).noquote() << prefix + QStringLiteral("details: ") + query->details;
         qCWarning(lcExporter).noquote() << prefix + QStringLiteral("hint: ") + query->hint;
+        for (const QString &line : refusalLines)
+            qCWarning(lcExporter).noquote() << line;
     } catch (...) {
         qCWarning(lcExporter).noquote() << prefix + head + QStringLiteral(": ") + fullText(error);
     }

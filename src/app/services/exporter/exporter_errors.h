@@ -2,6 +2,7 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <exception>
 
@@ -20,7 +21,9 @@ QString removeFirst(QString text, const QString &what);
 
 // Logs a failed backend call the exporter way: "[tag] <head>: <error>", for a refusal of
 // the backend's tables and procedures its message, code, details and hint on lines of
-// their own, then the stack label "   [<stackTag> STACK]".
-void logFailure(const QString &tag, const QString &head, const std::exception_ptr &error, const QString &stackTag);
+// their own (and then `refusalLines`, each as given), then the stack label
+// "   [<stackTag> STACK]".
+void logFailure(const QString &tag, const QString &head, const std::exception_ptr &error, const QString &stackTag,
+                const QStringList &refusalLines = {});
 
 } // namespace ExporterErrors

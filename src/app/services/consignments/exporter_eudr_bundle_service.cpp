@@ -1,0 +1,662 @@
+#include "services/consignments/exporter_eudr_bundle_service.h"
+
+#include "platform/clock.h"
+#include "platform/documents/document_sink.h"
+#include "platform/pdf/pdf_document.h"
+#include "services/plots/area_calculator.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
+
+#include <qcoro/qcorofuture.h>
+
+#include <zip.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const QString kEudrDash = QStringLiteral("\u2014");
+const QString kEudrVerified = QStringLiteral("VERIFIED_DEFORESTATION_FREE");
+const QString kEudrDefaultHsCode = QStringLiteral("090111");
+
+bool eudrIsSet(const QVariant &value)
+{
+    return value.isValid() && !value.isNull();
+}
+
+std::optional<QString> eudrTextOrNone(const QVariant &value)
+{
+    if (!eudrIsSet(value))
+        return std::nullopt;
+    return value.toString();
+}
+
+OrderedJson eudrTextOrNull(const std::optional<QString> &text)
+{
+    return text ? OrderedJson(*text) : OrderedJson();
+}
+
+bool eudrIsNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return std::isfinite(value.toDouble());
+    default:
+        return false;
+    }
+}
+
+// Cuts a coordinate toward zero to 6 decimals. The cut works on the number's shortest
+// decimal text, so 1.000001 stays 1.000001 whatever its binary neighbours are.
+double eudrTruncate6(double value)
+{
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    if (dot >= 0 && text.size() - dot - 1 > 6)
+        text.truncate(dot + 7);
+    const double cut = text.toDouble();
+    return cut == 0 ? 0.0 : cut;
+}
+
+// A member's value as the PDF and the gap sentences write it: its JSON text, "—" when
+// absent or null.
+QString eudrValueText(const OrderedJson *value)
+{
+    if (!value || value->isNull() || value->kind() == OrderedJson::Kind::list
+        || value->kind() == OrderedJson::Kind::record)
+        return kEudrDash;
+    return value->scalarText();
+}
+
+QString eudrVariantText(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    if (!eudrIsSet(value))
+        return kEudrDash;
+    const OrderedJson json = OrderedJson::fromVariant(value);
+    return eudrValueText(&json);
+}
+
+QList<LatLng> eudrOpenRing(const OrderedJson &closedRing)
+{
+    QList<LatLng> boundary;
+    const QList<OrderedJson> &positions = closedRing.items();
+    for (qsizetype i = 0; i + 1 < positions.size(); ++i) {
+        const QList<OrderedJson> &position = positions.at(i).items();
+        boundary.append(LatLng{position.at(1).toDouble(), position.at(0).toDouble()});
+    }
+    return boundary;
+}
+
+bool eudrHasFeature(const EvidencePlot &plot)
+{
+    const OrderedJson *coordinates = plot.member(QStringLiteral("coordinates"));
+    return coordinates && coordinates->kind() == OrderedJson::Kind::list && !coordinates->items().isEmpty();
+}
+
+OrderedJson eudrDefaultProduct()
+{
+    OrderedJson product = OrderedJson::record();
+    product.insert(QStringLiteral("commodity"), QStringLiteral("Green coffee beans"));
+    product.insert(QStringLiteral("hs_code"), kEudrDefaultHsCode);
+    product.insert(QStringLiteral("cn_code"), QStringLiteral("09011100"));
+    product.insert(QStringLiteral("description"),
+                   QStringLiteral("Coffee, not roasted, not decaffeinated \u2014 Arabica"));
+    return product;
+}
+
+// The ZIP is written into memory through minizip's file functions.
+struct EudrZipStream
+{
+    QByteArray bytes;
+    qint64 position = 0;
+};
+
+voidpf eudrZipOpen(voidpf opaque, const void *, int)
+{
+    return opaque;
+}
+
+uLong eudrZipRead(voidpf, voidpf stream, void *buffer, uLong size)
+{
+    auto *memory = static_cast<EudrZipStream *>(stream);
+    const qint64 count = qBound<qint64>(0, memory->bytes.size() - memory->position, qint64(size));
+    std::memcpy(buffer, memory->bytes.constData() + memory->position, size_t(count));
+    memory->position += count;
+    return uLong(count);
+}
+
+uLong eudrZipWrite(voidpf, voidpf stream, const void *buffer, uLong size)
+{
+    auto *memory = static_cast<EudrZipStream *>(stream);
+    const qint64 end = memory->position + qint64(size);
+    if (end > memory->bytes.size())
+        memory->bytes.resize(end);
+    std::memcpy(memory->bytes.data() + memory->position, buffer, size);
+    memory->position = end;
+    return size;
+}
+
+ZPOS64_T eudrZipTell(voidpf, voidpf stream)
+{
+    return ZPOS64_T(static_cast<EudrZipStream *>(stream)->position);
+}
+
+long eudrZipSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto *memory = static_cast<EudrZipStream *>(stream);
+    qint64 base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        base = memory->position;
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        base = memory->bytes.size();
+    const qint64 target = base + qint64(offset);
+    if (target < 0 || target > memory->bytes.size())
+        return -1;
+    memory->position = target;
+    return 0;
+}
+
+int eudrZipClose(voidpf, voidpf)
+{
+    return 0;
+}
+
+int eudrZipError(voidpf, voidpf)
+{
+    return 0;
+}
+
+struct EudrZipEntry
+{
+    QString name;
+    QByteArray bytes;
+};
+
+QByteArray eudrZip(const QList<EudrZipEntry> &entries, const QDateTime &stamp)
+{
+    EudrZipStream stream;
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = eudrZipOpen;
+    functions.zread_file = eudrZipRead;
+    functions.zwrite_file = eudrZipWrite;
+    functions.ztell64_file = eudrZipTell;
+    functions.zseek64_file = eudrZipSeek;
+    functions.zclose_file = eudrZipClose;
+    functions.zerror_file = eudrZipError;
+    functions.opaque = &stream;
+    zipFile zip = zipOpen2_64("evidence", APPEND_STATUS_CREATE, nullptr, &functions);
+    if (!zip)
+        throw std::runtime_error("The evidence bundle could not be packed.");
+    zip_fileinfo info{};
+    const QDateTime local = stamp.isValid() ? stamp : QDateTime(QDate(1980, 1, 1), QTime(0, 0));
+    info.tmz_date.tm_year = uInt(local.date().year());
+    info.tmz_date.tm_mon = uInt(local.date().month() - 1);
+    info.tmz_date.tm_mday = uInt(local.date().day());
+    info.tmz_date.tm_hour = uInt(local.time().hour());
+    info.tmz_date.tm_min = uInt(local.time().minute());
+    info.tmz_date.tm_sec = uInt(local.time().second());
+    bool ok = true;
+    for (const EudrZipEntry &entry : entries) {
+        const QByteArray name = entry.name.toUtf8();
+        ok = zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                   Z_DEFAULT_COMPRESSION, 0)
+                == ZIP_OK
+            && zipWriteInFileInZip(zip, entry.bytes.constData(), unsigned(entry.bytes.size())) == ZIP_OK
+            && zipCloseFileInZip(zip) == ZIP_OK;
+        if (!ok)
+            break;
+    }
+    ok = zipClose(zip, nullptr) == ZIP_OK && ok;
+    if (!ok)
+        throw std::runtime_error("The evidence bundle could not be packed.");
+    return stream.bytes;
+}
+
+} // namespace
+
+std::optional<QVariantMap> ExporterEudrBundleService::mapOrNull(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value.toMap();
+}
+
+QString ExporterEudrBundleService::safeFileToken(const QString &label)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]+"));
+    QString token = QString(label).replace(unsafe, QStringLiteral("_"));
+    return token.isEmpty() ? QStringLiteral("consignment") : token;
+}
+
+std::optional<QVariantList> ExporterEudrBundleService::polygonRing(const QVariantList &coordinates)
+{
+    if (coordinates.isEmpty())
+        return std::nullopt;
+    const QVariant &first = coordinates.first();
+    if (first.typeId() == QMetaType::QVariantList) {
+        const QVariantList outer = first.toList();
+        if (!outer.isEmpty() && outer.first().typeId() == QMetaType::QVariantList)
+            return outer;
+    }
+    return coordinates;
+}
+
+std::optional<OrderedJson> ExporterEudrBundleService::usableRing(const QVariantList &ring)
+{
+    QList<std::pair<double, double>> positions; // longitude, latitude
+    for (const QVariant &item : ring) {
+        if (item.typeId() != QMetaType::QVariantList)
+            return std::nullopt;
+        const QVariantList position = item.toList();
+        if (position.size() < 2 || !eudrIsNumber(position.at(0)) || !eudrIsNumber(position.at(1)))
+            return std::nullopt;
+        const std::pair<double, double> cut{eudrTruncate6(position.at(0).toDouble()),
+                                            eudrTruncate6(position.at(1).toDouble())};
+        if (cut.first < -180 || cut.first > 180 || cut.second < -90 || cut.second > 90)
+            return std::nullopt;
+        if (!positions.isEmpty() && positions.last() == cut)
+            continue;
+        positions.append(cut);
+    }
+    if (positions.isEmpty())
+        return std::nullopt;
+    if (positions.first() != positions.last())
+        positions.append(positions.first());
+    if (positions.size() < 4)
+        return std::nullopt;
+    OrderedJson closed = OrderedJson::list();
+    for (const auto &[longitude, latitude] : positions) {
+        OrderedJson position = OrderedJson::list();
+        position.append(longitude);
+        position.append(latitude);
+        closed.append(std::move(position));
+    }
+    if (AreaCalculator::isSelfIntersecting(eudrOpenRing(closed)))
+        return std::nullopt;
+    return closed;
+}
+
+EvidencePlot ExporterEudrBundleService::plotFromLineageRow(const LineagePlotRow &row)
+{
+    EvidencePlot plot = OrderedJson::record();
+    plot.insert(QStringLiteral("plot_id"), eudrTextOrNone(row.value(QStringLiteral("plot_id"))).value_or(QStringLiteral("unknown")));
+    OrderedJson coordinates;
+    if (const std::optional<QVariantMap> geometry = mapOrNull(row.value(QStringLiteral("geometry")))) {
+        const QVariantList given = geometry->value(QStringLiteral("coordinates")).toList();
+        if (const std::optional<QVariantList> ring = polygonRing(given)) {
+            if (std::optional<OrderedJson> usable = usableRing(*ring))
+                coordinates = std::move(*usable);
+        }
+    }
+    plot.insert(QStringLiteral("coordinates"), std::move(coordinates));
+    plot.insert(QStringLiteral("verification_status"),
+                eudrTextOrNone(row.value(QStringLiteral("verification_status"))).value_or(QStringLiteral("UNKNOWN")));
+    plot.insert(QStringLiteral("eudr_risk_score"), OrderedJson::fromVariant(row.value(QStringLiteral("risk_score"))));
+    plot.insert(QStringLiteral("attributed_weight_kg"),
+                OrderedJson::fromVariant(row.value(QStringLiteral("attributed_weight_kg"))));
+    plot.insert(QStringLiteral("verified_at"), OrderedJson::fromVariant(row.value(QStringLiteral("verified_at"))));
+    return plot;
+}
+
+QList<EvidencePlot> ExporterEudrBundleService::plotsFromLineageSnapshot(const QVariantList &rows)
+{
+    QList<EvidencePlot> plots;
+    plots.reserve(rows.size());
+    for (const QVariant &row : rows)
+        plots.append(plotFromLineageRow(row.toMap()));
+    return plots;
+}
+
+QStringList ExporterEudrBundleService::evidenceGapsFromPlots(const QList<EvidencePlot> &plots,
+                                                             const std::optional<QVariantMap> &quantities)
+{
+    QStringList gaps;
+    bool anyFeature = false;
+    for (const EvidencePlot &plot : plots) {
+        const QString id = plot.member(QStringLiteral("plot_id"))->toString();
+        if (!eudrHasFeature(plot)) {
+            gaps.append(QStringLiteral("Plot ") + id + QStringLiteral(" is missing usable polygon geometry."));
+            continue;
+        }
+        anyFeature = true;
+        const QString status = plot.member(QStringLiteral("verification_status"))->toString();
+        if (status != kEudrVerified)
+            gaps.append(QStringLiteral("Plot ") + id + QStringLiteral(" verification status is ") + status
+                        + QLatin1Char('.'));
+    }
+    if (!anyFeature)
+        gaps.append(QStringLiteral("No source plot has usable polygon geometry."));
+    const QVariant balanced = quantities ? quantities->value(QStringLiteral("attribution_balanced")) : QVariant();
+    if (balanced.typeId() != QMetaType::Bool) {
+        gaps.append(QStringLiteral("Plot attribution reconciliation is missing from the lineage."));
+    } else if (!balanced.toBool()) {
+        gaps.append(QStringLiteral("Plot attribution does not reconcile with consignment allocation (allocated ")
+                    + eudrVariantText(*quantities, QStringLiteral("total_allocated_kg"))
+                    + QStringLiteral(" kg, attributed ")
+                    + eudrVariantText(*quantities, QStringLiteral("total_attributed_plot_kg"))
+                    + QStringLiteral(" kg, delta ")
+                    + eudrVariantText(*quantities, QStringLiteral("attribution_delta_kg")) + QStringLiteral(" kg)."));
+    }
+    return gaps;
+}
+
+EvidenceFeatureCollection ExporterEudrBundleService::buildGeoJson(
+    const std::optional<QString> &approvedAt, const QString &label, const QStringList &gaps,
+    const std::optional<QString> &snapshotGeneratedAt, const std::optional<QString> &lineageSha256,
+    bool managerApproved, const QList<EvidencePlot> &plots, const std::optional<QVariantMap> &product,
+    const std::optional<QVariantMap> &quantities, const QDateTime &now)
+{
+    QString status = QString::fromLatin1(EudrBundleStatus::ready);
+    if (!managerApproved)
+        status = QString::fromLatin1(EudrBundleStatus::pending);
+    else if (!gaps.isEmpty())
+        status = QString::fromLatin1(EudrBundleStatus::incomplete);
+
+    EvidenceFeatureCollection collection = OrderedJson::record();
+    collection.insert(QStringLiteral("type"), QStringLiteral("FeatureCollection"));
+    collection.insert(QStringLiteral("bundle_standard"), QStringLiteral("EUDR_2023_1115"));
+    collection.insert(QStringLiteral("consignment_number"), label);
+    collection.insert(QStringLiteral("product"), product ? OrderedJson::fromVariant(*product) : eudrDefaultProduct());
+    collection.insert(QStringLiteral("quantities"), quantities ? OrderedJson::fromVariant(*quantities) : OrderedJson());
+    collection.insert(QStringLiteral("bundle_status"), status);
+    OrderedJson gapList = OrderedJson::list();
+    for (const QString &gap : gaps)
+        gapList.append(gap);
+    collection.insert(QStringLiteral("evidence_gaps"), std::move(gapList));
+    collection.insert(QStringLiteral("lineage_sha256"), eudrTextOrNull(lineageSha256));
+    collection.insert(QStringLiteral("snapshot_generated_at"), eudrTextOrNull(snapshotGeneratedAt));
+    collection.insert(QStringLiteral("manager_approved_at"), eudrTextOrNull(approvedAt));
+    collection.insert(QStringLiteral("generated_at"), now.toUTC().toString(Qt::ISODateWithMs));
+    OrderedJson features = OrderedJson::list();
+    for (const EvidencePlot &plot : plots) {
+        if (!eudrHasFeature(plot))
+            continue;
+        const OrderedJson &ring = *plot.member(QStringLiteral("coordinates"));
+        OrderedJson geometry = OrderedJson::record();
+        geometry.insert(QStringLiteral("type"), QStringLiteral("Polygon"));
+        OrderedJson rings = OrderedJson::list();
+        rings.append(ring);
+        geometry.insert(QStringLiteral("coordinates"), std::move(rings));
+        OrderedJson properties = OrderedJson::record();
+        for (const char *key : {"plot_id", "verification_status", "eudr_risk_score", "attributed_weight_kg",
+                                "verified_at"}) {
+            const QString name = QString::fromLatin1(key);
+            properties.insert(name, *plot.member(name));
+        }
+        properties.insert(QStringLiteral("Area"), AreaCalculator::calculateGeodesicArea(eudrOpenRing(ring)));
+        OrderedJson feature = OrderedJson::record();
+        feature.insert(QStringLiteral("type"), QStringLiteral("Feature"));
+        feature.insert(QStringLiteral("geometry"), std::move(geometry));
+        feature.insert(QStringLiteral("properties"), std::move(properties));
+        features.append(std::move(feature));
+    }
+    collection.insert(QStringLiteral("features"), std::move(features));
+    return collection;
+}
+
+EvidenceFeatureCollection ExporterEudrBundleService::buildFromSnapshot(const QString &label, bool managerApproved,
+                                                                       const DdsSnapshot &snapshot,
+                                                                       const QDateTime &now)
+{
+    const QVariantMap lineage = mapOrNull(snapshot.value(QStringLiteral("lineage_snapshot"))).value_or(QVariantMap());
+    const QList<EvidencePlot> plots = plotsFromLineageSnapshot(lineage.value(QStringLiteral("plots")).toList());
+    const std::optional<QVariantMap> product = mapOrNull(lineage.value(QStringLiteral("product")));
+    const std::optional<QVariantMap> quantities = mapOrNull(lineage.value(QStringLiteral("quantities")));
+    const QStringList gaps = evidenceGapsFromPlots(plots, quantities);
+    return buildGeoJson(eudrTextOrNone(snapshot.value(QStringLiteral("approved_at"))), label, gaps,
+                        eudrTextOrNone(snapshot.value(QStringLiteral("generated_at"))),
+                        eudrTextOrNone(snapshot.value(QStringLiteral("lineage_sha256"))), managerApproved, plots,
+                        product, quantities, now);
+}
+
+QByteArray ExporterEudrBundleService::encodeGeoJson(const EvidenceFeatureCollection &collection)
+{
+    return collection.encode(2);
+}
+
+namespace {
+
+// The summary's layout: one flowing run of A4 pages with 20 mm margins.
+PdfDocument eudrSummaryDocument(const QString &label, const EvidenceFeatureCollection &collection)
+{
+    QStringList gaps;
+    if (const OrderedJson *list = collection.member(QStringLiteral("evidence_gaps")))
+        for (const OrderedJson &gap : list->items())
+            gaps.append(gap.scalarText());
+    const OrderedJson *statusValue = collection.member(QStringLiteral("bundle_status"));
+    const QString status = statusValue && !statusValue->isNull() ? statusValue->scalarText() : QStringLiteral("UNKNOWN");
+    const bool ready = status == QLatin1String(EudrBundleStatus::ready);
+    const OrderedJson *featuresValue = collection.member(QStringLiteral("features"));
+    const QList<OrderedJson> features = featuresValue ? featuresValue->items() : QList<OrderedJson>();
+    const OrderedJson *productValue = collection.member(QStringLiteral("product"));
+    const OrderedJson product = productValue && productValue->kind() == OrderedJson::Kind::record ? *productValue
+                                                                                                  : OrderedJson::record();
+    const OrderedJson *quantities = collection.member(QStringLiteral("quantities"));
+    if (quantities && quantities->kind() != OrderedJson::Kind::record)
+        quantities = nullptr;
+
+    const QColor green(0x2E, 0x7D, 0x32);
+    const QColor orange(0xEF, 0x6C, 0x00);
+    const PdfTextStyle body;
+    const PdfTextStyle heading = body.withBold().withSize(13);
+    const auto productLine = [&](const QString &caption, const char *key, const QString &fallback = {}) {
+        const OrderedJson *value = product.member(QString::fromLatin1(key));
+        if (value && !value->isNull())
+            return Pdf::text(caption + value->scalarText(), body);
+        return fallback.isEmpty() ? PdfBlock() : Pdf::text(caption + fallback, body);
+    };
+
+    PdfDocument document(PdfPageFormat::a4Portrait(Pdf::mm(20)));
+    document.setTitle(QStringLiteral("EUDR Evidence Bundle Summary"));
+    QList<PdfBlock> blocks;
+    const auto add = [&blocks](const PdfBlock &block) {
+        if (!block.isNull())
+            blocks.append(block);
+    };
+    add(Pdf::text(QStringLiteral("EUDR Evidence Bundle Summary"), body.withBold().withSize(22)));
+    add(Pdf::gap(10));
+    add(Pdf::text(QStringLiteral("Consignment: ") + label, body));
+    add(Pdf::text(QStringLiteral("Status: ") + status, body.withBold().withColor(ready ? green : orange)));
+    add(Pdf::gap(12));
+    add(Pdf::keepWithNext(Pdf::text(QStringLiteral("Product"), heading)));
+    add(Pdf::gap(4));
+    add(productLine(QStringLiteral("Commodity: "), "commodity", QStringLiteral("Green coffee beans")));
+    add(productLine(QStringLiteral("Grade: "), "coffee_grade"));
+    add(productLine(QStringLiteral("HS code: "), "hs_code", kEudrDefaultHsCode));
+    add(productLine(QStringLiteral("CN code: "), "cn_code"));
+    add(productLine(QStringLiteral("Description: "), "description"));
+    if (quantities) {
+        const auto kg = [quantities](const char *key) {
+            return eudrValueText(quantities->member(QString::fromLatin1(key))) + QStringLiteral(" kg");
+        };
+        const OrderedJson *balancedValue = quantities->member(QStringLiteral("attribution_balanced"));
+        const bool balanced = balancedValue && balancedValue->kind() == OrderedJson::Kind::boolean
+            && balancedValue->toBool();
+        add(Pdf::gap(12));
+        add(Pdf::keepWithNext(Pdf::text(QStringLiteral("Quantities"), heading)));
+        add(Pdf::gap(4));
+        add(Pdf::text(QStringLiteral("Contracted: ") + kg("contracted_quantity_kg"), body));
+        add(Pdf::text(QStringLiteral("Allocated to consignment: ") + kg("total_allocated_kg"), body));
+        add(Pdf::text(QStringLiteral("Attributed to source plots: ") + kg("total_attributed_plot_kg"), body));
+        add(Pdf::spans({{QStringLiteral("Attribution balanced: "), body},
+                        {balanced ? QStringLiteral("Yes") : QStringLiteral("No"),
+                         body.withColor(balanced ? green : orange)}}));
+    }
+    add(Pdf::gap(12));
+    for (const auto &[caption, key] : {std::pair{"Lineage hash: ", "lineage_sha256"},
+                                       std::pair{"Snapshot generated: ", "snapshot_generated_at"},
+                                       std::pair{"Manager approved: ", "manager_approved_at"}}) {
+        const OrderedJson *value = collection.member(QString::fromLatin1(key));
+        if (value && !value->isNull())
+            add(Pdf::text(QString::fromLatin1(caption) + value->scalarText(), body));
+    }
+    qsizetype verifiedFeatures = 0;
+    QList<QStringList> rows;
+    for (const OrderedJson &feature : features) {
+        const OrderedJson *properties = feature.member(QStringLiteral("properties"));
+        const OrderedJson none;
+        const auto property = [&](const char *key) {
+            return properties ? properties->member(QString::fromLatin1(key)) : &none;
+        };
+        QString id = eudrValueText(property("plot_id"));
+        if (id.size() > 12)
+            id = id.right(12);
+        const QString plotStatus = eudrValueText(property("verification_status"));
+        if (plotStatus == kEudrVerified)
+            ++verifiedFeatures;
+        rows.append({id, plotStatus, eudrValueText(property("attributed_weight_kg")),
+                     eudrValueText(property("eudr_risk_score"))});
+    }
+    add(Pdf::gap(16));
+    add(Pdf::text(QStringLiteral("Verified plot geometries included: ") + QString::number(verifiedFeatures), body));
+    add(Pdf::gap(12));
+    add(Pdf::keepWithNext(Pdf::text(QStringLiteral("Plot summary"), heading)));
+    add(Pdf::gap(6));
+    PdfTableStyle table;
+    table.body = body.withSize(9);
+    table.heading = body.withBold().withSize(10);
+    table.headingBackground = QColor(0xF5, 0xF5, 0xF5);
+    add(Pdf::table({{QStringLiteral("Plot ID"), Qt::AlignLeft, 3},
+                    {QStringLiteral("Status"), Qt::AlignLeft, 4},
+                    {QStringLiteral("Export kg"), Qt::AlignRight, 2},
+                    {QStringLiteral("Risk"), Qt::AlignRight, 1.5}},
+                   rows, table));
+    if (!gaps.isEmpty()) {
+        add(Pdf::gap(16));
+        add(Pdf::keepWithNext(Pdf::text(QStringLiteral("Evidence gaps"), heading)));
+        add(Pdf::bullets(gaps, body));
+    }
+    add(Pdf::gap(16));
+    add(Pdf::text(QStringLiteral("Privacy notice: this bundle excludes individual farmer phone numbers and payment "
+                                 "details. This document is not an automatic TRACES submission."),
+                  body.withSize(9).withColor(QColor(0x61, 0x61, 0x61))));
+    document.add(blocks);
+    return document;
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> ExporterEudrBundleService::buildPdf(QString label, EvidenceFeatureCollection collection)
+{
+    const PdfDocument document = eudrSummaryDocument(label, collection);
+    const PdfOutput output = co_await document.renderAsync();
+    co_return output.bytes;
+}
+
+void ExporterEudrBundleService::requireAcceptedSize(const QByteArray &geoJson)
+{
+    if (geoJson.size() <= kMaxGeoJsonBytes)
+        return;
+    const QString megabytes = QString::number(double(geoJson.size()) / 1e6, 'f', 1);
+    throw EvidenceBundleTooLarge(
+        QStringLiteral("The plot geometry of this consignment comes to %1 MB, above the 25 MB the EU information "
+                       "system accepts per statement. No bundle was made.")
+            .arg(megabytes)
+            .toStdString());
+}
+
+ExporterEudrBundleService::Files ExporterEudrBundleService::packFiles(const QString &label,
+                                                                      const EvidenceFeatureCollection &collection,
+                                                                      const QByteArray &geoJson,
+                                                                      const QByteArray &pdf)
+{
+    Files files;
+    const QString token = safeFileToken(label);
+    files.zipName = QStringLiteral("EUDR_") + token + QStringLiteral("_evidence_bundle.zip");
+    files.geoJsonName = QStringLiteral("EUDR_") + token + QStringLiteral("_evidence.geojson");
+    files.pdfName = QStringLiteral("EUDR_") + token + QStringLiteral("_summary.pdf");
+    files.geoJson = geoJson;
+    const OrderedJson *generated = collection.member(QStringLiteral("generated_at"));
+    const QDateTime stamp = generated ? QDateTime::fromString(generated->toString(), Qt::ISODateWithMs) : QDateTime();
+    files.zip = eudrZip({{files.geoJsonName, geoJson}, {files.pdfName, pdf}}, stamp);
+
+    QString hsCode = kEudrDefaultHsCode;
+    if (const OrderedJson *product = collection.member(QStringLiteral("product")))
+        if (const OrderedJson *hs = product->member(QStringLiteral("hs_code")); hs && !hs->isNull())
+            hsCode = hs->scalarText();
+    const OrderedJson *status = collection.member(QStringLiteral("bundle_status"));
+    const QString statusText = status && !status->isNull() ? status->scalarText() : QStringLiteral("bundle");
+    files.subject = QStringLiteral("EUDR evidence bundle \u2014 ") + label + QStringLiteral(" (HS ") + hsCode
+        + QLatin1Char(')');
+    files.text = QStringLiteral("EUDR evidence bundle (") + statusText + QStringLiteral(") for consignment ") + label
+        + QStringLiteral(" (HS ") + hsCode + QStringLiteral("). The ZIP contains ") + files.geoJsonName
+        + QStringLiteral(" and ") + files.pdfName + QLatin1Char('.');
+    return files;
+}
+
+namespace {
+
+// What a worker step hands back: its value, or the text of what it threw.
+template<typename T>
+struct EudrAttempt
+{
+    T value;
+    QString error;
+    bool tooLarge = false;
+};
+
+template<typename T, typename Step>
+EudrAttempt<T> eudrAttempt(Step step)
+{
+    EudrAttempt<T> attempt;
+    try {
+        attempt.value = step();
+    } catch (const EvidenceBundleTooLarge &e) {
+        attempt.error = QString::fromUtf8(e.what());
+        attempt.tooLarge = true;
+    } catch (const std::exception &e) {
+        attempt.error = QString::fromUtf8(e.what());
+    }
+    return attempt;
+}
+
+template<typename T>
+T eudrValueOf(EudrAttempt<T> attempt)
+{
+    if (attempt.tooLarge)
+        throw EvidenceBundleTooLarge(attempt.error.toStdString());
+    if (!attempt.error.isEmpty())
+        throw std::runtime_error(attempt.error.toStdString());
+    return std::move(attempt.value);
+}
+
+struct EudrEncoded
+{
+    EvidenceFeatureCollection collection;
+    QByteArray geoJson;
+};
+
+} // namespace
+
+QCoro::Task<> ExporterEudrBundleService::shareEvidenceBundle(QString label, bool managerApproved, DdsSnapshot snapshot)
+{
+    const QDateTime now = Clock::current().nowUtc();
+    QFuture<EudrAttempt<EudrEncoded>> encoding = QtConcurrent::run([label, managerApproved, snapshot, now] {
+        return eudrAttempt<EudrEncoded>([&] {
+            EudrEncoded encoded;
+            encoded.collection = buildFromSnapshot(label, managerApproved, snapshot, now);
+            encoded.geoJson = encodeGeoJson(encoded.collection);
+            requireAcceptedSize(encoded.geoJson);
+            return encoded;
+        });
+    });
+    EudrAttempt<EudrEncoded> encodedAttempt = co_await encoding;
+    const EudrEncoded encoded = eudrValueOf(std::move(encodedAttempt));
+    const QByteArray pdf = co_await buildPdf(label, encoded.collection);
+    QFuture<EudrAttempt<Files>> packing = QtConcurrent::run([label, encoded, pdf] {
+        return eudrAttempt<Files>([&] { return packFiles(label, encoded.collection, encoded.geoJson, pdf); });
+    });
+    EudrAttempt<Files> packedAttempt = co_await packing;
+    const Files files = eudrValueOf(std::move(packedAttempt));
+    co_await DocumentSink::current().share(files.zip, files.zipName, QStringLiteral("application/zip"), files.subject,
+                                           files.text);
+}
