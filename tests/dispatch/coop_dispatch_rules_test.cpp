@@ -4,6 +4,9 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include "support/recording_document_sink.h"
+#include "support/test_environment.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -269,4 +272,21 @@ TEST(WaybillTicketGeometry, SeamDashes)
         EXPECT_TRUE(inked(x)) << x;
     for (int x : {6, 7, 15, 16, 25})
         EXPECT_FALSE(inked(x)) << x;
+}
+
+TEST(CoopDispatchRules, TheSharedWaybillIsNamedAfterItsWaybillNumber)
+{
+    RecordingDocumentSink &sink = RecordingDocumentSink::installed();
+    const qsizetype before = sink.shared().size();
+    CoopDispatch::TicketFacts facts;
+    facts.ticket = CoopDispatch::issuedTicket({{QStringLiteral("dispatch_id"), QStringLiteral("5b1e-uuid")},
+                                               {QStringLiteral("waybill_number"), QStringLiteral("WB-0042")},
+                                               {QStringLiteral("qr_token"), QStringLiteral("tok")}},
+                                              {}, QDateTime(QDate(2025, 3, 4), QTime(9, 5)));
+    facts.destinationName = QStringLiteral("Kiambu Mill");
+    facts.texts = {QStringLiteral(" KDA 123 "), QStringLiteral("Ann"), QStringLiteral("0700"), QStringLiteral("S-1"), QStringLiteral("   ")};
+    facts.manifest = CoopDispatch::manifestLines({{coopRulesBatch("B-1", "Coffee", 60, 1), QStringLiteral("60"), QStringLiteral("1")}}, {});
+    runTask(CoopDispatch::shareTicketWaybill(facts));
+    ASSERT_EQ(sink.shared().size(), before + 1);
+    EXPECT_EQ(sink.shared().last().fileName, QStringLiteral("Kavendu_Waybill_WB-0042.pdf"));
 }

@@ -324,6 +324,18 @@ QString originName(const std::optional<QString> &name)
     return name && !name->isEmpty() ? *name : QStringLiteral("Collection Hub");
 }
 
+QCoro::Task<> shareTicketWaybill(TicketFacts facts)
+{
+    WaybillShareOptions options;
+    options.qrCodeData = facts.ticket.qrText;
+    options.varianceReason = facts.texts.variance;
+    const QDateTime time = facts.ticket.dispatchTime.isValid() ? facts.ticket.dispatchTime : QDateTime::currentDateTime();
+    co_await WaybillPdfService::shareOrPrintWaybillPdf(
+        facts.destinationName, time, facts.texts.driverName, facts.texts.driverPhone, facts.manifest,
+        originName(facts.originFacilityName), facts.texts.seal, static_cast<int>(facts.ticket.totalBags),
+        facts.ticket.totalWeightKg, facts.texts.truck, facts.ticket.waybillNumber, options);
+}
+
 QString errorText(const QString &message)
 {
     QString text = message;

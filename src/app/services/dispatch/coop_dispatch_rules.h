@@ -10,6 +10,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 #include <variant>
 
@@ -139,6 +141,17 @@ IssuedTicket issuedTicket(const QVariantMap &reply, const SubmissionPlan &plan, 
 QString ticketTimeText(const QDateTime &time);
 // The PDF's origin: "Collection Hub" when the name is none or empty.
 QString originName(const std::optional<QString> &name);
+
+// The driver's waybill PDF of an issued ticket, shared as "Kavendu_Waybill_" + its waybill
+// number; the PDF's QR code carries the ticket's QR text. Transport texts as typed.
+struct TicketFacts {
+    IssuedTicket ticket;
+    QString destinationName;
+    std::optional<QString> originFacilityName;
+    TransportTexts texts;
+    QList<QVariantMap> manifest;
+};
+QCoro::Task<> shareTicketWaybill(TicketFacts facts);
 
 // A backend or guard error as shown: the first "Bad state: " removed.
 QString errorText(const QString &message);
