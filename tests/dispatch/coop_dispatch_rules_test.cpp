@@ -1,4 +1,8 @@
+#include "screens/aggregator/truck_dispatch/waybill_ticket_card.h"
 #include "screens/aggregator/truck_dispatch/waybill_ticket_geometry.h"
+#include "widgets/qr_view.h"
+
+#include <QtWidgets/QLabel>
 #include "services/dispatch/coop_dispatch_rules.h"
 
 #include <QtGui/QImage>
@@ -289,4 +293,27 @@ TEST(CoopDispatchRules, TheSharedWaybillIsNamedAfterItsWaybillNumber)
     runTask(CoopDispatch::shareTicketWaybill(facts));
     ASSERT_EQ(sink.shared().size(), before + 1);
     EXPECT_EQ(sink.shared().last().fileName, QStringLiteral("Kavendu_Waybill_WB-0042.pdf"));
+}
+
+TEST(WaybillTicketGeometry, TheTicketCardShowsTheIssuedWaybill)
+{
+    const CoopDispatch::IssuedTicket ticket = CoopDispatch::issuedTicket(
+        {{QStringLiteral("dispatch_id"), QStringLiteral("5b1e0c2a-77d1")}, {QStringLiteral("qr_token"), QStringLiteral("tok-9")},
+         {QStringLiteral("total_weight_kg"), 749.5}, {QStringLiteral("total_bags"), 15},
+         {QStringLiteral("dispatched_at"), QStringLiteral("2025-03-04T09:05:00Z")}},
+        {}, QDateTime());
+    WaybillTicketCard card(ticket, QStringLiteral("Kiambu Dry Mill"),
+                           {QStringLiteral(" KDA 123X "), QStringLiteral("Ann Wanjiru"), QStringLiteral("0700111222"),
+                            QStringLiteral("SEAL-77"), QString()});
+    card.resize(480, card.sizeHint().height());
+    card.show();
+    EXPECT_EQ(card.qrView()->text(), QStringLiteral("KV1:D:tok-9"));
+    QStringList shown;
+    for (const QLabel *label : card.findChildren<QLabel *>())
+        shown << label->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral(" KDA 123X "))); // as typed
+    EXPECT_TRUE(shown.contains(QStringLiteral("3/4/2025 9:05 AM")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("750 KG (15 Bags)")));
+    EXPECT_FALSE(card.outline().contains(QPointF(1, 1))); // rounded corner
+    saveSnapshot(&card, QStringLiteral("coop_waybill_ticket"));
 }
