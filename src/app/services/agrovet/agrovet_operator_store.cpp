@@ -14,6 +14,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QMetaObject>
 
 Q_LOGGING_CATEGORY(lcAgrovetOperator, "kavendu.agrovet.operator")
 
@@ -78,6 +79,14 @@ QString operatorStoreStatusOf(const QVariantMap &row)
     return status.toLower();
 }
 
+// Tells the listeners on the next turn of the event loop: loads start from inside screen
+// builds (the sidebar identity panel) and may finish without waiting, where a synchronous
+// rebuild would reach half-made widgets.
+void operatorStoreNotifySoon(AppState &state)
+{
+    QMetaObject::invokeMethod(&state, [&state] { state.notifyListeners(); }, Qt::QueuedConnection);
+}
+
 } // namespace
 
 AppState &AppStateAgrovetOperator::operatorCore()
@@ -137,7 +146,7 @@ void AppStateAgrovetOperator::resetOperatorStore()
 QCoro::Task<> AppStateAgrovetOperator::loadOperatorStore()
 {
     AppState &state = operatorCore();
-    state.notifyListeners();
+    operatorStoreNotifySoon(state);
     std::exception_ptr failure;
     try {
         const QString plus = AppState::normalizePhone(state.sessionPhone);
@@ -249,7 +258,7 @@ QCoro::Task<> AppStateAgrovetOperator::loadOperatorStore()
     }
     if (failure)
         qCWarning(lcAgrovetOperator).noquote() << "Error loading operator store: " + FinanceErrors::errorText(failure);
-    state.notifyListeners();
+    operatorStoreNotifySoon(state);
 }
 
 void AppStateAgrovetOperator::replaceCatalog(QList<QVariantMap> products)
@@ -263,7 +272,7 @@ QCoro::Task<> AppStateAgrovetOperator::fetchOperatorCatalog()
     const QString storeId = state.operatorStoreId;
     if (storeId.isEmpty()) {
         replaceCatalog({});
-        state.notifyListeners();
+        operatorStoreNotifySoon(state);
         co_return;
     }
     if (operatorOnline()) {
@@ -283,7 +292,7 @@ QCoro::Task<> AppStateAgrovetOperator::fetchOperatorCatalog()
         }
         if (!failure) {
             replaceCatalog(std::move(products));
-            state.notifyListeners();
+            operatorStoreNotifySoon(state);
             co_return;
         }
         qCWarning(lcAgrovetOperator).noquote()
@@ -304,7 +313,7 @@ QCoro::Task<> AppStateAgrovetOperator::fetchOperatorCatalog()
         localProducts.clear();
     }
     replaceCatalog(std::move(localProducts));
-    state.notifyListeners();
+    operatorStoreNotifySoon(state);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -349,7 +358,7 @@ QCoro::Task<> AppStateAgrovetOperator::loadCreditQueue(bool mayLoadStore)
     AppState &state = operatorCore();
     operatorCreditRequestsError.reset();
     isLoadingOperatorCreditRequests = true;
-    state.notifyListeners();
+    operatorStoreNotifySoon(state);
 
     std::exception_ptr failure;
     try {
@@ -458,5 +467,5 @@ QCoro::Task<> AppStateAgrovetOperator::loadCreditQueue(bool mayLoadStore)
         }
     }
     isLoadingOperatorCreditRequests = false;
-    state.notifyListeners();
+    operatorStoreNotifySoon(state);
 }
