@@ -4,6 +4,7 @@
 #include "services/access_states.h"
 #include "services/admin/app_state_admin.h"
 #include "services/agrovet/app_state_agrovet.h"
+#include "services/agrovet/app_state_agrovet_operator.h"
 #include "services/alerts/app_state_alerts.h"
 #include "services/auth/app_state_auth.h"
 #include "services/consignments/app_state_consignments.h"
@@ -75,6 +76,7 @@ class AppState : public QObject,
                  public AppStateProcessing,
                  public AppStateCredit,
                  public AppStateAgrovet,
+                 public AppStateAgrovetOperator,
                  public AppStateFarmer,
                  public AppStatePlots,
                  public AppStatePlotVerification,
