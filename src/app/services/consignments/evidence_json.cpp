@@ -1,4 +1,4 @@
-#include "services/consignments/ordered_json.h"
+#include "services/consignments/evidence_json.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QVariantList>
@@ -6,55 +6,55 @@
 
 #include <cmath>
 
-OrderedJson::OrderedJson(bool value) : m_kind(Kind::boolean), m_bool(value) {}
-OrderedJson::OrderedJson(int value) : m_kind(Kind::integer), m_integer(value) {}
-OrderedJson::OrderedJson(qint64 value) : m_kind(Kind::integer), m_integer(value) {}
-OrderedJson::OrderedJson(double value)
+EvidenceJson::EvidenceJson(bool value) : m_kind(Kind::boolean), m_bool(value) {}
+EvidenceJson::EvidenceJson(int value) : m_kind(Kind::integer), m_integer(value) {}
+EvidenceJson::EvidenceJson(qint64 value) : m_kind(Kind::integer), m_integer(value) {}
+EvidenceJson::EvidenceJson(double value)
 {
     if (std::isfinite(value)) {
         m_kind = Kind::number;
         m_number = value;
     }
 }
-OrderedJson::OrderedJson(const QString &value) : m_kind(Kind::text), m_text(value) {}
-OrderedJson::OrderedJson(const char *value) : m_kind(Kind::text), m_text(QString::fromUtf8(value)) {}
+EvidenceJson::EvidenceJson(const QString &value) : m_kind(Kind::text), m_text(value) {}
+EvidenceJson::EvidenceJson(const char *value) : m_kind(Kind::text), m_text(QString::fromUtf8(value)) {}
 
-OrderedJson OrderedJson::list()
+EvidenceJson EvidenceJson::list()
 {
-    OrderedJson value;
+    EvidenceJson value;
     value.m_kind = Kind::list;
     return value;
 }
 
-OrderedJson OrderedJson::record()
+EvidenceJson EvidenceJson::record()
 {
-    OrderedJson value;
+    EvidenceJson value;
     value.m_kind = Kind::record;
     return value;
 }
 
-OrderedJson OrderedJson::fromVariant(const QVariant &value)
+EvidenceJson EvidenceJson::fromVariant(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return {};
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return OrderedJson(value.toBool());
+        return EvidenceJson(value.toBool());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::Short:
-        return OrderedJson(value.toLongLong());
+        return EvidenceJson(value.toLongLong());
     case QMetaType::ULongLong:
     case QMetaType::ULong:
     case QMetaType::Double:
     case QMetaType::Float:
-        return OrderedJson(value.toDouble());
+        return EvidenceJson(value.toDouble());
     case QMetaType::QString:
-        return OrderedJson(value.toString());
+        return EvidenceJson(value.toString());
     case QMetaType::QVariantMap: {
-        OrderedJson out = record();
+        EvidenceJson out = record();
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it)
             out.m_members.append({it.key(), fromVariant(it.value())});
@@ -62,7 +62,7 @@ OrderedJson OrderedJson::fromVariant(const QVariant &value)
     }
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
-        OrderedJson out = list();
+        EvidenceJson out = list();
         const QVariantList items = value.toList();
         for (const QVariant &item : items)
             out.m_items.append(fromVariant(item));
@@ -72,17 +72,17 @@ OrderedJson OrderedJson::fromVariant(const QVariant &value)
         break;
     }
     if (value.canConvert<QString>())
-        return OrderedJson(value.toString());
+        return EvidenceJson(value.toString());
     return {};
 }
 
-OrderedJson &OrderedJson::append(OrderedJson value)
+EvidenceJson &EvidenceJson::append(EvidenceJson value)
 {
     m_items.append(std::move(value));
     return m_items.last();
 }
 
-OrderedJson &OrderedJson::insert(const QString &key, OrderedJson value)
+EvidenceJson &EvidenceJson::insert(const QString &key, EvidenceJson value)
 {
     for (Member &member : m_members) {
         if (member.first == key) {
@@ -94,7 +94,7 @@ OrderedJson &OrderedJson::insert(const QString &key, OrderedJson value)
     return m_members.last().second;
 }
 
-const OrderedJson *OrderedJson::member(const QString &key) const
+const EvidenceJson *EvidenceJson::member(const QString &key) const
 {
     for (const Member &member : m_members) {
         if (member.first == key)
@@ -103,7 +103,7 @@ const OrderedJson *OrderedJson::member(const QString &key) const
     return nullptr;
 }
 
-double OrderedJson::toDouble() const
+double EvidenceJson::toDouble() const
 {
     if (m_kind == Kind::integer)
         return double(m_integer);
@@ -142,7 +142,7 @@ void orderedJsonQuote(QByteArray &out, const QString &text)
 
 } // namespace
 
-QString OrderedJson::scalarText() const
+QString EvidenceJson::scalarText() const
 {
     switch (m_kind) {
     case Kind::null: return QStringLiteral("null");
@@ -161,7 +161,7 @@ QString OrderedJson::scalarText() const
     return {};
 }
 
-void OrderedJson::write(QByteArray &out, int indent, int depth) const
+void EvidenceJson::write(QByteArray &out, int indent, int depth) const
 {
     const auto newline = [&](int level) {
         out.append('\n');
@@ -208,7 +208,7 @@ void OrderedJson::write(QByteArray &out, int indent, int depth) const
     }
 }
 
-QByteArray OrderedJson::encode(int indent) const
+QByteArray EvidenceJson::encode(int indent) const
 {
     QByteArray out;
     write(out, indent, 0);

@@ -1,6 +1,6 @@
 // The ordered JSON writer: members in insertion order, two-space indent, escapes and
 // number forms that read back as the same values.
-#include "services/consignments/ordered_json.h"
+#include "services/consignments/evidence_json.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -8,27 +8,27 @@
 
 #include <limits>
 
-TEST(OrderedJsonWriter, KeepsInsertionOrderAndIndentsByTwo)
+TEST(EvidenceJsonWriter, KeepsInsertionOrderAndIndentsByTwo)
 {
-    OrderedJson inner = OrderedJson::list();
+    EvidenceJson inner = EvidenceJson::list();
     inner.append(1);
-    inner.append(OrderedJson());
-    OrderedJson doc = OrderedJson::record();
+    inner.append(EvidenceJson());
+    EvidenceJson doc = EvidenceJson::record();
     doc.insert(QStringLiteral("zeta"), QStringLiteral("z"));
     doc.insert(QStringLiteral("alpha"), inner);
-    doc.insert(QStringLiteral("empty_list"), OrderedJson::list());
-    doc.insert(QStringLiteral("empty_record"), OrderedJson::record());
+    doc.insert(QStringLiteral("empty_list"), EvidenceJson::list());
+    doc.insert(QStringLiteral("empty_record"), EvidenceJson::record());
     doc.insert(QStringLiteral("zeta"), true); // replaced in place
     EXPECT_EQ(doc.encode(2).toStdString(),
               "{\n  \"zeta\": true,\n  \"alpha\": [\n    1,\n    null\n  ],\n  \"empty_list\": [],\n"
               "  \"empty_record\": {}\n}");
 }
 
-TEST(OrderedJsonWriter, TextsAndNumbersReadBackUnchanged)
+TEST(EvidenceJsonWriter, TextsAndNumbersReadBackUnchanged)
 {
     const QString text = QStringLiteral("quote \" back \\ tab \t nl \n bell \a caf\u00e9 \u2014");
     const double numbers[] = {0.1, -1.287654, 36.812345, 1200, 1e25, 5e-7, -0.0};
-    OrderedJson doc = OrderedJson::record();
+    EvidenceJson doc = EvidenceJson::record();
     doc.insert(QStringLiteral("text"), text);
     for (int i = 0; i < int(std::size(numbers)); ++i)
         doc.insert(QStringLiteral("n%1").arg(i), numbers[i]);

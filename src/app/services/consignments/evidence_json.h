@@ -11,37 +11,37 @@
 // A JSON value whose records keep their members in insertion order, for documents that
 // people and other systems read member by member (the evidence GeoJSON). Qt's own JSON
 // types sort members by key, hence this small type of our own.
-class OrderedJson
+class EvidenceJson
 {
 public:
     enum class Kind { null, boolean, integer, number, text, list, record };
-    using Member = std::pair<QString, OrderedJson>;
+    using Member = std::pair<QString, EvidenceJson>;
 
-    OrderedJson() = default; // null
-    OrderedJson(bool value);
-    OrderedJson(int value);
-    OrderedJson(qint64 value);
-    OrderedJson(double value); // NaN and infinities are written as null
-    OrderedJson(const QString &value);
-    OrderedJson(const char *value);
+    EvidenceJson() = default; // null
+    EvidenceJson(bool value);
+    EvidenceJson(int value);
+    EvidenceJson(qint64 value);
+    EvidenceJson(double value); // NaN and infinities are written as null
+    EvidenceJson(const QString &value);
+    EvidenceJson(const char *value);
 
-    static OrderedJson list();
-    static OrderedJson record();
+    static EvidenceJson list();
+    static EvidenceJson record();
     // A variant as it came from a backend reply: maps become records (in the map's key
     // order), lists lists, numbers and texts themselves; anything unknown is null.
-    static OrderedJson fromVariant(const QVariant &value);
+    static EvidenceJson fromVariant(const QVariant &value);
 
     Kind kind() const { return m_kind; }
     bool isNull() const { return m_kind == Kind::null; }
 
     // Appends to a list.
-    OrderedJson &append(OrderedJson value);
+    EvidenceJson &append(EvidenceJson value);
     // Appends a member to a record, or replaces the value of one of that key in place.
-    OrderedJson &insert(const QString &key, OrderedJson value);
+    EvidenceJson &insert(const QString &key, EvidenceJson value);
     // The member of that key, or nullptr.
-    const OrderedJson *member(const QString &key) const;
+    const EvidenceJson *member(const QString &key) const;
     const QList<Member> &members() const { return m_members; }
-    const QList<OrderedJson> &items() const { return m_items; }
+    const QList<EvidenceJson> &items() const { return m_items; }
 
     bool toBool() const { return m_bool; }
     double toDouble() const;
@@ -61,6 +61,6 @@ private:
     qint64 m_integer = 0;
     double m_number = 0;
     QString m_text;
-    QList<OrderedJson> m_items;
+    QList<EvidenceJson> m_items;
     QList<Member> m_members;
 };
