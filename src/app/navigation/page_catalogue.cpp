@@ -23,6 +23,7 @@ void registerAll()
     registerFacilityAdminPages();
     registerReadinessPages();
     registerProcessingHubPages();
+    registerDryMillPages();
     registerFinancePages();
 }
 

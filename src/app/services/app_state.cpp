@@ -33,6 +33,7 @@ AppState::AppState()
     installAlertHooks();
     installIntakeHooks();
     installProcessingHooks();
+    installDryMillHooks();
     adminQueueCounts = {
         {QStringLiteral("aggregators"), 0}, {QStringLiteral("agrovets"), 0}, {QStringLiteral("exporters"), 0},
         {QStringLiteral("processors"), 0},  {QStringLiteral("duvevor"), 0},

@@ -57,6 +57,9 @@ public:
 protected:
     AppStateDryMill() = default;
     ~AppStateDryMill() = default;
+    // Fills the neighbours' hooks this area serves (the dispatch lookup of the reception
+    // desk and the QR terminal); AppState's constructor calls it.
+    void installDryMillHooks();
 
 private:
     AppState &dryMillCore();

@@ -99,6 +99,13 @@ AppState &AppStateDryMill::dryMillCore()
     return static_cast<AppState &>(*this);
 }
 
+void AppStateDryMill::installDryMillHooks()
+{
+    dryMillCore().hooks.loadParchmentDispatchForDryMillReception = [this](QString reference) {
+        return loadParchmentDispatchForDryMillReception(std::move(reference));
+    };
+}
+
 QCoro::Task<QList<QVariantMap>> AppStateDryMill::loadIncomingParchmentDispatches(int limit)
 {
     AppState &s = dryMillCore();
