@@ -74,6 +74,7 @@ TEST_F(DryMillConsoleTest, LayoutByWidthAndTabClamping)
         auto *screen = open(c.width, c.embedded);
         EXPECT_EQ(screen->isWideLayout(), c.wide) << c.width;
         EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("receptionConsole"))->isVisible(), c.wide);
+        QTest::qWait(20);
         if (c.width == 900)
             saveSnapshot(window.get(), QStringLiteral("dry_mill_console_900"));
     }
@@ -92,6 +93,8 @@ TEST_F(DryMillConsoleTest, SameWaybillKeepsTheWizardAnotherReplacesIt)
     screen->openReceptionWizard(screen->incoming().at(0));
     EXPECT_EQ(screen->embeddedWizard()->step(), DryMillParchmentReceptionWizard::weighbridge);
     EXPECT_EQ(screen->embeddedWizard()->form().clientOperationId(), id);
+    QTest::qWait(50);
+    ASSERT_TRUE(screen->embeddedWizard()->isVisible());
     saveSnapshot(window.get(), QStringLiteral("dry_mill_console_wizard_1280"));
     screen->openReceptionWizard(screen->incoming().at(1));
     EXPECT_EQ(screen->embeddedWizard()->step(), DryMillParchmentReceptionWizard::sealCheck);
@@ -144,5 +147,6 @@ TEST_F(DryMillConsoleTest, IssueToHullingThenAcceptAndReject)
     runTask(screen->acceptTransfer(screen->transfers().at(0), true));
     EXPECT_FALSE(screen->isDeciding(QStringLiteral("T1")));
     EXPECT_EQ(screen->transfers().size(), 1);
+    QTest::qWait(20);
     saveSnapshot(window.get(), QStringLiteral("dry_mill_console_handoffs"));
 }

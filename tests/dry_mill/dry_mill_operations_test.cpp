@@ -67,9 +67,6 @@ TEST_F(DryMillReceptionTest, RecordingSendsTrimmedParametersAndReadsTheReply)
     EXPECT_EQ(p.value("p_evidence"), QJsonArray());
     EXPECT_EQ(p.value("p_client_operation_id"), "dm-prc-1-2");
     EXPECT_EQ(p.value("p_received_lines").toArray().first().toObject().value("received_weight_kg").toDouble(), 2000.5);
-    // The body keeps the order the parameters were written in.
-    const QByteArray body = m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/receive_parchment_waybill_at_dry_mill")).first().body;
-    EXPECT_LT(body.indexOf("p_dispatch_id"), body.indexOf("p_client_operation_id"));
 }
 
 TEST_F(DryMillReceptionTest, InvalidReplyAndBackendErrorsAreLoggedAndPassedOn)

@@ -137,6 +137,9 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         auto *button = new QPushButton;
         button->setObjectName(QStringLiteral("consoleTab%1").arg(i));
         button->setCheckable(true);
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { background: #e2e8f0; color: #475569; border: none; border-radius: 10px; padding: 8px 12px; }"
+            "QPushButton:checked { background: white; color: #0f766e; font-weight: 700; border: 1px solid #cbd5e1; }"));
         connect(button, &QPushButton::clicked, this, [this, i] { setSelectedTab(i); });
         tabRow->addWidget(button);
         m_tabButtons.append(button);
@@ -492,7 +495,7 @@ void DryMillIncomingParchmentScreen::renderIntake()
     fillModel(m_models[0], rows, 0);
     m_lists[0]->setVisible(!rows.isEmpty());
     m_empty[0]->setVisible(rows.isEmpty());
-    m_empty[0]->setText(QStringLiteral("✓ No Incoming Parchment Waybills\n")
+    m_empty[0]->setText(QStringLiteral("No Incoming Parchment Waybills\n")
                         + (isWideLayout() ? QStringLiteral("All dispatched parchment lots have been received at this dry mill.")
                                           : QStringLiteral("All dispatched lots from washing stations have been received.")));
     renderConsole();
@@ -531,7 +534,7 @@ void DryMillIncomingParchmentScreen::renderConsole()
         m_wizard = nullptr;
     }
     KycUi::clearLayout(m_consoleColumn);
-    auto *empty = new QLabel(QStringLiteral("⚖\nWeighbridge Reception Terminal\n\nSelect an incoming waybill from the list on the "
+    auto *empty = new QLabel(QStringLiteral("Weighbridge Reception Terminal\n\nSelect an incoming waybill from the list on the "
                                             "left to verify physical security seals, record electronic weighbridge gross "
                                             "weight, complete moisture testing, and accept coffee into mill custody."));
     empty->setObjectName(QStringLiteral("emptyConsole"));
@@ -567,7 +570,7 @@ void DryMillIncomingParchmentScreen::renderSilos()
     fillModel(m_models[1], rows, 1);
     m_lists[1]->setVisible(!rows.isEmpty());
     m_empty[1]->setVisible(rows.isEmpty());
-    m_empty[1]->setText(QStringLiteral("✓ No Parchment in Silo Storage\nOnce parchment waybills are accepted at the "
+    m_empty[1]->setText(QStringLiteral("No Parchment in Silo Storage\nOnce parchment waybills are accepted at the "
                                        "weighbridge, stored lots appear here ready to issue to hulling."));
     const QModelIndex current = m_lists[1]->currentIndex();
     const bool pending = current.isValid()
@@ -589,15 +592,15 @@ void DryMillIncomingParchmentScreen::renderHandoffs()
     fillModel(m_models[2], rows, 2);
     m_lists[2]->setVisible(!rows.isEmpty());
     m_empty[2]->setVisible(rows.isEmpty());
-    m_empty[2]->setText(QStringLiteral("✓ No Pending Hulling Handoffs\nLots issued from Silo Storage to the Hulling Floor "
+    m_empty[2]->setText(QStringLiteral("No Pending Hulling Handoffs\nLots issued from Silo Storage to the Hulling Floor "
                                        "will appear here for operator acceptance."));
     const QModelIndex current = m_lists[2]->currentIndex();
     const QString id = current.isValid() ? DryMillRows::text(current.data(kConsoleRowRole).toMap().value(QStringLiteral("transfer_id"))) : QString();
     const bool usable = current.isValid() && !m_inFlight.contains(id);
     m_acceptButton->setEnabled(usable);
     m_rejectButton->setEnabled(usable);
-    m_acceptButton->setText(current.isValid() && m_inFlight.contains(id) ? QStringLiteral("⏳ Accept into Hulling Floor")
-                                                                          : QStringLiteral("✓ Accept into Hulling Floor"));
+    m_acceptButton->setText(current.isValid() && m_inFlight.contains(id) ? QStringLiteral("Accepting...")
+                                                                          : QStringLiteral("Accept into Hulling Floor"));
 }
 
 void DryMillIncomingParchmentScreen::openReceptionWizard(const QVariantMap &row)
@@ -657,7 +660,7 @@ void DryMillIncomingParchmentScreen::openIssueDialog(const QVariantMap &lot)
                       QString notesText, QPushButton *cancelButton, QPushButton *issueButton) -> QCoro::Task<> {
             cancelButton->setEnabled(false);
             issueButton->setEnabled(false);
-            issueButton->setText(QStringLiteral("⏳ Issue to Hulling"));
+            issueButton->setText(QStringLiteral("Issuing..."));
             if (!screen)
                 co_return;
             const bool issued = co_await screen->issueToHulling(row, lineText, notesText);

@@ -8,6 +8,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dry_mill/dry_mill_log.h"
 #include "services/intake/intake_numbers.h"
+#include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
 #include "widgets/safe_navigation.h"
 
@@ -25,7 +26,6 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -154,9 +154,12 @@ DryMillParchmentReceptionWizard::DryMillParchmentReceptionWizard(AppState &state
     column->addWidget(m_scroll, 1);
 
     auto *actions = new QHBoxLayout;
-    m_back = new QPushButton(QStringLiteral("← Back"));
-    m_next = new QPushButton(QStringLiteral("Next Step →"));
-    m_accept = new QPushButton(QStringLiteral("✓ Accept into Mill Stock"));
+    m_back = new QPushButton(QStringLiteral("Back"));
+    m_back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 18, QColor(0x33, 0x41, 0x55)));
+    m_next = new QPushButton(QStringLiteral("Next Step"));
+    m_next->setIcon(AppIcon::icon(QStringLiteral("arrow_forward"), 18, QColor(0x0F, 0x76, 0x6E)));
+    m_accept = new QPushButton(QStringLiteral("Accept into Mill Stock"));
+    m_accept->setIcon(AppIcon::icon(QStringLiteral("check"), 18, QColor(0x15, 0x80, 0x3D)));
     m_next->setObjectName(QStringLiteral("primaryAction"));
     m_accept->setObjectName(QStringLiteral("primaryAction"));
     actions->addWidget(m_back);
@@ -193,7 +196,8 @@ void DryMillParchmentReceptionWizard::initFromDispatch(const QVariantMap &dispat
         row->addWidget(buildEmbeddedHeader(), 1);
         if (m_onClose) {
             auto *closeButton = new QToolButton;
-            closeButton->setText(QStringLiteral("✕"));
+            closeButton->setObjectName(QStringLiteral("closeWeighbridgeConsole"));
+            closeButton->setIcon(AppIcon::icon(QStringLiteral("close"), 18, QColor(0x47, 0x55, 0x69)));
             closeButton->setToolTip(QStringLiteral("Close Weighbridge Console"));
             connect(closeButton, &QToolButton::clicked, this, [this] {
                 if (m_onClose)
@@ -213,7 +217,7 @@ QWidget *DryMillParchmentReceptionWizard::buildEmbeddedHeader()
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(wizLabel(QStringLiteral("⚖ ") + DryMillRows::first(d, {"waybill_number", "dispatch_id"}, QString()),
+    titleRow->addWidget(wizLabel(DryMillRows::first(d, {"waybill_number", "dispatch_id"}, QString()),
                                  "font-size: 16px; font-weight: 700; font-family: monospace;"));
     const QString plate = DryMillRows::first(d, {"truck_number", "vehicle_registration"}, QString());
     if (!plate.isEmpty())
@@ -364,11 +368,9 @@ void DryMillParchmentReceptionWizard::updateVariance()
     const char *style = banner->level == L::high       ? "background: #fee2e2; color: #991b1b;"
                         : banner->level == L::moderate ? "background: #fef3c7; color: #92400e;"
                                                        : "background: #dcfce7; color: #166534;";
-    const QString icon = banner->level == L::high ? QStringLiteral("⚠ ")
-                         : banner->level == L::moderate ? QStringLiteral("ℹ ") : QStringLiteral("✓ ");
     m_varianceLabel->setStyleSheet(QString::fromLatin1(style) + QStringLiteral(" border-radius: 8px; padding: 8px;"));
     m_varianceLabel->setProperty("level", int(banner->level));
-    m_varianceLabel->setText(icon + banner->text);
+    m_varianceLabel->setText(banner->text);
 }
 
 QWidget *DryMillParchmentReceptionWizard::buildMoistureStep()
@@ -376,7 +378,7 @@ QWidget *DryMillParchmentReceptionWizard::buildMoistureStep()
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     if (m_policyLoading) {
-        column->addWidget(wizLabel(QStringLiteral("⏳ Loading dry parchment quality policy..."), "color: #475569;"));
+        column->addWidget(wizLabel(QStringLiteral("Loading dry parchment quality policy..."), "color: #475569;"));
         column->addStretch(1);
         return page;
     }
@@ -504,7 +506,7 @@ QWidget *DryMillParchmentReceptionWizard::buildReviewStep()
     auto *summary = wizCard();
     auto *grid = new QGridLayout(summary);
     wizInfoTile(grid, QStringLiteral("Security Seal"),
-                m_form.sealIntact ? QStringLiteral("Intact ✓") : QStringLiteral("Broken / Disputed ⚠"));
+                m_form.sealIntact ? QStringLiteral("Intact") : QStringLiteral("Broken / Disputed"));
     wizInfoTile(grid, QStringLiteral("Total Weighbridge Weight"), m_form.totalReceived + QStringLiteral(" kg"));
     for (const QVariantMap &line : m_form.lines()) {
         const QString id = DryMillRows::text(line.value(QStringLiteral("origin_aggregate_lot_id")));
@@ -550,7 +552,7 @@ void DryMillParchmentReceptionWizard::updateActions()
     m_back->setEnabled(!m_submitting);
     m_next->setEnabled(!m_submitting);
     m_accept->setEnabled(!m_submitting);
-    m_accept->setText(m_submitting ? QStringLiteral("⏳ Recording Acceptance...") : QStringLiteral("✓ Accept into Mill Stock"));
+    m_accept->setText(m_submitting ? QStringLiteral("Recording Acceptance...") : QStringLiteral("Accept into Mill Stock"));
 }
 
 void DryMillParchmentReceptionWizard::goBack()
@@ -662,10 +664,14 @@ QCoro::Task<> DryMillParchmentReceptionWizard::confirm()
         auto *done = new QPushButton(QStringLiteral("Done"));
         connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
         column->addWidget(done, 0, Qt::AlignRight);
+        // Closing the dialog (Done or a tap outside) closes the wizard.
+        connect(dialog, &QDialog::finished, this, [this] {
+            m_submitting = false;
+            updateActions();
+            close();
+        });
         dialog->open();
-        co_await qCoro(dialog, &QDialog::finished);
-        if (!self)
-            co_return;
+        co_return;
     }
     m_submitting = false;
     updateActions();
