@@ -75,6 +75,8 @@ TEST_F(DryMillConsoleTest, LayoutByWidthAndTabClamping)
         EXPECT_EQ(screen->isWideLayout(), c.wide) << c.width;
         EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("receptionConsole"))->isVisible(), c.wide);
         QTest::qWait(20);
+        if (c.wide)
+            EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("startNextWaybill"))->isVisible());
         if (c.width == 900)
             saveSnapshot(window.get(), QStringLiteral("dry_mill_console_900"));
     }

@@ -229,6 +229,26 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
             m_consoleColumn = new QVBoxLayout(m_console);
             m_consoleColumn->setContentsMargins(0, 0, 0, 0);
             pageRow->addWidget(m_console, 7);
+            m_emptyConsole = new QWidget;
+            auto *emptyColumn = new QVBoxLayout(m_emptyConsole);
+            auto *empty = new QLabel(QStringLiteral("Weighbridge Reception Terminal\n\nSelect an incoming waybill from the list on "
+                                                    "the left to verify physical security seals, record electronic weighbridge "
+                                                    "gross weight, complete moisture testing, and accept coffee into mill custody."));
+            empty->setObjectName(QStringLiteral("emptyConsole"));
+            empty->setWordWrap(true);
+            empty->setAlignment(Qt::AlignCenter);
+            empty->setMaximumWidth(460);
+            emptyColumn->addStretch(1);
+            emptyColumn->addWidget(empty, 0, Qt::AlignHCenter);
+            m_startNext = new QPushButton(QStringLiteral("Start Next Pending Waybill"));
+            m_startNext->setObjectName(QStringLiteral("startNextWaybill"));
+            connect(m_startNext, &QPushButton::clicked, this, [this] {
+                if (!m_incoming.isEmpty())
+                    openReceptionWizard(m_incoming.first());
+            });
+            emptyColumn->addWidget(m_startNext, 0, Qt::AlignHCenter);
+            emptyColumn->addStretch(2);
+            m_consoleColumn->addWidget(m_emptyConsole);
             connect(m_lists[tab], &QListView::clicked, this, [this](const QModelIndex &index) {
                 openReceptionWizard(index.data(kConsoleRowRole).toMap());
             });
@@ -508,18 +528,15 @@ void DryMillIncomingParchmentScreen::renderConsole()
     if (!wide)
         return;
     if (m_active) {
+        m_emptyConsole->hide();
         if (m_wizard) {
             m_wizard->setDispatch(*m_active);
             return;
         }
-        KycUi::clearLayout(m_consoleColumn);
         m_wizard = new DryMillParchmentReceptionWizard(
             m_state, *m_active, true,
             [this] {
                 m_active.reset();
-                if (m_wizard)
-                    m_wizard->deleteLater();
-                m_wizard = nullptr;
                 render();
             },
             [this] {
@@ -530,25 +547,12 @@ void DryMillIncomingParchmentScreen::renderConsole()
         return;
     }
     if (m_wizard) {
+        m_wizard->hide();
         m_wizard->deleteLater();
         m_wizard = nullptr;
     }
-    KycUi::clearLayout(m_consoleColumn);
-    auto *empty = new QLabel(QStringLiteral("Weighbridge Reception Terminal\n\nSelect an incoming waybill from the list on the "
-                                            "left to verify physical security seals, record electronic weighbridge gross "
-                                            "weight, complete moisture testing, and accept coffee into mill custody."));
-    empty->setObjectName(QStringLiteral("emptyConsole"));
-    empty->setWordWrap(true);
-    empty->setAlignment(Qt::AlignCenter);
-    m_consoleColumn->addStretch(1);
-    m_consoleColumn->addWidget(empty);
-    if (!m_incoming.isEmpty()) {
-        auto *next = new QPushButton(QStringLiteral("Start Next Pending Waybill"));
-        next->setObjectName(QStringLiteral("startNextWaybill"));
-        connect(next, &QPushButton::clicked, this, [this] { openReceptionWizard(m_incoming.first()); });
-        m_consoleColumn->addWidget(next, 0, Qt::AlignHCenter);
-    }
-    m_consoleColumn->addStretch(2);
+    m_emptyConsole->show();
+    m_startNext->setVisible(!m_incoming.isEmpty());
 }
 
 void DryMillIncomingParchmentScreen::renderSilos()

@@ -105,6 +105,8 @@ private:
     QLabel *m_empty[3] = {};
     QWidget *m_console = nullptr;
     QVBoxLayout *m_consoleColumn = nullptr;
+    QWidget *m_emptyConsole = nullptr;
+    QPushButton *m_startNext = nullptr;
     QPointer<DryMillParchmentReceptionWizard> m_wizard;
     QPushButton *m_acceptButton = nullptr;
     QPushButton *m_rejectButton = nullptr;
