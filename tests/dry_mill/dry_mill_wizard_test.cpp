@@ -71,6 +71,8 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(760, 900);
         auto *column = new QVBoxLayout(window.get());
+        // Embedded as in the console, which keeps the toasts' strip below it free.
+        column->setContentsMargins(12, 12, 12, 84);
         wizard = new DryMillParchmentReceptionWizard(*state, dispatch, true, [this] { ++closed; }, [this] {
             // The console refreshes before it removes the wizard.
             EXPECT_EQ(closed, 0);

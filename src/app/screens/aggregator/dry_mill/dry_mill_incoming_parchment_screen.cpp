@@ -162,7 +162,8 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
     for (int tab = 0; tab < 3; ++tab) {
         auto *page = new QWidget;
         auto *pageRow = new QHBoxLayout(page);
-        pageRow->setContentsMargins(16, 8, 16, 12);
+        // The bottom clearance keeps the action buttons free of the toasts that report them.
+        pageRow->setContentsMargins(16, 8, 16, 84);
         auto *left = new QVBoxLayout;
         m_stats[tab] = new QLabel;
         m_stats[tab]->setObjectName(QStringLiteral("consoleStats%1").arg(tab));
@@ -370,7 +371,7 @@ QCoro::Task<> DryMillIncomingParchmentScreen::reload()
     m_loading = false;
     m_loadedOnce = true;
     if (failure) {
-        m_loadError = ProcessingErrorCard::errorText(failure);
+        m_loadError = consoleErrorText(failure);
     } else {
         m_loadError.reset();
         m_incoming = incoming;
@@ -427,7 +428,8 @@ void DryMillIncomingParchmentScreen::render()
 void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const QList<QVariantMap> &rows, int tab)
 {
     const QModelIndex current = m_lists[tab]->currentIndex();
-    const int currentRow = current.isValid() ? current.row() : -1;
+    // The silo and handoff actions work on the current row; the first is current at start.
+    const int currentRow = current.isValid() ? current.row() : (tab == weighbridgeIntake ? -1 : 0);
     model->clear();
     for (const QVariantMap &row : rows) {
         QStringList lines;

@@ -119,7 +119,8 @@ DryMillParchmentReceptionWizard::DryMillParchmentReceptionWizard(AppState &state
     }
     auto *outer = new QVBoxLayout;
     page->addLayout(outer, 1);
-    outer->setContentsMargins(embedded ? 0 : 16, embedded ? 0 : 12, embedded ? 0 : 16, embedded ? 0 : 12);
+    // On its own page the bottom clearance keeps the action bar free of the toasts.
+    outer->setContentsMargins(embedded ? 0 : 16, embedded ? 0 : 12, embedded ? 0 : 16, embedded ? 0 : 84);
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("wizardFrame"));
     if (embedded)
@@ -155,11 +156,11 @@ DryMillParchmentReceptionWizard::DryMillParchmentReceptionWizard(AppState &state
 
     auto *actions = new QHBoxLayout;
     m_back = new QPushButton(QStringLiteral("Back"));
-    m_back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 18, QColor(0x33, 0x41, 0x55)));
+    m_back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 18, QColor(Qt::white)));
     m_next = new QPushButton(QStringLiteral("Next Step"));
-    m_next->setIcon(AppIcon::icon(QStringLiteral("arrow_forward"), 18, QColor(0x0F, 0x76, 0x6E)));
+    m_next->setIcon(AppIcon::icon(QStringLiteral("arrow_forward"), 18, QColor(Qt::white)));
     m_accept = new QPushButton(QStringLiteral("Accept into Mill Stock"));
-    m_accept->setIcon(AppIcon::icon(QStringLiteral("check"), 18, QColor(0x15, 0x80, 0x3D)));
+    m_accept->setIcon(AppIcon::icon(QStringLiteral("check"), 18, QColor(Qt::white)));
     m_next->setObjectName(QStringLiteral("primaryAction"));
     m_accept->setObjectName(QStringLiteral("primaryAction"));
     actions->addWidget(m_back);
