@@ -38,6 +38,8 @@ void registerReadinessPages();
 void registerFacilityRegistrationPages();
 // The processing hub, the incoming handoffs inbox, held grade outputs and the loss report.
 void registerProcessingHubPages();
+// The dry mill: the parchment reception wizard; also fills the intake desk's opener of it.
+void registerDryMillPages();
 // The finance workspace and its pages.
 void registerFinancePages();
 

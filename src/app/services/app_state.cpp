@@ -34,6 +34,7 @@ AppState::AppState()
     installIntakeHooks();
     installProcessingHooks();
     installAgrovetOperatorHooks();
+    installDryMillHooks();
     adminQueueCounts = {
         {QStringLiteral("aggregators"), 0}, {QStringLiteral("agrovets"), 0}, {QStringLiteral("exporters"), 0},
         {QStringLiteral("processors"), 0},  {QStringLiteral("duvevor"), 0},

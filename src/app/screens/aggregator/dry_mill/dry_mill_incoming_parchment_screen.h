@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QVariantMap>
+#include <QtWidgets/QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class AppState;
+class DryMillParchmentReceptionWizard;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QStandardItemModel;
+class QVBoxLayout;
+
+// The dry mill's inward console: Weighbridge Intake (waybills in transit, with the
+// reception wizard beside the list on a wide window), Parchment Silos (stored lots, issue
+// to hulling) and Milling Handoffs (accept or reject). Wide from 900 px or when embedded
+// in the workstation.
+class DryMillIncomingParchmentScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Tab { weighbridgeIntake, parchmentSilos, millingHandoffs };
+
+    DryMillIncomingParchmentScreen(AppState &state, bool embeddedInWorkstation, int initialTab,
+                                   QWidget *parent = nullptr);
+
+    static int clampTab(int tab) { return tab < 0 ? 0 : (tab > 2 ? 2 : tab); }
+
+    int selectedTab() const { return m_selectedTab; }
+    void setSelectedTab(int tab);
+    // A new initial tab from the parent moves the selection; the same one leaves it.
+    void setInitialTab(int tab);
+    bool isWideLayout() const;
+    bool hasLoadError() const { return m_loadError.has_value(); }
+    const QList<QVariantMap> &incoming() const { return m_incoming; }
+    const QList<QVariantMap> &storedLots() const { return m_stored; }
+    const QList<QVariantMap> &transfers() const { return m_transfers; }
+    std::optional<QVariantMap> activeDispatch() const { return m_active; }
+    DryMillParchmentReceptionWizard *embeddedWizard() const { return m_wizard; }
+
+    // The rows of each tab's list after its search.
+    QList<QVariantMap> shownDispatches() const;
+    QList<QVariantMap> shownLots() const;
+    QList<QVariantMap> shownTransfers() const;
+    void setSearch(int tab, const QString &text);
+
+    QCoro::Task<> reload();
+    QCoro::Task<> refresh();
+    void openReceptionWizard(const QVariantMap &row);
+    // True once the lot was issued (the dialog then closes).
+    QCoro::Task<bool> issueToHulling(QVariantMap lot, QString line, QString notes);
+    QCoro::Task<> acceptTransfer(QVariantMap transfer, bool accept);
+    bool isDeciding(const QString &transferId) const { return m_inFlight.contains(transferId); }
+
+Q_SIGNALS:
+    void loadFinished();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void render();
+    void renderTabBar();
+    void renderIntake();
+    void renderSilos();
+    void renderHandoffs();
+    void renderConsole();
+    void fillModel(QStandardItemModel *model, const QList<QVariantMap> &rows, int tab);
+    void openIssueDialog(const QVariantMap &lot);
+
+    AppState &m_state;
+    bool m_embedded = false;
+    int m_initialTab = 0;
+    int m_selectedTab = 0;
+    bool m_loading = false;
+    bool m_loadedOnce = false;
+    quint64 m_generation = 0;
+    std::optional<QString> m_loadError;
+    QList<QVariantMap> m_incoming;
+    QList<QVariantMap> m_stored;
+    QList<QVariantMap> m_transfers;
+    QString m_query[3];
+    std::optional<QVariantMap> m_active;
+    QSet<QString> m_inFlight;
+
+    QWidget *m_header = nullptr;
+    QList<QPushButton *> m_tabButtons;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_loadingPage = nullptr;
+    QWidget *m_errorPage = nullptr;
+    QVBoxLayout *m_errorColumn = nullptr;
+    QStackedWidget *m_tabs = nullptr;
+    QLabel *m_stats[3] = {};
+    QStandardItemModel *m_models[3] = {};
+    QListView *m_lists[3] = {};
+    QLabel *m_empty[3] = {};
+    QWidget *m_console = nullptr;
+    QVBoxLayout *m_consoleColumn = nullptr;
+    QWidget *m_emptyConsole = nullptr;
+    QPushButton *m_startNext = nullptr;
+    QPointer<DryMillParchmentReceptionWizard> m_wizard;
+    QPushButton *m_acceptButton = nullptr;
+    QPushButton *m_rejectButton = nullptr;
+    QPushButton *m_issueButton = nullptr;
+};

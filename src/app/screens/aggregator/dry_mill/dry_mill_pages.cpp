@@ -1,0 +1,34 @@
+// The dry mill's pages: the inward console and the parchment reception wizard (the QR terminal opens it by page
+// class with the dispatch row), and the intake desk's way of opening it.
+#include "navigation/page_catalogue.h"
+
+#include "navigation/page_registry.h"
+#include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
+#include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
+#include "services/app_state.h"
+#include "widgets/intake/intake_slots.h"
+
+namespace PageCatalogue {
+
+void registerDryMillPages()
+{
+    PageRegistry::add(QStringLiteral("DryMillParchmentReceptionWizard"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        QVariantMap dispatch = values.value(QStringLiteral("dispatch")).toMap();
+        if (dispatch.isEmpty())
+            dispatch = values.value(QStringLiteral("initialArguments")).toMap();
+        return new DryMillParchmentReceptionWizard(AppState::instance(), dispatch, false, {}, {}, parent);
+    });
+    // "/aggregator/incoming-parchment" ("tab" from its argument), "/aggregator/silo-storage",
+    // "/aggregator/milling-handoffs" and the dry mill's workstation views.
+    PageRegistry::add(QStringLiteral("DryMillIncomingParchmentScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        const QVariant tab = values.value(QStringLiteral("tab"));
+        const bool integer = tab.metaType().id() == QMetaType::Int || tab.metaType().id() == QMetaType::LongLong;
+        return new DryMillIncomingParchmentScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(),
+                                                  integer ? tab.toInt() : 0, parent);
+    });
+    IntakeSlots::parchmentReception() = [](QWidget *context, QVariantMap dispatch) {
+        return openDryMillParchmentReceptionWizard(context, std::move(dispatch));
+    };
+}
+
+} // namespace PageCatalogue

@@ -1,0 +1,732 @@
+#include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
+
+#include "navigation/navigator_results.h"
+#include "platform/backend/backend_errors.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/dry_mill/dry_mill_rows.h"
+#include "services/dispatch/dispatch_error_text.h"
+#include "services/dry_mill/dry_mill_log.h"
+#include "services/intake/intake_numbers.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_toast.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+
+namespace {
+
+const char *const kWizStepTitles[] = {"Seal Check", "Weighbridge", "Quality & Moisture", "Review & Accept"};
+
+QLabel *wizLabel(const QString &text, const char *style = nullptr)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    if (style)
+        label->setStyleSheet(QString::fromLatin1(style));
+    return label;
+}
+
+QLabel *wizTitle(const QString &text)
+{
+    return wizLabel(text, "font-size: 16px; font-weight: 700; color: #0f172a;");
+}
+
+QFrame *wizCard()
+{
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("receptionCard"));
+    card->setStyleSheet(QStringLiteral("#receptionCard { background: #f8fafc; border: 1px solid #e2e8f0; border-radius: 10px; }"));
+    return card;
+}
+
+// One label and value row of a summary.
+void wizInfoTile(QGridLayout *grid, const QString &label, const QString &value)
+{
+    const int row = grid->rowCount();
+    auto *name = wizLabel(label, "color: #64748b;");
+    name->setFixedWidth(170);
+    grid->addWidget(name, row, 0);
+    grid->addWidget(wizLabel(value, "color: #0f172a; font-weight: 600;"), row, 1);
+}
+
+QLineEdit *wizField(const QString &text, const QString &placeholder, std::function<void(const QString &)> onEdit)
+{
+    auto *field = new QLineEdit(text);
+    field->setPlaceholderText(placeholder);
+    QObject::connect(field, &QLineEdit::textChanged, field, std::move(onEdit));
+    return field;
+}
+
+QWidget *wizLabelled(const QString &label, QWidget *field, const QString &error = {})
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    column->addWidget(wizLabel(label, "color: #334155; font-size: 12px;"));
+    column->addWidget(field);
+    if (!error.isEmpty()) {
+        auto *message = wizLabel(error, "color: #b91c1c; font-size: 12px;");
+        message->setObjectName(QStringLiteral("fieldError"));
+        column->addWidget(message);
+    }
+    return box;
+}
+
+QString wizFieldError(const QList<ParchmentReceptionForm::FieldError> &errors, const QString &lotId, const char *field)
+{
+    for (const auto &e : errors)
+        if (e.lotId == lotId && e.field == QLatin1String(field))
+            return e.message;
+    return {};
+}
+
+} // namespace
+
+DryMillParchmentReceptionWizard::DryMillParchmentReceptionWizard(AppState &state, QVariantMap dispatch, bool embedded,
+                                                                 std::function<void()> onClose,
+                                                                 std::function<void()> onReceived, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_embedded(embedded)
+    , m_onClose(std::move(onClose))
+    , m_onReceived(std::move(onReceived))
+{
+    setObjectName(QStringLiteral("DryMillParchmentReceptionWizard"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    if (!embedded) {
+        QPushButton *back = nullptr;
+        const QString label = DryMillRows::first(dispatch, {"waybill_number", "dispatch_id"}, QString());
+        QFrame *bar = KycUi::topBar(QStringLiteral("Receive ") + label, true, this, nullptr, &back);
+        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        page->addWidget(bar);
+    }
+    auto *outer = new QVBoxLayout;
+    page->addLayout(outer, 1);
+    // On its own page the bottom clearance keeps the action bar free of the toasts.
+    outer->setContentsMargins(embedded ? 0 : 16, embedded ? 0 : 12, embedded ? 0 : 16, embedded ? 0 : 84);
+    auto *frame = new QFrame;
+    frame->setObjectName(QStringLiteral("wizardFrame"));
+    if (embedded)
+        frame->setStyleSheet(QStringLiteral("#wizardFrame { background: white; border: 1px solid #e2e8f0; border-radius: 14px; }"));
+    outer->addWidget(frame);
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(12);
+
+    m_header = new QWidget;
+    column->addWidget(m_header);
+
+    auto *steps = new QHBoxLayout;
+    steps->setSpacing(8);
+    for (const char *title : kWizStepTitles) {
+        auto *segment = new QVBoxLayout;
+        auto *bar = new QLabel;
+        bar->setFixedHeight(4);
+        auto *label = wizLabel(QString::fromLatin1(title));
+        label->setAlignment(Qt::AlignCenter);
+        segment->addWidget(bar);
+        segment->addWidget(label);
+        steps->addLayout(segment, 1);
+        m_stepBars.append(bar);
+        m_stepLabels.append(label);
+    }
+    column->addLayout(steps);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    column->addWidget(m_scroll, 1);
+
+    auto *actions = new QHBoxLayout;
+    m_back = new QPushButton(QStringLiteral("Back"));
+    m_back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 18, QColor(Qt::white)));
+    m_next = new QPushButton(QStringLiteral("Next Step"));
+    m_next->setIcon(AppIcon::icon(QStringLiteral("arrow_forward"), 18, QColor(Qt::white)));
+    m_accept = new QPushButton(QStringLiteral("Accept into Mill Stock"));
+    m_accept->setIcon(AppIcon::icon(QStringLiteral("check"), 18, QColor(Qt::white)));
+    m_next->setObjectName(QStringLiteral("primaryAction"));
+    m_accept->setObjectName(QStringLiteral("primaryAction"));
+    actions->addWidget(m_back);
+    actions->addStretch(1);
+    actions->addWidget(m_next);
+    actions->addWidget(m_accept);
+    column->addLayout(actions);
+    connect(m_back, &QPushButton::clicked, this, &DryMillParchmentReceptionWizard::goBack);
+    connect(m_next, &QPushButton::clicked, this, &DryMillParchmentReceptionWizard::nextStep);
+    connect(m_accept, &QPushButton::clicked, this, [this] { confirm(); });
+
+    initFromDispatch(dispatch);
+}
+
+void DryMillParchmentReceptionWizard::setDispatch(const QVariantMap &dispatch)
+{
+    if (DryMillRows::text(dispatch.value(QStringLiteral("dispatch_id"))) == m_form.dispatchId())
+        return;
+    initFromDispatch(dispatch);
+}
+
+void DryMillParchmentReceptionWizard::initFromDispatch(const QVariantMap &dispatch)
+{
+    m_form.initFromDispatch(dispatch);
+    m_step = sealCheck;
+    m_validateShown = false;
+
+    delete m_header->layout();
+    qDeleteAll(m_header->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    m_header->setVisible(m_embedded);
+    if (m_embedded) {
+        auto *row = new QHBoxLayout(m_header);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(buildEmbeddedHeader(), 1);
+        if (m_onClose) {
+            auto *closeButton = new QToolButton;
+            closeButton->setObjectName(QStringLiteral("closeWeighbridgeConsole"));
+            closeButton->setIcon(AppIcon::icon(QStringLiteral("close"), 18, QColor(0x47, 0x55, 0x69)));
+            closeButton->setToolTip(QStringLiteral("Close Weighbridge Console"));
+            connect(closeButton, &QToolButton::clicked, this, [this] {
+                if (m_onClose)
+                    m_onClose();
+            });
+            row->addWidget(closeButton, 0, Qt::AlignTop);
+        }
+    }
+    rebuildStep();
+    bootstrap();
+}
+
+QWidget *DryMillParchmentReceptionWizard::buildEmbeddedHeader()
+{
+    const QVariantMap &d = m_form.dispatch();
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(wizLabel(DryMillRows::first(d, {"waybill_number", "dispatch_id"}, QString()),
+                                 "font-size: 16px; font-weight: 700; font-family: monospace;"));
+    const QString plate = DryMillRows::first(d, {"truck_number", "vehicle_registration"}, QString());
+    if (!plate.isEmpty())
+        titleRow->addWidget(wizLabel(plate, "background: #e0f2f1; color: #0f766e; border-radius: 8px; padding: 2px 8px;"));
+    titleRow->addStretch(1);
+    column->addLayout(titleRow);
+    column->addWidget(wizLabel(DryMillRows::first(d, {"origin_facility_name"}, QStringLiteral("Origin Station")), "color: #64748b;"));
+    return box;
+}
+
+void DryMillParchmentReceptionWizard::rebuildStep()
+{
+    QWidget *content = nullptr;
+    switch (m_step) {
+    case sealCheck: content = buildSealStep(); break;
+    case weighbridge: content = buildWeighStep(); break;
+    case qualityMoisture: content = buildMoistureStep(); break;
+    case reviewAccept: content = buildReviewStep(); break;
+    }
+    m_scroll->setWidget(content);
+    updateStepHeader();
+    updateActions();
+}
+
+void DryMillParchmentReceptionWizard::refresh()
+{
+    rebuildStep();
+}
+
+QWidget *DryMillParchmentReceptionWizard::buildSealStep()
+{
+    const QVariantMap &d = m_form.dispatch();
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(wizTitle(QStringLiteral("Security Seal & Lorry Verification")));
+    column->addWidget(wizLabel(QStringLiteral("Confirm that the lorry registration and physical numbered seals match the "
+                                              "dispatch waybill before breaking the seal at the weighbridge."),
+                               "color: #475569;"));
+    auto *summary = wizCard();
+    auto *grid = new QGridLayout(summary);
+    wizInfoTile(grid, QStringLiteral("Origin Station"), DryMillRows::first(d, {"origin_facility_name"}, QStringLiteral("—")));
+    wizInfoTile(grid, QStringLiteral("Lorry Plate"), DryMillRows::first(d, {"truck_number", "vehicle_registration"}, QStringLiteral("—")));
+    QString driver = DryMillRows::first(d, {"driver_name"}, QStringLiteral("—"));
+    const QString phone = DryMillRows::text(d.value(QStringLiteral("driver_phone")));
+    if (!phone.isEmpty())
+        driver += QStringLiteral(" (") + phone + QLatin1Char(')');
+    wizInfoTile(grid, QStringLiteral("Driver"), driver);
+    wizInfoTile(grid, QStringLiteral("Waybill Seal No"), DryMillRows::first(d, {"seal_number", "seal_numbers"}, QStringLiteral("—")));
+    wizInfoTile(grid, QStringLiteral("Expected Weight"),
+                DryMillRows::first(d, {"expected_weight_kg"}, QStringLiteral("—")) + QStringLiteral(" kg"));
+    column->addWidget(summary);
+
+    auto *seal = new QCheckBox;
+    seal->setObjectName(QStringLiteral("sealIntact"));
+    seal->setChecked(m_form.sealIntact);
+    auto *sealText = new QLabel;
+    sealText->setWordWrap(true);
+    auto showSeal = [this, seal, sealText] {
+        const bool intact = m_form.sealIntact;
+        seal->setText(intact ? QStringLiteral("Security Seal Intact upon Arrival") : QStringLiteral("Seal Broken / Tampered / Missing"));
+        seal->setStyleSheet(intact ? QStringLiteral("color: #15803d; font-weight: 700;") : QStringLiteral("color: #b91c1c; font-weight: 700;"));
+        sealText->setText(intact ? QStringLiteral("The numbered seals match the dispatch manifest with no tampering observed.")
+                                 : QStringLiteral("Broken seal detected. An explanation note and investigation report will be required."));
+    };
+    showSeal();
+    connect(seal, &QCheckBox::toggled, this, [this, showSeal](bool on) {
+        m_form.sealIntact = on;
+        showSeal();
+    });
+    column->addWidget(seal);
+    column->addWidget(sealText);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget *DryMillParchmentReceptionWizard::buildWeighStep()
+{
+    const auto errors = m_validateShown ? m_form.weighbridgeErrors() : QList<ParchmentReceptionForm::FieldError>();
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(wizTitle(QStringLiteral("Weighbridge Net Weight Reconciliation")));
+    column->addWidget(wizLabel(QStringLiteral("Enter gross received weight from the electronic weighbridge. The system "
+                                              "reconciles it against the dispatched weight."),
+                               "color: #475569;"));
+    auto *total = wizField(m_form.totalReceived, QStringLiteral("e.g. 4500.0"), [this](const QString &text) {
+        m_form.totalReceived = text;
+        updateVariance();
+    });
+    total->setObjectName(QStringLiteral("totalReceived"));
+    column->addWidget(wizLabelled(QStringLiteral("Total Received Weight (kg)"), total, wizFieldError(errors, {}, "total")));
+    if (m_form.expectedWeightKg() > 0) {
+        column->addWidget(wizLabel(QStringLiteral("WAYBILL EXPECTED WEIGHT  ")
+                                       + IntakeNumbers::fixed(m_form.expectedWeightKg(), 1) + QStringLiteral(" kg"),
+                                   "background: #f1f5f9; border-radius: 8px; padding: 8px; font-weight: 700;"));
+    }
+    m_varianceLabel = wizLabel(QString());
+    m_varianceLabel->setObjectName(QStringLiteral("varianceBanner"));
+    column->addWidget(m_varianceLabel);
+    updateVariance();
+    column->addWidget(wizTitle(QStringLiteral("Lot Lines Received Allocation")));
+    for (const QVariantMap &line : m_form.lines()) {
+        const QString id = DryMillRows::text(line.value(QStringLiteral("origin_aggregate_lot_id")));
+        if (m_form.inputs(id))
+            column->addWidget(buildLotLineWeighCard(line, id));
+    }
+    column->addStretch(1);
+    return page;
+}
+
+QWidget *DryMillParchmentReceptionWizard::buildLotLineWeighCard(const QVariantMap &line, const QString &lotId)
+{
+    const auto errors = m_validateShown ? m_form.weighbridgeErrors() : QList<ParchmentReceptionForm::FieldError>();
+    ParchmentLineInputs *inputs = m_form.inputs(lotId);
+    auto *card = wizCard();
+    auto *column = new QVBoxLayout(card);
+    column->addWidget(wizLabel(DryMillRows::first(line, {"lot_code"}, QStringLiteral("Parchment Lot")),
+                               "font-family: monospace; font-weight: 700; color: #0f766e;"));
+    column->addWidget(wizLabel(QStringLiteral("Expected: ") + DryMillRows::first(line, {"expected_weight_kg"}, QStringLiteral("—"))
+                                   + QStringLiteral(" kg (") + DryMillRows::first(line, {"expected_bags"}, QStringLiteral("—"))
+                                   + QStringLiteral(" bags)"),
+                               "color: #64748b;"));
+    auto *row = new QHBoxLayout;
+    auto *weight = wizField(inputs->receivedWeight, QString(), [this, lotId](const QString &t) {
+        if (auto *in = m_form.inputs(lotId))
+            in->receivedWeight = t;
+    });
+    weight->setObjectName(QStringLiteral("lineWeight:") + lotId);
+    auto *bags = wizField(inputs->bags, QString(), [this, lotId](const QString &t) {
+        if (auto *in = m_form.inputs(lotId))
+            in->bags = t;
+    });
+    bags->setObjectName(QStringLiteral("lineBags:") + lotId);
+    row->addWidget(wizLabelled(QStringLiteral("Received Weight (kg)"), weight, wizFieldError(errors, lotId, "weight")));
+    row->addWidget(wizLabelled(QStringLiteral("Bags Count"), bags, wizFieldError(errors, lotId, "bags")));
+    column->addLayout(row);
+    return card;
+}
+
+void DryMillParchmentReceptionWizard::updateVariance()
+{
+    if (!m_varianceLabel)
+        return;
+    const auto banner = m_form.varianceBanner();
+    m_varianceLabel->setVisible(banner.has_value());
+    if (!banner)
+        return;
+    using L = ParchmentVarianceBanner::Level;
+    const char *style = banner->level == L::high       ? "background: #fee2e2; color: #991b1b;"
+                        : banner->level == L::moderate ? "background: #fef3c7; color: #92400e;"
+                                                       : "background: #dcfce7; color: #166534;";
+    m_varianceLabel->setStyleSheet(QString::fromLatin1(style) + QStringLiteral(" border-radius: 8px; padding: 8px;"));
+    m_varianceLabel->setProperty("level", int(banner->level));
+    m_varianceLabel->setText(banner->text);
+}
+
+QWidget *DryMillParchmentReceptionWizard::buildMoistureStep()
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    if (m_policyLoading) {
+        column->addWidget(wizLabel(QStringLiteral("Loading dry parchment quality policy..."), "color: #475569;"));
+        column->addStretch(1);
+        return page;
+    }
+    if (!m_policy) {
+        auto *panel = new QFrame;
+        panel->setStyleSheet(QStringLiteral("background: #fef3c7; border-radius: 10px;"));
+        auto *inner = new QVBoxLayout(panel);
+        inner->addWidget(wizLabel(QStringLiteral("Intake Policy Not Active"), "font-weight: 700; color: #92400e;"));
+        inner->addWidget(wizLabel(QStringLiteral("A dry parchment policy (intake grades, moisture thresholds, storage bays) "
+                                                 "is required to inspect and receive incoming parchment."),
+                                  "color: #92400e;"));
+        auto *reload = new QPushButton(QStringLiteral("Reload Policy"));
+        connect(reload, &QPushButton::clicked, this, [this] {
+            m_policyLoading = true;
+            rebuildStep();
+            bootstrap();
+        });
+        inner->addWidget(reload, 0, Qt::AlignLeft);
+        column->addWidget(panel);
+        column->addStretch(1);
+        return page;
+    }
+    column->addWidget(wizTitle(QStringLiteral("Quality & Moisture Inspection")));
+    column->addWidget(wizLabel(QStringLiteral("Sample each parchment lot. Target moisture is ≤ 12.0% for safe dry milling "
+                                              "and warehouse storage."),
+                               "color: #475569;"));
+    for (const QVariantMap &line : m_form.lines()) {
+        const QString id = DryMillRows::text(line.value(QStringLiteral("origin_aggregate_lot_id")));
+        if (m_form.inputs(id))
+            column->addWidget(buildLotLineQualityCard(line, id));
+    }
+    column->addStretch(1);
+    return page;
+}
+
+QWidget *DryMillParchmentReceptionWizard::buildLotLineQualityCard(const QVariantMap &line, const QString &lotId)
+{
+    ParchmentLineInputs *inputs = m_form.inputs(lotId);
+    auto *card = wizCard();
+    auto *grid = new QGridLayout(card);
+    auto *chip = new QHBoxLayout;
+    chip->addWidget(wizLabel(DryMillRows::first(line, {"lot_code"}, QStringLiteral("Parchment Lot")),
+                             "font-family: monospace; font-weight: 700; color: #0f766e;"));
+    chip->addStretch(1);
+    chip->addWidget(wizLabel(QStringLiteral("Standard: ≤ 12.0% Moisture"), "color: #64748b; font-size: 12px;"));
+    grid->addLayout(chip, 0, 0, 1, 2);
+
+    auto *grade = new QComboBox;
+    grade->setObjectName(QStringLiteral("grade:") + lotId);
+    grade->addItem(QStringLiteral("Select grade"), QVariant());
+    for (const QString &code : ParchmentReceptionForm::gradeCodes(m_policy))
+        grade->addItem(code, code);
+    if (inputs->intakeGrade)
+        grade->setCurrentIndex(std::max(0, grade->findData(*inputs->intakeGrade)));
+    connect(grade, &QComboBox::currentIndexChanged, this, [this, lotId, grade](int) {
+        if (auto *in = m_form.inputs(lotId)) {
+            const QVariant code = grade->currentData();
+            in->intakeGrade = code.isValid() ? std::optional<QString>(code.toString()) : std::nullopt;
+        }
+    });
+    grid->addWidget(wizLabelled(QStringLiteral("Intake Grade"), grade), 1, 0);
+
+    auto *silo = new QComboBox;
+    silo->setObjectName(QStringLiteral("silo:") + lotId);
+    silo->addItem(QStringLiteral("Select silo or bay"), QString());
+    for (const QVariantMap &location : std::as_const(m_storageLocations)) {
+        const QString code = DryMillRows::text(location.value(QStringLiteral("location_code")));
+        silo->addItem(code, code);
+    }
+    if (!inputs->storageLocation.isEmpty())
+        silo->setCurrentIndex(std::max(0, silo->findData(inputs->storageLocation)));
+    connect(silo, &QComboBox::currentIndexChanged, this, [this, lotId, silo](int) {
+        if (auto *in = m_form.inputs(lotId))
+            in->storageLocation = silo->currentData().toString();
+    });
+    grid->addWidget(wizLabelled(QStringLiteral("Storage Silo / Bay"), silo), 1, 1);
+
+    struct Measure {
+        const char *label;
+        QString ParchmentLineInputs::*field;
+        const char *name;
+    };
+    const Measure measures[] = {{"Moisture % (Target ≤12%)", &ParchmentLineInputs::moisture, "moisture"},
+                                {"Foreign Matter %", &ParchmentLineInputs::foreignMatter, "foreignMatter"},
+                                {"Insect Damage %", &ParchmentLineInputs::insectDamage, "insectDamage"},
+                                {"Visible Defects %", &ParchmentLineInputs::visibleDefects, "visibleDefects"}};
+    int index = 0;
+    for (const Measure &m : measures) {
+        auto *field = wizField(inputs->*m.field, QString(), [this, lotId, member = m.field](const QString &t) {
+            if (auto *in = m_form.inputs(lotId))
+                in->*member = t;
+        });
+        field->setObjectName(QString::fromLatin1(m.name) + QLatin1Char(':') + lotId);
+        grid->addWidget(wizLabelled(QString::fromUtf8(m.label), field), 2 + index / 2, index % 2);
+        ++index;
+    }
+
+    auto *colour = new QComboBox;
+    colour->addItem(QStringLiteral("Normal (Greenish/Cream)"), QStringLiteral("normal"));
+    colour->addItem(QStringLiteral("Faded / Aged"), QStringLiteral("faded"));
+    colour->addItem(QStringLiteral("Discoloured / Spotted"), QStringLiteral("discoloured"));
+    colour->setCurrentIndex(std::max(0, colour->findData(inputs->colourCondition)));
+    connect(colour, &QComboBox::currentIndexChanged, this, [this, lotId, colour](int) {
+        if (auto *in = m_form.inputs(lotId))
+            in->colourCondition = colour->currentData().toString();
+    });
+    grid->addWidget(wizLabelled(QStringLiteral("Colour Condition"), colour), 4, 0);
+    auto *mould = new QCheckBox(QStringLiteral("Mould or off odour detected"));
+    mould->setChecked(inputs->mouldOdour);
+    connect(mould, &QCheckBox::toggled, this, [this, lotId](bool on) {
+        if (auto *in = m_form.inputs(lotId))
+            in->mouldOdour = on;
+    });
+    grid->addWidget(mould, 4, 1, Qt::AlignBottom);
+    return card;
+}
+
+QWidget *DryMillParchmentReceptionWizard::buildReviewStep()
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(wizTitle(QStringLiteral("Reception Reconciliation & Acceptance")));
+    column->addWidget(wizLabel(QStringLiteral("Confirm all parameters before recording acceptance into facility stock."),
+                               "color: #475569;"));
+    auto *summary = wizCard();
+    auto *grid = new QGridLayout(summary);
+    wizInfoTile(grid, QStringLiteral("Security Seal"),
+                m_form.sealIntact ? QStringLiteral("Intact") : QStringLiteral("Broken / Disputed"));
+    wizInfoTile(grid, QStringLiteral("Total Weighbridge Weight"), m_form.totalReceived + QStringLiteral(" kg"));
+    for (const QVariantMap &line : m_form.lines()) {
+        const QString id = DryMillRows::text(line.value(QStringLiteral("origin_aggregate_lot_id")));
+        const ParchmentLineInputs *in = m_form.inputs(id);
+        if (!in)
+            continue;
+        auto *divider = new QFrame;
+        divider->setFrameShape(QFrame::HLine);
+        grid->addWidget(divider, grid->rowCount(), 0, 1, 2);
+        wizInfoTile(grid, QStringLiteral("Lot Code"), DryMillRows::first(line, {"lot_code"}, QStringLiteral("—")));
+        wizInfoTile(grid, QStringLiteral("Accepted Weight"), in->receivedWeight + QStringLiteral(" kg"));
+        wizInfoTile(grid, QStringLiteral("Sample Moisture"), in->moisture + QStringLiteral("%"));
+        wizInfoTile(grid, QStringLiteral("Assigned Grade"), in->intakeGrade.value_or(QStringLiteral("—")));
+        wizInfoTile(grid, QStringLiteral("Storage Bay/Silo"), in->storageLocation);
+    }
+    column->addWidget(summary);
+    auto *notes = new QPlainTextEdit(m_form.notes);
+    notes->setObjectName(QStringLiteral("receptionNotes"));
+    notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 3 + 16);
+    connect(notes, &QPlainTextEdit::textChanged, this, [this, notes] { m_form.notes = notes->toPlainText(); });
+    column->addWidget(wizLabelled(QStringLiteral("Weighbridge & Quality Notes (required if seal broken or variance >5%)"), notes));
+    column->addStretch(1);
+    return page;
+}
+
+void DryMillParchmentReceptionWizard::updateStepHeader()
+{
+    for (int i = 0; i < m_stepBars.size(); ++i) {
+        const bool reached = i <= int(m_step);
+        m_stepBars[i]->setStyleSheet(reached ? QStringLiteral("background: #0f766e; border-radius: 2px;")
+                                             : QStringLiteral("background: #e2e8f0; border-radius: 2px;"));
+        m_stepLabels[i]->setStyleSheet(i == int(m_step) ? QStringLiteral("color: #0f766e; font-weight: 700; font-size: 12px;")
+                                       : reached        ? QStringLiteral("color: #1e293b; font-size: 12px;")
+                                                        : QStringLiteral("color: #94a3b8; font-size: 12px;"));
+    }
+}
+
+void DryMillParchmentReceptionWizard::updateActions()
+{
+    m_back->setVisible(m_step != sealCheck);
+    m_next->setVisible(m_step != reviewAccept);
+    m_accept->setVisible(m_step == reviewAccept);
+    m_back->setEnabled(!m_submitting);
+    m_next->setEnabled(!m_submitting);
+    m_accept->setEnabled(!m_submitting);
+    m_accept->setText(m_submitting ? QStringLiteral("Recording Acceptance...") : QStringLiteral("Accept into Mill Stock"));
+}
+
+void DryMillParchmentReceptionWizard::goBack()
+{
+    if (m_submitting || m_step == sealCheck)
+        return;
+    m_step = Step(int(m_step) - 1);
+    rebuildStep();
+}
+
+void DryMillParchmentReceptionWizard::nextStep()
+{
+    if (m_submitting || m_step == reviewAccept)
+        return;
+    if (m_step == weighbridge && !m_form.weighbridgeErrors().isEmpty()) {
+        m_validateShown = true;
+        rebuildStep();
+        return;
+    }
+    if (m_step == qualityMoisture) {
+        if (m_policyLoading || !m_policy) {
+            AppToast::warning(this, QStringLiteral("Configure or load the dry parchment intake policy first."));
+            return;
+        }
+        if (const auto refusal = m_form.qualityStepError(m_policy)) {
+            AppToast::error(this, *refusal);
+            return;
+        }
+    }
+    m_validateShown = false;
+    m_step = Step(int(m_step) + 1);
+    rebuildStep();
+}
+
+QCoro::Task<> DryMillParchmentReceptionWizard::bootstrap()
+{
+    QPointer<DryMillParchmentReceptionWizard> self(this);
+    AppState *state = &m_state;
+    const QString forDispatch = m_form.dispatchId();
+    std::optional<QVariantMap> policy;
+    QList<QVariantMap> locations;
+    try {
+        policy = co_await state->loadActiveCoffeeFormPolicy(QStringLiteral("dry_parchment"));
+        locations = co_await state->loadFacilityStorageLocations();
+    } catch (...) {
+        locations.clear();
+    }
+    // A load for a waybill the wizard has moved on from changes nothing.
+    if (!self || m_form.dispatchId() != forDispatch)
+        co_return;
+    m_policy = policy;
+    m_storageLocations = locations;
+    m_policyLoading = false;
+    m_form.prefill(m_policy, m_storageLocations);
+    if (m_step == qualityMoisture || m_step == reviewAccept)
+        rebuildStep();
+}
+
+QCoro::Task<> DryMillParchmentReceptionWizard::confirm()
+{
+    if (m_submitting)
+        co_return;
+    if (m_form.lines().isEmpty()) {
+        AppToast::error(this, QStringLiteral("This waybill has no parchment lot lines."));
+        co_return;
+    }
+    QPointer<DryMillParchmentReceptionWizard> self(this);
+    m_submitting = true;
+    updateActions();
+    if (const auto refusal = m_form.lineSumError()) {
+        AppToast::error(this, *refusal);
+        m_submitting = false;
+        updateActions();
+        co_return;
+    }
+    AppState *state = &m_state;
+    std::exception_ptr failure;
+    QVariantMap result;
+    try {
+        result = co_await state->receiveParchmentWaybillAtDryMill(m_form.clientOperationId(), m_form.dispatchId(),
+                                                                  m_form.notes, m_form.receivedLines(), m_form.sealIntact,
+                                                                  m_form.totalReceivedKg());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        showFailure(failure);
+        m_submitting = false;
+        updateActions();
+        co_return;
+    }
+    if (result.value(QStringLiteral("status")).toString() == QLatin1String("disputed")) {
+        const QString message = DryMillRows::text(result.value(QStringLiteral("message")));
+        AppToast::warning(this, message.isEmpty() ? QStringLiteral("Receipt recorded as disputed.") : message);
+    } else {
+        const QString number = DryMillRows::text(result.value(QStringLiteral("reception_number")));
+        auto *dialog = new QDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setObjectName(QStringLiteral("parchmentAcceptedDialog"));
+        dialog->setWindowTitle(QStringLiteral("Parchment Accepted"));
+        auto *column = new QVBoxLayout(dialog);
+        column->addWidget(wizTitle(QStringLiteral("Parchment Accepted")));
+        column->addWidget(wizLabel(number.isEmpty()
+                                       ? QStringLiteral("Lots are in reception and ready to issue to hulling.")
+                                       : QStringLiteral("Reception ") + number
+                                             + QStringLiteral(" recorded. Lots are in facility inventory and ready for processing.")));
+        auto *done = new QPushButton(QStringLiteral("Done"));
+        connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
+        column->addWidget(done, 0, Qt::AlignRight);
+        // Closing the dialog (Done or a tap outside) closes the wizard.
+        connect(dialog, &QDialog::finished, this, [this] {
+            m_submitting = false;
+            updateActions();
+            close();
+        });
+        dialog->open();
+        co_return;
+    }
+    m_submitting = false;
+    updateActions();
+    close();
+}
+
+void DryMillParchmentReceptionWizard::close()
+{
+    if (m_embedded) {
+        // The console may delete this wizard from either callback.
+        const auto onReceived = m_onReceived;
+        const auto onClose = m_onClose;
+        if (onReceived)
+            onReceived();
+        if (onClose)
+            onClose();
+        return;
+    }
+    SafeNavigation::popOrReplace(this);
+}
+
+void DryMillParchmentReceptionWizard::showFailure(const std::exception_ptr &error)
+{
+    const QString rule(60, QChar(0x2550));
+    try {
+        std::rethrow_exception(error);
+    } catch (const PostgrestException &e) {
+        const QStringList block = DryMillLog::framedQueryError(error, QStringLiteral("🚨 [DryMillReceptionFlow] "),
+                                                               QStringLiteral(" during parchment acceptance:"));
+        DryMillLog::warn(block.join(QLatin1Char('\n')));
+        QString message = e.message();
+        if (!e.details.trimmed().isEmpty())
+            message += QStringLiteral(" (") + e.details + QLatin1Char(')');
+        AppToast::error(this, message);
+        return;
+    } catch (...) {
+    }
+    DryMillLog::warn(QStringLiteral("🚨 [DryMillReceptionFlow] Unexpected error during parchment acceptance: ")
+                     + DispatchErrorText::full(error) + QStringLiteral("\n   rethrown to the caller"));
+    QString text = DispatchErrorText::withoutExceptionPrefix(error);
+    const int bad = text.indexOf(QStringLiteral("Bad state: "));
+    if (bad >= 0)
+        text.remove(bad, 11);
+    AppToast::error(this, text);
+}
+
+QCoro::Task<> openDryMillParchmentReceptionWizard(QWidget *context, QVariantMap dispatch)
+{
+    Navigator *navigator = SafeNavigation::navigatorOf(context);
+    if (!navigator)
+        co_return;
+    AppState *state = &AppState::instance();
+    Navigator::PageBuilder builder = [state, dispatch](QWidget *parent) -> QWidget * {
+        return new DryMillParchmentReceptionWizard(*state, dispatch, false, {}, {}, parent);
+    };
+    co_await NavigatorResults::pushForResult(navigator, QStringLiteral("DryMillParchmentReceptionWizard"), std::move(builder));
+}

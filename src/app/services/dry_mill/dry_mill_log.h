@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <exception>
+
+// The dry-mill area's diagnostic lines ("kavendu.drymill"), written from plain functions so
+// that coroutine frames hold no logging temporaries.
+namespace DryMillLog {
+
+void warn(const QString &line);
+
+// The framed block of a backend query error: a rule of 60 "═", the title (`titleBefore`,
+// the error's type name, `titleAfter`), the message, code, details and hint lines, then
+// `extraLines` (already indented), the stack line and the rule again. Empty when `error`
+// is not a backend query error.
+QStringList framedQueryError(const std::exception_ptr &error, const QString &titleBefore, const QString &titleAfter,
+                             const QStringList &extraLines = {});
+
+} // namespace DryMillLog

@@ -1,0 +1,154 @@
+// The dry mill's inward console on the fake backend, offscreen: the layout by width, the
+// embedded reception wizard kept for the same waybill and replaced for another, a failed
+// load shown as an error with Retry, issue to hulling, and accepting or rejecting a handoff.
+#include "dry_mill_fixture.h"
+
+#include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
+#include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
+#include "support/visual_checks.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+class DryMillConsoleTest : public DryMillFixture
+{
+protected:
+    void SetUp() override
+    {
+        DryMillFixture::SetUp();
+        answer("list_incoming_parchment_dispatches",
+               QJsonArray{dispatchRow("D1", "WB-001", "Gatanga Wet Mill", 4500), dispatchRow("D2", "WB-002", "Othaya FCS", 3000)});
+        answer("list_dry_mill_stored_parchment_lots",
+               QJsonArray{QJsonObject{{"aggregate_lot_id", "L1"}, {"lot_code", "DM-LOT-1"}, {"storage_location", "SILO-A"},
+                                      {"weight_kg", 1250.5}, {"bag_count", 25}, {"processing_state", "available_reception"}}});
+        answer("list_scoped_issued_processing_transfers",
+               QJsonArray{QJsonObject{{"transfer_id", "T1"}, {"transfer_number", "TR-1"}, {"quantity_kg", 800},
+                                      {"notes", "Screen 18"}, {"aggregate_lots", QJsonObject{{"lot_code", "DM-LOT-0"}}}}});
+        for (const char *rpc : {"list_dispatchable_processed_inventory_lots", "list_parchment_dispatchable_aggregate_lots",
+                                "list_current_facility_processor_applications"})
+            answer(rpc, QJsonArray());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        DryMillFixture::TearDown();
+    }
+    static QJsonObject dispatchRow(const char *id, const char *waybill, const char *origin, double kg)
+    {
+        return QJsonObject{{"dispatch_id", id},   {"waybill_number", waybill},     {"origin_facility_name", origin},
+                           {"expected_weight_kg", kg}, {"vehicle_registration", "KDA 442Q"}, {"driver_name", "Peter"},
+                           {"dispatched_at", "2026-03-01T07:45:00Z"},
+                           {"lines", QJsonArray{QJsonObject{{"origin_aggregate_lot_id", QStringLiteral("O-") + id},
+                                                            {"lot_code", "WM-1"}, {"expected_weight_kg", kg}}}}};
+    }
+    DryMillIncomingParchmentScreen *open(int width, bool embedded, int tab = 0)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(width, 860);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new DryMillIncomingParchmentScreen(*state, embedded, tab, window.get());
+        column->addWidget(screen);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->incoming().isEmpty() || screen->hasLoadError(); }, 5000));
+        return screen;
+    }
+    std::unique_ptr<QWidget> window;
+};
+
+} // namespace
+
+TEST_F(DryMillConsoleTest, LayoutByWidthAndTabClamping)
+{
+    struct Case {
+        int width;
+        bool embedded;
+        bool wide;
+    };
+    for (const Case c : {Case{899, false, false}, Case{900, false, true}, Case{600, true, true}}) {
+        auto *screen = open(c.width, c.embedded);
+        EXPECT_EQ(screen->isWideLayout(), c.wide) << c.width;
+        EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("receptionConsole"))->isVisible(), c.wide);
+        QTest::qWait(20);
+        if (c.wide)
+            EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("startNextWaybill"))->isVisible());
+        if (c.width == 900)
+            saveSnapshot(window.get(), QStringLiteral("dry_mill_console_900"));
+    }
+    for (const auto &[tab, shown] : {std::pair{7, 2}, std::pair{-1, 0}, std::pair{1, 1}})
+        EXPECT_EQ(open(1200, true, tab)->selectedTab(), shown);
+}
+
+TEST_F(DryMillConsoleTest, SameWaybillKeepsTheWizardAnotherReplacesIt)
+{
+    auto *screen = open(1280, true);
+    screen->openReceptionWizard(screen->incoming().at(0));
+    DryMillParchmentReceptionWizard *wizard = screen->embeddedWizard();
+    ASSERT_NE(wizard, nullptr);
+    wizard->nextStep();
+    const QString id = wizard->form().clientOperationId();
+    screen->openReceptionWizard(screen->incoming().at(0));
+    EXPECT_EQ(screen->embeddedWizard()->step(), DryMillParchmentReceptionWizard::weighbridge);
+    EXPECT_EQ(screen->embeddedWizard()->form().clientOperationId(), id);
+    QTest::qWait(50);
+    ASSERT_TRUE(screen->embeddedWizard()->isVisible());
+    saveSnapshot(window.get(), QStringLiteral("dry_mill_console_wizard_1280"));
+    screen->openReceptionWizard(screen->incoming().at(1));
+    EXPECT_EQ(screen->embeddedWizard()->step(), DryMillParchmentReceptionWizard::sealCheck);
+    EXPECT_EQ(screen->embeddedWizard()->form().dispatchId(), QStringLiteral("D2"));
+    EXPECT_NE(screen->embeddedWizard()->form().clientOperationId(), id);
+}
+
+TEST_F(DryMillConsoleTest, FailedLoadShowsTheErrorWithRetry)
+{
+    failRpc("list_incoming_parchment_dispatches");
+    auto *screen = open(1280, true);
+    ASSERT_TRUE(screen->hasLoadError());
+    saveSnapshot(window.get(), QStringLiteral("dry_mill_console_load_failed"));
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("consoleEmpty0"))->isVisible(), false);
+    answer("list_incoming_parchment_dispatches", QJsonArray{dispatchRow("D1", "WB-001", "Gatanga", 10)});
+    QPushButton *retry = nullptr;
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->isVisible() && b->text() == QLatin1String("Retry"))
+            retry = b;
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->hasLoadError(); }, 5000));
+    EXPECT_EQ(screen->incoming().size(), 1);
+}
+
+TEST_F(DryMillConsoleTest, IssueToHullingThenAcceptAndReject)
+{
+    answer("issue_lot_to_processing", QJsonObject{{"status", "pending_processing_acceptance"}});
+    answer("accept_lot_for_processing", QJsonObject{{"status", "processing_wip"}});
+    auto *screen = open(1280, true, 1);
+    const bool issued = runTask(screen->issueToHulling(screen->storedLots().at(0), QStringLiteral(" Hulling Line 1 "), QString()));
+    EXPECT_TRUE(issued);
+    EXPECT_EQ(screen->selectedTab(), 2);
+    const auto issue = rpcCalls(QStringLiteral("issue_lot_to_processing"));
+    ASSERT_EQ(issue.size(), 1);
+    EXPECT_EQ(issue[0].value("p_lot"), "L1");
+    EXPECT_EQ(issue[0].value("p_notes"), "Hulling Line 1 -");
+    EXPECT_TRUE(issue[0].value("p_manager_override_reason").isNull());
+
+    for (bool accept : {true, false})
+        runTask(screen->acceptTransfer(screen->transfers().at(0), accept));
+    const auto decisions = rpcCalls(QStringLiteral("accept_lot_for_processing"));
+    ASSERT_EQ(decisions.size(), 2);
+    EXPECT_EQ(decisions[0].value("p_transfer"), "T1");
+    EXPECT_EQ(decisions[0].value("p_accept"), true);
+    EXPECT_EQ(decisions[1].value("p_accept"), false);
+    EXPECT_FALSE(screen->isDeciding(QStringLiteral("T1")));
+
+    failRpc("accept_lot_for_processing", 400);
+    runTask(screen->acceptTransfer(screen->transfers().at(0), true));
+    EXPECT_FALSE(screen->isDeciding(QStringLiteral("T1")));
+    EXPECT_EQ(screen->transfers().size(), 1);
+    QTest::qWait(20);
+    saveSnapshot(window.get(), QStringLiteral("dry_mill_console_handoffs"));
+}
