@@ -24,6 +24,7 @@ void registerAll()
     registerReadinessPages();
     registerProcessingHubPages();
     registerFinancePages();
+    registerHomePages();
 }
 
 } // namespace PageCatalogue

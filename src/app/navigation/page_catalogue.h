@@ -51,6 +51,10 @@ void registerImportPages();
 // the receive-produce workstation; also fills the shell's collection-hub dashboard loaders.
 void registerIntakePages();
 
+// The aggregator home, batch management, the custody history and the coffee held at
+// external mills; also fills the intake workstation's custody-history slot.
+void registerHomePages();
+
 void registerAll();
 
 } // namespace PageCatalogue
