@@ -58,6 +58,7 @@ protected:
         auto *screen = new AggregatorIntakeScreen(*state, false, window.get());
         screen->resize(width, 900);
         window->show();
+        screen->show();
         return screen;
     }
     void setAccess(const char *status)

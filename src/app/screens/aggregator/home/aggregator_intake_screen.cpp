@@ -596,7 +596,8 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
     head->addLayout(titles, 1);
     auto *all = new QPushButton(QStringLiteral("View all in Batches"), card);
     all->setFlat(true);
-    all->setStyleSheet(QStringLiteral("color: #15803D; font-weight: 600; border: none;"));
+    all->setObjectName(QStringLiteral("homeViewAllBatches"));
+    all->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #15803D; font-weight: 600; border: none; padding: 4px 8px; }"));
     QPointer<AggregatorIntakeScreen> self(this);
     auto openBatches = [self] {
         if (self)
