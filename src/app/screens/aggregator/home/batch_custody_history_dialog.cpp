@@ -147,11 +147,7 @@ QCoro::Task<> BatchCustodyHistoryDialog::runLoad(int generation)
 
 void BatchCustodyHistoryDialog::render()
 {
-    while (QLayoutItem *item = m_body->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    HomeUi::clearLayout(m_body);
     m_copy->setVisible(m_events && !m_events->isEmpty());
     QWidget *host = m_body->parentWidget();
     if (m_loading) {

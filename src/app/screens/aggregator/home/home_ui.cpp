@@ -44,4 +44,13 @@ QWidget *detailRow(const QString &label, const QString &value, QWidget *parent, 
     return row;
 }
 
+void clearLayout(QBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+}
+
 } // namespace HomeUi

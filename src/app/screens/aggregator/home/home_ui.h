@@ -23,4 +23,7 @@ QLabel *text(const QString &text, int pixelSize, const QColor &color = kInk, boo
 // A label and a value on one row, the value right-aligned.
 QWidget *detailRow(const QString &label, const QString &value, QWidget *parent = nullptr, const QColor &valueColor = kInk);
 
+// Removes every item of `layout`; its widgets are deleted once control returns to the loop.
+void clearLayout(QBoxLayout *layout);
+
 } // namespace HomeUi

@@ -134,11 +134,7 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::openJourney(QVariantMap holding)
 
 void OwnerCoffeeCustodyScreen::render()
 {
-    while (QLayoutItem *item = m_body->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    HomeUi::clearLayout(m_body);
     QWidget *host = m_body->parentWidget();
     if (m_loading) {
         m_body->addWidget(new BusySpinner(28, HomeUi::kGreen, host), 0, Qt::AlignCenter);
