@@ -28,6 +28,7 @@ void registerAll()
     registerDryMillPages();
     registerFinancePages();
     registerAgrovetPages();
+    registerHomePages();
 }
 
 } // namespace PageCatalogue

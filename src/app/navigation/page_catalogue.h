@@ -61,6 +61,9 @@ void registerIntakePages();
 
 // The farmer's agrovet pages: the store catalogue with its cart and checkout.
 void registerAgrovetPages();
+// The aggregator home, batch management, the custody history and the coffee held at
+// external mills; also fills the intake workstation's custody-history slot.
+void registerHomePages();
 
 void registerAll();
 

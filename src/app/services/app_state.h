@@ -9,6 +9,7 @@
 #include "services/auth/app_state_auth.h"
 #include "services/consignments/app_state_consignments.h"
 #include "services/credit/app_state_credit.h"
+#include "services/custody/app_state_custody.h"
 #include "services/desktop_views.h"
 #include "services/dispatch/app_state_dispatch.h"
 #include "services/dry_mill/app_state_dry_mill.h"
@@ -81,7 +82,8 @@ class AppState : public QObject,
                  public AppStatePlots,
                  public AppStatePlotVerification,
                  public AppStateLots,
-                 public AppStateImports
+                 public AppStateImports,
+                 public AppStateCustody
 {
     Q_OBJECT
     friend class AppStateAuth; // the sign-in operations (services/auth)

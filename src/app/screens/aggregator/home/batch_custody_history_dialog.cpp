@@ -1,0 +1,310 @@
+#include "screens/aggregator/home/batch_custody_history_dialog.h"
+
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "screens/aggregator/home/home_ui.h"
+#include "services/app_state.h"
+#include "services/custody/custody_events.h"
+#include "services/exporter/exporter_errors.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/flow_layout.h"
+#include "widgets/pill_label.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+QPushButton *custodyButton(const QString &text, bool filled, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(filled ? QStringLiteral("QPushButton { background: #15803D; color: white; border: none; border-radius: 8px; padding: 8px 16px; font-weight: 600; }")
+                            : QStringLiteral("QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1; border-radius: 8px; padding: 8px 16px; font-weight: 600; }"));
+    return b;
+}
+
+} // namespace
+
+BatchCustodyHistoryDialog::BatchCustodyHistoryDialog(AppState &state, BatchItem batch, bool sheet, QWidget *parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_batch(std::move(batch))
+    , m_sheet(sheet)
+{
+    setObjectName(QStringLiteral("batchCustodyHistoryDialog"));
+    setWindowTitle(QStringLiteral("Chain of Custody Log"));
+    setStyleSheet(sheet ? QStringLiteral("QDialog#batchCustodyHistoryDialog { background: white; border-top-left-radius: 20px; border-top-right-radius: 20px; }")
+                        : QStringLiteral("QDialog#batchCustodyHistoryDialog { background: white; border-radius: 16px; }"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(20, 18, 20, 16);
+    root->setSpacing(12);
+
+    // Header.
+    auto *header = new QHBoxLayout;
+    header->addWidget(AppIcon::label(QStringLiteral("shield"), 28, HomeUi::kGreen, this), 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    auto *titleRow = new QHBoxLayout;
+    QLabel *title = HomeUi::text(QStringLiteral("Chain of Custody Log"), 18, HomeUi::kInk, true, this);
+    title->setWordWrap(false);
+    titleRow->addWidget(title);
+    titleRow->addWidget(new PillLabel(QStringLiteral("Verified Ledger"), HomeUi::kGreen, QColor(0xDC, 0xFC, 0xE7), 11, this));
+    titleRow->addStretch(1);
+    titles->addLayout(titleRow);
+    titles->addWidget(HomeUi::text(QStringLiteral("Batch #") + m_batch.batchId + QStringLiteral(" • Digital Traceability Audit"), 12, HomeUi::kMuted, false, this));
+    header->addLayout(titles, 1);
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("custodyClose"));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setIcon(AppIcon::icon(QStringLiteral("close"), 18, HomeUi::kSlate));
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    header->addWidget(close, 0, Qt::AlignTop);
+    root->addLayout(header);
+
+    // Context chips.
+    auto *chips = new QWidget(this);
+    auto *flow = new FlowLayout(chips, 6, 6);
+    const QStringList chipTexts{
+        m_batch.commodity + QStringLiteral(" (") + m_batch.variety + QLatin1Char(')'),
+        QString::number(m_batch.weight, 'f', 1) + QStringLiteral(" kg (") + QString::number(m_batch.bags) + QStringLiteral(" bags)"),
+        QStringLiteral("Grade ") + m_batch.grade,
+        QString::number(m_batch.moisture, 'f', 1) + QStringLiteral("% moisture"),
+        m_batch.plotName.isEmpty() ? QStringLiteral("Primary Plot") : m_batch.plotName,
+    };
+    for (const QString &text : chipTexts) {
+        auto *chip = new PillLabel(text, HomeUi::kSlate, QColor(0xF1, 0xF5, 0xF9), 12, chips);
+        chip->setObjectName(QStringLiteral("custodyChip"));
+        flow->addWidget(chip);
+    }
+    root->addWidget(chips);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *bodyHost = new QWidget;
+    m_body = new QVBoxLayout(bodyHost);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    scroll->setWidget(bodyHost);
+    root->addWidget(scroll, 1);
+
+    auto *footer = new QHBoxLayout;
+    footer->addStretch(1);
+    QPushButton *copy = custodyButton(QStringLiteral("Copy audit certificate"), true, this);
+    copy->setObjectName(QStringLiteral("custodyCopy"));
+    connect(copy, &QPushButton::clicked, this, &BatchCustodyHistoryDialog::copyAuditTrail);
+    m_copy = copy;
+    footer->addWidget(copy);
+    QPushButton *closeButton = custodyButton(QStringLiteral("Close"), false, this);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    footer->addWidget(closeButton);
+    root->addLayout(footer);
+
+    loadHistory();
+}
+
+void BatchCustodyHistoryDialog::loadHistory()
+{
+    m_loading = true;
+    m_error = nullptr;
+    m_events.reset();
+    render();
+    runLoad(++m_generation);
+}
+
+QCoro::Task<> BatchCustodyHistoryDialog::runLoad(int generation)
+{
+    QPointer<BatchCustodyHistoryDialog> self(this);
+    AppState *state = &m_state;
+    const QString id = m_batch.batchId;
+    std::exception_ptr failure;
+    QList<QVariantMap> events;
+    try {
+        events = co_await state->loadFacilityBatchCustodyHistory(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A closed dialog or a load replaced by "Retry connection" changes nothing.
+    if (!self || self->m_generation != generation)
+        co_return;
+    self->m_loading = false;
+    if (failure)
+        self->m_error = failure;
+    else
+        self->m_events = events;
+    self->render();
+}
+
+void BatchCustodyHistoryDialog::render()
+{
+    HomeUi::clearLayout(m_body);
+    m_copy->setVisible(m_events && !m_events->isEmpty());
+    QWidget *host = m_body->parentWidget();
+    if (m_loading) {
+        m_body->addSpacing(30);
+        m_body->addWidget(new BusySpinner(28, HomeUi::kGreen, host), 0, Qt::AlignHCenter);
+        m_body->addWidget(HomeUi::text(QStringLiteral("Verifying digital custody chain…"), 13, HomeUi::kMuted, false, host), 0, Qt::AlignHCenter);
+        m_body->addStretch(1);
+        return;
+    }
+    if (m_error) {
+        const QString text = ExporterErrors::shortText(m_error);
+        const bool restricted = ExporterErrors::fullText(m_error).contains(QLatin1String("batch is not in this facility custody"));
+        QBoxLayout *box = nullptr;
+        QFrame *panel = HomeUi::card(host, &box, restricted ? QColor(0xFF, 0xFB, 0xEB) : QColor(0xFE, 0xF2, 0xF2),
+                                     restricted ? QColor(0xFD, 0xE6, 0x8A) : QColor(0xFE, 0xCA, 0xCA));
+        panel->setObjectName(restricted ? QStringLiteral("custodyRestricted") : QStringLiteral("custodyError"));
+        box->addWidget(AppIcon::label(restricted ? QStringLiteral("shield") : QStringLiteral("error"), 28,
+                                      restricted ? QColor(0xB4, 0x53, 0x09) : QColor(0xDC, 0x26, 0x26), panel));
+        box->addWidget(HomeUi::text(restricted ? QStringLiteral("Restricted Facility Custody") : QStringLiteral("Could Not Load Custody History"), 15,
+                                    HomeUi::kInk, true, panel));
+        QLabel *message = HomeUi::text(restricted ? QStringLiteral("This facility has not yet scanned or accepted custody of batch #") + m_batch.batchId
+                                                        + QStringLiteral(". The full cryptographic custody log unlocks once accepted at intake.")
+                                                  : text,
+                                       13, HomeUi::kSlate, false, panel);
+        message->setObjectName(QStringLiteral("custodyErrorText"));
+        box->addWidget(message);
+        QPushButton *retry = custodyButton(QStringLiteral("Retry connection"), false, panel);
+        retry->setObjectName(QStringLiteral("custodyRetry"));
+        connect(retry, &QPushButton::clicked, this, &BatchCustodyHistoryDialog::loadHistory);
+        box->addWidget(retry, 0, Qt::AlignLeft);
+        m_body->addWidget(panel);
+        m_body->addStretch(1);
+        return;
+    }
+    if (m_events->isEmpty()) {
+        m_body->addSpacing(24);
+        m_body->addWidget(HomeUi::text(QStringLiteral("No Custody Events Logged"), 15, HomeUi::kInk, true, host), 0, Qt::AlignHCenter);
+        m_body->addWidget(HomeUi::text(QStringLiteral("Cryptographic custody entries are recorded when this batch is inspected, weighed, or allocated."),
+                                       13, HomeUi::kMuted, false, host));
+        m_body->addStretch(1);
+        return;
+    }
+    auto *heading = new QHBoxLayout;
+    QLabel *count = HomeUi::text(QString::number(m_events->size()) + QStringLiteral(" CUSTODY MILESTONES RECORDED"), 12, HomeUi::kSlate, true, host);
+    count->setObjectName(QStringLiteral("custodyCount"));
+    heading->addWidget(count, 1);
+    heading->addWidget(HomeUi::text(QStringLiteral("Sorted chronologically"), 11, HomeUi::kMuted, false, host));
+    m_body->addLayout(heading);
+    m_body->addSpacing(8);
+    for (qsizetype i = 0; i < m_events->size(); ++i)
+        m_body->addWidget(buildTimelineItem(m_events->at(i), i == 0, i == m_events->size() - 1));
+    m_body->addStretch(1);
+}
+
+QWidget *BatchCustodyHistoryDialog::buildTimelineItem(const QVariantMap &event, bool first, bool last)
+{
+    const QVariant type = event.value(QStringLiteral("event_type"));
+    const EventStyling style = EventStyling::fromType(type.isNull() || !type.isValid() ? QStringLiteral("Event") : type.toString());
+    auto *item = new QWidget;
+    item->setObjectName(QStringLiteral("custodyTimelineItem"));
+    auto *h = new QHBoxLayout(item);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(10);
+    auto *rail = new QVBoxLayout;
+    rail->setSpacing(0);
+    auto line = [item](bool visible) {
+        auto *l = new QFrame(item);
+        l->setFixedWidth(2);
+        l->setMinimumHeight(8);
+        l->setStyleSheet(visible ? QStringLiteral("background: #E2E8F0;") : QStringLiteral("background: transparent;"));
+        return l;
+    };
+    rail->addWidget(line(!first), 0, Qt::AlignHCenter);
+    auto *node = new QLabel(item);
+    node->setFixedSize(34, 34);
+    node->setAlignment(Qt::AlignCenter);
+    node->setPixmap(AppIcon::pixmap(style.icon, 18, style.color));
+    node->setStyleSheet(QStringLiteral("background: %1; border: 2px solid %2; border-radius: 17px;").arg(style.background.name(), style.color.name()));
+    rail->addWidget(node, 0, Qt::AlignHCenter);
+    rail->addWidget(line(!last), 1, Qt::AlignHCenter);
+    h->addLayout(rail);
+
+    QBoxLayout *box = nullptr;
+    QFrame *card = HomeUi::card(item, &box, Qt::white, QColor(0xE2, 0xE8, 0xF0), 12);
+    auto *top = new QHBoxLayout;
+    auto *texts = new QVBoxLayout;
+    QLabel *label = HomeUi::text(style.label, 14, HomeUi::kInk, true, card);
+    label->setObjectName(QStringLiteral("custodyEventLabel"));
+    texts->addWidget(label);
+    QString actor = CustodyText::formatActorRole(event.value(QStringLiteral("actor_role")));
+    const QString phone = event.value(QStringLiteral("actor_phone")).toString();
+    if (!phone.isEmpty())
+        actor += QStringLiteral(" • ") + phone;
+    texts->addWidget(HomeUi::text(actor, 12, style.color, false, card));
+    top->addLayout(texts, 1);
+    top->addWidget(new PillLabel(CustodyText::formatDateTime(event.value(QStringLiteral("occurred_at"))), HomeUi::kSlate,
+                                 QColor(0xF1, 0xF5, 0xF9), 11, card),
+                   0, Qt::AlignTop);
+    box->addLayout(top);
+    const QVariant payload = event.value(QStringLiteral("payload"));
+    if (payload.typeId() == QMetaType::QVariantMap && !payload.toMap().isEmpty()) {
+        const CustodyPayloadBreakdown breakdown = CustodyText::payloadBreakdown(payload.toMap());
+        auto *rule = new QFrame(card);
+        rule->setFrameShape(QFrame::HLine);
+        rule->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+        box->addWidget(rule);
+        auto *pills = new QWidget(card);
+        auto *flow = new FlowLayout(pills, 6, 6);
+        for (const CustodyPayloadPill &p : breakdown.pills) {
+            auto *pill = new PillLabel(p.text, p.color, p.background, 11, pills);
+            pill->setObjectName(QStringLiteral("custodyPayloadPill"));
+            flow->addWidget(pill);
+        }
+        box->addWidget(pills);
+        if (!breakdown.reason.isEmpty()) {
+            QBoxLayout *reasonBox = nullptr;
+            QFrame *reason = HomeUi::card(card, &reasonBox, QColor(0xFF, 0xFB, 0xEB), QColor(0xFD, 0xE6, 0x8A), 8);
+            reasonBox->addWidget(HomeUi::text(QStringLiteral("Reason: ") + breakdown.reason, 12, QColor(0x92, 0x40, 0x0E), false, reason));
+            box->addWidget(reason);
+        }
+        if (!breakdown.note.isEmpty()) {
+            QLabel *note = HomeUi::text(QStringLiteral("Notes: ") + breakdown.note, 12, HomeUi::kSlate, false, card);
+            note->setStyleSheet(note->styleSheet() + QStringLiteral(" font-style: italic;"));
+            box->addWidget(note);
+        }
+    }
+    h->addWidget(card, 1);
+    return item;
+}
+
+void BatchCustodyHistoryDialog::copyAuditTrail()
+{
+    if (!m_events || m_events->isEmpty())
+        return;
+    Clipboard::current().setText(CustodyText::auditCertificate(m_batch, *m_events, Clock::current().now()));
+    AppSnackBar::showMessage(this, QStringLiteral("Chain of custody audit trail copied to clipboard"), std::chrono::milliseconds(2000));
+}
+
+QCoro::Task<> BatchCustodyHistoryDialog::show(QWidget *context, AppState &state, BatchItem batch)
+{
+    QWidget *window = context ? context->window() : nullptr;
+    const bool sheet = !DesktopModalHelper::isDesktop(context);
+    QPointer<BatchCustodyHistoryDialog> dialog = new BatchCustodyHistoryDialog(state, std::move(batch), sheet, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    if (window) {
+        const QRect area = window->geometry();
+        if (sheet) {
+            dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+            const int height = int(area.height() * 0.88);
+            dialog->setGeometry(area.x(), area.y() + area.height() - height, area.width(), height);
+        } else {
+            const int w = std::min(680, area.width() - 48);
+            const int h = std::min(740, area.height() - 48);
+            dialog->setGeometry(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h);
+        }
+    }
+    dialog->QDialog::show();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+}

@@ -1,0 +1,185 @@
+#include "screens/aggregator/home/owner_coffee_custody_screen.h"
+
+#include "screens/aggregator/home/home_ui.h"
+#include "services/app_state.h"
+#include "services/exporter/exporter_errors.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/pill_label.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcMillCustody, "kavendu.custody.mills")
+
+namespace {
+
+QString millText(const QVariantMap &row, const char *key, const QString &fallback)
+{
+    const QString text = row.value(QLatin1String(key)).toString().trimmed();
+    return text.isEmpty() ? fallback : text;
+}
+
+QString millState(const QVariant &value)
+{
+    return value.toString().replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+} // namespace
+
+OwnerCoffeeCustodyScreen::OwnerCoffeeCustodyScreen(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("ownerCoffeeCustodyScreen"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 12, 16, 12);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(HomeUi::text(QStringLiteral("Coffee at external mills"), 20, HomeUi::kInk, true, this), 1);
+    auto *refresh = new QToolButton(this);
+    refresh->setObjectName(QStringLiteral("millRefresh"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, HomeUi::kSlate));
+    connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+    bar->addWidget(refresh);
+    root->addLayout(bar);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *host = new QWidget;
+    host->setMaximumWidth(1200);
+    m_body = new QVBoxLayout(host);
+    m_body->setSpacing(12);
+    scroll->setWidget(host);
+    root->addWidget(scroll, 1);
+    reload();
+}
+
+QCoro::Task<> OwnerCoffeeCustodyScreen::reload()
+{
+    QPointer<OwnerCoffeeCustodyScreen> self(this);
+    AppState *state = &m_state;
+    m_loading = true;
+    m_error.clear();
+    render();
+    std::exception_ptr failure;
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await state->loadOwnerCoffeeCustodyAtMills(50);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    self->m_loading = false;
+    if (failure)
+        self->m_error = ExporterErrors::shortText(failure);
+    else
+        self->m_rows = rows;
+    self->render();
+}
+
+QCoro::Task<> OwnerCoffeeCustodyScreen::openJourney(QVariantMap holding)
+{
+    const QString lotId = holding.value(QStringLiteral("aggregate_lot_id")).toString().trimmed();
+    if (lotId.isEmpty())
+        co_return;
+    QPointer<OwnerCoffeeCustodyScreen> self(this);
+    AppState *state = &m_state;
+    std::optional<QVariantMap> journey;
+    std::exception_ptr failure;
+    try {
+        journey = co_await state->getAggregateLotCustodyJourney(lotId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        qCWarning(lcMillCustody).noquote() << "[CustodyJourney] Load failed for lot" << lotId + QLatin1Char(':')
+                                           << ExporterErrors::fullText(failure);
+    if (!journey) {
+        AppSnackBar::showToned(self, QStringLiteral("Could not load custody journey for this lot."), AppSnackBar::Tone::error);
+        co_return;
+    }
+    auto *sheet = new QDialog(self->window());
+    sheet->setObjectName(QStringLiteral("custodyJourneySheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto *col = new QVBoxLayout(sheet);
+    col->setContentsMargins(20, 16, 20, 24);
+    col->addWidget(AppIcon::label(QStringLiteral("drag_handle"), 24, HomeUi::kMuted, sheet), 0, Qt::AlignHCenter);
+    col->addWidget(HomeUi::text(millText(*journey, "lot_code", QStringLiteral("Lot journey")), 18, HomeUi::kInk, true, sheet));
+    col->addWidget(HomeUi::text(QStringLiteral("Origin: ") + millText(*journey, "custody_origin_facility_name", QStringLiteral("—")), 13, HomeUi::kSlate, false, sheet));
+    col->addWidget(HomeUi::text(QStringLiteral("Return MW: ") + millText(*journey, "return_custody_facility_name", QStringLiteral("—")), 13, HomeUi::kSlate, false, sheet));
+    const QString stateText = millState(journey->value(QStringLiteral("processing_state")));
+    col->addWidget(HomeUi::text(QStringLiteral("State: ") + (stateText.isEmpty() ? QStringLiteral("—") : stateText), 13, HomeUi::kSlate, false, sheet));
+    const QVariant statement = journey->value(QStringLiteral("outturn_statement"));
+    if (statement.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap s = statement.toMap();
+        QLabel *mos = HomeUi::text(QStringLiteral("MOS ") + s.value(QStringLiteral("statement_number")).toString() + QStringLiteral(" · ")
+                                       + s.value(QStringLiteral("total_clean_green_kg")).toString() + QStringLiteral(" kg green"),
+                                   13, QColor(0x25, 0x63, 0xEB), true, sheet);
+        mos->setObjectName(QStringLiteral("journeyOutturn"));
+        col->addWidget(mos);
+    }
+    sheet->show();
+}
+
+void OwnerCoffeeCustodyScreen::render()
+{
+    HomeUi::clearLayout(m_body);
+    QWidget *host = m_body->parentWidget();
+    if (m_loading) {
+        m_body->addWidget(new BusySpinner(28, HomeUi::kGreen, host), 0, Qt::AlignCenter);
+        return;
+    }
+    if (!m_error.isEmpty()) {
+        QLabel *error = HomeUi::text(m_error, 14, HomeUi::kSlate, false, host);
+        error->setObjectName(QStringLiteral("millError"));
+        error->setAlignment(Qt::AlignCenter);
+        m_body->addWidget(error);
+        auto *retry = new QPushButton(AppIcon::icon(QStringLiteral("refresh"), 16, HomeUi::kGreen), QStringLiteral("Retry"), host);
+        retry->setObjectName(QStringLiteral("millRetry"));
+        connect(retry, &QPushButton::clicked, this, [this] { reload(); });
+        m_body->addWidget(retry, 0, Qt::AlignHCenter);
+        m_body->addStretch(1);
+        return;
+    }
+    if (m_rows.isEmpty()) {
+        m_body->addWidget(HomeUi::text(QStringLiteral("No coffee is currently at external dry mills under your organization."), 14, HomeUi::kMuted, false, host));
+        m_body->addStretch(1);
+        return;
+    }
+    for (const QVariantMap &row : std::as_const(m_rows)) {
+        QBoxLayout *box = nullptr;
+        QFrame *card = HomeUi::card(host, &box);
+        card->setObjectName(QStringLiteral("custodyAtMillCard"));
+        box->addWidget(HomeUi::text(millText(row, "lot_code", QStringLiteral("Lot")), 16, HomeUi::kInk, true, card));
+        box->addWidget(HomeUi::text(QStringLiteral("At mill: ") + millText(row, "dry_mill_name", QStringLiteral("Dry mill")), 13, HomeUi::kSlate, false, card));
+        box->addWidget(HomeUi::text(QStringLiteral("Origin: ") + millText(row, "origin_facility_name", QStringLiteral("Origin hub")), 13, HomeUi::kSlate, false, card));
+        box->addWidget(HomeUi::text(QStringLiteral("Return MW: ") + millText(row, "return_custody_facility_name", QStringLiteral("—")), 13, HomeUi::kSlate, false, card));
+        box->addWidget(HomeUi::text(QStringLiteral("Processing: ") + millState(row.value(QStringLiteral("processing_state"))), 13, HomeUi::kSlate, false, card));
+        auto *chips = new QHBoxLayout;
+        chips->addWidget(new PillLabel(QString::number(row.value(QStringLiteral("released_green_kg")).toDouble(), 'f', 1) + QStringLiteral(" kg released"),
+                                       HomeUi::kGreen, QColor(0xDC, 0xFC, 0xE7), 12, card));
+        const QVariant outturn = row.value(QStringLiteral("has_outturn"));
+        if (outturn.typeId() == QMetaType::Bool && outturn.toBool())
+            chips->addWidget(new PillLabel(QStringLiteral("MOS issued"), QColor(0x25, 0x63, 0xEB), QColor(0xDB, 0xEA, 0xFE), 12, card));
+        chips->addStretch(1);
+        box->addLayout(chips);
+        auto *open = new QPushButton(QStringLiteral("Custody journey"), card);
+        open->setObjectName(QStringLiteral("millJourney"));
+        const QVariantMap copy = row;
+        connect(open, &QPushButton::clicked, this, [this, copy] { openJourney(copy); });
+        box->addWidget(open, 0, Qt::AlignRight);
+        m_body->addWidget(card);
+    }
+    m_body->addStretch(1);
+}

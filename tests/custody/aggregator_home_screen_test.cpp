@@ -1,0 +1,174 @@
+// The aggregator home against the fake backend and the fake clock: the 60 s overview
+// refresh, the 180 s status timer while under review, and what the home shows.
+#include "readiness/readiness_fixture.h"
+
+#include "screens/aggregator/home/aggregator_intake_screen.h"
+#include "support/fake_clock.h"
+#include "support/test_environment.h"
+#include "support/ui_driver.h"
+#include "support/visual_checks.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class AggregatorHomeTest : public ReadinessFixture
+{
+protected:
+    void SetUp() override
+    {
+        ReadinessFixture::SetUp();
+        state->workspaceAccessCheckedAt = clock().now();
+        state->workspaceAccessCheckedPhone = state->userPhone();
+        state->sessionName = QStringLiteral("Wanjiru Kamau");
+        window = std::make_unique<QWidget>();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ReadinessFixture::TearDown();
+    }
+    // Runs the event loop until `done` holds (or 3 s of real time pass).
+    template <typename Pred>
+    bool spinUntil(Pred done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    void settle()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 150)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    int dashboardLoads() const { return int(m_backend.requestsTo(QStringLiteral("/rest/v1/facility_inventory_summary")).size()); }
+    AggregatorIntakeScreen *open(int width)
+    {
+        window->resize(width, 900);
+        auto *screen = new AggregatorIntakeScreen(*state, false, window.get());
+        screen->resize(width, 900);
+        window->show();
+        screen->show();
+        return screen;
+    }
+    void setAccess(const char *status)
+    {
+        const QString aggregator = UserRole(UserRole::aggregator).name();
+        state->enrollmentsByRole.insert(aggregator, {{QStringLiteral("role"), aggregator},
+                                                     {QStringLiteral("status"), QLatin1String(status)},
+                                                     {QStringLiteral("business_name"), QStringLiteral("Gatundu Hub")},
+                                                     {QStringLiteral("primary_facility_type"), QStringLiteral("wet_mill")},
+                                                     {QStringLiteral("capacity_mt"), 120}});
+    }
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(AggregatorHomeTest, AnUnchangedRefreshRebuildsNothingAndDisposalStopsTheTimers)
+{
+    AggregatorIntakeScreen *screen = open(1000);
+    ASSERT_TRUE(spinUntil([&] { return screen->dashboard().has_value(); }));
+    EXPECT_TRUE(screen->hasDashboardTimer());
+    EXPECT_FALSE(screen->hasStatusTimer()) << "a verified operator has no status timer";
+    settle();
+    const int builds = screen->buildCount();
+    const int loads = dashboardLoads();
+
+    clock().advance(60s);
+    ASSERT_TRUE(spinUntil([&] { return dashboardLoads() == loads + 1; }));
+    settle();
+    EXPECT_EQ(screen->buildCount(), builds) << "the same record again is no rebuild";
+
+    // A changed record is shown.
+    facilityRow().insert(QStringLiteral("facility_name"), QStringLiteral("Gatundu Hub North"));
+    clock().advance(60s);
+    ASSERT_TRUE(spinUntil([&] { return screen->dashboard()->value(QStringLiteral("facility_name")) == QStringLiteral("Gatundu Hub North"); }));
+    EXPECT_GT(screen->buildCount(), builds);
+
+    delete screen;
+    const int afterDispose = dashboardLoads();
+    clock().advance(180s);
+    settle();
+    EXPECT_EQ(dashboardLoads(), afterDispose);
+}
+
+TEST_F(AggregatorHomeTest, StatusTimerRunsOnlyWhileUnderReviewAndApprovalEnablesTheDashboard)
+{
+    setAccess("under_review");
+    AggregatorIntakeScreen *screen = open(700);
+    settle();
+    EXPECT_TRUE(screen->hasStatusTimer());
+    EXPECT_FALSE(screen->isDashboardEnabled());
+    EXPECT_FALSE(screen->hasDashboardTimer());
+    EXPECT_EQ(dashboardLoads(), 0);
+    EXPECT_TRUE(Ui::find<QWidget>(screen, QStringLiteral("applicationWorkspace")));
+    saveSnapshot(window.get(), QStringLiteral("home_under_review_700"));
+
+    EXPECT_FALSE(screen->lastStatusCheck().has_value()) << "access was checked moments ago";
+    clock().advance(179s);
+    settle();
+    EXPECT_FALSE(screen->lastStatusCheck().has_value());
+    clock().advance(1s);
+    ASSERT_TRUE(spinUntil([&] { return screen->lastStatusCheck().has_value() && !screen->isStatusRefreshing(); }));
+    setAccess("under_review"); // whatever the reload found, the review goes on
+
+    // Approval arrives: the next frame enables the dashboard and stops the status timer.
+    setAccess("verified");
+    state->notifyListeners();
+    ASSERT_TRUE(spinUntil([&] { return screen->isDashboardEnabled() && !screen->hasStatusTimer(); }));
+    EXPECT_TRUE(screen->hasDashboardTimer());
+    ASSERT_TRUE(spinUntil([&] { return screen->dashboard().has_value(); }));
+    delete screen;
+}
+
+TEST_F(AggregatorHomeTest, OfflineFirstLoadShowsTheOfflineErrorAndNoCall)
+{
+    state->isOnline = false;
+    AggregatorIntakeScreen *screen = open(700);
+    settle();
+    EXPECT_EQ(dashboardLoads(), 0);
+    auto *error = Ui::find<QLabel>(screen, QStringLiteral("homeOverviewErrorText"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text(), QStringLiteral("Live collection-hub details are unavailable. Offline. Connect to the internet to load collection-hub data."));
+}
+
+TEST_F(AggregatorHomeTest, SnapshotsAtThreeWidths)
+{
+    facilityRow().insert(QStringLiteral("county"), QStringLiteral("Kiambu"));
+    BatchItem a;
+    a.batchId = QStringLiteral("HB-0001");
+    a.plotName = QStringLiteral("Upper Ridge");
+    a.commodity = QStringLiteral("Coffee");
+    a.variety = QStringLiteral("SL28");
+    a.weight = 320;
+    a.bags = 6;
+    a.grade = QStringLiteral("AA");
+    a.moisture = 11.8;
+    a.batchStatus = QStringLiteral("received_at_coop");
+    a.timestamp = clock().now().addSecs(-3600);
+    BatchItem b = a;
+    b.batchId = QStringLiteral("HB-0002");
+    b.batchStatus = QStringLiteral("allocated");
+    b.moisture = 13.1;
+    b.timestamp = clock().now().addDays(-1);
+    state->batchList = {a, b};
+    for (int width : {700, 1000, 1400}) {
+        AggregatorIntakeScreen *screen = open(width);
+        ASSERT_TRUE(spinUntil([&] { return screen->dashboard().has_value(); }));
+        settle();
+        EXPECT_EQ(screen->isDesktopLayout(), width >= 800);
+        saveSnapshot(window.get(), QStringLiteral("home_%1").arg(width));
+        delete screen;
+    }
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+// The coffee held at external mills: its list, the guard's sentence and the journey sheet,
+// including a journey query that fails.
+#include "readiness/readiness_fixture.h"
+
+#include "screens/aggregator/home/owner_coffee_custody_screen.h"
+#include "support/log_capture.h"
+#include "support/ui_driver.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OwnerCoffeeScreenTest : public ReadinessFixture
+{
+protected:
+    template <typename Pred>
+    bool spinUntil(Pred done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+};
+
+TEST_F(OwnerCoffeeScreenTest, ListsHoldingsAndShowsTheGuardOffline)
+{
+    answer(QStringLiteral("list_owner_coffee_custody_at_mills"),
+           FacilityAdminTest::arr(R"([{"aggregate_lot_id": "AL-1", "lot_code": "LOT-1", "has_outturn": "true"}])"));
+    QWidget window;
+    auto *screen = new OwnerCoffeeCustodyScreen(*state, &window);
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return !screen->isLoading(); }));
+    ASSERT_EQ(screen->holdings().size(), 1);
+
+    state->isOnline = false;
+    screen->reload();
+    ASSERT_TRUE(spinUntil([&] { return !screen->isLoading(); }));
+    EXPECT_EQ(screen->errorText(), QStringLiteral("Owner coffee at mills requires an online connection."));
+}
+
+TEST_F(OwnerCoffeeScreenTest, AFailedJourneyQueryIsShownAndLogged)
+{
+    answer(QStringLiteral("list_owner_coffee_custody_at_mills"), FacilityAdminTest::arr("[]"));
+    m_backend.onRpc(QStringLiteral("get_aggregate_lot_custody_journey"),
+                    [](const QJsonObject &) { return FacilityAdminTest::refusal(QStringLiteral("lot not visible")); });
+    QWidget window;
+    auto *screen = new OwnerCoffeeCustodyScreen(*state, &window);
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return !screen->isLoading(); }));
+    LogCapture log;
+    runTask(screen->openJourney({{QStringLiteral("aggregate_lot_id"), QStringLiteral("AL-1")}}));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("[CustodyJourney] Load failed for lot AL-1:")));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("lot not visible")));
+    EXPECT_FALSE(window.findChild<QDialog *>(QStringLiteral("custodyJourneySheet")));
+
+    // A holding without a lot id does nothing.
+    m_backend.clearRequests();
+    runTask(screen->openJourney({}));
+    EXPECT_TRUE(m_backend.requests().isEmpty());
+
+    // A journey with a statement without its number.
+    answer(QStringLiteral("get_aggregate_lot_custody_journey"),
+           FacilityAdminTest::obj(R"({"lot_code": "LOT-1", "outturn_statement": {"total_clean_green_kg": 410}})"));
+    runTask(screen->openJourney({{QStringLiteral("aggregate_lot_id"), QStringLiteral("AL-1")}}));
+    auto *sheet = window.findChild<QDialog *>(QStringLiteral("custodyJourneySheet"));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("journeyOutturn"))->text(), QStringLiteral("MOS  · 410 kg green"));
+    sheet->close();
+}
+
+} // namespace
