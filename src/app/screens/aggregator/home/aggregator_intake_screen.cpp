@@ -1,5 +1,7 @@
 #include "screens/aggregator/home/aggregator_intake_screen.h"
 
+#include "screens/farmer/farmer_ui.h"
+
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "platform/clock.h"
@@ -366,13 +368,15 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(HomeUi::text(L10n::tr(HomeRules::greeting(Clock::current().now().time().hour())), 12, QColor(0xD1, 0xFA, 0xE5), false, header));
-    const QString nameLine = name + QStringLiteral(" 👋");
-    auto *nameLabel = new QLabel(nameLine, header);
+    const QString nameLine = name + QStringLiteral(" \U0001F44B");
+    auto *nameLabel = new QLabel(header);
     nameLabel->setObjectName(QStringLiteral("homeGreetingName"));
     QFont f = nameLabel->font();
     f.setPointSizeF(HomeRules::headerFontSize(nameLine));
     f.setBold(true);
     nameLabel->setFont(f);
+    // The bundled fonts have no waving hand: it is drawn as the app's own picture.
+    FarmerUi::setWavingText(nameLabel, nameLine, QFontMetrics(f).height());
     nameLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     texts->addWidget(nameLabel);
     h->addLayout(texts, 1);
