@@ -249,6 +249,20 @@ TEST_F(FinanceWorkspaceTest, EveryClosedPageReloadsTheWholeSummaryOnce)
     m_navigator->pop();
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return screen->loadCount() == 3u && screen->loadState() == FinanceWorkspaceScreen::LoadState::loaded; }));
 
+    // The partner agrovets page gets it under "initialArguments", where its route puts it too.
+    auto handedToPartnerships = std::make_shared<QVariantMap>();
+    PageRegistry::add(QStringLiteral("CooperativePartnershipsScreen"), [handedToPartnerships](const QVariantMap &values, QWidget *parent) {
+        *handedToPartnerships = values;
+        return new QWidget(parent);
+    });
+    QCoreApplication::processEvents();
+    tap(find<QWidget>(QStringLiteral("partnerAgrovetsTile")));
+    EXPECT_EQ(m_navigator->currentRoute(), QStringLiteral("/aggregator/partnerships"));
+    EXPECT_EQ(handedToPartnerships->value(QStringLiteral("initialArguments")).toMap().value(QStringLiteral("from")).toString(),
+              QStringLiteral("finance"));
+    m_navigator->pop();
+    ASSERT_TRUE(FinanceTest::waitUntil([&] { return screen->loadCount() == 4u && screen->loadState() == FinanceWorkspaceScreen::LoadState::loaded; }));
+
     // Closing the workspace while a page is open: nothing more happens when the page goes.
     QCoreApplication::processEvents();
     tap(find<QWidget>(QStringLiteral("guaranteeNode")));

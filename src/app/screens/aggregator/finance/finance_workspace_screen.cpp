@@ -234,8 +234,13 @@ void FinanceWorkspaceScreen::runAction(FinanceHubRules::Action action)
     }
     QVariantMap values;
     // The partnerships screen and the farmer roster say they were opened from here.
-    if (action == WorkspaceAction::partnerAgrovets || action == WorkspaceAction::memberLimits)
-        values.insert(QStringLiteral("from"), QStringLiteral("finance"));
+    // The partnerships page reads its route argument under "initialArguments"; the roster
+    // reads the map itself.
+    const QVariantMap fromFinance{{QStringLiteral("from"), QStringLiteral("finance")}};
+    if (action == WorkspaceAction::partnerAgrovets)
+        values.insert(QStringLiteral("initialArguments"), fromFinance);
+    else if (action == WorkspaceAction::memberLimits)
+        values = fromFinance;
     open(routeOf(action), pageClassOf(action), values);
 }
 
