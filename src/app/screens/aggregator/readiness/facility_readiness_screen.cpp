@@ -113,6 +113,38 @@ struct ScreenLegacyCorrection {
     QString evidence;
 };
 
+
+// The two-field forms that add a named thing with a positive amount (a bag type and its
+// carrying weight, a storage location and its capacity): the amount is checked by `check`
+// before `submit` runs; a refusal keeps the form open with `refusal`.
+struct ReadinessNamedAmountForm {
+    QString nameField;
+    QString nameLabel;
+    QString amountField;
+    QString amountLabel;
+    QString refusal;
+    std::optional<double> (*check)(const QString &name, const QString &amountText);
+};
+
+std::function<void(ReadinessFormDialog *)>
+readinessNamedAmountBuilder(ReadinessNamedAmountForm spec, std::function<void(QPointer<ReadinessFormDialog>, QString, double)> submit)
+{
+    return [spec = std::move(spec), submit = std::move(submit)](ReadinessFormDialog *form) {
+        QLineEdit *name = form->addField(spec.nameField, spec.nameLabel);
+        QLineEdit *amount = form->addField(spec.amountField, spec.amountLabel, {}, true);
+        QPointer<ReadinessFormDialog> guard(form);
+        form->onConfirm = [guard, name, amount, spec, submit] {
+            if (!guard)
+                return;
+            const std::optional<double> value = spec.check(name->text(), amount->text());
+            if (!value) {
+                PolicyUi::showFailure(guard, spec.refusal);
+                return;
+            }
+            submit(guard, name->text(), *value);
+        };
+    };
+}
 } // namespace
 
 FacilityReadinessScreen::FacilityReadinessScreen(QWidget *parent)
@@ -836,25 +868,15 @@ QCoro::Task<> FacilityReadinessScreen::runAddBagType()
     AppState *state = &m_state;
     const QString formTitle = QStringLiteral("Add facility bag type");
     const QString formCaption = QStringLiteral("Add");
-    std::function<void(ReadinessFormDialog *)> build = [state](ReadinessFormDialog *form) {
-            QLineEdit *name = form->addField(QStringLiteral("readinessBagName"), QStringLiteral("Bag type name"));
-            QLineEdit *weight =
-                form->addField(QStringLiteral("readinessBagWeight"), QStringLiteral("Standard carrying weight (kg)"), {}, true);
-            QPointer<ReadinessFormDialog> guard(form);
-            form->onConfirm = [guard, name, weight, state] {
-                if (!guard)
-                    return;
-                const std::optional<double> kg = ReadinessRules::newBagTypeWeight(name->text(), weight->text());
-                if (!kg) {
-                    PolicyUi::showFailure(guard, QStringLiteral("Enter a bag name and a positive carrying weight."));
-                    return;
-                }
-                const QString typed = name->text();
-                screenRunInForm(
-                    guard, [state, typed, kg] { return screenDiscardText(state->createFacilityBagType(typed, *kg)); },
-                    QStringLiteral("Adding..."), true);
-            };
-        };
+    std::function<void(ReadinessFormDialog *)> build = readinessNamedAmountBuilder(
+        {QStringLiteral("readinessBagName"), QStringLiteral("Bag type name"), QStringLiteral("readinessBagWeight"),
+         QStringLiteral("Standard carrying weight (kg)"), QStringLiteral("Enter a bag name and a positive carrying weight."),
+         &ReadinessRules::newBagTypeWeight},
+        [state](QPointer<ReadinessFormDialog> guard, QString typed, double kg) {
+            screenRunInForm(
+                guard, [state, typed, kg] { return screenDiscardText(state->createFacilityBagType(typed, kg)); },
+                QStringLiteral("Adding..."), true);
+        });
     const bool confirmed = co_await runReadinessForm(this, formTitle, formCaption, build);
     if (!self || !confirmed)
         co_return;
@@ -952,25 +974,15 @@ QCoro::Task<> FacilityReadinessScreen::runAddLocation()
     AppState *state = &m_state;
     const QString formTitle = QStringLiteral("Add storage location");
     const QString formCaption = QStringLiteral("Add location");
-    std::function<void(ReadinessFormDialog *)> build = [state](ReadinessFormDialog *form) {
-            QLineEdit *code = form->addField(QStringLiteral("readinessLocationCode"), QStringLiteral("Location code"));
-            QLineEdit *capacity =
-                form->addField(QStringLiteral("readinessLocationCapacity"), QStringLiteral("Capacity (kg)"), {}, true);
-            QPointer<ReadinessFormDialog> guard(form);
-            form->onConfirm = [guard, code, capacity, state] {
-                if (!guard)
-                    return;
-                const std::optional<double> kg = ReadinessRules::newLocationCapacity(code->text(), capacity->text());
-                if (!kg) {
-                    PolicyUi::showFailure(guard, QStringLiteral("Enter a location code and a positive capacity."));
-                    return;
-                }
-                const QString typed = code->text();
-                screenRunInForm(
-                    guard, [state, typed, kg] { return state->createFacilityStorageLocation(typed, *kg); },
-                    QStringLiteral("Adding..."), false);
-            };
-        };
+    std::function<void(ReadinessFormDialog *)> build = readinessNamedAmountBuilder(
+        {QStringLiteral("readinessLocationCode"), QStringLiteral("Location code"), QStringLiteral("readinessLocationCapacity"),
+         QStringLiteral("Capacity (kg)"), QStringLiteral("Enter a location code and a positive capacity."),
+         &ReadinessRules::newLocationCapacity},
+        [state](QPointer<ReadinessFormDialog> guard, QString typed, double kg) {
+            screenRunInForm(
+                guard, [state, typed, kg] { return state->createFacilityStorageLocation(typed, kg); },
+                QStringLiteral("Adding..."), false);
+        });
     const bool confirmed = co_await runReadinessForm(this, formTitle, formCaption, build);
     if (!self || !confirmed)
         co_return;
