@@ -70,7 +70,7 @@ DdsSnapshot eudrSnapshotWith(bool approved, Edit edit)
 QStringList eudrGaps(const EvidenceFeatureCollection &collection)
 {
     QStringList gaps;
-    for (const EvidenceJson &gap : collection.member(QStringLiteral("evidence_gaps"))->items())
+    for (const OrderedJson &gap : collection.member(QStringLiteral("evidence_gaps"))->items())
         gaps.append(gap.toString());
     return gaps;
 }
@@ -150,15 +150,15 @@ TEST_F(EudrBundleTest, GoldenFeatureCarriesTheCutClosedOuterRingAndItsArea)
 {
     const EvidenceFeatureCollection collection = ExporterEudrBundleService::buildFromSnapshot(
         QStringLiteral("CN/2025 001"), true, eudrGoldenSnapshot(), kEudrBuiltAt);
-    const QList<EvidenceJson> &features = collection.member(QStringLiteral("features"))->items();
+    const QList<OrderedJson> &features = collection.member(QStringLiteral("features"))->items();
     ASSERT_EQ(features.size(), 2);
-    const EvidenceJson &rings = *features.at(0).member(QStringLiteral("geometry"))->member(QStringLiteral("coordinates"));
+    const OrderedJson &rings = *features.at(0).member(QStringLiteral("geometry"))->member(QStringLiteral("coordinates"));
     ASSERT_EQ(rings.items().size(), 1); // the hole is not carried
-    const QList<EvidenceJson> &ring = rings.items().first().items();
+    const QList<OrderedJson> &ring = rings.items().first().items();
     ASSERT_EQ(ring.size(), 5);
     EXPECT_EQ(ring.first().items().at(0).scalarText(), QStringLiteral("36.812345"));
     EXPECT_EQ(ring.first().items().at(1).scalarText(), QStringLiteral("-1.287654"));
-    EXPECT_EQ(ring.last().encode(), ring.first().encode());
+    EXPECT_EQ(ring.last().toJson(), ring.first().toJson());
     const double area = features.at(0).member(QStringLiteral("properties"))->member(QStringLiteral("Area"))->toDouble();
     EXPECT_NEAR(area, 1.23, 0.02); // about 111 m × 111 m near the equator
 }
@@ -258,13 +258,13 @@ TEST(EudrRingRule, UsableRingsAreCutMergedClosedAndChecked)
         {"rings of a multi-polygon", "[[[1,1],[2,1],[2,2],[1,1]]]", nullptr},
     };
     for (const Case &c : cases) {
-        const std::optional<EvidenceJson> ring = ExporterEudrBundleService::usableRing(consignJson(c.ring).toList());
+        const std::optional<OrderedJson> ring = ExporterEudrBundleService::usableRing(consignJson(c.ring).toList());
         if (!c.expected) {
             EXPECT_FALSE(ring) << c.what;
             continue;
         }
         ASSERT_TRUE(ring) << c.what;
-        EXPECT_EQ(QString::fromUtf8(ring->encode(0)).remove(QLatin1Char('\n')), QString::fromLatin1(c.expected))
+        EXPECT_EQ(QString::fromUtf8(ring->toJson(0)).remove(QLatin1Char('\n')), QString::fromLatin1(c.expected))
             << c.what;
     }
 }

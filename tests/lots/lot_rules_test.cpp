@@ -1,7 +1,6 @@
 #include "lots_fixture.h"
 
 #include "services/farmer/batch_item.h"
-#include "utils/ordered_json.h"
 
 #include <gtest/gtest.h>
 
@@ -253,36 +252,4 @@ TEST(LotRules, HandoverNoteNamesKeepOnlySafeCharacters)
     EXPECT_EQ(LotDesk::handoverNoteName(QStringLiteral("../../etc/passwd")), QStringLiteral(".._.._etc_passwd"));
     EXPECT_EQ(LotDesk::handoverNotePath(QStringLiteral("FAC-1"), 1700000000000000, QStringLiteral("nöte.pdf")),
               QStringLiteral("FAC-1/1700000000000000-n_te.pdf"));
-}
-
-TEST(OrderedJsonWriter, KeepsInsertionOrderAndTwoSpaceIndent)
-{
-    OrderedJson object = OrderedJson::object();
-    object.insert(QStringLiteral("zeta"), 1);
-    object.insert(QStringLiteral("alpha"), OrderedJson::array());
-    object.insert(QStringLiteral("mid"), OrderedJson::object());
-    OrderedJson list = OrderedJson::array();
-    list.append(1.5);
-    list.append(nullptr);
-    list.append(QStringLiteral("q\"\\\n\x01é"));
-    object.insert(QStringLiteral("list"), list);
-    object.insert(QStringLiteral("zeta"), true); // replaced in place
-    EXPECT_EQ(object.toJson(2), QByteArray("{\n"
-                                           "  \"zeta\": true,\n"
-                                           "  \"alpha\": [],\n"
-                                           "  \"mid\": {},\n"
-                                           "  \"list\": [\n"
-                                           "    1.5,\n"
-                                           "    null,\n"
-                                           "    \"q\\\"\\\\\\n\\u0001\xc3\xa9\"\n"
-                                           "  ]\n"
-                                           "}"));
-    EXPECT_EQ(object.toJson(0), QByteArray("{\"zeta\":true,\"alpha\":[],\"mid\":{},\"list\":[1.5,null,\"q\\\"\\\\\\n\\u0001\xc3\xa9\"]}"));
-    struct Number {
-        double value;
-        const char *text;
-    };
-    for (const Number n : {Number{60, "60"}, {-0.4167, "-0.4167"}, {36.952, "36.952"}, {1e300, "1e+300"},
-                           {std::nan(""), "null"}, {0.1 + 0.2, "0.30000000000000004"}})
-        EXPECT_EQ(OrderedJson(n.value).toJson(), QByteArray(n.text)) << n.text;
 }

@@ -2,8 +2,10 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLocale>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -43,20 +45,28 @@ void orderedJsonString(QByteArray &out, const QString &text)
     out.append('"');
 }
 
-void orderedJsonNumber(QByteArray &out, double value)
+QString orderedJsonNumberText(double value)
 {
-    if (!std::isfinite(value)) {
-        out.append("null");
-        return;
-    }
+    if (!std::isfinite(value))
+        return QStringLiteral("null");
     constexpr double kExactLimit = 9007199254740992.0; // 2^53
-    if (value == std::trunc(value) && std::fabs(value) < kExactLimit) {
-        out.append(QByteArray::number(static_cast<qint64>(value)));
-        return;
-    }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, int(result.ptr - buffer));
+    if (value == std::trunc(value) && std::fabs(value) < kExactLimit)
+        return QString::number(static_cast<qint64>(value));
+    const double magnitude = std::fabs(value);
+    const char format = magnitude >= 1e-6 && magnitude < 1e21 ? 'f' : 'g';
+    return QString::number(value, format, QLocale::FloatingPointShortest);
+}
+
+const QList<OrderedJson::Member> &orderedJsonNoMembers()
+{
+    static const QList<OrderedJson::Member> none;
+    return none;
+}
+
+const QList<OrderedJson> &orderedJsonNoItems()
+{
+    static const QList<OrderedJson> none;
+    return none;
 }
 
 } // namespace
@@ -98,6 +108,49 @@ OrderedJson OrderedJson::fromJson(const QJsonValue &value)
     }
 }
 
+OrderedJson OrderedJson::fromVariant(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return OrderedJson(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        return OrderedJson(value.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return OrderedJson(value.toDouble());
+    case QMetaType::QString:
+        return OrderedJson(value.toString());
+    case QMetaType::QVariantMap: {
+        OrderedJson out = object();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            out.insert(it.key(), fromVariant(it.value()));
+        return out;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        OrderedJson out = array();
+        const QVariantList items = value.toList();
+        for (const QVariant &item : items)
+            out.append(fromVariant(item));
+        return out;
+    }
+    default:
+        break;
+    }
+    if (value.canConvert<QString>())
+        return OrderedJson(value.toString());
+    return {};
+}
+
 OrderedJson::Kind OrderedJson::kind() const
 {
     switch (m_value.index()) {
@@ -106,8 +159,69 @@ OrderedJson::Kind OrderedJson::kind() const
     case 3: return Kind::string;
     case 4: return Kind::array;
     case 5: return Kind::object;
+    case 6: return Kind::number;
     default: return Kind::null;
     }
+}
+
+const OrderedJson *OrderedJson::member(const QString &key) const
+{
+    for (const Member &entry : members()) {
+        if (entry.first == key)
+            return &entry.second;
+    }
+    return nullptr;
+}
+
+const QList<OrderedJson::Member> &OrderedJson::members() const
+{
+    if (kind() == Kind::object)
+        return std::get<std::shared_ptr<ObjectBox>>(m_value)->members;
+    return orderedJsonNoMembers();
+}
+
+const QList<OrderedJson> &OrderedJson::items() const
+{
+    if (kind() == Kind::array)
+        return std::get<std::shared_ptr<ArrayBox>>(m_value)->items;
+    return orderedJsonNoItems();
+}
+
+bool OrderedJson::toBool() const
+{
+    return kind() == Kind::boolean && std::get<bool>(m_value);
+}
+
+double OrderedJson::toDouble() const
+{
+    if (const auto *integer = std::get_if<qint64>(&m_value))
+        return double(*integer);
+    if (const auto *number = std::get_if<double>(&m_value))
+        return *number;
+    return 0;
+}
+
+QString OrderedJson::toString() const
+{
+    if (const auto *text = std::get_if<QString>(&m_value))
+        return *text;
+    return {};
+}
+
+QString OrderedJson::scalarText() const
+{
+    switch (kind()) {
+    case Kind::null: return QStringLiteral("null");
+    case Kind::boolean: return toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::number:
+        if (const auto *integer = std::get_if<qint64>(&m_value))
+            return QString::number(*integer);
+        return orderedJsonNumberText(std::get<double>(m_value));
+    case Kind::string: return toString();
+    case Kind::array:
+    case Kind::object: break;
+    }
+    return {};
 }
 
 OrderedJson &OrderedJson::insert(const QString &key, OrderedJson value)
@@ -159,7 +273,7 @@ void OrderedJson::write(QByteArray &out, int indent, int depth) const
     switch (kind()) {
     case Kind::null: out.append("null"); return;
     case Kind::boolean: out.append(std::get<bool>(m_value) ? "true" : "false"); return;
-    case Kind::number: orderedJsonNumber(out, std::get<double>(m_value)); return;
+    case Kind::number: out.append(scalarText().toLatin1()); return;
     case Kind::string: orderedJsonString(out, std::get<QString>(m_value)); return;
     case Kind::array: {
         const Elements &items = std::get<std::shared_ptr<ArrayBox>>(m_value)->items;

@@ -34,9 +34,9 @@ std::optional<QString> eudrTextOrNone(const QVariant &value)
     return value.toString();
 }
 
-EvidenceJson eudrTextOrNull(const std::optional<QString> &text)
+OrderedJson eudrTextOrNull(const std::optional<QString> &text)
 {
-    return text ? EvidenceJson(*text) : EvidenceJson();
+    return text ? OrderedJson(*text) : OrderedJson();
 }
 
 bool eudrIsNumber(const QVariant &value)
@@ -68,10 +68,10 @@ double eudrTruncate6(double value)
 
 // A member's value as the PDF and the gap sentences write it: its JSON text, "—" when
 // absent or null.
-QString eudrValueText(const EvidenceJson *value)
+QString eudrValueText(const OrderedJson *value)
 {
-    if (!value || value->isNull() || value->kind() == EvidenceJson::Kind::list
-        || value->kind() == EvidenceJson::Kind::record)
+    if (!value || value->isNull() || value->kind() == OrderedJson::Kind::array
+        || value->kind() == OrderedJson::Kind::object)
         return kEudrDash;
     return value->scalarText();
 }
@@ -81,16 +81,16 @@ QString eudrVariantText(const QVariantMap &map, const QString &key)
     const QVariant value = map.value(key);
     if (!eudrIsSet(value))
         return kEudrDash;
-    const EvidenceJson json = EvidenceJson::fromVariant(value);
+    const OrderedJson json = OrderedJson::fromVariant(value);
     return eudrValueText(&json);
 }
 
-QList<LatLng> eudrOpenRing(const EvidenceJson &closedRing)
+QList<LatLng> eudrOpenRing(const OrderedJson &closedRing)
 {
     QList<LatLng> boundary;
-    const QList<EvidenceJson> &positions = closedRing.items();
+    const QList<OrderedJson> &positions = closedRing.items();
     for (qsizetype i = 0; i + 1 < positions.size(); ++i) {
-        const QList<EvidenceJson> &position = positions.at(i).items();
+        const QList<OrderedJson> &position = positions.at(i).items();
         boundary.append(LatLng{position.at(1).toDouble(), position.at(0).toDouble()});
     }
     return boundary;
@@ -98,13 +98,13 @@ QList<LatLng> eudrOpenRing(const EvidenceJson &closedRing)
 
 bool eudrHasFeature(const EvidencePlot &plot)
 {
-    const EvidenceJson *coordinates = plot.member(QStringLiteral("coordinates"));
-    return coordinates && coordinates->kind() == EvidenceJson::Kind::list && !coordinates->items().isEmpty();
+    const OrderedJson *coordinates = plot.member(QStringLiteral("coordinates"));
+    return coordinates && coordinates->kind() == OrderedJson::Kind::array && !coordinates->items().isEmpty();
 }
 
-EvidenceJson eudrDefaultProduct()
+OrderedJson eudrDefaultProduct()
 {
-    EvidenceJson product = EvidenceJson::record();
+    OrderedJson product = OrderedJson::object();
     product.insert(QStringLiteral("commodity"), QStringLiteral("Green coffee beans"));
     product.insert(QStringLiteral("hs_code"), kEudrDefaultHsCode);
     product.insert(QStringLiteral("cn_code"), QStringLiteral("09011100"));
@@ -250,7 +250,7 @@ std::optional<QVariantList> ExporterEudrBundleService::polygonRing(const QVarian
     return coordinates;
 }
 
-std::optional<EvidenceJson> ExporterEudrBundleService::usableRing(const QVariantList &ring)
+std::optional<OrderedJson> ExporterEudrBundleService::usableRing(const QVariantList &ring)
 {
     QList<std::pair<double, double>> positions; // longitude, latitude
     for (const QVariant &item : ring) {
@@ -273,9 +273,9 @@ std::optional<EvidenceJson> ExporterEudrBundleService::usableRing(const QVariant
         positions.append(positions.first());
     if (positions.size() < 4)
         return std::nullopt;
-    EvidenceJson closed = EvidenceJson::list();
+    OrderedJson closed = OrderedJson::array();
     for (const auto &[longitude, latitude] : positions) {
-        EvidenceJson position = EvidenceJson::list();
+        OrderedJson position = OrderedJson::array();
         position.append(longitude);
         position.append(latitude);
         closed.append(std::move(position));
@@ -287,23 +287,23 @@ std::optional<EvidenceJson> ExporterEudrBundleService::usableRing(const QVariant
 
 EvidencePlot ExporterEudrBundleService::plotFromLineageRow(const LineagePlotRow &row)
 {
-    EvidencePlot plot = EvidenceJson::record();
+    EvidencePlot plot = OrderedJson::object();
     plot.insert(QStringLiteral("plot_id"), eudrTextOrNone(row.value(QStringLiteral("plot_id"))).value_or(QStringLiteral("unknown")));
-    EvidenceJson coordinates;
+    OrderedJson coordinates;
     if (const std::optional<QVariantMap> geometry = mapOrNull(row.value(QStringLiteral("geometry")))) {
         const QVariantList given = geometry->value(QStringLiteral("coordinates")).toList();
         if (const std::optional<QVariantList> ring = polygonRing(given)) {
-            if (std::optional<EvidenceJson> usable = usableRing(*ring))
+            if (std::optional<OrderedJson> usable = usableRing(*ring))
                 coordinates = std::move(*usable);
         }
     }
     plot.insert(QStringLiteral("coordinates"), std::move(coordinates));
     plot.insert(QStringLiteral("verification_status"),
                 eudrTextOrNone(row.value(QStringLiteral("verification_status"))).value_or(QStringLiteral("UNKNOWN")));
-    plot.insert(QStringLiteral("eudr_risk_score"), EvidenceJson::fromVariant(row.value(QStringLiteral("risk_score"))));
+    plot.insert(QStringLiteral("eudr_risk_score"), OrderedJson::fromVariant(row.value(QStringLiteral("risk_score"))));
     plot.insert(QStringLiteral("attributed_weight_kg"),
-                EvidenceJson::fromVariant(row.value(QStringLiteral("attributed_weight_kg"))));
-    plot.insert(QStringLiteral("verified_at"), EvidenceJson::fromVariant(row.value(QStringLiteral("verified_at"))));
+                OrderedJson::fromVariant(row.value(QStringLiteral("attributed_weight_kg"))));
+    plot.insert(QStringLiteral("verified_at"), OrderedJson::fromVariant(row.value(QStringLiteral("verified_at"))));
     return plot;
 }
 
@@ -361,14 +361,14 @@ EvidenceFeatureCollection ExporterEudrBundleService::buildGeoJson(
     else if (!gaps.isEmpty())
         status = QString::fromLatin1(EudrBundleStatus::incomplete);
 
-    EvidenceFeatureCollection collection = EvidenceJson::record();
+    EvidenceFeatureCollection collection = OrderedJson::object();
     collection.insert(QStringLiteral("type"), QStringLiteral("FeatureCollection"));
     collection.insert(QStringLiteral("bundle_standard"), QStringLiteral("EUDR_2023_1115"));
     collection.insert(QStringLiteral("consignment_number"), label);
-    collection.insert(QStringLiteral("product"), product ? EvidenceJson::fromVariant(*product) : eudrDefaultProduct());
-    collection.insert(QStringLiteral("quantities"), quantities ? EvidenceJson::fromVariant(*quantities) : EvidenceJson());
+    collection.insert(QStringLiteral("product"), product ? OrderedJson::fromVariant(*product) : eudrDefaultProduct());
+    collection.insert(QStringLiteral("quantities"), quantities ? OrderedJson::fromVariant(*quantities) : OrderedJson());
     collection.insert(QStringLiteral("bundle_status"), status);
-    EvidenceJson gapList = EvidenceJson::list();
+    OrderedJson gapList = OrderedJson::array();
     for (const QString &gap : gaps)
         gapList.append(gap);
     collection.insert(QStringLiteral("evidence_gaps"), std::move(gapList));
@@ -376,24 +376,24 @@ EvidenceFeatureCollection ExporterEudrBundleService::buildGeoJson(
     collection.insert(QStringLiteral("snapshot_generated_at"), eudrTextOrNull(snapshotGeneratedAt));
     collection.insert(QStringLiteral("manager_approved_at"), eudrTextOrNull(approvedAt));
     collection.insert(QStringLiteral("generated_at"), now.toUTC().toString(Qt::ISODateWithMs));
-    EvidenceJson features = EvidenceJson::list();
+    OrderedJson features = OrderedJson::array();
     for (const EvidencePlot &plot : plots) {
         if (!eudrHasFeature(plot))
             continue;
-        const EvidenceJson &ring = *plot.member(QStringLiteral("coordinates"));
-        EvidenceJson geometry = EvidenceJson::record();
+        const OrderedJson &ring = *plot.member(QStringLiteral("coordinates"));
+        OrderedJson geometry = OrderedJson::object();
         geometry.insert(QStringLiteral("type"), QStringLiteral("Polygon"));
-        EvidenceJson rings = EvidenceJson::list();
+        OrderedJson rings = OrderedJson::array();
         rings.append(ring);
         geometry.insert(QStringLiteral("coordinates"), std::move(rings));
-        EvidenceJson properties = EvidenceJson::record();
+        OrderedJson properties = OrderedJson::object();
         for (const char *key : {"plot_id", "verification_status", "eudr_risk_score", "attributed_weight_kg",
                                 "verified_at"}) {
             const QString name = QString::fromLatin1(key);
             properties.insert(name, *plot.member(name));
         }
         properties.insert(QStringLiteral("Area"), AreaCalculator::calculateGeodesicArea(eudrOpenRing(ring)));
-        EvidenceJson feature = EvidenceJson::record();
+        OrderedJson feature = OrderedJson::object();
         feature.insert(QStringLiteral("type"), QStringLiteral("Feature"));
         feature.insert(QStringLiteral("geometry"), std::move(geometry));
         feature.insert(QStringLiteral("properties"), std::move(properties));
@@ -420,7 +420,7 @@ EvidenceFeatureCollection ExporterEudrBundleService::buildFromSnapshot(const QSt
 
 QByteArray ExporterEudrBundleService::encodeGeoJson(const EvidenceFeatureCollection &collection)
 {
-    return collection.encode(2);
+    return collection.toJson(2);
 }
 
 namespace {
@@ -429,19 +429,19 @@ namespace {
 PdfDocument eudrSummaryDocument(const QString &label, const EvidenceFeatureCollection &collection)
 {
     QStringList gaps;
-    if (const EvidenceJson *list = collection.member(QStringLiteral("evidence_gaps")))
-        for (const EvidenceJson &gap : list->items())
+    if (const OrderedJson *list = collection.member(QStringLiteral("evidence_gaps")))
+        for (const OrderedJson &gap : list->items())
             gaps.append(gap.scalarText());
-    const EvidenceJson *statusValue = collection.member(QStringLiteral("bundle_status"));
+    const OrderedJson *statusValue = collection.member(QStringLiteral("bundle_status"));
     const QString status = statusValue && !statusValue->isNull() ? statusValue->scalarText() : QStringLiteral("UNKNOWN");
     const bool ready = status == QLatin1String(EudrBundleStatus::ready);
-    const EvidenceJson *featuresValue = collection.member(QStringLiteral("features"));
-    const QList<EvidenceJson> features = featuresValue ? featuresValue->items() : QList<EvidenceJson>();
-    const EvidenceJson *productValue = collection.member(QStringLiteral("product"));
-    const EvidenceJson product = productValue && productValue->kind() == EvidenceJson::Kind::record ? *productValue
-                                                                                                  : EvidenceJson::record();
-    const EvidenceJson *quantities = collection.member(QStringLiteral("quantities"));
-    if (quantities && quantities->kind() != EvidenceJson::Kind::record)
+    const OrderedJson *featuresValue = collection.member(QStringLiteral("features"));
+    const QList<OrderedJson> features = featuresValue ? featuresValue->items() : QList<OrderedJson>();
+    const OrderedJson *productValue = collection.member(QStringLiteral("product"));
+    const OrderedJson product = productValue && productValue->kind() == OrderedJson::Kind::object ? *productValue
+                                                                                                  : OrderedJson::object();
+    const OrderedJson *quantities = collection.member(QStringLiteral("quantities"));
+    if (quantities && quantities->kind() != OrderedJson::Kind::object)
         quantities = nullptr;
 
     const QColor green(0x2E, 0x7D, 0x32);
@@ -449,7 +449,7 @@ PdfDocument eudrSummaryDocument(const QString &label, const EvidenceFeatureColle
     const PdfTextStyle body;
     const PdfTextStyle heading = body.withBold().withSize(13);
     const auto productLine = [&](const QString &caption, const char *key, const QString &fallback = {}) {
-        const EvidenceJson *value = product.member(QString::fromLatin1(key));
+        const OrderedJson *value = product.member(QString::fromLatin1(key));
         if (value && !value->isNull())
             return Pdf::text(caption + value->scalarText(), body);
         return fallback.isEmpty() ? PdfBlock() : Pdf::text(caption + fallback, body);
@@ -478,8 +478,8 @@ PdfDocument eudrSummaryDocument(const QString &label, const EvidenceFeatureColle
         const auto kg = [quantities](const char *key) {
             return eudrValueText(quantities->member(QString::fromLatin1(key))) + QStringLiteral(" kg");
         };
-        const EvidenceJson *balancedValue = quantities->member(QStringLiteral("attribution_balanced"));
-        const bool balanced = balancedValue && balancedValue->kind() == EvidenceJson::Kind::boolean
+        const OrderedJson *balancedValue = quantities->member(QStringLiteral("attribution_balanced"));
+        const bool balanced = balancedValue && balancedValue->kind() == OrderedJson::Kind::boolean
             && balancedValue->toBool();
         add(Pdf::gap(12));
         add(Pdf::keepWithNext(Pdf::text(QStringLiteral("Quantities"), heading)));
@@ -495,15 +495,15 @@ PdfDocument eudrSummaryDocument(const QString &label, const EvidenceFeatureColle
     for (const auto &[caption, key] : {std::pair{"Lineage hash: ", "lineage_sha256"},
                                        std::pair{"Snapshot generated: ", "snapshot_generated_at"},
                                        std::pair{"Manager approved: ", "manager_approved_at"}}) {
-        const EvidenceJson *value = collection.member(QString::fromLatin1(key));
+        const OrderedJson *value = collection.member(QString::fromLatin1(key));
         if (value && !value->isNull())
             add(Pdf::text(QString::fromLatin1(caption) + value->scalarText(), body));
     }
     qsizetype verifiedFeatures = 0;
     QList<QStringList> rows;
-    for (const EvidenceJson &feature : features) {
-        const EvidenceJson *properties = feature.member(QStringLiteral("properties"));
-        const EvidenceJson none;
+    for (const OrderedJson &feature : features) {
+        const OrderedJson *properties = feature.member(QStringLiteral("properties"));
+        const OrderedJson none;
         const auto property = [&](const char *key) {
             return properties ? properties->member(QString::fromLatin1(key)) : &none;
         };
@@ -575,15 +575,15 @@ ExporterEudrBundleService::Files ExporterEudrBundleService::packFiles(const QStr
     files.geoJsonName = QStringLiteral("EUDR_") + token + QStringLiteral("_evidence.geojson");
     files.pdfName = QStringLiteral("EUDR_") + token + QStringLiteral("_summary.pdf");
     files.geoJson = geoJson;
-    const EvidenceJson *generated = collection.member(QStringLiteral("generated_at"));
+    const OrderedJson *generated = collection.member(QStringLiteral("generated_at"));
     const QDateTime stamp = generated ? QDateTime::fromString(generated->toString(), Qt::ISODateWithMs) : QDateTime();
     files.zip = eudrZip({{files.geoJsonName, geoJson}, {files.pdfName, pdf}}, stamp);
 
     QString hsCode = kEudrDefaultHsCode;
-    if (const EvidenceJson *product = collection.member(QStringLiteral("product")))
-        if (const EvidenceJson *hs = product->member(QStringLiteral("hs_code")); hs && !hs->isNull())
+    if (const OrderedJson *product = collection.member(QStringLiteral("product")))
+        if (const OrderedJson *hs = product->member(QStringLiteral("hs_code")); hs && !hs->isNull())
             hsCode = hs->scalarText();
-    const EvidenceJson *status = collection.member(QStringLiteral("bundle_status"));
+    const OrderedJson *status = collection.member(QStringLiteral("bundle_status"));
     const QString statusText = status && !status->isNull() ? status->scalarText() : QStringLiteral("bundle");
     files.subject = QStringLiteral("EUDR evidence bundle \u2014 ") + label + QStringLiteral(" (HS ") + hsCode
         + QLatin1Char(')');

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/consignments/consignment_lineage.h"
-#include "services/consignments/evidence_json.h"
+#include "utils/ordered_json.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
@@ -19,9 +19,9 @@
 // One source plot as the bundle carries it, members in this order: `plot_id`,
 // `coordinates` (the usable closed ring, or null), `verification_status`,
 // `eudr_risk_score`, `attributed_weight_kg`, `verified_at`.
-using EvidencePlot = EvidenceJson;
+using EvidencePlot = OrderedJson;
 // The GeoJSON FeatureCollection with the bundle's metadata (see buildGeoJson).
-using EvidenceFeatureCollection = EvidenceJson;
+using EvidenceFeatureCollection = OrderedJson;
 
 // A bundle the EU information system would refuse; nothing was written or shared.
 class EvidenceBundleTooLarge : public std::runtime_error
@@ -83,7 +83,7 @@ public:
     // none for an empty list.
     static std::optional<QVariantList> polygonRing(const QVariantList &coordinates);
     // The ring as the bundle writes it (see the class comment), or none when unusable.
-    static std::optional<EvidenceJson> usableRing(const QVariantList &ring);
+    static std::optional<OrderedJson> usableRing(const QVariantList &ring);
     static QStringList evidenceGapsFromPlots(const QList<EvidencePlot> &plots,
                                              const std::optional<QVariantMap> &quantities);
     static EvidenceFeatureCollection buildGeoJson(const std::optional<QString> &approvedAt, const QString &label,
