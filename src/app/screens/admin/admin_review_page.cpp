@@ -1,11 +1,13 @@
 #include "screens/admin/admin_review_page.h"
 
 #include "screens/admin/admin_review_components.h"
+#include "services/app_state.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
 #include "widgets/safe_navigation.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -206,6 +208,45 @@ void AdminReviewPage::setSubmitting(bool submitting)
 QString AdminReviewPage::noteText() const
 {
     return m_note ? m_note->toPlainText().trimmed() : QString();
+}
+
+std::optional<QString> AdminReviewPage::sentNote() const
+{
+    const QString note = noteText();
+    if (note.isEmpty())
+        return std::nullopt;
+    return note;
+}
+
+bool AdminReviewPage::hasExplanatoryNote(const QString &decision, const QString &verifyingDecision)
+{
+    if (decision == verifyingDecision || noteText().size() >= 3)
+        return true;
+    ReviewUi::showSnack(this, QStringLiteral("Please enter an explanatory audit note of at least 3 characters."),
+                        ReviewUi::kRed);
+    return false;
+}
+
+QCoro::Task<> AdminReviewPage::sendDecision(std::function<QCoro::Task<QVariantMap>()> send, QString failurePrefix,
+                                            QString successText, QRgb successColor)
+{
+    QPointer<AdminReviewPage> self(this);
+    setSubmitting(true);
+    std::exception_ptr failure;
+    try {
+        co_await send();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setSubmitting(false);
+        ReviewUi::showSnack(this, failurePrefix + AppState::describe(failure), ReviewUi::kRed);
+        co_return;
+    }
+    ReviewUi::showSnack(this, successText, successColor);
+    closeReview(true);
 }
 
 ReviewRemarkChips::ReviewRemarkChips(const QList<QPushButton *> &chips, bool wrapWhenWide, QWidget *parent)

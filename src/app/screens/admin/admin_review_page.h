@@ -4,7 +4,10 @@
 #include <QtGui/qrgb.h>
 #include <QtWidgets/QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
+#include <optional>
 
 class AppState;
 class BusySpinner;
@@ -61,6 +64,16 @@ protected:
     QFrame *buildDecisionBar(QVBoxLayout *page, const DecisionBar &bar, const QList<QPushButton *> &buttons);
     void setSubmitting(bool submitting);
     QString noteText() const;
+    // The note as a decision sends it: none when blank.
+    std::optional<QString> sentNote() const;
+    // A decision other than the verifying one needs an explanatory note of three characters
+    // or more; without one this says so and returns false.
+    bool hasExplanatoryNote(const QString &decision, const QString &verifyingDecision = QStringLiteral("verified"));
+    // Sends a decision under the busy state. A failure shows `failurePrefix` with its text
+    // and leaves the review open with its note; success shows `successText` and closes the
+    // review with true. `send` is kept alive until its call has finished.
+    QCoro::Task<> sendDecision(std::function<QCoro::Task<QVariantMap>()> send, QString failurePrefix, QString successText,
+                               QRgb successColor);
 
     AppState &m_state;
     QVariantMap m_application;

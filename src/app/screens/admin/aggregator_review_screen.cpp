@@ -143,41 +143,22 @@ void AggregatorReviewScreen::refreshTiles()
 
 QCoro::Task<> AggregatorReviewScreen::submitDecision(QString decision)
 {
-    const QString note = noteText();
-    if (decision != QLatin1String("verified") && note.size() < 3) {
-        ReviewUi::showSnack(this, QStringLiteral("Please enter an explanatory audit note of at least 3 characters."),
-                            ReviewUi::kRed);
+    if (!hasExplanatoryNote(decision))
         co_return;
-    }
     const QString applicant = phone();
     if (applicant.isEmpty()) {
         ReviewUi::showSnack(this, QStringLiteral("Operator phone is missing."), ReviewUi::kRed);
         co_return;
     }
-    QPointer<AggregatorReviewScreen> self(this);
     const QString type = m_selectedType;
-    setSubmitting(true);
-    std::optional<QString> reason;
-    if (!note.isEmpty())
-        reason = note;
-    std::exception_ptr failure;
-    try {
-        co_await m_state.reviewAggregatorFacilityApplication(applicant, decision, type, reason);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        setSubmitting(false);
-        ReviewUi::showSnack(this, QStringLiteral("Action failed: ") + AppState::describe(failure), ReviewUi::kRed);
-        co_return;
-    }
-    if (decision == QLatin1String("verified"))
-        ReviewUi::showSnack(this, QStringLiteral("Aggregator verified as ") + ReviewRules::facilityTypeLabel(type)
-                                      + QLatin1Char('.'),
-                            ReviewUi::kGreen);
-    else
-        ReviewUi::showSnack(this, QStringLiteral("Application updated to ") + decision + QLatin1Char('.'), ReviewUi::kSlate);
-    closeReview(true);
+    const bool verified = decision == QLatin1String("verified");
+    std::function<QCoro::Task<QVariantMap>()> send = [this, applicant, decision, type, reason = sentNote()] {
+        return m_state.reviewAggregatorFacilityApplication(applicant, decision, type, reason);
+    };
+    const QString failurePrefix = QStringLiteral("Action failed: ");
+    const QString successText =
+        verified ? QStringLiteral("Aggregator verified as ") + ReviewRules::facilityTypeLabel(type) + QLatin1Char('.')
+                 : QStringLiteral("Application updated to ") + decision + QLatin1Char('.');
+    const QRgb successColor = verified ? ReviewUi::kGreen : ReviewUi::kSlate;
+    co_await sendDecision(std::move(send), failurePrefix, successText, successColor);
 }

@@ -89,38 +89,20 @@ AgrovetReviewScreen::AgrovetReviewScreen(AppState &state, QVariantMap applicatio
 
 QCoro::Task<> AgrovetReviewScreen::submitDecision(QString decision)
 {
-    const QString note = noteText();
-    if (decision != QLatin1String("verified") && note.size() < 3) {
-        ReviewUi::showSnack(this, QStringLiteral("Please enter an explanatory audit note of at least 3 characters."),
-                            ReviewUi::kRed);
+    if (!hasExplanatoryNote(decision))
         co_return;
-    }
     const QString id = ReviewRules::textOr(m_application, QStringLiteral("id"), QString());
     if (id.isEmpty()) {
         ReviewUi::showSnack(this, QStringLiteral("Agrovet application ID is missing."), ReviewUi::kRed);
         co_return;
     }
-    QPointer<AgrovetReviewScreen> self(this);
-    setSubmitting(true);
-    std::optional<QString> sentNote;
-    if (!note.isEmpty())
-        sentNote = note;
-    std::exception_ptr failure;
-    try {
-        co_await m_state.reviewAgrovetRegistrationApplication(id, decision, sentNote);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        setSubmitting(false);
-        ReviewUi::showSnack(this, QStringLiteral("Agrovet action failed: ") + AppState::describe(failure), ReviewUi::kRed);
-        co_return;
-    }
-    if (decision == QLatin1String("verified"))
-        ReviewUi::showSnack(this, QStringLiteral("Agrovet verified successfully."), ReviewUi::kGreen);
-    else
-        ReviewUi::showSnack(this, QStringLiteral("Agrovet status updated to ") + decision + QLatin1Char('.'), ReviewUi::kSlate);
-    closeReview(true);
+    const bool verified = decision == QLatin1String("verified");
+    std::function<QCoro::Task<QVariantMap>()> send = [this, id, decision, note = sentNote()] {
+        return m_state.reviewAgrovetRegistrationApplication(id, decision, note);
+    };
+    const QString failurePrefix = QStringLiteral("Agrovet action failed: ");
+    const QString successText = verified ? QStringLiteral("Agrovet verified successfully.")
+                                         : QStringLiteral("Agrovet status updated to ") + decision + QLatin1Char('.');
+    const QRgb successColor = verified ? ReviewUi::kGreen : ReviewUi::kSlate;
+    co_await sendDecision(std::move(send), failurePrefix, successText, successColor);
 }

@@ -172,33 +172,18 @@ QCoro::Task<> ExporterReviewScreen::openExporterDoc(QVariantMap document)
 
 QCoro::Task<> ExporterReviewScreen::submitDecision(QString decision)
 {
-    const QString note = noteText();
     const QString id = ReviewRules::textOr(m_application, QStringLiteral("exporter_application_id"), QString());
     if (id.isEmpty()) {
         ReviewUi::showSnack(this, QStringLiteral("Exporter application ID is missing."), ReviewUi::kRed);
         co_return;
     }
-    QPointer<ExporterReviewScreen> self(this);
-    setSubmitting(true);
-    std::optional<QString> reason;
-    if (!note.isEmpty())
-        reason = note;
-    std::exception_ptr failure;
-    try {
-        co_await m_state.reviewExporterApplicationDecision(id, decision, reason);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        setSubmitting(false);
-        ReviewUi::showSnack(this, QStringLiteral("Exporter review failed: ") + AppState::describe(failure), ReviewUi::kRed);
-        co_return;
-    }
-    if (decision == QLatin1String("approved"))
-        ReviewUi::showSnack(this, QStringLiteral("Exporter approved successfully."), ReviewUi::kGreen);
-    else
-        ReviewUi::showSnack(this, QStringLiteral("Exporter application rejected."), ReviewUi::kSlate);
-    closeReview(true);
+    const bool approved = decision == QLatin1String("approved");
+    std::function<QCoro::Task<QVariantMap>()> send = [this, id, decision, reason = sentNote()] {
+        return m_state.reviewExporterApplicationDecision(id, decision, reason);
+    };
+    const QString failurePrefix = QStringLiteral("Exporter review failed: ");
+    const QString successText =
+        approved ? QStringLiteral("Exporter approved successfully.") : QStringLiteral("Exporter application rejected.");
+    const QRgb successColor = approved ? ReviewUi::kGreen : ReviewUi::kSlate;
+    co_await sendDecision(std::move(send), failurePrefix, successText, successColor);
 }

@@ -399,42 +399,28 @@ void FarmerKycReviewScreen::buildBottomDecisionBar(QVBoxLayout *page)
 
 QCoro::Task<> FarmerKycReviewScreen::submitDecision(QString decision)
 {
-    const QString note = noteText();
-    if (decision != QLatin1String("verified") && note.size() < 3) {
-        ReviewUi::showSnack(this, QStringLiteral("Please enter an explanatory audit note of at least 3 characters."),
-                            ReviewUi::kRed);
+    if (!hasExplanatoryNote(decision))
         co_return;
-    }
     const QString target = phone();
     if (target.isEmpty()) {
         ReviewUi::showSnack(this, QStringLiteral("Farmer user phone is missing."), ReviewUi::kRed);
         co_return;
     }
-    QPointer<FarmerKycReviewScreen> self(this);
-    setSubmitting(true);
-    std::optional<QString> reason;
-    if (!note.isEmpty())
-        reason = note;
-    std::exception_ptr failure;
-    try {
-        co_await m_state.reviewFarmerKycApplication(decision, target, reason);
-    } catch (...) {
-        failure = std::current_exception();
+    QString done = QStringLiteral("Farmer KYC application rejected.");
+    QRgb colour = ReviewUi::kSlate;
+    if (decision == QLatin1String("verified")) {
+        done = QStringLiteral("Farmer KYC verified successfully.");
+        colour = ReviewUi::kGreen;
+    } else if (decision == QLatin1String("changes_requested")) {
+        done = QStringLiteral("Changes requested from farmer.");
     }
-    if (!self)
-        co_return;
-    if (failure) {
-        setSubmitting(false);
-        ReviewUi::showSnack(this, QStringLiteral("Failed to submit decision: ") + AppState::describe(failure), ReviewUi::kRed);
-        co_return;
-    }
-    if (decision == QLatin1String("verified"))
-        ReviewUi::showSnack(this, QStringLiteral("Farmer KYC verified successfully."), ReviewUi::kGreen);
-    else if (decision == QLatin1String("changes_requested"))
-        ReviewUi::showSnack(this, QStringLiteral("Changes requested from farmer."), ReviewUi::kSlate);
-    else
-        ReviewUi::showSnack(this, QStringLiteral("Farmer KYC application rejected."), ReviewUi::kSlate);
-    closeReview(true);
+    std::function<QCoro::Task<QVariantMap>()> send = [this, decision, target, reason = sentNote()] {
+        return m_state.reviewFarmerKycApplication(decision, target, reason);
+    };
+    const QString failurePrefix = QStringLiteral("Failed to submit decision: ");
+    const QString successText = done;
+    const QRgb successColor = colour;
+    co_await sendDecision(std::move(send), failurePrefix, successText, successColor);
 }
 
 QCoro::Task<> FarmerKycReviewScreen::inspectDocument(QString title, QString reference)

@@ -278,33 +278,17 @@ QCoro::Task<> ProcessorReviewScreen::viewProcessorDocuments()
 
 QCoro::Task<> ProcessorReviewScreen::submitDecision(bool approve)
 {
-    const QString note = noteText();
     const QString id = ReviewRules::textOr(m_application, QStringLiteral("processor_application_id"), QString());
     if (id.isEmpty()) {
         ReviewUi::showSnack(this, QStringLiteral("Processor application ID is missing."), ReviewUi::kRed);
         co_return;
     }
-    QPointer<ProcessorReviewScreen> self(this);
-    setSubmitting(true);
-    std::optional<QString> reason;
-    if (!note.isEmpty())
-        reason = note;
-    std::exception_ptr failure;
-    try {
-        co_await m_state.reviewProcessorApplication(id, approve, reason);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        setSubmitting(false);
-        ReviewUi::showSnack(this, QStringLiteral("Processor review failed: ") + AppState::describe(failure), ReviewUi::kRed);
-        co_return;
-    }
-    if (approve)
-        ReviewUi::showSnack(this, QStringLiteral("Processor approved successfully."), ReviewUi::kGreen);
-    else
-        ReviewUi::showSnack(this, QStringLiteral("Processor application rejected."), ReviewUi::kSlate);
-    closeReview(true);
+    std::function<QCoro::Task<QVariantMap>()> send = [this, id, approve, reason = sentNote()] {
+        return m_state.reviewProcessorApplication(id, approve, reason);
+    };
+    const QString failurePrefix = QStringLiteral("Processor review failed: ");
+    const QString successText =
+        approve ? QStringLiteral("Processor approved successfully.") : QStringLiteral("Processor application rejected.");
+    const QRgb successColor = approve ? ReviewUi::kGreen : ReviewUi::kSlate;
+    co_await sendDecision(std::move(send), failurePrefix, successText, successColor);
 }
