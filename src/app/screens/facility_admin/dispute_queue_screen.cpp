@@ -4,7 +4,6 @@
 #include "services/app_state.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "widgets/app_icon.h"
-#include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -14,7 +13,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 #include <memory>
@@ -75,79 +73,23 @@ DisputeQueueScreen::DisputeQueueScreen(QWidget *parent)
 }
 
 DisputeQueueScreen::DisputeQueueScreen(AppState &state, QWidget *parent)
-    : QWidget(parent)
-    , m_state(state)
+    : StaffRowsPage(state, QStringLiteral("disputeQueueScreen"), QStringLiteral("Dispute queue"), parent)
 {
-    setObjectName(QStringLiteral("disputeQueueScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(PolicyUi::topBar(this, QStringLiteral("Dispute queue")));
-    auto *content = new QWidget(this);
-    m_body = new QVBoxLayout(content);
-    m_body->setContentsMargins(20, 16, 20, 20);
-    m_body->setSpacing(12);
-    column->addWidget(PolicyUi::scroller(content, this), 1);
     reload();
 }
 
-void DisputeQueueScreen::reload()
+QCoro::Task<QList<QVariantMap>> DisputeQueueScreen::fetchRows()
 {
-    const int generation = ++m_generation;
-    m_phase = Phase::loading;
-    render();
-    load(generation);
+    return m_state.loadFacilityDisputes();
 }
 
-QCoro::Task<> DisputeQueueScreen::load(int generation)
-{
-    QPointer<DisputeQueueScreen> self(this);
-    AppState *state = &m_state;
-    std::exception_ptr failure;
-    QList<QVariantMap> rows;
-    try {
-        rows = co_await state->loadFacilityDisputes();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    if (failure) {
-        m_failure = FacilityStaffErrors::responseErrorText(failure);
-        m_phase = Phase::failed;
-    } else {
-        m_rows = rows;
-        m_phase = Phase::loaded;
-    }
-    render();
-}
 
 void DisputeQueueScreen::render()
 {
-    PolicyUi::clearLayout(m_body);
-    QWidget *content = m_body->parentWidget();
-    if (m_phase == Phase::loading) {
-        auto *spinner = new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), content);
-        spinner->setObjectName(QStringLiteral("disputeQueueSpinner"));
-        m_body->addStretch(1);
-        m_body->addWidget(spinner, 0, Qt::AlignHCenter);
-        m_body->addStretch(1);
+    QWidget *content = clearBody();
+    if (renderLoadState({QStringLiteral("disputeQueueSpinner"), QStringLiteral("disputeQueueError"),
+                         QStringLiteral("disputeQueueRetry"), QStringLiteral("Failed to load disputes: ")}))
         return;
-    }
-    if (m_phase == Phase::failed) {
-        m_body->addStretch(1);
-        QLabel *text = PolicyUi::label(QStringLiteral("Failed to load disputes: ") + m_failure, 14, 500, PolicyUi::kSlateDark, content);
-        text->setObjectName(QStringLiteral("disputeQueueError"));
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignHCenter);
-        m_body->addWidget(text);
-        auto *retry = new QPushButton(buttonCaption(QStringLiteral("Retry")), content);
-        retry->setObjectName(QStringLiteral("disputeQueueRetry"));
-        connect(retry, &QPushButton::clicked, this, [this] { reload(); });
-        m_body->addWidget(retry, 0, Qt::AlignHCenter);
-        m_body->addStretch(1);
-        return;
-    }
     if (m_rows.isEmpty()) {
         m_body->addStretch(1);
         QLabel *empty = PolicyUi::label(QStringLiteral("No open disputes."), 15, 500, PolicyUi::kSlate, content);

@@ -5,7 +5,6 @@
 #include "services/facility_admin/facility_staff_errors.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
-#include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 
 #include <QtCore/QPointer>
@@ -107,57 +106,30 @@ ExporterReceiptDisputesScreen::ExporterReceiptDisputesScreen(QWidget *parent)
 }
 
 ExporterReceiptDisputesScreen::ExporterReceiptDisputesScreen(AppState &state, QWidget *parent)
-    : QWidget(parent)
-    , m_state(state)
+    : StaffRowsPage(state, QStringLiteral("exporterReceiptDisputesScreen"), QStringLiteral("Exporter receipt disputes"),
+                    parent)
 {
-    setObjectName(QStringLiteral("exporterReceiptDisputesScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(PolicyUi::topBar(this, QStringLiteral("Exporter receipt disputes")));
-    auto *content = new QWidget(this);
-    m_body = new QVBoxLayout(content);
-    m_body->setContentsMargins(20, 16, 20, 20);
-    m_body->setSpacing(12);
-    column->addWidget(PolicyUi::scroller(content, this), 1);
     reload();
 }
 
-void ExporterReceiptDisputesScreen::reload()
+QCoro::Task<QList<QVariantMap>> ExporterReceiptDisputesScreen::fetchRows()
 {
-    const int generation = ++m_generation;
-    m_phase = Phase::loading;
-    render();
-    load(generation);
+    return m_state.loadSourceExporterQuarantines();
 }
 
-QCoro::Task<> ExporterReceiptDisputesScreen::load(int generation)
+QString ExporterReceiptDisputesScreen::failureText(const std::exception_ptr &failure) const
 {
-    QPointer<ExporterReceiptDisputesScreen> self(this);
-    AppState *state = &m_state;
-    std::exception_ptr failure;
-    QList<QVariantMap> rows;
-    try {
-        rows = co_await state->loadSourceExporterQuarantines();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    if (failure) {
-        m_failure = receiptDisputeErrorText(failure);
-        m_phase = Phase::failed;
-    } else {
-        m_rows = rows;
-        m_phase = Phase::loaded;
-    }
-    render();
+    return receiptDisputeErrorText(failure);
 }
+
+
 
 void ExporterReceiptDisputesScreen::render()
 {
-    PolicyUi::clearLayout(m_body);
-    QWidget *content = m_body->parentWidget();
+    QWidget *content = clearBody();
+    if (renderLoadState({QStringLiteral("exporterDisputesSpinner"), QStringLiteral("exporterDisputesError"),
+                         QStringLiteral("exporterDisputesRetry"), QString()}))
+        return;
     auto centred = [&](const QString &text, const QString &objectName) {
         m_body->addStretch(1);
         QLabel *label = PolicyUi::label(text, 15, 500, PolicyUi::kSlateDark, content);
@@ -167,18 +139,6 @@ void ExporterReceiptDisputesScreen::render()
         m_body->addWidget(label);
         m_body->addStretch(1);
     };
-    if (m_phase == Phase::loading) {
-        auto *spinner = new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), content);
-        spinner->setObjectName(QStringLiteral("exporterDisputesSpinner"));
-        m_body->addStretch(1);
-        m_body->addWidget(spinner, 0, Qt::AlignHCenter);
-        m_body->addStretch(1);
-        return;
-    }
-    if (m_phase == Phase::failed) {
-        centred(m_failure, QStringLiteral("exporterDisputesError"));
-        return;
-    }
     if (m_rows.isEmpty()) {
         centred(QStringLiteral("No exporter quarantine decisions require your attention."), QStringLiteral("exporterDisputesEmpty"));
         return;

@@ -2,6 +2,8 @@
 
 #include <QtCore/QList>
 #include <QtCore/QVariantMap>
+#include "screens/facility_admin/staff_rows_page.h"
+
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QWidget>
 
@@ -39,29 +41,17 @@ private:
 
 // The mill's deliveries quarantined by exporters ("/aggregator/exporter-receipt-disputes"),
 // one DisputeCard each.
-class ExporterReceiptDisputesScreen : public QWidget
+class ExporterReceiptDisputesScreen : public StaffRowsPage
 {
     Q_OBJECT
 public:
     explicit ExporterReceiptDisputesScreen(QWidget *parent = nullptr);
     ExporterReceiptDisputesScreen(AppState &state, QWidget *parent);
 
-    enum class Phase { loading, failed, loaded };
-    Phase phase() const { return m_phase; }
-    const QList<QVariantMap> &rows() const { return m_rows; }
-
-    void reload();
-
-private:
-    QCoro::Task<> load(int generation);
-    void render();
-
-    AppState &m_state;
-    Phase m_phase = Phase::loading;
-    QList<QVariantMap> m_rows;
-    QString m_failure;
-    int m_generation = 0;
-    QVBoxLayout *m_body = nullptr;
+protected:
+    QCoro::Task<QList<QVariantMap>> fetchRows() override;
+    QString failureText(const std::exception_ptr &failure) const override;
+    void render() override;
 };
 
 // The dispute form of one quarantined delivery; it closes with true once the dispute is

@@ -4,7 +4,6 @@
 #include "services/app_state.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "widgets/app_icon.h"
-#include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -13,7 +12,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -60,37 +58,22 @@ FacilityInvitationsScreen::FacilityInvitationsScreen(QWidget *parent)
 }
 
 FacilityInvitationsScreen::FacilityInvitationsScreen(AppState &state, QWidget *parent)
-    : QWidget(parent)
-    , m_state(state)
+    : StaffRowsPage(state, QStringLiteral("facilityInvitationsScreen"), QStringLiteral("Facility Invitations"), parent)
 {
-    setObjectName(QStringLiteral("facilityInvitationsScreen"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    QFrame *bar = PolicyUi::topBar(this, QStringLiteral("Facility Invitations"));
-    auto *refresh = new QToolButton(bar);
+    auto *refresh = new QToolButton(topBar());
     refresh->setObjectName(QStringLiteral("invitationsRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     refresh->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("refresh"), 22, QColor::fromRgba(PolicyUi::kDark))));
     refresh->setAutoRaise(true);
-    if (auto *barLayout = qobject_cast<QHBoxLayout *>(bar->layout()))
+    if (auto *barLayout = qobject_cast<QHBoxLayout *>(topBar()->layout()))
         barLayout->addWidget(refresh);
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
-    column->addWidget(bar);
-    auto *content = new QWidget(this);
-    m_body = new QVBoxLayout(content);
-    m_body->setContentsMargins(20, 16, 20, 20);
-    m_body->setSpacing(12);
-    column->addWidget(PolicyUi::scroller(content, this), 1);
     reload();
 }
 
-void FacilityInvitationsScreen::reload()
+QCoro::Task<QList<QVariantMap>> FacilityInvitationsScreen::fetchRows()
 {
-    const int generation = ++m_generation;
-    m_phase = Phase::loading;
-    render();
-    load(generation);
+    return m_state.loadFacilityStaffInvitations();
 }
 
 void FacilityInvitationsScreen::setFilter(FacilityAdminRules::InvitationFilter filter)
@@ -99,28 +82,6 @@ void FacilityInvitationsScreen::setFilter(FacilityAdminRules::InvitationFilter f
     render();
 }
 
-QCoro::Task<> FacilityInvitationsScreen::load(int generation)
-{
-    QPointer<FacilityInvitationsScreen> self(this);
-    AppState *state = &m_state;
-    std::exception_ptr failure;
-    QList<QVariantMap> rows;
-    try {
-        rows = co_await state->loadFacilityStaffInvitations();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    if (failure) {
-        m_failure = FacilityStaffErrors::responseErrorText(failure);
-        m_phase = Phase::failed;
-    } else {
-        m_rows = rows;
-        m_phase = Phase::loaded;
-    }
-    render();
-}
 
 QWidget *FacilityInvitationsScreen::invitationCard(const QVariantMap &row, QWidget *parent)
 {
@@ -194,33 +155,10 @@ QWidget *FacilityInvitationsScreen::invitationCard(const QVariantMap &row, QWidg
 
 void FacilityInvitationsScreen::render()
 {
-    PolicyUi::clearLayout(m_body);
-    QWidget *content = m_body->parentWidget();
-    if (m_phase == Phase::loading) {
-        auto *spinner = new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), content);
-        spinner->setObjectName(QStringLiteral("invitationsSpinner"));
-        m_body->addStretch(1);
-        m_body->addWidget(spinner, 0, Qt::AlignHCenter);
-        m_body->addStretch(1);
+    QWidget *content = clearBody();
+    if (renderLoadState({QStringLiteral("invitationsSpinner"), QStringLiteral("invitationsError"),
+                         QStringLiteral("invitationsRetry"), QStringLiteral("Failed to load invitations: ")}))
         return;
-    }
-    if (m_phase == Phase::failed) {
-        m_body->addStretch(1);
-        auto *icon = new QLabel(content);
-        icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 40, QColor::fromRgba(PolicyUi::kRed)));
-        m_body->addWidget(icon, 0, Qt::AlignHCenter);
-        QLabel *text = PolicyUi::label(QStringLiteral("Failed to load invitations: ") + m_failure, 14, 500, PolicyUi::kSlateDark, content);
-        text->setObjectName(QStringLiteral("invitationsError"));
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignHCenter);
-        m_body->addWidget(text);
-        auto *retry = new QPushButton(buttonCaption(QStringLiteral("Retry")), content);
-        retry->setObjectName(QStringLiteral("invitationsRetry"));
-        connect(retry, &QPushButton::clicked, this, [this] { reload(); });
-        m_body->addWidget(retry, 0, Qt::AlignHCenter);
-        m_body->addStretch(1);
-        return;
-    }
     const FacilityAdminRules::InvitationCounts counts = FacilityAdminRules::invitationCounts(m_rows);
     auto *counters = new QHBoxLayout;
     counters->setSpacing(12);

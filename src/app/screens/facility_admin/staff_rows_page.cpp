@@ -1,0 +1,104 @@
+#include "screens/facility_admin/staff_rows_page.h"
+
+#include "screens/aggregator/policy/policy_ui.h"
+#include "services/app_state.h"
+#include "services/facility_admin/facility_staff_errors.h"
+#include "widgets/app_icon.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/button_caption.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+StaffRowsPage::StaffRowsPage(AppState &state, const QString &objectName, const QString &title, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(objectName);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_topBar = PolicyUi::topBar(this, title);
+    column->addWidget(m_topBar);
+    auto *content = new QWidget(this);
+    m_body = new QVBoxLayout(content);
+    m_body->setContentsMargins(20, 16, 20, 20);
+    m_body->setSpacing(12);
+    column->addWidget(PolicyUi::scroller(content, this), 1);
+}
+
+void StaffRowsPage::reload()
+{
+    const int generation = ++m_generation;
+    m_phase = Phase::loading;
+    render();
+    load(generation);
+}
+
+QCoro::Task<> StaffRowsPage::load(int generation)
+{
+    QPointer<StaffRowsPage> self(this);
+    std::exception_ptr failure;
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await fetchRows();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (failure) {
+        m_failure = failureText(failure);
+        m_phase = Phase::failed;
+    } else {
+        m_rows = rows;
+        m_phase = Phase::loaded;
+    }
+    render();
+}
+
+QString StaffRowsPage::failureText(const std::exception_ptr &failure) const
+{
+    return FacilityStaffErrors::responseErrorText(failure);
+}
+
+QWidget *StaffRowsPage::clearBody()
+{
+    PolicyUi::clearLayout(m_body);
+    return m_body->parentWidget();
+}
+
+bool StaffRowsPage::renderLoadState(const LoadStateNames &names)
+{
+    QWidget *content = m_body->parentWidget();
+    if (m_phase == Phase::loading) {
+        auto *spinner = new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), content);
+        spinner->setObjectName(names.spinner);
+        m_body->addStretch(1);
+        m_body->addWidget(spinner, 0, Qt::AlignHCenter);
+        m_body->addStretch(1);
+        return true;
+    }
+    if (m_phase != Phase::failed)
+        return false;
+    m_body->addStretch(1);
+    auto *icon = new QLabel(content);
+    icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 40, QColor::fromRgba(PolicyUi::kRed)));
+    m_body->addWidget(icon, 0, Qt::AlignHCenter);
+    QLabel *text = PolicyUi::label(names.failurePrefix + m_failure, 14, 500, PolicyUi::kSlateDark, content);
+    text->setObjectName(names.error);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignHCenter);
+    m_body->addWidget(text);
+    if (!names.retry.isEmpty()) {
+        auto *retry = new QPushButton(buttonCaption(QStringLiteral("Retry")), content);
+        retry->setObjectName(names.retry);
+        connect(retry, &QPushButton::clicked, this, [this] { reload(); });
+        m_body->addWidget(retry, 0, Qt::AlignHCenter);
+    }
+    m_body->addStretch(1);
+    return true;
+}
