@@ -11,6 +11,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/processing/header_pill.h"
 #include "widgets/processing/processing_error_card.h"
+#include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
 #include "widgets/processing/round_robin_card_list.h"
@@ -29,49 +30,7 @@ namespace {
 
 namespace Held = HeldOutputsView;
 
-QLabel *heldScreenLabel(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont f = label->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colour)));
-    return label;
-}
 
-// A centred message page of the list area: an icon, a heading, a line and, optionally, a
-// button.
-QWidget *heldStatePage(const char *name, const QString &icon, QLabel **title, const QString &titleText,
-                       const QString &line, QPushButton **button, const QString &buttonText, QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    page->setObjectName(QLatin1String(name));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 32, 16, 32);
-    column->setSpacing(10);
-    column->addWidget(AppIcon::label(icon, 52, QColor(0x94, 0xA3, 0xB8), page), 0, Qt::AlignHCenter);
-    QLabel *t = heldScreenLabel(titleText, "heldStateTitle", 17, 700, "#0F172A", page);
-    t->setAlignment(Qt::AlignCenter);
-    column->addWidget(t);
-    if (title)
-        *title = t;
-    QLabel *l = heldScreenLabel(line, "heldStateLine", 13, 400, "#64748B", page);
-    l->setAlignment(Qt::AlignCenter);
-    column->addWidget(l);
-    if (button) {
-        *button = new QPushButton(buttonText, page);
-        (*button)->setObjectName(QStringLiteral("heldClearSearch"));
-        (*button)->setCursor(Qt::PointingHandCursor);
-        (*button)->setMinimumWidth(180);
-        column->addWidget(*button, 0, Qt::AlignHCenter);
-    }
-    column->addStretch(1);
-    return page;
-}
 
 ResponsiveModal::BodyBuilder heldReleaseBody(AppState *state, QVariantMap record,
                                              std::shared_ptr<HeldReleaseAttempt> attempt)
@@ -159,7 +118,8 @@ HeldGradeOutputsScreen::HeldGradeOutputsScreen(AppState &state, QWidget *parent)
     wideRow->setSpacing(10);
     wideRow->addWidget(KycUi::iconBadge(QStringLiteral("lock_clock"), QColor(0xD9, 0x77, 0x06), QColor(0xFE, 0xF3, 0xC7),
                                         40, m_wideHeader));
-    QLabel *title = heldScreenLabel(QStringLiteral("Held Grade Inventory"), "heldTitle", 18, 700, "#0F172A", m_wideHeader);
+    QLabel *title = ProcessingListStates::label(QStringLiteral("Held Grade Inventory"), QStringLiteral("heldTitle"), 18,
+                                                700, "#0F172A", m_wideHeader);
     title->setWordWrap(false);
     wideRow->addWidget(title);
     m_holdPill = new HeaderPill(QColor(0xFF, 0xFB, 0xEB), QColor(0xB4, 0x53, 0x09), QStringLiteral("lock_clock"), QString(),
@@ -181,9 +141,9 @@ HeldGradeOutputsScreen::HeldGradeOutputsScreen(AppState &state, QWidget *parent)
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     wideRow->addWidget(refresh);
     headerColumn->addWidget(m_wideHeader);
-    m_narrowHeader = heldScreenLabel(QStringLiteral("Held Grade Inventory · Releasing an output makes it immediately "
-                                                    "dispatchable."),
-                                     "heldBanner", 13, 600, "#B45309", header);
+    m_narrowHeader = ProcessingListStates::label(
+        QStringLiteral("Held Grade Inventory · Releasing an output makes it immediately dispatchable."),
+        QStringLiteral("heldBanner"), 13, 600, "#B45309", header);
     headerColumn->addWidget(m_narrowHeader);
     m_search = new ProcessingSearchField(QStringLiteral("Search held outputs by lot code, source lot, or grade..."), 42,
                                          header);
@@ -200,16 +160,17 @@ HeldGradeOutputsScreen::HeldGradeOutputsScreen(AppState &state, QWidget *parent)
     m_cards = new RoundRobinCardList(m_filtered, m_delegate, m_listArea);
     m_cards->setObjectName(QStringLiteral("heldCards"));
     m_listArea->addWidget(m_cards);
-    m_listArea->addWidget(heldStatePage("heldEmpty", QStringLiteral("verified_user"), nullptr,
-                                        QStringLiteral("No grade outputs are currently on hold."),
-                                        QStringLiteral("All processed outputs have been verified and released for "
-                                                       "dispatch orders."),
-                                        nullptr, QString(), m_listArea));
+    m_listArea->addWidget(ProcessingListStates::statePage(
+        {QStringLiteral("heldEmpty"), QStringLiteral("held"), QStringLiteral("verified_user"),
+         QStringLiteral("No grade outputs are currently on hold."),
+         QStringLiteral("All processed outputs have been verified and released for dispatch orders."), QString()},
+        nullptr, nullptr, m_listArea));
     QPushButton *clear = nullptr;
-    m_listArea->addWidget(heldStatePage("heldNoResults", QStringLiteral("search_off"), &m_noResultsTitle, QString(),
-                                        QStringLiteral("Check for typos or try searching by lot code, source lot, or "
-                                                       "grade."),
-                                        &clear, QStringLiteral("Clear search"), m_listArea));
+    m_listArea->addWidget(ProcessingListStates::statePage(
+        {QStringLiteral("heldNoResults"), QStringLiteral("held"), QStringLiteral("search_off"), QString(),
+         QStringLiteral("Check for typos or try searching by lot code, source lot, or grade."),
+         QStringLiteral("Clear search")},
+        &m_noResultsTitle, &clear, m_listArea));
     connect(clear, &QPushButton::clicked, this, [this] { m_search->clearQuery(); });
     loadedColumn->addWidget(m_listArea, 1);
     m_pages->addWidget(loaded);

@@ -8,6 +8,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/processing/header_pill.h"
 #include "widgets/processing/processing_error_card.h"
+#include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
 #include "widgets/processing/round_robin_card_list.h"
@@ -25,47 +26,7 @@ namespace {
 
 namespace Loss = LossReportView;
 
-QLabel *lossScreenLabel(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont f = label->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colour)));
-    return label;
-}
 
-QWidget *lossStatePage(const char *name, const QString &icon, QLabel **title, const QString &titleText,
-                       const QString &line, QPushButton **button, const QString &buttonText, QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    page->setObjectName(QLatin1String(name));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 32, 16, 32);
-    column->setSpacing(10);
-    column->addWidget(AppIcon::label(icon, 52, QColor(0x94, 0xA3, 0xB8), page), 0, Qt::AlignHCenter);
-    QLabel *t = lossScreenLabel(titleText, "lossStateTitle", 17, 700, "#0F172A", page);
-    t->setAlignment(Qt::AlignCenter);
-    column->addWidget(t);
-    if (title)
-        *title = t;
-    QLabel *l = lossScreenLabel(line, "lossStateLine", 13, 400, "#64748B", page);
-    l->setAlignment(Qt::AlignCenter);
-    column->addWidget(l);
-    if (button) {
-        *button = new QPushButton(buttonText, page);
-        (*button)->setObjectName(QStringLiteral("lossClearSearch"));
-        (*button)->setCursor(Qt::PointingHandCursor);
-        (*button)->setMinimumWidth(180);
-        column->addWidget(*button, 0, Qt::AlignHCenter);
-    }
-    column->addStretch(1);
-    return page;
-}
 
 } // namespace
 
@@ -126,8 +87,8 @@ ProcessingLossReportScreen::ProcessingLossReportScreen(AppState &state, QWidget 
     wideRow->setSpacing(10);
     wideRow->addWidget(KycUi::iconBadge(QStringLiteral("bar_chart"), QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), 40,
                                         m_wideHeader));
-    QLabel *title = lossScreenLabel(QStringLiteral("Processing Loss Audit Report"), "lossTitle", 18, 700, "#0F172A",
-                                    m_wideHeader);
+    QLabel *title = ProcessingListStates::label(QStringLiteral("Processing Loss Audit Report"),
+                                                QStringLiteral("lossTitle"), 18, 700, "#0F172A", m_wideHeader);
     title->setWordWrap(false);
     wideRow->addWidget(title);
     m_runsPill = new HeaderPill(QColor(0xF0, 0xFD, 0xFA), QColor(0x0F, 0x76, 0x6E), QStringLiteral("fact_check"), QString(),
@@ -153,9 +114,10 @@ ProcessingLossReportScreen::ProcessingLossReportScreen(AppState &state, QWidget 
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     wideRow->addWidget(refresh);
     headerColumn->addWidget(m_wideHeader);
-    m_narrowHeader = lossScreenLabel(QStringLiteral("Processing Loss Audit · Automatic reconciliation of drying and sorting "
-                                                    "losses derived from measured checkpoints."),
-                                     "lossBanner", 13, 600, "#0F766E", header);
+    m_narrowHeader = ProcessingListStates::label(QStringLiteral("Processing Loss Audit · Automatic reconciliation of "
+                                                                "drying and sorting losses derived from measured "
+                                                                "checkpoints."),
+                                                 QStringLiteral("lossBanner"), 13, 600, "#0F766E", header);
     headerColumn->addWidget(m_narrowHeader);
     m_search = new ProcessingSearchField(QStringLiteral("Search audit records by lot code..."), 42, header);
     m_search->setObjectName(QStringLiteral("lossSearch"));
@@ -171,15 +133,16 @@ ProcessingLossReportScreen::ProcessingLossReportScreen(AppState &state, QWidget 
     m_cards = new RoundRobinCardList(m_filtered, m_delegate, m_listArea);
     m_cards->setObjectName(QStringLiteral("lossCards"));
     m_listArea->addWidget(m_cards);
-    m_listArea->addWidget(lossStatePage("lossEmpty", QStringLiteral("bar_chart"), nullptr,
-                                        QStringLiteral("No completed drying measurements found."),
-                                        QStringLiteral("A lot appears here as soon as its drying output and checkpoints are "
-                                                       "recorded."),
-                                        nullptr, QString(), m_listArea));
+    m_listArea->addWidget(ProcessingListStates::statePage(
+        {QStringLiteral("lossEmpty"), QStringLiteral("loss"), QStringLiteral("bar_chart"),
+         QStringLiteral("No completed drying measurements found."),
+         QStringLiteral("A lot appears here as soon as its drying output and checkpoints are recorded."), QString()},
+        nullptr, nullptr, m_listArea));
     QPushButton *clear = nullptr;
-    m_listArea->addWidget(lossStatePage("lossNoResults", QStringLiteral("search_off"), &m_noResultsTitle, QString(),
-                                        QStringLiteral("Check for typos or try searching a different lot code."), &clear,
-                                        QStringLiteral("Clear search"), m_listArea));
+    m_listArea->addWidget(ProcessingListStates::statePage(
+        {QStringLiteral("lossNoResults"), QStringLiteral("loss"), QStringLiteral("search_off"), QString(),
+         QStringLiteral("Check for typos or try searching a different lot code."), QStringLiteral("Clear search")},
+        &m_noResultsTitle, &clear, m_listArea));
     connect(clear, &QPushButton::clicked, this, [this] { m_search->clearQuery(); });
     loadedColumn->addWidget(m_listArea, 1);
     m_pages->addWidget(loaded);
