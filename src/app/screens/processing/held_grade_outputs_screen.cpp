@@ -30,8 +30,6 @@ namespace {
 
 namespace Held = HeldOutputsView;
 
-
-
 ResponsiveModal::BodyBuilder heldReleaseBody(AppState *state, QVariantMap record,
                                              std::shared_ptr<HeldReleaseAttempt> attempt)
 {

@@ -14,6 +14,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_error_card.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
@@ -40,14 +41,8 @@ constexpr int kInboxWide = 800;
 
 QLabel *inboxLabel(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colour)));
+    QLabel *label = ProcessingListStates::label(text, QLatin1String(name), px, weight, colour, parent);
+    label->setWordWrap(false);
     return label;
 }
 

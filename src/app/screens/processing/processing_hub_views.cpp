@@ -8,6 +8,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_error_card.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/safe_navigation.h"
@@ -25,16 +26,7 @@ namespace HubRules = ProcessingHubView;
 
 QLabel *hubvLabel(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont f = label->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colour)));
-    return label;
+    return ProcessingListStates::label(text, QLatin1String(name), px, weight, colour, parent);
 }
 
 QFrame *hubvCard(const char *name, const QColor &border, QWidget *parent)

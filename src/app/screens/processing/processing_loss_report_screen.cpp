@@ -26,8 +26,6 @@ namespace {
 
 namespace Loss = LossReportView;
 
-
-
 } // namespace
 
 ProcessingLossReportScreen::ProcessingLossReportScreen(AppState &state, QWidget *parent)
