@@ -261,6 +261,25 @@ int FacilityStaffScreen::pendingInvitationBadge() const
     return m_invitations.value ? FacilityAdminRules::pendingInvitationCount(*m_invitations.value) : 0;
 }
 
+template <typename T>
+QCoro::Task<> FacilityStaffScreen::settle(int generation, QCoro::Task<T> load, Pending<T> FacilityStaffScreen::*slot,
+                                          void (FacilityStaffScreen::*render)())
+{
+    QPointer<FacilityStaffScreen> self(this);
+    std::optional<T> value;
+    try {
+        value = co_await std::move(load);
+    } catch (...) {
+        value.reset();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    this->*slot = {true, std::move(value)};
+    if (render)
+        (this->*render)();
+    Q_EMIT loadSettled();
+}
+
 void FacilityStaffScreen::reload()
 {
     const int generation = ++m_generation;
@@ -271,77 +290,12 @@ void FacilityStaffScreen::reload()
     renderReadiness();
     renderMembers();
     renderBadge();
-    loadStaff(generation);
-    loadDepartments(generation);
-    loadReadiness(generation);
-    loadInvitations(generation);
-}
-
-QCoro::Task<> FacilityStaffScreen::loadStaff(int generation)
-{
-    QPointer<FacilityStaffScreen> self(this);
-    AppState *state = &m_state;
-    std::optional<QList<QVariantMap>> rows;
-    try {
-        rows = co_await state->loadFacilityStaff();
-    } catch (...) {
-        rows.reset();
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_staff = {true, rows};
-    renderMembers();
-    Q_EMIT loadSettled();
-}
-
-QCoro::Task<> FacilityStaffScreen::loadDepartments(int generation)
-{
-    QPointer<FacilityStaffScreen> self(this);
-    AppState *state = &m_state;
-    std::optional<QList<QVariantMap>> rows;
-    try {
-        rows = co_await state->loadProcessorDepartments();
-    } catch (...) {
-        rows.reset();
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_departments = {true, rows};
-    Q_EMIT loadSettled();
-}
-
-QCoro::Task<> FacilityStaffScreen::loadReadiness(int generation)
-{
-    QPointer<FacilityStaffScreen> self(this);
-    AppState *state = &m_state;
-    std::optional<QVariantMap> readiness;
-    try {
-        readiness = co_await state->loadProcessorStaffingReadiness();
-    } catch (...) {
-        readiness.reset();
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_readiness = {true, readiness};
-    renderReadiness();
-    Q_EMIT loadSettled();
-}
-
-QCoro::Task<> FacilityStaffScreen::loadInvitations(int generation)
-{
-    QPointer<FacilityStaffScreen> self(this);
-    AppState *state = &m_state;
-    std::optional<QList<QVariantMap>> rows;
-    try {
-        rows = co_await state->loadFacilityStaffInvitations();
-    } catch (...) {
-        rows.reset();
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_invitations = {true, rows};
-    renderBadge();
-    Q_EMIT loadSettled();
+    settle(generation, m_state.loadFacilityStaff(), &FacilityStaffScreen::m_staff, &FacilityStaffScreen::renderMembers);
+    settle(generation, m_state.loadProcessorDepartments(), &FacilityStaffScreen::m_departments, nullptr);
+    settle(generation, m_state.loadProcessorStaffingReadiness(), &FacilityStaffScreen::m_readiness,
+           &FacilityStaffScreen::renderReadiness);
+    settle(generation, m_state.loadFacilityStaffInvitations(), &FacilityStaffScreen::m_invitations,
+           &FacilityStaffScreen::renderBadge);
 }
 
 void FacilityStaffScreen::renderReadiness()

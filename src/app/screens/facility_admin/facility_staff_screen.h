@@ -58,10 +58,11 @@ private:
         std::optional<T> value; // none while loading or after a failure
     };
 
-    QCoro::Task<> loadStaff(int generation);
-    QCoro::Task<> loadDepartments(int generation);
-    QCoro::Task<> loadReadiness(int generation);
-    QCoro::Task<> loadInvitations(int generation);
+    // Keeps one of the four loads in `slot` as done, with its value or none after a failure,
+    // unless a newer reload started meanwhile; then redraws with `render` (when given).
+    template <typename T>
+    QCoro::Task<> settle(int generation, QCoro::Task<T> load, Pending<T> FacilityStaffScreen::*slot,
+                         void (FacilityStaffScreen::*render)());
     QCoro::Task<> runInvite();
     QCoro::Task<> runAssignDuty(QVariantMap member);
     QCoro::Task<> runRevoke(QVariantMap member);
