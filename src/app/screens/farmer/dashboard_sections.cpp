@@ -300,7 +300,7 @@ QWidget *DashboardSummaryScreen::buildAgrovetFinancingSection(QWidget *parent)
     bannerRow->addWidget(FarmerUi::iconTile(QStringLiteral("wallet"), 34, Qt::white, QColor(255, 255, 255, 40), banner));
     auto *bannerText = new QVBoxLayout;
     bannerText->addWidget(FarmerUi::text(QStringLiteral("Pre-Approved Credit Facility"), 14, 800, Qt::white, banner));
-    const double available = m_state.hooks.availableCreditLimit ? std::max(0.0, m_state.hooks.availableCreditLimit()) : 0.0;
+    const double available = m_state.availableCreditLimit().toDouble();
     QLabel *availableLabel = FarmerUi::text(QStringLiteral("Available: ") + money(available), 12, 600, QColor(0xBBF7D0), banner);
     availableLabel->setObjectName(QStringLiteral("dashboardCreditAvailable"));
     bannerText->addWidget(availableLabel);

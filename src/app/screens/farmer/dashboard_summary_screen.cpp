@@ -353,8 +353,8 @@ QWidget *DashboardSummaryScreen::buildExecutiveKpiGrid(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
 
-    const double available = m_state.hooks.availableCreditLimit ? std::max(0.0, m_state.hooks.availableCreditLimit()) : 0.0;
-    const double limit = m_state.hooks.calculatedCreditLimit ? m_state.hooks.calculatedCreditLimit() : 0.0;
+    const double available = m_state.availableCreditLimit().toDouble();
+    const double limit = m_state.calculatedCreditLimit().toDouble();
     const double share = FarmerHome::usedShare(m_state.outstandingInputCredit, limit);
     auto *bar = new QProgressBar;
     bar->setObjectName(QStringLiteral("dashboardCreditBar"));

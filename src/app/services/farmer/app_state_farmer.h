@@ -21,14 +21,11 @@ struct ActivityItem;
 struct HarvestBatch;
 
 // What the farmer screens read of other areas, through AppState::hooks (empty: nothing
-// found, no credit figures).
+// found).
 struct FarmerDomainHooks
 {
     // The dry mill's parchment dispatch by id or waybill reference (none when not found).
     std::function<QCoro::Task<std::optional<QVariantMap>>(QString reference)> loadParchmentDispatchForDryMillReception;
-    // The farmer's input credit figures (available, never below 0; and the line).
-    std::function<double()> availableCreditLimit;
-    std::function<double()> calculatedCreditLimit;
 };
 
 // The farmer workspace half of AppState: harvest batches, farm activities with their
