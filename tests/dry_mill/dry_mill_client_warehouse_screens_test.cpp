@@ -170,6 +170,7 @@ TEST_F(DryMillFormsTest, PlaceholderClientsAreShownAsNotRegistered)
     EXPECT_EQ(tiles->valueOf(QStringLiteral("Cooperatives (FCS)")), QStringLiteral("2"));
     EXPECT_EQ(tiles->valueOf(QStringLiteral("Commercial Estates")), QStringLiteral("0"));
     EXPECT_EQ(tiles->columns(), 4);
+    EXPECT_GT(tiles->height(), 60);
     EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join('\n').toStdString();
     saveSnapshot(window.get(), QStringLiteral("dry_mill_clients_placeholders"));
 }

@@ -74,9 +74,7 @@ StatGrid::StatGrid(QWidget *parent)
     setObjectName(QStringLiteral("statGrid"));
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(kDirectoryTileGap);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void StatGrid::setTiles(const QList<Tile> &tiles)
@@ -108,12 +106,6 @@ int StatGrid::heightForWidth(int width) const
     return rows * directoryTileHeight(width, columns) + std::max(0, rows - 1) * kDirectoryTileGap;
 }
 
-QSize StatGrid::sizeHint() const
-{
-    const int w = width() > 0 ? width() : 640;
-    return {w, heightForWidth(w)};
-}
-
 void StatGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -126,6 +118,8 @@ void StatGrid::arrange(int width)
     const int height = directoryTileHeight(width, columns);
     for (QWidget *tile : std::as_const(m_tiles))
         tile->setFixedHeight(height);
+    // The grid's own height follows its width (set here, as the width changes).
+    setFixedHeight(heightForWidth(width));
     if (columns == m_columns)
         return;
     m_columns = columns;
@@ -159,8 +153,10 @@ QWidget *chipRow(const QStringList &labels, int selected, std::function<void(int
         chip->setCheckable(true);
         chip->setChecked(i == selected);
         chip->setCursor(Qt::PointingHandCursor);
+        chip->setFixedHeight(32);
         chip->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #334155; border: 1px solid #cbd5e1; border-radius: 14px; padding: 5px 14px; }"
+            "QPushButton { background: white; color: #334155; border: 1px solid #cbd5e1; border-radius: 16px; padding: 0 14px; "
+            "min-height: 0; }"
             "QPushButton:checked { background: #0f766e; color: white; border-color: #0f766e; font-weight: 600; }"));
         group->addButton(chip, i);
         row->addWidget(chip);
@@ -168,7 +164,8 @@ QWidget *chipRow(const QStringList &labels, int selected, std::function<void(int
     row->addStretch(1);
     QObject::connect(group, &QButtonGroup::idClicked, strip, [onSelected](int id) { onSelected(id); });
     scroll->setWidget(strip);
-    scroll->setFixedHeight(strip->sizeHint().height() + 14);
+    // Room for the sideways scroll bar under the chips when they do not fit.
+    scroll->setFixedHeight(32 + 14);
     return scroll;
 }
 

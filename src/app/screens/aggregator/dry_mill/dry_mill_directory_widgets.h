@@ -37,9 +37,8 @@ public:
     // The value of a tile, by its label text ("" when there is no such tile).
     QString valueOf(const QString &label) const;
 
-    bool hasHeightForWidth() const override { return true; }
+    // The height the tiles need at `width`.
     int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

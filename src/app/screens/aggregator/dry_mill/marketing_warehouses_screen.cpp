@@ -10,6 +10,7 @@
 #include "widgets/facility_picker_flow.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/responsive_content_wrapper.h"
+#include "widgets/toast_widget.h"
 
 #include <QtGui/QRegularExpressionValidator>
 #include <QtWidgets/QGridLayout>
@@ -160,8 +161,9 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
         card->setCheckable(true);
         card->setMinimumHeight(card->sizeHint().height() + 16);
         card->setStyleSheet(QStringLiteral(
-            "QPushButton { text-align: left; padding: 8px 12px; background: white; border: 1px solid #cbd5e1; border-radius: 10px; }"
-            "QPushButton:checked { background: #f0fdfa; border: 2px solid #0f766e; }"));
+            "QPushButton { text-align: left; padding: 8px 12px; background: white; color: #0f172a; border: 1px solid #cbd5e1; "
+            "border-radius: 10px; }"
+            "QPushButton:checked { background: #f0fdfa; color: #115e59; border: 2px solid #0f766e; font-weight: 600; }"));
         const QString mode = QString::fromLatin1(modeCards[i].first);
         connect(card, &QPushButton::clicked, this, [this, mode] { setOperatingMode(mode); });
         modes->addWidget(card, 1);
@@ -205,8 +207,12 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
     storage->addWidget(m_capacityError, 3, 1);
     column->addLayout(storage);
 
-    auto *actions = new QHBoxLayout;
+    auto *actionBar = new QWidget;
+    auto *actions = new QHBoxLayout(actionBar);
+    actions->setContentsMargins(0, 0, 0, 0);
     actions->addStretch(1);
+    // A refusal's snack bar sits above the form's actions, never over them.
+    ToastWidget::keepClear(actionBar);
     m_cancel = new QPushButton(QStringLiteral("Cancel"));
     m_cancel->setObjectName(QStringLiteral("cancelRegistration"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
@@ -215,7 +221,7 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
     actions->addWidget(m_cancel);
     actions->addWidget(m_register);
     column->addSpacing(8);
-    column->addLayout(actions);
+    column->addWidget(actionBar);
     setOperatingMode(QStringLiteral("owned"));
 }
 

@@ -340,8 +340,8 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
             feeRow(invoiceRows, QString::fromLatin1(label), amount);
     }
     auto *rule = new QFrame;
-    rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #cbd5e1;"));
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(QStringLiteral("background: #cbd5e1;"));
     invoiceRows->addWidget(rule);
     feeRow(invoiceRows, QStringLiteral("GRAND TOTAL INVOICED:"), grandTotal(s), true);
     column->addWidget(invoice);
@@ -355,8 +355,8 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
         block->addWidget(outturnCaption(QString::fromLatin1(caption)));
         block->addSpacing(28);
         auto *line = new QFrame;
-        line->setFrameShape(QFrame::HLine);
-        line->setStyleSheet(QStringLiteral("color: #94a3b8;"));
+        line->setFixedHeight(1);
+        line->setStyleSheet(QStringLiteral("background: #94a3b8;"));
         block->addWidget(line);
         auto *noteLabel = new QLabel(QString::fromLatin1(note));
         noteLabel->setStyleSheet(QStringLiteral("color: #64748b; font-size: 11px;"));

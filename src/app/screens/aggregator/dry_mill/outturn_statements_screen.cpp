@@ -311,6 +311,8 @@ void OutturnStatementsScreen::render()
         return;
     }
     m_pages->setCurrentIndex(1);
+    // Figures of a list that could not be read would claim there is nothing.
+    m_tiles->setVisible(!m_statementsError);
     m_tiles->setTiles(summaryTiles(m_statements));
     renderList();
 }
