@@ -22,6 +22,8 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <tuple>
+
 namespace {
 
 constexpr int kWarehouseWideWindow = 768;
@@ -151,20 +153,25 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
     column->addWidget(m_nameError);
     column->addWidget(new QLabel(QStringLiteral("FACILITY CUSTODY TYPE *")));
     auto *modes = new QHBoxLayout;
-    const std::pair<const char *, QString> modeCards[] = {
-        {"owned", QStringLiteral("Directly Owned\nCompany / cooperative owned facility")},
-        {"leased", QStringLiteral("Leased / Third-Party\nCommercial rented godown / store")},
+    const std::tuple<const char *, const char *, const char *> modeCards[] = {
+        {"owned", "Directly Owned", "Company / cooperative owned facility"},
+        {"leased", "Leased / Third-Party", "Commercial rented godown / store"},
     };
     for (int i = 0; i < 2; ++i) {
-        auto *card = new QPushButton(modeCards[i].second);
-        card->setObjectName(QStringLiteral("mode_") + QString::fromLatin1(modeCards[i].first));
+        const auto &[value, title, subtitle] = modeCards[i];
+        auto *card = new QPushButton;
+        card->setObjectName(QStringLiteral("mode_") + QString::fromLatin1(value));
         card->setCheckable(true);
-        card->setMinimumHeight(card->sizeHint().height() + 16);
         card->setStyleSheet(QStringLiteral(
-            "QPushButton { text-align: left; padding: 8px 12px; background: white; color: #0f172a; border: 1px solid #cbd5e1; "
-            "border-radius: 10px; }"
-            "QPushButton:checked { background: #f0fdfa; color: #115e59; border: 2px solid #0f766e; font-weight: 600; }"));
-        const QString mode = QString::fromLatin1(modeCards[i].first);
+            "QPushButton { background: white; border: 1px solid #cbd5e1; border-radius: 10px; padding: 0; }"
+            "QPushButton:checked { background: #f0fdfa; border: 2px solid #0f766e; }"));
+        auto *texts = new QVBoxLayout(card);
+        texts->setContentsMargins(12, 8, 12, 8);
+        texts->setSpacing(2);
+        texts->addWidget(warehouseLabel(QString::fromLatin1(title), QStringLiteral("color: #0f172a; font-weight: 700;")));
+        texts->addWidget(warehouseLabel(QString::fromLatin1(subtitle), QStringLiteral("color: #64748b; font-size: 12px;")));
+        card->setFixedHeight(68);
+        const QString mode = QString::fromLatin1(value);
         connect(card, &QPushButton::clicked, this, [this, mode] { setOperatingMode(mode); });
         modes->addWidget(card, 1);
         m_modeCards[i] = card;
