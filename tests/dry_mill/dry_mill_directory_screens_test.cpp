@@ -10,6 +10,8 @@
 #include "support/recording_clipboard.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
+#include "navigation/page_registry.h"
+#include "navigation/route_table.h"
 #include "widgets/toast_widget.h"
 
 #include <QtTest/QTest>
@@ -368,4 +370,43 @@ TEST_F(DryMillDirectoryScreenTest, StatementDocumentShowsTheInvoiceAndCopiesItsS
     EXPECT_TRUE(RecordingClipboard::installed().copies().last().startsWith(QStringLiteral("Milling Outturn Statement MOS-0042\n")));
     EXPECT_EQ(directoryNotice(), QStringLiteral("Statement summary copied to clipboard."));
     dialog->close();
+}
+
+TEST_F(DryMillDirectoryScreenTest, FailedPendingLotsLookupIsShownAsAFailure)
+{
+    answer("list_dry_mill_outturn_statements", QJsonArray());
+    failRpc("list_dry_mill_outturn_pending_lots");
+    auto *screen = host(new OutturnStatementsScreen(*state, true, {}, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoadingPendingLots() && !screen->isLoadingStatements(); }, 5000));
+    EXPECT_TRUE(screen->pendingLotsError().has_value());
+    EXPECT_TRUE(directoryLabelTexts(window.get(), QStringLiteral("noPendingLots")).isEmpty());
+    EXPECT_EQ(directoryLabelTexts(window.get(), QStringLiteral("processingErrorHeading")),
+              QStringList{QStringLiteral("Could not load the lots waiting for a MOS")});
+}
+
+TEST_F(DryMillDirectoryScreenTest, RoutesOpenTheDirectoryScreens)
+{
+    PageRegistry::registerBuiltPages();
+    for (const char *route : {"/aggregator/outturn-statements", "/aggregator/clients", "/aggregator/marketing-warehouses"})
+        EXPECT_TRUE(RouteTable::isPageAvailable(QString::fromLatin1(route))) << route;
+    const RouteTable::RouteEntry *outturn = RouteTable::find(QStringLiteral("/aggregator/outturn-statements"));
+    ASSERT_NE(outturn, nullptr);
+    const QVariantMap focus{{QStringLiteral("aggregate_lot_id"), QStringLiteral("L7")}, {QStringLiteral("open_detail"), true}};
+    std::unique_ptr<QWidget> page(PageRegistry::build(outturn->page, RouteTable::buildArguments(*outturn, focus).values, nullptr));
+    auto *screen = qobject_cast<OutturnStatementsScreen *>(page.get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->focusLotId(), QStringLiteral("L7"));
+    EXPECT_TRUE(screen->opensFocusedDetail());
+    EXPECT_FALSE(screen->isEmbedded());
+    std::unique_ptr<QWidget> plain(
+        PageRegistry::build(outturn->page, RouteTable::buildArguments(*outturn, QStringLiteral("L7")).values, nullptr));
+    EXPECT_TRUE(qobject_cast<OutturnStatementsScreen *>(plain.get())->focusLotId().isEmpty());
+    EXPECT_FALSE(qobject_cast<OutturnStatementsScreen *>(plain.get())->opensFocusedDetail());
+    std::unique_ptr<QWidget> clients(PageRegistry::build(QStringLiteral("DryMillClientsScreen"),
+                                                         {{QStringLiteral("embedded"), true}}, nullptr));
+    ASSERT_NE(qobject_cast<DryMillClientsScreen *>(clients.get()), nullptr);
+    EXPECT_TRUE(qobject_cast<DryMillClientsScreen *>(clients.get())->isEmbedded());
+    std::unique_ptr<QWidget> warehouses(PageRegistry::build(QStringLiteral("MarketingWarehousesScreen"), {}, nullptr));
+    EXPECT_NE(qobject_cast<MarketingWarehousesScreen *>(warehouses.get()), nullptr);
+    QTest::qWait(50);
 }

@@ -83,6 +83,7 @@ public:
     void setQuery(const QString &query);
     void setChip(Chip chip);
 
+    bool isEmbedded() const { return m_embedded; }
     bool isLoading() const { return m_loading; }
     const QList<QVariantMap> &clients() const { return m_clients; }
     RegisterClientSheet *openSheet() const { return m_sheet; }

@@ -44,11 +44,15 @@ public:
     void setQuery(const QString &query);
     void setChip(Chip chip);
 
+    bool isEmbedded() const { return m_embedded; }
+    const QString &focusLotId() const { return m_focusLotId; }
+    bool opensFocusedDetail() const { return m_openDetail; }
     bool isLoadingStatements() const { return m_statementsLoading; }
     bool isLoadingPendingLots() const { return m_pendingLoading; }
     const QList<QVariantMap> &statements() const { return m_statements; }
     const QList<QVariantMap> &pendingLots() const { return m_pending; }
     std::optional<QString> statementsError() const { return m_statementsError; }
+    std::optional<QString> pendingLotsError() const { return m_pendingError; }
     std::optional<QString> issuingLotId() const { return m_issuingLotId; }
     OutturnStatementDetailDialog *openDialog() const { return m_dialog; }
 
