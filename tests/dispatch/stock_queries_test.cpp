@@ -146,6 +146,7 @@ TEST_F(StockQueriesTest, OneFailingWarehouseOfThreeIsSkipped)
 
 TEST_F(StockQueriesTest, WithoutTheWarehouseListTheStockSaysSo)
 {
+    state->dispatchNeighbours.listOrgMarketingWarehouses = nullptr;
     EXPECT_THROW(runTask(state->loadOrgMarketingWarehouseDispatchableStock()), StateError);
 }
 

@@ -54,6 +54,61 @@ public:
 
     static constexpr int kStoredLotsLimit = 50;
 
+    // ---- Marketing warehouses ----
+
+    // The organisation's marketing warehouses (list_org_marketing_warehouses with the
+    // trimmed query, null when blank, and p_limit 100); a null reply is an empty list and
+    // elements that are not maps are dropped. Guard "Marketing warehouse lookup"; failures
+    // reach the caller. The dispatch area's warehouse stock loader calls it too.
+    QCoro::Task<QList<QVariantMap>> listOrgMarketingWarehouses(QString query = QString());
+    // Registers a warehouse with its first storage bay (register_marketing_warehouse, the
+    // texts trimmed) and gives the first reply row (facility_id, location_id). Guard
+    // "Marketing warehouse registration"; an empty reply fails with "Register marketing
+    // warehouse returned no result.". Failures are logged as a framed block and rethrown.
+    QCoro::Task<QVariantMap> registerMarketingWarehouse(QString facilityName, QString county, QString operatingMode,
+                                                        QString streetAddress, QString defaultLocationCode,
+                                                        double defaultLocationCapacityKg);
+    static constexpr int kWarehouseListLimit = 100;
+
+    // ---- Client accounts ----
+
+    // The mill's client accounts (list_dry_mill_clients). When the backend is inactive,
+    // offline, failing or has no account, one unregistered stand-in per origin of the
+    // incoming parchment dispatches (see dryMillPlaceholderClient). Never fails.
+    QCoro::Task<QList<QVariantMap>> loadDryMillClients();
+    // The stand-in account for the origin of one incoming dispatch: its name and id, the
+    // driver as contact, the expected weight (0 when the dispatch has none) and
+    // `registered` false. It carries no phone, e-mail or county it does not know.
+    static QVariantMap dryMillPlaceholderClient(const QVariantMap &dispatch);
+    // The phone of a client account as stored: the normalised number, or none when the
+    // text holds a letter or no digit.
+    static std::optional<QString> dryMillClientPhone(const QString &phone);
+    // Registers a client account (register_dry_mill_client, texts trimmed, blank optional
+    // texts as null, the phone normalised; a phone dryMillClientPhone refuses fails with
+    // "Valid phone required" before any call), notifies listeners and gives the reply as
+    // text. Guard "Register dry mill client"; backend errors reach the caller.
+    QCoro::Task<QString> registerDryMillClient(QString clientName, QString clientType,
+                                               std::optional<QString> contactEmail, QString contactPerson,
+                                               QString contactPhone, std::optional<QString> county,
+                                               int creditTermsDays, std::optional<QString> notes,
+                                               std::optional<QString> registrationCode);
+
+    // ---- Milling outturn statements ----
+
+    // The mill's outturn statements (list_dry_mill_outturn_statements, p_limit 50) and the
+    // milled lots still waiting for one (list_dry_mill_outturn_pending_lots, p_limit 20). A
+    // null reply is an empty list, a reply that is not a list fails; elements that are not
+    // maps are dropped. Guards "Outturn statements" and "Outturn pending lots" (facility
+    // operator).
+    QCoro::Task<QList<QVariantMap>> loadDryMillOutturnStatements();
+    QCoro::Task<QList<QVariantMap>> loadDryMillOutturnPendingLots();
+    // Issues the statement of one milled lot (issue_dry_mill_outturn_statement with the
+    // trimmed id); a reply that is not a map fails with "The outturn issuance service
+    // returned invalid data.". Guard "Outturn statement issuance".
+    QCoro::Task<QVariantMap> issueDryMillOutturnStatement(QString aggregateLotId);
+    static constexpr int kOutturnStatementsLimit = 50;
+    static constexpr int kOutturnPendingLotsLimit = 20;
+
 protected:
     AppStateDryMill() = default;
     ~AppStateDryMill() = default;

@@ -2,6 +2,8 @@
 
 #include "platform/backend/backend_errors.h"
 #include "utils/classifiable_error.h"
+#include "services/state_error.h"
+#include "utils/raw_error.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -12,6 +14,32 @@ namespace DryMillLog {
 void warn(const QString &line)
 {
     qCWarning(lcDryMill).noquote() << line;
+}
+
+void info(const QString &line)
+{
+    qCInfo(lcDryMill).noquote() << line;
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const StateError &state) {
+        return QStringLiteral("Bad state: ") + state.message();
+    } catch (...) {
+    }
+    return RawError::fromExceptionPtr(error).text();
+}
+
+QString errorTextWithoutState(const std::exception_ptr &error)
+{
+    QString text = errorText(error);
+    const qsizetype at = text.indexOf(QLatin1String("Bad state: "));
+    if (at >= 0)
+        text.remove(at, 11);
+    return text;
 }
 
 QStringList framedQueryError(const std::exception_ptr &error, const QString &titleBefore, const QString &titleAfter,

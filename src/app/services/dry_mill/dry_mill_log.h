@@ -10,6 +10,12 @@
 namespace DryMillLog {
 
 void warn(const QString &line);
+void info(const QString &line);
+
+// A caught failure's text form (a state error reads "Bad state: " and its sentence), and
+// the same with its first "Bad state: " removed.
+QString errorText(const std::exception_ptr &error);
+QString errorTextWithoutState(const std::exception_ptr &error);
 
 // The framed block of a backend query error: a rule of 60 "═", the title (`titleBefore`,
 // the error's type name, `titleAfter`), the message, code, details and hint lines, then

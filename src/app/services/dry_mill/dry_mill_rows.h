@@ -29,3 +29,26 @@ inline QString first(const QVariantMap &row, std::initializer_list<const char *>
 }
 
 } // namespace DryMillRows
+
+#include <cmath>
+
+// Figures as the dry mill's statements and directories write them.
+namespace DryMillFigures {
+
+// `value` with exactly `decimals` decimals, rounded half away from zero ("-0" never shows).
+inline QString fixed(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    double rounded = std::round(value * scale) / scale;
+    if (rounded == 0)
+        rounded = 0;
+    return QString::number(rounded, 'f', decimals);
+}
+
+// A value read as a real number, 0 when it is missing or not a number.
+inline double number(const QVariant &value)
+{
+    return IntakeNumbers::numberOr(value, 0);
+}
+
+} // namespace DryMillFigures

@@ -1,10 +1,14 @@
-// The dry mill's pages: the inward console and the parchment reception wizard (the QR terminal opens it by page
-// class with the dispatch row), and the intake desk's way of opening it.
+// The dry mill's pages: the inward console, the parchment reception wizard (the QR terminal opens it by page
+// class with the dispatch row), the client accounts, the outturn statements, the organisation's marketing
+// warehouses, and the intake desk's way of opening the wizard.
 #include "navigation/page_catalogue.h"
 
 #include "navigation/page_registry.h"
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
+#include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
+#include "screens/aggregator/dry_mill/marketing_warehouses_screen.h"
+#include "screens/aggregator/dry_mill/outturn_statements_screen.h"
 #include "services/app_state.h"
 #include "widgets/intake/intake_slots.h"
 
@@ -25,6 +29,22 @@ void registerDryMillPages()
         const bool integer = tab.metaType().id() == QMetaType::Int || tab.metaType().id() == QMetaType::LongLong;
         return new DryMillIncomingParchmentScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(),
                                                   integer ? tab.toInt() : 0, parent);
+    });
+    // "/aggregator/marketing-warehouses" (no arguments).
+    PageRegistry::add(QStringLiteral("MarketingWarehousesScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new MarketingWarehousesScreen(AppState::instance(), parent);
+    });
+    // "/aggregator/clients" and the dry mill's "Client Accounts" workstation view.
+    PageRegistry::add(QStringLiteral("DryMillClientsScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        return new DryMillClientsScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(), parent);
+    });
+    // "/aggregator/outturn-statements" and the "Outturn Statements" workstation view, both
+    // with the focus lot (aggregate_lot_id) and open_detail of their arguments.
+    PageRegistry::add(QStringLiteral("OutturnStatementsScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        const QVariant detail = values.value(QStringLiteral("open_detail"));
+        return new OutturnStatementsScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(),
+                                           values.value(QStringLiteral("aggregate_lot_id")).toString(),
+                                           detail.metaType().id() == QMetaType::Bool && detail.toBool(), parent);
     });
     IntakeSlots::parchmentReception() = [](QWidget *context, QVariantMap dispatch) {
         return openDryMillParchmentReceptionWizard(context, std::move(dispatch));

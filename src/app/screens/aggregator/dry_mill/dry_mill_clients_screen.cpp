@@ -1,0 +1,515 @@
+#include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
+
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/dry_mill/dry_mill_log.h"
+#include "services/dry_mill/dry_mill_rows.h"
+#include "services/intake/intake_numbers.h"
+#include "widgets/app_toast.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+using DryMillFigures::fixed;
+using DryMillFigures::number;
+
+QString clientText(const QVariantMap &row, const char *key, const QString &fallback = QString())
+{
+    const QVariant value = row.value(QString::fromLatin1(key));
+    if (!value.isValid() || value.isNull())
+        return fallback;
+    return value.toString();
+}
+
+QColor clientTypeColour(const QVariant &type)
+{
+    const QString t = type.toString();
+    if (t == QLatin1String("commercial_estate"))
+        return QColor(0x15803d);
+    if (t == QLatin1String("dealer_trader"))
+        return QColor(0x7c3aed);
+    return QColor(0x1d4ed8);
+}
+
+QLabel *clientLabel(const QString &text, const QString &style, const QString &objectName = {})
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    if (!objectName.isEmpty())
+        label->setObjectName(objectName);
+    return label;
+}
+
+QLabel *clientFieldError()
+{
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("fieldError"));
+    label->setStyleSheet(QStringLiteral("color: #dc2626; font-size: 12px;"));
+    label->hide();
+    return label;
+}
+
+void clientShowError(QLabel *label, const std::optional<QString> &error)
+{
+    label->setText(error.value_or(QString()));
+    label->setVisible(error.has_value());
+}
+
+const char *const kClientTypeValues[] = {"cooperative_society", "commercial_estate", "dealer_trader"};
+const char *const kClientTypeChoices[] = {"Cooperative Society (FCS)", "Commercial Estate / Farm",
+                                          "Licensed Coffee Dealer / Trader"};
+
+} // namespace
+
+// ---- RegisterClientSheet ----
+
+std::optional<QString> RegisterClientSheet::nameError(const QString &text)
+{
+    if (text.trimmed().size() < 2)
+        return QStringLiteral("Client name is required.");
+    return std::nullopt;
+}
+
+std::optional<QString> RegisterClientSheet::contactError(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("Required");
+    return std::nullopt;
+}
+
+std::optional<QString> RegisterClientSheet::phoneError(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() < 8 || !AppState::dryMillClientPhone(trimmed))
+        return QStringLiteral("Valid phone required");
+    return std::nullopt;
+}
+
+int RegisterClientSheet::creditTermsDays(const QString &text)
+{
+    return IntakeNumbers::parseWholeNumber(text.trimmed()).value_or(30);
+}
+
+RegisterClientSheet::RegisterClientSheet(AppState &state, QWidget *parent)
+    : QDialog(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("registerClientSheet"));
+    setWindowTitle(QStringLiteral("Register New Client"));
+    setMinimumWidth(560);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 24, 24);
+    column->setSpacing(8);
+    auto *handle = new QFrame;
+    handle->setFixedSize(40, 4);
+    handle->setStyleSheet(QStringLiteral("background: #cbd5e1; border-radius: 2px;"));
+    column->addWidget(handle, 0, Qt::AlignHCenter);
+    column->addWidget(clientLabel(QStringLiteral("Register New Client"), QStringLiteral("font-size: 18px; font-weight: 800;")));
+
+    column->addWidget(new QLabel(QStringLiteral("Client Type *")));
+    m_type = new QComboBox;
+    m_type->setObjectName(QStringLiteral("clientType"));
+    for (int i = 0; i < 3; ++i)
+        m_type->addItem(QString::fromLatin1(kClientTypeChoices[i]), QString::fromLatin1(kClientTypeValues[i]));
+    column->addWidget(m_type);
+
+    column->addWidget(new QLabel(QStringLiteral("Client / Business Name *")));
+    m_name = field(QStringLiteral("clientName"), QStringLiteral("e.g. Othaya Farmers Co-operative Society"));
+    column->addWidget(m_name);
+    m_nameError = clientFieldError();
+    column->addWidget(m_nameError);
+
+    auto *pairs = new QGridLayout;
+    pairs->setHorizontalSpacing(12);
+    pairs->setVerticalSpacing(4);
+    pairs->addWidget(new QLabel(QStringLiteral("Reg Code / AFA License")), 0, 0);
+    pairs->addWidget(new QLabel(QStringLiteral("County")), 0, 1);
+    m_code = field(QStringLiteral("registrationCode"), QStringLiteral("e.g. CS/4512"));
+    m_county = field(QStringLiteral("county"), QStringLiteral("e.g. Nyeri"));
+    pairs->addWidget(m_code, 1, 0);
+    pairs->addWidget(m_county, 1, 1);
+    pairs->addWidget(new QLabel(QStringLiteral("Contact Person *")), 2, 0);
+    pairs->addWidget(new QLabel(QStringLiteral("Phone Number *")), 2, 1);
+    m_contact = field(QStringLiteral("contactPerson"), QStringLiteral("e.g. Jane Wambui"));
+    m_phone = field(QStringLiteral("contactPhone"), QStringLiteral("e.g. 0712 345 678"));
+    m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    pairs->addWidget(m_contact, 3, 0);
+    pairs->addWidget(m_phone, 3, 1);
+    m_contactError = clientFieldError();
+    m_phoneError = clientFieldError();
+    pairs->addWidget(m_contactError, 4, 0);
+    pairs->addWidget(m_phoneError, 4, 1);
+    pairs->setColumnStretch(0, 1);
+    pairs->setColumnStretch(1, 1);
+    column->addLayout(pairs);
+
+    column->addWidget(new QLabel(QStringLiteral("Email Address")));
+    m_email = field(QStringLiteral("contactEmail"), QStringLiteral("e.g. manager@othayafcs.co.ke"));
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    column->addWidget(m_email);
+    column->addWidget(new QLabel(QStringLiteral("Payment Terms (Days)")));
+    m_terms = field(QStringLiteral("paymentTerms"), QStringLiteral("30"));
+    m_terms->setText(QStringLiteral("30"));
+    m_terms->setInputMethodHints(Qt::ImhDigitsOnly);
+    column->addWidget(m_terms);
+    column->addSpacing(8);
+
+    m_save = new QPushButton(QStringLiteral("Save Client Account"));
+    m_save->setObjectName(QStringLiteral("saveClient"));
+    m_save->setFixedHeight(48);
+    m_save->setStyleSheet(QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; border-radius: 10px; "
+                                         "font-weight: 700; } QPushButton:disabled { background: #94a3b8; }"));
+    connect(m_save, &QPushButton::clicked, this, [this] { submit(); });
+    column->addWidget(m_save);
+}
+
+QLineEdit *RegisterClientSheet::field(const QString &objectName, const QString &hint)
+{
+    auto *edit = new QLineEdit;
+    edit->setObjectName(objectName);
+    edit->setPlaceholderText(hint);
+    return edit;
+}
+
+bool RegisterClientSheet::validate()
+{
+    const auto name = nameError(m_name->text());
+    const auto contact = contactError(m_contact->text());
+    const auto phone = phoneError(m_phone->text());
+    clientShowError(m_nameError, name);
+    clientShowError(m_contactError, contact);
+    clientShowError(m_phoneError, phone);
+    return !name && !contact && !phone;
+}
+
+QCoro::Task<> RegisterClientSheet::submit()
+{
+    if (m_saving || !validate())
+        co_return;
+    QPointer<RegisterClientSheet> self(this);
+    AppState *state = &m_state;
+    m_saving = true;
+    m_save->setEnabled(false);
+    m_save->setText(QStringLiteral("Saving..."));
+    const auto optionalText = [](const QLineEdit *edit) -> std::optional<QString> {
+        const QString trimmed = edit->text().trimmed();
+        return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    };
+    const QString name = m_name->text().trimmed();
+    const QString type = m_type->currentData().toString();
+    const std::optional<QString> email = optionalText(m_email);
+    const QString contact = m_contact->text().trimmed();
+    const QString phone = m_phone->text().trimmed();
+    const std::optional<QString> county = optionalText(m_county);
+    const int terms = creditTermsDays(m_terms->text());
+    const std::optional<QString> code = optionalText(m_code);
+    std::exception_ptr failure;
+    try {
+        co_await state->registerDryMillClient(name, type, email, contact, phone, county, terms, std::nullopt, code);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    m_save->setEnabled(true);
+    m_save->setText(QStringLiteral("Save Client Account"));
+    if (failure) {
+        AppToast::error(this, DryMillLog::errorText(failure));
+        co_return;
+    }
+    AppToast::success(parentWidget() ? parentWidget() : this, QStringLiteral("Client registered successfully."));
+    accept();
+}
+
+// ---- DryMillClientsScreen ----
+
+DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorkstation, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_embedded(embeddedInWorkstation)
+{
+    setObjectName(QStringLiteral("DryMillClientsScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!m_embedded) {
+        QPushButton *back = nullptr;
+        QFrame *bar = KycUi::topBar(QStringLiteral("Client Accounts"), true, this, nullptr, &back);
+        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        auto *add = new QPushButton(QStringLiteral("Add Client"), bar);
+        add->setObjectName(QStringLiteral("addClient"));
+        add->setToolTip(QStringLiteral("Register Client"));
+        connect(add, &QPushButton::clicked, this, [this] { openRegisterClientModal(); });
+        bar->layout()->addWidget(add);
+        auto *refreshButton = new QPushButton(QStringLiteral("Refresh"), bar);
+        refreshButton->setObjectName(QStringLiteral("refreshClients"));
+        refreshButton->setToolTip(QStringLiteral("Refresh"));
+        connect(refreshButton, &QPushButton::clicked, this, [this] { reload(); });
+        bar->layout()->addWidget(refreshButton);
+        column->addWidget(bar);
+    }
+    m_pages = new QStackedWidget(this);
+    m_loadingPage = new QWidget;
+    auto *loadingColumn = new QVBoxLayout(m_loadingPage);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(new BusySpinner(32, QColor(0x0f766e)), 0, Qt::AlignCenter);
+    loadingColumn->addStretch(1);
+    m_pages->addWidget(m_loadingPage);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("clientsContent"));
+    auto *content = new QVBoxLayout(page);
+    content->setContentsMargins(20, 16, 20, 84);
+    content->setSpacing(14);
+    if (m_embedded) {
+        auto *head = new QHBoxLayout;
+        auto *titles = new QVBoxLayout;
+        titles->addWidget(clientLabel(QStringLiteral("Client Directory & Accounts"),
+                                      QStringLiteral("font-size: 19px; font-weight: 800; color: #0f172a;")));
+        titles->addWidget(clientLabel(QStringLiteral("Manage Farmer Cooperative Societies (FCS), Commercial Estates, and "
+                                                     "Traders delivering parchment."),
+                                      QStringLiteral("color: #64748b;")));
+        head->addLayout(titles, 1);
+        auto *add = new QPushButton(QStringLiteral("Register Client"));
+        add->setObjectName(QStringLiteral("registerClient"));
+        add->setStyleSheet(QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; border-radius: 8px; "
+                                          "padding: 8px 16px; font-weight: 600; }"));
+        connect(add, &QPushButton::clicked, this, [this] { openRegisterClientModal(); });
+        head->addWidget(add, 0, Qt::AlignTop);
+        content->addLayout(head);
+    }
+    m_tiles = new DryMillDirectory::StatGrid;
+    content->addWidget(m_tiles);
+    auto *search = new QLineEdit;
+    search->setObjectName(QStringLiteral("clientSearch"));
+    search->setPlaceholderText(QStringLiteral("Search clients by name, code, contact, county..."));
+    search->setClearButtonEnabled(true);
+    connect(search, &QLineEdit::textChanged, this, [this](const QString &text) { setQuery(text); });
+    content->addWidget(search);
+    content->addWidget(DryMillDirectory::chipRow({QStringLiteral("All"), QStringLiteral("Cooperative Societies"),
+                                                  QStringLiteral("Commercial Estates"), QStringLiteral("Private Traders")},
+                                                 0, [this](int index) { setChip(Chip(index)); }, QStringLiteral("type")));
+    m_list = new QVBoxLayout;
+    m_list->setSpacing(12);
+    content->addLayout(m_list);
+    content->addStretch(1);
+    scroll->setWidget(page);
+    m_pages->addWidget(scroll);
+    column->addWidget(m_pages, 1);
+    reload();
+}
+
+QList<QVariantMap> DryMillClientsScreen::shownClients(const QList<QVariantMap> &clients, const QString &query, Chip chip)
+{
+    const QString needle = query.toLower();
+    static const char *const chipTypes[] = {nullptr, "cooperative_society", "commercial_estate", "dealer_trader"};
+    QList<QVariantMap> out;
+    for (const QVariantMap &row : clients) {
+        if (!needle.isEmpty()) {
+            bool found = false;
+            for (const char *key : {"client_name", "registration_code", "contact_person", "county"})
+                found = found || clientText(row, key).toLower().contains(needle);
+            if (!found)
+                continue;
+        }
+        if (chip != all && clientText(row, "client_type") != QLatin1String(chipTypes[chip]))
+            continue;
+        out.append(row);
+    }
+    return out;
+}
+
+QList<DryMillDirectory::Tile> DryMillClientsScreen::summaryTiles(const QList<QVariantMap> &clients)
+{
+    int cooperatives = 0;
+    int estates = 0;
+    double received = 0;
+    for (const QVariantMap &row : clients) {
+        const QString type = clientText(row, "client_type");
+        cooperatives += type == QLatin1String("cooperative_society");
+        estates += type == QLatin1String("commercial_estate");
+        received += number(row.value(QStringLiteral("total_parchment_received_kg")));
+    }
+    return {
+        {QStringLiteral("Total Clients"), QString::number(clients.size()), QColor(0x0f766e)},
+        {QStringLiteral("Cooperatives (FCS)"), QString::number(cooperatives), QColor(0x1d4ed8)},
+        {QStringLiteral("Commercial Estates"), QString::number(estates), QColor(0x15803d)},
+        {QStringLiteral("Parchment Inward"), fixed(received / 1000, 1) + QStringLiteral(" MT"), QColor(0xb45309)},
+    };
+}
+
+QString DryMillClientsScreen::typeBadge(const QVariant &clientType)
+{
+    const QString t = clientType.toString();
+    if (t == QLatin1String("commercial_estate"))
+        return QStringLiteral("Commercial Estate");
+    if (t == QLatin1String("dealer_trader"))
+        return QStringLiteral("Licensed Trader");
+    return QStringLiteral("Cooperative Society (FCS)");
+}
+
+QString DryMillClientsScreen::termsText(const QVariant &creditTermsDays)
+{
+    if (!creditTermsDays.isValid() || creditTermsDays.isNull() || !IntakeNumbers::readDecimal(creditTermsDays))
+        return QStringLiteral("Terms: not set");
+    return QStringLiteral("Terms: ") + QString::number(IntakeNumbers::wholeOr(creditTermsDays, 0)) + QStringLiteral(" days");
+}
+
+QCoro::Task<> DryMillClientsScreen::reload()
+{
+    QPointer<DryMillClientsScreen> self(this);
+    AppState *state = &m_state;
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    render();
+    const QList<QVariantMap> rows = co_await state->loadDryMillClients();
+    // Only the newest load reaches the page.
+    if (!self || generation != m_generation)
+        co_return;
+    m_loading = false;
+    m_clients = rows;
+    render();
+    Q_EMIT clientsLoaded();
+}
+
+void DryMillClientsScreen::setQuery(const QString &query)
+{
+    m_query = query;
+    render();
+}
+
+void DryMillClientsScreen::setChip(Chip chip)
+{
+    m_chip = chip;
+    render();
+}
+
+void DryMillClientsScreen::openRegisterClientModal()
+{
+    if (m_sheet)
+        return;
+    m_sheet = new RegisterClientSheet(m_state, this);
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<DryMillClientsScreen> self(this);
+    connect(m_sheet, &QDialog::finished, this, [self] {
+        if (self)
+            self->reload();
+    });
+    m_sheet->open();
+}
+
+void DryMillClientsScreen::render()
+{
+    if (m_loading) {
+        m_pages->setCurrentWidget(m_loadingPage);
+        return;
+    }
+    m_pages->setCurrentIndex(1);
+    m_tiles->setTiles(summaryTiles(m_clients));
+    KycUi::clearLayout(m_list);
+    const QList<QVariantMap> shown = shownClients(m_clients, m_query, m_chip);
+    if (shown.isEmpty()) {
+        if (m_clients.isEmpty()) {
+            m_list->addWidget(DryMillDirectory::emptyState(
+                QStringLiteral("No Client Accounts Yet"),
+                QStringLiteral("Register your client cooperative societies (FCS), estates, or coffee traders to manage their "
+                               "milling contracts, outturns, and invoices."),
+                QStringLiteral("Register First Client"), [this] { openRegisterClientModal(); },
+                QStringLiteral("registerFirstClient")));
+        } else {
+            m_list->addWidget(DryMillDirectory::emptyState(QStringLiteral("No Clients Match Filter"),
+                                                           QStringLiteral("Try modifying your search or switching filter "
+                                                                          "categories above.")));
+        }
+        return;
+    }
+    for (const QVariantMap &row : shown)
+        m_list->addWidget(clientCard(row));
+}
+
+QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
+{
+    QWidget *card = DryMillDirectory::card(QStringLiteral("clientCard"));
+    auto *column = static_cast<QVBoxLayout *>(card->layout());
+    const QVariant type = c.value(QStringLiteral("client_type"));
+    auto *head = new QHBoxLayout;
+    auto *square = new QLabel;
+    square->setFixedSize(36, 36);
+    QColor tint = clientTypeColour(type);
+    tint.setAlpha(36);
+    square->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(tint.name(QColor::HexArgb)));
+    head->addWidget(square, 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(clientLabel(clientText(c, "client_name", QStringLiteral("Client Account")),
+                                   QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"), QStringLiteral("clientName")),
+                       1);
+    QLabel *badge = DryMillDirectory::badge(typeBadge(type), clientTypeColour(type));
+    badge->setObjectName(QStringLiteral("clientTypeBadge"));
+    nameRow->addWidget(badge, 0, Qt::AlignTop);
+    // A stand-in for an origin is no account of the mill's until it is registered.
+    if (c.value(QStringLiteral("registered")).metaType().id() == QMetaType::Bool && !c.value(QStringLiteral("registered")).toBool()) {
+        QLabel *unregistered = DryMillDirectory::badge(QStringLiteral("Not registered"), QColor(0xb45309));
+        unregistered->setObjectName(QStringLiteral("notRegisteredBadge"));
+        nameRow->addWidget(unregistered, 0, Qt::AlignTop);
+    }
+    titles->addLayout(nameRow);
+    const QString code = clientText(c, "registration_code");
+    const QString county = clientText(c, "county");
+    QString line;
+    if (!code.isEmpty())
+        line = QStringLiteral("Code: ") + code + QStringLiteral(" · ");
+    line += county;
+    titles->addWidget(clientLabel(line, QStringLiteral("color: #64748b;"), QStringLiteral("clientCodeLine")));
+    head->addLayout(titles, 1);
+    column->addLayout(head);
+
+    const double kg = number(c.value(QStringLiteral("total_parchment_received_kg")));
+    auto *figures = new QHBoxLayout;
+    figures->setSpacing(16);
+    for (const auto &[caption, value, name] :
+         {std::tuple{QStringLiteral("Total Inward Parchment"),
+                     fixed(kg, 0) + QStringLiteral(" kg (") + fixed(kg / 1000, 1) + QStringLiteral(" MT)"), "clientInward"},
+          std::tuple{QStringLiteral("Active Lots in Mill"),
+                     QString::number(IntakeNumbers::wholeOr(c.value(QStringLiteral("active_lots_count")), 0)) + QStringLiteral(" lots"),
+                     "clientLots"}}) {
+        auto *box = new QVBoxLayout;
+        box->setSpacing(2);
+        box->addWidget(clientLabel(caption, QStringLiteral("color: #64748b; font-size: 11px;")));
+        box->addWidget(clientLabel(value, QStringLiteral("font-weight: 700; color: #0f172a;"), QString::fromLatin1(name)));
+        figures->addLayout(box, 1);
+    }
+    column->addLayout(figures);
+
+    auto *contact = new QHBoxLayout;
+    contact->addWidget(clientLabel(clientText(c, "contact_person", QStringLiteral("Contact")) + QStringLiteral(" (")
+                                       + clientText(c, "contact_phone") + QStringLiteral(")"),
+                                   QStringLiteral("color: #334155;"), QStringLiteral("clientContact")),
+                       1);
+    contact->addWidget(clientLabel(termsText(c.value(QStringLiteral("credit_terms_days"))),
+                                   QStringLiteral("color: #64748b; font-size: 12px;"), QStringLiteral("clientTerms")));
+    auto *strip = new QFrame;
+    strip->setObjectName(QStringLiteral("contactStrip"));
+    strip->setStyleSheet(QStringLiteral("#contactStrip { background: #f8fafc; border-radius: 8px; }"));
+    strip->setLayout(contact);
+    contact->setContentsMargins(10, 6, 10, 6);
+    column->addWidget(strip);
+    return card;
+}

@@ -1,0 +1,226 @@
+#include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
+
+#include "widgets/elided_label.h"
+#include "widgets/pill_label.h"
+
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace DryMillDirectory {
+
+namespace {
+
+constexpr int kDirectoryTileGap = 12;
+
+int directoryColumnsFor(int width)
+{
+    return width > 600 ? 4 : 2;
+}
+
+int directoryTileHeight(int width, int columns)
+{
+    const int tileWidth = (width - kDirectoryTileGap * (columns - 1)) / columns;
+    const double ratio = columns == 4 ? 2.6 : 2.2;
+    return std::max(64, int(tileWidth / ratio));
+}
+
+} // namespace
+
+QWidget *makeTile(const Tile &t, QWidget *parent)
+{
+    auto *tile = new QFrame(parent);
+    tile->setObjectName(QStringLiteral("statTile"));
+    tile->setStyleSheet(QStringLiteral("#statTile { background: white; border: 1px solid #e2e8f0; border-radius: 12px; }"));
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(10);
+    auto *square = new QLabel(tile);
+    square->setFixedSize(32, 32);
+    QColor tint = t.accent;
+    tint.setAlpha(40);
+    square->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; border: 2px solid %2;")
+                              .arg(tint.name(QColor::HexArgb), t.accent.name()));
+    row->addWidget(square, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *label = new ElidedLabel(t.label, tile);
+    label->setObjectName(QStringLiteral("statLabel"));
+    label->setStyleSheet(QStringLiteral("color: #64748b; font-size: 12px;"));
+    auto *value = new ElidedLabel(t.value, tile);
+    value->setObjectName(QStringLiteral("statValue"));
+    value->setProperty("statLabel", t.label);
+    value->setStyleSheet(QStringLiteral("color: #0f172a; font-size: 17px; font-weight: 700;"));
+    texts->addStretch(1);
+    texts->addWidget(label);
+    texts->addWidget(value);
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+    return tile;
+}
+
+StatGrid::StatGrid(QWidget *parent)
+    : QWidget(parent)
+    , m_grid(new QGridLayout(this))
+{
+    setObjectName(QStringLiteral("statGrid"));
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(kDirectoryTileGap);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void StatGrid::setTiles(const QList<Tile> &tiles)
+{
+    for (QWidget *tile : std::as_const(m_tiles))
+        delete tile;
+    m_tiles.clear();
+    for (const Tile &t : tiles) {
+        QWidget *tile = makeTile(t, this);
+        m_tiles.append(tile);
+    }
+    m_columns = 0;
+    arrange(width());
+}
+
+QString StatGrid::valueOf(const QString &label) const
+{
+    for (const ElidedLabel *value : findChildren<ElidedLabel *>(QStringLiteral("statValue"))) {
+        if (value->property("statLabel").toString() == label)
+            return value->fullText();
+    }
+    return {};
+}
+
+int StatGrid::heightForWidth(int width) const
+{
+    const int columns = directoryColumnsFor(width);
+    const int rows = (int(m_tiles.size()) + columns - 1) / columns;
+    return rows * directoryTileHeight(width, columns) + std::max(0, rows - 1) * kDirectoryTileGap;
+}
+
+void StatGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange(width());
+}
+
+void StatGrid::arrange(int width)
+{
+    const int columns = directoryColumnsFor(width);
+    const int height = directoryTileHeight(width, columns);
+    for (QWidget *tile : std::as_const(m_tiles))
+        tile->setFixedHeight(height);
+    // The grid's own height follows its width (set here, as the width changes).
+    setFixedHeight(heightForWidth(width));
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    for (QWidget *tile : std::as_const(m_tiles))
+        m_grid->removeWidget(tile);
+    for (int i = 0; i < m_tiles.size(); ++i)
+        m_grid->addWidget(m_tiles[i], i / columns, i % columns);
+    for (int c = 0; c < 4; ++c)
+        m_grid->setColumnStretch(c, c < columns ? 1 : 0);
+    updateGeometry();
+}
+
+QWidget *chipRow(const QStringList &labels, int selected, std::function<void(int)> onSelected,
+                 const QString &objectPrefix, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(objectPrefix + QStringLiteral("Chips"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto *strip = new QWidget;
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *group = new QButtonGroup(strip);
+    group->setExclusive(true);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *chip = new QPushButton(labels[i], strip);
+        chip->setObjectName(objectPrefix + QStringLiteral("Chip%1").arg(i));
+        chip->setCheckable(true);
+        chip->setChecked(i == selected);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setFixedHeight(32);
+        chip->setStyleSheet(QStringLiteral(
+            "QPushButton { background: white; color: #334155; border: 1px solid #cbd5e1; border-radius: 16px; padding: 0 14px; "
+            "min-height: 0; }"
+            "QPushButton:checked { background: #0f766e; color: white; border-color: #0f766e; font-weight: 600; }"));
+        group->addButton(chip, i);
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+    QObject::connect(group, &QButtonGroup::idClicked, strip, [onSelected](int id) { onSelected(id); });
+    scroll->setWidget(strip);
+    // Room for the sideways scroll bar under the chips when they do not fit.
+    scroll->setFixedHeight(32 + 14);
+    return scroll;
+}
+
+QWidget *emptyState(const QString &title, const QString &text, const QString &actionCaption,
+                    std::function<void()> onAction, const QString &actionName)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("emptyState"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 32, 24, 32);
+    column->setSpacing(10);
+    auto *heading = new QLabel(title);
+    heading->setObjectName(QStringLiteral("emptyTitle"));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: #0f172a;"));
+    column->addWidget(heading);
+    auto *body = new QLabel(text);
+    body->setObjectName(QStringLiteral("emptyText"));
+    body->setAlignment(Qt::AlignCenter);
+    body->setWordWrap(true);
+    body->setStyleSheet(QStringLiteral("color: #64748b;"));
+    column->addWidget(body);
+    if (!actionCaption.isEmpty()) {
+        auto *action = new QPushButton(actionCaption);
+        action->setObjectName(actionName);
+        action->setStyleSheet(QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; border-radius: 8px; "
+                                             "padding: 8px 18px; font-weight: 600; }"));
+        QObject::connect(action, &QPushButton::clicked, box, [onAction] {
+            if (onAction)
+                onAction();
+        });
+        column->addWidget(action, 0, Qt::AlignHCenter);
+    }
+    return box;
+}
+
+QWidget *card(const QString &objectName, bool highlighted)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(objectName);
+    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: %2; border-radius: 14px; }")
+                             .arg(objectName, highlighted ? QStringLiteral("2px solid #16a34a")
+                                                          : QStringLiteral("1px solid #e2e8f0")));
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(8);
+    return frame;
+}
+
+QLabel *badge(const QString &text, const QColor &colour)
+{
+    QColor fill = colour;
+    fill.setAlpha(32);
+    return new PillLabel(text, colour, fill, 11);
+}
+
+} // namespace DryMillDirectory

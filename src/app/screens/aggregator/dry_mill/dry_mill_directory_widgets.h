@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtGui/QColor>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QGridLayout;
+class QLabel;
+
+// Pieces shared by the dry mill's directory screens (client accounts, outturn statements,
+// marketing warehouses).
+namespace DryMillDirectory {
+
+struct Tile {
+    QString label;
+    QString value;
+    QColor accent;
+};
+
+// One summary tile: a tinted square, the label and the value, each on one line cut with
+// an ellipsis.
+QWidget *makeTile(const Tile &tile, QWidget *parent = nullptr);
+
+// Summary tiles: one row of four when more than 600 px are available to them, else two
+// columns; each tile 2.6 (one row) or 2.2 (two columns) times as wide as high, 12 px apart.
+class StatGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit StatGrid(QWidget *parent = nullptr);
+    void setTiles(const QList<Tile> &tiles);
+    int columns() const { return m_columns; }
+    // The value of a tile, by its label text ("" when there is no such tile).
+    QString valueOf(const QString &label) const;
+
+    // The height the tiles need at `width`.
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange(int width);
+    QGridLayout *m_grid;
+    QList<QWidget *> m_tiles;
+    int m_columns = 0;
+};
+
+// A row of exclusive filter chips; `onSelected` gets the chosen index. The selected chip
+// is filled.
+QWidget *chipRow(const QStringList &labels, int selected, std::function<void(int)> onSelected,
+                 const QString &objectPrefix, QWidget *parent = nullptr);
+
+// The centred empty-state block: title, text lines and, when given, a filled control.
+QWidget *emptyState(const QString &title, const QString &text, const QString &actionCaption = {},
+                    std::function<void()> onAction = {}, const QString &actionName = {});
+
+// A bordered white card frame with a vertical layout of 16 px margins.
+QWidget *card(const QString &objectName, bool highlighted = false);
+
+// A small coloured label on a rounded tint.
+QLabel *badge(const QString &text, const QColor &colour);
+
+} // namespace DryMillDirectory

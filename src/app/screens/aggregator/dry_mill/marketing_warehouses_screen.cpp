@@ -1,0 +1,644 @@
+#include "screens/aggregator/dry_mill/marketing_warehouses_screen.h"
+
+#include "navigation/navigator.h"
+#include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/dry_mill/dry_mill_log.h"
+#include "utils/reception_api_error.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/facility_picker_flow.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/responsive_content_wrapper.h"
+#include "widgets/toast_widget.h"
+
+#include <QtGui/QRegularExpressionValidator>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include <tuple>
+
+namespace {
+
+constexpr int kWarehouseWideWindow = 768;
+
+QString warehouseText(const QVariantMap &row, const char *key, const QString &fallback = QString())
+{
+    const QVariant value = row.value(QString::fromLatin1(key));
+    if (!value.isValid() || value.isNull())
+        return fallback;
+    return value.toString();
+}
+
+QLabel *warehouseLabel(const QString &text, const QString &style, const QString &objectName = {})
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    if (!objectName.isEmpty())
+        label->setObjectName(objectName);
+    return label;
+}
+
+QLabel *warehouseFieldError(const QString &objectName)
+{
+    auto *label = new QLabel;
+    label->setObjectName(objectName);
+    label->setStyleSheet(QStringLiteral("color: #dc2626; font-size: 12px;"));
+    label->hide();
+    return label;
+}
+
+void warehouseShowError(QLabel *label, const std::optional<QString> &error)
+{
+    label->setText(error.value_or(QString()));
+    label->setVisible(error.has_value());
+}
+
+QPushButton *warehouseFilled(const QString &caption, const QString &objectName)
+{
+    auto *button = new QPushButton(caption);
+    button->setObjectName(objectName);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; border-radius: 8px; "
+                                         "padding: 8px 16px; font-weight: 600; } QPushButton:disabled { background: #94a3b8; }"));
+    return button;
+}
+
+QWidget *warehouseSection(const QString &title, const QString &subtitle)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(warehouseLabel(title.toUpper(), QStringLiteral("color: #0f766e; font-size: 12px; font-weight: 800;")));
+    column->addWidget(warehouseLabel(subtitle, QStringLiteral("color: #64748b; font-size: 12px;")));
+    return box;
+}
+
+QLineEdit *warehouseField(const QString &objectName, const QString &hint)
+{
+    auto *edit = new QLineEdit;
+    edit->setObjectName(objectName);
+    edit->setPlaceholderText(hint);
+    return edit;
+}
+
+} // namespace
+
+// ---- MarketingWarehouseRegistrationDialog ----
+
+std::optional<QString> MarketingWarehouseRegistrationDialog::nameError(const QString &text)
+{
+    if (text.trimmed().size() < 3)
+        return QStringLiteral("Enter a valid name (min 3 characters)");
+    return std::nullopt;
+}
+
+std::optional<QString> MarketingWarehouseRegistrationDialog::bayCodeError(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("Required (e.g. MAIN)");
+    return std::nullopt;
+}
+
+std::optional<QString> MarketingWarehouseRegistrationDialog::capacityError(const QString &text)
+{
+    bool ok = false;
+    const double kg = text.trimmed().toDouble(&ok);
+    if (!ok || !(kg > 0))
+        return QStringLiteral("Enter valid kg");
+    return std::nullopt;
+}
+
+MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppState &state, QWidget *parent)
+    : QDialog(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("registerWarehouseDialog"));
+    setWindowTitle(QStringLiteral("Register Marketing Warehouse"));
+    setMaximumWidth(620);
+    setMinimumWidth(560);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(8);
+
+    auto *head = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->addWidget(warehouseLabel(QStringLiteral("Register Marketing Warehouse"), QStringLiteral("font-size: 18px; font-weight: 800;")));
+    titles->addWidget(warehouseLabel(QStringLiteral("Post-milling green coffee custody and export stock repository"),
+                                     QStringLiteral("color: #64748b;")));
+    head->addLayout(titles, 1);
+    m_close = new QPushButton(QStringLiteral("Close"));
+    m_close->setObjectName(QStringLiteral("closeRegistration"));
+    m_close->setToolTip(QStringLiteral("Close"));
+    connect(m_close, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    head->addWidget(m_close, 0, Qt::AlignTop);
+    column->addLayout(head);
+    column->addWidget(warehouseLabel(QStringLiteral("Marketing warehouses hold graded parchment/clean green coffee ready for "
+                                                    "auctions, direct trade contracts, and containerization."),
+                                     QStringLiteral("background: #f0fdfa; color: #115e59; border-radius: 8px; padding: 8px;")));
+
+    column->addWidget(warehouseSection(QStringLiteral("Facility Identity & Mode"),
+                                       QStringLiteral("Warehouse name and ownership classification")));
+    column->addWidget(new QLabel(QStringLiteral("Warehouse Name *")));
+    m_name = warehouseField(QStringLiteral("warehouseName"), QStringLiteral("e.g. Nairobi Coffee Exchange Depot"));
+    column->addWidget(m_name);
+    m_nameError = warehouseFieldError(QStringLiteral("warehouseNameError"));
+    column->addWidget(m_nameError);
+    column->addWidget(new QLabel(QStringLiteral("FACILITY CUSTODY TYPE *")));
+    auto *modes = new QHBoxLayout;
+    const std::tuple<const char *, const char *, const char *> modeCards[] = {
+        {"owned", "Directly Owned", "Company / cooperative owned facility"},
+        {"leased", "Leased / Third-Party", "Commercial rented godown / store"},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const auto &[value, title, subtitle] = modeCards[i];
+        auto *card = new QPushButton;
+        card->setObjectName(QStringLiteral("mode_") + QString::fromLatin1(value));
+        card->setCheckable(true);
+        card->setStyleSheet(QStringLiteral(
+            "QPushButton { background: white; border: 1px solid #cbd5e1; border-radius: 10px; padding: 0; }"
+            "QPushButton:checked { background: #f0fdfa; border: 2px solid #0f766e; }"));
+        auto *texts = new QVBoxLayout(card);
+        texts->setContentsMargins(12, 8, 12, 8);
+        texts->setSpacing(2);
+        texts->addWidget(warehouseLabel(QString::fromLatin1(title), QStringLiteral("color: #0f172a; font-weight: 700;")));
+        texts->addWidget(warehouseLabel(QString::fromLatin1(subtitle), QStringLiteral("color: #64748b; font-size: 12px;")));
+        card->setFixedHeight(68);
+        const QString mode = QString::fromLatin1(value);
+        connect(card, &QPushButton::clicked, this, [this, mode] { setOperatingMode(mode); });
+        modes->addWidget(card, 1);
+        m_modeCards[i] = card;
+    }
+    column->addLayout(modes);
+
+    column->addWidget(warehouseSection(QStringLiteral("Location & Address"),
+                                       QStringLiteral("Regional administrative zone & physical site access")));
+    auto *location = new QGridLayout;
+    location->addWidget(new QLabel(QStringLiteral("County / Region")), 0, 0);
+    location->addWidget(new QLabel(QStringLiteral("Street / Physical Address")), 0, 1);
+    m_county = warehouseField(QStringLiteral("warehouseCounty"), QStringLiteral("e.g. Nairobi"));
+    m_street = warehouseField(QStringLiteral("warehouseStreet"), QStringLiteral("e.g. Industrial Park Rd, Plot 2B"));
+    location->addWidget(m_county, 1, 0);
+    location->addWidget(m_street, 1, 1);
+    location->setColumnStretch(0, 2);
+    location->setColumnStretch(1, 3);
+    column->addLayout(location);
+
+    column->addWidget(warehouseSection(QStringLiteral("Default Storage Configuration"),
+                                       QStringLiteral("Initial storage bin/bay and rated holding capacity")));
+    auto *storage = new QGridLayout;
+    storage->addWidget(new QLabel(QStringLiteral("Default Bay / Bin Code *")), 0, 0);
+    storage->addWidget(new QLabel(QStringLiteral("Rated Capacity * (kg)")), 0, 1);
+    m_bay = warehouseField(QStringLiteral("bayCode"), QStringLiteral("MAIN"));
+    m_bay->setText(QStringLiteral("MAIN"));
+    m_bay->setInputMethodHints(Qt::ImhUppercaseOnly);
+    m_capacity = warehouseField(QStringLiteral("bayCapacity"), QStringLiteral("50000"));
+    m_capacity->setText(QStringLiteral("50000"));
+    m_capacity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // Only a run of digits with at most one decimal point can be typed.
+    m_capacity->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*\\.?\\d*")), m_capacity));
+    storage->addWidget(m_bay, 1, 0);
+    storage->addWidget(m_capacity, 1, 1);
+    storage->addWidget(warehouseLabel(QStringLiteral("Primary internal storage code"), QStringLiteral("color: #64748b; font-size: 11px;")), 2, 0);
+    storage->addWidget(warehouseLabel(QStringLiteral("Max storage load in kg"), QStringLiteral("color: #64748b; font-size: 11px;")), 2, 1);
+    m_bayError = warehouseFieldError(QStringLiteral("bayCodeError"));
+    m_capacityError = warehouseFieldError(QStringLiteral("capacityError"));
+    storage->addWidget(m_bayError, 3, 0);
+    storage->addWidget(m_capacityError, 3, 1);
+    column->addLayout(storage);
+
+    auto *actionBar = new QWidget;
+    auto *actions = new QHBoxLayout(actionBar);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->addStretch(1);
+    // A refusal's snack bar sits above the form's actions, never over them.
+    ToastWidget::keepClear(actionBar);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    m_cancel->setObjectName(QStringLiteral("cancelRegistration"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    m_register = warehouseFilled(QStringLiteral("Register Warehouse"), QStringLiteral("submitWarehouse"));
+    connect(m_register, &QPushButton::clicked, this, [this] { submit(); });
+    actions->addWidget(m_cancel);
+    actions->addWidget(m_register);
+    column->addSpacing(8);
+    column->addWidget(actionBar);
+    setOperatingMode(QStringLiteral("owned"));
+}
+
+void MarketingWarehouseRegistrationDialog::setOperatingMode(const QString &mode)
+{
+    m_mode = mode;
+    m_modeCards[0]->setChecked(mode == QLatin1String("owned"));
+    m_modeCards[1]->setChecked(mode == QLatin1String("leased"));
+}
+
+void MarketingWarehouseRegistrationDialog::reject()
+{
+    // Escape closes the form like its close control, never while it submits.
+    if (!m_submitting)
+        QDialog::reject();
+}
+
+bool MarketingWarehouseRegistrationDialog::validate()
+{
+    const auto name = nameError(m_name->text());
+    const auto bay = bayCodeError(m_bay->text());
+    const auto capacity = capacityError(m_capacity->text());
+    warehouseShowError(m_nameError, name);
+    warehouseShowError(m_bayError, bay);
+    warehouseShowError(m_capacityError, capacity);
+    return !name && !bay && !capacity;
+}
+
+QCoro::Task<> MarketingWarehouseRegistrationDialog::submit()
+{
+    if (m_submitting || !validate())
+        co_return;
+    QPointer<MarketingWarehouseRegistrationDialog> self(this);
+    AppState *state = &m_state;
+    m_submitting = true;
+    for (QPushButton *b : {m_close, m_cancel, m_register})
+        b->setEnabled(false);
+    m_register->setText(QStringLiteral("Registering Facility…"));
+    const QString name = m_name->text().trimmed();
+    const QString county = m_county->text().trimmed();
+    const QString street = m_street->text().trimmed();
+    const QString bay = m_bay->text().trimmed();
+    const double capacity = m_capacity->text().trimmed().toDouble();
+    const QString mode = m_mode;
+    std::exception_ptr failure;
+    try {
+        co_await state->registerMarketingWarehouse(name, county, mode, street, bay, capacity);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_submitting = false;
+    for (QPushButton *b : {m_close, m_cancel, m_register})
+        b->setEnabled(true);
+    m_register->setText(QStringLiteral("Register Warehouse"));
+    if (failure) {
+        ReceptionApiError::log(QStringLiteral("MarketingWarehousesScreen.register"), failure);
+        FacilityPickerFlow::showFailure(this, ReceptionApiError::userMessage(failure));
+        co_return;
+    }
+    done(QDialog::Accepted);
+}
+
+// ---- MarketingWarehousesScreen ----
+
+MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("MarketingWarehousesScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QPushButton *back = nullptr;
+    QFrame *bar = KycUi::topBar(QStringLiteral("Marketing Warehouses"), true, this, nullptr, &back);
+    connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+    auto *switchButton = new QPushButton(QStringLiteral("Switch"), bar);
+    switchButton->setObjectName(QStringLiteral("switchFacility"));
+    switchButton->setToolTip(QStringLiteral("Switch facility"));
+    connect(switchButton, &QPushButton::clicked, this, [this] {
+        auto run = [](QPointer<MarketingWarehousesScreen> screen, AppState *state) -> QCoro::Task<> {
+            const bool switched = co_await FacilityPickerFlow::switchActiveFacilityViaPicker(
+                screen.data(), *state, QStringLiteral("Switch to mill or hub"), true);
+            if (switched && screen)
+                screen->reload();
+        };
+        run(QPointer<MarketingWarehousesScreen>(this), &m_state);
+    });
+    bar->layout()->addWidget(switchButton);
+    column->addWidget(bar);
+
+    m_pages = new QStackedWidget(this);
+    m_loadingPage = new QWidget;
+    auto *loadingColumn = new QVBoxLayout(m_loadingPage);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(new BusySpinner(32, QColor(0x0f766e)), 0, Qt::AlignCenter);
+    loadingColumn->addStretch(1);
+    m_pages->addWidget(m_loadingPage);
+
+    m_errorPage = new QWidget;
+    auto *errorColumn = new QVBoxLayout(m_errorPage);
+    errorColumn->addStretch(1);
+    errorColumn->addWidget(warehouseLabel(QStringLiteral("Failed to load marketing warehouses"),
+                                          QStringLiteral("font-size: 16px; font-weight: 700;"), QStringLiteral("loadErrorTitle")),
+                           0, Qt::AlignHCenter);
+    m_errorText = warehouseLabel(QString(), QStringLiteral("color: #64748b;"), QStringLiteral("loadErrorText"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    errorColumn->addWidget(m_errorText);
+    QPushButton *retry = warehouseFilled(QStringLiteral("Try Again"), QStringLiteral("tryAgain"));
+    connect(retry, &QPushButton::clicked, this, [this] { reload(); });
+    errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    errorColumn->addStretch(2);
+    m_pages->addWidget(m_errorPage);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("warehousesContent"));
+    auto *content = new QVBoxLayout(page);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(14);
+
+    m_hero = new QWidget;
+    auto *hero = new QHBoxLayout(m_hero);
+    hero->setContentsMargins(0, 0, 0, 0);
+    auto *heroTexts = new QVBoxLayout;
+    heroTexts->addWidget(warehouseLabel(QStringLiteral("Marketing & Green Coffee Warehouses"),
+                                        QStringLiteral("font-size: 19px; font-weight: 800; color: #0f172a;")));
+    heroTexts->addWidget(warehouseLabel(QStringLiteral("Post-milling green coffee custody, moisture stabilization, and pre-export "
+                                                       "inventory."),
+                                        QStringLiteral("color: #64748b;")));
+    hero->addLayout(heroTexts, 1);
+    QPushButton *registerButton = warehouseFilled(QStringLiteral("Register Warehouse"), QStringLiteral("registerWarehouse"));
+    connect(registerButton, &QPushButton::clicked, this, [this] { registerWarehouse(); });
+    hero->addWidget(registerButton, 0, Qt::AlignTop);
+    content->addWidget(m_hero);
+
+    m_tileBox = new QWidget;
+    m_tiles = new QGridLayout(m_tileBox);
+    m_tiles->setContentsMargins(0, 0, 0, 0);
+    m_tiles->setSpacing(12);
+    content->addWidget(m_tileBox);
+
+    auto *searchRow = new QHBoxLayout;
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("warehouseSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search warehouses by name, county, or location…"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setQuery(text); });
+    searchRow->addWidget(m_search, 1);
+    content->addLayout(searchRow);
+    auto *filterRow = new QHBoxLayout;
+    filterRow->addWidget(new QLabel(QStringLiteral("Filter:")));
+    filterRow->addWidget(DryMillDirectory::chipRow({QStringLiteral("All"), QStringLiteral("Owned"), QStringLiteral("Leased")}, 0,
+                                                   [this](int index) { setFilter(Filter(index)); }, QStringLiteral("mode")),
+                         1);
+    m_showing = warehouseLabel(QString(), QStringLiteral("color: #64748b;"), QStringLiteral("showingCount"));
+    m_showing->setWordWrap(false);
+    filterRow->addWidget(m_showing);
+    content->addLayout(filterRow);
+    m_list = new QVBoxLayout;
+    m_list->setSpacing(12);
+    content->addLayout(m_list);
+    content->addStretch(1);
+    auto *wrapper = new ResponsiveContentWrapper(page, 1040, QMargins(20, 16, 20, 84));
+    scroll->setWidget(wrapper);
+    m_pages->addWidget(scroll);
+    column->addWidget(m_pages, 1);
+
+    QPointer<MarketingWarehousesScreen> self(this);
+    m_listener = m_state.addListener([self] {
+        if (self && !self->m_loading && !self->m_loadError)
+            self->render();
+    });
+    reload();
+}
+
+MarketingWarehousesScreen::~MarketingWarehousesScreen()
+{
+    m_state.removeListener(m_listener);
+}
+
+MarketingWarehousesScreen::Counts MarketingWarehousesScreen::counts(const QList<QVariantMap> &rows)
+{
+    Counts out;
+    out.total = int(rows.size());
+    for (const QVariantMap &row : rows) {
+        const QString mode = warehouseText(row, "operating_mode");
+        out.owned += mode == QLatin1String("owned");
+        out.leased += mode == QLatin1String("leased");
+    }
+    return out;
+}
+
+QList<QVariantMap> MarketingWarehousesScreen::shownRows(const QList<QVariantMap> &rows, Filter filter)
+{
+    if (filter == all)
+        return rows;
+    const QLatin1String wanted = filter == owned ? QLatin1String("owned") : QLatin1String("leased");
+    QList<QVariantMap> out;
+    for (const QVariantMap &row : rows) {
+        if (warehouseText(row, "operating_mode") == wanted)
+            out.append(row);
+    }
+    return out;
+}
+
+QString MarketingWarehousesScreen::cardMode(const QVariantMap &row)
+{
+    return warehouseText(row, "operating_mode", QStringLiteral("owned")).toLower();
+}
+
+QCoro::Task<> MarketingWarehousesScreen::reload()
+{
+    QPointer<MarketingWarehousesScreen> self(this);
+    AppState *state = &m_state;
+    const quint64 generation = ++m_generation;
+    const QString query = m_query;
+    m_loading = true;
+    render();
+    std::exception_ptr failure;
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await state->listOrgMarketingWarehouses(query);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Every reload replaces the one before: only the newest reaches the page.
+    if (!self || generation != m_generation)
+        co_return;
+    m_loading = false;
+    if (failure) {
+        m_loadError = DryMillLog::errorText(failure);
+    } else {
+        m_loadError.reset();
+        m_rows = rows;
+    }
+    render();
+    Q_EMIT loadFinished();
+}
+
+void MarketingWarehousesScreen::setQuery(const QString &text)
+{
+    m_query = text.trimmed();
+    reload();
+}
+
+void MarketingWarehousesScreen::setFilter(Filter filter)
+{
+    m_filter = filter;
+    render();
+}
+
+void MarketingWarehousesScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_loading && !m_loadError)
+        render();
+}
+
+void MarketingWarehousesScreen::render()
+{
+    if (m_loading) {
+        m_pages->setCurrentWidget(m_loadingPage);
+        return;
+    }
+    if (m_loadError) {
+        m_errorText->setText(*m_loadError);
+        m_pages->setCurrentWidget(m_errorPage);
+        return;
+    }
+    m_pages->setCurrentIndex(2);
+    const bool manager = m_state.isFacilityManager;
+    m_hero->findChild<QPushButton *>(QStringLiteral("registerWarehouse"))->setVisible(manager);
+
+    const Counts c = counts(m_rows);
+    const bool wide = window()->width() >= kWarehouseWideWindow;
+    const int columns = wide ? 4 : 2;
+    KycUi::clearLayout(m_tiles);
+    const DryMillDirectory::Tile tiles[] = {
+        {QStringLiteral("Total Warehouses"), QString::number(c.total), QColor(0x0f766e)},
+        {QStringLiteral("Owned Stores"), QString::number(c.owned), QColor(0x15803d)},
+        {QStringLiteral("Leased Facilities"), QString::number(c.leased), QColor(0x1d4ed8)},
+        {QStringLiteral("Stock Type"), QStringLiteral("Green Coffee"), QColor(0xb45309)},
+    };
+    for (int i = 0; i < 4; ++i) {
+        QWidget *tile = DryMillDirectory::makeTile(tiles[i]);
+        tile->setFixedHeight(74);
+        if (i == 3) {
+            for (QLabel *value : tile->findChildren<QLabel *>(QStringLiteral("statValue")))
+                value->setStyleSheet(QStringLiteral("color: #0f172a; font-size: 14px; font-weight: 700;"));
+        }
+        m_tiles->addWidget(tile, i / columns, i % columns);
+    }
+    for (int col = 0; col < 4; ++col)
+        m_tiles->setColumnStretch(col, col < columns ? 1 : 0);
+    m_tileColumns = columns;
+
+    const QList<QVariantMap> shown = shownRows(m_rows, m_filter);
+    m_showing->setText(QStringLiteral("Showing %1 of %2").arg(shown.size()).arg(c.total));
+    KycUi::clearLayout(m_list);
+    if (shown.isEmpty()) {
+        m_list->addWidget(DryMillDirectory::emptyState(
+            QStringLiteral("No marketing warehouses found"),
+            QStringLiteral("Marketing warehouses hold graded parchment or green coffee lots post dry milling.\nRegister your "
+                           "first warehouse facility to track export inventory."),
+            manager ? QStringLiteral("Register Warehouse") : QString(), [this] { registerWarehouse(); },
+            QStringLiteral("registerFirstWarehouse")));
+        return;
+    }
+    for (const QVariantMap &row : shown)
+        m_list->addWidget(warehouseCard(row));
+}
+
+QWidget *MarketingWarehousesScreen::warehouseCard(const QVariantMap &row)
+{
+    const QString id = warehouseText(row, "facility_id");
+    const QString name = warehouseText(row, "facility_name", QStringLiteral("Warehouse"));
+    const bool active = !id.isEmpty() && id == m_state.activePrimaryFacilityId;
+    QWidget *card = DryMillDirectory::card(QStringLiteral("warehouseCard"), active);
+    auto *column = static_cast<QVBoxLayout *>(card->layout());
+    auto *head = new QHBoxLayout;
+    head->addWidget(warehouseLabel(name, QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"),
+                                   QStringLiteral("warehouseName")),
+                    1);
+    if (active) {
+        QLabel *badge = DryMillDirectory::badge(QStringLiteral("ACTIVE HUB"), QColor(0x15803d));
+        badge->setObjectName(QStringLiteral("activeBadge"));
+        head->addWidget(badge);
+    }
+    QLabel *mode = DryMillDirectory::badge(cardMode(row) == QLatin1String("owned") ? QStringLiteral("OWNED STORE")
+                                                                                   : QStringLiteral("LEASED STORE"),
+                                           QColor(0x1d4ed8));
+    mode->setObjectName(QStringLiteral("modeBadge"));
+    head->addWidget(mode);
+    head->addWidget(DryMillDirectory::badge(QStringLiteral("MARKETING WAREHOUSE"), QColor(0x7c3aed)));
+    column->addLayout(head);
+    column->addWidget(warehouseLabel(warehouseText(row, "county", QStringLiteral("N/A")), QStringLiteral("color: #475569;"),
+                                     QStringLiteral("warehouseCounty")));
+    const QString street = warehouseText(row, "street_address");
+    if (!street.isEmpty())
+        column->addWidget(warehouseLabel(street, QStringLiteral("color: #64748b;"), QStringLiteral("warehouseStreet")));
+    if (m_state.isFacilityManager && !id.isEmpty()) {
+        auto *actions = new QHBoxLayout;
+        actions->addStretch(1);
+        auto *receive = new QPushButton(QStringLiteral("Receive green"));
+        receive->setObjectName(QStringLiteral("receiveGreen"));
+        connect(receive, &QPushButton::clicked, this, [this, id] {
+            openRoute(QStringLiteral("/aggregator/hub-incoming-green"), {{QStringLiteral("receiving_facility_id"), id}});
+        });
+        auto *dispatch = new QPushButton(QStringLiteral("Export dispatch"));
+        dispatch->setObjectName(QStringLiteral("exportDispatch"));
+        connect(dispatch, &QPushButton::clicked, this, [this, id, name] {
+            openRoute(QStringLiteral("/aggregator/export-grade-dispatch"),
+                      {{QStringLiteral("dispatching_facility_id"), id}, {QStringLiteral("dispatching_facility_name"), name}});
+        });
+        actions->addWidget(receive);
+        actions->addWidget(dispatch);
+        if (!active) {
+            auto *setActive = new QPushButton(QStringLiteral("Set active"));
+            setActive->setObjectName(QStringLiteral("setActive"));
+            connect(setActive, &QPushButton::clicked, this, [this, id, name] { switchToFacility(id, name); });
+            actions->addWidget(setActive);
+        }
+        column->addLayout(actions);
+    }
+    return card;
+}
+
+void MarketingWarehousesScreen::openRoute(const QString &route, const QVariantMap &arguments)
+{
+    if (Navigator *navigator = SafeNavigation::navigatorOf(this))
+        navigator->pushNamed(route, arguments);
+}
+
+void MarketingWarehousesScreen::registerWarehouse()
+{
+    if (m_dialog)
+        return;
+    m_dialog = new MarketingWarehouseRegistrationDialog(m_state, this);
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<MarketingWarehousesScreen> self(this);
+    connect(m_dialog, &QDialog::finished, this, [self](int result) {
+        if (!self || result != QDialog::Accepted)
+            return;
+        FacilityPickerFlow::showSuccess(self, QStringLiteral("Marketing warehouse registered successfully."));
+        self->reload();
+    });
+    m_dialog->open();
+}
+
+QCoro::Task<> MarketingWarehousesScreen::switchToFacility(QString facilityId, QString facilityName)
+{
+    QPointer<MarketingWarehousesScreen> self(this);
+    AppState *state = &m_state;
+    std::exception_ptr failure;
+    try {
+        co_await state->selectActiveFacility(facilityId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A screen closed meanwhile shows nothing.
+    if (!self)
+        co_return;
+    if (failure) {
+        FacilityPickerFlow::showFailure(this, QStringLiteral("Could not switch facility: ") + DryMillLog::errorText(failure));
+        co_return;
+    }
+    FacilityPickerFlow::showSuccess(this, QStringLiteral("Switched active facility to ") + facilityName + QStringLiteral("."));
+    co_await reload();
+}

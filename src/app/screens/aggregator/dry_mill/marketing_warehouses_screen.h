@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtCore/QVariantMap>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class AppState;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+// The registration form of a marketing warehouse and its first storage bay. A tap outside
+// does not close it; a failed registration keeps it open with its input.
+class MarketingWarehouseRegistrationDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit MarketingWarehouseRegistrationDialog(AppState &state, QWidget *parent = nullptr);
+
+    static std::optional<QString> nameError(const QString &text);
+    static std::optional<QString> bayCodeError(const QString &text);
+    static std::optional<QString> capacityError(const QString &text);
+
+    QString operatingMode() const { return m_mode; }
+    void setOperatingMode(const QString &mode);
+    QCoro::Task<> submit();
+    bool isSubmitting() const { return m_submitting; }
+
+protected:
+    void reject() override;
+
+private:
+    bool validate();
+
+    AppState &m_state;
+    QString m_mode = QStringLiteral("owned");
+    bool m_submitting = false;
+    QLineEdit *m_name = nullptr;
+    QLineEdit *m_county = nullptr;
+    QLineEdit *m_street = nullptr;
+    QLineEdit *m_bay = nullptr;
+    QLineEdit *m_capacity = nullptr;
+    QLabel *m_nameError = nullptr;
+    QLabel *m_bayError = nullptr;
+    QLabel *m_capacityError = nullptr;
+    QPushButton *m_modeCards[2] = {};
+    QPushButton *m_close = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_register = nullptr;
+};
+
+// The organisation's marketing warehouses: counts, search and ownership filter, one card
+// per warehouse with its ways to green intake, export dispatch and the active facility,
+// and the registration of a new warehouse for facility managers.
+class MarketingWarehousesScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Filter { all, owned, leased };
+
+    explicit MarketingWarehousesScreen(AppState &state, QWidget *parent = nullptr);
+    ~MarketingWarehousesScreen() override;
+
+    struct Counts {
+        int total = 0;
+        int owned = 0;
+        int leased = 0;
+    };
+    // Counted on the raw operating_mode: a missing or differently written mode counts in
+    // the total only.
+    static Counts counts(const QList<QVariantMap> &rows);
+    static QList<QVariantMap> shownRows(const QList<QVariantMap> &rows, Filter filter);
+    // The card's mode: operating_mode lower-cased, "owned" when missing.
+    static QString cardMode(const QVariantMap &row);
+
+    QCoro::Task<> reload();
+    // Opens the registration form; a registration reloads the list.
+    void registerWarehouse();
+    QCoro::Task<> switchToFacility(QString facilityId, QString facilityName);
+    void setQuery(const QString &text);
+    void setFilter(Filter filter);
+
+    bool isLoading() const { return m_loading; }
+    std::optional<QString> loadError() const { return m_loadError; }
+    const QList<QVariantMap> &rows() const { return m_rows; }
+    MarketingWarehouseRegistrationDialog *registrationDialog() const { return m_dialog; }
+
+Q_SIGNALS:
+    void loadFinished();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void render();
+    QWidget *warehouseCard(const QVariantMap &row);
+    void openRoute(const QString &route, const QVariantMap &arguments);
+
+    AppState &m_state;
+    quint64 m_listener = 0;
+    QString m_query;
+    Filter m_filter = all;
+    quint64 m_generation = 0;
+    bool m_loading = false;
+    std::optional<QString> m_loadError;
+    QList<QVariantMap> m_rows;
+    int m_tileColumns = 0;
+
+    QStackedWidget *m_pages = nullptr;
+    QWidget *m_loadingPage = nullptr;
+    QWidget *m_errorPage = nullptr;
+    QLabel *m_errorText = nullptr;
+    QWidget *m_hero = nullptr;
+    QGridLayout *m_tiles = nullptr;
+    QWidget *m_tileBox = nullptr;
+    QLineEdit *m_search = nullptr;
+    QLabel *m_showing = nullptr;
+    QVBoxLayout *m_list = nullptr;
+    QPointer<MarketingWarehouseRegistrationDialog> m_dialog;
+};

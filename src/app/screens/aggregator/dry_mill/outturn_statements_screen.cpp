@@ -1,0 +1,553 @@
+#include "screens/aggregator/dry_mill/outturn_statements_screen.h"
+
+#include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/dry_mill/dry_mill_log.h"
+#include "services/dry_mill/dry_mill_rows.h"
+#include "services/intake/intake_numbers.h"
+#include "widgets/app_toast.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/flow_layout.h"
+#include "widgets/processing/processing_error_card.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+using DryMillFigures::fixed;
+using DryMillFigures::number;
+
+QString statementText(const QVariantMap &row, const char *key, const QString &fallback = QString())
+{
+    const QVariant value = row.value(QString::fromLatin1(key));
+    if (!value.isValid() || value.isNull())
+        return fallback;
+    return value.toString();
+}
+
+QColor statementBadgeColour(const QVariant &status)
+{
+    const QString s = status.isValid() && !status.isNull() ? status.toString() : QStringLiteral("pending");
+    if (s == QLatin1String("paid") || s == QLatin1String("offset_at_auction"))
+        return QColor(0x15803d);
+    if (s == QLatin1String("invoiced"))
+        return QColor(0x1d4ed8);
+    return QColor(0xb45309);
+}
+
+bool statementChipTakes(OutturnStatementsScreen::Chip chip, const QVariant &status)
+{
+    const QString s = status.isValid() && !status.isNull() ? status.toString() : QStringLiteral("pending");
+    switch (chip) {
+    case OutturnStatementsScreen::all: return true;
+    case OutturnStatementsScreen::invoiced: return s == QLatin1String("invoiced");
+    case OutturnStatementsScreen::paidOrOffset: return s == QLatin1String("paid") || s == QLatin1String("offset_at_auction");
+    case OutturnStatementsScreen::pending: return s == QLatin1String("pending");
+    }
+    return false;
+}
+
+QLabel *statementLabel(const QString &text, const QString &style, const QString &objectName = {})
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    if (!objectName.isEmpty())
+        label->setObjectName(objectName);
+    return label;
+}
+
+QWidget *statementFigure(const QString &caption, const QString &value, const QString &objectName)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(statementLabel(caption, QStringLiteral("color: #64748b; font-size: 11px;")));
+    column->addWidget(statementLabel(value, QStringLiteral("color: #0f172a; font-weight: 700;"), objectName));
+    return box;
+}
+
+} // namespace
+
+OutturnStatementsScreen::OutturnStatementsScreen(AppState &state, bool embeddedInWorkstation, QString focusLotId,
+                                                 bool openDetail, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_embedded(embeddedInWorkstation)
+    , m_focusLotId(std::move(focusLotId))
+    , m_openDetail(openDetail)
+{
+    setObjectName(QStringLiteral("OutturnStatementsScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!m_embedded) {
+        QPushButton *back = nullptr;
+        QFrame *bar = KycUi::topBar(QStringLiteral("Milling Outturn Statements"), true, this, nullptr, &back);
+        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        auto *refreshButton = new QPushButton(QStringLiteral("Refresh"), bar);
+        refreshButton->setObjectName(QStringLiteral("refreshStatements"));
+        refreshButton->setToolTip(QStringLiteral("Refresh"));
+        connect(refreshButton, &QPushButton::clicked, this, [this] { reload(); });
+        bar->layout()->addWidget(refreshButton);
+        column->addWidget(bar);
+    }
+    m_pages = new QStackedWidget(this);
+    m_loadingPage = new QWidget;
+    auto *loadingColumn = new QVBoxLayout(m_loadingPage);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(new BusySpinner(32, QColor(0x0f766e)), 0, Qt::AlignCenter);
+    loadingColumn->addStretch(1);
+    m_pages->addWidget(m_loadingPage);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("statementsScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_contentPage = new QWidget;
+    m_contentPage->setObjectName(QStringLiteral("statementsContent"));
+    auto *content = new QVBoxLayout(m_contentPage);
+    // The bottom clearance keeps the last card's controls free of the toasts.
+    content->setContentsMargins(20, 16, 20, 84);
+    content->setSpacing(14);
+    if (m_embedded) {
+        auto *head = new QHBoxLayout;
+        auto *titles = new QVBoxLayout;
+        titles->addWidget(statementLabel(QStringLiteral("Milling Outturn Statements & Commercial Invoices"),
+                                         QStringLiteral("font-size: 19px; font-weight: 800; color: #0f172a;")));
+        titles->addWidget(statementLabel(QStringLiteral("Official outturn yield certificates, screen grading ratios, and "
+                                                        "service fee statements."),
+                                         QStringLiteral("color: #64748b;")));
+        head->addLayout(titles, 1);
+        auto *refreshButton = new QPushButton(QStringLiteral("Refresh"));
+        refreshButton->setObjectName(QStringLiteral("refreshStatements"));
+        refreshButton->setToolTip(QStringLiteral("Refresh"));
+        connect(refreshButton, &QPushButton::clicked, this, [this] { reload(); });
+        head->addWidget(refreshButton, 0, Qt::AlignTop);
+        content->addLayout(head);
+    }
+    m_tiles = new DryMillDirectory::StatGrid;
+    content->addWidget(m_tiles);
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("statementSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search statements by MOS number, lot code, client..."));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setQuery(text); });
+    content->addWidget(m_search);
+    content->addWidget(DryMillDirectory::chipRow(
+        {QStringLiteral("All"), QStringLiteral("Invoiced"), QStringLiteral("Paid / Offset"), QStringLiteral("Pending")}, 0,
+        [this](int index) { setChip(Chip(index)); }, QStringLiteral("status")));
+    m_list = new QVBoxLayout;
+    m_list->setSpacing(12);
+    content->addLayout(m_list);
+    content->addStretch(1);
+    scroll->setWidget(m_contentPage);
+    m_pages->addWidget(scroll);
+    column->addWidget(m_pages, 1);
+
+    reload();
+}
+
+QList<QVariantMap> OutturnStatementsScreen::shownStatements(const QList<QVariantMap> &statements,
+                                                            const QString &focusLotId, const QString &query, Chip chip)
+{
+    const QString focus = focusLotId.trimmed();
+    const QString needle = query.toLower();
+    QList<QVariantMap> out;
+    for (const QVariantMap &row : statements) {
+        if (!focus.isEmpty() && statementText(row, "aggregate_lot_id") != focus)
+            continue;
+        if (!needle.isEmpty()) {
+            bool found = false;
+            for (const char *key : {"statement_number", "lot_code", "client_name"})
+                found = found || statementText(row, key).toLower().contains(needle);
+            if (!found)
+                continue;
+        }
+        if (!statementChipTakes(chip, row.value(QStringLiteral("payment_status"))))
+            continue;
+        out.append(row);
+    }
+    return out;
+}
+
+QList<DryMillDirectory::Tile> OutturnStatementsScreen::summaryTiles(const QList<QVariantMap> &statements)
+{
+    double outturn = 0;
+    double cleanGreen = 0;
+    double billing = 0;
+    for (const QVariantMap &row : statements) {
+        outturn += number(row.value(QStringLiteral("outturn_ratio_percent")));
+        cleanGreen += number(row.value(QStringLiteral("total_clean_green_kg")));
+        billing += number(row.value(QStringLiteral("total_invoice_amount")));
+    }
+    const double average = statements.isEmpty() ? 0 : outturn / statements.size();
+    return {
+        {QStringLiteral("Statements Issued"), QString::number(statements.size()), QColor(0x0f766e)},
+        {QStringLiteral("Average Outturn %"), fixed(average, 1) + QStringLiteral("%"), QColor(0x15803d)},
+        {QStringLiteral("Clean Green Milled"), fixed(cleanGreen / 1000, 1) + QStringLiteral(" MT"), QColor(0x1d4ed8)},
+        {QStringLiteral("Total Billing"), QStringLiteral("KES ") + fixed(billing, 0), QColor(0xb45309)},
+    };
+}
+
+QString OutturnStatementsScreen::paymentBadge(const QVariant &status)
+{
+    const QString s = status.isValid() && !status.isNull() ? status.toString() : QStringLiteral("pending");
+    if (s == QLatin1String("paid") || s == QLatin1String("offset_at_auction"))
+        return QStringLiteral("Paid / Settled");
+    if (s == QLatin1String("invoiced"))
+        return QStringLiteral("Invoiced");
+    return QStringLiteral("Pending Invoicing");
+}
+
+QCoro::Task<> OutturnStatementsScreen::reload()
+{
+    QPointer<OutturnStatementsScreen> self(this);
+    const quint64 statementsGeneration = ++m_statementsGeneration;
+    const quint64 pendingGeneration = ++m_pendingGeneration;
+    m_statementsLoading = true;
+    m_pendingLoading = true;
+    render();
+    auto statements = loadStatements(statementsGeneration);
+    auto pending = loadPendingLots(pendingGeneration);
+    co_await std::move(statements);
+    if (!self)
+        co_return;
+    co_await std::move(pending);
+}
+
+QCoro::Task<> OutturnStatementsScreen::refresh()
+{
+    // Pull-to-refresh waits for the statements only; the pending lots show when they come.
+    QPointer<OutturnStatementsScreen> self(this);
+    const quint64 statementsGeneration = ++m_statementsGeneration;
+    const quint64 pendingGeneration = ++m_pendingGeneration;
+    m_statementsLoading = true;
+    m_pendingLoading = true;
+    render();
+    loadPendingLots(pendingGeneration);
+    if (!self)
+        co_return;
+    co_await loadStatements(statementsGeneration);
+}
+
+QCoro::Task<> OutturnStatementsScreen::loadStatements(quint64 generation)
+{
+    QPointer<OutturnStatementsScreen> self(this);
+    AppState *state = &m_state;
+    std::exception_ptr failure;
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await state->loadDryMillOutturnStatements();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Only the newest load reaches the page.
+    if (!self || generation != m_statementsGeneration)
+        co_return;
+    m_statementsLoading = false;
+    if (failure) {
+        m_statementsError = ProcessingErrorCard::errorText(failure);
+        DryMillLog::warn(QStringLiteral("[OutturnStatements] load failed: ") + DryMillLog::errorText(failure));
+    } else {
+        m_statementsError.reset();
+        m_statements = rows;
+    }
+    render();
+    Q_EMIT statementsLoaded();
+}
+
+QCoro::Task<> OutturnStatementsScreen::loadPendingLots(quint64 generation)
+{
+    QPointer<OutturnStatementsScreen> self(this);
+    AppState *state = &m_state;
+    std::exception_ptr failure;
+    QList<QVariantMap> rows;
+    try {
+        rows = co_await state->loadDryMillOutturnPendingLots();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_pendingGeneration)
+        co_return;
+    m_pendingLoading = false;
+    if (failure) {
+        m_pendingError = ProcessingErrorCard::errorText(failure);
+        m_pending.clear();
+    } else {
+        m_pendingError.reset();
+        m_pending = rows;
+    }
+    render();
+    Q_EMIT pendingLotsLoaded();
+}
+
+void OutturnStatementsScreen::setQuery(const QString &query)
+{
+    m_query = query;
+    render();
+}
+
+void OutturnStatementsScreen::setChip(Chip chip)
+{
+    m_chip = chip;
+    render();
+}
+
+void OutturnStatementsScreen::render()
+{
+    if (m_statementsLoading) {
+        m_pages->setCurrentWidget(m_loadingPage);
+        return;
+    }
+    m_pages->setCurrentIndex(1);
+    // Figures of a list that could not be read would claim there is nothing.
+    m_tiles->setVisible(!m_statementsError);
+    m_tiles->setTiles(summaryTiles(m_statements));
+    renderList();
+}
+
+void OutturnStatementsScreen::renderList()
+{
+    KycUi::clearLayout(m_list);
+    if (m_statementsError) {
+        m_list->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load outturn statements"), *m_statementsError,
+                                                  QStringLiteral("Retry"), [this] { reload(); }));
+        return;
+    }
+    const QList<QVariantMap> shown = shownStatements(m_statements, m_focusLotId, m_query, m_chip);
+    if (shown.isEmpty()) {
+        if (m_statements.isEmpty()) {
+            m_list->addWidget(DryMillDirectory::emptyState(
+                QStringLiteral("No Outturn Statements Yet"),
+                QStringLiteral("A MOS is created automatically when you complete final quality release at the dry mill. "
+                               "Lots milled before that feature went live can be issued manually below.")));
+            m_list->addWidget(pendingPanel(), 0, Qt::AlignHCenter);
+        } else {
+            m_list->addWidget(DryMillDirectory::emptyState(QStringLiteral("No Statements Match Filter"),
+                                                           QStringLiteral("Try modifying your search or switching filter "
+                                                                          "categories above.")));
+        }
+    } else {
+        for (const QVariantMap &row : shown)
+            m_list->addWidget(statementCard(row));
+    }
+    maybeOpenFocusedStatement(shown);
+}
+
+QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
+{
+    QWidget *card = DryMillDirectory::card(QStringLiteral("statementCard"));
+    auto *column = static_cast<QVBoxLayout *>(card->layout());
+    auto *head = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(statementLabel(statementText(s, "statement_number", QStringLiteral("MOS-PENDING")),
+                                     QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"),
+                                     QStringLiteral("statementNumber")));
+    titles->addWidget(statementLabel(statementText(s, "client_name", QStringLiteral("Client Society")) + QStringLiteral(" · Lot ")
+                                         + statementText(s, "lot_code", QStringLiteral("LOT-CODE")),
+                                     QStringLiteral("color: #475569;"), QStringLiteral("statementClient")));
+    head->addLayout(titles, 1);
+    QLabel *badge = DryMillDirectory::badge(paymentBadge(s.value(QStringLiteral("payment_status"))),
+                                            statementBadgeColour(s.value(QStringLiteral("payment_status"))));
+    badge->setObjectName(QStringLiteral("paymentBadge"));
+    head->addWidget(badge, 0, Qt::AlignTop);
+    column->addLayout(head);
+
+    const double cleanGreen = number(s.value(QStringLiteral("total_clean_green_kg")));
+    auto *figures = new QHBoxLayout;
+    figures->setSpacing(16);
+    figures->addWidget(statementFigure(QStringLiteral("Input Parchment"),
+                                       fixed(number(s.value(QStringLiteral("input_parchment_weight_kg"))), 0) + QStringLiteral(" kg"),
+                                       QStringLiteral("inputParchment")), 1);
+    figures->addWidget(statementFigure(QStringLiteral("Clean Green Output"), fixed(cleanGreen, 0) + QStringLiteral(" kg"),
+                                       QStringLiteral("cleanGreen")), 1);
+    auto *yield = new QWidget;
+    auto *yieldColumn = new QVBoxLayout(yield);
+    yieldColumn->setContentsMargins(0, 0, 0, 0);
+    yieldColumn->setSpacing(2);
+    yieldColumn->addWidget(statementLabel(QStringLiteral("Outturn Yield"), QStringLiteral("color: #64748b; font-size: 11px;")));
+    auto *yieldRow = new QHBoxLayout;
+    QLabel *ratio = DryMillDirectory::badge(fixed(number(s.value(QStringLiteral("outturn_ratio_percent"))), 1) + QStringLiteral("%"),
+                                            QColor(0x15803d));
+    ratio->setObjectName(QStringLiteral("outturnYield"));
+    yieldRow->addWidget(ratio);
+    yieldRow->addWidget(statementLabel(QStringLiteral("(") + fixed(number(s.value(QStringLiteral("milling_loss_percent"))), 1)
+                                           + QStringLiteral("% loss)"),
+                                       QStringLiteral("color: #64748b;"), QStringLiteral("millingLoss")));
+    yieldRow->addStretch(1);
+    yieldColumn->addLayout(yieldRow);
+    figures->addWidget(yield, 1);
+    column->addLayout(figures);
+
+    const QList<QVariantMap> lines = OutturnStatementDetailDialog::gradeLines(s);
+    if (!lines.isEmpty()) {
+        auto *chips = new QWidget;
+        auto *flow = new FlowLayout(chips, 6, 6);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (const QVariantMap &line : lines) {
+            QLabel *chip = DryMillDirectory::badge(statementText(line, "grade") + QStringLiteral(": ")
+                                                       + fixed(OutturnStatementDetailDialog::gradeLineWeightKg(line), 0)
+                                                       + QStringLiteral("kg (")
+                                                       + OutturnStatementDetailDialog::gradeShare(line, cleanGreen)
+                                                       + QStringLiteral("%)"),
+                                                   QColor(0x334155));
+            chip->setObjectName(QStringLiteral("gradeChip"));
+            flow->addWidget(chip);
+        }
+        column->addWidget(chips);
+    }
+
+    auto *foot = new QHBoxLayout;
+    foot->addWidget(statementLabel(QStringLiteral("Total Service Billing"), QStringLiteral("color: #64748b;")));
+    foot->addWidget(statementLabel(QStringLiteral("KES ") + fixed(number(s.value(QStringLiteral("total_invoice_amount"))), 0),
+                                   QStringLiteral("font-weight: 800; color: #0f172a;"), QStringLiteral("serviceBilling")),
+                    1);
+    auto *view = new QPushButton(QStringLiteral("View Statement"));
+    view->setObjectName(QStringLiteral("viewStatement"));
+    connect(view, &QPushButton::clicked, this, [this, s] { openStatementDetail(s); });
+    foot->addWidget(view);
+    column->addLayout(foot);
+    return card;
+}
+
+QWidget *OutturnStatementsScreen::pendingPanel()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("pendingLotsPanel"));
+    panel->setMaximumWidth(520);
+    panel->setMinimumWidth(qMin(520, qMax(280, m_contentPage->width() - 40)));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (m_pendingLoading) {
+        column->addWidget(new BusySpinner(18, QColor(0x0f766e)), 0, Qt::AlignHCenter);
+        return panel;
+    }
+    if (m_pendingError) {
+        // A lookup that failed is not a claim that nothing waits.
+        column->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the lots waiting for a MOS"), *m_pendingError,
+                                                  QStringLiteral("Retry"), [this] { reload(); }));
+        return panel;
+    }
+    if (m_pending.isEmpty()) {
+        column->addWidget(statementLabel(QStringLiteral("No completed milling lots are waiting for a MOS."),
+                                         QStringLiteral("color: #64748b;"), QStringLiteral("noPendingLots")));
+        return panel;
+    }
+    column->addWidget(statementLabel(QStringLiteral("Ready to issue MOS"), QStringLiteral("font-weight: 700;")));
+    for (const QVariantMap &row : std::as_const(m_pending)) {
+        const QString lotId = statementText(row, "aggregate_lot_id");
+        const bool issuing = m_issuingLotId && !lotId.isEmpty() && *m_issuingLotId == lotId;
+        auto *button = new QPushButton;
+        button->setObjectName(QStringLiteral("issueMos"));
+        button->setProperty("lotId", lotId);
+        button->setEnabled(!issuing);
+        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: 1px solid #cbd5e1; border-radius: 10px; "
+                                             "background: white; padding: 0; }"));
+        auto *row_ = new QHBoxLayout(button);
+        row_->setContentsMargins(12, 8, 12, 8);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *code = new QLabel(statementText(row, "lot_code", QStringLiteral("Lot")));
+        code->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        texts->addWidget(code);
+        auto *meta = new QLabel(fixed(number(row.value(QStringLiteral("total_clean_green_kg"))), 0)
+                                + QStringLiteral(" kg clean green · ")
+                                + QString::number(IntakeNumbers::wholeOr(row.value(QStringLiteral("released_grade_count")), 0))
+                                + QStringLiteral(" released grade line(s)"));
+        meta->setStyleSheet(QStringLiteral("color: #64748b; font-size: 12px;"));
+        texts->addWidget(meta);
+        row_->addLayout(texts, 1);
+        if (issuing) {
+            row_->addWidget(new BusySpinner(16, QColor(0x0f766e)));
+        } else {
+            auto *caption = new QLabel(QStringLiteral("Issue MOS"));
+            caption->setStyleSheet(QStringLiteral("color: #0f766e; font-weight: 700;"));
+            row_->addWidget(caption);
+        }
+        button->setMinimumHeight(row_->sizeHint().height());
+        connect(button, &QPushButton::clicked, this, [this, row] { issueOutturnForLot(row); });
+        column->addWidget(button);
+    }
+    return panel;
+}
+
+QCoro::Task<> OutturnStatementsScreen::issueOutturnForLot(QVariantMap pendingLot)
+{
+    const QString lotId = statementText(pendingLot, "aggregate_lot_id");
+    if (lotId.isEmpty() || m_issuingLotId)
+        co_return;
+    QPointer<OutturnStatementsScreen> self(this);
+    AppState *state = &m_state;
+    m_issuingLotId = lotId;
+    render();
+    std::exception_ptr failure;
+    QVariantMap reply;
+    try {
+        reply = co_await state->issueDryMillOutturnStatement(lotId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        AppToast::show(this, DryMillLog::errorTextWithoutState(failure),
+                       AppToastOptions{std::chrono::milliseconds(4000), {}, AppToastType::error});
+    } else {
+        AppToast::show(this, QStringLiteral("Issued ") + statementText(reply, "statement_number", QStringLiteral("MOS"))
+                                 + QStringLiteral(" for ") + statementText(pendingLot, "lot_code", QStringLiteral("lot"))
+                                 + QStringLiteral("."),
+                       AppToastOptions{std::chrono::milliseconds(4000), {}, AppToastType::info});
+        co_await reload();
+        if (!self)
+            co_return;
+    }
+    m_issuingLotId.reset();
+    render();
+}
+
+void OutturnStatementsScreen::openStatementDetail(const QVariantMap &statement)
+{
+    if (m_dialog)
+        m_dialog->close();
+    m_dialog = new OutturnStatementDetailDialog(statement, this);
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog->open();
+}
+
+void OutturnStatementsScreen::maybeOpenFocusedStatement(const QList<QVariantMap> &shown)
+{
+    const QString focus = m_focusLotId.trimmed();
+    if (m_focusedOpened || !m_openDetail || focus.isEmpty())
+        return;
+    std::optional<QVariantMap> target;
+    for (const QVariantMap &row : shown) {
+        if (statementText(row, "aggregate_lot_id") == focus) {
+            target = row;
+            break;
+        }
+    }
+    if (!target && !shown.isEmpty())
+        target = shown.first();
+    if (!target)
+        return;
+    m_focusedOpened = true;
+    QPointer<OutturnStatementsScreen> self(this);
+    const QVariantMap row = *target;
+    QTimer::singleShot(0, this, [self, row] {
+        if (self)
+            self->openStatementDetail(row);
+    });
+}
