@@ -252,7 +252,7 @@ QWidget *ProcessingRunsScreen::buildPendingBanner(int pending, QWidget *parent)
     line->setWordWrap(true);
     texts->addWidget(line);
     row->addLayout(texts, 1);
-    QPushButton *review = KycUi::primaryButton(QStringLiteral("Review & Accept"), banner);
+    QPushButton *review = KycUi::primaryButton(QStringLiteral("Review && Accept"), banner);
     review->setObjectName(QStringLiteral("runsReviewPending"));
     connect(review, &QPushButton::clicked, this, [this] { reviewPending(); });
     row->addWidget(review, 0, Qt::AlignVCenter);

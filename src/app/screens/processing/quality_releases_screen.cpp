@@ -455,16 +455,19 @@ QFrame *QualityReleasesScreen::buildQualityLotCard(const QVariantMap &row, QWidg
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
     inner->addWidget(divider);
-    auto *footer = new QPushButton(QStringLiteral("Inspect & Release"), card);
+    auto *footer = new QPushButton(QStringLiteral("Inspect && Release"), card);
     footer->setObjectName(QStringLiteral("qualityInspect"));
     footer->setCursor(Qt::PointingHandCursor);
-    footer->setLayoutDirection(Qt::RightToLeft);
-    footer->setIcon(AppIcon::icon(QStringLiteral("arrow_forward"), 16, kQualityAccent));
     footer->setStyleSheet(QStringLiteral("QPushButton { color: #0F766E; background: transparent; border: none;"
-                                         " font-weight: 700; text-align: left; padding: 4px 0; }"));
+                                         " font-weight: 700; padding: 4px 0; }"));
     const QVariantMap copy = row;
     connect(footer, &QPushButton::clicked, this, [this, copy] { openFinalQuality(copy); });
-    inner->addWidget(footer, 0, Qt::AlignLeft);
+    auto *footerRow = new QHBoxLayout();
+    footerRow->setSpacing(6);
+    footerRow->addWidget(footer);
+    footerRow->addWidget(AppIcon::label(QStringLiteral("arrow_forward"), 16, kQualityAccent, card));
+    footerRow->addStretch(1);
+    inner->addLayout(footerRow);
     // A press anywhere on the card opens the sheet, as its footer does.
     card->installEventFilter(this);
     card->setProperty("row", copy);
