@@ -252,7 +252,7 @@ QWidget *ProcessingRunsScreen::buildPendingBanner(int pending, QWidget *parent)
     line->setWordWrap(true);
     texts->addWidget(line);
     row->addLayout(texts, 1);
-    QPushButton *review = KycUi::primaryButton(QStringLiteral("Review && Accept"), banner);
+    QPushButton *review = KycUi::primaryButton(QStringLiteral("Review & Accept"), banner);
     review->setObjectName(QStringLiteral("runsReviewPending"));
     connect(review, &QPushButton::clicked, this, [this] { reviewPending(); });
     row->addWidget(review, 0, Qt::AlignVCenter);
@@ -351,9 +351,10 @@ QWidget *ProcessingRunsScreen::buildStageChips(QWidget *parent)
         chip->setProperty("stageKey", key);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
+        chip->setFixedHeight(34);
         chip->setStyleSheet(QStringLiteral(
             "QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1; border-radius: 16px;"
-            " padding: 6px 14px; font-weight: 600; }"
+            " padding: 0 14px; font-weight: 600; min-height: 0; }"
             "QPushButton:checked { background: #FEF3C7; color: #92400E; border-color: #F59E0B; }"));
         const QString chipKey = key;
         connect(chip, &QPushButton::clicked, this, [this, chipKey] { setStageFilter(chipKey); });

@@ -679,6 +679,7 @@ QCoro::Task<QVariant> showProcessingStepSheet(QWidget *context, QVariantMap lot,
 {
     ResponsiveModalOptions options;
     options.desktopMaxWidth = 620;
+    options.expandBody = false;
     AppState *statePtr = &state;
     const ResponsiveModal::BodyBuilder body = [statePtr, lot](ResponsiveModal *modal) -> QWidget * {
         return new ProcessingStepSheet(*statePtr, lot, modal);
