@@ -18,6 +18,7 @@
 #include "screens/shell/shell_page_host.h"
 #include "support/recording_document_sink.h"
 #include "support/ui_driver.h"
+#include "support/visual_checks.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -201,6 +202,8 @@ TEST_F(ProcessingFloorWalkthrough, HullingThenFinalQualityThenTheLabelsPdf)
     EXPECT_EQ(sink.shared().last().fileName, QStringLiteral("Kavendu_Grade_Labels_DM-2026-041.pdf"));
     EXPECT_TRUE(sink.shared().last().bytes.startsWith("%PDF"));
     saveSnapshot(navigator.get(), QStringLiteral("walkthrough_processing_floor_labels"));
+    const QStringList faults = VisualChecks::pageFaults(success);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 
     // Closing the labels reloads the queue, which the released lot has left.
     success->findChild<QPushButton *>(QStringLiteral("gradeLabelsDone"))->click();
