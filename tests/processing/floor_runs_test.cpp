@@ -4,6 +4,7 @@
 // correction; the quality queue's header, search, failures and the final quality sheet.
 #include "processing_fixture.h"
 
+#include "navigation/navigator.h"
 #include "screens/processing/final_quality_sheet.h"
 #include "screens/processing/processing_run_card.h"
 #include "screens/processing/processing_runs_screen.h"
@@ -730,6 +731,115 @@ TEST_F(QualityReleasesScreenTest, FailuresAreShownAndTheSheetOpensForTheLot)
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 3000));
     EXPECT_FALSE(released);
     EXPECT_EQ(reads(QStringLiteral("aggregate_lots")).size(), before);
+}
+
+} // namespace
+
+namespace {
+
+// Where the two list screens lead: routes pushed on the narrow layout outside the
+// workstation, workstation views everywhere else.
+TEST_F(FloorRunsScreenTest, PendingHandoffsAndOutturnStatementsLeadToTheirViewOrRoute)
+{
+    state->activePrimaryFacilityType = QStringLiteral("dry_mill");
+    addRow("aggregate_lots", floorLot("L-PEND", "pending_processing_acceptance", "dry_parchment"));
+    ProcessingRunsScreen *runs = showRuns(1280, true);
+    EXPECT_EQ(runs->findChild<QLabel *>("runsPendingText")->text(),
+              QStringLiteral("1 Parchment Lot(s) Awaiting Milling Floor Acceptance"));
+    runs->findChild<QPushButton *>("runsReviewPending")->click();
+    EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::processingIncoming);
+    EXPECT_EQ(state->aggregatorDesktopViewArguments, QVariant(2));
+    EXPECT_EQ(runs->findChild<QLabel *>("runsEmptyTitle")->text(), QStringLiteral("No lots in hulling"));
+
+    // On a narrow window outside the workstation the inward console is pushed with its tab.
+    auto *navigator = new Navigator;
+    QStringList pushed;
+    QVariant pushedArgument;
+    for (const char *route : {"/aggregator/processing-runs", "/aggregator/incoming-parchment"})
+        navigator->registerRoute(QString::fromLatin1(route), [&, route](const QVariant &argument, QWidget *parent) -> QWidget * {
+            pushed.append(QString::fromLatin1(route));
+            pushedArgument = argument;
+            if (qstrcmp(route, "/aggregator/processing-runs") == 0)
+                return new ProcessingRunsScreen(*state, false, parent);
+            return new QLabel(QStringLiteral("inward console"), parent);
+        });
+    showWindow(700);
+    window->layout()->addWidget(navigator);
+    navigator->resetTo(QStringLiteral("/aggregator/processing-runs"));
+    auto *narrow = qobject_cast<ProcessingRunsScreen *>(navigator->currentWidget());
+    ASSERT_NE(narrow, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return narrow->findChild<QPushButton *>("runsReviewPending") != nullptr; }, 5000));
+    EXPECT_FALSE(narrow->isWideLayout());
+    const qsizetype readsBefore = reads(QStringLiteral("aggregate_lots")).size();
+    narrow->findChild<QPushButton *>("runsReviewPending")->click();
+    EXPECT_EQ(pushed.last(), QStringLiteral("/aggregator/incoming-parchment"));
+    EXPECT_EQ(pushedArgument.toMap().value("tab"), QVariant(2));
+    // Coming back reloads the runs.
+    navigator->pop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads(QStringLiteral("aggregate_lots")).size() > readsBefore; }, 3000));
+}
+
+TEST_F(FloorRunsScreenTest, HoverOnlyOnMultiColumnCards)
+{
+    QVariantMap lot{{"aggregate_lot_id", "L-H"}, {"processing_state", "processing_wip"}};
+    ProcessingRunCard hovering(lot, true, false, QStringLiteral("wet_mill"));
+    ProcessingRunCard still(lot, false, false, QStringLiteral("wet_mill"));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&hovering, &enter);
+    QCoreApplication::sendEvent(&still, &enter);
+    EXPECT_TRUE(hovering.isHovered());
+    EXPECT_FALSE(still.isHovered());
+    QCoreApplication::sendEvent(&hovering, &leave);
+    EXPECT_FALSE(hovering.isHovered());
+    EXPECT_EQ(hovering.findChild<QLabel *>("runCardTitle")->text(), QStringLiteral("Unknown Lot"));
+    EXPECT_EQ(hovering.actionButton()->text(), QStringLiteral("Continue processing"));
+}
+
+TEST_F(FloorRunsTest, AFailedCorrectionKeepsTheSheetAndTheDialog)
+{
+    state->isFacilityManager = true;
+    progressByLot.insert("L-W", QJsonObject{
+                                    {"next_stage", "washing"},
+                                    {"history", QJsonArray{QJsonObject{{"stage", "drying"}, {"processing_run_id", "RUN-D"},
+                                                                       {"output_weight_kg", 500}},
+                                                           QJsonObject{{"stage", "washing"}, {"processing_run_id", "RUN-W"},
+                                                                       {"output_weight_kg", 900}}}}});
+    std::optional<QVariant> result;
+    ProcessingStepSheet *sheet = openSheet(1280, "L-W", &result);
+    ASSERT_NE(sheet, nullptr);
+    QWidget *dialog = nullptr;
+    QObject::connect(sheet, &ProcessingStepSheet::correctionShown, sheet, [&dialog](QWidget *d) { dialog = d; });
+    auto *correct = sheet->findChild<QPushButton *>("stepCorrect");
+    ASSERT_NE(correct, nullptr);
+    EXPECT_EQ(correct->text(), QStringLiteral("Correct latest measurement"));
+    correct->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog != nullptr; }, 3000));
+    // The latest checkpoint run is the drying one, not the later washing.
+    EXPECT_EQ(dialog->findChild<QLabel *>("correctionOriginal")->text(), QStringLiteral("Original drying output: 500 kg"));
+    failRpc("correct_primary_processing_measurement", 400);
+    dialog->findChild<QLineEdit *>("correctionOutput")->setText(QStringLiteral("498"));
+    dialog->findChild<QPushButton *>("correctionSave")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errorText("processingStepError").contains(QStringLiteral("service unavailable")); },
+                                5000));
+    EXPECT_EQ(rpcCalls(QStringLiteral("correct_primary_processing_measurement")).value(0).value("p_run").toString(),
+              QStringLiteral("RUN-D"));
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(dialog->findChild<QPushButton *>("correctionSave")->isEnabled());
+    EXPECT_NE(window->findChild<ProcessingStepSheet *>(), nullptr);
+}
+
+TEST_F(QualityReleasesScreenTest, OutturnStatementsSwitchTheWorkstationView)
+{
+    state->activePrimaryFacilityType = QStringLiteral("dry_mill");
+    addWaiting("Q-1", 999.9);
+    QualityReleasesScreen *screen = showQueue(900, true);
+    // 852 px of content: the narrowed header.
+    EXPECT_EQ(screen->findChild<HeaderPill *>("qualityCountPill")->label(), QStringLiteral("1 Lots (999.9 kg)"));
+    EXPECT_EQ(screen->findChild<HeaderPill *>("qualityMoisturePill"), nullptr);
+    screen->findChild<QPushButton *>("qualityOutturnStatements")->click();
+    EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::outturnStatements);
+    EXPECT_FALSE(state->aggregatorDesktopViewArguments.isValid());
 }
 
 } // namespace
