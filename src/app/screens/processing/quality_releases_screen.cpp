@@ -132,6 +132,7 @@ QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWi
         QFrame *bar = KycUi::topBar(QString(), true, this, &m_appBarTitle, &back);
         bar->setObjectName(QStringLiteral("qualityAppBar"));
         back->setObjectName(QStringLiteral("qualityBack"));
+        m_back = back;
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::maybePop(this); });
         auto *refresh = new QToolButton(bar);
         refresh->setObjectName(QStringLiteral("qualityAppBarRefresh"));
@@ -235,6 +236,16 @@ void QualityReleasesScreen::resizeEvent(QResizeEvent *event)
     if (columns != m_columns) {
         m_columns = columns;
         applyFilter();
+    }
+}
+
+void QualityReleasesScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // As a tab of the shell there is nothing to go back to.
+    if (m_back) {
+        const Navigator *navigator = SafeNavigation::navigatorOf(this);
+        m_back->setVisible(navigator && navigator->canPop());
     }
 }
 

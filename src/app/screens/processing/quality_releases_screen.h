@@ -77,6 +77,7 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     bool isDryMill() const;
@@ -101,6 +102,7 @@ private:
     bool m_builtDryMill = false;
 
     QWidget *m_appBar = nullptr;
+    QWidget *m_back = nullptr;
     QLabel *m_appBarTitle = nullptr;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_errorPage = nullptr;
