@@ -38,6 +38,9 @@ void registerReadinessPages();
 void registerFacilityRegistrationPages();
 // The processing hub, the incoming handoffs inbox, held grade outputs and the loss report.
 void registerProcessingHubPages();
+// The processing floor: the processing runs with their stage sheet and the quality
+// releases queue with its final quality sheet.
+void registerProcessingFloorPages();
 // The dry mill: the parchment reception wizard; also fills the intake desk's opener of it.
 void registerDryMillPages();
 // The finance workspace and its pages.

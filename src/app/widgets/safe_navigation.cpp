@@ -39,20 +39,48 @@ Navigator *SafeNavigation::navigatorOf(QWidget *context)
     return qobject_cast<Navigator *>(AppState::instance().navigatorKey);
 }
 
-void SafeNavigation::popOrReplace(QWidget *context, const QString &fallbackRoute, const QVariant &result)
+namespace {
+
+// The navigator that may act for `context`'s screen: none when the screen is gone or is no
+// longer the navigator's current page. A page already popped (or being replaced) keeps its
+// parent until it is deleted; acting for it again would leave the page below it.
+Navigator *actingNavigator(QWidget *context)
 {
     if (!context)
-        return;
-    Navigator *navigator = navigatorOf(context);
+        return nullptr;
+    Navigator *navigator = SafeNavigation::navigatorOf(context);
     if (!navigator)
-        return;
-    // A page already popped (or being replaced) keeps its parent until it is deleted;
-    // acting for it again would leave the page below it.
+        return nullptr;
     if (isInside(context, navigator) && context != navigator) {
         QWidget *page = pageOf(context, navigator);
         if (!page || page != navigator->currentWidget())
-            return;
+            return nullptr;
     }
+    return navigator;
+}
+
+} // namespace
+
+bool SafeNavigation::maybePop(QWidget *context)
+{
+    Navigator *navigator = actingNavigator(context);
+    if (!navigator || !navigator->canPop())
+        return false;
+    navigator->pop();
+    return true;
+}
+
+bool SafeNavigation::replaceWith(QWidget *context, const QString &route, const QVariant &argument)
+{
+    Navigator *navigator = actingNavigator(context);
+    return navigator && navigator->pushReplacementNamed(route, argument);
+}
+
+void SafeNavigation::popOrReplace(QWidget *context, const QString &fallbackRoute, const QVariant &result)
+{
+    Navigator *navigator = actingNavigator(context);
+    if (!navigator)
+        return;
     if (navigator->canPop()) {
         navigator->popWithResult(result);
         return;

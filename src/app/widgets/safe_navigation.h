@@ -16,6 +16,11 @@ public:
     static void popOrReplace(QWidget *context, const QString &fallbackRoute = QStringLiteral("/dashboard"),
                              const QVariant &result = {});
     static void popOrPostAuth(QWidget *context);
+    // Pops the screen when a page lies below it; otherwise (the only route) nothing
+    // happens. Same conditions as popOrReplace; true when it popped.
+    static bool maybePop(QWidget *context);
+    // Replaces the screen by the named route. Same conditions; true when it was replaced.
+    static bool replaceWith(QWidget *context, const QString &route, const QVariant &argument = {});
 
     // The navigator `context` sits in, else the application's navigator; may be null.
     static Navigator *navigatorOf(QWidget *context);

@@ -528,7 +528,8 @@ QCoro::Task<> FinalQualitySheet::showSuccess(QList<QVariantMap> records)
         return dialog;
     };
     ResponsiveModalOptions options;
-    options.desktopMaxWidth = 480;
+    // Wide enough for its three buttons at a dry mill.
+    options.desktopMaxWidth = atDryMill ? 580 : 480;
     const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
     if (self && closed && closed->toString() == QLatin1String("outturn"))
         openOutturnStatement();

@@ -83,12 +83,13 @@ QWidget *noticePage(const QString &objectName, const QString &caption, const QSt
     return page;
 }
 
-// A route's lock page leaves the route: back to the page below, or the role shell.
+// A route's lock page leaves the route to the page below it; when the route is the only
+// one, the page stays where it is.
 void addGoBack(QList<NoticeButton> &buttons, ShellPageHost *host)
 {
     if (host->placement() == ShellPageHost::Placement::route)
         buttons.append({QStringLiteral("Go back"), QStringLiteral("gateGoBackButton"),
-                        [host] { SafeNavigation::popOrReplace(host); }});
+                        [host] { SafeNavigation::maybePop(host); }});
 }
 
 } // namespace
@@ -207,9 +208,15 @@ QWidget *ShellPageHost::buildProcessingLock()
     const ProcessingAccess::LockTexts texts = ProcessingAccess::approvalLockTexts(m_state.processorApplicationStatus);
     QList<NoticeButton> buttons;
     if (m_state.isFacilityManager || !m_state.hasFacilityStaffWorkspaceAccess) {
+        // A locked route gives way to the processor registration; inside the shell (a tab
+        // or a workstation view) the registration opens over it.
         buttons.append({texts.button, QStringLiteral("processingLockAction"), [this] {
-                            if (Navigator *navigator = SafeNavigation::navigatorOf(this))
-                                navigator->pushNamed(QStringLiteral("/aggregator/processing"));
+                            const QString registration = QStringLiteral("/aggregator/processing");
+                            if (m_placement == Placement::route) {
+                                SafeNavigation::replaceWith(this, registration);
+                            } else if (Navigator *navigator = SafeNavigation::navigatorOf(this)) {
+                                navigator->pushNamed(registration);
+                            }
                         }});
     }
     addGoBack(buttons, this);

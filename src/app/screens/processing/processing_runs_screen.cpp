@@ -1,0 +1,622 @@
+#include "screens/processing/processing_runs_screen.h"
+
+#include "domain/facility_processing_floor.h"
+#include "navigation/navigator.h"
+#include "screens/kyc/kyc_ui.h"
+#include "screens/processing/processing_run_card.h"
+#include "screens/processing/processing_step_sheet.h"
+#include "services/app_state.h"
+#include "services/processing/processing_figures.h"
+#include "services/processing/processing_runs_view.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/processing/processing_error_card.h"
+#include "widgets/processing/processing_screen_loads.h"
+#include "widgets/processing/processing_search_field.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+namespace Runs = ProcessingRunsView;
+
+constexpr int kRunsWide = 800;
+constexpr int kRunsMaxContent = 1440;
+
+QLabel *runsLabel(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colour)));
+    return label;
+}
+
+QToolButton *runsRefreshButton(const char *name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(QStringLiteral("Refresh Runs"));
+    button->setIcon(AppIcon::icon(QStringLiteral("refresh"), 22, QColor(0x1E, 0x29, 0x3B)));
+    button->setIconSize(QSize(22, 22));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// The dry-parchment prompt's body (built outside the coroutine that shows it).
+ResponsiveModal::BodyBuilder runsDryParchmentBody()
+{
+    return [](ResponsiveModal *modal) -> QWidget * {
+        auto *body = new QWidget(modal);
+        body->setObjectName(QStringLiteral("dryParchmentPrompt"));
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(24, 24, 24, 20);
+        column->setSpacing(12);
+        column->addWidget(AppIcon::label(QStringLiteral("local_shipping"), 40, QColor(0xD9, 0x77, 0x06), body), 0,
+                          Qt::AlignHCenter);
+        QLabel *title = runsLabel(QStringLiteral("Dry parchment recorded"), "dryParchmentTitle", 18, 700, "#0F172A", body);
+        title->setAlignment(Qt::AlignCenter);
+        column->addWidget(title);
+        QLabel *text = runsLabel(QStringLiteral("Wet-mill processing is complete for this lot. Open the Mill Dispatch tab "
+                                                "to send dry parchment to a registered dry mill."),
+                                 "dryParchmentText", 13, 400, "#475569", body);
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        auto *buttons = new QHBoxLayout();
+        buttons->addStretch(1);
+        QPushButton *later = KycUi::textButton(QStringLiteral("Later"), body);
+        later->setObjectName(QStringLiteral("dryParchmentLater"));
+        QObject::connect(later, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
+        buttons->addWidget(later);
+        QPushButton *open = KycUi::primaryButton(QStringLiteral("Open Mill Dispatch"), body);
+        open->setObjectName(QStringLiteral("dryParchmentOpen"));
+        QObject::connect(open, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
+        buttons->addWidget(open);
+        column->addLayout(buttons);
+        return body;
+    };
+}
+
+} // namespace
+
+ProcessingRunsScreen::ProcessingRunsScreen(AppState &state, bool embedded, QWidget *parent)
+    : QWidget(parent), m_state(state), m_embedded(embedded), m_lots(new ProcessingFloorLotsLoad(this))
+{
+    setObjectName(QStringLiteral("ProcessingRunsScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ProcessingRunsScreen { background: #F8FAFC; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!embedded) {
+        QFrame *bar = KycUi::topBar(QStringLiteral("Processing Runs"), true, this, nullptr, &m_back);
+        bar->setObjectName(QStringLiteral("runsAppBar"));
+        m_back->setObjectName(QStringLiteral("runsBack"));
+        connect(m_back, &QPushButton::clicked, this, [this] { SafeNavigation::maybePop(this); });
+        // The narrow layout's stand-in for pulling the list down.
+        QToolButton *refresh = runsRefreshButton("runsAppBarRefresh", bar);
+        connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+        bar->layout()->addWidget(refresh);
+        column->addWidget(bar);
+        bar->hide();
+    }
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("runsPages"));
+    auto *loading = new QWidget(m_pages);
+    loading->setObjectName(QStringLiteral("runsLoading"));
+    auto *loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
+    loadingColumn->addStretch(2);
+    m_pages->addWidget(loading);
+    m_errorPage = new QWidget(m_pages);
+    m_errorPage->setObjectName(QStringLiteral("runsError"));
+    m_errorColumn = new QVBoxLayout(m_errorPage);
+    m_errorColumn->setContentsMargins(24, 24, 24, 24);
+    m_pages->addWidget(m_errorPage);
+    m_scroll = new QScrollArea(m_pages);
+    m_scroll->setObjectName(QStringLiteral("runsContent"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_pages->addWidget(m_scroll);
+    column->addWidget(m_pages, 1);
+
+    connect(m_lots, &ProcessingLoadBase::started, this, [this] {
+        if (m_lots->isRunning())
+            m_pages->setCurrentIndex(0);
+    });
+    connect(m_lots, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
+    connect(&m_state, &AppState::changed, this, [this] { onStateChanged(); });
+    reload();
+}
+
+ProcessingRunsScreen::~ProcessingRunsScreen() = default;
+
+bool ProcessingRunsScreen::isDryMill() const
+{
+    return m_state.activePrimaryFacilityType == QLatin1String("dry_mill");
+}
+
+bool ProcessingRunsScreen::narrowOutsideWorkstation() const
+{
+    const QWidget *w = window();
+    return !m_embedded && w && w->width() < kRunsWide;
+}
+
+int ProcessingRunsScreen::columnsFor(int width) const
+{
+    return m_wide ? ProcessingFigures::cardColumns(width) : 1;
+}
+
+void ProcessingRunsScreen::reload()
+{
+    m_lots->reload(m_state);
+}
+
+void ProcessingRunsScreen::onLoadFinished()
+{
+    if (m_lots->status() == ProcessingLoadBase::Status::failed) {
+        KycUi::clearLayout(m_errorColumn);
+        m_errorColumn->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the processing runs."),
+                                                         ProcessingErrorCard::errorText(m_lots->error()),
+                                                         QStringLiteral("Retry"), [this] { reload(); }, m_errorPage));
+        m_errorColumn->addStretch(1);
+        m_pages->setCurrentWidget(m_errorPage);
+        Q_EMIT loadFinished();
+        return;
+    }
+    buildContent();
+    m_pages->setCurrentWidget(m_scroll);
+    Q_EMIT loadFinished();
+}
+
+void ProcessingRunsScreen::onStateChanged()
+{
+    if (m_lots->status() != ProcessingLoadBase::Status::succeeded)
+        return;
+    const int millReady = isDryMill() ? 0 : m_state.processingHubMillDispatchCount();
+    if (isDryMill() != m_builtDryMill || millReady != m_builtMillReady)
+        buildContent();
+}
+
+void ProcessingRunsScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_back) {
+        const Navigator *navigator = SafeNavigation::navigatorOf(this);
+        m_back->setVisible(navigator && navigator->canPop());
+    }
+}
+
+void ProcessingRunsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QWidget *w = window();
+    const bool wide = m_embedded || (w ? w->width() : event->size().width()) >= kRunsWide;
+    if (!m_embedded)
+        if (QWidget *bar = findChild<QFrame *>(QStringLiteral("runsAppBar")))
+            bar->setVisible(!wide);
+    const int available = qMin(event->size().width(), kRunsMaxContent) - 48;
+    if (wide != m_wide) {
+        m_wide = wide;
+        m_columns = columnsFor(available);
+        if (m_lots->status() == ProcessingLoadBase::Status::succeeded)
+            buildContent();
+        return;
+    }
+    const int columns = columnsFor(available);
+    if (columns != m_columns) {
+        m_columns = columns;
+        applyFilter();
+    }
+}
+
+QWidget *ProcessingRunsScreen::buildPendingBanner(int pending, QWidget *parent)
+{
+    const bool dry = isDryMill();
+    auto *banner = new QFrame(parent);
+    banner->setObjectName(QStringLiteral("runsPendingBanner"));
+    banner->setStyleSheet(QStringLiteral("QFrame#runsPendingBanner { background: #FFFBEB; border: 1px solid #FDE68A;"
+                                         " border-radius: 14px; }"));
+    auto *row = new QHBoxLayout(banner);
+    row->setContentsMargins(16, 12, 12, 12);
+    row->setSpacing(12);
+    row->addWidget(AppIcon::label(QStringLiteral("move_to_inbox"), 26, QColor(0xD9, 0x77, 0x06), banner), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    QLabel *title = runsLabel(Runs::pendingBannerText(pending, dry), "runsPendingText", 14, 700, "#92400E", banner);
+    title->setWordWrap(true);
+    texts->addWidget(title);
+    QLabel *line = runsLabel(dry ? QStringLiteral("Stored lots have been issued from Silos. Accept transfers to add them "
+                                                  "to your hulling queue.")
+                                 : QStringLiteral("Accept incoming transfers to start processing stages."),
+                             "runsPendingLine", 12, 400, "#B45309", banner);
+    line->setWordWrap(true);
+    texts->addWidget(line);
+    row->addLayout(texts, 1);
+    QPushButton *review = KycUi::primaryButton(QStringLiteral("Review & Accept"), banner);
+    review->setObjectName(QStringLiteral("runsReviewPending"));
+    connect(review, &QPushButton::clicked, this, [this] { reviewPending(); });
+    row->addWidget(review, 0, Qt::AlignVCenter);
+    return banner;
+}
+
+QWidget *ProcessingRunsScreen::buildTelemetry(QWidget *parent)
+{
+    const bool dry = isDryMill();
+    const Runs::StageCounts counts = Runs::stageCounts(Runs::activeRuns(m_lots->value(), dry));
+    auto *header = new QFrame(parent);
+    header->setObjectName(QStringLiteral("runsTelemetry"));
+    header->setStyleSheet(QStringLiteral("QFrame#runsTelemetry { background: white; border: 1px solid #E2E8F0;"
+                                         " border-radius: 18px; }"));
+    auto *column = new QVBoxLayout(header);
+    column->setContentsMargins(20, 16, 20, 18);
+    column->setSpacing(14);
+    auto *top = new QHBoxLayout();
+    top->setSpacing(12);
+    top->addWidget(KycUi::iconBadge(QStringLiteral("factory"), QColor(0xB4, 0x53, 0x09),
+                                    QColor(0xFE, 0xF3, 0xC7), 44, header));
+    auto *titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    titles->addWidget(runsLabel(QStringLiteral("Active Processing Runs"), "runsTitle", 18, 700, "#0F172A", header));
+    QLabel *subtitle = runsLabel(dry ? QStringLiteral("Dry-mill hulling and dehusking (dry parchment → green out-turn)")
+                                     : QStringLiteral("Live wet-mill pulping, washing, and drying floor operations"),
+                                 "runsSubtitle", 13, 400, "#64748B", header);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
+    top->addLayout(titles, 1);
+    QToolButton *refresh = runsRefreshButton("runsRefresh", header);
+    connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+    top->addWidget(refresh, 0, Qt::AlignTop);
+    column->addLayout(top);
+
+    auto *tiles = new QHBoxLayout();
+    tiles->setSpacing(12);
+    const auto tile = [&](const char *name, const QString &label, const QString &value, const QString &caption) {
+        auto *box = new QFrame(header);
+        box->setObjectName(QLatin1String(name));
+        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: #F8FAFC; border: 1px solid #F1F5F9;"
+                                          " border-radius: 14px; }")
+                               .arg(QLatin1String(name)));
+        auto *boxColumn = new QVBoxLayout(box);
+        boxColumn->setContentsMargins(14, 12, 14, 12);
+        boxColumn->setSpacing(4);
+        boxColumn->addWidget(runsLabel(label.toUpper(), "runsTileLabel", 11, 700, "#64748B", box));
+        boxColumn->addWidget(runsLabel(value, "runsTileValue", 22, 800, "#0F172A", box));
+        boxColumn->addWidget(runsLabel(caption, "runsTileCaption", 12, 400, "#64748B", box));
+        tiles->addWidget(box, 1);
+    };
+    tile("runsTileActive", QStringLiteral("Active Runs"), QString::number(counts.total),
+         Runs::activeRunsCaption(counts.total));
+    tile("runsTileVolume", QStringLiteral("Total In-Flight Volume"), Runs::inFlightText(counts.inFlightKg),
+         QStringLiteral("Live floor batch mass"));
+    tile("runsTilePipeline", dry ? QStringLiteral("Milling queue") : QStringLiteral("Floor Pipeline"),
+         Runs::pipelineValue(counts, dry),
+         dry ? QStringLiteral("Lots awaiting or in hulling") : QStringLiteral("Pulping · Washing · Drying"));
+    column->addLayout(tiles);
+    m_search = new ProcessingSearchField(QStringLiteral("Search processing runs by lot code, variety, grade, or ID..."),
+                                         46, header);
+    column->addWidget(m_search);
+    return header;
+}
+
+QWidget *ProcessingRunsScreen::buildStageChips(QWidget *parent)
+{
+    const bool dry = isDryMill();
+    const Runs::StageCounts counts = Runs::stageCounts(Runs::activeRuns(m_lots->value(), dry));
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("runsStageChipsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *row = new QWidget(scroll);
+    row->setObjectName(QStringLiteral("runsStageChips"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 4);
+    layout->setSpacing(8);
+    QList<std::pair<QString, QString>> chips; // key, label with count
+    if (dry) {
+        chips = {{QStringLiteral("all"), QStringLiteral("All (%1)").arg(counts.total)},
+                 {QStringLiteral("milling"), QStringLiteral("Hulling (%1)").arg(counts.milling)}};
+    } else {
+        chips = {{QStringLiteral("all"), QStringLiteral("All Stages (%1)").arg(counts.total)},
+                 {QStringLiteral("pulping"), QStringLiteral("Pulping (%1)").arg(counts.pulping)},
+                 {QStringLiteral("washing"), QStringLiteral("Washing (%1)").arg(counts.washing)},
+                 {QStringLiteral("drying"), QStringLiteral("Drying (%1)").arg(counts.drying)}};
+    }
+    for (const auto &[key, label] : chips) {
+        auto *chip = new QPushButton(label, row);
+        chip->setObjectName(QStringLiteral("runsStageChip"));
+        chip->setProperty("stageKey", key);
+        chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setFixedHeight(34);
+        chip->setStyleSheet(QStringLiteral(
+            "QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1; border-radius: 16px;"
+            " padding: 0 14px; font-weight: 600; min-height: 0; }"
+            "QPushButton:checked { background: #FEF3C7; color: #92400E; border-color: #F59E0B; }"));
+        const QString chipKey = key;
+        connect(chip, &QPushButton::clicked, this, [this, chipKey] { setStageFilter(chipKey); });
+        layout->addWidget(chip);
+    }
+    layout->addStretch(1);
+    scroll->setWidget(row);
+    scroll->setFixedHeight(row->sizeHint().height() + 6);
+    return scroll;
+}
+
+QWidget *ProcessingRunsScreen::buildEmptyState(QWidget *parent)
+{
+    auto *empty = new QWidget(parent);
+    empty->setObjectName(QStringLiteral("runsEmpty"));
+    auto *column = new QVBoxLayout(empty);
+    column->setContentsMargins(24, 32, 24, 32);
+    column->setSpacing(10);
+    auto *icon = new QLabel(empty);
+    icon->setObjectName(QStringLiteral("runsEmptyIcon"));
+    icon->setFixedSize(72, 72);
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    QLabel *title = runsLabel(QString(), "runsEmptyTitle", 17, 700, "#0F172A", empty);
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    QLabel *text = runsLabel(QString(), "runsEmptyText", 13, 400, "#64748B", empty);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    QPushButton *button = KycUi::primaryButton(QString(), empty);
+    button->setObjectName(QStringLiteral("runsEmptyButton"));
+    button->setMinimumWidth(220);
+    connect(button, &QPushButton::clicked, this, [this] {
+        if (!m_query.isEmpty() || m_stageKey != QLatin1String("all")) {
+            setQuery(QString());
+            setStageFilter(QStringLiteral("all"));
+        } else {
+            openMillDispatch();
+        }
+    });
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    return empty;
+}
+
+void ProcessingRunsScreen::buildContent()
+{
+    if (m_content)
+        m_content->deleteLater();
+    m_cards.clear();
+    m_gridColumns.clear();
+    m_builtDryMill = isDryMill();
+    m_builtMillReady = m_builtDryMill ? 0 : m_state.processingHubMillDispatchCount();
+
+    auto *outer = new QWidget(m_scroll);
+    outer->setObjectName(m_wide ? QStringLiteral("runsWide") : QStringLiteral("runsNarrow"));
+    auto *centre = new QHBoxLayout(outer);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget(outer);
+    content->setMaximumWidth(kRunsMaxContent);
+    centre->addWidget(content, 1);
+    auto *column = new QVBoxLayout(content);
+    const int pad = m_wide ? 24 : 16;
+    column->setContentsMargins(pad, m_wide ? 20 : 12, pad, 24);
+    column->setSpacing(16);
+    const QList<QVariantMap> pending = Runs::pendingAcceptance(m_lots->value());
+
+    if (m_wide) {
+        if (!pending.isEmpty())
+            column->addWidget(buildPendingBanner(int(pending.size()), content));
+        column->addWidget(buildTelemetry(content));
+    } else {
+        QLabel *banner = runsLabel(QStringLiteral("Primary Milling & Processing Pathway · Authorized for Processing "
+                                                  "Operators & Managers."),
+                                   "runsNarrowBanner", 13, 600, "#92400E", content);
+        banner->setWordWrap(true);
+        banner->setStyleSheet(QStringLiteral("QLabel { color: #92400E; background: #FFFBEB; border: 1px solid #FDE68A;"
+                                             " border-radius: 12px; padding: 10px 12px; }"));
+        column->addWidget(banner);
+        m_search = new ProcessingRunsSearchBar(content);
+        column->addWidget(m_search);
+        if (!pending.isEmpty())
+            column->addWidget(buildPendingBanner(int(pending.size()), content));
+    }
+    m_search->setObjectName(QStringLiteral("runsSearch"));
+    m_search->setText(m_query);
+    connect(m_search, &ProcessingSearchField::queryChanged, this, [this](const QString &query) {
+        m_query = query;
+        applyFilter();
+    });
+    m_chips = buildStageChips(content);
+    column->addWidget(m_chips);
+
+    m_grid = new QWidget(content);
+    m_grid->setObjectName(QStringLiteral("runsGrid"));
+    m_gridRow = new QHBoxLayout(m_grid);
+    m_gridRow->setContentsMargins(0, 0, 0, 0);
+    m_gridRow->setSpacing(16);
+    column->addWidget(m_grid);
+    m_empty = buildEmptyState(content);
+    column->addWidget(m_empty);
+    column->addStretch(1);
+    m_scroll->setWidget(outer);
+    m_content = outer;
+    applyFilter();
+}
+
+void ProcessingRunsScreen::applyFilter()
+{
+    if (!m_grid)
+        return;
+    const bool dry = isDryMill();
+    for (QPushButton *chip : m_chips->findChildren<QPushButton *>(QStringLiteral("runsStageChip")))
+        chip->setChecked(chip->property("stageKey").toString() == m_stageKey);
+
+    qDeleteAll(m_cards);
+    m_cards.clear();
+    KycUi::clearLayout(m_gridRow);
+    m_gridColumns.clear();
+    const int columns = qMax(1, m_columns);
+    for (int c = 0; c < columns; ++c) {
+        auto *stack = new QVBoxLayout();
+        stack->setSpacing(columns > 1 ? 14 : 12);
+        m_gridRow->addLayout(stack, 1);
+        m_gridColumns.append(stack);
+    }
+    const QList<QVariantMap> runs = Runs::activeRuns(m_lots->value(), dry);
+    const std::optional<QString> facilityType = FacilityProcessingFloor::facilityTypeForProgress(m_state);
+    int shown = 0;
+    for (const QVariantMap &lot : runs) {
+        if (!Runs::passesStage(lot, m_stageKey) || !Runs::matches(lot, m_query))
+            continue;
+        auto *card = new ProcessingRunCard(lot, m_wide && columns > 1, dry, facilityType, m_grid);
+        connect(card, &ProcessingRunCard::run, this, [this](const QVariantMap &row) { run(row); });
+        m_gridColumns.at(shown % columns)->addWidget(card);
+        m_cards.append(card);
+        ++shown;
+    }
+    for (QVBoxLayout *stack : std::as_const(m_gridColumns))
+        stack->addStretch(1);
+    m_grid->setVisible(shown > 0);
+    m_empty->setVisible(shown == 0);
+    if (shown > 0)
+        return;
+    const bool filtered = !runs.isEmpty() && (m_stageKey != QLatin1String("all") || !m_query.isEmpty());
+    const Runs::EmptyState state = Runs::emptyState(filtered, dry, m_builtMillReady);
+    auto *icon = m_empty->findChild<QLabel *>(QStringLiteral("runsEmptyIcon"));
+    const bool amber = state.kind == Runs::EmptyState::Kind::filtered;
+    icon->setPixmap(AppIcon::pixmap(amber ? QStringLiteral("search_off") : QStringLiteral("factory"), 36,
+                                    amber ? QColor(0xD9, 0x77, 0x06) : QColor(0x64, 0x74, 0x8B)));
+    icon->setStyleSheet(amber ? QStringLiteral("background: #FEF3C7; border-radius: 36px;")
+                              : QStringLiteral("background: #F1F5F9; border-radius: 36px;"));
+    m_empty->findChild<QLabel *>(QStringLiteral("runsEmptyTitle"))->setText(state.heading);
+    m_empty->findChild<QLabel *>(QStringLiteral("runsEmptyText"))->setText(state.text);
+    auto *button = m_empty->findChild<QPushButton *>(QStringLiteral("runsEmptyButton"));
+    button->setText(state.button);
+    button->setVisible(!state.button.isEmpty());
+}
+
+QList<ProcessingRunCard *> ProcessingRunsScreen::cardsInColumn(int column) const
+{
+    QList<ProcessingRunCard *> out;
+    if (column < 0 || column >= m_gridColumns.size())
+        return out;
+    QVBoxLayout *stack = m_gridColumns.at(column);
+    for (int i = 0; i < stack->count(); ++i)
+        if (auto *card = qobject_cast<ProcessingRunCard *>(stack->itemAt(i)->widget()))
+            out.append(card);
+    return out;
+}
+
+void ProcessingRunsScreen::setQuery(const QString &query)
+{
+    const QString trimmed = query.trimmed();
+    if (m_search) {
+        if (trimmed.isEmpty())
+            m_search->clearQuery();
+        else
+            m_search->setText(trimmed);
+    }
+    m_query = trimmed;
+    applyFilter();
+}
+
+void ProcessingRunsScreen::setStageFilter(const QString &key)
+{
+    m_stageKey = key;
+    applyFilter();
+}
+
+void ProcessingRunsScreen::pushAndReload(const QString &route, const QVariant &argument)
+{
+    Navigator *navigator = SafeNavigation::navigatorOf(this);
+    if (!navigator)
+        return;
+    QPointer<ProcessingRunsScreen> self(this);
+    navigator->pushNamed(route, argument, [self](const QVariant &) {
+        if (self)
+            self->reload();
+    });
+}
+
+void ProcessingRunsScreen::reviewPending()
+{
+    const bool dry = isDryMill();
+    if (narrowOutsideWorkstation()) {
+        if (dry)
+            pushAndReload(QStringLiteral("/aggregator/incoming-parchment"), QVariantMap{{QStringLiteral("tab"), 2}});
+        else
+            pushAndReload(QStringLiteral("/aggregator/incoming-handoffs"));
+        return;
+    }
+    if (dry)
+        m_state.setAggregatorDesktopView(AggregatorDesktopView::processingIncoming, 2);
+    else
+        m_state.setAggregatorDesktopView(AggregatorDesktopView::processingIncoming);
+}
+
+void ProcessingRunsScreen::openMillDispatch()
+{
+    if (narrowOutsideWorkstation()) {
+        pushAndReload(QStringLiteral("/aggregator/mill-dispatch"));
+        return;
+    }
+    m_state.setAggregatorDesktopView(AggregatorDesktopView::processingMillDispatch);
+}
+
+QCoro::Task<> ProcessingRunsScreen::run(QVariantMap lot)
+{
+    QPointer<ProcessingRunsScreen> self(this);
+    AppState &state = m_state;
+    const QVariant result = co_await showProcessingStepSheet(this, lot, state);
+    if (!self)
+        co_return;
+    const bool dryParchment = result.metaType().id() == QMetaType::QString
+        && result.toString() == QLatin1String("parchment_ready_for_dispatch");
+    if (dryParchment) {
+        if (!isDryMill()) {
+            reload();
+            Q_EMIT runFinished(result);
+            co_await showDryParchmentPrompt();
+            co_return;
+        }
+    } else if (result.metaType().id() == QMetaType::Bool && result.toBool()) {
+        AppSnackBar::showToned(this, QStringLiteral("Processing stage completed successfully."),
+                               AppSnackBar::Tone::success, std::chrono::milliseconds(4000));
+        reload();
+    }
+    Q_EMIT runFinished(result);
+}
+
+QCoro::Task<> ProcessingRunsScreen::showDryParchmentPrompt()
+{
+    QPointer<ProcessingRunsScreen> self(this);
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 440;
+    options.expandBody = false;
+    Q_EMIT dryParchmentPromptOpened();
+    const ResponsiveModal::BodyBuilder body = runsDryParchmentBody();
+    const std::optional<QVariant> choice = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+    if (!self || !choice || !choice->toBool())
+        co_return;
+    openMillDispatch();
+}

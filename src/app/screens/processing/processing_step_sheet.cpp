@@ -1,0 +1,689 @@
+#include "screens/processing/processing_step_sheet.h"
+
+#include "domain/facility_processing_floor.h"
+#include "domain/processing_checkpoint.h"
+#include "navigation/navigator.h"
+#include "platform/files/file_picker.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/processing/processing_figures.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/flow_layout.h"
+#include "widgets/processing/processing_error_card.h"
+#include "widgets/processing/processing_screen_loads.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcProcessingStep, "kavendu.processing.step")
+
+namespace {
+
+using Checkpoint = ProcessingCheckpoint;
+
+const QString kStepWeightMessage = QStringLiteral("Enter a measured output weight greater than zero.");
+
+QLabel *stepLabel(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont f = label->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colour)));
+    return label;
+}
+
+// A caption above its input.
+QWidget *stepField(const QString &caption, QWidget *input, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(stepLabel(caption, "stepFieldCaption", 12, 600, "#334155", box));
+    input->setParent(box);
+    column->addWidget(input);
+    return box;
+}
+
+// A weight field with its "kg" unit after it.
+QWidget *stepWeightInput(QLineEdit *edit, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    edit->setParent(row);
+    edit->setMinimumHeight(38);
+    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    layout->addWidget(edit, 1);
+    layout->addWidget(stepLabel(QStringLiteral("kg"), "stepWeightUnit", 13, 600, "#64748B", row));
+    return row;
+}
+
+// A trimmed decimal number of the C locale (no grouping, a point for the decimals);
+// none for anything else, also a decimal comma and infinities.
+std::optional<double> stepDecimal(const QString &text)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+bool stepHistoryHasStage(const QVariantMap &progress, const char *stage)
+{
+    for (const QVariantMap &entry : Checkpoint::historyEntries(progress))
+        if (Checkpoint::text(entry.value(QStringLiteral("stage"))).value_or(QString()) == QLatin1String(stage))
+            return true;
+    return false;
+}
+
+QString stepText(const QVariantMap &map, const char *key)
+{
+    return ProcessingFigures::text(map.value(QLatin1String(key)));
+}
+
+// The correction dialog's body: the original output, the corrected output and the reason.
+ResponsiveModal::BodyBuilder stepCorrectionBody(const QVariantMap &target)
+{
+    return [target](ResponsiveModal *modal) -> QWidget * {
+        auto *body = new QWidget(modal);
+        body->setObjectName(QStringLiteral("correctionDialog"));
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(20, 8, 20, 20);
+        column->setSpacing(12);
+        const QString output = stepText(target, "output_weight_kg");
+        column->addWidget(stepLabel(QStringLiteral("Original ") + stepText(target, "stage") + QStringLiteral(" output: ")
+                                        + output + QStringLiteral(" kg"),
+                                    "correctionOriginal", 13, 500, "#475569", body));
+        auto *corrected = new QLineEdit(output, body);
+        corrected->setObjectName(QStringLiteral("correctionOutput"));
+        column->addWidget(stepField(QStringLiteral("Corrected output (kg)"), stepWeightInput(corrected, body), body));
+        auto *reason = new QPlainTextEdit(body);
+        reason->setObjectName(QStringLiteral("correctionReason"));
+        reason->setTabChangesFocus(true);
+        reason->setFixedHeight(2 * reason->fontMetrics().lineSpacing() + 16);
+        column->addWidget(stepField(QStringLiteral("Reason for correction"), reason, body));
+        auto *buttons = new QHBoxLayout();
+        buttons->addStretch(1);
+        QPushButton *cancel = KycUi::textButton(QStringLiteral("Cancel"), body);
+        cancel->setObjectName(QStringLiteral("correctionCancel"));
+        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
+        buttons->addWidget(cancel);
+        QPushButton *save = KycUi::primaryButton(QStringLiteral("Save Correction"), body);
+        save->setObjectName(QStringLiteral("correctionSave"));
+        buttons->addWidget(save);
+        column->addLayout(buttons);
+        return body;
+    };
+}
+
+} // namespace
+
+ProcessingStepSheet::ProcessingStepSheet(AppState &state, QVariantMap lot, ResponsiveModal *modal)
+    : QWidget(modal)
+    , m_state(state)
+    , m_lot(std::move(lot))
+    , m_modal(modal)
+    , m_dialog(modal && modal->form() == ResponsiveModal::Form::dialog)
+    , m_dryMill(state.activePrimaryFacilityType == QLatin1String("dry_mill"))
+    , m_progress(new ProcessingStepProgressLoad(this))
+{
+    setObjectName(QStringLiteral("processingStepSheet"));
+    const QVariant id = m_lot.value(QStringLiteral("aggregate_lot_id"));
+    m_lotId = id.isNull() ? QString() : id.toString();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    outer->addWidget(m_pages);
+    auto *loading = new QWidget(m_pages);
+    loading->setObjectName(QStringLiteral("stepLoading"));
+    auto *loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->setContentsMargins(24, 48, 24, 48);
+    loadingColumn->addWidget(new BusyIndicator(32, loading), 0, Qt::AlignCenter);
+    m_pages->addWidget(loading);
+    connect(m_progress, &ProcessingLoadBase::finished, this, [this] { onProgressLoaded(); });
+    m_progress->open(m_state, m_lot);
+}
+
+ProcessingStepSheet::~ProcessingStepSheet() = default;
+
+const QVariantMap &ProcessingStepSheet::progress() const
+{
+    return m_progress->value();
+}
+
+QSize ProcessingStepSheet::sizeHint() const
+{
+    if (m_content)
+        return QSize(m_content->sizeHint().width() + 16, m_content->sizeHint().height() + 4);
+    return QSize(560, 220);
+}
+
+QString ProcessingStepSheet::titleCase(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return text.left(1).toUpper() + text.mid(1);
+}
+
+QString ProcessingStepSheet::completionMessage(const QVariantMap &p)
+{
+    const QString state = stepText(p, "processing_state");
+    if (state == QLatin1String("parchment_ready_for_dispatch")
+        || stepText(p, "profile_code") == QLatin1String("parchment_mill_dispatch"))
+        return QStringLiteral("Dry parchment is ready. Dispatch to a dry mill — export grading happens after milling at "
+                              "the dry mill and green returns to your hub.");
+    if (state != QLatin1String("awaiting_quality_release"))
+        return QStringLiteral("There is no processing stage ready to record for this lot.");
+    if (Checkpoint::stage(p).value_or(QString()) == QLatin1String("milling"))
+        return QStringLiteral("Milling is complete. Continue to Final Quality & Release to record export grade outputs.");
+    return QStringLiteral("Drying is complete. Continue to Final Quality & Release to record the grade outputs.");
+}
+
+void ProcessingStepSheet::onProgressLoaded()
+{
+    if (m_progress->status() == ProcessingLoadBase::Status::failed || m_progress->value().isEmpty()) {
+        if (m_progress->error()) {
+            qCWarning(lcProcessingStep).noquote() << QStringLiteral("[ProcessingStep] progress load failed for lot ")
+                                                         + m_lotId + QStringLiteral(": ")
+                                                         + ProcessingErrorCard::errorText(m_progress->error());
+        }
+        buildLoadFailure();
+        Q_EMIT contentShown();
+        return;
+    }
+    auto *scroll = new QScrollArea(m_pages);
+    scroll->setObjectName(QStringLiteral("stepScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("stepContent"));
+    content->setStyleSheet(QStringLiteral("#stepContent { background: white; }"));
+    scroll->setWidget(content);
+    m_content = content;
+    auto *column = new QVBoxLayout(content);
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+    column->setContentsMargins(20, m_dialog ? 18 : 4, 20, 20);
+    column->setSpacing(12);
+    column->addWidget(buildHeader(content));
+    if (stepText(progress(), "next_stage").isEmpty())
+        buildCompletion(column, content);
+    else
+        buildForm(column, content);
+    column->addStretch(1);
+    m_pages->addWidget(scroll);
+    m_pages->setCurrentWidget(scroll);
+    updateGeometry();
+    if (m_modal)
+        m_modal->refit();
+    Q_EMIT contentShown();
+}
+
+void ProcessingStepSheet::buildLoadFailure()
+{
+    auto *page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("stepLoadFailed"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 32, 24, 28);
+    column->setSpacing(14);
+    QLabel *text = stepLabel(m_dialog ? QStringLiteral("Could not load the processing journey. Try again.")
+                                      : QStringLiteral("Could not load the processing journey. Pull to refresh and try again."),
+                             "stepLoadFailedText", 14, 500, "#475569", page);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    if (m_dialog) {
+        QPushButton *close = KycUi::secondaryButton(QStringLiteral("Close"), page);
+        close->setObjectName(QStringLiteral("stepLoadFailedClose"));
+        connect(close, &QPushButton::clicked, this, [this] { closeWith(QVariant()); });
+        column->addWidget(close, 0, Qt::AlignHCenter);
+    }
+    m_pages->addWidget(page);
+    m_pages->setCurrentWidget(page);
+}
+
+QWidget *ProcessingStepSheet::buildHeader(QWidget *content)
+{
+    const QVariantMap &p = progress();
+    auto *header = new QWidget(content);
+    header->setObjectName(QStringLiteral("stepHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    if (m_dialog)
+        row->addWidget(KycUi::iconBadge(QStringLiteral("factory"), QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7), 40,
+                                        header),
+                       0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    const QString code = stepText(m_lot, "lot_code");
+    const QString fallback = m_dialog ? QStringLiteral("Processing Lot Stage") : QStringLiteral("Processing lot");
+    titles->addWidget(stepLabel(code.isEmpty() ? fallback : code, "stepLotCode", 17, 700, "#0F172A", header));
+    if (ProcessingFigures::present(p, QStringLiteral("product_form"))) {
+        QString profile = stepText(p, "profile_code");
+        if (profile.isEmpty())
+            profile = m_dialog ? QStringLiteral("standard profile") : QStringLiteral("profile");
+        titles->addWidget(stepLabel(stepText(p, "product_form") + QStringLiteral(" · ") + profile, "stepLotProfile", 12,
+                                    500, "#64748B", header));
+    }
+    row->addLayout(titles, 1);
+    if (m_dialog) {
+        auto *close = new QToolButton(header);
+        close->setObjectName(QStringLiteral("stepClose"));
+        close->setToolTip(QStringLiteral("Close window"));
+        close->setIcon(AppIcon::icon(QStringLiteral("close"), 20, QColor(0x47, 0x55, 0x69)));
+        close->setIconSize(QSize(20, 20));
+        close->setAutoRaise(true);
+        close->setCursor(Qt::PointingHandCursor);
+        connect(close, &QToolButton::clicked, this, [this] {
+            if (m_modal)
+                m_modal->dismiss();
+        });
+        row->addWidget(close, 0, Qt::AlignTop);
+    }
+    return header;
+}
+
+QWidget *ProcessingStepSheet::buildJourney(QWidget *content)
+{
+    const QVariantMap &p = progress();
+    const QString facilityType = FacilityProcessingFloor::facilityTypeForProgress(m_state);
+    const bool dryLabels = facilityType == QLatin1String("dry_mill");
+    const QString next = stepText(p, "next_stage");
+    QSet<QString> done;
+    for (const QVariantMap &entry : Checkpoint::historyEntries(p))
+        done.insert(Checkpoint::text(entry.value(QStringLiteral("stage"))).value_or(QString()));
+    auto *box = new QWidget(content);
+    box->setObjectName(QStringLiteral("journeySummary"));
+    auto *flow = new FlowLayout(box, 6, 6);
+    for (const QString &stage : Checkpoint::journeyStages(p, facilityType)) {
+        const bool isDone = done.contains(stage);
+        const bool current = stage == next;
+        auto *chip = new QFrame(box);
+        chip->setObjectName(QStringLiteral("journeyChip"));
+        chip->setProperty("stage", stage);
+        chip->setProperty("done", isDone);
+        chip->setProperty("current", current);
+        chip->setStyleSheet(current ? QStringLiteral("QFrame#journeyChip { background: #F0FDF4; border: 1px solid #16A34A;"
+                                                     " border-radius: 14px; }")
+                                    : QStringLiteral("QFrame#journeyChip { background: white; border: 1px solid #CBD5E1;"
+                                                     " border-radius: 14px; }"));
+        auto *row = new QHBoxLayout(chip);
+        row->setContentsMargins(8, 4, 12, 4);
+        row->setSpacing(6);
+        const QString mark = isDone ? QStringLiteral("check_circle")
+                                    : (current ? QStringLiteral("arrow_forward") : QStringLiteral("radio_unchecked"));
+        const QColor markColour = isDone || current ? QColor(0x16, 0xA3, 0x4A) : QColor(0x94, 0xA3, 0xB8);
+        row->addWidget(AppIcon::label(mark, 14, markColour, chip));
+        row->addWidget(stepLabel(FacilityProcessingFloor::stageDisplayLabel(stage, dryLabels), "journeyChipText", 12, 600,
+                                 "#334155", chip));
+        flow->addWidget(chip);
+    }
+    return box;
+}
+
+void ProcessingStepSheet::buildForm(QVBoxLayout *column, QWidget *content)
+{
+    const QVariantMap &p = progress();
+    const QString next = stepText(p, "next_stage");
+    const bool optionalWeight = !m_dryMill && (next == QLatin1String("pulping") || next == QLatin1String("washing"));
+    const bool required = p.value(QStringLiteral("required_output_weight")).metaType().id() == QMetaType::Bool
+        && p.value(QStringLiteral("required_output_weight")).toBool();
+    const QString label = FacilityProcessingFloor::stageDisplayLabel(next, m_dryMill);
+
+    column->addWidget(stepLabel(QStringLiteral("Complete ") + label, "stepTitle", 20, 700, "#0F172A", content));
+    QString guidance = QStringLiteral("Record the measured output at this required weighing checkpoint.");
+    if (optionalWeight)
+        guidance = QStringLiteral("Keep the wet-mill flow moving. A wet-parchment weight is optional at this point.");
+    else if (next == QLatin1String("milling"))
+        guidance = QStringLiteral("Weigh dry parchment in and green coffee out after hulling. Output is required.");
+    column->addWidget(stepLabel(guidance, "stepGuidance", 13, 400, "#475569", content));
+    column->addWidget(buildJourney(content));
+
+    const auto infoRow = [&](const char *name, const QString &caption, double kg) {
+        auto *row = new QWidget(content);
+        row->setObjectName(QLatin1String(name));
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(stepLabel(caption, "stepInfoLabel", 13, 400, "#64748B", row), 1);
+        layout->addWidget(stepLabel(QString::number(kg, 'f', 2) + QStringLiteral(" kg"), "stepInfoValue", 13, 700,
+                                    "#0F172A", row));
+        column->addWidget(row);
+    };
+    if (const std::optional<double> accepted = Checkpoint::number(p.value(QStringLiteral("accepted_input_weight_kg"))))
+        infoRow("stepAcceptedInput", QStringLiteral("Accepted lot input"), *accepted);
+    if (const std::optional<double> suggested = Checkpoint::number(p.value(QStringLiteral("suggested_input_weight_kg"))))
+        infoRow("stepSuggestedInput", QStringLiteral("Process input used for yield"), *suggested);
+
+    if (optionalWeight) {
+        auto *switchBox = new QWidget(content);
+        auto *switchColumn = new QVBoxLayout(switchBox);
+        switchColumn->setContentsMargins(0, 0, 0, 0);
+        switchColumn->setSpacing(2);
+        m_wetSwitch = new QCheckBox(QStringLiteral("Add wet-parchment measurement"), switchBox);
+        m_wetSwitch->setObjectName(QStringLiteral("stepWetParchmentSwitch"));
+        switchColumn->addWidget(m_wetSwitch);
+        switchColumn->addWidget(stepLabel(QStringLiteral("Only if you have an actual scale reading."), "stepSwitchSubtitle",
+                                          12, 400, "#64748B", switchBox));
+        connect(m_wetSwitch, &QCheckBox::toggled, this, [this](bool on) {
+            m_addWetParchment = on;
+            updateWeightVisibility();
+        });
+        column->addWidget(switchBox);
+    }
+
+    m_weightBox = new QWidget(content);
+    m_weightBox->setObjectName(QStringLiteral("stepWeightBox"));
+    auto *weightColumn = new QVBoxLayout(m_weightBox);
+    weightColumn->setContentsMargins(0, 0, 0, 0);
+    weightColumn->setSpacing(10);
+    m_output = new QLineEdit(m_weightBox);
+    m_output->setObjectName(QStringLiteral("stepOutputWeight"));
+    const QString fieldLabel = optionalWeight ? QStringLiteral("Wet-parchment output (kg)")
+                                              : titleCase(next) + QStringLiteral(" output (kg)");
+    weightColumn->addWidget(stepField(fieldLabel, stepWeightInput(m_output, m_weightBox), m_weightBox));
+    m_basisChoice = new QComboBox(m_weightBox);
+    m_basisChoice->setObjectName(QStringLiteral("stepMeasurementBasis"));
+    m_basisChoice->addItem(QStringLiteral("Scale reading"), QStringLiteral("scale"));
+    m_basisChoice->addItem(QStringLiteral("Estimated"), QStringLiteral("estimated"));
+    m_basisChoice->setMinimumHeight(36);
+    connect(m_basisChoice, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_basis = m_basisChoice->itemData(index).toString(); });
+    weightColumn->addWidget(stepField(QStringLiteral("Measurement basis"), m_basisChoice, m_weightBox));
+    m_weightBox->setProperty("required", required);
+    column->addWidget(m_weightBox);
+    updateWeightVisibility();
+
+    m_notes = new QPlainTextEdit(content);
+    m_notes->setObjectName(QStringLiteral("stepNotes"));
+    m_notes->setPlaceholderText(QStringLiteral("Observations, equipment, or handling notes"));
+    m_notes->setTabChangesFocus(true);
+    m_notes->setFixedHeight(3 * m_notes->fontMetrics().lineSpacing() + 16);
+    column->addWidget(stepField(QStringLiteral("Notes (optional)"), m_notes, content));
+
+    m_photos = KycUi::secondaryButton(QStringLiteral("Add photos (optional)"), content);
+    m_photos->setObjectName(QStringLiteral("stepAddPhotos"));
+    KycUi::setButtonIcon(m_photos, QStringLiteral("camera"), QColor(0x33, 0x41, 0x55));
+    connect(m_photos, &QPushButton::clicked, this, [this] { pickEvidence(); });
+    column->addWidget(m_photos);
+
+    if (m_state.isFacilityManager && stepHistoryHasStage(p, "drying")) {
+        m_correct = KycUi::textButton(QStringLiteral("Correct latest measurement"), content);
+        m_correct->setObjectName(QStringLiteral("stepCorrect"));
+        connect(m_correct, &QPushButton::clicked, this, [this] { correctLatestMeasurement(); });
+        column->addWidget(m_correct, 0, Qt::AlignLeft);
+    }
+
+    m_main = KycUi::primaryButton(QStringLiteral("Complete ") + label, content);
+    m_main->setObjectName(QStringLiteral("stepComplete"));
+    m_main->setProperty("idleText", m_main->text());
+    m_main->setMinimumHeight(44);
+    connect(m_main, &QPushButton::clicked, this, [this] { complete(); });
+    column->addWidget(m_main);
+}
+
+void ProcessingStepSheet::updateWeightVisibility()
+{
+    if (!m_weightBox)
+        return;
+    m_weightBox->setVisible(m_weightBox->property("required").toBool() || m_addWetParchment);
+    if (m_modal)
+        m_modal->refit();
+}
+
+void ProcessingStepSheet::buildCompletion(QVBoxLayout *column, QWidget *content)
+{
+    const QVariantMap &p = progress();
+    const QString state = stepText(p, "processing_state");
+    const QString profile = stepText(p, "profile_code");
+    column->addSpacing(8);
+    column->addWidget(AppIcon::label(QStringLiteral("check_circle"), 40, QColor(0x16, 0xA3, 0x4A), content), 0,
+                      Qt::AlignHCenter);
+    QLabel *message = stepLabel(completionMessage(p), "stepCompletionMessage", 14, 500, "#334155", content);
+    message->setAlignment(Qt::AlignCenter);
+    column->addWidget(message);
+
+    const bool readyForDispatch = state == QLatin1String("parchment_ready_for_dispatch");
+    const bool wip = state == QLatin1String("processing_wip");
+    if (!m_dryMill && (readyForDispatch || (profile == QLatin1String("parchment_mill_dispatch") && wip))) {
+        QLabel *hint = stepLabel(QStringLiteral("Issue a waybill to a registered dry mill — export grading happens after "
+                                                "hulling."),
+                                 "stepMillDispatchText", 13, 400, "#64748B", content);
+        hint->setAlignment(Qt::AlignCenter);
+        column->addWidget(hint);
+        if (wip) {
+            m_release = KycUi::primaryButton(QStringLiteral("Release for mill dispatch"), content);
+            m_release->setObjectName(QStringLiteral("stepReleaseForMillDispatch"));
+            connect(m_release, &QPushButton::clicked, this, [this] { complete(); });
+            column->addWidget(m_release);
+        } else {
+            QPushButton *open = KycUi::primaryButton(QStringLiteral("Open Mill Dispatch"), content);
+            open->setObjectName(QStringLiteral("stepOpenMillDispatch"));
+            connect(open, &QPushButton::clicked, this, [this] {
+                // The route opens over the screen below; the sheet gives way to it.
+                QPointer<Navigator> navigator = SafeNavigation::navigatorOf(parentWidget());
+                closeWith(QVariant());
+                if (navigator)
+                    navigator->pushNamed(QStringLiteral("/aggregator/mill-dispatch"));
+            });
+            column->addWidget(open);
+        }
+    }
+
+    const bool milled = stepHistoryHasStage(p, "milling");
+    const bool dried = !m_dryMill && stepHistoryHasStage(p, "drying");
+    if (m_state.isFacilityManager && (milled || dried)) {
+        const bool hulling = Checkpoint::stage(p).value_or(QString()) == QLatin1String("milling") || m_dryMill;
+        m_correct = KycUi::secondaryButton(hulling ? QStringLiteral("Correct hulling measurement")
+                                                   : QStringLiteral("Correct drying measurement"),
+                                           content);
+        m_correct->setObjectName(QStringLiteral("stepCorrect"));
+        connect(m_correct, &QPushButton::clicked, this, [this] { correctLatestMeasurement(); });
+        column->addWidget(m_correct);
+    }
+}
+
+void ProcessingStepSheet::setSaving(bool saving)
+{
+    m_saving = saving;
+    for (QWidget *w : std::initializer_list<QWidget *>{m_wetSwitch, m_output, m_basisChoice, m_notes, m_photos, m_correct,
+                                                       m_main, m_release})
+        if (w)
+            w->setEnabled(!saving);
+    if (m_main)
+        m_main->setText(saving ? QStringLiteral("Saving...") : m_main->property("idleText").toString());
+}
+
+void ProcessingStepSheet::showError(const QString &text)
+{
+    AppSnackBar::showToned(this, text, AppSnackBar::Tone::error, AppSnackBar::kErrorDuration,
+                           QStringLiteral("processingStepError"));
+}
+
+void ProcessingStepSheet::closeWith(const QVariant &value)
+{
+    if (m_modal)
+        m_modal->closeWith(value);
+}
+
+QCoro::Task<> ProcessingStepSheet::pickEvidence()
+{
+    QPointer<ProcessingStepSheet> self(this);
+    const QStringList picked =
+        co_await FilePicker::current().pickImages(QStringLiteral("Add processing photos"), PickedImages::kMaxDimension);
+    if (!self || picked.isEmpty())
+        co_return;
+    m_evidence.append(picked);
+    if (m_photos)
+        m_photos->setText(QString::number(m_evidence.size()) + QStringLiteral(" photo(s) attached"));
+}
+
+QCoro::Task<> ProcessingStepSheet::complete()
+{
+    if (m_saving)
+        co_return;
+    QPointer<ProcessingStepSheet> self(this);
+    AppState &state = m_state;
+    const QVariantMap p = progress();
+    const QString lotId = m_lotId;
+    const QString stage = stepText(p, "next_stage");
+    const bool required = p.value(QStringLiteral("required_output_weight")).metaType().id() == QMetaType::Bool
+        && p.value(QStringLiteral("required_output_weight")).toBool();
+    const bool weightWanted = required || m_addWetParchment;
+    std::optional<double> output;
+    if (weightWanted) {
+        output = stepDecimal(m_output ? m_output->text() : QString());
+        if (!output || *output <= 0) {
+            qCInfo(lcProcessingStep).noquote() << QStringLiteral("[ProcessingStep] validation failed for lot ") + lotId
+                                                      + QStringLiteral(": no output weight above zero");
+            showError(kStepWeightMessage);
+            co_return;
+        }
+    }
+    const QString basis = m_basis;
+    const QString notes = m_notes ? m_notes->toPlainText() : QString();
+    qCInfo(lcProcessingStep).noquote() << QStringLiteral("[ProcessingStep] completing stage ") + stage
+                                              + QStringLiteral(" for lot ") + lotId + QStringLiteral(", output ")
+                                              + (output ? QString::number(*output) : QStringLiteral("none"))
+                                              + QStringLiteral(", basis ") + basis + QStringLiteral(", photos ")
+                                              + QString::number(m_evidence.size());
+    setSaving(true);
+    std::exception_ptr failure;
+    QVariantMap result;
+    try {
+        // One after another, and only the photos an earlier attempt did not store.
+        for (int i = 0; i < m_evidence.size(); ++i) {
+            if (m_uploaded.contains(i))
+                continue;
+            const QString file = m_evidence.at(i);
+            qCInfo(lcProcessingStep).noquote() << QStringLiteral("[ProcessingStep] uploading ") + file;
+            const QString contentType = QStringLiteral("image/") + PickedImages::extensionOf(file).toLower();
+            const QString path = co_await state.uploadTraceEvidence(file, contentType, lotId, QStringLiteral("processing"));
+            if (!self)
+                co_return;
+            m_uploaded.insert(i, path);
+        }
+        result = co_await state.completePrimaryProcessingStage(lotId, basis, notes, output);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    setSaving(false);
+    if (failure) {
+        qCWarning(lcProcessingStep).noquote() << QStringLiteral("[ProcessingStep] stage completion failed for lot ")
+                                                     + lotId + QStringLiteral(": ")
+                                                     + ProcessingErrorCard::errorText(failure);
+        showError(ProcessingErrorCard::errorText(failure));
+        co_return;
+    }
+    qCInfo(lcProcessingStep).noquote() << QStringLiteral("[ProcessingStep] stage recorded for lot ") + lotId
+                                              + QStringLiteral(": ") + stepText(result, "processing_state");
+    if (stepText(result, "processing_state") == QLatin1String("parchment_ready_for_dispatch"))
+        closeWith(QStringLiteral("parchment_ready_for_dispatch"));
+    else
+        closeWith(true);
+}
+
+QCoro::Task<> ProcessingStepSheet::correctLatestMeasurement()
+{
+    const QList<QVariantMap> entries = Checkpoint::historyEntries(progress());
+    QVariantMap target;
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        if (Checkpoint::isCheckpointStage(Checkpoint::text(it->value(QStringLiteral("stage"))).value_or(QString()))) {
+            target = *it;
+            break;
+        }
+    }
+    if (target.isEmpty())
+        co_return;
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 440;
+    options.expandBody = false;
+    options.title = QStringLiteral("Correct Latest Measurement");
+    options.titleIcon = QStringLiteral("edit");
+    ResponsiveModal *modal = DesktopModalHelper::open(this, stepCorrectionBody(target), options);
+    QWidget *body = modal->body();
+    const QString runId = stepText(target, "processing_run_id");
+    auto *save = body->findChild<QPushButton *>(QStringLiteral("correctionSave"));
+    QPointer<ResponsiveModal> guard(modal);
+    connect(save, &QPushButton::clicked, this, [this, guard, runId] {
+        if (guard)
+            saveCorrection(guard->body(), guard, runId);
+    });
+    Q_EMIT correctionShown(body);
+}
+
+QCoro::Task<> ProcessingStepSheet::saveCorrection(QWidget *dialog, ResponsiveModal *correctionModal, QString runId)
+{
+    QPointer<ProcessingStepSheet> self(this);
+    QPointer<ResponsiveModal> modal(correctionModal);
+    AppState &state = m_state;
+    auto *save = dialog->findChild<QPushButton *>(QStringLiteral("correctionSave"));
+    if (!save->isEnabled())
+        co_return;
+    const std::optional<double> corrected =
+        stepDecimal(dialog->findChild<QLineEdit *>(QStringLiteral("correctionOutput"))->text());
+    if (!corrected || *corrected <= 0) {
+        showError(kStepWeightMessage);
+        co_return;
+    }
+    const QString reason = dialog->findChild<QPlainTextEdit *>(QStringLiteral("correctionReason"))->toPlainText();
+    QPointer<QPushButton> saveGuard(save);
+    save->setEnabled(false);
+    modal->setLocked(true);
+    std::exception_ptr failure;
+    try {
+        co_await state.correctPrimaryProcessingMeasurement(runId, reason, *corrected);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (modal)
+        modal->setLocked(false);
+    if (saveGuard)
+        saveGuard->setEnabled(true);
+    if (!self)
+        co_return;
+    if (failure) {
+        showError(ProcessingErrorCard::errorText(failure));
+        co_return;
+    }
+    if (modal)
+        modal->closeWith(true);
+    closeWith(true);
+}
+
+QCoro::Task<QVariant> showProcessingStepSheet(QWidget *context, QVariantMap lot, AppState &state)
+{
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 620;
+    options.expandBody = false;
+    AppState *statePtr = &state;
+    const ResponsiveModal::BodyBuilder body = [statePtr, lot](ResponsiveModal *modal) -> QWidget * {
+        return new ProcessingStepSheet(*statePtr, lot, modal);
+    };
+    const std::optional<QVariant> result = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
+    co_return result.value_or(QVariant());
+}

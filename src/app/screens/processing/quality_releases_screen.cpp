@@ -1,0 +1,650 @@
+#include "screens/processing/quality_releases_screen.h"
+
+#include "l10n/l10n.h"
+#include "navigation/navigator.h"
+#include "screens/kyc/kyc_ui.h"
+#include "screens/processing/final_quality_sheet.h"
+#include "services/app_state.h"
+#include "services/coffee_product_form.h"
+#include "services/processing/processing_figures.h"
+#include "services/processing/quality_releases_view.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/flow_layout.h"
+#include "widgets/processing/header_pill.h"
+#include "widgets/processing/processing_error_card.h"
+#include "widgets/processing/processing_screen_loads.h"
+#include "widgets/processing/processing_search_field.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+namespace Quality = QualityReleasesView;
+namespace Figures = ProcessingFigures;
+
+constexpr int kQualityWide = 800;
+constexpr int kQualityMaxContent = 1440;
+const QColor kQualityAccent(0x0F, 0x76, 0x6E);
+
+QLabel *qualityLabel(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colour)));
+    return label;
+}
+
+// An outlined header button tinted with `colour`.
+QPushButton *qualityHeaderActionButton(const QColor &colour, const QString &icon, const QString &label, QWidget *parent)
+{
+    auto *button = new QPushButton(label, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(AppIcon::icon(icon, 16, colour));
+    button->setMinimumHeight(40);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1;"
+                                         " border-radius: 10px; padding: 0 12px; font-weight: 600; }"
+                                         "QPushButton:hover { background: %2; }")
+                              .arg(colour.name(), colour.lighter(190).name()));
+    return button;
+}
+
+// 0: full header; 1: narrowed (below 1000); 2: compact (below 820).
+int qualityHeaderClass(int width)
+{
+    if (width < 820)
+        return 2;
+    return width < 1000 ? 1 : 0;
+}
+
+} // namespace
+
+TagChip::TagChip(const QString &text, const QString &icon, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("tagChip"));
+    setStyleSheet(QStringLiteral("QFrame#tagChip { background: #F0FDFA; border: 1px solid #CCFBF1; border-radius: 10px; }"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 3, 10, 3);
+    row->setSpacing(5);
+    row->addWidget(AppIcon::label(icon, 13, kQualityAccent, this));
+    row->addWidget(qualityLabel(text, "tagChipText", 12, 600, "#115E59", this));
+}
+
+QString TagChip::text() const
+{
+    auto *label = findChild<QLabel *>(QStringLiteral("tagChipText"));
+    return label ? label->text() : QString();
+}
+
+PathwayAction::PathwayAction(const QString &icon, const QString &label, const QColor &colour, std::function<void()> action,
+                             QWidget *parent)
+    : QFrame(parent), m_action(std::move(action))
+{
+    setObjectName(QStringLiteral("pathwayAction"));
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QFrame#pathwayAction { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                      .arg(colour.lighter(195).name(), colour.lighter(160).name()));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 10, 6, 10);
+    column->setSpacing(4);
+    column->addWidget(AppIcon::label(icon, 22, colour, this), 0, Qt::AlignHCenter);
+    QLabel *text = qualityLabel(QString(), "pathwayActionLabel", 12, 700, "#0F172A", this);
+    text->setAlignment(Qt::AlignCenter);
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    text->setText(label);
+    text->setToolTip(label);
+    column->addWidget(text);
+    setProperty("label", label);
+}
+
+void PathwayAction::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_action)
+        m_action();
+}
+
+QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWidget *parent)
+    : QWidget(parent), m_state(state), m_embedded(embedded), m_lots(new ProcessingFloorLotsLoad(this))
+{
+    setObjectName(QStringLiteral("QualityReleasesScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#QualityReleasesScreen { background: #F8FAFC; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!embedded) {
+        QPushButton *back = nullptr;
+        QFrame *bar = KycUi::topBar(QString(), true, this, &m_appBarTitle, &back);
+        bar->setObjectName(QStringLiteral("qualityAppBar"));
+        back->setObjectName(QStringLiteral("qualityBack"));
+        m_back = back;
+        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::maybePop(this); });
+        auto *refresh = new QToolButton(bar);
+        refresh->setObjectName(QStringLiteral("qualityAppBarRefresh"));
+        refresh->setToolTip(QStringLiteral("Refresh Lots"));
+        refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 22, QColor(0x1E, 0x29, 0x3B)));
+        refresh->setAutoRaise(true);
+        connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+        bar->layout()->addWidget(refresh);
+        column->addWidget(bar);
+        m_appBar = bar;
+        bar->hide();
+    }
+    m_pages = new QStackedWidget(this);
+    auto *loading = new QWidget(m_pages);
+    loading->setObjectName(QStringLiteral("qualityLoading"));
+    auto *loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
+    loadingColumn->addStretch(2);
+    m_pages->addWidget(loading);
+    m_errorPage = new QWidget(m_pages);
+    m_errorPage->setObjectName(QStringLiteral("qualityError"));
+    m_errorColumn = new QVBoxLayout(m_errorPage);
+    m_errorColumn->setContentsMargins(24, 24, 24, 24);
+    m_pages->addWidget(m_errorPage);
+    m_scroll = new QScrollArea(m_pages);
+    m_scroll->setObjectName(QStringLiteral("qualityContent"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_pages->addWidget(m_scroll);
+    column->addWidget(m_pages, 1);
+
+    connect(m_lots, &ProcessingLoadBase::started, this, [this] {
+        if (m_lots->isRunning())
+            m_pages->setCurrentIndex(0);
+    });
+    connect(m_lots, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
+    connect(&m_state, &AppState::changed, this, [this] {
+        if (m_appBarTitle)
+            m_appBarTitle->setText(isDryMill() ? QStringLiteral("Grading & Quality Release")
+                                               : QStringLiteral("Final Quality & Release"));
+        if (m_lots->status() == ProcessingLoadBase::Status::succeeded && isDryMill() != m_builtDryMill)
+            buildContent();
+    });
+    if (m_appBarTitle)
+        m_appBarTitle->setText(isDryMill() ? QStringLiteral("Grading & Quality Release")
+                                           : QStringLiteral("Final Quality & Release"));
+    reload();
+}
+
+QualityReleasesScreen::~QualityReleasesScreen() = default;
+
+bool QualityReleasesScreen::isDryMill() const
+{
+    return m_state.activePrimaryFacilityType == QLatin1String("dry_mill");
+}
+
+void QualityReleasesScreen::reload()
+{
+    m_lots->reload(m_state);
+}
+
+void QualityReleasesScreen::onLoadFinished()
+{
+    if (m_lots->status() == ProcessingLoadBase::Status::failed) {
+        KycUi::clearLayout(m_errorColumn);
+        m_errorColumn->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the lots awaiting release."),
+                                                         ProcessingErrorCard::errorText(m_lots->error()),
+                                                         QStringLiteral("Retry"), [this] { reload(); }, m_errorPage));
+        m_errorColumn->addStretch(1);
+        m_pages->setCurrentWidget(m_errorPage);
+        Q_EMIT loadFinished();
+        return;
+    }
+    buildContent();
+    m_pages->setCurrentWidget(m_scroll);
+    Q_EMIT loadFinished();
+}
+
+void QualityReleasesScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QWidget *w = window();
+    const bool wide = m_embedded || (w ? w->width() : event->size().width()) >= kQualityWide;
+    if (m_appBar)
+        m_appBar->setVisible(!wide);
+    const int contentWidth = qMin(event->size().width(), kQualityMaxContent) - (wide ? 48 : 32);
+    const int headerClass = qualityHeaderClass(contentWidth);
+    const int columns = ProcessingFigures::cardColumns(contentWidth);
+    if (wide != m_wide || (wide && headerClass != m_headerClass)) {
+        m_wide = wide;
+        m_headerClass = headerClass;
+        m_columns = columns;
+        if (m_lots->status() == ProcessingLoadBase::Status::succeeded)
+            buildContent();
+        return;
+    }
+    if (columns != m_columns) {
+        m_columns = columns;
+        applyFilter();
+    }
+}
+
+void QualityReleasesScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // As a tab of the shell there is nothing to go back to.
+    if (m_back) {
+        const Navigator *navigator = SafeNavigation::navigatorOf(this);
+        m_back->setVisible(navigator && navigator->canPop());
+    }
+}
+
+bool QualityReleasesScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == QLatin1String("qualityLotCard")) {
+        auto *card = static_cast<QWidget *>(watched);
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && card->rect().contains(mouse->position().toPoint()))
+            openFinalQuality(card->property("row").toMap());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QualityReleasesScreen::push(const QString &route)
+{
+    if (Navigator *navigator = SafeNavigation::navigatorOf(this))
+        navigator->pushNamed(route);
+}
+
+void QualityReleasesScreen::openOutturnStatements()
+{
+    if (m_embedded)
+        m_state.setAggregatorDesktopView(AggregatorDesktopView::outturnStatements);
+    else
+        push(QStringLiteral("/aggregator/outturn-statements"));
+}
+
+QWidget *QualityReleasesScreen::buildWideHeader(QWidget *parent)
+{
+    const bool dry = isDryMill();
+    const bool narrowed = m_headerClass >= 1;
+    const bool compact = m_headerClass == 2;
+    const QList<QVariantMap> waiting = Quality::waiting(m_lots->value());
+    auto *header = new QFrame(parent);
+    header->setObjectName(QStringLiteral("qualityHeader"));
+    header->setStyleSheet(QStringLiteral("QFrame#qualityHeader { background: white; border: 1px solid #E2E8F0;"
+                                         " border-radius: 18px; }"));
+    auto *column = new QVBoxLayout(header);
+    column->setContentsMargins(20, 16, 20, 18);
+    column->setSpacing(14);
+    auto *top = new QHBoxLayout();
+    top->setSpacing(10);
+    top->addWidget(KycUi::iconBadge(QStringLiteral("verified_user"), kQualityAccent, QColor(0xCC, 0xFB, 0xF1), 40, header));
+    QLabel *title = qualityLabel(dry ? QStringLiteral("Grading & Export Quality Release")
+                                     : QStringLiteral("Final Quality & Release"),
+                                 "qualityTitle", 18, 700, "#0F172A", header);
+    top->addWidget(title);
+    auto *count = new HeaderPill(QColor(0xF0, 0xFD, 0xFA), kQualityAccent, QStringLiteral("inventory"),
+                                 Quality::countPill(int(waiting.size()), Quality::totalKg(waiting), narrowed), header);
+    count->setObjectName(QStringLiteral("qualityCountPill"));
+    top->addWidget(count, 0, Qt::AlignVCenter);
+    if (!narrowed) {
+        auto *moisture = new HeaderPill(QColor(0xEF, 0xF6, 0xFF), QColor(0x1D, 0x4E, 0xD8), QStringLiteral("water_drop"),
+                                        QStringLiteral("Moisture target: 8.0% - 12.5%"), header);
+        moisture->setObjectName(QStringLiteral("qualityMoisturePill"));
+        top->addWidget(moisture, 0, Qt::AlignVCenter);
+    }
+    top->addStretch(1);
+    column->addLayout(top);
+
+    auto *second = new QHBoxLayout();
+    second->setSpacing(10);
+    m_search = new ProcessingSearchField(QStringLiteral("Search lots by lot code, variety, commodity..."), 42, header);
+    second->addWidget(m_search, 1);
+    const auto action = [&](const char *name, const QColor &colour, const char *icon, const QString &full,
+                            const QString &shortLabel, std::function<void()> onPress) {
+        QPushButton *button = qualityHeaderActionButton(colour, QLatin1String(icon), compact ? shortLabel : full, header);
+        button->setObjectName(QLatin1String(name));
+        connect(button, &QPushButton::clicked, this, std::move(onPress));
+        second->addWidget(button);
+    };
+    if (dry)
+        action("qualityOutturnStatements", QColor(0x4F, 0x46, 0xE5), "description", QStringLiteral("Outturn Statements"),
+               QStringLiteral("Outturn"), [this] { openOutturnStatements(); });
+    action("qualityLossReport", QColor(0xB4, 0x53, 0x09), "analytics", QStringLiteral("Loss Report"), QStringLiteral("Loss"),
+           [this] { push(QStringLiteral("/aggregator/processing-loss-report")); });
+    action("qualityQuarantined", QColor(0xDC, 0x26, 0x26), "warning", QStringLiteral("Quarantined"),
+           QStringLiteral("Quarantine"), [this] { push(QStringLiteral("/aggregator/quarantined-coffee")); });
+    action("qualityHeldGrades", QColor(0x0F, 0x76, 0x6E), "lock_clock", QStringLiteral("Held Grades"),
+           QStringLiteral("Held"), [this] { push(QStringLiteral("/aggregator/held-grade-outputs")); });
+    auto *refresh = new QToolButton(header);
+    refresh->setObjectName(QStringLiteral("qualityRefresh"));
+    refresh->setToolTip(QStringLiteral("Refresh Lots"));
+    refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 22, QColor(0x1E, 0x29, 0x3B)));
+    refresh->setIconSize(QSize(22, 22));
+    refresh->setAutoRaise(true);
+    refresh->setCursor(Qt::PointingHandCursor);
+    connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+    second->addWidget(refresh);
+    column->addLayout(second);
+    return header;
+}
+
+QWidget *QualityReleasesScreen::buildNarrowHeader(QWidget *parent)
+{
+    auto *header = new QFrame(parent);
+    header->setObjectName(QStringLiteral("qualityNarrowHeader"));
+    header->setStyleSheet(QStringLiteral("QFrame#qualityNarrowHeader { background: white; border: 1px solid #E2E8F0;"
+                                         " border-radius: 16px; }"));
+    auto *column = new QVBoxLayout(header);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(10);
+    auto *band = new QFrame(header);
+    band->setObjectName(QStringLiteral("qualityBand"));
+    band->setStyleSheet(QStringLiteral("QFrame#qualityBand { background: #F0FDFA; border: none; border-radius: 10px; }"));
+    auto *bandRow = new QHBoxLayout(band);
+    bandRow->setContentsMargins(10, 8, 10, 8);
+    bandRow->addWidget(AppIcon::label(QStringLiteral("verified_user"), 18, kQualityAccent, band));
+    bandRow->addWidget(qualityLabel(QStringLiteral("Quality Control & Release Pathway"), "qualityBandText", 13, 700,
+                                    "#115E59", band),
+                       1);
+    column->addWidget(band);
+    QLabel *text = qualityLabel(QStringLiteral("Authorized for Quality Inspectors & Managers. Manage final sorting reports, "
+                                               "quarantine holds, or release held grades."),
+                                "qualityNarrowText", 12, 400, "#475569", header);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    if (isDryMill()) {
+        QPushButton *outturn = qualityHeaderActionButton(QColor(0x4F, 0x46, 0xE5), QStringLiteral("description"),
+                                                         QStringLiteral("Milling Outturn Statements"), header);
+        outturn->setObjectName(QStringLiteral("qualityOutturnStatements"));
+        connect(outturn, &QPushButton::clicked, this, [this] { push(QStringLiteral("/aggregator/outturn-statements")); });
+        column->addWidget(outturn);
+    }
+    auto *tiles = new QHBoxLayout();
+    tiles->setSpacing(8);
+    tiles->addWidget(new PathwayAction(QStringLiteral("analytics"), QStringLiteral("Loss Report"), QColor(0xB4, 0x53, 0x09),
+                                       [this] { push(QStringLiteral("/aggregator/processing-loss-report")); }, header),
+                     1);
+    tiles->addWidget(new PathwayAction(QStringLiteral("warning"), QStringLiteral("Quarantined"), QColor(0xDC, 0x26, 0x26),
+                                       [this] { push(QStringLiteral("/aggregator/quarantined-coffee")); }, header),
+                     1);
+    tiles->addWidget(new PathwayAction(QStringLiteral("lock_clock"), QStringLiteral("Held Grades"), kQualityAccent,
+                                       [this] { push(QStringLiteral("/aggregator/held-grade-outputs")); }, header),
+                     1);
+    column->addLayout(tiles);
+    m_search = new ProcessingSearchField(QStringLiteral("Search lots by lot code, variety, commodity..."), 44, header);
+    column->addWidget(m_search);
+    return header;
+}
+
+QFrame *QualityReleasesScreen::buildQualityLotCard(const QVariantMap &row, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("qualityLotCard"));
+    card->setCursor(Qt::PointingHandCursor);
+    card->setProperty("lotId", Figures::text(row.value(QStringLiteral("aggregate_lot_id"))));
+    card->setStyleSheet(QStringLiteral("QFrame#qualityLotCard { background: white; border: 1px solid #E2E8F0;"
+                                       " border-radius: 16px; }"));
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 12);
+    column->setSpacing(10);
+    auto *accent = new QFrame(card);
+    accent->setFixedHeight(5);
+    accent->setStyleSheet(QStringLiteral("background: #14B8A6; border: none; border-top-left-radius: 16px;"
+                                         " border-top-right-radius: 16px;"));
+    column->addWidget(accent);
+    auto *inner = new QVBoxLayout();
+    inner->setContentsMargins(16, 0, 16, 0);
+    inner->setSpacing(10);
+    column->addLayout(inner);
+
+    auto *chips = new QHBoxLayout();
+    chips->addWidget(KycUi::chip(QStringLiteral("Awaiting QA Release"), QColor(0xB4, 0x53, 0x09), QColor(0xFE, 0xF3, 0xC7),
+                                 card));
+    chips->addStretch(1);
+    const bool hasWeight = Figures::present(row, QStringLiteral("total_weight_kg"));
+    if (hasWeight) {
+        QLabel *weight = KycUi::chip(Figures::kgText(Figures::weight(row.value(QStringLiteral("total_weight_kg")))),
+                                     QColor(0x0F, 0x17, 0x2A), QColor(0xF1, 0xF5, 0xF9), card);
+        weight->setObjectName(QStringLiteral("qualityWeightChip"));
+        chips->addWidget(weight);
+    }
+    inner->addLayout(chips);
+
+    auto *identity = new QHBoxLayout();
+    identity->setSpacing(10);
+    identity->addWidget(KycUi::iconBadge(QStringLiteral("inventory"), kQualityAccent, QColor(0xCC, 0xFB, 0xF1), 36, card),
+                        0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    const QString code = Figures::text(row.value(QStringLiteral("lot_code")));
+    QLabel *title = qualityLabel(code.isEmpty() ? QStringLiteral("Unknown Lot") : code, "qualityLotCode", 15, 700,
+                                 "#0F172A", card);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(title);
+    texts->addWidget(qualityLabel(Quality::cardSubtitle(row), "qualityLotSubtitle", 12, 400, "#64748B", card));
+    if (Figures::present(row, QStringLiteral("return_custody_facility_id"))) {
+        QLabel *ret = qualityLabel(QStringLiteral("Owner return MW declared on parchment waybill"), "qualityOwnerReturn", 12,
+                                   600, "#4F46E5", card);
+        ret->setWordWrap(true);
+        texts->addWidget(ret);
+    }
+    identity->addLayout(texts, 1);
+    inner->addLayout(identity);
+
+    auto *tags = new QWidget(card);
+    tags->setObjectName(QStringLiteral("qualityTags"));
+    auto *flow = new FlowLayout(tags, 6, 6);
+    const QString commodity = Figures::text(row.value(QStringLiteral("commodity")));
+    if (!commodity.isEmpty())
+        flow->addWidget(new TagChip(commodity, QStringLiteral("coffee"), tags));
+    const QString variety = Quality::variety(row);
+    if (!variety.isEmpty())
+        flow->addWidget(new TagChip(variety, QStringLiteral("eco"), tags));
+    const QVariant form = row.value(QStringLiteral("product_form"));
+    if (isCoffeeProductForm(form))
+        flow->addWidget(new TagChip(localizedCoffeeProductFormLabel(L10n::current(), form), QStringLiteral("inventory_box"),
+                                    tags));
+    if (flow->count() > 0)
+        inner->addWidget(tags);
+    else
+        tags->hide();
+
+    auto *divider = new QFrame(card);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: #E2E8F0; border: none;"));
+    inner->addWidget(divider);
+    auto *footer = new QPushButton(QStringLiteral("Inspect && Release"), card);
+    footer->setObjectName(QStringLiteral("qualityInspect"));
+    footer->setCursor(Qt::PointingHandCursor);
+    footer->setStyleSheet(QStringLiteral("QPushButton { color: #0F766E; background: transparent; border: none;"
+                                         " font-weight: 700; padding: 4px 0; }"));
+    const QVariantMap copy = row;
+    connect(footer, &QPushButton::clicked, this, [this, copy] { openFinalQuality(copy); });
+    auto *footerRow = new QHBoxLayout();
+    footerRow->setSpacing(6);
+    footerRow->addWidget(footer);
+    footerRow->addWidget(AppIcon::label(QStringLiteral("arrow_forward"), 16, kQualityAccent, card));
+    footerRow->addStretch(1);
+    inner->addLayout(footerRow);
+    // A press anywhere on the card opens the sheet, as its footer does.
+    card->installEventFilter(this);
+    card->setProperty("row", copy);
+    return card;
+}
+
+QWidget *QualityReleasesScreen::buildEmptyState(QWidget *parent)
+{
+    auto *empty = new QWidget(parent);
+    empty->setObjectName(QStringLiteral("qualityEmpty"));
+    auto *column = new QVBoxLayout(empty);
+    column->setContentsMargins(24, 32, 24, 32);
+    column->setSpacing(10);
+    auto *icon = new QLabel(empty);
+    icon->setObjectName(QStringLiteral("qualityEmptyIcon"));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    for (const char *name : {"qualityEmptyTitle", "qualityEmptyText"}) {
+        QLabel *label = qualityLabel(QString(), name, qstrcmp(name, "qualityEmptyTitle") == 0 ? 16 : 13,
+                                     qstrcmp(name, "qualityEmptyTitle") == 0 ? 700 : 400,
+                                     qstrcmp(name, "qualityEmptyTitle") == 0 ? "#0F172A" : "#64748B", empty);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        column->addWidget(label);
+    }
+    QPushButton *clear = KycUi::secondaryButton(QStringLiteral("Clear search"), empty);
+    clear->setObjectName(QStringLiteral("qualityClearSearch"));
+    clear->setMinimumWidth(180);
+    connect(clear, &QPushButton::clicked, this, [this] { setQuery(QString()); });
+    column->addWidget(clear, 0, Qt::AlignHCenter);
+    return empty;
+}
+
+void QualityReleasesScreen::buildContent()
+{
+    if (m_content)
+        m_content->deleteLater();
+    m_gridColumns.clear();
+    m_builtDryMill = isDryMill();
+    auto *outer = new QWidget(m_scroll);
+    outer->setObjectName(m_wide ? QStringLiteral("qualityWide") : QStringLiteral("qualityNarrow"));
+    auto *centre = new QHBoxLayout(outer);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget(outer);
+    content->setMaximumWidth(kQualityMaxContent);
+    centre->addWidget(content, 1);
+    auto *column = new QVBoxLayout(content);
+    if (m_wide)
+        column->setContentsMargins(24, 20, 24, 20);
+    else
+        column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(16);
+    column->addWidget(m_wide ? buildWideHeader(content) : buildNarrowHeader(content));
+    m_search->setObjectName(QStringLiteral("qualitySearch"));
+    m_search->setText(m_query);
+    connect(m_search, &ProcessingSearchField::queryChanged, this, [this](const QString &query) {
+        m_query = query;
+        applyFilter();
+    });
+    m_grid = new QWidget(content);
+    m_grid->setObjectName(QStringLiteral("qualityGrid"));
+    m_gridRow = new QHBoxLayout(m_grid);
+    m_gridRow->setContentsMargins(0, 0, 0, 0);
+    m_gridRow->setSpacing(16);
+    column->addWidget(m_grid);
+    m_empty = buildEmptyState(content);
+    column->addWidget(m_empty);
+    column->addStretch(1);
+    m_scroll->setWidget(outer);
+    m_content = outer;
+    applyFilter();
+}
+
+void QualityReleasesScreen::applyFilter()
+{
+    if (!m_grid)
+        return;
+    KycUi::clearLayout(m_gridRow);
+    m_gridColumns.clear();
+    m_shownRows.clear();
+    const int columns = qMax(1, m_columns);
+    for (int c = 0; c < columns; ++c) {
+        auto *stack = new QVBoxLayout();
+        stack->setSpacing(14);
+        m_gridRow->addLayout(stack, 1);
+        m_gridColumns.append(stack);
+    }
+    const QList<QVariantMap> waiting = Quality::waiting(m_lots->value());
+    for (const QVariantMap &row : waiting) {
+        if (!Quality::matches(row, m_query))
+            continue;
+        m_gridColumns.at(m_shownRows.size() % columns)->addWidget(buildQualityLotCard(row, m_grid));
+        m_shownRows.append(row);
+    }
+    for (QVBoxLayout *stack : std::as_const(m_gridColumns))
+        stack->addStretch(1);
+    const bool shown = !m_shownRows.isEmpty();
+    m_grid->setVisible(shown);
+    m_empty->setVisible(!shown);
+    if (shown)
+        return;
+    const bool noResults = !waiting.isEmpty();
+    auto *icon = m_empty->findChild<QLabel *>(QStringLiteral("qualityEmptyIcon"));
+    icon->setPixmap(AppIcon::pixmap(noResults ? QStringLiteral("search_off") : QStringLiteral("check_circle"), 52,
+                                    noResults ? QColor(0x94, 0xA3, 0xB8) : QColor(0x14, 0xB8, 0xA6)));
+    m_empty->findChild<QLabel *>(QStringLiteral("qualityEmptyTitle"))
+        ->setText(noResults ? QStringLiteral("No lots match \"") + m_query + QLatin1Char('"')
+                            : QStringLiteral("No dried lots are awaiting final quality and release."));
+    m_empty->findChild<QLabel *>(QStringLiteral("qualityEmptyText"))
+        ->setText(noResults ? QStringLiteral("Try checking for typos or searching by commodity, variety, or lot code.")
+                            : QStringLiteral("Lots that complete the drying stage will automatically appear here for "
+                                             "moisture verification and green coffee grading."));
+    m_empty->findChild<QPushButton *>(QStringLiteral("qualityClearSearch"))->setVisible(noResults);
+}
+
+QList<QFrame *> QualityReleasesScreen::cardsInColumn(int column) const
+{
+    QList<QFrame *> out;
+    if (column < 0 || column >= m_gridColumns.size())
+        return out;
+    QVBoxLayout *stack = m_gridColumns.at(column);
+    for (int i = 0; i < stack->count(); ++i)
+        if (auto *card = qobject_cast<QFrame *>(stack->itemAt(i)->widget()))
+            out.append(card);
+    return out;
+}
+
+void QualityReleasesScreen::setQuery(const QString &query)
+{
+    const QString trimmed = query.trimmed();
+    if (m_search) {
+        if (trimmed.isEmpty())
+            m_search->clearQuery();
+        else
+            m_search->setText(trimmed);
+    }
+    m_query = trimmed;
+    applyFilter();
+}
+
+QCoro::Task<> QualityReleasesScreen::openFinalQuality(QVariantMap row)
+{
+    QPointer<QualityReleasesScreen> self(this);
+    AppState &state = m_state;
+    const QString lotId = Figures::text(row.value(QStringLiteral("aggregate_lot_id")));
+    std::exception_ptr failure;
+    QList<QVariantMap> locations;
+    QVariantMap progress;
+    try {
+        locations = co_await state.loadFacilityStorageLocations();
+        progress = co_await state.loadPrimaryProcessingLotProgress(lotId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        // Nothing opens; the inspector learns why instead of tapping again in vain.
+        AppSnackBar::showToned(this, ProcessingErrorCard::errorText(failure), AppSnackBar::Tone::error,
+                               AppSnackBar::kErrorDuration, QStringLiteral("qualityPrepareError"));
+        Q_EMIT finalQualityFinished(false);
+        co_return;
+    }
+    const bool released = co_await FinalQualitySheet::open(this, state, row, locations, progress);
+    if (!self)
+        co_return;
+    if (released)
+        reload();
+    Q_EMIT finalQualityFinished(released);
+}

@@ -1,0 +1,845 @@
+// The processing runs screen, the stage recording sheet and the quality releases queue on
+// the fake backend: counts, short ids and search of the runs; the sheet by window width
+// (a bottom sheet at 799 px, a dialog at 800), its weight checks, photo uploads and the
+// correction; the quality queue's header, search, failures and the final quality sheet.
+#include "processing_fixture.h"
+
+#include "navigation/navigator.h"
+#include "screens/processing/final_quality_sheet.h"
+#include "screens/processing/processing_run_card.h"
+#include "screens/processing/processing_runs_screen.h"
+#include "screens/processing/processing_step_sheet.h"
+#include "screens/processing/quality_releases_screen.h"
+#include "services/processing/processing_figures.h"
+#include "services/processing/processing_runs_view.h"
+#include "services/processing/quality_releases_view.h"
+#include "support/scripted_file_picker.h"
+#include "support/ui_driver.h"
+#include "support/visual_checks.h"
+#include "widgets/processing/header_pill.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+namespace Runs = ProcessingRunsView;
+
+QVariantMap runsLot(const char *id, const char *next, QVariant weight = {}, const char *state = "processing_wip")
+{
+    QVariantMap lot{{"aggregate_lot_id", id}, {"lot_code", QStringLiteral("LOT-") + id}, {"processing_state", state}};
+    if (weight.isValid())
+        lot.insert("total_weight_kg", weight);
+    if (next)
+        lot.insert("processing_progress", QVariantMap{{"next_stage", next}, {"history", QVariantList{}}});
+    return lot;
+}
+
+TEST(ProcessingRunsRules, CountsWeightsAndShortIds)
+{
+    const QList<QVariantMap> lots = {runsLot("a", "Pulping", 400.5), runsLot("b", "washing", 599.46),
+                                     runsLot("c", nullptr), // progress failed to load
+                                     runsLot("d", "drying", {}, "pending_processing_acceptance"),
+                                     runsLot("e", "milling", 0.0)};
+    const QList<QVariantMap> runs = Runs::activeRuns(lots, false);
+    ASSERT_EQ(runs.size(), 4);
+    const Runs::StageCounts counts = Runs::stageCounts(runs);
+    EXPECT_EQ(counts.total, 4);
+    EXPECT_EQ(Runs::pipelineValue(counts, false), QStringLiteral("1 / 1 / 0"));
+    EXPECT_EQ(Runs::pipelineValue(counts, true), QStringLiteral("1"));
+    EXPECT_EQ(Runs::inFlightText(counts.inFlightKg), QStringLiteral("1000.0 KG")); // 999.96 kg
+    EXPECT_EQ(Runs::pendingAcceptance(lots).size(), 1);
+    // The lot without progress: only "all" passes it, no stages chip, "Continue processing".
+    EXPECT_TRUE(Runs::passesStage(runs[2], QStringLiteral("all")));
+    EXPECT_FALSE(Runs::passesStage(runs[2], QStringLiteral("pulping")));
+    EXPECT_FALSE(Runs::stagesChip(runs[2], QStringLiteral("wet_mill")).has_value());
+    EXPECT_EQ(Runs::actionText(runs[2], false), QStringLiteral("Continue processing"));
+    EXPECT_TRUE(Runs::passesStage(runs[0], QStringLiteral("pulping")));
+
+    struct MassCase { double kg; const char *text; };
+    for (const MassCase &c : {MassCase{999.96, "1000.0 KG"}, MassCase{1000, "1.00 MT"}, MassCase{23456.7, "23.46 MT"},
+                              MassCase{0, "0.0 KG"}})
+        EXPECT_EQ(Runs::inFlightText(ProcessingFigures::weight(c.kg)), QString::fromLatin1(c.text)) << c.kg;
+    EXPECT_EQ(Runs::activeRunsCaption(1), QStringLiteral("Batch in progress"));
+    EXPECT_EQ(Runs::activeRunsCaption(0), QStringLiteral("Batches in progress"));
+
+    struct IdCase { QVariant id; const char *shortId; };
+    for (const IdCase &c : {IdCase{"3f9a1c", "3F9A1C"}, IdCase{"3f9a1c2d-77", "3F9A1C2D"}, IdCase{"abcdefgh", "ABCDEFGH"},
+                            IdCase{QVariant(), ""}, IdCase{1234567890, "12345678"}})
+        EXPECT_EQ(Runs::shortId(c.id), QString::fromLatin1(c.shortId)) << c.id.toString().toStdString();
+}
+
+TEST(ProcessingRunsRules, CardTextsSearchAndEmptyStates)
+{
+    QVariantMap lot = runsLot("3f9a1c2d-77", "milling", 250.25);
+    lot.insert("grade", "AB");
+    lot.insert("coffee_variety", "SL28");
+    lot.insert("product_form", "dry_parchment");
+    lot.insert("created_at", "2026-03-05T10:00:00Z");
+    QVariantMap progress = lot.value("processing_progress").toMap();
+    progress.insert("history", QVariantList{QVariantMap{{"stage", "milling"}}});
+    lot.insert("processing_progress", progress);
+    EXPECT_EQ(Runs::weightChip(lot), QStringLiteral("250.3 kg"));
+    EXPECT_EQ(Runs::weightChip(QVariantMap{}), QStringLiteral("— kg"));
+    EXPECT_EQ(Runs::stagesChip(lot, QStringLiteral("dry_mill")), QStringLiteral("1 of 1 stages complete"));
+    EXPECT_EQ(Runs::actionText(lot, true), QStringLiteral("Next: Hulling"));
+    EXPECT_EQ(Runs::actionText(lot, false), QStringLiteral("Next: Milling"));
+    EXPECT_EQ(Runs::createdLine(lot), QStringLiteral("Lot created 5 Mar 2026"));
+    EXPECT_FALSE(Runs::createdLine(QVariantMap{{"created_at", "yesterday"}}).has_value());
+    progress.insert("profile_code", "parchment_mill_dispatch");
+    lot.insert("processing_progress", progress);
+    EXPECT_EQ(Runs::actionText(lot, false), QStringLiteral("Ready for mill dispatch"));
+
+    for (const char *query : {"ab", "  AB ", "sl28", "3f9a", "dry_parch", "lot-3f"})
+        EXPECT_TRUE(Runs::matches(lot, QString::fromLatin1(query))) << query;
+    EXPECT_FALSE(Runs::matches(lot, QStringLiteral("washed")));
+
+    using K = Runs::EmptyState::Kind;
+    EXPECT_EQ(Runs::emptyState(true, true, 3).kind, K::filtered);
+    EXPECT_EQ(Runs::emptyState(false, true, 3).kind, K::dryMill);
+    EXPECT_EQ(Runs::emptyState(false, false, 3).button, QStringLiteral("Open Mill Dispatch"));
+    EXPECT_EQ(Runs::emptyState(false, false, 0).heading, QStringLiteral("No active processing runs in progress"));
+    EXPECT_EQ(Runs::pendingBannerText(2, true), QStringLiteral("2 Parchment Lot(s) Awaiting Milling Floor Acceptance"));
+    EXPECT_EQ(Runs::pendingBannerText(1, false), QStringLiteral("1 Lot(s) Awaiting Milling Floor Acceptance"));
+}
+
+TEST(QualityReleasesRules, HeaderAndSearch)
+{
+    const QList<QVariantMap> lots = {
+        {{"processing_state", "awaiting_quality_release"}, {"total_weight_kg", 400}, {"lot_code", "DM-1"},
+         {"product_form", "dry_parchment"}},
+        {{"processing_state", "awaiting_quality_release"}, {"total_weight_kg", 500}, {"variety", "Batian"}},
+        {{"processing_state", "awaiting_quality_release"}, {"total_weight_kg", "350"}, {"commodity", "Coffee"}},
+        {{"processing_state", "held"}, {"total_weight_kg", 9000}},
+        {{"processing_state", "processing_wip"}, {"total_weight_kg", 9000}}};
+    const QList<QVariantMap> waiting = QualityReleasesView::waiting(lots);
+    ASSERT_EQ(waiting.size(), 3);
+    EXPECT_EQ(QualityReleasesView::countPill(3, QualityReleasesView::totalKg(waiting), false),
+              QStringLiteral("3 Lots Awaiting Release (1.25 MT)"));
+    EXPECT_EQ(QualityReleasesView::countPill(1, ProcessingFigures::weight(999.9), false),
+              QStringLiteral("1 Lots Awaiting Release (999.9 kg)"));
+    EXPECT_EQ(QualityReleasesView::countPill(1, ProcessingFigures::weight(1000), true), QStringLiteral("1 Lots (1.00 MT)"));
+    EXPECT_TRUE(QualityReleasesView::matches(waiting[0], QStringLiteral("dry_parchment")));
+    EXPECT_FALSE(QualityReleasesView::matches(waiting[0], QStringLiteral("Dry Parchment")));
+    EXPECT_TRUE(QualityReleasesView::matches(waiting[1], QStringLiteral("bati")));
+    EXPECT_TRUE(QualityReleasesView::matches(waiting[2], QStringLiteral("coffee")));
+    EXPECT_EQ(QualityReleasesView::cardSubtitle(QVariantMap{}), QStringLiteral("Ready for final inspection"));
+    EXPECT_EQ(QualityReleasesView::cardSubtitle(waiting[2]), QStringLiteral("350.0 kg source lot"));
+}
+
+// ---- Screens and the sheet on the fake backend ----
+
+class FloorRunsTest : public ProcessingFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProcessingFixture::SetUp();
+        m_backend.onRpc(QStringLiteral("get_primary_processing_lot_progress"), [this](const QJsonObject &p) {
+            const QString lot = p.value("p_lot").toString();
+            if (!progressByLot.contains(lot))
+                return FakeReply::json(200, QJsonValue());
+            return FakeReply::json(200, progressByLot.value(lot));
+        });
+        m_backend.table(QStringLiteral("facility_storage_location_occupancy"));
+        m_backend.onRpc(QStringLiteral("get_current_facility_evidence_context"),
+                        [](const QJsonObject &) { return FakeReply::json(200, QStringLiteral("fac-wet-1")); });
+        m_backend.onRpc(QStringLiteral("register_trace_evidence"),
+                        [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+        m_backend.onRpc(QStringLiteral("complete_primary_processing_stage"), [](const QJsonObject &) {
+            return FakeReply::json(200, QJsonObject{{"processing_state", "processing_wip"}});
+        });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ProcessingFixture::TearDown();
+    }
+
+    QWidget *showWindow(int width, int height = 900)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(width, height);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        window->show();
+        return window.get();
+    }
+
+    // Opens the stage sheet for lot `id` on a window `width` px wide.
+    ProcessingStepSheet *openSheet(int width, const char *id, std::optional<QVariant> *result)
+    {
+        showWindow(width);
+        const QVariantMap lot = {{"aggregate_lot_id", id}, {"lot_code", QStringLiteral("LOT-") + id}};
+        sheetTask = std::make_unique<QCoro::Task<>>(
+            [](QWidget *w, AppState *s, QVariantMap l, std::optional<QVariant> *out) -> QCoro::Task<> {
+                *out = co_await showProcessingStepSheet(w, l, *s);
+            }(window.get(), state.get(), lot, result));
+        ProcessingStepSheet *sheet = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (sheet = window->findChild<ProcessingStepSheet *>()) != nullptr; }, 3000));
+        if (sheet)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->findChild<QWidget *>("stepContent") != nullptr
+                                                  || sheet->findChild<QWidget *>("stepLoadFailed") != nullptr; },
+                                        5000));
+        return sheet;
+    }
+
+    QString errorText(const char *name) const
+    {
+        for (QWidget *w : window->findChildren<QWidget *>(QLatin1String(name)))
+            if (w->isVisible())
+                for (QLabel *label : w->findChildren<QLabel *>())
+                    if (!label->text().isEmpty())
+                        return label->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return QString();
+    }
+    void expectClean(QWidget *root) const
+    {
+        const QStringList faults = VisualChecks::pageFaults(root);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
+    QString photo(const QString &name) const
+    {
+        const QString path = QDir(tempPath(QStringLiteral("photos"))).filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("photo-bytes-" + name.toUtf8());
+        return path;
+    }
+
+    QHash<QString, QJsonObject> progressByLot;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<QCoro::Task<>> sheetTask;
+};
+
+const QJsonObject kWetPulping{{"next_stage", "pulping"},
+                              {"required_output_weight", false},
+                              {"accepted_input_weight_kg", 1250},
+                              {"product_form", "cherry"},
+                              {"history", QJsonArray{}}};
+const QJsonObject kDryMilling{{"next_stage", "milling"},
+                              {"required_output_weight", true},
+                              {"accepted_input_weight_kg", "980.5"},
+                              {"suggested_input_weight_kg", 975},
+                              {"product_form", "dry_parchment"},
+                              {"profile_code", "dry_mill_to_green"},
+                              {"history", QJsonArray{}}};
+
+TEST_F(FloorRunsTest, SheetFormFollowsTheWindowWidthAndTheDryMillReadsHulling)
+{
+    state->activePrimaryFacilityType = QStringLiteral("dry_mill");
+    progressByLot.insert("L-DM", kDryMilling);
+    for (const int width : {799, 800}) {
+        SCOPED_TRACE(width);
+        std::optional<QVariant> result;
+        ProcessingStepSheet *sheet = openSheet(width, "L-DM", &result);
+        ASSERT_NE(sheet, nullptr);
+        auto *modal = window->findChild<ResponsiveModal *>();
+        EXPECT_EQ(modal->form(), width >= 800 ? ResponsiveModal::Form::dialog : ResponsiveModal::Form::sheet);
+        EXPECT_EQ(sheet->isDialog(), width >= 800);
+        EXPECT_EQ(sheet->findChild<QLabel *>("stepTitle")->text(), QStringLiteral("Complete Hulling"));
+        const QList<QWidget *> chips = sheet->findChildren<QWidget *>("journeyChip");
+        ASSERT_EQ(chips.size(), 1);
+        EXPECT_EQ(chips[0]->findChild<QLabel *>("journeyChipText")->text(), QStringLiteral("Hulling"));
+        EXPECT_TRUE(chips[0]->property("current").toBool());
+        EXPECT_TRUE(sheet->findChild<QWidget *>("stepWeightBox")->isVisible());
+        EXPECT_EQ(sheet->findChild<QWidget *>("stepAcceptedInput")->findChild<QLabel *>("stepInfoValue")->text(),
+                  QStringLiteral("980.50 kg"));
+        EXPECT_EQ(sheet->findChild<QLabel *>("stepLotProfile")->text(), QStringLiteral("dry_parchment · dry_mill_to_green"));
+        bool labelled = false;
+        for (QLabel *caption : sheet->findChildren<QLabel *>("stepFieldCaption"))
+            labelled = labelled || caption->text() == QLatin1String("Milling output (kg)");
+        EXPECT_TRUE(labelled);
+        EXPECT_EQ(sheet->findChild<QToolButton *>("stepClose") != nullptr, width >= 800);
+        sheet->findChild<QLineEdit *>("stepOutputWeight")->setText(QStringLiteral("812.4"));
+        QTest::qWait(50);
+        expectClean(sheet);
+        saveSnapshot(window.get(), QStringLiteral("stage_sheet_%1").arg(width));
+        modal->dismiss();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
+        EXPECT_FALSE(result->isValid());
+    }
+}
+
+TEST_F(FloorRunsTest, RequiredWeightRefusesAnythingButAPositiveNumber)
+{
+    state->activePrimaryFacilityType = QStringLiteral("dry_mill");
+    progressByLot.insert("L-DM", kDryMilling);
+    std::optional<QVariant> result;
+    ProcessingStepSheet *sheet = openSheet(1280, "L-DM", &result);
+    ASSERT_NE(sheet, nullptr);
+    for (const char *typed : {"0", "-2", "", "   ", "abc", "12,5", "inf"}) {
+        SCOPED_TRACE(typed);
+        sheet->findChild<QLineEdit *>("stepOutputWeight")->setText(QString::fromLatin1(typed));
+        runTask(sheet->complete());
+        EXPECT_EQ(errorText("processingStepError"), QStringLiteral("Enter a measured output weight greater than zero."));
+    }
+    EXPECT_TRUE(rpcCalls(QStringLiteral("complete_primary_processing_stage")).isEmpty());
+
+    sheet->findChild<QLineEdit *>("stepOutputWeight")->setText(QStringLiteral(" 812.4 "));
+    sheet->findChild<QComboBox *>("stepMeasurementBasis")->setCurrentIndex(1);
+    sheet->findChild<QPlainTextEdit *>("stepNotes")->setPlainText(QStringLiteral("   "));
+    m_backend.onRpc(QStringLiteral("complete_primary_processing_stage"), [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonObject{{"processing_state", "awaiting_quality_release"}});
+    });
+    sheet->findChild<QPushButton *>("stepComplete")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(*result, QVariant(true));
+    const QList<QJsonObject> calls = rpcCalls(QStringLiteral("complete_primary_processing_stage"));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].value("p_lot").toString(), QStringLiteral("L-DM"));
+    EXPECT_DOUBLE_EQ(calls[0].value("p_output_weight_kg").toDouble(), 812.4);
+    EXPECT_EQ(calls[0].value("p_measurement_basis").toString(), QStringLiteral("estimated"));
+    EXPECT_EQ(calls[0].value("p_notes").toString(), QString());
+}
+
+TEST_F(FloorRunsTest, OptionalWetParchmentWeightIsSentOnlyWithTheSwitchOn)
+{
+    progressByLot.insert("L-W", kWetPulping);
+    std::optional<QVariant> result;
+    ProcessingStepSheet *sheet = openSheet(1280, "L-W", &result);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QLabel *>("stepTitle")->text(), QStringLiteral("Complete Pulping"));
+    EXPECT_EQ(sheet->findChildren<QWidget *>("journeyChip").size(), 3);
+    auto *weightBox = sheet->findChild<QWidget *>("stepWeightBox");
+    EXPECT_FALSE(weightBox->isVisible());
+    auto *toggle = sheet->findChild<QCheckBox *>("stepWetParchmentSwitch");
+    toggle->setChecked(true);
+    EXPECT_TRUE(weightBox->isVisible());
+    sheet->findChild<QLineEdit *>("stepOutputWeight")->setText(QStringLiteral("640"));
+    // Turned off again, the typed weight is not sent.
+    toggle->setChecked(false);
+    m_backend.onRpc(QStringLiteral("complete_primary_processing_stage"), [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonObject{{"processing_state", "parchment_ready_for_dispatch"}});
+    });
+    sheet->findChild<QPushButton *>("stepComplete")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(*result, QVariant(QStringLiteral("parchment_ready_for_dispatch")));
+    const QJsonObject sent = rpcCalls(QStringLiteral("complete_primary_processing_stage")).value(0);
+    EXPECT_TRUE(sent.value("p_output_weight_kg").isNull());
+    EXPECT_EQ(sent.value("p_measurement_basis").toString(), QStringLiteral("scale"));
+}
+
+TEST_F(FloorRunsTest, RetryUploadsOnlyThePhotosNotYetStored)
+{
+    progressByLot.insert("L-W", kWetPulping);
+    std::optional<QVariant> result;
+    ProcessingStepSheet *sheet = openSheet(1280, "L-W", &result);
+    ASSERT_NE(sheet, nullptr);
+    ScriptedFilePicker::installed().scriptImages({photo("floor/a.JPG"), photo("floor/b.png")});
+    sheet->findChild<QPushButton *>("stepAddPhotos")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->evidence().size() == 2; }, 3000));
+    EXPECT_EQ(sheet->findChild<QPushButton *>("stepAddPhotos")->text(), QStringLiteral("2 photo(s) attached"));
+
+    // The second photo's registration fails: the stage is not recorded.
+    int registrations = 0;
+    m_backend.onRpc(QStringLiteral("register_trace_evidence"), [&registrations](const QJsonObject &) {
+        return ++registrations == 2 ? FakeReply::json(500, QJsonObject{{"message", "storage registry down"}})
+                                    : FakeReply::json(200, QJsonValue());
+    });
+    bool disabledWhileSaving = false;
+    m_backend.onRpc(QStringLiteral("complete_primary_processing_stage"), [&](const QJsonObject &) {
+        disabledWhileSaving = !sheet->findChild<QPushButton *>("stepComplete")->isEnabled()
+            && sheet->findChild<QPushButton *>("stepComplete")->text() == QLatin1String("Saving...");
+        return FakeReply::json(200, QJsonObject{{"processing_state", "processing_wip"}});
+    });
+    runTask(sheet->complete());
+    EXPECT_TRUE(errorText("processingStepError").contains(QStringLiteral("storage registry down")));
+    EXPECT_FALSE(sheet->isSaving());
+    EXPECT_TRUE(rpcCalls(QStringLiteral("complete_primary_processing_stage")).isEmpty());
+    EXPECT_EQ(sheet->uploadedEvidence().size(), 1);
+
+    sheet->findChild<QPushButton *>("stepComplete")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    EXPECT_TRUE(disabledWhileSaving);
+    const QList<QJsonObject> registered = rpcCalls(QStringLiteral("register_trace_evidence"));
+    ASSERT_EQ(registered.size(), 3); // a, b (failed), then b alone
+    EXPECT_EQ(registered[0].value("p_mime_type").toString(), QStringLiteral("image/jpg"));
+    EXPECT_EQ(registered[1].value("p_mime_type").toString(), QStringLiteral("image/png"));
+    EXPECT_EQ(registered[2].value("p_mime_type").toString(), QStringLiteral("image/png"));
+    EXPECT_EQ(registered[2].value("p_object_type").toString(), QStringLiteral("processing"));
+    EXPECT_EQ(registered[2].value("p_object_id").toString(), QStringLiteral("L-W"));
+    EXPECT_EQ(rpcCalls(QStringLiteral("complete_primary_processing_stage")).size(), 1);
+}
+
+TEST_F(FloorRunsTest, CompletionViewAndTheManagersCorrection)
+{
+    state->activePrimaryFacilityType = QStringLiteral("dry_mill");
+    const QJsonObject milled{{"processing_state", "awaiting_quality_release"},
+                             {"history", QJsonArray{QJsonObject{{"stage", "milling"}, {"processing_run_id", "RUN-1"},
+                                                                {"output_weight_kg", 700}},
+                                                    QJsonObject{{"stage", "milling"}, {"processing_run_id", "RUN-2"},
+                                                                {"output_weight_kg", 712.5}}}}};
+    progressByLot.insert("L-DM", milled);
+    std::optional<QVariant> result;
+    // Not a manager: no correction.
+    ProcessingStepSheet *sheet = openSheet(1280, "L-DM", &result);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QLabel *>("stepCompletionMessage")->text(),
+              QStringLiteral("Milling is complete. Continue to Final Quality & Release to record export grade outputs."));
+    EXPECT_EQ(sheet->findChild<QPushButton *>("stepCorrect"), nullptr);
+    window->findChild<ResponsiveModal *>()->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
+
+    state->isFacilityManager = true;
+    result.reset();
+    sheet = openSheet(1280, "L-DM", &result);
+    ASSERT_NE(sheet, nullptr);
+    auto *correct = sheet->findChild<QPushButton *>("stepCorrect");
+    ASSERT_NE(correct, nullptr);
+    EXPECT_EQ(correct->text(), QStringLiteral("Correct hulling measurement"));
+    QWidget *dialog = nullptr;
+    QObject::connect(sheet, &ProcessingStepSheet::correctionShown, sheet, [&dialog](QWidget *d) { dialog = d; });
+    correct->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog != nullptr; }, 3000));
+    EXPECT_EQ(dialog->findChild<QLabel *>("correctionOriginal")->text(), QStringLiteral("Original milling output: 712.5 kg"));
+    auto *output = dialog->findChild<QLineEdit *>("correctionOutput");
+    EXPECT_EQ(output->text(), QStringLiteral("712.5"));
+    auto *save = dialog->findChild<QPushButton *>("correctionSave");
+    for (const char *typed : {"0", "-4", "x"}) {
+        output->setText(QString::fromLatin1(typed));
+        save->click();
+        QTest::qWait(20);
+        EXPECT_EQ(errorText("processingStepError"), QStringLiteral("Enter a measured output weight greater than zero."));
+    }
+    EXPECT_TRUE(rpcCalls(QStringLiteral("correct_primary_processing_measurement")).isEmpty());
+
+    bool saveDisabled = false;
+    m_backend.onRpc(QStringLiteral("correct_primary_processing_measurement"), [&](const QJsonObject &) {
+        saveDisabled = !save->isEnabled();
+        return FakeReply::json(200, QJsonObject{{"processing_run_id", "RUN-2"}});
+    });
+    output->setText(QStringLiteral("705.25"));
+    dialog->findChild<QPlainTextEdit *>("correctionReason")->setPlainText(QStringLiteral("  Scale recalibrated  "));
+    save->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(*result, QVariant(true));
+    EXPECT_TRUE(saveDisabled);
+    const QJsonObject sent = rpcCalls(QStringLiteral("correct_primary_processing_measurement")).value(0);
+    EXPECT_EQ(sent.value("p_run").toString(), QStringLiteral("RUN-2"));
+    EXPECT_DOUBLE_EQ(sent.value("p_corrected_output").toDouble(), 705.25);
+    EXPECT_EQ(sent.value("p_reason").toString(), QStringLiteral("Scale recalibrated"));
+}
+
+TEST_F(FloorRunsTest, MillDispatchReleaseAndAFailedProgressLoad)
+{
+    progressByLot.insert("L-P", QJsonObject{{"processing_state", "processing_wip"},
+                                            {"profile_code", "parchment_mill_dispatch"},
+                                            {"history", QJsonArray{}}});
+    std::optional<QVariant> result;
+    ProcessingStepSheet *sheet = openSheet(1280, "L-P", &result);
+    ASSERT_NE(sheet, nullptr);
+    m_backend.onRpc(QStringLiteral("complete_primary_processing_stage"), [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonObject{{"processing_state", "parchment_ready_for_dispatch"}});
+    });
+    sheet->findChild<QPushButton *>("stepReleaseForMillDispatch")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(*result, QVariant(QStringLiteral("parchment_ready_for_dispatch")));
+    const QJsonObject sent = rpcCalls(QStringLiteral("complete_primary_processing_stage")).value(0);
+    EXPECT_TRUE(sent.value("p_output_weight_kg").isNull());
+    EXPECT_EQ(sent.value("p_measurement_basis").toString(), QStringLiteral("scale"));
+    EXPECT_EQ(sent.value("p_notes").toString(), QString());
+
+    for (const int width : {799, 800}) {
+        result.reset();
+        sheet = openSheet(width, "L-NONE", &result); // the progress service answers null
+        ASSERT_NE(sheet, nullptr);
+        auto *text = sheet->findChild<QLabel *>("stepLoadFailedText");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), width >= 800 ? QStringLiteral("Could not load the processing journey. Try again.")
+                                             : QStringLiteral("Could not load the processing journey. Pull to refresh "
+                                                              "and try again."));
+        if (width >= 800) {
+            sheet->findChild<QPushButton *>("stepLoadFailedClose")->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
+            EXPECT_FALSE(result->isValid());
+        } else {
+            window->findChild<ResponsiveModal *>()->dismiss();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
+        }
+    }
+}
+
+// ---- The runs screen ----
+
+class FloorRunsScreenTest : public FloorRunsTest
+{
+protected:
+    ProcessingRunsScreen *showRuns(int width, bool embedded = false)
+    {
+        showWindow(width);
+        auto *screen = new ProcessingRunsScreen(*state, embedded, window.get());
+        window->layout()->addWidget(screen);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QWidget *>("runsError")->isVisible()
+                                              || screen->findChild<QWidget *>("runsWide") != nullptr
+                                              || screen->findChild<QWidget *>("runsNarrow") != nullptr; },
+                                    5000));
+        settle();
+        return screen;
+    }
+    void addRun(const char *id, const char *next, double weight, const char *form = "wet_parchment")
+    {
+        QJsonObject row = floorLot(id, "processing_wip", form);
+        row.insert("total_weight_kg", weight);
+        addRow("aggregate_lots", row);
+        progressByLot.insert(QString::fromLatin1(id),
+                             QJsonObject{{"next_stage", next}, {"history", QJsonArray{}}, {"required_output_weight", true}});
+    }
+};
+
+TEST_F(FloorRunsScreenTest, FailedLoadShowsTheErrorWithRetry)
+{
+    m_backend.failNext(FakeReply::json(503, QJsonObject{{"message", "floor database offline"}}),
+                       QStringLiteral("/rest/v1/aggregate_lots"));
+    ProcessingRunsScreen *screen = showRuns(1280);
+    ASSERT_TRUE(screen->findChild<QWidget *>("runsError")->isVisible());
+    const QString text = screen->findChild<QWidget *>("runsError")->findChildren<QLabel *>().last()->text();
+    bool shown = false;
+    for (QLabel *label : screen->findChild<QWidget *>("runsError")->findChildren<QLabel *>())
+        shown = shown || label->text().contains(QStringLiteral("floor database offline"));
+    EXPECT_TRUE(shown) << text.toStdString();
+    EXPECT_EQ(screen->findChild<QWidget *>("runsEmpty"), nullptr);
+
+    addRun("L-1", "pulping", 300);
+    QPushButton *retry = nullptr;
+    for (QPushButton *b : screen->findChild<QWidget *>("runsError")->findChildren<QPushButton *>())
+        if (b->text() == QLatin1String("Retry"))
+            retry = b;
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownCards().size() == 1; }, 5000));
+}
+
+TEST_F(FloorRunsScreenTest, WideScreenCountsDealsAndFilters)
+{
+    for (int i = 1; i <= 7; ++i) {
+        const char *stages[] = {"pulping", "washing", "drying"};
+        addRun(qPrintable(QStringLiteral("L-%1").arg(i)), stages[i % 3], 100.5 * i);
+    }
+    addRow("aggregate_lots", floorLot("L-PEND", "pending_processing_acceptance"));
+    ProcessingRunsScreen *screen = showRuns(1448);
+    ASSERT_TRUE(screen->isWideLayout());
+    ASSERT_EQ(screen->gridColumns(), 3);
+    ASSERT_EQ(screen->shownCards().size(), 7);
+    // Newest first from the backend; dealt round-robin: runs 1, 4, 7 / 2, 5 / 3, 6.
+    const auto codes = [&](int column) {
+        QStringList out;
+        for (ProcessingRunCard *card : screen->cardsInColumn(column))
+            out.append(card->lot().value("aggregate_lot_id").toString());
+        return out;
+    };
+    const QList<ProcessingRunCard *> all = screen->shownCards();
+    EXPECT_EQ(codes(0), (QStringList{all[0]->lot().value("aggregate_lot_id").toString(),
+                                     all[3]->lot().value("aggregate_lot_id").toString(),
+                                     all[6]->lot().value("aggregate_lot_id").toString()}));
+    EXPECT_EQ(codes(1).size(), 2);
+    EXPECT_EQ(codes(2).size(), 2);
+
+    const auto tile = [&](const char *name) {
+        return screen->findChild<QWidget *>(QLatin1String(name))->findChild<QLabel *>("runsTileValue")->text();
+    };
+    EXPECT_EQ(tile("runsTileActive"), QStringLiteral("7"));
+    EXPECT_EQ(tile("runsTileVolume"), QStringLiteral("2.81 MT")); // 100.5 × 28
+    EXPECT_EQ(tile("runsTilePipeline"), QStringLiteral("2 / 3 / 2"));
+    EXPECT_EQ(screen->findChild<QLabel *>("runsPendingText")->text(),
+              QStringLiteral("1 Lot(s) Awaiting Milling Floor Acceptance"));
+    QTest::qWait(50);
+    saveSnapshot(window.get(), QStringLiteral("processing_runs_1448"));
+
+    screen->setStageFilter(QStringLiteral("washing"));
+    EXPECT_EQ(screen->shownCards().size(), 3);
+    screen->setQuery(QStringLiteral("  zzz "));
+    EXPECT_TRUE(screen->shownCards().isEmpty());
+    EXPECT_EQ(screen->findChild<QLabel *>("runsEmptyTitle")->text(), QStringLiteral("No matching processing runs found"));
+    auto *reset = screen->findChild<QPushButton *>("runsEmptyButton");
+    EXPECT_EQ(reset->text(), QStringLiteral("Reset Filters"));
+    reset->click();
+    EXPECT_EQ(screen->stageFilter(), QStringLiteral("all"));
+    EXPECT_TRUE(screen->query().isEmpty());
+    EXPECT_EQ(screen->shownCards().size(), 7);
+}
+
+TEST_F(FloorRunsScreenTest, DryMillRunsAndTheNarrowLayout)
+{
+    state->activePrimaryFacilityType = QStringLiteral("dry_mill");
+    addRun("3f9a1c2d-77", "milling", 1000, "dry_parchment");
+    addRun("L-WET", "milling", 500, "wet_parchment"); // not a run at a dry mill
+    ProcessingRunsScreen *screen = showRuns(700);
+    ASSERT_FALSE(screen->isWideLayout());
+    ASSERT_EQ(screen->shownCards().size(), 1);
+    ProcessingRunCard *card = screen->shownCards().first();
+    EXPECT_EQ(card->findChild<QLabel *>("runCardShortId")->text(), QStringLiteral("ID: 3F9A1C2D"));
+    EXPECT_EQ(card->actionButton()->text(), QStringLiteral("Next: Hulling"));
+    EXPECT_TRUE(card->chipTexts().contains(QStringLiteral("1000.0 kg")));
+    EXPECT_TRUE(card->chipTexts().contains(QStringLiteral("0 of 1 stages complete")));
+    QStringList chipLabels;
+    for (QPushButton *chip : screen->findChildren<QPushButton *>("runsStageChip"))
+        chipLabels.append(chip->text());
+    EXPECT_EQ(chipLabels, (QStringList{QStringLiteral("All (1)"), QStringLiteral("Hulling (1)")}));
+    QTest::qWait(50);
+    expectClean(screen);
+    saveSnapshot(window.get(), QStringLiteral("processing_runs_700_dry_mill"));
+
+    // A recorded stage: the green snack bar and a reload.
+    const quint64 reads = this->reads(QStringLiteral("aggregate_lots")).size();
+    QVariant finished;
+    QObject::connect(screen, &ProcessingRunsScreen::runFinished, screen, [&finished](const QVariant &r) { finished = r; });
+    card->actionButton()->click();
+    ProcessingStepSheet *sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = window->findChild<ProcessingStepSheet *>()) != nullptr
+                                          && sheet->findChild<QLineEdit *>("stepOutputWeight"); },
+                                5000));
+    sheet->findChild<QLineEdit *>("stepOutputWeight")->setText(QStringLiteral("812"));
+    sheet->findChild<QPushButton *>("stepComplete")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.isValid(); }, 5000));
+    EXPECT_EQ(finished, QVariant(true));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !errorText("appSnackBar").isEmpty(); }, 2000));
+    EXPECT_EQ(errorText("appSnackBar"), QStringLiteral("Processing stage completed successfully."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quint64(this->reads(QStringLiteral("aggregate_lots")).size()) > reads; }, 3000));
+}
+
+TEST_F(FloorRunsScreenTest, DryParchmentAtAWetMillPromptsForMillDispatch)
+{
+    addRun("L-WM", "drying", 640);
+    ProcessingRunsScreen *screen = showRuns(1280, true);
+    ASSERT_EQ(screen->shownCards().size(), 1);
+    m_backend.onRpc(QStringLiteral("complete_primary_processing_stage"), [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonObject{{"processing_state", "parchment_ready_for_dispatch"}});
+    });
+    bool prompted = false;
+    QObject::connect(screen, &ProcessingRunsScreen::dryParchmentPromptOpened, screen, [&prompted] { prompted = true; });
+    screen->shownCards().first()->actionButton()->click();
+    ProcessingStepSheet *sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = window->findChild<ProcessingStepSheet *>()) != nullptr
+                                          && sheet->findChild<QLineEdit *>("stepOutputWeight"); },
+                                5000));
+    sheet->findChild<QLineEdit *>("stepOutputWeight")->setText(QStringLiteral("600"));
+    sheet->findChild<QPushButton *>("stepComplete")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompted; }, 5000));
+    auto *open = Ui::waitFor<QPushButton>(window.get(), QStringLiteral("dryParchmentOpen"));
+    ASSERT_NE(open, nullptr);
+    open->click();
+    // Inside the workstation the view switches to mill dispatch.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state->aggregatorDesktopView == AggregatorDesktopView::processingMillDispatch; },
+                                3000));
+}
+
+// ---- The quality releases queue ----
+
+class QualityReleasesScreenTest : public FloorRunsTest
+{
+protected:
+    QualityReleasesScreen *showQueue(int width, bool embedded = false)
+    {
+        showWindow(width);
+        auto *screen = new QualityReleasesScreen(*state, embedded, window.get());
+        window->layout()->addWidget(screen);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QWidget *>("qualityError")->isVisible()
+                                              || screen->findChild<QWidget *>("qualityWide") != nullptr
+                                              || screen->findChild<QWidget *>("qualityNarrow") != nullptr; },
+                                    5000));
+        settle();
+        return screen;
+    }
+    void addWaiting(const char *id, double weight)
+    {
+        QJsonObject row = floorLot(id, "awaiting_quality_release", "dry_parchment");
+        row.insert("total_weight_kg", weight);
+        addRow("aggregate_lots", row);
+    }
+};
+
+TEST_F(QualityReleasesScreenTest, HeaderCountsSearchAndTheEmptyStates)
+{
+    state->activePrimaryFacilityType = QStringLiteral("dry_mill");
+    addWaiting("Q-1", 400);
+    addWaiting("Q-2", 500);
+    addWaiting("Q-3", 350);
+    addRow("aggregate_lots", floorLot("Q-HELD", "held", "dry_parchment"));
+    QualityReleasesScreen *screen = showQueue(1400);
+    ASSERT_TRUE(screen->isWideLayout());
+    EXPECT_EQ(screen->shownRows().size(), 3);
+    EXPECT_EQ(screen->gridColumns(), 3); // 1352 px of content
+    EXPECT_EQ(screen->findChild<HeaderPill *>("qualityCountPill")->label(), QStringLiteral("3 Lots Awaiting Release (1.25 MT)"));
+    EXPECT_EQ(screen->findChild<QLabel *>("qualityTitle")->text(), QStringLiteral("Grading & Export Quality Release"));
+    EXPECT_NE(screen->findChild<QPushButton *>("qualityOutturnStatements"), nullptr);
+    QTest::qWait(50);
+    expectClean(screen);
+    saveSnapshot(window.get(), QStringLiteral("quality_releases_1400"));
+
+    screen->setQuery(QStringLiteral("  nothing-like-it "));
+    EXPECT_TRUE(screen->shownRows().isEmpty());
+    EXPECT_EQ(screen->findChild<QLabel *>("qualityEmptyTitle")->text(), QStringLiteral("No lots match \"nothing-like-it\""));
+    EXPECT_EQ(screen->findChild<HeaderPill *>("qualityCountPill")->label(), QStringLiteral("3 Lots Awaiting Release (1.25 MT)"));
+    screen->findChild<QPushButton *>("qualityClearSearch")->click();
+    EXPECT_EQ(screen->shownRows().size(), 3);
+}
+
+TEST_F(QualityReleasesScreenTest, FailuresAreShownAndTheSheetOpensForTheLot)
+{
+    m_backend.failNext(FakeReply::json(503, QJsonObject{{"message", "floor database offline"}}),
+                       QStringLiteral("/rest/v1/aggregate_lots"));
+    QualityReleasesScreen *screen = showQueue(1280);
+    bool shown = false;
+    for (QLabel *label : screen->findChild<QWidget *>("qualityError")->findChildren<QLabel *>())
+        shown = shown || label->text().contains(QStringLiteral("floor database offline"));
+    EXPECT_TRUE(shown);
+
+    addWaiting("Q-1", 1000);
+    for (QPushButton *b : screen->findChild<QWidget *>("qualityError")->findChildren<QPushButton *>())
+        if (b->text() == QLatin1String("Retry"))
+            b->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 1; }, 5000));
+
+    // The lot's progress cannot be read: the inspector sees why.
+    failRpc("get_primary_processing_lot_progress", 400);
+    bool released = true;
+    bool finished = false;
+    QObject::connect(screen, &QualityReleasesScreen::finalQualityFinished, screen, [&](bool r) {
+        released = r;
+        finished = true;
+    });
+    screen->findChild<QPushButton *>("qualityInspect")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
+    EXPECT_FALSE(released);
+    EXPECT_TRUE(errorText("qualityPrepareError").contains(QStringLiteral("service unavailable")))
+        << errorText("qualityPrepareError").toStdString();
+    EXPECT_EQ(window->findChild<FinalQualitySheet *>(), nullptr);
+
+    // With its progress the sheet opens; closed without a release, the list is not reloaded.
+    progressByLot.insert("Q-1", QJsonObject{{"history", QJsonArray{QJsonObject{{"stage", "drying"}, {"output_weight_kg", 1000}}}}});
+    m_backend.onRpc(QStringLiteral("get_primary_processing_lot_progress"), [this](const QJsonObject &p) {
+        return FakeReply::json(200, progressByLot.value(p.value("p_lot").toString()));
+    });
+    const qsizetype before = reads(QStringLiteral("aggregate_lots")).size();
+    finished = false;
+    screen->findChild<QPushButton *>("qualityInspect")->click();
+    FinalQualitySheet *sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = window->findChild<FinalQualitySheet *>()) != nullptr; }, 5000));
+    EXPECT_EQ(sheet->form().lotId(), QStringLiteral("Q-1"));
+    window->findChild<ResponsiveModal *>()->dismiss();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 3000));
+    EXPECT_FALSE(released);
+    EXPECT_EQ(reads(QStringLiteral("aggregate_lots")).size(), before);
+}
+
+} // namespace
+
+namespace {
+
+// Where the two list screens lead: routes pushed on the narrow layout outside the
+// workstation, workstation views everywhere else.
+TEST_F(FloorRunsScreenTest, PendingHandoffsAndOutturnStatementsLeadToTheirViewOrRoute)
+{
+    state->activePrimaryFacilityType = QStringLiteral("dry_mill");
+    addRow("aggregate_lots", floorLot("L-PEND", "pending_processing_acceptance", "dry_parchment"));
+    ProcessingRunsScreen *runs = showRuns(1280, true);
+    EXPECT_EQ(runs->findChild<QLabel *>("runsPendingText")->text(),
+              QStringLiteral("1 Parchment Lot(s) Awaiting Milling Floor Acceptance"));
+    runs->findChild<QPushButton *>("runsReviewPending")->click();
+    EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::processingIncoming);
+    EXPECT_EQ(state->aggregatorDesktopViewArguments, QVariant(2));
+    EXPECT_EQ(runs->findChild<QLabel *>("runsEmptyTitle")->text(), QStringLiteral("No lots in hulling"));
+
+    // On a narrow window outside the workstation the inward console is pushed with its tab.
+    auto *navigator = new Navigator;
+    QStringList pushed;
+    QVariant pushedArgument;
+    for (const char *route : {"/aggregator/processing-runs", "/aggregator/incoming-parchment"})
+        navigator->registerRoute(QString::fromLatin1(route), [&, route](const QVariant &argument, QWidget *parent) -> QWidget * {
+            pushed.append(QString::fromLatin1(route));
+            pushedArgument = argument;
+            if (qstrcmp(route, "/aggregator/processing-runs") == 0)
+                return new ProcessingRunsScreen(*state, false, parent);
+            return new QLabel(QStringLiteral("inward console"), parent);
+        });
+    showWindow(700);
+    window->layout()->addWidget(navigator);
+    navigator->resetTo(QStringLiteral("/aggregator/processing-runs"));
+    auto *narrow = qobject_cast<ProcessingRunsScreen *>(navigator->currentWidget());
+    ASSERT_NE(narrow, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return narrow->findChild<QPushButton *>("runsReviewPending") != nullptr; }, 5000));
+    EXPECT_FALSE(narrow->isWideLayout());
+    const qsizetype readsBefore = reads(QStringLiteral("aggregate_lots")).size();
+    narrow->findChild<QPushButton *>("runsReviewPending")->click();
+    EXPECT_EQ(pushed.last(), QStringLiteral("/aggregator/incoming-parchment"));
+    EXPECT_EQ(pushedArgument.toMap().value("tab"), QVariant(2));
+    // Coming back reloads the runs.
+    navigator->pop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads(QStringLiteral("aggregate_lots")).size() > readsBefore; }, 3000));
+}
+
+TEST_F(FloorRunsScreenTest, HoverOnlyOnMultiColumnCards)
+{
+    QVariantMap lot{{"aggregate_lot_id", "L-H"}, {"processing_state", "processing_wip"}};
+    ProcessingRunCard hovering(lot, true, false, QStringLiteral("wet_mill"));
+    ProcessingRunCard still(lot, false, false, QStringLiteral("wet_mill"));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&hovering, &enter);
+    QCoreApplication::sendEvent(&still, &enter);
+    EXPECT_TRUE(hovering.isHovered());
+    EXPECT_FALSE(still.isHovered());
+    QCoreApplication::sendEvent(&hovering, &leave);
+    EXPECT_FALSE(hovering.isHovered());
+    EXPECT_EQ(hovering.findChild<QLabel *>("runCardTitle")->text(), QStringLiteral("Unknown Lot"));
+    EXPECT_EQ(hovering.actionButton()->text(), QStringLiteral("Continue processing"));
+}
+
+TEST_F(FloorRunsTest, AFailedCorrectionKeepsTheSheetAndTheDialog)
+{
+    state->isFacilityManager = true;
+    progressByLot.insert("L-W", QJsonObject{
+                                    {"next_stage", "washing"},
+                                    {"history", QJsonArray{QJsonObject{{"stage", "drying"}, {"processing_run_id", "RUN-D"},
+                                                                       {"output_weight_kg", 500}},
+                                                           QJsonObject{{"stage", "washing"}, {"processing_run_id", "RUN-W"},
+                                                                       {"output_weight_kg", 900}}}}});
+    std::optional<QVariant> result;
+    ProcessingStepSheet *sheet = openSheet(1280, "L-W", &result);
+    ASSERT_NE(sheet, nullptr);
+    QWidget *dialog = nullptr;
+    QObject::connect(sheet, &ProcessingStepSheet::correctionShown, sheet, [&dialog](QWidget *d) { dialog = d; });
+    auto *correct = sheet->findChild<QPushButton *>("stepCorrect");
+    ASSERT_NE(correct, nullptr);
+    EXPECT_EQ(correct->text(), QStringLiteral("Correct latest measurement"));
+    correct->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog != nullptr; }, 3000));
+    // The latest checkpoint run is the drying one, not the later washing.
+    EXPECT_EQ(dialog->findChild<QLabel *>("correctionOriginal")->text(), QStringLiteral("Original drying output: 500 kg"));
+    failRpc("correct_primary_processing_measurement", 400);
+    dialog->findChild<QLineEdit *>("correctionOutput")->setText(QStringLiteral("498"));
+    dialog->findChild<QPushButton *>("correctionSave")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errorText("processingStepError").contains(QStringLiteral("service unavailable")); },
+                                5000));
+    EXPECT_EQ(rpcCalls(QStringLiteral("correct_primary_processing_measurement")).value(0).value("p_run").toString(),
+              QStringLiteral("RUN-D"));
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(dialog->findChild<QPushButton *>("correctionSave")->isEnabled());
+    EXPECT_NE(window->findChild<ProcessingStepSheet *>(), nullptr);
+}
+
+TEST_F(QualityReleasesScreenTest, OutturnStatementsSwitchTheWorkstationView)
+{
+    state->activePrimaryFacilityType = QStringLiteral("dry_mill");
+    addWaiting("Q-1", 999.9);
+    QualityReleasesScreen *screen = showQueue(900, true);
+    // 852 px of content: the narrowed header.
+    EXPECT_EQ(screen->findChild<HeaderPill *>("qualityCountPill")->label(), QStringLiteral("1 Lots (999.9 kg)"));
+    EXPECT_EQ(screen->findChild<HeaderPill *>("qualityMoisturePill"), nullptr);
+    screen->findChild<QPushButton *>("qualityOutturnStatements")->click();
+    EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::outturnStatements);
+    EXPECT_FALSE(state->aggregatorDesktopViewArguments.isValid());
+}
+
+} // namespace
