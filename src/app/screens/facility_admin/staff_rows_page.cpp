@@ -11,6 +11,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 StaffRowsPage::StaffRowsPage(AppState &state, const QString &objectName, const QString &title, QWidget *parent)
