@@ -25,6 +25,7 @@ void registerAll()
     registerReadinessPages();
     registerFacilityRegistrationPages();
     registerProcessingHubPages();
+    registerProcessorPages();
     registerDryMillPages();
     registerFinancePages();
     registerAgrovetPages();

@@ -38,6 +38,9 @@ void registerReadinessPages();
 void registerFacilityRegistrationPages();
 // The processing hub, the incoming handoffs inbox, held grade outputs and the loss report.
 void registerProcessingHubPages();
+// The processing workbench, quarantined coffee, the processor registration with its
+// compliance documents and the processor notifications (screens/processing/processor_pages.cpp).
+void registerProcessorPages();
 // The dry mill: the parchment reception wizard; also fills the intake desk's opener of it.
 void registerDryMillPages();
 // The finance workspace and its pages.

@@ -84,14 +84,20 @@ QCoro::Task<> ProcessorRegistrationPresenter::load()
     QPointer<ProcessorRegistrationPresenter> self(this);
     AppState &state = m_state;
     std::optional<QList<QVariantMap>> rows;
+    std::exception_ptr failure;
     try {
         rows = co_await state.loadProcessorApplications();
     } catch (...) {
         // The screen keeps what it holds: its fields, its step and its rows.
-        rows.reset();
+        failure = std::current_exception();
     }
-    if (!self || !m_host || !rows)
+    if (!self || !m_host)
         co_return;
+    m_loadError = failure;
+    if (failure) {
+        Q_EMIT loadFailed();
+        co_return;
+    }
     applyLoadedRows(*rows);
 }
 
