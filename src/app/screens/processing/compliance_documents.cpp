@@ -15,6 +15,7 @@
 #include "widgets/processing/processing_screen_loads.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -89,6 +90,8 @@ void ComplianceDocuments::rebuild()
     column->setSpacing(12);
     m_column->addWidget(content);
     m_content = content;
+    // Built while the list is shown: the new face shows once it is complete.
+    const auto shown = qScopeGuard([content] { content->show(); });
 
     if (m_load->isRunning() || m_load->status() == ProcessingLoadBase::Status::unset) {
         content->setFixedHeight(200);

@@ -96,6 +96,7 @@ void LoadPages::setContent(QWidget *content)
 
 void LoadPages::showContent()
 {
+    KycUi::clearLayout(m_failureColumn);
     if (m_content)
         setCurrentWidget(m_content);
 }

@@ -39,6 +39,8 @@ QPushButton *notificationsEntry(const QVariantMap &row, QWidget *parent)
                                         " border-bottom: 1px solid #E2E8F0; text-align: left; }"
                                         " QPushButton#notificationEntry:hover { background: #F8FAFC; }"));
     auto *row_ = new QHBoxLayout(entry);
+    // A button does not size itself by its layout: the layout sets its least size.
+    row_->setSizeConstraint(QLayout::SetMinimumSize);
     row_->setContentsMargins(16, 12, 16, 12);
     row_->setSpacing(14);
     QLabel *bell = AppIcon::label(unread ? QStringLiteral("notifications_active") : QStringLiteral("notifications_none"),
@@ -62,7 +64,6 @@ QPushButton *notificationsEntry(const QVariantMap &row, QWidget *parent)
     texts->addWidget(body);
     row_->addLayout(texts, 1);
     bell->setAttribute(Qt::WA_TransparentForMouseEvents);
-    entry->setMinimumHeight(76);
     return entry;
 }
 

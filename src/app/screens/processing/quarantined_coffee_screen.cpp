@@ -140,8 +140,7 @@ void QuarantinedCoffeeScreen::updateLayoutMetrics()
     const QWidget *w = window();
     m_wide = (w ? w->width() : width()) >= kQuarantineWide;
     const int pad = m_wide ? 24 : 16;
-    const int available = qMin(m_scroll->viewport()->width() > 0 ? m_scroll->viewport()->width() : width(),
-                                kQuarantineMaxContent);
+    const int available = qMin(width(), kQuarantineMaxContent);
     m_columns = ProcessingFigures::cardColumns(available - 2 * pad);
 }
 
