@@ -25,6 +25,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
+#include <QtWidgets/QToolButton>
 
 namespace {
 
@@ -201,6 +202,10 @@ TEST_F(ProcessorDeskScreensTest, DisposalDialogByWidthRefusesShortReasonsAndSend
         DeskSignals loaded(page, &QuarantinedCoffeeScreen::loadFinished);
         DeskSignals done(page, &QuarantinedCoffeeScreen::disposalFinished);
         ASSERT_TRUE(loaded.next());
+        settle();
+        // The header's pills are never cut short at the narrowest wide window.
+        for (HeaderPill *pill : page->findChildren<HeaderPill *>())
+            EXPECT_EQ(pill->shownLabel(), pill->label());
         const qsizetype before = rpcCalls(QStringLiteral("dispose_rejected_coffee")).size();
 
         page->findChild<QPushButton *>(QStringLiteral("quarantineDispose"))->click();
@@ -250,7 +255,8 @@ TEST_F(ProcessorDeskScreensTest, WorkbenchTabsFailedLoadsAndRunColumns)
     ASSERT_TRUE(loaded.next());
     settle();
     EXPECT_EQ(page->currentTab(), 2);
-    EXPECT_EQ(page->findChild<QTabBar *>()->tabText(2), QStringLiteral("Quality & Releases"));
+    // Drawn as "Quality & Releases" ("&&" is one ampersand, not a mnemonic).
+    EXPECT_EQ(page->findChild<QTabBar *>()->tabText(2), QStringLiteral("Quality && Releases"));
     // Both loads failed: error cards, never the empty texts.
     EXPECT_EQ(page->findChildren<ProcessingErrorCard *>().size(), 3);
     EXPECT_FALSE(showsText(QStringLiteral("No lots awaiting quality approval.")));
@@ -305,7 +311,7 @@ TEST_F(ProcessorDeskScreensTest, HoldResolutionChecksTheInputAndSendsOneReferenc
         ASSERT_TRUE(loaded.next());
         EXPECT_TRUE(showsText(QStringLiteral("This lot is held and needs a manager decision.")));
         const qsizetype before = rpcCalls(QStringLiteral("resolve_processed_lot_hold")).size();
-        QPushButton *open = page->findChild<QPushButton *>(QStringLiteral("workbenchQualityOpen"));
+        QToolButton *open = page->findChild<QToolButton *>(QStringLiteral("workbenchQualityOpen"));
         ASSERT_NE(open, nullptr);
 
         // Closed by its close control: nothing sent, nothing shown.
@@ -349,6 +355,7 @@ TEST_F(ProcessorDeskScreensTest, HoldResolutionChecksTheInputAndSendsOneReferenc
 
 TEST_F(ProcessorDeskScreensTest, RegistrationValidatesSubmitsAndMovesToDocuments)
 {
+    m_backend.table(QStringLiteral("processor_application_documents"));
     auto submittedOnce = std::make_shared<bool>(false);
     m_backend.onRpc(QStringLiteral("list_current_facility_processor_applications"), [submittedOnce](const QJsonObject &) {
         if (!*submittedOnce)

@@ -40,7 +40,7 @@ DocumentsTone documentsToneOf(const QString &state)
         return {QStringLiteral("VERIFIED"), QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7), QStringLiteral("check_circle")};
     if (state == QLatin1String("pending"))
         return {QStringLiteral("PENDING REVIEW"), QColor(0xB4, 0x53, 0x09), QColor(0xFE, 0xF3, 0xC7),
-                QStringLiteral("hourglass_top")};
+                QStringLiteral("hourglass")};
     if (state == QLatin1String("rejected"))
         return {QStringLiteral("REJECTED"), QColor(0xB9, 0x1C, 0x1C), QColor(0xFE, 0xE2, 0xE2), QStringLiteral("cancel")};
     return {QStringLiteral("NOT UPLOADED"), QColor(0x64, 0x74, 0x8B), QColor(0xF1, 0xF5, 0xF9),
@@ -109,7 +109,7 @@ void ComplianceDocuments::rebuild()
     const QList<QVariantMap> &rows = m_load->value();
     auto *heading = new QHBoxLayout();
     heading->setSpacing(12);
-    heading->addWidget(KycUi::iconBadge(QStringLiteral("upload_file"), QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1),
+    heading->addWidget(KycUi::iconBadge(QStringLiteral("cloud_upload"), QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1),
                                         40, content),
                        0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();

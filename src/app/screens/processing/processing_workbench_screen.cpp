@@ -25,6 +25,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabBar>
+#include <QtWidgets/QToolButton>
 
 #include <memory>
 
@@ -199,7 +200,12 @@ ProcessingWorkbenchScreen::ProcessingWorkbenchScreen(AppState &state, bool embed
     m_tabs->setObjectName(QStringLiteral("workbenchTabs"));
     m_tabs->setExpanding(false);
     m_tabs->setDrawBase(false);
-    for (const char *title : {"Handoffs", "Active Runs", "Quality & Releases"})
+    m_tabs->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { background: transparent; border: none; border-bottom: 2px solid transparent;"
+        " padding: 12px 16px; color: #64748B; font-weight: 600; }"
+        " QTabBar::tab:selected { color: #0F766E; border-bottom: 2px solid #0F766E; }"));
+    // "&&" draws one ampersand: a single one would mark a mnemonic.
+    for (const char *title : {"Handoffs", "Active Runs", "Quality && Releases"})
         m_tabs->addTab(QString::fromUtf8(title));
     stripRow->addWidget(m_tabs);
     stripRow->addStretch(1);
@@ -389,18 +395,19 @@ void ProcessingWorkbenchScreen::buildQualityTab()
                                                              "release."),
                                        held ? "workbenchHeldRow" : "workbenchAwaitingRow", host, &trailing);
         auto *line = static_cast<QHBoxLayout *>(trailing);
-        line->insertWidget(0, AppIcon::label(held ? QStringLiteral("pause_circle") : QStringLiteral("check_circle"), 24,
+        line->insertWidget(0, AppIcon::label(held ? QStringLiteral("hourglass") : QStringLiteral("check_circle"), 24,
                                              held ? QColor(0xD9, 0x77, 0x06) : QColor(0x16, 0xA3, 0x4A), row));
-        auto *open = new QPushButton(row);
+        auto *open = new QToolButton(row);
         open->setObjectName(QStringLiteral("workbenchQualityOpen"));
-        open->setFlat(true);
+        open->setAutoRaise(true);
         open->setCursor(Qt::PointingHandCursor);
         open->setIcon(AppIcon::icon(QStringLiteral("chevron_right"), 22, QColor(0x64, 0x74, 0x8B)));
+        open->setIconSize(QSize(22, 22));
         open->setToolTip(held ? QStringLiteral("Resolve Quality Hold") : QStringLiteral("Open Quality Releases"));
         if (held)
-            connect(open, &QPushButton::clicked, this, [this, lot] { resolveHold(lot); });
+            connect(open, &QToolButton::clicked, this, [this, lot] { resolveHold(lot); });
         else
-            connect(open, &QPushButton::clicked, this, [this] { quality(); });
+            connect(open, &QToolButton::clicked, this, [this] { quality(); });
         trailing->addWidget(open);
         column->addWidget(row);
     }
@@ -486,7 +493,7 @@ QCoro::Task<> ProcessingWorkbenchScreen::resolveHold(QVariantMap lot)
     options.desktopMaxWidth = 460;
     options.expandBody = false;
     options.title = QStringLiteral("Resolve Quality Hold");
-    options.titleIcon = QStringLiteral("pause_circle");
+    options.titleIcon = QStringLiteral("hourglass");
     options.iconColor = QColor(0xD9, 0x77, 0x06);
     const ResponsiveModal::BodyBuilder body = workbenchHoldBody(input);
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);

@@ -43,7 +43,7 @@ QPushButton *notificationsEntry(const QVariantMap &row, QWidget *parent)
     row_->setSizeConstraint(QLayout::SetMinimumSize);
     row_->setContentsMargins(16, 12, 16, 12);
     row_->setSpacing(14);
-    QLabel *bell = AppIcon::label(unread ? QStringLiteral("notifications_active") : QStringLiteral("notifications_none"),
+    QLabel *bell = AppIcon::label(unread ? QStringLiteral("bell") : QStringLiteral("bell"),
                                   24, unread ? QColor(0x0F, 0x76, 0x6E) : QColor(0x94, 0xA3, 0xB8), entry);
     bell->setObjectName(unread ? QStringLiteral("notificationBellActive") : QStringLiteral("notificationBell"));
     row_->addWidget(bell, 0, Qt::AlignTop);

@@ -355,7 +355,7 @@ QWidget *ProcessorRegistrationScreen::buildDetailsStep(const std::optional<QVari
             column->addWidget(b);
         }
     };
-    column->addWidget(buildSectionHeader(QStringLiteral("FACILITY ENTITY & JURISDICTION"), QStringLiteral("domain"), step));
+    column->addWidget(buildSectionHeader(QStringLiteral("FACILITY ENTITY & JURISDICTION"), QStringLiteral("business"), step));
     pair(fieldBox(QStringLiteral("Country"), m_country, nullptr, step), 1,
          fieldBox(QStringLiteral("Registered legal name"), m_legalName, m_legalNameError, step), 2);
     pair(fieldBox(QStringLiteral("County / district / city"), m_jurisdiction, m_jurisdictionError, step), 1,
@@ -363,8 +363,16 @@ QWidget *ProcessorRegistrationScreen::buildDetailsStep(const std::optional<QVari
     column->addWidget(buildSectionHeader(QStringLiteral("OPERATIONAL CAPACITY & PHYSICAL PREMISES"),
                                          QStringLiteral("factory"), step));
     QWidget *capacityBox = fieldBox(QStringLiteral("Processing capacity"), m_capacity, m_capacityError, step);
-    m_capacity->setPlaceholderText(QStringLiteral("e.g. 50000"));
-    m_capacity->setToolTip(QStringLiteral("kg"));
+    // The unit inside the field, at its end.
+    if (!m_capacity->findChild<QLabel *>(QStringLiteral("registrationCapacityUnit"))) {
+        QLabel *unit = label(QStringLiteral("kg"), "registrationCapacityUnit", 13, 600, "#64748B", m_capacity);
+        unit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_capacity->setTextMargins(0, 0, 28, 0);
+        auto *unitRow = new QHBoxLayout(m_capacity);
+        unitRow->setContentsMargins(0, 0, 14, 0);
+        unitRow->addStretch(1);
+        unitRow->addWidget(unit);
+    }
     pair(capacityBox, 1, fieldBox(QStringLiteral("Processing premises address"), m_premises, m_premisesError, step), 2);
     if (!twoColumns)
         m_premises->setMinimumHeight(64);

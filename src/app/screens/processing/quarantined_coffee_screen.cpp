@@ -171,7 +171,10 @@ void QuarantinedCoffeeScreen::buildBody()
     auto *body = new QWidget(outer);
     body->setObjectName(m_wide ? QStringLiteral("quarantineWide") : QStringLiteral("quarantineNarrow"));
     body->setMaximumWidth(kQuarantineMaxContent);
-    outerRow->addWidget(body, 1, Qt::AlignHCenter);
+    // Centred, and no wider than the page allows.
+    outerRow->addStretch(1);
+    outerRow->addWidget(body, 1000);
+    outerRow->addStretch(1);
     auto *column = new QVBoxLayout(body);
     const int pad = m_wide ? 24 : 16;
     const int vpad = m_wide ? 20 : 12;
@@ -190,19 +193,6 @@ void QuarantinedCoffeeScreen::buildBody()
         top->addWidget(label(QStringLiteral("Quarantined & Rejected Inventory"), "quarantineTitle", 18, 700, "#0F172A",
                              header));
         top->addStretch(1);
-        auto *count = new HeaderPill(QColor(0xFE, 0xF2, 0xF2), QColor(0xB9, 0x1C, 0x1C), QStringLiteral("inventory_2"),
-                                     Rules::quarantineCountText(rows), header);
-        count->setObjectName(QStringLiteral("quarantineCountPill"));
-        top->addWidget(count);
-        const bool clear = rows.isEmpty();
-        auto *protocol = new HeaderPill(clear ? QColor(0xF0, 0xFD, 0xFA) : QColor(0xEF, 0xF6, 0xFF),
-                                        clear ? QColor(0x0F, 0x76, 0x6E) : QColor(0x1D, 0x4E, 0xD8),
-                                        clear ? QStringLiteral("verified") : QStringLiteral("pending_actions"),
-                                        clear ? QStringLiteral("Disposal Protocol: Clear")
-                                              : QStringLiteral("Disposal Protocol: Action Pending"),
-                                        header);
-        protocol->setObjectName(QStringLiteral("quarantineProtocolPill"));
-        top->addWidget(protocol);
         auto *refresh = new QToolButton(header);
         refresh->setObjectName(QStringLiteral("quarantineRefresh"));
         refresh->setToolTip(QStringLiteral("Refresh Quarantine"));
@@ -213,6 +203,24 @@ void QuarantinedCoffeeScreen::buildBody()
         connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
         top->addWidget(refresh);
         headerColumn->addLayout(top);
+        // The pills on a line of their own, so that neither is ever cut short.
+        auto *pills = new QHBoxLayout();
+        pills->setSpacing(10);
+        auto *count = new HeaderPill(QColor(0xFE, 0xF2, 0xF2), QColor(0xB9, 0x1C, 0x1C), QStringLiteral("inventory"),
+                                     Rules::quarantineCountText(rows), header);
+        count->setObjectName(QStringLiteral("quarantineCountPill"));
+        pills->addWidget(count);
+        const bool clear = rows.isEmpty();
+        auto *protocol = new HeaderPill(clear ? QColor(0xF0, 0xFD, 0xFA) : QColor(0xEF, 0xF6, 0xFF),
+                                        clear ? QColor(0x0F, 0x76, 0x6E) : QColor(0x1D, 0x4E, 0xD8),
+                                        clear ? QStringLiteral("verified_user") : QStringLiteral("checklist"),
+                                        clear ? QStringLiteral("Disposal Protocol: Clear")
+                                              : QStringLiteral("Disposal Protocol: Action Pending"),
+                                        header);
+        protocol->setObjectName(QStringLiteral("quarantineProtocolPill"));
+        pills->addWidget(protocol);
+        pills->addStretch(1);
+        headerColumn->addLayout(pills);
     } else {
         auto *banner = new QHBoxLayout();
         banner->setSpacing(10);
@@ -267,7 +275,7 @@ void QuarantinedCoffeeScreen::buildGrid()
     column->setSpacing(10);
     if (rows.isEmpty()) {
         state->setObjectName(QStringLiteral("quarantineEmpty"));
-        column->addWidget(AppIcon::label(QStringLiteral("verified"), 52, QColor(0x0F, 0x76, 0x6E), state), 0,
+        column->addWidget(AppIcon::label(QStringLiteral("verified_user"), 52, QColor(0x0F, 0x76, 0x6E), state), 0,
                           Qt::AlignHCenter);
         QLabel *title = label(QStringLiteral("No coffee is currently in quarantine."), "quarantineEmptyTitle", 16, 700,
                               "#0F172A", state);
@@ -333,7 +341,7 @@ QWidget *QuarantinedCoffeeScreen::buildCard(const QVariantMap &row, QWidget *par
 
     auto *titleRow = new QHBoxLayout();
     titleRow->setSpacing(10);
-    titleRow->addWidget(AppIcon::label(QStringLiteral("dangerous"), 22, QColor(0xDC, 0x26, 0x26), card), 0, Qt::AlignTop);
+    titleRow->addWidget(AppIcon::label(QStringLiteral("block"), 22, QColor(0xDC, 0x26, 0x26), card), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
     QLabel *title = label(quarantineText(row, "rejected_lot_code", "Rejected Lot"), "quarantineCardTitle", 15, 700,

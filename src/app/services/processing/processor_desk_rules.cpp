@@ -153,7 +153,7 @@ StatusBadge applicationBadge(const QVariantMap &application)
     if (status == QLatin1String("approved"))
         return {QStringLiteral("APPROVED"), BadgeTone::positive, QStringLiteral("check_circle")};
     if (status == QLatin1String("submitted") || status == QLatin1String("under_review"))
-        return {QStringLiteral("PENDING REVIEW"), BadgeTone::pending, QStringLiteral("hourglass_top")};
+        return {QStringLiteral("PENDING REVIEW"), BadgeTone::pending, QStringLiteral("hourglass")};
     if (status == QLatin1String("rejected"))
         return {QStringLiteral("REJECTED"), BadgeTone::negative, QStringLiteral("error")};
     if (status == QLatin1String("changes_requested"))

@@ -183,7 +183,7 @@ QWidget *ProcessorRegistrationPresenter::buildDocumentsStep(const std::optional<
     auto *close = new QPushButton(approved ? QStringLiteral("Close Documents") : QStringLiteral("Finish Onboarding"), step);
     close->setObjectName(QStringLiteral("processorCloseDocuments"));
     close->setCursor(Qt::PointingHandCursor);
-    close->setFixedHeight(44);
+    close->setMinimumHeight(44);
     if (wide)
         close->setFixedWidth(220);
     QPointer<QWidget> host = m_host;
