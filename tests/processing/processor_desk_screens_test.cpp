@@ -498,6 +498,28 @@ TEST_F(ProcessorDeskScreensTest, DocumentsUploadThroughThePickerAndRefuseBadSize
     EXPECT_EQ(m_backend.objects().size(), 1);
     EXPECT_TRUE(showsText(QStringLiteral("2 / 4 Required")));
     EXPECT_EQ(tileButton("business_permit")->text(), QStringLiteral("Replace"));
+
+    // Two files picked one after the other go up one after another: the second is stored
+    // only once the first is registered, and the list reloads once, after both.
+    m_backend.clearRequests();
+    picker.scriptFile(writeDocument(QStringLiteral("hygiene.pdf"), 300));
+    picker.scriptFile(writeDocument(QStringLiteral("kra.pdf"), 300));
+    tileButton("food_hygiene")->click();
+    tileButton("tax_compliance")->click();
+    EXPECT_EQ(list->queuedUploads(), 1);
+    EXPECT_TRUE(list->isUploading(QStringLiteral("food_hygiene")) && list->isUploading(QStringLiteral("tax_compliance")));
+    ASSERT_TRUE(uploaded.next());
+    ASSERT_TRUE(uploaded.next());
+    ASSERT_TRUE(loaded.next());
+    QStringList order;
+    for (const FakeRequest &r : m_backend.requests()) {
+        if (r.path.startsWith(QStringLiteral("/storage/v1/object/processor-compliance")) && r.method == "POST")
+            order << (r.path.contains(QStringLiteral("food_hygiene")) ? QStringLiteral("store hygiene") : QStringLiteral("store kra"));
+        else if (r.path == QStringLiteral("/rest/v1/rpc/register_processor_document"))
+            order << QStringLiteral("register ") + r.json().value("p_type").toString();
+    }
+    EXPECT_EQ(order, (QStringList{"store hygiene", "register food_hygiene", "store kra", "register tax_compliance"}));
+    EXPECT_TRUE(showsText(QStringLiteral("4 / 4 Required")));
 }
 
 TEST_F(ProcessorDeskScreensTest, DocumentsFailedLoadShowsTheErrorNotEmptyTiles)

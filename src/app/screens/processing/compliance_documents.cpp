@@ -231,14 +231,13 @@ QWidget *ComplianceDocuments::buildDocTile(const QString &code, const QString &t
 QCoro::Task<> ComplianceDocuments::upload(QString code)
 {
     QPointer<ComplianceDocuments> self(this);
-    AppState &state = m_state;
     if (m_uploading.contains(code))
         co_return;
     const std::optional<QString> picked =
         co_await FilePicker::current().pickFile(QStringLiteral("Select a compliance document"), QStringList());
     if (!self)
         co_return;
-    if (!picked || picked->isEmpty()) {
+    if (!picked || picked->isEmpty() || m_uploading.contains(code)) {
         Q_EMIT uploadFinished(code);
         co_return;
     }
@@ -249,26 +248,47 @@ QCoro::Task<> ComplianceDocuments::upload(QString code)
         co_return;
     }
     m_uploading.insert(code);
+    m_queue.append({code, *picked});
     rebuild();
+    if (!m_draining)
+        co_await drainUploads();
+}
+
+QCoro::Task<> ComplianceDocuments::drainUploads()
+{
+    QPointer<ComplianceDocuments> self(this);
+    AppState &state = m_state;
     const QString applicationId = m_applicationId;
-    const QString path = *picked;
-    std::exception_ptr failure;
-    try {
-        co_await state.uploadProcessorComplianceDocument(applicationId, code, path);
-    } catch (...) {
-        failure = std::current_exception();
+    m_draining = true;
+    bool stored = false;
+    while (!m_queue.isEmpty()) {
+        const QueuedUpload next = m_queue.takeFirst();
+        std::exception_ptr failure;
+        try {
+            co_await state.uploadProcessorComplianceDocument(applicationId, next.code, next.path);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            ProcessingLog::warn(QStringLiteral("[ComplianceDocuments] Upload document failed: ")
+                                + DispatchErrorText::full(failure));
+        if (!self)
+            co_return;
+        m_uploading.remove(next.code);
+        if (failure) {
+            AppSnackBar::showToned(this, DispatchErrorText::full(failure), AppSnackBar::Tone::error);
+        } else {
+            stored = true;
+        }
+        // The list reloads once the last waiting file is up; until then the tiles show
+        // which types are still going up.
+        if (!m_queue.isEmpty())
+            rebuild();
+        Q_EMIT uploadFinished(next.code);
     }
-    if (failure)
-        ProcessingLog::warn(QStringLiteral("[ComplianceDocuments] Upload document failed: ")
-                            + DispatchErrorText::full(failure));
-    if (!self)
-        co_return;
-    m_uploading.remove(code);
-    if (failure) {
-        AppSnackBar::showToned(this, DispatchErrorText::full(failure), AppSnackBar::Tone::error);
-        rebuild();
-    } else {
+    m_draining = false;
+    if (stored)
         reload();
-    }
-    Q_EMIT uploadFinished(code);
+    else
+        rebuild();
 }
