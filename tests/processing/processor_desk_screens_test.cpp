@@ -18,12 +18,14 @@
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QFile>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolButton>
 
@@ -85,6 +87,15 @@ protected:
             if (pill->isVisibleTo(screen.get()) && pill->label() == text)
                 return true;
         return false;
+    }
+    // Wheels up past the top of `area` `notches` times.
+    static void pullDown(QScrollArea *area, int notches)
+    {
+        for (int i = 0; i < notches; ++i) {
+            QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, QWheelEvent::DefaultDeltasPerStep),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(area->viewport(), &wheel);
+        }
     }
     ResponsiveModal *openModal() const
     {
@@ -296,6 +307,19 @@ TEST_F(ProcessorDeskScreensTest, WorkbenchTabsFailedLoadsAndRunColumns)
     page->setCurrentTab(1);
     saveSnapshot(page, QStringLiteral("workbench_runs_1350"));
     expectClean(page);
+
+    // Pulling any tab down past its top reloads both lists; two notches are not a pull.
+    const qsizetype reads = m_backend.requestsTo(QStringLiteral("/rest/v1/aggregate_lots")).size();
+    auto *scroll = qobject_cast<QScrollArea *>(page->findChild<QWidget *>(QStringLiteral("workbenchRuns"))
+                                                   ->findChild<QScrollArea *>(QStringLiteral("workbenchTabScroll")));
+    ASSERT_NE(scroll, nullptr);
+    pullDown(scroll, 2);
+    settle();
+    EXPECT_EQ(m_backend.requestsTo(QStringLiteral("/rest/v1/aggregate_lots")).size(), reads);
+    pullDown(scroll, 1);
+    ASSERT_TRUE(loaded.next());
+    EXPECT_GT(m_backend.requestsTo(QStringLiteral("/rest/v1/aggregate_lots")).size(), reads);
+    EXPECT_EQ(rpcCalls(QStringLiteral("list_scoped_issued_processing_transfers")).size(), 3);
 }
 
 TEST_F(ProcessorDeskScreensTest, HoldResolutionChecksTheInputAndSendsOneReference)

@@ -217,7 +217,9 @@ ProcessingWorkbenchScreen::ProcessingWorkbenchScreen(AppState &state, bool embed
     m_runsPages = new ProcessorDesk::LoadPages("workbenchRuns", m_tabPages);
     m_qualityPages = new ProcessorDesk::LoadPages("workbenchQuality", m_tabPages);
     for (ProcessorDesk::LoadPages *pages : {m_incomingPages, m_runsPages, m_qualityPages}) {
-        pages->setContent(ProcessorDesk::scrollArea("workbenchTabScroll", pages));
+        QScrollArea *scroll = ProcessorDesk::scrollArea("workbenchTabScroll", pages);
+        ProcessorDesk::enablePullToRefresh(scroll, [this] { reload(); });
+        pages->setContent(scroll);
         m_tabPages->addWidget(pages);
     }
     column->addWidget(m_tabPages, 1);

@@ -7,7 +7,10 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 namespace ProcessorDesk {
 
@@ -43,6 +46,61 @@ QScrollArea *scrollArea(const char *name, QWidget *parent)
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     return scroll;
+}
+
+namespace {
+
+// The pull gesture of one scroll area, as an event filter on the area and its viewport.
+class DeskPullFilter : public QObject
+{
+public:
+    DeskPullFilter(QScrollArea *area, std::function<void()> refresh)
+        : QObject(area)
+        , m_area(area)
+        , m_refresh(std::move(refresh))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_F5 || key->matches(QKeySequence::Refresh)) {
+                m_refresh();
+                return true;
+            }
+        } else if (event->type() == QEvent::Wheel && watched == m_area->viewport()) {
+            const auto *wheel = static_cast<QWheelEvent *>(event);
+            const QScrollBar *bar = m_area->verticalScrollBar();
+            if (bar->value() > bar->minimum() || wheel->angleDelta().y() <= 0) {
+                m_pulled = 0;
+                return false;
+            }
+            m_pulled += wheel->angleDelta().y();
+            if (m_pulled >= 3 * QWheelEvent::DefaultDeltasPerStep) {
+                m_pulled = 0;
+                m_refresh();
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QScrollArea *m_area;
+    std::function<void()> m_refresh;
+    int m_pulled = 0;
+};
+
+} // namespace
+
+void enablePullToRefresh(QScrollArea *area, std::function<void()> refresh)
+{
+    auto *filter = new DeskPullFilter(area, std::move(refresh));
+    area->installEventFilter(filter);
+    area->viewport()->installEventFilter(filter);
+    area->setFocusPolicy(Qt::StrongFocus);
 }
 
 void dealColumns(QWidget *host, const QList<QWidget *> &cards, int columns, int gap)

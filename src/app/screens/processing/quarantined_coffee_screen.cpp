@@ -103,6 +103,7 @@ QuarantinedCoffeeScreen::QuarantinedCoffeeScreen(AppState &state, QWidget *paren
 
     m_pages = new ProcessorDesk::LoadPages("quarantinePages", this);
     m_scroll = ProcessorDesk::scrollArea("quarantineContent", m_pages);
+    ProcessorDesk::enablePullToRefresh(m_scroll, [this] { reload(); });
     m_pages->setContent(m_scroll);
     column->addWidget(m_pages, 1);
 
