@@ -322,6 +322,38 @@ TEST_F(ProcessorDeskScreensTest, WorkbenchTabsFailedLoadsAndRunColumns)
     EXPECT_EQ(rpcCalls(QStringLiteral("list_scoped_issued_processing_transfers")).size(), 3);
 }
 
+TEST_F(ProcessorDeskScreensTest, WorkbenchHandoffDecisionsReloadAndFailuresKeepTheList)
+{
+    answerList("list_scoped_issued_processing_transfers",
+               QJsonArray{QJsonObject{{"transfer_id", "T-7"}, {"aggregate_lots", QJsonObject{{"lot_code", "LOT-7"}}}}});
+    m_backend.onRpc(QStringLiteral("accept_lot_for_processing"), [](const QJsonObject &p) {
+        if (!p.value("p_accept").toBool())
+            return FakeReply::json(400, QJsonObject{{"message", "Transfer already decided"}, {"code", "P0001"}});
+        return FakeReply::json(200, QJsonObject{{"status", "parchment_ready_for_dispatch"}});
+    });
+    auto *page = show(new ProcessingWorkbenchScreen(*state, true, 0), 1000);
+    DeskSignals loaded(page, &ProcessingWorkbenchScreen::loadsFinished);
+    DeskSignals done(page, &ProcessingWorkbenchScreen::actionFinished);
+    ASSERT_TRUE(loaded.next());
+    EXPECT_TRUE(showsText(QStringLiteral("LOT-7")));
+    const qsizetype reads = rpcCalls(QStringLiteral("list_scoped_issued_processing_transfers")).size();
+
+    page->findChild<QPushButton *>(QStringLiteral("workbenchAccept"))->click();
+    ASSERT_TRUE(done.next());
+    EXPECT_EQ(shownNotice(), QStringLiteral("This facility does not hull dry parchment. The lot is ready for mill dispatch."));
+    ASSERT_TRUE(loaded.next());
+    EXPECT_EQ(rpcCalls(QStringLiteral("list_scoped_issued_processing_transfers")).size(), reads + 1);
+    EXPECT_EQ(rpcCalls(QStringLiteral("accept_lot_for_processing")).constLast().value("p_transfer").toString(),
+              QStringLiteral("T-7"));
+
+    // A refused rejection shows the backend's text and reloads nothing.
+    page->findChild<QPushButton *>(QStringLiteral("workbenchReject"))->click();
+    ASSERT_TRUE(done.next());
+    EXPECT_TRUE(shownNotice().contains(QStringLiteral("Transfer already decided"))) << shownNotice().toStdString();
+    settle();
+    EXPECT_EQ(rpcCalls(QStringLiteral("list_scoped_issued_processing_transfers")).size(), reads + 1);
+}
+
 TEST_F(ProcessorDeskScreensTest, HoldResolutionChecksTheInputAndSendsOneReference)
 {
     addRow(QStringLiteral("aggregate_lots"), floorLot("H", "held"));
