@@ -38,9 +38,13 @@ void registerReadinessPages();
 void registerFacilityRegistrationPages();
 // The processing hub, the incoming handoffs inbox, held grade outputs and the loss report.
 void registerProcessingHubPages();
-// The processing floor: the processing runs with their stage sheet and the quality
-// releases queue with its final quality sheet.
+// The processing floor: the processing runs with their stage sheet, the quality releases
+// queue with its final quality sheet, and (through registerProcessorPages) the manager's
+// desk, whose workbench it hands the stage sheet.
 void registerProcessingFloorPages();
+// The processing workbench, quarantined coffee, the processor registration with its
+// compliance documents and the processor notifications (screens/processing/processor_pages.cpp).
+void registerProcessorPages();
 // The dry mill: the parchment reception wizard; also fills the intake desk's opener of it.
 void registerDryMillPages();
 // The finance workspace and its pages.

@@ -88,7 +88,7 @@ QList<RouteEntry> makeTable()
         route("/aggregator/lots", "AggregateLotsScreen"),
         route("/aggregator/dispatch-history", "DispatchHistoryScreen"),
         route("/aggregator/processing", "ProcessorRegistrationScreen", A::none, processingGate("manager", true, false)),
-        route("/aggregator/processing-workbench", "ProcessingWorkbenchScreen", A::none,
+        route("/aggregator/processing-workbench", "ProcessingWorkbenchScreen", A::copiedMap,
               processingGate("manager", false, true)),
         route("/aggregator/incoming-handoffs", "IncomingHandoffsScreen", A::none,
               processingGate("processing", false, true)),

@@ -3,6 +3,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
 #include <qcoro/qcorotask.h>
@@ -176,6 +177,38 @@ public:
     QCoro::Task<QList<QVariantMap>> loadProcessingLossSummaries();
     // Guard "Quarantined coffee"; list_quarantined_rejected_coffee.
     QCoro::Task<QList<QVariantMap>> loadQuarantinedRejectedCoffee();
+
+    // ---- Hold decisions, disposal, the processor application and notification marks ----
+
+    // Guard "Quality hold resolution" (its failure unlogged); resolve_processed_lot_hold
+    // with p_lot, p_action (reprocess, override_release or cancel_dispose), p_reason trimmed
+    // and p_evidence (items with the key "reference"). Then the counters refresh and the
+    // role alerts. A failure after the guard is logged with the lot and the action and
+    // rethrown.
+    QCoro::Task<QVariantMap> resolveProcessedLotHold(QString action, QVariantList evidence, QString lotId,
+                                                     QString reason);
+    // Guard "Rejected coffee disposal"; dispose_rejected_coffee with p_rejected_coffee_lot_id
+    // and p_reason trimmed. The reply is not read.
+    QCoro::Task<> disposeRejectedCoffee(QString reason, QString rejectedCoffeeLotId);
+    // Guard "Processor registration"; submit_processor_application with the country code
+    // trimmed and upper-cased, the texts trimmed, the capacity and p_licence_expires null.
+    // Then the kept application status is refreshed.
+    QCoro::Task<QVariantMap> submitProcessorApplication(QString countryCode, QString jurisdiction, QString legalName,
+                                                        QString licenceNumber, QString premises, double capacityKg);
+    // Guard "Processor compliance document upload". A file of 1 byte to 10 MB is stored in
+    // "processor-compliance" at "<application>/<type>-<micros>-<name>" (cache 3600, never
+    // over an existing object) and registered by register_processor_document. When the
+    // registration fails the stored object is removed again and the registration's error
+    // is rethrown. A file of another size, or one that cannot be read, is refused before
+    // anything is sent.
+    QCoro::Task<QVariantMap> uploadProcessorComplianceDocument(QString processorApplicationId, QString documentType,
+                                                               QString localPath);
+    // For the aggregator role through the unified feed (the event id looked up when none is
+    // given; "Unified processor notification not found for mark-read." when there is none);
+    // for other roles read_at of the processor_notifications row is set to the current time
+    // in UTC, then the role alerts are invalidated. Backend errors are thrown.
+    QCoro::Task<> markProcessorNotificationRead(QString notificationId,
+                                                std::optional<QString> notificationEventId = std::nullopt);
 
     // ---- Calls into neighbouring areas not in this build yet (filled when they land) ----
     struct ProcessingNeighbours {

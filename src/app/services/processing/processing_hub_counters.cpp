@@ -205,6 +205,14 @@ void AppStateProcessing::installProcessingHooks()
         return ensureProcessingHubRealtimeSubscription(facilityId);
     };
     s.hooks.refreshProcessorApplicationStatus = [this] { return refreshProcessorApplicationStatus(); };
+    // The role alerts mark processor notifications read the way the notifications screen
+    // does, and the aggregator's notifications are read from the unified feed.
+    s.hooks.markProcessorNotificationRead = [this](QString notificationId, std::optional<QString> eventId) {
+        return markProcessorNotificationRead(std::move(notificationId), std::move(eventId));
+    };
+    processingNeighbours.loadRoleNotificationEvents = [&s](QString legacySource, int limit, QString role) {
+        return s.loadRoleNotificationEvents(std::move(legacySource), limit, UserRole::fromDbValue(role));
+    };
     // Lock, sign-out and role switch: the channel goes, and so do the figures.
     s.syncHooks.tearDownProcessingHubRealtime = [this] {
         tearDownProcessingHubRealtime();

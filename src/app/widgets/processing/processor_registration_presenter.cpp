@@ -84,14 +84,20 @@ QCoro::Task<> ProcessorRegistrationPresenter::load()
     QPointer<ProcessorRegistrationPresenter> self(this);
     AppState &state = m_state;
     std::optional<QList<QVariantMap>> rows;
+    std::exception_ptr failure;
     try {
         rows = co_await state.loadProcessorApplications();
     } catch (...) {
         // The screen keeps what it holds: its fields, its step and its rows.
-        rows.reset();
+        failure = std::current_exception();
     }
-    if (!self || !m_host || !rows)
+    if (!self || !m_host)
         co_return;
+    m_loadError = failure;
+    if (failure) {
+        Q_EMIT loadFailed();
+        co_return;
+    }
     applyLoadedRows(*rows);
 }
 
@@ -177,7 +183,7 @@ QWidget *ProcessorRegistrationPresenter::buildDocumentsStep(const std::optional<
     auto *close = new QPushButton(approved ? QStringLiteral("Close Documents") : QStringLiteral("Finish Onboarding"), step);
     close->setObjectName(QStringLiteral("processorCloseDocuments"));
     close->setCursor(Qt::PointingHandCursor);
-    close->setFixedHeight(44);
+    close->setMinimumHeight(44);
     if (wide)
         close->setFixedWidth(220);
     QPointer<QWidget> host = m_host;

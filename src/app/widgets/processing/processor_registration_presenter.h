@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 
 class AppState;
@@ -54,8 +55,10 @@ public:
     // Loads the applications; while the host is still shown keeps them and, with at least
     // one, fills the fields that are still empty from the first, takes its country code
     // (else "KE") and moves from the details step to the documents step. A failed load
-    // changes nothing and says nothing.
+    // changes nothing and says nothing itself: loadError() keeps the failure (until the
+    // next load succeeds) and loadFailed tells the host, which may show it.
     QCoro::Task<> load();
+    std::exception_ptr loadError() const { return m_loadError; }
     // The documents step for the current application (or none): the host shows it as its
     // step 1.
     QWidget *buildDocumentsStep(const std::optional<QVariantMap> &current, bool wide, QWidget *parent);
@@ -71,6 +74,7 @@ Q_SIGNALS:
     void stepChanged(int step);
     void busyChanged(bool busy);
     void applicationsChanged();
+    void loadFailed();
 
 private:
     void applyLoadedRows(const QList<QVariantMap> &rows);
@@ -83,4 +87,5 @@ private:
     int m_step = 0;
     bool m_busy = false;
     QString m_countryCode = QStringLiteral("KE");
+    std::exception_ptr m_loadError;
 };

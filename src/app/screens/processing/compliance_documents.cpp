@@ -1,0 +1,294 @@
+#include "screens/processing/compliance_documents.h"
+
+#include "platform/files/file_picker.h"
+#include "screens/kyc/kyc_ui.h"
+#include "screens/processing/processor_desk_widgets.h"
+#include "services/app_state.h"
+#include "services/dispatch/dispatch_error_text.h"
+#include "services/processing/processing_figures.h"
+#include "services/processing/processing_log.h"
+#include "services/processing/processor_desk_rules.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/processing/processing_error_card.h"
+#include "widgets/processing/processing_screen_loads.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+namespace Rules = ProcessorDeskRules;
+using ProcessorDesk::label;
+
+struct DocumentsTone {
+    QString badge;
+    QColor colour;
+    QColor fill;
+    QString icon;
+};
+
+DocumentsTone documentsToneOf(const QString &state)
+{
+    if (state == QLatin1String("verified"))
+        return {QStringLiteral("VERIFIED"), QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7), QStringLiteral("check_circle")};
+    if (state == QLatin1String("pending"))
+        return {QStringLiteral("PENDING REVIEW"), QColor(0xB4, 0x53, 0x09), QColor(0xFE, 0xF3, 0xC7),
+                QStringLiteral("hourglass")};
+    if (state == QLatin1String("rejected"))
+        return {QStringLiteral("REJECTED"), QColor(0xB9, 0x1C, 0x1C), QColor(0xFE, 0xE2, 0xE2), QStringLiteral("cancel")};
+    return {QStringLiteral("NOT UPLOADED"), QColor(0x64, 0x74, 0x8B), QColor(0xF1, 0xF5, 0xF9),
+            QStringLiteral("cloud_upload")};
+}
+
+QLabel *documentsSection(const QString &text, QWidget *parent)
+{
+    return label(text, "documentsSection", 11, 800, "#64748B", parent);
+}
+
+} // namespace
+
+ComplianceDocuments::ComplianceDocuments(AppState &state, QString processorApplicationId, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_applicationId(std::move(processorApplicationId))
+    , m_load(new ComplianceDocumentsLoad(this))
+{
+    setObjectName(QStringLiteral("ComplianceDocuments"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    connect(m_load, &ProcessingLoadBase::started, this, [this] { rebuild(); });
+    connect(m_load, &ProcessingLoadBase::finished, this, [this] {
+        rebuild();
+        Q_EMIT loadFinished();
+    });
+    reload();
+}
+
+ComplianceDocuments::~ComplianceDocuments() = default;
+
+void ComplianceDocuments::reload()
+{
+    m_load->reload(m_state, m_applicationId);
+}
+
+void ComplianceDocuments::rebuild()
+{
+    if (m_content)
+        m_content->deleteLater();
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("documentsContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_column->addWidget(content);
+    m_content = content;
+    // Built while the list is shown: the new face shows once it is complete.
+    const auto shown = qScopeGuard([content] { content->show(); });
+
+    if (m_load->isRunning() || m_load->status() == ProcessingLoadBase::Status::unset) {
+        content->setFixedHeight(200);
+        column->addStretch(1);
+        column->addWidget(new BusyIndicator(32, content), 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        return;
+    }
+    if (m_load->status() == ProcessingLoadBase::Status::failed) {
+        column->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the compliance documents."),
+                                                  ProcessingErrorCard::errorText(m_load->error()), QStringLiteral("Retry"),
+                                                  [this] { reload(); }, content));
+        return;
+    }
+    const QList<QVariantMap> &rows = m_load->value();
+    auto *heading = new QHBoxLayout();
+    heading->setSpacing(12);
+    heading->addWidget(KycUi::iconBadge(QStringLiteral("cloud_upload"), QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1),
+                                        40, content),
+                       0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    titles->addWidget(label(QStringLiteral("Compliance & Statutory Documents"), "documentsTitle", 16, 700, "#0F172A",
+                            content));
+    QLabel *subtitle = label(QStringLiteral("Upload required licences and regulatory certificates for administrative "
+                                            "verification."),
+                             "documentsSubtitle", 12, 400, "#64748B", content);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
+    heading->addLayout(titles, 1);
+    column->addLayout(heading);
+    column->addWidget(buildProgressCard(rows, content));
+    column->addWidget(documentsSection(QStringLiteral("REQUIRED DOCUMENTS"), content));
+    for (const Rules::DocumentType &type : Rules::requiredDocumentTypes())
+        column->addWidget(buildDocTile(QLatin1String(type.code), QString::fromUtf8(type.label), rows, content));
+    column->addWidget(documentsSection(QStringLiteral("ADDITIONAL COMPLIANCE"), content));
+    for (const Rules::DocumentType &type : Rules::additionalDocumentTypes())
+        column->addWidget(buildDocTile(QLatin1String(type.code), QString::fromUtf8(type.label), rows, content));
+}
+
+QWidget *ComplianceDocuments::buildProgressCard(const QList<QVariantMap> &rows, QWidget *parent)
+{
+    const int onFile = Rules::requiredDocumentsOnFile(rows);
+    const int required = int(Rules::requiredDocumentTypes().size());
+    const bool complete = onFile == required;
+    QFrame *card = ProcessorDesk::card("documentsProgress", parent);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(8);
+    auto *top = new QHBoxLayout();
+    top->addWidget(label(QStringLiteral("Upload Progress"), "documentsProgressTitle", 14, 700, "#0F172A", card));
+    top->addStretch(1);
+    top->addWidget(label(QString::number(onFile) + QStringLiteral(" / ") + QString::number(required)
+                             + QStringLiteral(" Required"),
+                         "documentsProgressCount", 13, 700, complete ? "#15803D" : "#0F172A", card));
+    column->addLayout(top);
+    auto *bar = new QProgressBar(card);
+    bar->setObjectName(QStringLiteral("documentsProgressBar"));
+    bar->setRange(0, required);
+    bar->setValue(onFile);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(8);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E2E8F0; border: none; border-radius: 4px; }"
+                                      " QProgressBar::chunk { background: %1; border-radius: 4px; }")
+                           .arg(complete ? QStringLiteral("#16A34A") : QStringLiteral("#0F766E")));
+    column->addWidget(bar);
+    QLabel *note = label(complete ? QStringLiteral("All required documents uploaded! Central reviews take 1-2 business "
+                                                   "days.")
+                                  : QStringLiteral("Please upload all required files to complete registration."),
+                         "documentsProgressNote", 12, 400, "#475569", card);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    return card;
+}
+
+QWidget *ComplianceDocuments::buildDocTile(const QString &code, const QString &title, const QList<QVariantMap> &rows,
+                                           QWidget *parent)
+{
+    const std::optional<QVariantMap> doc = Rules::documentOfType(rows, code);
+    const QString state = Rules::reviewState(doc);
+    const DocumentsTone tone = documentsToneOf(state);
+    QFrame *tile = ProcessorDesk::card("documentTile", parent);
+    tile->setProperty("documentType", code);
+    auto *outer = new QVBoxLayout(tile);
+    outer->setContentsMargins(14, 12, 14, 12);
+    outer->setSpacing(8);
+    auto *row = new QHBoxLayout();
+    row->setSpacing(12);
+    row->addWidget(AppIcon::label(tone.icon, 24, tone.colour, tile), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    QLabel *name = label(title, "documentTileTitle", 14, 600, "#0F172A", tile);
+    name->setWordWrap(true);
+    texts->addWidget(name);
+    QLabel *badge = KycUi::chip(tone.badge, tone.colour, tone.fill, tile);
+    badge->setObjectName(QStringLiteral("documentTileBadge"));
+    texts->addWidget(badge, 0, Qt::AlignLeft);
+    if (doc) {
+        const QString shown = Rules::shownFileName(ProcessingFigures::text(doc->value(QStringLiteral("storage_path"))), code);
+        QLabel *file = label(QString(), "documentTileFile", 12, 400, "#475569", tile);
+        file->setToolTip(shown);
+        file->setText(file->fontMetrics().elidedText(shown, Qt::ElideRight, 360));
+        file->setProperty("fileName", shown);
+        texts->addWidget(file);
+    }
+    row->addLayout(texts, 1);
+    if (m_uploading.contains(code)) {
+        auto *busy = new BusyIndicator(22, tile);
+        busy->setObjectName(QStringLiteral("documentTileUploading"));
+        row->addWidget(busy, 0, Qt::AlignVCenter);
+    } else {
+        auto *button = new QPushButton(Rules::uploadCaption(doc), tile);
+        button->setObjectName(QStringLiteral("documentTileUpload"));
+        button->setCursor(Qt::PointingHandCursor);
+        const QColor colour = state == QLatin1String("not_uploaded") || tone.badge == QLatin1String("NOT UPLOADED")
+                                  ? QColor(0x15, 0x80, 0x3D)
+                                  : tone.colour;
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1;"
+                                             " border-radius: 10px; padding: 6px 14px; font-weight: 600; }")
+                                  .arg(colour.name()));
+        connect(button, &QPushButton::clicked, this, [this, code] { upload(code); });
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    outer->addLayout(row);
+    const QString note = doc ? ProcessingFigures::text(doc->value(QStringLiteral("review_note"))).trimmed() : QString();
+    if (state == QLatin1String("rejected") && !note.isEmpty()) {
+        QLabel *reason = label(QStringLiteral("Rejection Reason: ") + note, "documentTileRejection", 12, 500, "#991B1B",
+                               tile);
+        reason->setWordWrap(true);
+        reason->setStyleSheet(QStringLiteral("QLabel { color: #991B1B; background: #FEF2F2; border: 1px solid #FECACA;"
+                                             " border-radius: 8px; padding: 8px 10px; }"));
+        outer->addWidget(reason);
+    }
+    return tile;
+}
+
+QCoro::Task<> ComplianceDocuments::upload(QString code)
+{
+    QPointer<ComplianceDocuments> self(this);
+    if (m_uploading.contains(code))
+        co_return;
+    const std::optional<QString> picked =
+        co_await FilePicker::current().pickFile(QStringLiteral("Select a compliance document"), QStringList());
+    if (!self)
+        co_return;
+    if (!picked || picked->isEmpty() || m_uploading.contains(code)) {
+        Q_EMIT uploadFinished(code);
+        co_return;
+    }
+    // Refused here already, so that nothing is started for a file the upload would refuse.
+    if (const std::optional<QString> refused = Rules::documentSizeError(QFileInfo(*picked).size())) {
+        AppSnackBar::showToned(this, *refused, AppSnackBar::Tone::error);
+        Q_EMIT uploadFinished(code);
+        co_return;
+    }
+    m_uploading.insert(code);
+    m_queue.append({code, *picked});
+    rebuild();
+    if (!m_draining)
+        co_await drainUploads();
+}
+
+QCoro::Task<> ComplianceDocuments::drainUploads()
+{
+    QPointer<ComplianceDocuments> self(this);
+    AppState &state = m_state;
+    const QString applicationId = m_applicationId;
+    m_draining = true;
+    bool stored = false;
+    while (!m_queue.isEmpty()) {
+        const QueuedUpload next = m_queue.takeFirst();
+        std::exception_ptr failure;
+        try {
+            co_await state.uploadProcessorComplianceDocument(applicationId, next.code, next.path);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            ProcessingLog::warn(QStringLiteral("[ComplianceDocuments] Upload document failed: ")
+                                + DispatchErrorText::full(failure));
+        if (!self)
+            co_return;
+        m_uploading.remove(next.code);
+        if (failure) {
+            AppSnackBar::showToned(this, DispatchErrorText::full(failure), AppSnackBar::Tone::error);
+        } else {
+            stored = true;
+        }
+        // The list reloads once the last waiting file is up; until then the tiles show
+        // which types are still going up.
+        if (!m_queue.isEmpty())
+            rebuild();
+        Q_EMIT uploadFinished(next.code);
+    }
+    m_draining = false;
+    if (stored)
+        reload();
+    else
+        rebuild();
+}

@@ -1,0 +1,529 @@
+#include "screens/processing/processing_workbench_screen.h"
+
+#include "domain/facility_processing_floor.h"
+#include "domain/processing_checkpoint.h"
+#include "navigation/navigator.h"
+#include "screens/kyc/kyc_ui.h"
+#include "screens/processing/processor_desk_widgets.h"
+#include "services/app_state.h"
+#include "services/processing/processing_figures.h"
+#include "services/processing/processor_desk_rules.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/processing/processing_error_card.h"
+#include "widgets/processing/processing_screen_loads.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QToolButton>
+
+#include <memory>
+
+namespace {
+
+namespace Rules = ProcessorDeskRules;
+using ProcessorDesk::label;
+
+ProcessingWorkbenchScreen::StageSheetOpener &workbenchStageSheetOpener()
+{
+    static ProcessingWorkbenchScreen::StageSheetOpener opener;
+    return opener;
+}
+
+QString workbenchText(const QVariantMap &row, const char *key)
+{
+    return ProcessingFigures::text(row.value(QLatin1String(key)));
+}
+
+// What the hold dialog collected when it closed.
+struct WorkbenchHoldInput {
+    QString action = QString::fromLatin1(Rules::holdActions().first().value);
+    QString reason;
+    QString evidence;
+};
+
+QLineEdit *workbenchField(const QString &placeholder, const char *name, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(QLatin1String(name));
+    field->setPlaceholderText(placeholder);
+    field->setMinimumHeight(44);
+    return field;
+}
+
+ResponsiveModal::BodyBuilder workbenchHoldBody(std::shared_ptr<WorkbenchHoldInput> input)
+{
+    return [input](ResponsiveModal *modal) -> QWidget * {
+        auto *body = new QWidget(modal);
+        body->setObjectName(QStringLiteral("holdDialog"));
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(24, 8, 24, 20);
+        column->setSpacing(10);
+        column->addWidget(label(QStringLiteral("Decision"), "holdDecisionLabel", 13, 600, "#0F172A", body));
+        auto *decision = new QComboBox(body);
+        decision->setObjectName(QStringLiteral("holdDecision"));
+        decision->setMinimumHeight(44);
+        for (const Rules::HoldAction &action : Rules::holdActions())
+            decision->addItem(QString::fromUtf8(action.label), QString::fromLatin1(action.value));
+        decision->setCurrentIndex(decision->findData(input->action));
+        QObject::connect(decision, &QComboBox::currentIndexChanged, decision, [decision, input](int index) {
+            if (index >= 0)
+                input->action = decision->itemData(index).toString();
+        });
+        column->addWidget(decision);
+        column->addWidget(label(QStringLiteral("Reason"), "holdReasonLabel", 13, 600, "#0F172A", body));
+        QLineEdit *reason = workbenchField(QStringLiteral("Why this decision"), "holdReason", body);
+        QObject::connect(reason, &QLineEdit::textChanged, reason, [input](const QString &t) { input->reason = t; });
+        column->addWidget(reason);
+        column->addWidget(label(QStringLiteral("Evidence reference or file link"), "holdEvidenceLabel", 13, 600,
+                                "#0F172A", body));
+        QLineEdit *evidence = workbenchField(QStringLiteral("e.g. QA-2026-014 or a document link"), "holdEvidence", body);
+        QObject::connect(evidence, &QLineEdit::textChanged, evidence, [input](const QString &t) { input->evidence = t; });
+        column->addWidget(evidence);
+        auto *buttons = new QHBoxLayout();
+        buttons->addStretch(1);
+        QPushButton *cancel = KycUi::textButton(QStringLiteral("Cancel"), body);
+        cancel->setObjectName(QStringLiteral("holdCancel"));
+        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
+        buttons->addWidget(cancel);
+        QPushButton *confirm = KycUi::primaryButton(QStringLiteral("Confirm"), body);
+        confirm->setObjectName(QStringLiteral("holdConfirm"));
+        QObject::connect(confirm, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
+        buttons->addWidget(confirm);
+        column->addLayout(buttons);
+        return body;
+    };
+}
+
+// The workbench's own card of a lot in process: its code, how far its journey has come
+// and its weight, with the button that records the next stage.
+QFrame *workbenchRunCard(const QVariantMap &lot, QWidget *parent)
+{
+    QFrame *card = ProcessorDesk::card("workbenchRunCard", parent);
+    card->setProperty("aggregateLotId", workbenchText(lot, "aggregate_lot_id"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 14, 18, 14);
+    column->setSpacing(8);
+    const QString code = workbenchText(lot, "lot_code");
+    column->addWidget(label(code.isEmpty() ? QStringLiteral("Processing lot") : code, "workbenchRunTitle", 15, 700,
+                            "#0F172A", card));
+    const QVariantMap progress = lot.value(QStringLiteral("processing_progress")).toMap();
+    const QStringList journey = ProcessingCheckpoint::journeyStages(progress, std::nullopt);
+    const int recorded = int(ProcessingCheckpoint::historyEntries(progress).size());
+    QString stages = QString::number(qMin(recorded, int(journey.size()))) + QStringLiteral(" of ")
+                     + QString::number(journey.size()) + QStringLiteral(" stages recorded");
+    if (recorded < journey.size())
+        stages += QStringLiteral(" · Next: ") + FacilityProcessingFloor::stageDisplayLabel(journey.at(recorded), false);
+    QLabel *line = label(stages, "workbenchRunStages", 12, 400, "#475569", card);
+    line->setWordWrap(true);
+    column->addWidget(line);
+    column->addWidget(label(ProcessingFigures::kgText(ProcessingFigures::weight(lot.value(QStringLiteral("total_weight_kg")))),
+                            "workbenchRunWeight", 12, 600, "#0F766E", card));
+    QPushButton *record = KycUi::primaryButton(QStringLiteral("Record Stage"), card);
+    record->setObjectName(QStringLiteral("workbenchRunRecord"));
+    column->addWidget(record, 0, Qt::AlignRight);
+    return card;
+}
+
+// One row of the Handoffs and Quality & Releases lists.
+QFrame *workbenchListRow(const QString &title, const QString &subtitle, const char *name, QWidget *parent,
+                         QHBoxLayout **trailing)
+{
+    QFrame *row = ProcessorDesk::card(name, parent);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 12, 16, 12);
+    line->setSpacing(12);
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    texts->addWidget(label(title, "workbenchRowTitle", 14, 700, "#0F172A", row));
+    QLabel *sub = label(subtitle, "workbenchRowSubtitle", 12, 400, "#64748B", row);
+    sub->setWordWrap(true);
+    texts->addWidget(sub);
+    line->addLayout(texts, 1);
+    *trailing = line;
+    return row;
+}
+
+QWidget *workbenchListHost(QScrollArea *scroll, QVBoxLayout **column)
+{
+    auto *host = new QWidget(scroll);
+    host->setObjectName(QStringLiteral("workbenchList"));
+    *column = new QVBoxLayout(host);
+    (*column)->setContentsMargins(16, 16, 16, 16);
+    (*column)->setSpacing(12);
+    return host;
+}
+
+} // namespace
+
+void ProcessingWorkbenchScreen::setStageSheetOpener(StageSheetOpener opener)
+{
+    workbenchStageSheetOpener() = std::move(opener);
+}
+
+ProcessingWorkbenchScreen::ProcessingWorkbenchScreen(AppState &state, bool embedded, int initialTab, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_embedded(embedded)
+    , m_loads(new ProcessingWorkbenchLoads(this))
+{
+    setObjectName(QStringLiteral("ProcessingWorkbenchScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ProcessingWorkbenchScreen { background: #F1F5F9; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!embedded) {
+        QPushButton *back = nullptr;
+        QFrame *bar = KycUi::topBar(QStringLiteral("Processing Workbench"), true, this, nullptr, &back);
+        back->setObjectName(QStringLiteral("workbenchBack"));
+        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        column->addWidget(bar);
+    }
+    auto *strip = new QFrame(this);
+    strip->setObjectName(QStringLiteral("workbenchTabStrip"));
+    strip->setStyleSheet(QStringLiteral("QFrame#workbenchTabStrip { background: white; border: none;"
+                                        " border-bottom: 1px solid #E2E8F0; }"));
+    auto *stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(12, 0, 12, 0);
+    m_tabs = new QTabBar(strip);
+    m_tabs->setObjectName(QStringLiteral("workbenchTabs"));
+    m_tabs->setExpanding(false);
+    m_tabs->setDrawBase(false);
+    m_tabs->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { background: transparent; border: none; border-bottom: 2px solid transparent;"
+        " padding: 12px 16px; color: #64748B; font-weight: 600; }"
+        " QTabBar::tab:selected { color: #0F766E; border-bottom: 2px solid #0F766E; }"));
+    // "&&" draws one ampersand: a single one would mark a mnemonic.
+    for (const char *title : {"Handoffs", "Active Runs", "Quality && Releases"})
+        m_tabs->addTab(QString::fromUtf8(title));
+    stripRow->addWidget(m_tabs);
+    stripRow->addStretch(1);
+    column->addWidget(strip);
+
+    m_tabPages = new QStackedWidget(this);
+    m_tabPages->setObjectName(QStringLiteral("workbenchTabPages"));
+    m_incomingPages = new ProcessorDesk::LoadPages("workbenchHandoffs", m_tabPages);
+    m_runsPages = new ProcessorDesk::LoadPages("workbenchRuns", m_tabPages);
+    m_qualityPages = new ProcessorDesk::LoadPages("workbenchQuality", m_tabPages);
+    for (ProcessorDesk::LoadPages *pages : {m_incomingPages, m_runsPages, m_qualityPages}) {
+        QScrollArea *scroll = ProcessorDesk::scrollArea("workbenchTabScroll", pages);
+        ProcessorDesk::enablePullToRefresh(scroll, [this] { reload(); });
+        pages->setContent(scroll);
+        m_tabPages->addWidget(pages);
+    }
+    column->addWidget(m_tabPages, 1);
+    connect(m_tabs, &QTabBar::currentChanged, m_tabPages, &QStackedWidget::setCurrentIndex);
+    m_tabs->setCurrentIndex(qBound(0, initialTab, 2));
+    m_tabPages->setCurrentIndex(m_tabs->currentIndex());
+
+    connect(&m_loads->lots(), &ProcessingLoadBase::started, this, [this] {
+        m_runsPages->showLoading();
+        m_qualityPages->showLoading();
+    });
+    connect(&m_loads->incoming(), &ProcessingLoadBase::started, this, [this] { m_incomingPages->showLoading(); });
+    connect(&m_loads->lots(), &ProcessingLoadBase::finished, this, [this] { onLotsFinished(); });
+    connect(&m_loads->incoming(), &ProcessingLoadBase::finished, this, [this] { onIncomingFinished(); });
+    reload();
+}
+
+ProcessingWorkbenchScreen::~ProcessingWorkbenchScreen() = default;
+
+int ProcessingWorkbenchScreen::currentTab() const
+{
+    return m_tabs->currentIndex();
+}
+
+void ProcessingWorkbenchScreen::setCurrentTab(int index)
+{
+    m_tabs->setCurrentIndex(index);
+}
+
+void ProcessingWorkbenchScreen::reload()
+{
+    m_loads->reload(m_state);
+}
+
+void ProcessingWorkbenchScreen::onIncomingFinished()
+{
+    if (m_loads->incoming().status() == ProcessingLoadBase::Status::failed)
+        m_incomingPages->showFailure(QStringLiteral("Could not load the handoffs."), m_loads->incoming().error(),
+                                     [this] { reload(); });
+    else
+        buildIncomingTab();
+    if (!m_loads->lots().isRunning())
+        Q_EMIT loadsFinished();
+}
+
+void ProcessingWorkbenchScreen::onLotsFinished()
+{
+    if (m_loads->lots().status() == ProcessingLoadBase::Status::failed) {
+        const std::exception_ptr error = m_loads->lots().error();
+        m_runsPages->showFailure(QStringLiteral("Could not load the processing runs."), error, [this] { reload(); });
+        m_qualityPages->showFailure(QStringLiteral("Could not load the lots awaiting quality."), error,
+                                    [this] { reload(); });
+    } else {
+        buildActiveRunsTab();
+        buildQualityTab();
+    }
+    if (!m_loads->incoming().isRunning())
+        Q_EMIT loadsFinished();
+}
+
+QWidget *ProcessingWorkbenchScreen::emptyText(const QString &text, const char *name, QWidget *parent)
+{
+    QLabel *empty = label(text, name, 14, 500, "#64748B", parent);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setWordWrap(true);
+    empty->setContentsMargins(24, 48, 24, 48);
+    return empty;
+}
+
+void ProcessingWorkbenchScreen::buildIncomingTab()
+{
+    auto *scroll = qobject_cast<QScrollArea *>(m_incomingPages->widget(2));
+    QVBoxLayout *column = nullptr;
+    QWidget *host = workbenchListHost(scroll, &column);
+    const QList<QVariantMap> &transfers = m_loads->incoming().value();
+    if (transfers.isEmpty())
+        column->addWidget(emptyText(QStringLiteral("No handoffs awaiting acceptance."), "workbenchHandoffsEmpty", host));
+    for (const QVariantMap &transfer : transfers) {
+        QHBoxLayout *trailing = nullptr;
+        QFrame *row = workbenchListRow(Rules::handoffTitle(transfer), QStringLiteral("Verify and accept into Processing"),
+                                       "workbenchHandoffRow", host, &trailing);
+        QPushButton *reject = KycUi::secondaryButton(QStringLiteral("Reject"), row);
+        reject->setObjectName(QStringLiteral("workbenchReject"));
+        connect(reject, &QPushButton::clicked, this, [this, transfer] { accept(transfer, false); });
+        trailing->addWidget(reject);
+        QPushButton *acceptButton = KycUi::primaryButton(QStringLiteral("Accept"), row);
+        acceptButton->setObjectName(QStringLiteral("workbenchAccept"));
+        connect(acceptButton, &QPushButton::clicked, this, [this, transfer] { accept(transfer, true); });
+        trailing->addWidget(acceptButton);
+        column->addWidget(row);
+    }
+    column->addStretch(1);
+    scroll->setWidget(host);
+    m_incomingContent = host;
+    m_incomingPages->showContent();
+}
+
+int ProcessingWorkbenchScreen::runTabWidth() const
+{
+    const int w = m_tabPages->width() > 0 ? m_tabPages->width() : width();
+    return w;
+}
+
+void ProcessingWorkbenchScreen::buildActiveRunsTab()
+{
+    auto *scroll = qobject_cast<QScrollArea *>(m_runsPages->widget(2));
+    QVBoxLayout *column = nullptr;
+    QWidget *host = workbenchListHost(scroll, &column);
+    const QList<QVariantMap> runs = Rules::activeRuns(m_loads->lots().value());
+    m_runColumns = ProcessingFigures::cardColumns(runTabWidth());
+    m_runsGrid = nullptr;
+    if (runs.isEmpty()) {
+        column->addWidget(emptyText(QStringLiteral("No active processing runs."), "workbenchRunsEmpty", host));
+    } else {
+        auto *grid = new QWidget(host);
+        grid->setObjectName(QStringLiteral("workbenchRunsGrid"));
+        QList<QWidget *> cards;
+        for (const QVariantMap &lot : runs) {
+            QFrame *card = workbenchRunCard(lot, grid);
+            connect(card->findChild<QPushButton *>(QStringLiteral("workbenchRunRecord")), &QPushButton::clicked, this,
+                    [this, lot] { run(lot); });
+            cards.append(card);
+        }
+        ProcessorDesk::dealColumns(grid, cards, m_runColumns, 14);
+        column->addWidget(grid);
+        m_runsGrid = grid;
+    }
+    column->addStretch(1);
+    scroll->setWidget(host);
+    m_runsContent = host;
+    m_runsPages->showContent();
+}
+
+QList<QStringList> ProcessingWorkbenchScreen::runColumns() const
+{
+    QList<QStringList> out;
+    if (!m_runsGrid)
+        return out;
+    auto *row = qobject_cast<QHBoxLayout *>(m_runsGrid->layout());
+    for (int c = 0; row && c < row->count(); ++c) {
+        QStringList ids;
+        if (QLayout *stack = row->itemAt(c)->layout())
+            for (int i = 0; i < stack->count(); ++i)
+                if (QWidget *w = stack->itemAt(i)->widget())
+                    ids.append(w->property("aggregateLotId").toString());
+        out.append(ids);
+    }
+    return out;
+}
+
+void ProcessingWorkbenchScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_loads->lots().status() != ProcessingLoadBase::Status::succeeded)
+        return;
+    if (ProcessingFigures::cardColumns(runTabWidth()) != m_runColumns)
+        buildActiveRunsTab();
+}
+
+void ProcessingWorkbenchScreen::buildQualityTab()
+{
+    auto *scroll = qobject_cast<QScrollArea *>(m_qualityPages->widget(2));
+    QVBoxLayout *column = nullptr;
+    QWidget *host = workbenchListHost(scroll, &column);
+    const QList<QVariantMap> lots = Rules::qualityLots(m_loads->lots().value());
+    if (lots.isEmpty())
+        column->addWidget(emptyText(QStringLiteral("No lots awaiting quality approval."), "workbenchQualityEmpty", host));
+    for (const QVariantMap &lot : lots) {
+        const bool held = Rules::isHeld(lot);
+        const QString code = workbenchText(lot, "lot_code");
+        QHBoxLayout *trailing = nullptr;
+        QFrame *row = workbenchListRow(code.isEmpty() ? QStringLiteral("Processing lot") : code,
+                                       held ? QStringLiteral("This lot is held and needs a manager decision.")
+                                            : QStringLiteral("Dried lot ready for final quality, grade outputs, and "
+                                                             "release."),
+                                       held ? "workbenchHeldRow" : "workbenchAwaitingRow", host, &trailing);
+        auto *line = static_cast<QHBoxLayout *>(trailing);
+        line->insertWidget(0, AppIcon::label(held ? QStringLiteral("hourglass") : QStringLiteral("check_circle"), 24,
+                                             held ? QColor(0xD9, 0x77, 0x06) : QColor(0x16, 0xA3, 0x4A), row));
+        auto *open = new QToolButton(row);
+        open->setObjectName(QStringLiteral("workbenchQualityOpen"));
+        open->setAutoRaise(true);
+        open->setCursor(Qt::PointingHandCursor);
+        open->setIcon(AppIcon::icon(QStringLiteral("chevron_right"), 22, QColor(0x64, 0x74, 0x8B)));
+        open->setIconSize(QSize(22, 22));
+        open->setToolTip(held ? QStringLiteral("Resolve Quality Hold") : QStringLiteral("Open Quality Releases"));
+        if (held)
+            connect(open, &QToolButton::clicked, this, [this, lot] { resolveHold(lot); });
+        else
+            connect(open, &QToolButton::clicked, this, [this] { quality(); });
+        trailing->addWidget(open);
+        column->addWidget(row);
+    }
+    column->addStretch(1);
+    scroll->setWidget(host);
+    m_qualityContent = host;
+    m_qualityPages->showContent();
+}
+
+void ProcessingWorkbenchScreen::showError(const std::exception_ptr &error)
+{
+    AppSnackBar::showToned(this, ProcessingErrorCard::errorText(error), AppSnackBar::Tone::error);
+}
+
+QCoro::Task<> ProcessingWorkbenchScreen::accept(QVariantMap transfer, bool decision)
+{
+    QPointer<ProcessingWorkbenchScreen> self(this);
+    AppState &state = m_state;
+    const QString id = workbenchText(transfer, "transfer_id");
+    std::exception_ptr failure;
+    QVariantMap reply;
+    try {
+        reply = co_await state.acceptLotForProcessing(decision, id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        showError(failure);
+    } else {
+        if (FacilityProcessingFloor::isMillDispatchRelease(reply))
+            AppSnackBar::showToned(this,
+                                   QStringLiteral("This facility does not hull dry parchment. The lot is ready for mill "
+                                                  "dispatch."),
+                                   AppSnackBar::Tone::success, std::chrono::milliseconds(4000));
+        reload();
+    }
+    Q_EMIT actionFinished();
+}
+
+QCoro::Task<> ProcessingWorkbenchScreen::run(QVariantMap lot)
+{
+    QPointer<ProcessingWorkbenchScreen> self(this);
+    AppState &state = m_state;
+    const StageSheetOpener opener = workbenchStageSheetOpener();
+    if (opener) {
+        const bool recorded = co_await opener(this, state, lot);
+        if (self && recorded)
+            reload();
+        if (self)
+            Q_EMIT actionFinished();
+        co_return;
+    }
+    if (Navigator *navigator = SafeNavigation::navigatorOf(this)) {
+        navigator->pushNamed(QStringLiteral("/aggregator/processing-runs"), QVariant(), [self](const QVariant &) {
+            if (self)
+                self->reload();
+        });
+    }
+    Q_EMIT actionFinished();
+}
+
+QCoro::Task<> ProcessingWorkbenchScreen::quality()
+{
+    QPointer<ProcessingWorkbenchScreen> self(this);
+    if (Navigator *navigator = SafeNavigation::navigatorOf(this)) {
+        navigator->pushNamed(QStringLiteral("/aggregator/quality-releases"), QVariant(), [self](const QVariant &) {
+            if (self)
+                self->reload();
+        });
+    }
+    Q_EMIT actionFinished();
+    co_return;
+}
+
+QCoro::Task<> ProcessingWorkbenchScreen::resolveHold(QVariantMap lot)
+{
+    QPointer<ProcessingWorkbenchScreen> self(this);
+    AppState &state = m_state;
+    auto input = std::make_shared<WorkbenchHoldInput>();
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 460;
+    options.expandBody = false;
+    options.title = QStringLiteral("Resolve Quality Hold");
+    options.titleIcon = QStringLiteral("hourglass");
+    options.iconColor = QColor(0xD9, 0x77, 0x06);
+    const ResponsiveModal::BodyBuilder body = workbenchHoldBody(input);
+    const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+    if (!self)
+        co_return;
+    if (!answer || !answer->toBool()) {
+        Q_EMIT actionFinished();
+        co_return;
+    }
+    if (const std::optional<QString> refused = Rules::holdInputError(input->reason, input->evidence)) {
+        AppSnackBar::showToned(this, *refused, AppSnackBar::Tone::error);
+        Q_EMIT actionFinished();
+        co_return;
+    }
+    QVariantList evidence;
+    evidence.append(QVariantMap{{QStringLiteral("reference"), input->evidence.trimmed()}});
+    std::exception_ptr failure;
+    try {
+        co_await state.resolveProcessedLotHold(input->action, evidence, workbenchText(lot, "aggregate_lot_id"),
+                                               input->reason);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        showError(failure);
+    else
+        reload();
+    Q_EMIT actionFinished();
+}

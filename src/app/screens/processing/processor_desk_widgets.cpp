@@ -1,0 +1,176 @@
+#include "screens/processing/processor_desk_widgets.h"
+
+#include "screens/kyc/kyc_ui.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/processing/processing_error_card.h"
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
+namespace ProcessorDesk {
+
+QLabel *label(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
+{
+    auto *out = new QLabel(text, parent);
+    out->setObjectName(QLatin1String(name));
+    out->setTextFormat(Qt::PlainText);
+    QFont f = out->font();
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    out->setFont(f);
+    out->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colour)));
+    return out;
+}
+
+QFrame *card(const char *name, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }")
+                             .arg(QLatin1String(name)));
+    return frame;
+}
+
+QScrollArea *scrollArea(const char *name, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(QLatin1String(name));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+namespace {
+
+// The pull gesture of one scroll area, as an event filter on the area and its viewport.
+class DeskPullFilter : public QObject
+{
+public:
+    DeskPullFilter(QScrollArea *area, std::function<void()> refresh)
+        : QObject(area)
+        , m_area(area)
+        , m_refresh(std::move(refresh))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_F5 || key->matches(QKeySequence::Refresh)) {
+                m_refresh();
+                return true;
+            }
+        } else if (event->type() == QEvent::Wheel && watched == m_area->viewport()) {
+            const auto *wheel = static_cast<QWheelEvent *>(event);
+            const QScrollBar *bar = m_area->verticalScrollBar();
+            if (bar->value() > bar->minimum() || wheel->angleDelta().y() <= 0) {
+                m_pulled = 0;
+                return false;
+            }
+            m_pulled += wheel->angleDelta().y();
+            if (m_pulled >= 3 * QWheelEvent::DefaultDeltasPerStep) {
+                m_pulled = 0;
+                m_refresh();
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QScrollArea *m_area;
+    std::function<void()> m_refresh;
+    int m_pulled = 0;
+};
+
+} // namespace
+
+void enablePullToRefresh(QScrollArea *area, std::function<void()> refresh)
+{
+    auto *filter = new DeskPullFilter(area, std::move(refresh));
+    area->installEventFilter(filter);
+    area->viewport()->installEventFilter(filter);
+    area->setFocusPolicy(Qt::StrongFocus);
+}
+
+void dealColumns(QWidget *host, const QList<QWidget *> &cards, int columns, int gap)
+{
+    delete host->layout();
+    auto *row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(gap);
+    const int n = qMax(1, columns);
+    QList<QVBoxLayout *> stacks;
+    for (int c = 0; c < n; ++c) {
+        auto *stack = new QVBoxLayout();
+        stack->setSpacing(n == 1 ? 12 : 14);
+        row->addLayout(stack, 1);
+        stacks.append(stack);
+    }
+    for (int i = 0; i < cards.size(); ++i)
+        stacks[i % n]->addWidget(cards[i]);
+    for (QVBoxLayout *stack : stacks)
+        stack->addStretch(1);
+}
+
+LoadPages::LoadPages(const char *name, QWidget *parent)
+    : QStackedWidget(parent)
+{
+    setObjectName(QLatin1String(name));
+    m_loading = new QWidget(this);
+    m_loading->setObjectName(QStringLiteral("deskLoading"));
+    auto *loadingColumn = new QVBoxLayout(m_loading);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(new BusyIndicator(36, m_loading), 0, Qt::AlignHCenter);
+    loadingColumn->addStretch(2);
+    addWidget(m_loading);
+    m_failure = new QWidget(this);
+    m_failure->setObjectName(QStringLiteral("deskFailure"));
+    m_failureColumn = new QVBoxLayout(m_failure);
+    m_failureColumn->setContentsMargins(24, 24, 24, 24);
+    addWidget(m_failure);
+}
+
+void LoadPages::showLoading()
+{
+    setCurrentWidget(m_loading);
+}
+
+void LoadPages::setContent(QWidget *content)
+{
+    m_content = content;
+    addWidget(content);
+}
+
+void LoadPages::showContent()
+{
+    KycUi::clearLayout(m_failureColumn);
+    if (m_content)
+        setCurrentWidget(m_content);
+}
+
+void LoadPages::showFailure(const QString &heading, const std::exception_ptr &error, std::function<void()> retry)
+{
+    KycUi::clearLayout(m_failureColumn);
+    m_failureColumn->addWidget(new ProcessingErrorCard(heading, ProcessingErrorCard::errorText(error),
+                                                       QStringLiteral("Retry"), std::move(retry), m_failure));
+    m_failureColumn->addStretch(1);
+    setCurrentWidget(m_failure);
+}
+
+bool LoadPages::isShowingFailure() const
+{
+    return currentWidget() == m_failure;
+}
+
+} // namespace ProcessorDesk

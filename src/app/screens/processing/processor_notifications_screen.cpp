@@ -1,0 +1,170 @@
+#include "screens/processing/processor_notifications_screen.h"
+
+#include "navigation/navigator.h"
+#include "navigation/route_table.h"
+#include "screens/kyc/kyc_ui.h"
+#include "screens/processing/processor_desk_widgets.h"
+#include "services/app_state.h"
+#include "services/dispatch/dispatch_error_text.h"
+#include "services/processing/processing_figures.h"
+#include "services/processing/processor_desk_rules.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/processing/processing_error_card.h"
+#include "widgets/processing/processing_screen_loads.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+
+namespace {
+
+namespace Rules = ProcessorDeskRules;
+using ProcessorDesk::label;
+
+// One entry of the list, a flat button over the bell, the title and the body.
+QPushButton *notificationsEntry(const QVariantMap &row, QWidget *parent)
+{
+    const bool unread = !ProcessingFigures::present(row, QStringLiteral("read_at"));
+    auto *entry = new QPushButton(parent);
+    entry->setObjectName(QStringLiteral("notificationEntry"));
+    entry->setProperty("notificationId", ProcessingFigures::text(row.value(QStringLiteral("notification_id"))));
+    entry->setProperty("unread", unread);
+    entry->setCursor(Qt::PointingHandCursor);
+    entry->setFlat(true);
+    entry->setStyleSheet(QStringLiteral("QPushButton#notificationEntry { background: white; border: none;"
+                                        " border-bottom: 1px solid #E2E8F0; text-align: left; }"
+                                        " QPushButton#notificationEntry:hover { background: #F8FAFC; }"));
+    auto *row_ = new QHBoxLayout(entry);
+    // A button does not size itself by its layout: the layout sets its least size.
+    row_->setSizeConstraint(QLayout::SetMinimumSize);
+    row_->setContentsMargins(16, 12, 16, 12);
+    row_->setSpacing(14);
+    QLabel *bell = AppIcon::label(unread ? QStringLiteral("bell") : QStringLiteral("bell"),
+                                  24, unread ? QColor(0x0F, 0x76, 0x6E) : QColor(0x94, 0xA3, 0xB8), entry);
+    bell->setObjectName(unread ? QStringLiteral("notificationBellActive") : QStringLiteral("notificationBell"));
+    row_->addWidget(bell, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    const QString title = ProcessingFigures::text(row.value(QStringLiteral("title")));
+    QLabel *titleLabel = label(title.isEmpty() ? QStringLiteral("Notification") : title, "notificationTitle", 14,
+                               unread ? 700 : 400, "#0F172A", entry);
+    titleLabel->setWordWrap(true);
+    titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(titleLabel);
+    QLabel *body = label(ProcessingFigures::text(row.value(QStringLiteral("body"))), "notificationBody", 13, 400,
+                         "#475569", entry);
+    body->setWordWrap(true);
+    body->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Three lines: the title and at most two of the body.
+    body->setMaximumHeight(2 * body->fontMetrics().lineSpacing() + 2);
+    texts->addWidget(body);
+    row_->addLayout(texts, 1);
+    bell->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return entry;
+}
+
+} // namespace
+
+ProcessorNotificationsScreen::ProcessorNotificationsScreen(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_load(new ProcessorNotificationsLoad(this))
+{
+    setObjectName(QStringLiteral("ProcessorNotificationsScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ProcessorNotificationsScreen { background: #F8FAFC; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QPushButton *back = nullptr;
+    QFrame *bar = KycUi::topBar(QStringLiteral("Processing notifications"), true, this, nullptr, &back);
+    back->setObjectName(QStringLiteral("notificationsBack"));
+    connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+    column->addWidget(bar);
+    m_pages = new ProcessorDesk::LoadPages("notificationsPages", this);
+    m_scroll = ProcessorDesk::scrollArea("notificationsList", m_pages);
+    m_pages->setContent(m_scroll);
+    column->addWidget(m_pages, 1);
+    connect(m_load, &ProcessingLoadBase::started, this, [this] {
+        if (m_load->isRunning())
+            m_pages->showLoading();
+    });
+    connect(m_load, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
+    reload();
+}
+
+ProcessorNotificationsScreen::~ProcessorNotificationsScreen() = default;
+
+void ProcessorNotificationsScreen::reload()
+{
+    m_load->reload(m_state);
+}
+
+void ProcessorNotificationsScreen::onLoadFinished()
+{
+    if (m_load->status() == ProcessingLoadBase::Status::failed) {
+        m_pages->showFailure(QStringLiteral("Could not load the processing notifications."), m_load->error(),
+                             [this] { reload(); });
+        Q_EMIT loadFinished();
+        return;
+    }
+    auto *host = new QWidget(m_scroll);
+    host->setObjectName(QStringLiteral("notificationsHost"));
+    auto *column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const QList<QVariantMap> &rows = m_load->value();
+    if (rows.isEmpty()) {
+        column->addStretch(1);
+        QLabel *empty = label(QStringLiteral("No processing notifications."), "notificationsEmpty", 14, 500, "#64748B", host);
+        empty->setAlignment(Qt::AlignCenter);
+        column->addWidget(empty);
+        column->addStretch(1);
+    } else {
+        for (const QVariantMap &row : rows) {
+            QPushButton *entry = notificationsEntry(row, host);
+            connect(entry, &QPushButton::clicked, this, [this, row] { open(row); });
+            column->addWidget(entry);
+        }
+        column->addStretch(1);
+    }
+    m_scroll->setWidget(host);
+    m_pages->showContent();
+    Q_EMIT loadFinished();
+}
+
+QCoro::Task<> ProcessorNotificationsScreen::open(QVariantMap notification)
+{
+    QPointer<ProcessorNotificationsScreen> self(this);
+    AppState &state = m_state;
+    const QString id = ProcessingFigures::text(notification.value(QStringLiteral("notification_id")));
+    std::optional<QString> eventId;
+    if (ProcessingFigures::present(notification, QStringLiteral("notification_event_id")))
+        eventId = ProcessingFigures::text(notification.value(QStringLiteral("notification_event_id")));
+    std::exception_ptr failure;
+    try {
+        co_await state.markProcessorNotificationRead(id, eventId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        AppSnackBar::showToned(this, DispatchErrorText::full(failure), AppSnackBar::Tone::error);
+        Q_EMIT openFinished();
+        co_return;
+    }
+    if (const std::optional<QString> route = Rules::notificationRoute(notification)) {
+        // A route this build does not know opens nothing rather than an empty page.
+        Navigator *navigator = SafeNavigation::navigatorOf(this);
+        const bool known = RouteTable::find(*route) != nullptr;
+        if (!known || !navigator || !navigator->pushNamed(*route))
+            AppSnackBar::showToned(this, Rules::unavailableScreenMessage(), AppSnackBar::Tone::warning);
+    }
+    reload();
+    Q_EMIT openFinished();
+}

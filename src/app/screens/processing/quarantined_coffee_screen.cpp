@@ -1,0 +1,456 @@
+#include "screens/processing/quarantined_coffee_screen.h"
+
+#include "screens/kyc/kyc_ui.h"
+#include "screens/processing/processor_desk_widgets.h"
+#include "services/app_state.h"
+#include "services/processing/processing_figures.h"
+#include "services/processing/processor_desk_rules.h"
+#include "theme/app_theme.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/processing/header_pill.h"
+#include "widgets/processing/processing_error_card.h"
+#include "widgets/processing/processing_screen_loads.h"
+#include "widgets/processing/processing_search_field.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+
+#include <memory>
+
+namespace {
+
+namespace Rules = ProcessorDeskRules;
+using ProcessorDesk::label;
+
+constexpr int kQuarantineWide = 800;
+constexpr int kQuarantineMaxContent = 1440;
+
+QString quarantineText(const QVariantMap &row, const char *key, const char *fallback)
+{
+    const QString value = ProcessingFigures::text(row.value(QLatin1String(key)));
+    return value.isEmpty() ? QString::fromUtf8(fallback) : value;
+}
+
+// The disposal dialog's body; the typed reason is kept in `reason` as it changes.
+ResponsiveModal::BodyBuilder quarantineDisposalBody(std::shared_ptr<QString> reason)
+{
+    return [reason](ResponsiveModal *modal) -> QWidget * {
+        auto *body = new QWidget(modal);
+        body->setObjectName(QStringLiteral("disposalDialog"));
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(24, 8, 24, 20);
+        column->setSpacing(12);
+        QLabel *text = label(QStringLiteral("Record physical disposal or decommissioning of this quarantined batch. "
+                                            "This action is permanently logged."),
+                             "disposalText", 13, 400, "#475569", body);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        column->addWidget(label(QStringLiteral("Disposal reason / authorization"), "disposalReasonLabel", 13, 600,
+                                "#0F172A", body));
+        auto *field = new QPlainTextEdit(body);
+        field->setObjectName(QStringLiteral("disposalReason"));
+        field->setPlaceholderText(QStringLiteral("e.g., Severe mould defect, destroyed per health regulation..."));
+        const int line = field->fontMetrics().lineSpacing();
+        field->setMinimumHeight(2 * line + 20);
+        field->setMaximumHeight(4 * line + 20);
+        QObject::connect(field, &QPlainTextEdit::textChanged, field, [field, reason] { *reason = field->toPlainText(); });
+        column->addWidget(field);
+        auto *buttons = new QHBoxLayout();
+        buttons->addStretch(1);
+        QPushButton *cancel = KycUi::textButton(QStringLiteral("Cancel"), body);
+        cancel->setObjectName(QStringLiteral("disposalCancel"));
+        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
+        buttons->addWidget(cancel);
+        auto *confirm = new QPushButton(QStringLiteral("Confirm Disposal"), body);
+        confirm->setObjectName(QStringLiteral("disposalConfirm"));
+        confirm->setCursor(Qt::PointingHandCursor);
+        confirm->setStyleSheet(QStringLiteral("QPushButton { background: #DC2626; color: white; border: none;"
+                                              " border-radius: 10px; padding: 10px 18px; font-weight: 600; }"));
+        QObject::connect(confirm, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
+        buttons->addWidget(confirm);
+        column->addLayout(buttons);
+        return body;
+    };
+}
+
+} // namespace
+
+QuarantinedCoffeeScreen::QuarantinedCoffeeScreen(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_load(new QuarantinedCoffeeLoad(this))
+{
+    setObjectName(QStringLiteral("QuarantinedCoffeeScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#QuarantinedCoffeeScreen { background: #F8FAFC; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QPushButton *back = nullptr;
+    QFrame *bar = KycUi::topBar(QStringLiteral("Quarantined Coffee"), true, this, nullptr, &back);
+    back->setObjectName(QStringLiteral("quarantineBack"));
+    connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+    column->addWidget(bar);
+
+    m_pages = new ProcessorDesk::LoadPages("quarantinePages", this);
+    m_scroll = ProcessorDesk::scrollArea("quarantineContent", m_pages);
+    ProcessorDesk::enablePullToRefresh(m_scroll, [this] { reload(); });
+    m_pages->setContent(m_scroll);
+    column->addWidget(m_pages, 1);
+
+    connect(m_load, &ProcessingLoadBase::started, this, [this] {
+        if (m_load->isRunning())
+            m_pages->showLoading();
+    });
+    connect(m_load, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
+    reload();
+}
+
+QuarantinedCoffeeScreen::~QuarantinedCoffeeScreen() = default;
+
+void QuarantinedCoffeeScreen::reload()
+{
+    m_load->reload(m_state);
+}
+
+void QuarantinedCoffeeScreen::onLoadFinished()
+{
+    if (m_load->status() == ProcessingLoadBase::Status::failed) {
+        // No count, no "Disposal Protocol: Clear": the quarantine is unknown, not empty.
+        m_pages->showFailure(QStringLiteral("Could not load the quarantined coffee."), m_load->error(),
+                             [this] { reload(); });
+        Q_EMIT loadFinished();
+        return;
+    }
+    buildBody();
+    m_pages->showContent();
+    Q_EMIT loadFinished();
+}
+
+void QuarantinedCoffeeScreen::updateLayoutMetrics()
+{
+    const QWidget *w = window();
+    m_wide = (w ? w->width() : width()) >= kQuarantineWide;
+    const int pad = m_wide ? 24 : 16;
+    const int available = qMin(width(), kQuarantineMaxContent);
+    m_columns = ProcessingFigures::cardColumns(available - 2 * pad);
+}
+
+void QuarantinedCoffeeScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_load->status() != ProcessingLoadBase::Status::succeeded)
+        return;
+    const bool wasWide = m_wide;
+    const int wasColumns = m_columns;
+    updateLayoutMetrics();
+    if (wasWide != m_wide)
+        buildBody();
+    else if (wasColumns != m_columns)
+        buildGrid();
+}
+
+void QuarantinedCoffeeScreen::buildBody()
+{
+    updateLayoutMetrics();
+    if (m_body)
+        m_body->deleteLater();
+    const QList<QVariantMap> &rows = m_load->value();
+    auto *outer = new QWidget(m_scroll);
+    outer->setObjectName(QStringLiteral("quarantineOuter"));
+    auto *outerRow = new QHBoxLayout(outer);
+    outerRow->setContentsMargins(0, 0, 0, 0);
+    auto *body = new QWidget(outer);
+    body->setObjectName(m_wide ? QStringLiteral("quarantineWide") : QStringLiteral("quarantineNarrow"));
+    body->setMaximumWidth(kQuarantineMaxContent);
+    // Centred, and no wider than the page allows.
+    outerRow->addStretch(1);
+    outerRow->addWidget(body, 1000);
+    outerRow->addStretch(1);
+    auto *column = new QVBoxLayout(body);
+    const int pad = m_wide ? 24 : 16;
+    const int vpad = m_wide ? 20 : 12;
+    column->setContentsMargins(pad, vpad, pad, vpad);
+    column->setSpacing(16);
+
+    QFrame *header = ProcessorDesk::card("quarantineHeader", body);
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(20, 16, 20, 16);
+    headerColumn->setSpacing(12);
+    if (m_wide) {
+        auto *top = new QHBoxLayout();
+        top->setSpacing(12);
+        top->addWidget(KycUi::iconBadge(QStringLiteral("warning"), QColor(0xDC, 0x26, 0x26), QColor(0xFE, 0xE2, 0xE2),
+                                        40, header));
+        top->addWidget(label(QStringLiteral("Quarantined & Rejected Inventory"), "quarantineTitle", 18, 700, "#0F172A",
+                             header));
+        top->addStretch(1);
+        auto *refresh = new QToolButton(header);
+        refresh->setObjectName(QStringLiteral("quarantineRefresh"));
+        refresh->setToolTip(QStringLiteral("Refresh Quarantine"));
+        refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 22, QColor(0x1E, 0x29, 0x3B)));
+        refresh->setIconSize(QSize(22, 22));
+        refresh->setAutoRaise(true);
+        refresh->setCursor(Qt::PointingHandCursor);
+        connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+        top->addWidget(refresh);
+        headerColumn->addLayout(top);
+        // The pills on a line of their own, so that neither is ever cut short.
+        auto *pills = new QHBoxLayout();
+        pills->setSpacing(10);
+        auto *count = new HeaderPill(QColor(0xFE, 0xF2, 0xF2), QColor(0xB9, 0x1C, 0x1C), QStringLiteral("inventory"),
+                                     Rules::quarantineCountText(rows), header);
+        count->setObjectName(QStringLiteral("quarantineCountPill"));
+        pills->addWidget(count);
+        const bool clear = rows.isEmpty();
+        auto *protocol = new HeaderPill(clear ? QColor(0xF0, 0xFD, 0xFA) : QColor(0xEF, 0xF6, 0xFF),
+                                        clear ? QColor(0x0F, 0x76, 0x6E) : QColor(0x1D, 0x4E, 0xD8),
+                                        clear ? QStringLiteral("verified_user") : QStringLiteral("checklist"),
+                                        clear ? QStringLiteral("Disposal Protocol: Clear")
+                                              : QStringLiteral("Disposal Protocol: Action Pending"),
+                                        header);
+        protocol->setObjectName(QStringLiteral("quarantineProtocolPill"));
+        pills->addWidget(protocol);
+        pills->addStretch(1);
+        headerColumn->addLayout(pills);
+    } else {
+        auto *banner = new QHBoxLayout();
+        banner->setSpacing(10);
+        banner->addWidget(AppIcon::label(QStringLiteral("warning"), 20, QColor(0xDC, 0x26, 0x26), header), 0, Qt::AlignTop);
+        QLabel *text = label(QStringLiteral("Quarantined Coffee · Authorize destruction or disposal of sub-standard lots."),
+                             "quarantineBanner", 13, 600, "#7F1D1D", header);
+        text->setWordWrap(true);
+        banner->addWidget(text, 1);
+        headerColumn->addLayout(banner);
+    }
+    m_search = new ProcessingSearchField(QStringLiteral("Search quarantined lots by code, source lot, location..."), 46,
+                                         header);
+    m_search->setObjectName(QStringLiteral("quarantineSearch"));
+    m_search->setText(m_query);
+    connect(m_search, &ProcessingSearchField::queryChanged, this, [this](const QString &query) {
+        m_query = query.trimmed();
+        buildGrid();
+    });
+    headerColumn->addWidget(m_search);
+    column->addWidget(header);
+
+    m_gridHost = new QWidget(body);
+    m_gridHost->setObjectName(QStringLiteral("quarantineGrid"));
+    column->addWidget(m_gridHost, 1);
+    m_scroll->setWidget(outer);
+    m_body = outer;
+    buildGrid();
+}
+
+void QuarantinedCoffeeScreen::buildGrid()
+{
+    if (!m_gridHost)
+        return;
+    for (QWidget *child : m_gridHost->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->deleteLater();
+    const QList<QVariantMap> &rows = m_load->value();
+    m_shown.clear();
+    for (const QVariantMap &row : rows)
+        if (Rules::quarantineMatches(row, m_query))
+            m_shown.append(row);
+
+    QList<QWidget *> cards;
+    if (!m_shown.isEmpty()) {
+        for (const QVariantMap &row : std::as_const(m_shown))
+            cards.append(buildCard(row, m_gridHost));
+        ProcessorDesk::dealColumns(m_gridHost, cards, m_columns, 16);
+        return;
+    }
+    auto *state = new QWidget(m_gridHost);
+    auto *column = new QVBoxLayout(state);
+    column->setContentsMargins(24, 32, 24, 32);
+    column->setSpacing(10);
+    if (rows.isEmpty()) {
+        state->setObjectName(QStringLiteral("quarantineEmpty"));
+        column->addWidget(AppIcon::label(QStringLiteral("verified_user"), 52, QColor(0x0F, 0x76, 0x6E), state), 0,
+                          Qt::AlignHCenter);
+        QLabel *title = label(QStringLiteral("No coffee is currently in quarantine."), "quarantineEmptyTitle", 16, 700,
+                              "#0F172A", state);
+        title->setAlignment(Qt::AlignCenter);
+        title->setWordWrap(true);
+        column->addWidget(title);
+        QLabel *text = label(QStringLiteral("Sub-standard, defective, or quarantined batches will appear here when "
+                                            "isolated during QA checks."),
+                             "quarantineEmptyText", 13, 400, "#64748B", state);
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        column->addWidget(text);
+    } else {
+        state->setObjectName(QStringLiteral("quarantineNoResults"));
+        column->addWidget(AppIcon::label(QStringLiteral("search_off"), 52, QColor(0xD9, 0x77, 0x06), state), 0,
+                          Qt::AlignHCenter);
+        QLabel *title = label(QStringLiteral("No quarantined lots match \"") + m_query + QLatin1Char('"'),
+                              "quarantineNoResultsTitle", 16, 700, "#0F172A", state);
+        title->setAlignment(Qt::AlignCenter);
+        title->setWordWrap(true);
+        column->addWidget(title);
+        QLabel *text = label(QStringLiteral("Check for typos or search by lot code, source lot, or location."),
+                             "quarantineNoResultsText", 13, 400, "#64748B", state);
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        QPushButton *clear = KycUi::secondaryButton(QStringLiteral("Clear search"), state);
+        clear->setObjectName(QStringLiteral("quarantineClearSearch"));
+        connect(clear, &QPushButton::clicked, this, [this] { setQuery(QString()); });
+        column->addWidget(clear, 0, Qt::AlignHCenter);
+    }
+    ProcessorDesk::dealColumns(m_gridHost, {state}, 1, 16);
+}
+
+QWidget *QuarantinedCoffeeScreen::buildCard(const QVariantMap &row, QWidget *parent)
+{
+    QFrame *card = ProcessorDesk::card("quarantineCard", parent);
+    card->setProperty("rejectedCoffeeLotId", ProcessingFigures::text(row.value(QStringLiteral("rejected_coffee_lot_id"))));
+    auto *outer = new QVBoxLayout(card);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *strip = new QFrame(card);
+    strip->setObjectName(QStringLiteral("quarantineCardStrip"));
+    strip->setFixedHeight(4);
+    strip->setStyleSheet(QStringLiteral("background: #DC2626; border: none; border-top-left-radius: 16px;"
+                                        " border-top-right-radius: 16px;"));
+    outer->addWidget(strip);
+    auto *column = new QVBoxLayout();
+    column->setContentsMargins(18, 14, 18, 14);
+    column->setSpacing(10);
+    outer->addLayout(column);
+
+    auto *top = new QHBoxLayout();
+    auto *badge = new HeaderPill(QColor(0xFE, 0xF2, 0xF2), QColor(0xB9, 0x1C, 0x1C), QStringLiteral("warning"),
+                                 QStringLiteral("Quarantined Hold"), card);
+    badge->setObjectName(QStringLiteral("quarantineCardBadge"));
+    top->addWidget(badge);
+    top->addStretch(1);
+    QLabel *weight = KycUi::chip(Rules::quarantineWeightText(row), QColor(0x33, 0x41, 0x55), QColor(0xF1, 0xF5, 0xF9), card);
+    weight->setObjectName(QStringLiteral("quarantineCardWeight"));
+    top->addWidget(weight);
+    column->addLayout(top);
+
+    auto *titleRow = new QHBoxLayout();
+    titleRow->setSpacing(10);
+    titleRow->addWidget(AppIcon::label(QStringLiteral("block"), 22, QColor(0xDC, 0x26, 0x26), card), 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    QLabel *title = label(quarantineText(row, "rejected_lot_code", "Rejected Lot"), "quarantineCardTitle", 15, 700,
+                          "#0F172A", card);
+    title->setWordWrap(true);
+    titles->addWidget(title);
+    const QString source = ProcessingFigures::text(row.value(QStringLiteral("source_lot_code")));
+    QLabel *sourceLine = label(source.isEmpty() ? QStringLiteral("Isolated from production")
+                                                : QStringLiteral("Source lot: ") + source,
+                               "quarantineCardSource", 12, 400, "#64748B", card);
+    sourceLine->setWordWrap(true);
+    titles->addWidget(sourceLine);
+    titleRow->addLayout(titles, 1);
+    column->addLayout(titleRow);
+
+    QLabel *location = KycUi::chip(quarantineText(row, "location_code", "Quarantine Store"), QColor(0x1E, 0x40, 0xAF),
+                                   QColor(0xDB, 0xEA, 0xFE), card);
+    location->setObjectName(QStringLiteral("quarantineCardLocation"));
+    column->addWidget(location, 0, Qt::AlignLeft);
+
+    auto *divider = new QFrame(card);
+    AppTheme::setRole(divider, AppTheme::Role::divider);
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
+    auto *dispose = new QPushButton(QStringLiteral("Record Disposal"), card);
+    dispose->setObjectName(QStringLiteral("quarantineDispose"));
+    dispose->setCursor(Qt::PointingHandCursor);
+    dispose->setIcon(AppIcon::icon(QStringLiteral("delete"), 18, Qt::white));
+    dispose->setStyleSheet(QStringLiteral("QPushButton { background: #DC2626; color: white; border: none;"
+                                          " border-radius: 10px; padding: 8px 16px; font-weight: 600; }"));
+    connect(dispose, &QPushButton::clicked, this, [this, row] { disposeLot(row); });
+    column->addWidget(dispose, 0, Qt::AlignRight);
+    return card;
+}
+
+void QuarantinedCoffeeScreen::setQuery(const QString &query)
+{
+    m_query = query.trimmed();
+    if (m_search) {
+        if (m_query.isEmpty())
+            m_search->clearQuery();
+        else
+            m_search->setText(m_query);
+    }
+    buildGrid();
+}
+
+QList<QStringList> QuarantinedCoffeeScreen::columnsOfCards() const
+{
+    QList<QStringList> out;
+    if (!m_gridHost || !m_gridHost->layout())
+        return out;
+    auto *row = qobject_cast<QHBoxLayout *>(m_gridHost->layout());
+    if (!row)
+        return out;
+    for (int c = 0; c < row->count(); ++c) {
+        QStringList ids;
+        if (QLayout *stack = row->itemAt(c)->layout()) {
+            for (int i = 0; i < stack->count(); ++i)
+                if (QWidget *w = stack->itemAt(i)->widget())
+                    if (w->objectName() == QLatin1String("quarantineCard"))
+                        ids.append(w->property("rejectedCoffeeLotId").toString());
+        }
+        out.append(ids);
+    }
+    return out;
+}
+
+QCoro::Task<> QuarantinedCoffeeScreen::disposeLot(QVariantMap row)
+{
+    QPointer<QuarantinedCoffeeScreen> self(this);
+    AppState &state = m_state;
+    auto reason = std::make_shared<QString>();
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    options.title = QStringLiteral("Record Lot Disposal");
+    options.subtitle = quarantineText(row, "rejected_lot_code", "Quarantined Lot");
+    options.titleIcon = QStringLiteral("delete");
+    options.iconColor = QColor(0xDC, 0x26, 0x26);
+    const ResponsiveModal::BodyBuilder body = quarantineDisposalBody(reason);
+    const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+    if (!self)
+        co_return;
+    if (!answer || !answer->toBool()) {
+        Q_EMIT disposalFinished();
+        co_return;
+    }
+    if (const std::optional<QString> refused = Rules::disposalReasonError(*reason)) {
+        AppSnackBar::showToned(this, *refused, AppSnackBar::Tone::error, std::chrono::milliseconds(4000));
+        Q_EMIT disposalFinished();
+        co_return;
+    }
+    const QString lotId = ProcessingFigures::text(row.value(QStringLiteral("rejected_coffee_lot_id")));
+    std::exception_ptr failure;
+    try {
+        co_await state.disposeRejectedCoffee(*reason, lotId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        AppSnackBar::showToned(this, ProcessingErrorCard::errorText(failure), AppSnackBar::Tone::error);
+    } else {
+        reload();
+        AppSnackBar::showToned(this, QStringLiteral("Lot disposal logged successfully."), AppSnackBar::Tone::success,
+                               std::chrono::milliseconds(4000));
+    }
+    Q_EMIT disposalFinished();
+}
