@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
+#include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -12,7 +13,6 @@
 #include <optional>
 
 class AppState;
-class OutturnStatementDetailDialog;
 class QLineEdit;
 class QStackedWidget;
 class QVBoxLayout;
