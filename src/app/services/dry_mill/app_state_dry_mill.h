@@ -54,6 +54,12 @@ public:
 
     static constexpr int kStoredLotsLimit = 50;
 
+    // The organisation's marketing warehouses (list_org_marketing_warehouses, p_query the
+    // trimmed query or null when blank, p_limit 100), in reply order; elements that are
+    // not maps are dropped and a null reply gives no rows. Guard "Marketing warehouse
+    // lookup"; failures reach the caller.
+    QCoro::Task<QList<QVariantMap>> listOrgMarketingWarehouses(QString query = QString());
+
 protected:
     AppStateDryMill() = default;
     ~AppStateDryMill() = default;

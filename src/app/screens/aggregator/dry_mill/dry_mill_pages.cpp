@@ -5,6 +5,7 @@
 #include "navigation/page_registry.h"
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
+#include "screens/aggregator/dry_mill/hub_incoming_green_screen.h"
 #include "services/app_state.h"
 #include "widgets/intake/intake_slots.h"
 
@@ -25,6 +26,12 @@ void registerDryMillPages()
         const bool integer = tab.metaType().id() == QMetaType::Int || tab.metaType().id() == QMetaType::LongLong;
         return new DryMillIncomingParchmentScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(),
                                                   integer ? tab.toInt() : 0, parent);
+    });
+    // "/aggregator/hub-incoming-green" (the receiving warehouse from "receiving_facility_id")
+    // and the marketing warehouse's workstation view.
+    PageRegistry::add(QStringLiteral("HubIncomingGreenScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        return new HubIncomingGreenScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(),
+                                          values.value(QStringLiteral("receiving_facility_id")).toString(), parent);
     });
     IntakeSlots::parchmentReception() = [](QWidget *context, QVariantMap dispatch) {
         return openDryMillParchmentReceptionWizard(context, std::move(dispatch));
