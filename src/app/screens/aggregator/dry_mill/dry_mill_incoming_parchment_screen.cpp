@@ -182,6 +182,7 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         m_lists[tab]->setObjectName(QStringLiteral("consoleList%1").arg(tab));
         m_lists[tab]->setModel(m_models[tab]);
         m_lists[tab]->setFrameShape(QFrame::NoFrame);
+        m_lists[tab]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_lists[tab]->setResizeMode(QListView::Adjust);
         m_lists[tab]->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         m_lists[tab]->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
@@ -229,7 +230,6 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
                 openReceptionWizard(index.data(kConsoleRowRole).toMap());
             });
         }
-        connect(m_lists[tab]->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { render(); });
         m_tabs->addWidget(page);
     }
     render();

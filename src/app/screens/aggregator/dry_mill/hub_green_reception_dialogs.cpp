@@ -5,6 +5,7 @@
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/intake/intake_numbers.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QCheckBox>
@@ -79,6 +80,7 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
     setObjectName(QStringLiteral("hubGreenReceptionDialog"));
     setWindowTitle(QStringLiteral("Receive Green Coffee"));
     receptionSize(this, wide, 720, 700);
+    setMinimumHeight(qMin(660, parent && parent->window() ? parent->window()->height() : 660));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 16);
     column->setSpacing(10);
@@ -159,7 +161,7 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
             box->addWidget(field);
             return box;
         };
-        grid->addLayout(labelled(QStringLiteral("Received kg * (kg)"), weight), 1, 0);
+        grid->addLayout(labelled(QStringLiteral("Received kg *"), weight), 1, 0);
         grid->addLayout(labelled(QStringLiteral("Bags *"), bagsField), 1, 1);
         grid->addLayout(labelled(QStringLiteral("Storage Bay *"), bay), 1, 2);
         auto *variance = new QLabel;
@@ -225,8 +227,12 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
     column->addWidget(notesLabel);
     column->addWidget(m_notes);
 
-    auto *actions = new QHBoxLayout;
+    auto *actionBar = new QWidget;
+    auto *actions = new QHBoxLayout(actionBar);
+    actions->setContentsMargins(0, 0, 0, 0);
     actions->addStretch(1);
+    // The refusals of the checks sit above the buttons, never over them.
+    ToastWidget::keepClear(actionBar);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("greenReceptionCancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -236,7 +242,7 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
     connect(m_confirm, &QPushButton::clicked, this, &HubGreenReceptionDialog::confirmReceipt);
     actions->addWidget(cancel);
     actions->addWidget(m_confirm);
-    column->addLayout(actions);
+    column->addWidget(actionBar);
 }
 
 void HubGreenReceptionDialog::updateVariance(const QString &key)

@@ -157,7 +157,7 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setFixedHeight(40);
+    chipScroll->setFixedHeight(44);
     auto *chipHost = new QWidget;
     auto *chips = new QHBoxLayout(chipHost);
     chips->setContentsMargins(0, 2, 0, 2);
@@ -168,7 +168,8 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
         chip->setCheckable(true);
         chip->setProperty("grade", value);
         chip->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #334155; border: 1px solid #cbd5e1; border-radius: 14px; padding: 4px 12px; }"
+            "QPushButton { background: white; color: #334155; border: 1px solid #cbd5e1; border-radius: 14px; padding: 4px 12px; "
+            "min-height: 26px; max-height: 30px; }"
             "QPushButton:checked { background: #ccfbf1; color: #0f766e; border: 1px solid #0f766e; font-weight: 700; }"));
         connect(chip, &QPushButton::clicked, this, [this, value] { setGradeFilter(value); });
         chips->addWidget(chip);
@@ -192,6 +193,7 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
         m_lists[tab]->setResizeMode(QListView::Adjust);
         m_lists[tab]->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         m_lists[tab]->setSelectionMode(QAbstractItemView::NoSelection);
+        m_lists[tab]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_lists[tab]->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_lists[tab]->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
         m_delegates[tab] = new DryMillCardDelegate(m_lists[tab]);
@@ -677,7 +679,7 @@ void HubIncomingGreenScreen::renderKpis()
         value->setObjectName(card->objectName() + QStringLiteral("Value"));
         value->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: #0f172a;"));
         column->addWidget(value);
-        card->setMinimumWidth(170);
+        card->setMinimumWidth(qMax(170, card->minimumSizeHint().width()));
         layout->addWidget(card);
     }
     if (auto *row = qobject_cast<QHBoxLayout *>(layout))
