@@ -3,12 +3,14 @@
 // shown with Retry, a late reload dropped, and a waybill received through the dialog.
 #include "dry_mill_fixture.h"
 
+#include "navigation/navigator.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
 #include "screens/aggregator/dry_mill/hub_incoming_green_screen.h"
 #include "support/recording_clipboard.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
+#include "widgets/safe_navigation.h"
 #include "widgets/toast_widget.h"
 
 #include <QtGui/QStandardItemModel>
@@ -293,4 +295,86 @@ TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
     const QString refusal = QStringLiteral("Failed to load dispatch manifest: Bad state: Hub incoming green manifest "
                                            "requires a verified, online collection-hub operator.");
     EXPECT_TRUE(QTest::qWaitFor([&] { return greenNotice(window.get()) == refusal; }, 2000)) << greenNotice(window.get()).toStdString();
+}
+
+TEST_F(HubIncomingGreenTest, ManifestViewBayRegistrationAndExportHandOver)
+{
+    // The intake workspace stands in a navigator, which also holds the export dispatch page.
+    window = std::make_unique<QWidget>();
+    window->resize(1280, 900);
+    auto *column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new Navigator(window.get());
+    column->addWidget(navigator);
+    AppState *s = state.get();
+    QVariant exportArgument;
+    navigator->registerRoute(QStringLiteral("/aggregator/hub-incoming-green"), [s](const QVariant &, QWidget *parent) -> QWidget * {
+        return new HubIncomingGreenScreen(*s, false, QString(), parent);
+    });
+    navigator->registerRoute(QStringLiteral("/aggregator/export-grade-dispatch"),
+                             [&exportArgument](const QVariant &argument, QWidget *parent) -> QWidget * {
+                                 exportArgument = argument;
+                                 auto *page = new QPushButton(QStringLiteral("Dispatched"), parent);
+                                 page->setObjectName(QStringLiteral("fakeExportDone"));
+                                 QObject::connect(page, &QPushButton::clicked, page, [page] {
+                                     SafeNavigation::popOrReplace(page, QStringLiteral("/dashboard"), true);
+                                 });
+                                 return page;
+                             });
+    window->show();
+    navigator->pushNamed(QStringLiteral("/aggregator/hub-incoming-green"));
+    auto *screen = Ui::waitFor<HubIncomingGreenScreen>(window.get(), QStringLiteral("HubIncomingGreenScreen"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->inbound().isEmpty(); }, 5000));
+
+    // The manifest view lists the shipment rows only when they apply.
+    screen->inspectWaybill(QVariantMap{{QStringLiteral("waybill_number"), QStringLiteral("WB-X")}});
+    EXPECT_EQ(screen->findChild<ManifestInspectorDialog *>(), nullptr);
+    screen->inspectWaybill(screen->inbound().first());
+    auto *inspector = Ui::waitFor<ManifestInspectorDialog>(window.get(), QStringLiteral("manifestInspectorDialog"));
+    ASSERT_NE(inspector, nullptr);
+    const auto rows = inspector->detailRows();
+    ASSERT_GE(rows.size(), 7);
+    EXPECT_EQ(rows[0], (QPair<QString, QString>{"Master manifest", "MM-2026-01"}));
+    EXPECT_EQ(rows[1], (QPair<QString, QString>{"Truck in shipment", "Truck 1 of 2"}));
+    EXPECT_EQ(rows[4], (QPair<QString, QString>{"Driver", "Peter · 0712000111"}));
+    EXPECT_EQ(rows[6], (QPair<QString, QString>{"Dispatched Net Weight", "8000.0 kg (180 bags)"}));
+    inspector->reject();
+
+    // A bay code is stored trimmed and upper-cased; a capacity of 0 is refused at its field.
+    m_backend.table("facility_storage_locations").setKey({"location_id"});
+    screen->openCreateBayDialog();
+    auto *bayDialog = Ui::waitFor<CreateStorageBayDialog>(window.get(), QStringLiteral("createStorageBayDialog"));
+    ASSERT_NE(bayDialog, nullptr);
+    ASSERT_TRUE(Ui::type(bayDialog, QStringLiteral("bayCode"), QStringLiteral("  bay-c3 ")));
+    Ui::find<QLineEdit>(bayDialog, QStringLiteral("bayCapacity"))->setText(QStringLiteral("0"));
+    bayDialog->registerBay();
+    bool refused = false;
+    for (QLabel *l : bayDialog->findChildren<QLabel *>())
+        refused = refused || (l->isVisible() && l->text() == QLatin1String("Enter valid capacity"));
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/rest/v1/facility_storage_locations")).isEmpty());
+    Ui::find<QLineEdit>(bayDialog, QStringLiteral("bayCapacity"))->setText(QStringLiteral("25000"));
+    const int reloadsBefore = int(rpcCalls(QStringLiteral("list_receipt_storage_locations")).size());
+    QPointer<CreateStorageBayDialog> bayOpen(bayDialog);
+    bayDialog->registerBay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bayOpen.isNull() || !bayOpen->isVisible(); }, 5000));
+    const auto inserts = m_backend.requestsTo(QStringLiteral("/rest/v1/facility_storage_locations"));
+    ASSERT_EQ(inserts.size(), 1);
+    EXPECT_EQ(inserts[0].json().value("location_code"), "BAY-C3");
+    EXPECT_EQ(inserts[0].json().value("facility_id"), "WH-2");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_receipt_storage_locations")).size() > reloadsBefore; }, 5000));
+
+    // "Dispatch to exporter" opens the export dispatch preset to this warehouse and lot, and a
+    // dispatch made there reloads the workspace.
+    QTest::qWait(20);
+    const int before = int(rpcCalls(QStringLiteral("list_incoming_processed_grade_dispatches")).size());
+    auto handOver = screen->openExportDispatch(screen->stock().first());
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("fakeExportDone")));
+    runTask(std::move(handOver));
+    const QVariantMap arguments = exportArgument.toMap();
+    EXPECT_EQ(arguments.value("dispatching_facility_id"), QStringLiteral("WH-2"));
+    EXPECT_EQ(arguments.value("dispatching_facility_name"), QStringLiteral("Nairobi Green Store"));
+    EXPECT_EQ(arguments.value("initial_lot_ids").toList(), QVariantList{QStringLiteral("P1")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_incoming_processed_grade_dispatches")).size() > before; }, 5000));
 }

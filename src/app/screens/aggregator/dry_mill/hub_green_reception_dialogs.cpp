@@ -213,6 +213,11 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
         bay->setCurrentIndex(bayIndex);
         if (first)
             connect(weight, &QLineEdit::textChanged, this, [this, key] { updateVariance(key); });
+        // A refusal no longer holds once the operator changes a line.
+        auto dismiss = [this] { ToastWidget::dismissAll(this); };
+        connect(weight, &QLineEdit::textEdited, this, dismiss);
+        connect(bagsField, &QLineEdit::textEdited, this, dismiss);
+        connect(bay, &QComboBox::currentIndexChanged, this, dismiss);
         ++index;
     }
     linesColumn->addStretch(1);
