@@ -98,6 +98,13 @@ protected:
     std::unique_ptr<QWidget> window;
 };
 
+// The layout faults of a shown page (clipped text, placeholders over text, stray glyphs).
+void expectGreenClean(QWidget *root)
+{
+    const QStringList faults = VisualChecks::pageFaults(root);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
 // The message of the notice shown in `window` ("" for none).
 QString greenNotice(QWidget *window)
 {
@@ -135,6 +142,7 @@ TEST_F(HubIncomingGreenTest, ChoosesTheActiveWarehouseAndShowsItsTabs)
     EXPECT_TRUE(inbound->model()->index(3, 0).data(DryMillCardDelegate::LinesRole).toStringList().contains(
         QStringLiteral("Total Green: 9870.0 kg   ·   180 bags · 9.87 MT")));
     saveSnapshot(window.get(), QStringLiteral("hub_incoming_green_1280"));
+    expectGreenClean(window.get());
 
     // The search narrows the inbound tab by seal and the grade chips the stock tab only.
     screen->setSearch(QStringLiteral("  wb-g-003 "));
@@ -169,6 +177,8 @@ TEST_F(HubIncomingGreenTest, ChoosesTheActiveWarehouseAndShowsItsTabs)
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Inbound  (3)"));
     EXPECT_EQ(Ui::find<QPushButton>(window.get(), QStringLiteral("greenSwitchWarehouse"))->text(), QStringLiteral("Switch"));
     saveSnapshot(window.get(), QStringLiteral("hub_incoming_green_700"));
+    ToastWidget::dismissAll(window.get());
+    expectGreenClean(window.get());
 }
 
 TEST_F(HubIncomingGreenTest, FailedLookupAndFailedReloadShowTheirErrorWithRetry)
@@ -270,6 +280,7 @@ TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
     ASSERT_TRUE(Ui::type(dialog, QStringLiteral("greenIntakeNotes"), QStringLiteral("  Ticket 5 ")));
     QTest::qWait(20);
     saveSnapshot(dialog, QStringLiteral("hub_green_reception_dialog"));
+    expectGreenClean(dialog);
     QPointer<HubGreenReceptionDialog> open(dialog);
     ASSERT_TRUE(Ui::click(dialog, QStringLiteral("greenConfirmReceipt")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, 3000));

@@ -653,7 +653,7 @@ void HubIncomingGreenScreen::renderKpis()
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidgetResizable(true);
-        scroll->setFixedHeight(74);
+        scroll->setFixedHeight(86);
         host = new QWidget;
         auto *row = new QHBoxLayout(host);
         row->setContentsMargins(0, 0, 0, 0);
@@ -679,7 +679,7 @@ void HubIncomingGreenScreen::renderKpis()
         value->setObjectName(card->objectName() + QStringLiteral("Value"));
         value->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: #0f172a;"));
         column->addWidget(value);
-        card->setMinimumWidth(qMax(170, card->minimumSizeHint().width()));
+        card->setMinimumWidth(qMax(wide ? 170 : 0, card->minimumSizeHint().width()));
         layout->addWidget(card);
     }
     if (auto *row = qobject_cast<QHBoxLayout *>(layout))
