@@ -428,10 +428,10 @@ void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const 
                 if (!value.isEmpty())
                     crew << QString::fromLatin1(label) + QStringLiteral(": ") + value;
             }
-            if (row.contains(QStringLiteral("dispatched_at")))
-                crew << QStringLiteral("Dispatched: ") + consoleTime(row.value(QStringLiteral("dispatched_at")));
             if (!crew.isEmpty())
                 lines << crew.join(QStringLiteral(" • "));
+            if (row.contains(QStringLiteral("dispatched_at")))
+                lines << QStringLiteral("Dispatched: ") + consoleTime(row.value(QStringLiteral("dispatched_at")));
             item = DryMillCardDelegate::cardItem(row, DryMillRows::first(row, {"waybill_number", "dispatch_id"}, QStringLiteral("WAYBILL")), lines);
             const bool activeCard = selected && isWideLayout();
             item->setData(activeCard ? QStringLiteral("ACTIVE CONSOLE") : QStringLiteral("IN TRANSIT"), DryMillCardDelegate::BadgeRole);
