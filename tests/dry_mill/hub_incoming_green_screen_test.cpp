@@ -389,3 +389,43 @@ TEST_F(HubIncomingGreenTest, ManifestViewBayRegistrationAndExportHandOver)
     EXPECT_EQ(arguments.value("initial_lot_ids").toList(), QVariantList{QStringLiteral("P1")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_incoming_processed_grade_dispatches")).size() > before; }, 5000));
 }
+
+TEST_F(HubIncomingGreenTest, SwitchingWarehouseKeepsTheFiltersAndReloadsOnlyForAnother)
+{
+    auto *screen = open(1280, true, QStringLiteral("WH-404"));
+    // An id from the route that the list does not hold is used as it is.
+    EXPECT_EQ(screen->receivingWarehouseId(), QStringLiteral("WH-404"));
+    EXPECT_EQ(screen->warehouseName(), QStringLiteral("Marketing Warehouse"));
+    EXPECT_FALSE(screen->operatingMode());
+    EXPECT_EQ(rpcCalls(QStringLiteral("list_incoming_processed_grade_dispatches")).last(),
+              (QJsonObject{{"p_receiving_facility_id", "WH-404"}}));
+    screen->setSearch(QStringLiteral("wb-g-002"));
+    screen->setGradeFilter(QStringLiteral("AA"));
+    screen->setSelectedTab(HubIncomingGreenScreen::historyTab);
+
+    const qsizetype loads = rpcCalls(QStringLiteral("list_incoming_processed_grade_dispatches")).size();
+    QSignalSpy finished(screen, &HubIncomingGreenScreen::loadFinished);
+    screen->switchReceivingWarehouse(QStringLiteral("WH-1"));
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(screen->warehouseName(), QStringLiteral("Mombasa Godown"));
+    EXPECT_EQ(screen->operatingMode(), QStringLiteral("owned"));
+    EXPECT_EQ(screen->searchQuery(), QStringLiteral("wb-g-002"));
+    EXPECT_EQ(screen->gradeFilter(), QStringLiteral("AA"));
+    EXPECT_EQ(screen->selectedTab(), int(HubIncomingGreenScreen::historyTab));
+    EXPECT_EQ(rpcCalls(QStringLiteral("list_incoming_processed_grade_dispatches")).size(), loads + 1);
+    screen->switchReceivingWarehouse(QStringLiteral("WH-1"));
+    QTest::qWait(50);
+    EXPECT_EQ(rpcCalls(QStringLiteral("list_incoming_processed_grade_dispatches")).size(), loads + 1);
+
+    // An entry without an id empties the lists; the tabs show their empty states.
+    screen->switchReceivingWarehouse(QString());
+    QTest::qWait(20);
+    EXPECT_TRUE(screen->inbound().isEmpty());
+    EXPECT_EQ(rpcCalls(QStringLiteral("list_incoming_processed_grade_dispatches")).size(), loads + 1);
+    screen->setSearch(QString());
+    QTest::qWait(20);
+    EXPECT_TRUE(Ui::find<QLabel>(window.get(), QStringLiteral("greenState2"))->text().contains("No Past Green Receipts"));
+    // Receiving needs a waybill with its id.
+    runTask(screen->receive(QVariantMap{{QStringLiteral("waybill_number"), QStringLiteral("WB-G-001")}}));
+    EXPECT_TRUE(rpcCalls(QStringLiteral("get_processed_grade_dispatch_receipt_manifest")).isEmpty());
+}
