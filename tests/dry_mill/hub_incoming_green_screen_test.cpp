@@ -194,6 +194,10 @@ TEST_F(HubIncomingGreenTest, FailedLookupAndFailedReloadShowTheirErrorWithRetry)
         if (b->isVisible() && b->text() == QLatin1String("Retry"))
             retry = b;
     ASSERT_NE(retry, nullptr);
+    bool reason = false;
+    for (QLabel *l : window->findChildren<QLabel *>())
+        reason = reason || (l->isVisible() && l->text() == QLatin1String("service unavailable"));
+    EXPECT_TRUE(reason);
     answer("list_org_marketing_warehouses", QJsonArray{QJsonObject{{"facility_id", "WH-2"}, {"facility_name", "Nairobi Green Store"}}});
     failRpc("list_incoming_processed_grade_dispatches");
     QSignalSpy finished(screen, &HubIncomingGreenScreen::loadFinished);

@@ -2,6 +2,7 @@
 
 #include "platform/backend/backend_errors.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
+#include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
@@ -70,17 +71,6 @@ double consoleTransferKg(const QVariantMap &transfer)
             return *kg;
     }
     return 0;
-}
-
-QString consoleErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PostgrestException &e) {
-        return e.message();
-    } catch (...) {
-    }
-    return ProcessingErrorCard::errorText(error);
 }
 
 const char *const kConsoleWideLabels[] = {"Weighbridge Intake", "Parchment Silos", "Milling Handoffs"};
@@ -346,7 +336,7 @@ QCoro::Task<> DryMillIncomingParchmentScreen::reload()
     m_loading = false;
     m_loadedOnce = true;
     if (failure) {
-        m_loadError = consoleErrorText(failure);
+        m_loadError = DryMillErrorText::shown(failure);
     } else {
         m_loadError.reset();
         m_incoming = incoming;
@@ -694,7 +684,7 @@ QCoro::Task<bool> DryMillIncomingParchmentScreen::issueToHulling(QVariantMap lot
     if (!self)
         co_return !failure;
     if (failure) {
-        AppToast::error(this, QStringLiteral("Transfer failed: ") + consoleErrorText(failure));
+        AppToast::error(this, QStringLiteral("Transfer failed: ") + DryMillErrorText::shown(failure));
         co_return false;
     }
     AppToast::success(this, QStringLiteral("Lot ") + code + QStringLiteral(" transferred to Hulling floor. Operator acceptance pending."),
@@ -723,7 +713,7 @@ QCoro::Task<> DryMillIncomingParchmentScreen::acceptTransfer(QVariantMap transfe
     if (!self)
         co_return;
     if (failure) {
-        AppToast::error(this, QStringLiteral("Handoff acceptance failed: ") + consoleErrorText(failure));
+        AppToast::error(this, QStringLiteral("Handoff acceptance failed: ") + DryMillErrorText::shown(failure));
     } else if (accept) {
         AppSnackBar::showToned(this, QStringLiteral("Lot accepted into Hulling Floor (") + label + QStringLiteral("). Ready for milling run."),
                                AppSnackBar::Tone::success, std::chrono::milliseconds(8000), QStringLiteral("handoffSnack"));

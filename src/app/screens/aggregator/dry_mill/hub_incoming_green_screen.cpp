@@ -3,6 +3,7 @@
 #include "navigation/navigator_results.h"
 #include "platform/clipboard.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
+#include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
@@ -306,7 +307,7 @@ QCoro::Task<> HubIncomingGreenScreen::bootstrapReceivingContext()
     // that never stops.
     m_starting = false;
     if (failure) {
-        m_lookupError = ProcessingErrorCard::errorText(failure);
+        m_lookupError = DryMillErrorText::shown(failure);
         DryMillLog::warn(QStringLiteral("[HubIncomingGreenScreen] warehouse lookup error: ") + DispatchErrorText::full(failure));
         render();
         Q_EMIT loadFinished();
@@ -366,7 +367,7 @@ QCoro::Task<> HubIncomingGreenScreen::reload()
     m_loadedOnce = true;
     if (failure) {
         DryMillLog::warn(QStringLiteral("[HubIncomingGreenScreen] _reload error: ") + DispatchErrorText::full(failure));
-        m_loadError = ProcessingErrorCard::errorText(failure);
+        m_loadError = DryMillErrorText::shown(failure);
     } else {
         m_loadError.reset();
         m_inbound = results[0];
