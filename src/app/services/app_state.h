@@ -13,6 +13,7 @@
 #include "services/desktop_views.h"
 #include "services/dispatch/app_state_dispatch.h"
 #include "services/dry_mill/app_state_dry_mill.h"
+#include "services/dry_mill/app_state_green_intake.h"
 #include "services/enrollment_map.h"
 #include "services/exporter/app_state_exporter.h"
 #include "services/farmer/app_state_farmer.h"
@@ -74,6 +75,7 @@ class AppState : public QObject,
                  public AppStateReadiness,
                  public AppStateFacilityRegistration,
                  public AppStateDryMill,
+                 public AppStateGreenIntake,
                  public AppStateProcessing,
                  public AppStateCredit,
                  public AppStateAgrovet,

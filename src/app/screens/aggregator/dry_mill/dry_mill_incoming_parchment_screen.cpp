@@ -1,6 +1,8 @@
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
 
 #include "platform/backend/backend_errors.h"
+#include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
+#include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
@@ -69,17 +71,6 @@ double consoleTransferKg(const QVariantMap &transfer)
             return *kg;
     }
     return 0;
-}
-
-QString consoleErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PostgrestException &e) {
-        return e.message();
-    } catch (...) {
-    }
-    return ProcessingErrorCard::errorText(error);
 }
 
 const char *const kConsoleWideLabels[] = {"Weighbridge Intake", "Parchment Silos", "Milling Handoffs"};
@@ -162,7 +153,7 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
     for (int tab = 0; tab < 3; ++tab) {
         auto *page = new QWidget;
         auto *pageRow = new QHBoxLayout(page);
-        // The bottom clearance keeps the action buttons free of the toasts that report them.
+        // The bottom clearance keeps the lowest card's buttons free of the toasts that report them.
         pageRow->setContentsMargins(16, 8, 16, 84);
         auto *left = new QVBoxLayout;
         m_stats[tab] = new QLabel;
@@ -180,8 +171,11 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         m_lists[tab] = new QListView;
         m_lists[tab]->setObjectName(QStringLiteral("consoleList%1").arg(tab));
         m_lists[tab]->setModel(m_models[tab]);
-        m_lists[tab]->setWordWrap(true);
-        m_lists[tab]->setSpacing(4);
+        m_lists[tab]->setFrameShape(QFrame::NoFrame);
+        m_lists[tab]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_lists[tab]->setResizeMode(QListView::Adjust);
+        m_lists[tab]->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        m_lists[tab]->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
         m_lists[tab]->setEditTriggers(QAbstractItemView::NoEditTriggers);
         left->addWidget(m_lists[tab], 1);
         m_empty[tab] = new QLabel;
@@ -190,39 +184,11 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         m_empty[tab]->setAlignment(Qt::AlignCenter);
         m_empty[tab]->setMaximumWidth(380);
         left->addWidget(m_empty[tab], 1, Qt::AlignHCenter);
-        auto *actions = new QHBoxLayout;
-        actions->addStretch(1);
-        if (tab == parchmentSilos) {
-            m_issueButton = new QPushButton(QStringLiteral("Issue to Hulling Floor"));
-            m_issueButton->setObjectName(QStringLiteral("issueToHulling"));
-            connect(m_issueButton, &QPushButton::clicked, this, [this] {
-                const QModelIndex index = m_lists[parchmentSilos]->currentIndex();
-                if (!index.isValid())
-                    return;
-                const QVariantMap lot = index.data(kConsoleRowRole).toMap();
-                if (lot.value(QStringLiteral("processing_state")).toString() == QLatin1String("pending_processing_acceptance"))
-                    setSelectedTab(millingHandoffs);
-                else
-                    openIssueDialog(lot);
-            });
-            actions->addWidget(m_issueButton);
-        }
-        if (tab == millingHandoffs) {
-            m_rejectButton = new QPushButton(QStringLiteral("Reject / Return to Silo"));
-            m_rejectButton->setObjectName(QStringLiteral("rejectHandoff"));
-            m_acceptButton = new QPushButton(QStringLiteral("Accept into Hulling Floor"));
-            m_acceptButton->setObjectName(QStringLiteral("acceptHandoff"));
-            for (QPushButton *b : {m_rejectButton, m_acceptButton}) {
-                const bool accept = b == m_acceptButton;
-                connect(b, &QPushButton::clicked, this, [this, accept] {
-                    const QModelIndex index = m_lists[millingHandoffs]->currentIndex();
-                    if (index.isValid())
-                        acceptTransfer(index.data(kConsoleRowRole).toMap(), accept);
-                });
-                actions->addWidget(b);
-            }
-        }
-        left->addLayout(actions);
+        m_delegates[tab] = new DryMillCardDelegate(m_lists[tab]);
+        m_lists[tab]->setItemDelegate(m_delegates[tab]);
+        // Queued: a press may rebuild the model the delegate is still painting from.
+        connect(m_delegates[tab], &DryMillCardDelegate::buttonClicked, this,
+                [this, tab](const QVariantMap &row, int button) { onCardButton(tab, row, button); }, Qt::QueuedConnection);
         pageRow->addLayout(left, 5);
         if (tab == weighbridgeIntake) {
             m_console = new QWidget;
@@ -254,7 +220,6 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
                 openReceptionWizard(index.data(kConsoleRowRole).toMap());
             });
         }
-        connect(m_lists[tab]->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { render(); });
         m_tabs->addWidget(page);
     }
     render();
@@ -371,7 +336,7 @@ QCoro::Task<> DryMillIncomingParchmentScreen::reload()
     m_loading = false;
     m_loadedOnce = true;
     if (failure) {
-        m_loadError = consoleErrorText(failure);
+        m_loadError = DryMillErrorText::shown(failure);
     } else {
         m_loadError.reset();
         m_incoming = incoming;
@@ -428,17 +393,17 @@ void DryMillIncomingParchmentScreen::render()
 void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const QList<QVariantMap> &rows, int tab)
 {
     const QModelIndex current = m_lists[tab]->currentIndex();
-    // The silo and handoff actions work on the current row; the first is current at start.
-    const int currentRow = current.isValid() ? current.row() : (tab == weighbridgeIntake ? -1 : 0);
+    const int currentRow = current.isValid() ? current.row() : -1;
     model->clear();
+    const QColor teal(0x0F, 0x76, 0x6E);
+    const QColor amber(0xB4, 0x53, 0x09);
+    const QColor blue(0x1D, 0x4E, 0xD8);
     for (const QVariantMap &row : rows) {
-        QStringList lines;
+        QStandardItem *item = nullptr;
         if (tab == weighbridgeIntake) {
             const bool selected = m_active && DryMillRows::text(m_active->value(QStringLiteral("dispatch_id")))
                                                   == DryMillRows::text(row.value(QStringLiteral("dispatch_id")));
-            lines << DryMillRows::first(row, {"waybill_number", "dispatch_id"}, QStringLiteral("WAYBILL"))
-                         + (selected && isWideLayout() ? QStringLiteral("   ACTIVE CONSOLE") : QStringLiteral("   IN TRANSIT"))
-                  << DryMillRows::first(row, {"origin_facility_name"}, QStringLiteral("Origin Washing Station"));
+            QStringList lines{DryMillRows::first(row, {"origin_facility_name"}, QStringLiteral("Origin Washing Station"))};
             QString meta = QStringLiteral("Expected: ")
                 + consoleOneDecimal(IntakeNumbers::numberOr(row.value(QStringLiteral("expected_weight_kg")), 0)) + QStringLiteral(" kg");
             const QVariant bagValue = row.contains(QStringLiteral("bag_count")) ? row.value(QStringLiteral("bag_count"))
@@ -446,21 +411,27 @@ void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const 
             const int bags = IntakeNumbers::wholeOr(bagValue, 0);
             if (bags > 0)
                 meta += QStringLiteral(" • Bags: %1 bags").arg(bags);
+            lines << meta;
+            QStringList crew;
             for (const auto &[key, label] : {std::pair{"vehicle_registration", "Vehicle"}, std::pair{"driver_name", "Driver"}}) {
                 const QString value = DryMillRows::text(row.value(QString::fromLatin1(key)));
                 if (!value.isEmpty())
-                    meta += QStringLiteral(" • ") + QString::fromLatin1(label) + QStringLiteral(": ") + value;
+                    crew << QString::fromLatin1(label) + QStringLiteral(": ") + value;
             }
+            if (!crew.isEmpty())
+                lines << crew.join(QStringLiteral(" • "));
             if (row.contains(QStringLiteral("dispatched_at")))
-                meta += QStringLiteral(" • Dispatched: ") + consoleTime(row.value(QStringLiteral("dispatched_at")));
-            lines << meta;
+                lines << QStringLiteral("Dispatched: ") + consoleTime(row.value(QStringLiteral("dispatched_at")));
+            item = DryMillCardDelegate::cardItem(row, DryMillRows::first(row, {"waybill_number", "dispatch_id"}, QStringLiteral("WAYBILL")), lines);
+            const bool activeCard = selected && isWideLayout();
+            item->setData(activeCard ? QStringLiteral("ACTIVE CONSOLE") : QStringLiteral("IN TRANSIT"), DryMillCardDelegate::BadgeRole);
+            item->setData(activeCard ? teal : blue, DryMillCardDelegate::BadgeToneRole);
+            item->setData(activeCard, DryMillCardDelegate::ActiveRole);
         } else if (tab == parchmentSilos) {
             const bool pending = row.value(QStringLiteral("processing_state")).toString() == QLatin1String("pending_processing_acceptance");
-            lines << DryMillRows::first(row, {"lot_code"}, QStringLiteral("LOT-PARCHMENT")) + QStringLiteral("  [")
-                         + DryMillRows::first(row, {"storage_location"}, QStringLiteral("Silo Storage")) + QStringLiteral("]   ")
-                         + (pending ? QStringLiteral("ISSUED TO HULLING") : QStringLiteral("STORED IN SILO"))
-                  << DryMillRows::first(row, {"client_name"}, QStringLiteral("Client Account")) + QStringLiteral(" • ")
-                         + DryMillRows::first(row, {"origin_facility_name"}, QStringLiteral("Washing Station"));
+            QStringList lines{QStringLiteral("Silo: ") + DryMillRows::first(row, {"storage_location"}, QStringLiteral("Silo Storage")),
+                              DryMillRows::first(row, {"client_name"}, QStringLiteral("Client Account")) + QStringLiteral(" • ")
+                                  + DryMillRows::first(row, {"origin_facility_name"}, QStringLiteral("Washing Station"))};
             QString meta = QStringLiteral("Silo Weight: ")
                 + consoleOneDecimal(IntakeNumbers::numberOr(row.value(QStringLiteral("weight_kg")), 0)) + QStringLiteral(" kg");
             const int bags = IntakeNumbers::wholeOr(row.value(QStringLiteral("bag_count")), 0);
@@ -475,21 +446,33 @@ void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const 
             if (!waybill.isEmpty())
                 meta += QStringLiteral(" • Waybill: ") + waybill;
             lines << meta;
+            item = DryMillCardDelegate::cardItem(row, DryMillRows::first(row, {"lot_code"}, QStringLiteral("LOT-PARCHMENT")), lines);
+            item->setData(pending ? QStringLiteral("ISSUED TO HULLING") : QStringLiteral("STORED IN SILO"), DryMillCardDelegate::BadgeRole);
+            item->setData(pending ? amber : teal, DryMillCardDelegate::BadgeToneRole);
+            item->setData(QStringList{pending ? QStringLiteral("View in Milling Handoffs") : QStringLiteral("Issue to Hulling Floor")},
+                          DryMillCardDelegate::ButtonsRole);
         } else {
             const QVariantMap lot = consoleLotOf(row);
-            lines << DryMillRows::first(row, {"transfer_number"}, QStringLiteral("INT-HANDOFF")) + QStringLiteral("  [")
-                         + DryMillRows::first(lot, {"storage_location"}, QStringLiteral("Silo Storage"))
-                         + QStringLiteral("]   AWAITING ACCEPTANCE")
-                  << QStringLiteral("Lot: ") + DryMillRows::first(lot, {"lot_code"}, QStringLiteral("Parchment Lot"));
+            const QString id = DryMillRows::text(row.value(QStringLiteral("transfer_id")));
+            const bool deciding = m_inFlight.contains(id);
+            QStringList lines{QStringLiteral("Lot: ") + DryMillRows::first(lot, {"lot_code"}, QStringLiteral("Parchment Lot"))
+                              + QStringLiteral(" • Silo: ") + DryMillRows::first(lot, {"storage_location"}, QStringLiteral("Silo Storage"))};
             QString meta = QStringLiteral("Transferred Weight: ") + consoleOneDecimal(consoleTransferKg(row)) + QStringLiteral(" kg");
             if (row.contains(QStringLiteral("issued_at")))
                 meta += QStringLiteral(" • Issued At: ") + consoleTime(row.value(QStringLiteral("issued_at")));
+            lines << meta;
             const QString notes = DryMillRows::text(row.value(QStringLiteral("notes")));
             if (!notes.isEmpty())
-                meta += QStringLiteral(" • Instructions: ") + notes;
-            lines << meta;
+                lines << QStringLiteral("Instructions: ") + notes;
+            item = DryMillCardDelegate::cardItem(row, DryMillRows::first(row, {"transfer_number"}, QStringLiteral("INT-HANDOFF")), lines);
+            item->setData(QStringLiteral("AWAITING ACCEPTANCE"), DryMillCardDelegate::BadgeRole);
+            item->setData(amber, DryMillCardDelegate::BadgeToneRole);
+            item->setData(QStringList{QStringLiteral("Reject / Return to Silo"),
+                                      deciding ? QStringLiteral("Accepting...") : QStringLiteral("Accept into Hulling Floor")},
+                          DryMillCardDelegate::ButtonsRole);
+            if (deciding)
+                item->setData(QVariantList{0, 1}, DryMillCardDelegate::DisabledButtonsRole);
         }
-        auto *item = new QStandardItem(lines.join(QLatin1Char('\n')));
         item->setData(row, kConsoleRowRole);
         model->appendRow(item);
     }
@@ -497,6 +480,19 @@ void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const 
         const QSignalBlocker block(m_lists[tab]->selectionModel());
         m_lists[tab]->setCurrentIndex(model->index(currentRow, 0));
     }
+}
+
+void DryMillIncomingParchmentScreen::onCardButton(int tab, const QVariantMap &row, int button)
+{
+    if (tab == parchmentSilos) {
+        if (row.value(QStringLiteral("processing_state")).toString() == QLatin1String("pending_processing_acceptance"))
+            setSelectedTab(millingHandoffs);
+        else
+            openIssueDialog(row);
+        return;
+    }
+    if (tab == millingHandoffs)
+        acceptTransfer(row, button == 1);
 }
 
 void DryMillIncomingParchmentScreen::renderIntake()
@@ -578,12 +574,6 @@ void DryMillIncomingParchmentScreen::renderSilos()
     m_empty[1]->setVisible(rows.isEmpty());
     m_empty[1]->setText(QStringLiteral("No Parchment in Silo Storage\nOnce parchment waybills are accepted at the "
                                        "weighbridge, stored lots appear here ready to issue to hulling."));
-    const QModelIndex current = m_lists[1]->currentIndex();
-    const bool pending = current.isValid()
-        && current.data(kConsoleRowRole).toMap().value(QStringLiteral("processing_state")).toString()
-               == QLatin1String("pending_processing_acceptance");
-    m_issueButton->setText(pending ? QStringLiteral("View in Milling Handoffs") : QStringLiteral("Issue to Hulling Floor"));
-    m_issueButton->setEnabled(current.isValid());
 }
 
 void DryMillIncomingParchmentScreen::renderHandoffs()
@@ -600,13 +590,6 @@ void DryMillIncomingParchmentScreen::renderHandoffs()
     m_empty[2]->setVisible(rows.isEmpty());
     m_empty[2]->setText(QStringLiteral("No Pending Hulling Handoffs\nLots issued from Silo Storage to the Hulling Floor "
                                        "will appear here for operator acceptance."));
-    const QModelIndex current = m_lists[2]->currentIndex();
-    const QString id = current.isValid() ? DryMillRows::text(current.data(kConsoleRowRole).toMap().value(QStringLiteral("transfer_id"))) : QString();
-    const bool usable = current.isValid() && !m_inFlight.contains(id);
-    m_acceptButton->setEnabled(usable);
-    m_rejectButton->setEnabled(usable);
-    m_acceptButton->setText(current.isValid() && m_inFlight.contains(id) ? QStringLiteral("Accepting...")
-                                                                          : QStringLiteral("Accept into Hulling Floor"));
 }
 
 void DryMillIncomingParchmentScreen::openReceptionWizard(const QVariantMap &row)
@@ -701,7 +684,7 @@ QCoro::Task<bool> DryMillIncomingParchmentScreen::issueToHulling(QVariantMap lot
     if (!self)
         co_return !failure;
     if (failure) {
-        AppToast::error(this, QStringLiteral("Transfer failed: ") + consoleErrorText(failure));
+        AppToast::error(this, QStringLiteral("Transfer failed: ") + DryMillErrorText::shown(failure));
         co_return false;
     }
     AppToast::success(this, QStringLiteral("Lot ") + code + QStringLiteral(" transferred to Hulling floor. Operator acceptance pending."),
@@ -730,7 +713,7 @@ QCoro::Task<> DryMillIncomingParchmentScreen::acceptTransfer(QVariantMap transfe
     if (!self)
         co_return;
     if (failure) {
-        AppToast::error(this, QStringLiteral("Handoff acceptance failed: ") + consoleErrorText(failure));
+        AppToast::error(this, QStringLiteral("Handoff acceptance failed: ") + DryMillErrorText::shown(failure));
     } else if (accept) {
         AppSnackBar::showToned(this, QStringLiteral("Lot accepted into Hulling Floor (") + label + QStringLiteral("). Ready for milling run."),
                                AppSnackBar::Tone::success, std::chrono::milliseconds(8000), QStringLiteral("handoffSnack"));

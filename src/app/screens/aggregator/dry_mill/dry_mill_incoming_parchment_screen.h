@@ -11,6 +11,7 @@
 #include <optional>
 
 class AppState;
+class DryMillCardDelegate;
 class DryMillParchmentReceptionWizard;
 class QLabel;
 class QLineEdit;
@@ -76,6 +77,7 @@ private:
     void renderConsole();
     void fillModel(QStandardItemModel *model, const QList<QVariantMap> &rows, int tab);
     void openIssueDialog(const QVariantMap &lot);
+    void onCardButton(int tab, const QVariantMap &row, int button);
 
     AppState &m_state;
     bool m_embedded = false;
@@ -108,7 +110,5 @@ private:
     QWidget *m_emptyConsole = nullptr;
     QPushButton *m_startNext = nullptr;
     QPointer<DryMillParchmentReceptionWizard> m_wizard;
-    QPushButton *m_acceptButton = nullptr;
-    QPushButton *m_rejectButton = nullptr;
-    QPushButton *m_issueButton = nullptr;
+    DryMillCardDelegate *m_delegates[3] = {};
 };

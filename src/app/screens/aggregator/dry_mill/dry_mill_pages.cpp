@@ -1,12 +1,13 @@
 // The dry mill's pages: the inward console, the parchment reception wizard (the QR terminal opens it by page
 // class with the dispatch row), the client accounts, the outturn statements, the organisation's marketing
-// warehouses, and the intake desk's way of opening the wizard.
+// warehouses, the marketing warehouse's green-coffee intake, and the intake desk's way of opening the wizard.
 #include "navigation/page_catalogue.h"
 
 #include "navigation/page_registry.h"
+#include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
-#include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
+#include "screens/aggregator/dry_mill/hub_incoming_green_screen.h"
 #include "screens/aggregator/dry_mill/marketing_warehouses_screen.h"
 #include "screens/aggregator/dry_mill/outturn_statements_screen.h"
 #include "services/app_state.h"
@@ -45,6 +46,12 @@ void registerDryMillPages()
         return new OutturnStatementsScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(),
                                            values.value(QStringLiteral("aggregate_lot_id")).toString(),
                                            detail.metaType().id() == QMetaType::Bool && detail.toBool(), parent);
+    });
+    // "/aggregator/hub-incoming-green" (the receiving warehouse from "receiving_facility_id")
+    // and the marketing warehouse's workstation view.
+    PageRegistry::add(QStringLiteral("HubIncomingGreenScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        return new HubIncomingGreenScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(),
+                                          values.value(QStringLiteral("receiving_facility_id")).toString(), parent);
     });
     IntakeSlots::parchmentReception() = [](QWidget *context, QVariantMap dispatch) {
         return openDryMillParchmentReceptionWizard(context, std::move(dispatch));

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QRect>
+#include <QtCore/QVariantMap>
+#include <QtWidgets/QStyledItemDelegate>
+
+class QAbstractItemView;
+class QStandardItem;
+
+// Paints the rows of the dry-mill and warehouse lists as cards: an optional square lead
+// badge (a grade), the title with an optional copy control, a status pill at the right,
+// one line per detail (each elided, in its own tone) and a row of buttons at the bottom
+// right. A row marked as a section header is painted as a heading with a summary line.
+// Presses on the copy control and on enabled buttons are reported; any other press falls
+// through to the view (clicked, current row).
+class DryMillCardDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    enum Role {
+        TitleRole = Qt::UserRole + 40,
+        BadgeRole,         // QString, "" for none
+        BadgeToneRole,     // QColor
+        LeadRole,          // QString: the square badge's text, "" for none
+        LeadToneRole,      // QColor
+        LinesRole,         // QStringList
+        LineTonesRole,     // QVariantList of QColor, one per line (missing: muted)
+        ButtonsRole,       // QStringList; the last one is filled
+        DisabledButtonsRole, // QVariantList of the indexes of disabled buttons
+        CopyRole,          // bool: a copy control beside the title
+        ActiveRole,        // bool: the card is the one being worked on
+        HeaderRole,        // bool: a section heading (title and one summary line)
+        RowRole,           // QVariantMap: the backend row the card shows
+    };
+    static constexpr int kMaxCardWidth = 960;
+
+    struct Geometry
+    {
+        QRect card;
+        QRect lead;
+        QRect title;
+        QRect copy;
+        QRect badge;
+        QList<QRect> lines;
+        QList<QRect> buttons;
+        int height = 0;
+    };
+    static Geometry geometry(const QRect &itemRect, const QModelIndex &index);
+
+    // A card item with its texts; the row travels in RowRole.
+    static QStandardItem *cardItem(const QVariantMap &row, const QString &title, const QStringList &lines);
+
+    explicit DryMillCardDelegate(QAbstractItemView *view);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+Q_SIGNALS:
+    // The row of the pressed card. Connect queued when the handler rebuilds the model.
+    void buttonClicked(const QVariantMap &row, int button);
+    void copyClicked(const QVariantMap &row);
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+private:
+    QAbstractItemView *m_view;
+};

@@ -1,0 +1,451 @@
+#include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
+
+#include "services/app_state.h"
+#include "services/dispatch/dispatch_error_text.h"
+#include "services/dispatch/dispatch_shipment_grouping.h"
+#include "services/intake/intake_numbers.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/toast_widget.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+QString receptionOr(const QVariantMap &row, const char *key, const QString &fallback)
+{
+    const QString value = GreenIntake::text(row, QString::fromLatin1(key));
+    return value.isEmpty() ? fallback : value;
+}
+
+QLabel *receptionHeading(const QString &text, int pixelSize)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: #0f172a;").arg(pixelSize));
+    return label;
+}
+
+QLabel *receptionMuted(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #64748b;"));
+    return label;
+}
+
+QWidget *receptionCloseHeader(QDialog *dialog, const QString &title, const QString &subtitle)
+{
+    auto *header = new QWidget;
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(receptionHeading(title, 18));
+    texts->addWidget(receptionMuted(subtitle));
+    row->addLayout(texts, 1);
+    auto *close = new QPushButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("dialogClose"));
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    row->addWidget(close, 0, Qt::AlignTop);
+    return header;
+}
+
+void receptionSize(QDialog *dialog, bool wide, int width, int maxHeight)
+{
+    if (wide) {
+        dialog->setFixedWidth(width);
+        dialog->setMaximumHeight(maxHeight);
+        return;
+    }
+    if (QWidget *window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr)
+        dialog->setFixedWidth(window->width());
+}
+
+} // namespace
+
+HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, const QList<QVariantMap> &bays, bool wide,
+                                                 std::function<void()> addBay, QWidget *parent)
+    : QDialog(parent)
+    , m_lines(manifest.value(QStringLiteral("line_items")).toList())
+{
+    setObjectName(QStringLiteral("hubGreenReceptionDialog"));
+    setWindowTitle(QStringLiteral("Receive Green Coffee"));
+    receptionSize(this, wide, 720, 700);
+    setMinimumHeight(qMin(660, parent && parent->window() ? parent->window()->height() : 660));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 16);
+    column->setSpacing(10);
+    column->addWidget(receptionCloseHeader(
+        this, QStringLiteral("Receive ") + receptionOr(manifest, "waybill_number", QStringLiteral("Waybill")),
+        QStringLiteral("Origin: ") + receptionOr(manifest, "origin_facility_name", QStringLiteral("Origin Dry Mill"))
+            + QStringLiteral(" · Truck: ") + receptionOr(manifest, "truck_number", QStringLiteral("—"))));
+
+    m_seal = new QCheckBox(QStringLiteral("Security Seal #") + receptionOr(manifest, "seal_number", QStringLiteral("—"))
+                           + QStringLiteral(" is intact upon arrival."));
+    m_seal->setObjectName(QStringLiteral("greenSealIntact"));
+    column->addWidget(m_seal);
+
+    auto *sectionRow = new QHBoxLayout;
+    sectionRow->addWidget(receptionHeading(QStringLiteral("Grade Line Breakdown & Weighbridge Intake"), 14), 1);
+    if (bays.isEmpty()) {
+        auto *add = new QPushButton(QStringLiteral("Add Bay"));
+        add->setObjectName(QStringLiteral("greenAddBay"));
+        connect(add, &QPushButton::clicked, this, [addBay] {
+            if (addBay)
+                addBay();
+        });
+        sectionRow->addWidget(add);
+    }
+    column->addLayout(sectionRow);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *linesHost = new QWidget;
+    auto *linesColumn = new QVBoxLayout(linesHost);
+    linesColumn->setContentsMargins(0, 0, 0, 0);
+    linesColumn->setSpacing(10);
+    const QString defaultBay = bays.isEmpty() ? QString() : GreenIntake::text(bays.first(), QStringLiteral("location_id"));
+    int index = 0;
+    for (const QVariant &entry : m_lines) {
+        const QVariantMap line = entry.toMap();
+        const QString key = GreenIntake::lineKey(line);
+        const double loaded = GreenIntake::loadedWeight(line);
+        const int bags = GreenIntake::loadedBags(line);
+        auto *card = new QFrame;
+        card->setObjectName(QStringLiteral("greenLineCard%1").arg(index));
+        card->setStyleSheet(QStringLiteral("#%1 { background: #f8fafc; border: 1px solid #e2e8f0; border-radius: 12px; }")
+                                .arg(card->objectName()));
+        auto *grid = new QGridLayout(card);
+        grid->setContentsMargins(12, 10, 12, 10);
+        grid->setHorizontalSpacing(10);
+        auto *chip = new QLabel(receptionOr(line, "grade", QStringLiteral("Grade")));
+        chip->setStyleSheet(QStringLiteral("background: #dcfce7; color: #166534; border-radius: 8px; padding: 2px 8px; font-weight: 700;"));
+        auto *top = new QHBoxLayout;
+        top->addWidget(chip);
+        top->addWidget(receptionHeading(GreenIntake::lineLotCode(line), 14), 1);
+        top->addWidget(receptionMuted(GreenIntake::fixed(loaded, 1) + QStringLiteral(" kg (") + QString::number(bags)
+                                      + QStringLiteral(" bags)")));
+        grid->addLayout(top, 0, 0, 1, 3);
+
+        // A later line with the same key replaces the start values of the shared inputs.
+        LineFields &fields = m_fields[key];
+        auto *weight = new QLineEdit;
+        auto *bagsField = new QLineEdit;
+        auto *bay = new QComboBox;
+        weight->setObjectName(QStringLiteral("greenReceivedKg%1").arg(index));
+        bagsField->setObjectName(QStringLiteral("greenBags%1").arg(index));
+        bay->setObjectName(QStringLiteral("greenBay%1").arg(index));
+        weight->setPlaceholderText(QStringLiteral("Received kg *"));
+        bagsField->setPlaceholderText(QStringLiteral("Bags *"));
+        weight->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        bagsField->setInputMethodHints(Qt::ImhDigitsOnly);
+        for (const QVariantMap &b : bays)
+            bay->addItem(receptionOr(b, "location_code", QStringLiteral("Bay")), GreenIntake::text(b, QStringLiteral("location_id")));
+        bay->setPlaceholderText(QStringLiteral("Storage Bay *"));
+        auto labelled = [](const QString &caption, QWidget *field) {
+            auto *box = new QVBoxLayout;
+            box->setSpacing(2);
+            auto *label = new QLabel(caption);
+            label->setStyleSheet(QStringLiteral("color: #475569; font-size: 12px;"));
+            box->addWidget(label);
+            box->addWidget(field);
+            return box;
+        };
+        grid->addLayout(labelled(QStringLiteral("Received kg *"), weight), 1, 0);
+        grid->addLayout(labelled(QStringLiteral("Bags *"), bagsField), 1, 1);
+        grid->addLayout(labelled(QStringLiteral("Storage Bay *"), bay), 1, 2);
+        auto *variance = new QLabel;
+        variance->setObjectName(QStringLiteral("greenVariance%1").arg(index));
+        variance->hide();
+        grid->addWidget(variance, 2, 0, 1, 3);
+        linesColumn->addWidget(card);
+
+        const bool first = fields.weight == nullptr;
+        fields.loadedKg = loaded;
+        fields.variance.append(variance);
+        if (first) {
+            fields.weight = weight;
+            fields.bags = bagsField;
+            fields.bay = bay;
+        } else {
+            // The shared inputs: the later line's fields mirror the first ones.
+            connect(fields.weight, &QLineEdit::textChanged, weight, [weight](const QString &t) {
+                if (weight->text() != t)
+                    weight->setText(t);
+            });
+            connect(weight, &QLineEdit::textChanged, fields.weight, [first = fields.weight](const QString &t) {
+                if (first->text() != t)
+                    first->setText(t);
+            });
+            connect(fields.bags, &QLineEdit::textChanged, bagsField, [bagsField](const QString &t) {
+                if (bagsField->text() != t)
+                    bagsField->setText(t);
+            });
+            connect(bagsField, &QLineEdit::textChanged, fields.bags, [first = fields.bags](const QString &t) {
+                if (first->text() != t)
+                    first->setText(t);
+            });
+            connect(fields.bay, &QComboBox::currentIndexChanged, bay, [bay](int i) {
+                if (bay->currentIndex() != i)
+                    bay->setCurrentIndex(i);
+            });
+            connect(bay, &QComboBox::currentIndexChanged, fields.bay, [first = fields.bay](int i) {
+                if (first->currentIndex() != i)
+                    first->setCurrentIndex(i);
+            });
+        }
+        fields.weight->setText(GreenIntake::fixed(loaded, 1));
+        weight->setText(GreenIntake::fixed(loaded, 1));
+        fields.bags->setText(QString::number(bags));
+        bagsField->setText(QString::number(bags));
+        const int bayIndex = defaultBay.isEmpty() ? -1 : bay->findData(defaultBay);
+        fields.bay->setCurrentIndex(bayIndex);
+        bay->setCurrentIndex(bayIndex);
+        if (first)
+            connect(weight, &QLineEdit::textChanged, this, [this, key] { updateVariance(key); });
+        // A refusal no longer holds once the operator changes a line.
+        auto dismiss = [this] { ToastWidget::dismissAll(this); };
+        connect(weight, &QLineEdit::textEdited, this, dismiss);
+        connect(bagsField, &QLineEdit::textEdited, this, dismiss);
+        connect(bay, &QComboBox::currentIndexChanged, this, dismiss);
+        ++index;
+    }
+    linesColumn->addStretch(1);
+    scroll->setWidget(linesHost);
+    column->addWidget(scroll, 1);
+
+    m_notes = new QLineEdit;
+    m_notes->setObjectName(QStringLiteral("greenIntakeNotes"));
+    m_notes->setPlaceholderText(QStringLiteral("e.g. Weighbridge ticket #, pallet condition"));
+    auto *notesLabel = new QLabel(QStringLiteral("Intake notes (optional)"));
+    notesLabel->setStyleSheet(QStringLiteral("color: #475569; font-size: 12px;"));
+    column->addWidget(notesLabel);
+    column->addWidget(m_notes);
+
+    auto *actionBar = new QWidget;
+    auto *actions = new QHBoxLayout(actionBar);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->addStretch(1);
+    // The refusals of the checks sit above the buttons, never over them.
+    ToastWidget::keepClear(actionBar);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("greenReceptionCancel"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_confirm = new QPushButton(wide ? QStringLiteral("Confirm Warehouse Receipt") : QStringLiteral("Confirm Receipt"));
+    m_confirm->setObjectName(QStringLiteral("greenConfirmReceipt"));
+    m_confirm->setDefault(true);
+    connect(m_confirm, &QPushButton::clicked, this, &HubGreenReceptionDialog::confirmReceipt);
+    actions->addWidget(cancel);
+    actions->addWidget(m_confirm);
+    column->addWidget(actionBar);
+}
+
+void HubGreenReceptionDialog::updateVariance(const QString &key)
+{
+    const LineFields &fields = m_fields[key];
+    const GreenIntake::VarianceLabel label = GreenIntake::varianceLabel(fields.weight->text(), fields.loadedKg);
+    for (QLabel *variance : fields.variance) {
+        variance->setVisible(label.shown);
+        variance->setText(label.text);
+        variance->setProperty("amber", label.amber);
+        variance->setStyleSheet(label.amber ? QStringLiteral("color: #b45309; font-weight: 600;")
+                                            : QStringLiteral("color: #15803d; font-weight: 600;"));
+    }
+}
+
+GreenIntake::LineInput HubGreenReceptionDialog::input(const QString &lineKey) const
+{
+    const auto found = m_fields.constFind(lineKey);
+    if (found == m_fields.constEnd())
+        return {};
+    return {found->weight->text(), found->bags->text(), found->bay->currentData().toString()};
+}
+
+QString HubGreenReceptionDialog::varianceText(const QString &lineKey) const
+{
+    const auto found = m_fields.constFind(lineKey);
+    if (found == m_fields.constEnd() || found->variance.isEmpty() || found->variance.first()->isHidden())
+        return QString();
+    return found->variance.first()->text();
+}
+
+std::optional<QString> HubGreenReceptionDialog::notes() const
+{
+    return GreenIntake::receiptNotes(m_notes->text(), m_seal->isChecked());
+}
+
+void HubGreenReceptionDialog::confirmReceipt()
+{
+    if (m_submitting)
+        return;
+    m_submitting = true;
+    m_confirm->setEnabled(false);
+    QHash<QString, GreenIntake::LineInput> inputs;
+    for (auto it = m_fields.constBegin(); it != m_fields.constEnd(); ++it)
+        inputs.insert(it.key(), input(it.key()));
+    const GreenIntake::ReceiptCheck check = GreenIntake::confirmReceipt(m_lines, inputs);
+    if (!check.ok()) {
+        m_submitting = false;
+        m_confirm->setEnabled(true);
+        AppSnackBar::showToned(this, check.refusal, AppSnackBar::Tone::warning, std::chrono::milliseconds(4000),
+                               QStringLiteral("greenReceptionSnack"));
+        return;
+    }
+    m_received = check.receivedLines;
+    accept();
+}
+
+CreateStorageBayDialog::CreateStorageBayDialog(AppState &state, QString facilityId, QWidget *parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_facilityId(std::move(facilityId))
+{
+    setObjectName(QStringLiteral("createStorageBayDialog"));
+    setWindowTitle(QStringLiteral("Add Storage Bay / Bin"));
+    setMinimumWidth(420);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 16);
+    column->addWidget(receptionHeading(QStringLiteral("Add Storage Bay / Bin"), 17));
+    column->addWidget(receptionMuted(QStringLiteral("Register a storage bay, rack, or silo location in this marketing warehouse.")));
+    auto field = [column](const QString &caption, QLineEdit *edit, QLabel *&error) {
+        auto *label = new QLabel(caption);
+        label->setStyleSheet(QStringLiteral("color: #475569; font-size: 12px;"));
+        column->addWidget(label);
+        column->addWidget(edit);
+        error = new QLabel;
+        error->setStyleSheet(QStringLiteral("color: #b91c1c; font-size: 12px;"));
+        error->hide();
+        column->addWidget(error);
+    };
+    m_code = new QLineEdit;
+    m_code->setObjectName(QStringLiteral("bayCode"));
+    m_code->setPlaceholderText(QStringLiteral("e.g. BAY-A1, RACK-04, MAIN"));
+    m_code->setInputMethodHints(Qt::ImhUppercaseOnly);
+    field(QStringLiteral("Bay / Bin Code *"), m_code, m_codeError);
+    m_capacity = new QLineEdit(QStringLiteral("50000"));
+    m_capacity->setObjectName(QStringLiteral("bayCapacity"));
+    m_capacity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    field(QStringLiteral("Rated Capacity (kg) *"), m_capacity, m_capacityError);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_register = new QPushButton(QStringLiteral("Register Bay"));
+    m_register->setObjectName(QStringLiteral("registerBay"));
+    connect(m_register, &QPushButton::clicked, this, &CreateStorageBayDialog::registerBay);
+    actions->addWidget(cancel);
+    actions->addWidget(m_register);
+    column->addLayout(actions);
+}
+
+void CreateStorageBayDialog::registerBay()
+{
+    if (m_saving)
+        return;
+    const QString code = m_code->text().trimmed().toUpper();
+    const auto capacity = IntakeNumbers::parseDecimal(m_capacity->text().trimmed());
+    m_codeError->setText(QStringLiteral("Enter bay code"));
+    m_codeError->setVisible(code.isEmpty());
+    m_capacityError->setText(QStringLiteral("Enter valid capacity"));
+    m_capacityError->setVisible(!capacity || *capacity <= 0);
+    if (code.isEmpty() || !capacity || *capacity <= 0)
+        return;
+    m_saving = true;
+    m_register->setEnabled(false);
+    m_register->setText(QStringLiteral("Registering..."));
+    auto run = [](QPointer<CreateStorageBayDialog> dialog, AppState *state, QString facilityId, QString bayCode,
+                  double kg) -> QCoro::Task<> {
+        std::exception_ptr failure;
+        try {
+            co_await state->createReceiptStorageLocation(facilityId, bayCode, kg);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!dialog)
+            co_return;
+        if (failure) {
+            dialog->m_saving = false;
+            dialog->m_register->setEnabled(true);
+            dialog->m_register->setText(QStringLiteral("Register Bay"));
+            AppSnackBar::showToned(dialog, QStringLiteral("Error registering storage bay: ") + DispatchErrorText::full(failure),
+                                   AppSnackBar::Tone::error, std::chrono::milliseconds(4000), QStringLiteral("storageBaySnack"));
+            co_return;
+        }
+        QWidget *context = dialog->parentWidget() ? dialog->parentWidget() : dialog.data();
+        dialog->accept();
+        AppSnackBar::showToned(context, QStringLiteral("Storage bay ") + bayCode + QStringLiteral(" registered successfully."),
+                               AppSnackBar::Tone::neutral, std::chrono::milliseconds(4000), QStringLiteral("storageBaySnack"));
+    };
+    run(QPointer<CreateStorageBayDialog>(this), &m_state, m_facilityId, code, *capacity);
+}
+
+ManifestInspectorDialog::ManifestInspectorDialog(const QVariantMap &row, bool wide, std::function<void()> proceed,
+                                                 QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("manifestInspectorDialog"));
+    setWindowTitle(QStringLiteral("Green Coffee Consignment Manifest"));
+    receptionSize(this, wide, 580, 650);
+    QString title = GreenIntake::text(row, QStringLiteral("waybill_number"));
+    if (title.isEmpty())
+        title = receptionOr(row, "dispatch_id", QStringLiteral("Waybill"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 16);
+    column->setSpacing(8);
+    column->addWidget(receptionCloseHeader(this, title, QStringLiteral("Green Coffee Consignment Manifest")));
+
+    const QString master = GreenIntake::text(row, QStringLiteral("master_manifest_number"));
+    if (!master.isEmpty())
+        m_rows.append({QStringLiteral("Master manifest"), master});
+    if (const auto truck = formatTruckManifestLabel(row))
+        m_rows.append({QStringLiteral("Truck in shipment"), *truck});
+    m_rows.append({QStringLiteral("Origin Facility"), receptionOr(row, "origin_facility_name", QStringLiteral("Origin Mill"))});
+    m_rows.append({QStringLiteral("Truck Registration"), receptionOr(row, "truck_number", QStringLiteral("—"))});
+    m_rows.append({QStringLiteral("Driver"), receptionOr(row, "driver_name", QStringLiteral("—")) + QStringLiteral(" · ")
+                                                 + receptionOr(row, "driver_phone", QStringLiteral("—"))});
+    m_rows.append({QStringLiteral("Security Seal Number"), receptionOr(row, "seal_number", QStringLiteral("—"))});
+    m_rows.append({QStringLiteral("Dispatched Net Weight"),
+                   GreenIntake::fixed(GreenIntake::weightOf(row, QStringLiteral("total_weight_kg")), 1) + QStringLiteral(" kg (")
+                       + QString::number(GreenIntake::wholeOf(row, QStringLiteral("total_bags"))) + QStringLiteral(" bags)")});
+    if (GreenIntake::text(row, QStringLiteral("qr_token")).size() > 0)
+        m_rows.append({QStringLiteral("Security QR Token"), GreenIntake::text(row, QStringLiteral("qr_token"))});
+    for (const auto &[label, value] : m_rows) {
+        auto *line = new QHBoxLayout;
+        auto *caption = new QLabel(label);
+        caption->setFixedWidth(120);
+        caption->setWordWrap(true);
+        caption->setStyleSheet(QStringLiteral("color: #64748b;"));
+        auto *text = new QLabel(value);
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->setStyleSheet(QStringLiteral("font-weight: 600; color: #0f172a;"));
+        line->addWidget(caption, 0, Qt::AlignTop);
+        line->addWidget(text, 1);
+        column->addLayout(line);
+    }
+    column->addStretch(1);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto *close = new QPushButton(QStringLiteral("Close"));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto *go = new QPushButton(QStringLiteral("Proceed to Intake"));
+    go->setObjectName(QStringLiteral("proceedToIntake"));
+    connect(go, &QPushButton::clicked, this, [this, proceed] {
+        accept();
+        if (proceed)
+            proceed();
+    });
+    actions->addWidget(close);
+    actions->addWidget(go);
+    column->addLayout(actions);
+}

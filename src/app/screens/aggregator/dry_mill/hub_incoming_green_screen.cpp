@@ -1,0 +1,855 @@
+#include "screens/aggregator/dry_mill/hub_incoming_green_screen.h"
+
+#include "navigation/navigator_results.h"
+#include "platform/clipboard.h"
+#include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
+#include "screens/aggregator/dry_mill/dry_mill_error_text.h"
+#include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/dispatch/dispatch_error_text.h"
+#include "services/dispatch/dispatch_shipment_grouping.h"
+#include "services/dry_mill/dry_mill_log.h"
+#include "services/state_error.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/flow_layout.h"
+#include "widgets/processing/processing_error_card.h"
+#include "widgets/safe_navigation.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QStandardItemModel>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+const QColor kGreenTeal(0x0F, 0x76, 0x6E);
+const QColor kGreenBlue(0x1D, 0x4E, 0xD8);
+const QColor kGreenOk(0x15, 0x80, 0x3D);
+
+QString greenOr(const QVariantMap &row, const char *key, const QString &fallback)
+{
+    const QString value = GreenIntake::text(row, QString::fromLatin1(key));
+    return value.isEmpty() ? fallback : value;
+}
+
+QString greenTitle(const QVariantMap &row)
+{
+    QString title = GreenIntake::text(row, QStringLiteral("waybill_number"));
+    if (title.isEmpty())
+        title = greenOr(row, "dispatch_id", QStringLiteral("Waybill"));
+    return title;
+}
+
+// A failure as the workspace shows it: a state error reads "Bad state: " and its sentence.
+QString greenFullError(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const StateError &e) {
+        return QStringLiteral("Bad state: ") + e.message();
+    } catch (...) {
+    }
+    return DispatchErrorText::full(error);
+}
+
+QString greenWithoutBadState(QString text)
+{
+    const QString prefix = QStringLiteral("Bad state: ");
+    const qsizetype at = text.indexOf(prefix);
+    if (at >= 0)
+        text.remove(at, prefix.size());
+    return text;
+}
+
+QPushButton *greenButton(const QString &text, const QString &name, bool filled)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setStyleSheet(filled ? QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; "
+                                                  "border-radius: 10px; padding: 7px 14px; font-weight: 600; }")
+                                 : QStringLiteral("QPushButton { background: white; color: #0f766e; border: 1px solid #99f6e4; "
+                                                  "border-radius: 10px; padding: 7px 14px; font-weight: 600; }"));
+    return button;
+}
+
+void greenClear(QLayout *layout)
+{
+    KycUi::clearLayout(layout);
+}
+
+} // namespace
+
+HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInWorkstation, QString receivingFacilityId,
+                                               QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_embedded(embeddedInWorkstation)
+    , m_givenId(receivingFacilityId.trimmed())
+{
+    setObjectName(QStringLiteral("HubIncomingGreenScreen"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!embeddedInWorkstation) {
+        QPushButton *back = nullptr;
+        QFrame *bar = KycUi::topBar(QStringLiteral("Incoming Green Coffee"), true, this, nullptr, &back);
+        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        auto *refresh = new QPushButton(QStringLiteral("Refresh"), bar);
+        refresh->setObjectName(QStringLiteral("greenAppBarRefresh"));
+        refresh->setToolTip(QStringLiteral("Refresh"));
+        connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
+        bar->layout()->addWidget(refresh);
+        column->addWidget(bar);
+    }
+    m_body = new QStackedWidget(this);
+    column->addWidget(m_body, 1);
+    auto *start = new QLabel(QStringLiteral("Loading..."));
+    start->setObjectName(QStringLiteral("greenStarting"));
+    start->setAlignment(Qt::AlignCenter);
+    m_startPage = start;
+    m_body->addWidget(m_startPage);
+    m_errorPage = new QWidget;
+    m_errorColumn = new QVBoxLayout(m_errorPage);
+    m_errorColumn->setContentsMargins(16, 16, 16, 16);
+    m_body->addWidget(m_errorPage);
+
+    m_content = new QWidget;
+    auto *content = new QVBoxLayout(m_content);
+    content->setContentsMargins(16, 12, 16, 0);
+    content->setSpacing(10);
+    m_hero = new QFrame;
+    m_hero->setObjectName(QStringLiteral("greenHero"));
+    m_hero->setStyleSheet(QStringLiteral("#greenHero { background: #f0fdfa; border: 1px solid #ccfbf1; border-radius: 14px; }"));
+    m_heroColumn = new QVBoxLayout(m_hero);
+    m_heroColumn->setContentsMargins(14, 12, 14, 12);
+    content->addWidget(m_hero);
+    m_kpis = new QWidget;
+    m_kpis->setObjectName(QStringLiteral("greenKpis"));
+    content->addWidget(m_kpis);
+    m_tabBar = new QTabBar;
+    m_tabBar->setObjectName(QStringLiteral("greenTabs"));
+    m_tabBar->setExpanding(false);
+    m_tabBar->setUsesScrollButtons(true);
+    m_tabBar->setDrawBase(false);
+    for (int i = 0; i < 3; ++i)
+        m_tabBar->addTab(QString());
+    content->addWidget(m_tabBar, 0, Qt::AlignLeft);
+
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("incoming_green_search"));
+    m_search->setPlaceholderText(QStringLiteral("Search waybill, vehicle, origin mill, or lot..."));
+    m_search->setFixedHeight(38);
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setSearch(text); });
+    content->addWidget(m_search);
+    auto *chipScroll = new QScrollArea;
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setFixedHeight(44);
+    auto *chipHost = new QWidget;
+    auto *chips = new QHBoxLayout(chipHost);
+    chips->setContentsMargins(0, 2, 0, 2);
+    const QStringList values = QStringList(GreenIntake::allGrades) + GreenIntake::gradeCodes();
+    for (const QString &value : values) {
+        auto *chip = new QPushButton(value == GreenIntake::allGrades ? QStringLiteral("All Grades") : QStringLiteral("Grade ") + value);
+        chip->setObjectName(QStringLiteral("gradeChip_") + value);
+        chip->setCheckable(true);
+        chip->setProperty("grade", value);
+        chip->setStyleSheet(QStringLiteral(
+            "QPushButton { background: white; color: #334155; border: 1px solid #cbd5e1; border-radius: 14px; padding: 4px 12px; "
+            "min-height: 26px; max-height: 30px; }"
+            "QPushButton:checked { background: #ccfbf1; color: #0f766e; border: 1px solid #0f766e; font-weight: 700; }"));
+        connect(chip, &QPushButton::clicked, this, [this, value] { setGradeFilter(value); });
+        chips->addWidget(chip);
+        m_chips.append(chip);
+    }
+    chips->addStretch(1);
+    chipScroll->setWidget(chipHost);
+    content->addWidget(chipScroll);
+
+    m_tabPages = new QStackedWidget;
+    for (int tab = 0; tab < 3; ++tab) {
+        auto *page = new QWidget;
+        auto *pageColumn = new QVBoxLayout(page);
+        // The bottom clearance keeps the lowest card's buttons free of the snack bars.
+        pageColumn->setContentsMargins(0, 0, 0, 72);
+        m_models[tab] = new QStandardItemModel(this);
+        m_lists[tab] = new QListView;
+        m_lists[tab]->setObjectName(QStringLiteral("greenList%1").arg(tab));
+        m_lists[tab]->setModel(m_models[tab]);
+        m_lists[tab]->setFrameShape(QFrame::NoFrame);
+        m_lists[tab]->setResizeMode(QListView::Adjust);
+        m_lists[tab]->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        m_lists[tab]->setSelectionMode(QAbstractItemView::NoSelection);
+        m_lists[tab]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_lists[tab]->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_lists[tab]->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+        m_delegates[tab] = new DryMillCardDelegate(m_lists[tab]);
+        m_lists[tab]->setItemDelegate(m_delegates[tab]);
+        connect(m_delegates[tab], &DryMillCardDelegate::buttonClicked, this,
+                [this, tab](const QVariantMap &row, int button) {
+                    if (tab == inboundTab && button == 0)
+                        inspectWaybill(row);
+                    else if (tab == inboundTab)
+                        receive(row);
+                    else if (tab == stockTab)
+                        openExportDispatch(row);
+                },
+                Qt::QueuedConnection);
+        connect(m_delegates[tab], &DryMillCardDelegate::copyClicked, this, [this](const QVariantMap &row) { copyWaybill(row); },
+                Qt::QueuedConnection);
+        pageColumn->addWidget(m_lists[tab], 1);
+        m_states[tab] = new QLabel;
+        m_states[tab]->setObjectName(QStringLiteral("greenState%1").arg(tab));
+        m_states[tab]->setWordWrap(true);
+        m_states[tab]->setAlignment(Qt::AlignCenter);
+        m_states[tab]->setTextFormat(Qt::RichText);
+        m_states[tab]->setMaximumWidth(520);
+        pageColumn->addWidget(m_states[tab], 1, Qt::AlignHCenter);
+        m_tabPages->addWidget(page);
+    }
+    connect(m_tabBar, &QTabBar::currentChanged, m_tabPages, &QStackedWidget::setCurrentIndex);
+    content->addWidget(m_tabPages, 1);
+    m_body->addWidget(m_content);
+
+    render();
+    bootstrapReceivingContext();
+}
+
+bool HubIncomingGreenScreen::isWideLayout() const
+{
+    return m_embedded || window()->width() >= 768;
+}
+
+void HubIncomingGreenScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (isWideLayout() != m_lastWide)
+        render();
+}
+
+QString HubIncomingGreenScreen::warehouseName() const
+{
+    return m_details.name.value_or(QStringLiteral("Marketing Warehouse"));
+}
+
+int HubIncomingGreenScreen::selectedTab() const
+{
+    return m_tabBar->currentIndex();
+}
+
+void HubIncomingGreenScreen::setSelectedTab(int tab)
+{
+    m_tabBar->setCurrentIndex(qBound(0, tab, 2));
+}
+
+QList<QVariantMap> HubIncomingGreenScreen::filteredPendingDispatches() const
+{
+    return GreenIntake::filteredPendingDispatches(m_inbound, m_query);
+}
+
+QList<QVariantMap> HubIncomingGreenScreen::filteredInventory() const
+{
+    return GreenIntake::filteredInventory(m_stock, m_query, m_grade);
+}
+
+QList<QVariantMap> HubIncomingGreenScreen::filteredHistory() const
+{
+    return GreenIntake::filteredHistory(m_history, m_query);
+}
+
+void HubIncomingGreenScreen::setSearch(const QString &text)
+{
+    if (m_search->text() != text)
+        m_search->setText(text);
+    m_query = text.trimmed();
+    renderTabs();
+}
+
+void HubIncomingGreenScreen::setGradeFilter(const QString &grade)
+{
+    m_grade = grade;
+    renderTabs();
+}
+
+QCoro::Task<> HubIncomingGreenScreen::bootstrapReceivingContext()
+{
+    QPointer<HubIncomingGreenScreen> self(this);
+    AppState *state = &m_state;
+    const QString activeId = state->activePrimaryFacilityId.trimmed();
+    const bool activeIsWarehouse = state->isPrimaryMarketingWarehouseFacility();
+    m_starting = true;
+    m_lookupError.reset();
+    render();
+    std::exception_ptr failure;
+    QList<QVariantMap> warehouses;
+    try {
+        warehouses = co_await state->listOrgMarketingWarehouses(QString());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    // A failed lookup ends the start: the reason shows with Retry instead of a spinner
+    // that never stops.
+    m_starting = false;
+    if (failure) {
+        m_lookupError = DryMillErrorText::shown(failure);
+        DryMillLog::warn(QStringLiteral("[HubIncomingGreenScreen] warehouse lookup error: ") + DispatchErrorText::full(failure));
+        render();
+        Q_EMIT loadFinished();
+        co_return;
+    }
+    m_warehouses = warehouses;
+    m_warehouseId = GreenIntake::chooseReceivingWarehouse(m_givenId, activeId, activeIsWarehouse, m_warehouses);
+    m_details = GreenIntake::resolveFacilityDetails(m_warehouseId, m_warehouses);
+    co_await reload();
+}
+
+QCoro::Task<> HubIncomingGreenScreen::reload()
+{
+    QPointer<HubIncomingGreenScreen> self(this);
+    AppState *state = &m_state;
+    const quint64 generation = ++m_generation;
+    if (!m_warehouseId || m_warehouseId->isEmpty()) {
+        m_loadPending = false;
+        m_loadedOnce = true;
+        m_loadError.reset();
+        m_inbound.clear();
+        m_stock.clear();
+        m_history.clear();
+        m_bays.clear();
+        render();
+        Q_EMIT loadFinished();
+        co_return;
+    }
+    const QString id = *m_warehouseId;
+    m_loadPending = true;
+    render();
+    std::exception_ptr failure;
+    QList<QVariantMap> results[4];
+    try {
+        auto inboundTask = state->loadIncomingHubProcessedGradeDispatches(id);
+        auto stockTask = state->loadWarehouseGreenInventory(id);
+        auto historyTask = state->loadWarehouseReceivedGreenDispatches(id);
+        auto baysTask = state->loadReceiptStorageLocations(id);
+        // All four run together; each is awaited so that none is left running unseen.
+        QCoro::Task<QList<QVariantMap>> *tasks[4] = {&inboundTask, &stockTask, &historyTask, &baysTask};
+        for (int i = 0; i < 4; ++i) {
+            try {
+                results[i] = co_await std::move(*tasks[i]);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+    } catch (...) {
+        // A guard that refuses before any call is made.
+        failure = std::current_exception();
+    }
+    // Only the newest reload reaches the display; an older one finishing late is dropped.
+    if (!self || generation != m_generation)
+        co_return;
+    m_loadPending = false;
+    m_loadedOnce = true;
+    if (failure) {
+        DryMillLog::warn(QStringLiteral("[HubIncomingGreenScreen] _reload error: ") + DispatchErrorText::full(failure));
+        m_loadError = DryMillErrorText::shown(failure);
+    } else {
+        m_loadError.reset();
+        m_inbound = results[0];
+        m_stock = results[1];
+        m_history = results[2];
+        m_bays = results[3];
+    }
+    render();
+    Q_EMIT loadFinished();
+}
+
+void HubIncomingGreenScreen::switchReceivingWarehouse(const QString &facilityId)
+{
+    if (m_warehouseId && *m_warehouseId == facilityId)
+        return;
+    m_warehouseId = facilityId;
+    m_details = GreenIntake::resolveFacilityDetails(m_warehouseId, m_warehouses);
+    reload();
+}
+
+void HubIncomingGreenScreen::openWarehousePickerModal()
+{
+    auto *sheet = new QDialog(this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setObjectName(QStringLiteral("warehousePicker"));
+    sheet->setWindowTitle(QStringLiteral("Select Receiving Marketing Warehouse"));
+    sheet->setMinimumWidth(qMin(window()->width(), 460));
+    auto *column = new QVBoxLayout(sheet);
+    auto *title = new QLabel(QStringLiteral("Select Receiving Marketing Warehouse"));
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    column->addWidget(title);
+    auto *list = new QListWidget;
+    list->setObjectName(QStringLiteral("warehousePickerList"));
+    for (const QVariantMap &row : m_warehouses) {
+        const QString id = GreenIntake::text(row, QStringLiteral("facility_id"));
+        auto *item = new QListWidgetItem(greenOr(row, "facility_name", QStringLiteral("Warehouse")), list);
+        item->setData(Qt::UserRole, id);
+        if (m_warehouseId && id == *m_warehouseId) {
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+            item->setText(item->text() + QStringLiteral("   (selected)"));
+            item->setBackground(QColor(0xCC, 0xFB, 0xF1));
+        }
+    }
+    column->addWidget(list);
+    QPointer<HubIncomingGreenScreen> self(this);
+    connect(list, &QListWidget::itemClicked, sheet, [self, sheet](QListWidgetItem *item) {
+        const QString id = item->data(Qt::UserRole).toString();
+        sheet->accept();
+        if (self)
+            self->switchReceivingWarehouse(id);
+    });
+    sheet->open();
+}
+
+QCoro::Task<> HubIncomingGreenScreen::receive(QVariantMap row)
+{
+    const QString dispatchId = GreenIntake::text(row, QStringLiteral("dispatch_id"));
+    if (dispatchId.isEmpty() || !m_warehouseId)
+        co_return;
+    QPointer<HubIncomingGreenScreen> self(this);
+    AppState *state = &m_state;
+    const QString warehouseId = *m_warehouseId;
+    const bool wide = isWideLayout();
+
+    QPointer<QDialog> progress = new QDialog(this);
+    progress->setObjectName(QStringLiteral("greenManifestProgress"));
+    progress->setModal(true);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    auto *progressColumn = new QVBoxLayout(progress);
+    progressColumn->addWidget(new QLabel(QStringLiteral("Loading dispatch manifest...")));
+    progress->open();
+
+    std::exception_ptr failure;
+    QVariantMap manifest;
+    try {
+        manifest = co_await state->loadProcessedGradeDispatchReceiptManifest(dispatchId, warehouseId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (progress)
+        progress->close();
+    if (!self)
+        co_return;
+    if (failure) {
+        AppSnackBar::showToned(this, QStringLiteral("Failed to load dispatch manifest: ") + greenFullError(failure),
+                               AppSnackBar::Tone::error, std::chrono::milliseconds(4000), QStringLiteral("greenSnack"));
+        co_return;
+    }
+    if (manifest.value(QStringLiteral("line_items")).toList().isEmpty()) {
+        AppSnackBar::showToned(this, QStringLiteral("This waybill has no processed grade line items to receive."),
+                               AppSnackBar::Tone::warning, std::chrono::milliseconds(4000), QStringLiteral("greenSnack"));
+        co_return;
+    }
+    QPointer<HubGreenReceptionDialog> dialog =
+        new HubGreenReceptionDialog(manifest, m_bays, wide, [self] {
+            if (self)
+                self->openCreateBayDialog();
+        }, this);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!self || !dialog)
+        co_return;
+    // The dialog is read before it goes; it is deleted here rather than on close so that
+    // its answer is still at hand when this resumes.
+    const QVariantList lines = dialog->receivedLines();
+    const QString notes = dialog->notes().value_or(QString());
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || lines.isEmpty())
+        co_return;
+    try {
+        co_await state->receiveHubProcessedGradeDispatch(dispatchId, lines, warehouseId, notes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        AppSnackBar::showToned(this, greenWithoutBadState(greenFullError(failure)), AppSnackBar::Tone::error,
+                               std::chrono::milliseconds(4000), QStringLiteral("greenSnack"));
+        co_return;
+    }
+    AppSnackBar::showToned(this, QStringLiteral("Green coffee received into marketing warehouse inventory."),
+                           AppSnackBar::Tone::success, std::chrono::milliseconds(4000), QStringLiteral("greenSnack"));
+    co_await reload();
+}
+
+void HubIncomingGreenScreen::inspectWaybill(const QVariantMap &row)
+{
+    if (GreenIntake::text(row, QStringLiteral("dispatch_id")).isEmpty())
+        return;
+    QPointer<HubIncomingGreenScreen> self(this);
+    auto *dialog = new ManifestInspectorDialog(row, isWideLayout(), [self, row] {
+        if (self)
+            self->receive(row);
+    }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void HubIncomingGreenScreen::openCreateBayDialog()
+{
+    if (!m_warehouseId)
+        return;
+    auto *dialog = new CreateStorageBayDialog(m_state, *m_warehouseId, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<HubIncomingGreenScreen> self(this);
+    connect(dialog, &QDialog::accepted, this, [self] {
+        if (self)
+            self->reload();
+    });
+    dialog->open();
+}
+
+QCoro::Task<> HubIncomingGreenScreen::openExportDispatch(QVariantMap row)
+{
+    const QString lotId = GreenIntake::text(row, QStringLiteral("processed_inventory_lot_id"));
+    if (!m_warehouseId || lotId.isEmpty())
+        co_return;
+    Navigator *navigator = SafeNavigation::navigatorOf(this);
+    if (!navigator)
+        co_return;
+    QPointer<HubIncomingGreenScreen> self(this);
+    const QVariantMap arguments{{QStringLiteral("dispatching_facility_id"), *m_warehouseId},
+                                {QStringLiteral("dispatching_facility_name"), warehouseName()},
+                                {QStringLiteral("initial_lot_ids"), QVariantList{lotId}}};
+    const QVariant result =
+        co_await NavigatorResults::pushNamedForResult(navigator, QStringLiteral("/aggregator/export-grade-dispatch"), arguments);
+    if (self && result.metaType().id() == QMetaType::Bool && result.toBool())
+        co_await self->reload();
+}
+
+void HubIncomingGreenScreen::copyWaybill(const QVariantMap &row)
+{
+    Clipboard::current().setText(greenTitle(row));
+    AppSnackBar::showToned(this, QStringLiteral("Waybill number copied"), AppSnackBar::Tone::neutral,
+                           std::chrono::milliseconds(4000), QStringLiteral("greenSnack"));
+}
+
+void HubIncomingGreenScreen::render()
+{
+    m_lastWide = isWideLayout();
+    if (m_starting) {
+        m_body->setCurrentWidget(m_startPage);
+        return;
+    }
+    if (m_lookupError || m_loadError) {
+        greenClear(m_errorColumn);
+        const bool lookup = m_lookupError.has_value();
+        QPointer<HubIncomingGreenScreen> self(this);
+        m_errorColumn->addWidget(new ProcessingErrorCard(
+            lookup ? QStringLiteral("Could not load the marketing warehouses") : QStringLiteral("Could not load the green-coffee intake"),
+            lookup ? *m_lookupError : *m_loadError, QStringLiteral("Retry"), [self, lookup] {
+                if (!self)
+                    return;
+                if (lookup)
+                    self->bootstrapReceivingContext();
+                else
+                    self->reload();
+            }));
+        m_errorColumn->addStretch(1);
+        m_body->setCurrentWidget(m_errorPage);
+        return;
+    }
+    if (m_loadPending && !m_loadedOnce) {
+        m_body->setCurrentWidget(m_startPage);
+        return;
+    }
+    m_body->setCurrentWidget(m_content);
+    renderHero();
+    renderKpis();
+    renderTabs();
+}
+
+void HubIncomingGreenScreen::renderHero()
+{
+    const bool wide = isWideLayout();
+    greenClear(m_heroColumn);
+    auto *top = new QHBoxLayout;
+    auto *texts = new QVBoxLayout;
+    auto *nameRow = new QHBoxLayout;
+    auto *name = new QLabel(warehouseName());
+    name->setObjectName(QStringLiteral("greenWarehouseName"));
+    name->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: #0f172a;"));
+    nameRow->addWidget(name);
+    if (m_details.operatingMode) {
+        auto *mode = new QLabel(m_details.operatingMode->toUpper());
+        mode->setObjectName(QStringLiteral("greenModeChip"));
+        mode->setStyleSheet(QStringLiteral("background: #ccfbf1; color: #0f766e; border-radius: 8px; padding: 2px 8px; "
+                                           "font-size: 11px; font-weight: 700;"));
+        nameRow->addWidget(mode);
+    }
+    nameRow->addStretch(1);
+    texts->addLayout(nameRow);
+    auto *subtitle = new QLabel(wide ? QStringLiteral("Marketing Warehouse Custody & Quality Intake")
+                                     : QStringLiteral("Marketing Warehouse Custody & Intake"));
+    subtitle->setStyleSheet(QStringLiteral("color: #475569;"));
+    texts->addWidget(subtitle);
+    top->addLayout(texts, 1);
+    const bool canSwitch = m_warehouses.size() > 1;
+    QList<QPushButton *> controls;
+    if (canSwitch) {
+        auto *sw = greenButton(wide ? QStringLiteral("Switch Warehouse") : QStringLiteral("Switch"),
+                               QStringLiteral("greenSwitchWarehouse"), false);
+        connect(sw, &QPushButton::clicked, this, &HubIncomingGreenScreen::openWarehousePickerModal);
+        controls << sw;
+    }
+    auto *bay = greenButton(wide ? QStringLiteral("New Storage Bay") : QStringLiteral("+ New Bay"), QStringLiteral("greenNewBay"), true);
+    connect(bay, &QPushButton::clicked, this, &HubIncomingGreenScreen::openCreateBayDialog);
+    controls << bay;
+    if (wide && m_embedded) {
+        auto *refresh = greenButton(QStringLiteral("Refresh"), QStringLiteral("greenHeroRefresh"), false);
+        refresh->setToolTip(QStringLiteral("Refresh"));
+        connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
+        controls << refresh;
+    }
+    if (wide) {
+        for (QPushButton *b : controls)
+            top->addWidget(b, 0, Qt::AlignVCenter);
+        m_heroColumn->addLayout(top);
+    } else {
+        m_heroColumn->addLayout(top);
+        auto *row = new QHBoxLayout;
+        for (QPushButton *b : controls)
+            row->addWidget(b, 1);
+        m_heroColumn->addLayout(row);
+    }
+}
+
+void HubIncomingGreenScreen::renderKpis()
+{
+    const bool wide = isWideLayout();
+    delete m_kpis->layout();
+    qDeleteAll(m_kpis->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    QLayout *layout = nullptr;
+    QWidget *host = m_kpis;
+    if (wide) {
+        layout = new FlowLayout(m_kpis, 12, 8);
+    } else {
+        auto *outer = new QHBoxLayout(m_kpis);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto *scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidgetResizable(true);
+        scroll->setFixedHeight(86);
+        host = new QWidget;
+        auto *row = new QHBoxLayout(host);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        scroll->setWidget(host);
+        outer->addWidget(scroll);
+        layout = row;
+    }
+    layout->setContentsMargins(0, 0, 0, 0);
+    int i = 0;
+    for (const GreenIntake::KpiCard &kpi : GreenIntake::kpiCards(m_inbound, m_stock, int(m_bays.size()))) {
+        auto *card = new QFrame(host);
+        card->setObjectName(QStringLiteral("greenKpi%1").arg(i++));
+        card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #e2e8f0; border-radius: 12px; }")
+                                .arg(card->objectName()));
+        auto *column = new QVBoxLayout(card);
+        column->setContentsMargins(12, 8, 12, 8);
+        column->setSpacing(2);
+        auto *label = new QLabel(kpi.label);
+        label->setStyleSheet(QStringLiteral("color: #64748b; font-size: 11px;"));
+        column->addWidget(label);
+        auto *value = new QLabel(kpi.value + (kpi.note.isEmpty() ? QString() : QStringLiteral("  (") + kpi.note + QStringLiteral(")")));
+        value->setObjectName(card->objectName() + QStringLiteral("Value"));
+        value->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700; color: #0f172a;"));
+        column->addWidget(value);
+        card->setMinimumWidth(qMax(wide ? 170 : 0, card->minimumSizeHint().width()));
+        layout->addWidget(card);
+    }
+    if (auto *row = qobject_cast<QHBoxLayout *>(layout))
+        row->addStretch(1);
+}
+
+void HubIncomingGreenScreen::renderTabs()
+{
+    const bool wide = isWideLayout();
+    const QString wideLabels[] = {QStringLiteral("Inbound Waybills"), QStringLiteral("Warehouse Green Stock"),
+                                  QStringLiteral("Receipt History")};
+    const QString narrowLabels[] = {QStringLiteral("Inbound"), QStringLiteral("Green Stock"), QStringLiteral("History")};
+    const qsizetype counts[] = {m_inbound.size(), m_stock.size(), 0};
+    for (int i = 0; i < 3; ++i) {
+        QString label = wide ? wideLabels[i] : narrowLabels[i];
+        if (counts[i] > 0)
+            label += QStringLiteral("  (%1)").arg(counts[i]);
+        m_tabBar->setTabText(i, label);
+    }
+    for (QPushButton *chip : m_chips)
+        chip->setChecked(chip->property("grade").toString() == m_grade);
+    fillInbound();
+    fillStock();
+    fillHistory();
+}
+
+void HubIncomingGreenScreen::showTabState(int tab, bool rows, const QString &heading, const QString &text)
+{
+    m_lists[tab]->setVisible(rows);
+    m_states[tab]->setVisible(!rows);
+    if (!rows)
+        m_states[tab]->setText(QStringLiteral("<p style='font-size:16px; font-weight:700; color:#0f172a;'>") + heading.toHtmlEscaped()
+                               + QStringLiteral("</p><p style='color:#64748b;'>") + text.toHtmlEscaped() + QStringLiteral("</p>"));
+}
+
+void HubIncomingGreenScreen::fillInbound()
+{
+    QStandardItemModel *model = m_models[inboundTab];
+    model->clear();
+    if (!m_warehouseId) {
+        showTabState(inboundTab, false, QStringLiteral("No Marketing Warehouse Selected"),
+                     QStringLiteral("Register a marketing warehouse under your organization or select an active facility to "
+                                    "receive green coffee."));
+        return;
+    }
+    const QList<QVariantMap> rows = filteredPendingDispatches();
+    if (rows.isEmpty()) {
+        showTabState(inboundTab, false, QStringLiteral("No Inbound Green Coffee Consignments"),
+                     m_query.isEmpty() ? QStringLiteral("Dispatches sent from dry mills to ")
+                                             + m_details.name.value_or(QStringLiteral("this warehouse"))
+                                             + QStringLiteral(" will appear here for gate verification and weighbridge intake.")
+                                       : QStringLiteral("No pending waybills match your search query."));
+        return;
+    }
+    showTabState(inboundTab, true, {}, {});
+    const bool wide = isWideLayout();
+    for (const DispatchShipmentGroup &group : groupDispatchesByShipment(rows)) {
+        if (group.dispatches.size() > 1 || !group.masterManifestNumber.value_or(QString()).isEmpty()) {
+            auto *header = DryMillCardDelegate::cardItem({}, group.displayTitle(),
+                                                         {GreenIntake::manifestGroupSummary(group.dispatches)});
+            header->setData(true, DryMillCardDelegate::HeaderRole);
+            model->appendRow(header);
+        }
+        for (const QVariantMap &row : group.dispatches) {
+            QStringList lines;
+            QVariantList tones;
+            if (!GreenIntake::text(row, QStringLiteral("dispatched_at")).isEmpty()) {
+                lines << QStringLiteral("Dispatched: ") + GreenIntake::text(row, QStringLiteral("dispatched_at"));
+                tones << QColor();
+            }
+            lines << greenOr(row, "origin_facility_name", QStringLiteral("Origin Dry Mill")) + QStringLiteral("  →  ")
+                    + warehouseName();
+            tones << QColor(0x0F, 0x17, 0x2A);
+            QStringList pills;
+            if (const auto label = formatTruckManifestLabel(row))
+                pills << *label;
+            pills << QStringLiteral("Truck ") + greenOr(row, "truck_number", QStringLiteral("—"));
+            lines << pills.join(QStringLiteral("   ·   "));
+            tones << QColor();
+            lines << QStringLiteral("Seal ") + greenOr(row, "seal_number", QStringLiteral("—")) + QStringLiteral("   ·   Driver ")
+                    + greenOr(row, "driver_name", QStringLiteral("—"))
+                    + (GreenIntake::text(row, QStringLiteral("driver_phone")).isEmpty()
+                           ? QString()
+                           : QStringLiteral(" (") + GreenIntake::text(row, QStringLiteral("driver_phone")) + QStringLiteral(")"));
+            tones << kGreenOk;
+            const double kg = GreenIntake::weightOf(row, QStringLiteral("total_weight_kg"));
+            lines << (wide ? QStringLiteral("Total Green: ") : QStringLiteral("Total: ")) + GreenIntake::fixed(kg, 1)
+                    + QStringLiteral(" kg   ·   ") + QString::number(GreenIntake::wholeOf(row, QStringLiteral("total_bags")))
+                    + QStringLiteral(" bags · ") + GreenIntake::fixed(kg / 1000, 2) + QStringLiteral(" MT");
+            tones << QColor(0x0F, 0x17, 0x2A);
+            auto *item = DryMillCardDelegate::cardItem(row, greenTitle(row), lines);
+            item->setData(tones, DryMillCardDelegate::LineTonesRole);
+            item->setData(QStringLiteral("IN TRANSIT"), DryMillCardDelegate::BadgeRole);
+            item->setData(kGreenBlue, DryMillCardDelegate::BadgeToneRole);
+            item->setData(true, DryMillCardDelegate::CopyRole);
+            item->setData(wide ? QStringList{QStringLiteral("Inspect Manifest"), QStringLiteral("Receive at Warehouse")}
+                               : QStringList{QStringLiteral("Inspect"), QStringLiteral("Receive")},
+                          DryMillCardDelegate::ButtonsRole);
+            model->appendRow(item);
+        }
+    }
+}
+
+void HubIncomingGreenScreen::fillStock()
+{
+    QStandardItemModel *model = m_models[stockTab];
+    model->clear();
+    if (!m_warehouseId) {
+        showTabState(stockTab, false, QStringLiteral("No Marketing Warehouse Selected"),
+                     QStringLiteral("Register a marketing warehouse under your organization or select an active facility to "
+                                    "receive green coffee."));
+        return;
+    }
+    const QList<QVariantMap> rows = filteredInventory();
+    if (rows.isEmpty()) {
+        showTabState(stockTab, false, QStringLiteral("No Green Coffee Lots in Stock"),
+                     QStringLiteral("Received green coffee from dry mill waybills will be cataloged here with storage bay "
+                                    "locations and moisture conformance."));
+        return;
+    }
+    showTabState(stockTab, true, {}, {});
+    for (const QVariantMap &row : rows) {
+        const QString grade = greenOr(row, "produced_grade", QStringLiteral("Grade"));
+        QString line = QStringLiteral("Bay ") + greenOr(row, "location_code", QStringLiteral("MAIN")) + QStringLiteral("   ·   ")
+            + GreenIntake::fixed(GreenIntake::weightOf(row, QStringLiteral("available_weight_kg")), 1) + QStringLiteral(" kg · ")
+            + QString::number(GreenIntake::wholeOf(row, QStringLiteral("available_bag_count"))) + QStringLiteral(" bags");
+        const QString moisture = GreenIntake::text(row, QStringLiteral("final_moisture_percent"));
+        if (!moisture.isEmpty())
+            line += QStringLiteral(" · ") + moisture + QStringLiteral("% moisture");
+        auto *item = DryMillCardDelegate::cardItem(row, greenOr(row, "output_lot_code", QStringLiteral("Lot Code")), {line});
+        item->setData(grade, DryMillCardDelegate::LeadRole);
+        item->setData(GreenIntake::gradeColor(grade), DryMillCardDelegate::LeadToneRole);
+        item->setData(QStringLiteral("RELEASED"), DryMillCardDelegate::BadgeRole);
+        item->setData(kGreenOk, DryMillCardDelegate::BadgeToneRole);
+        item->setData(QStringList{QStringLiteral("Dispatch to exporter")}, DryMillCardDelegate::ButtonsRole);
+        model->appendRow(item);
+    }
+}
+
+void HubIncomingGreenScreen::fillHistory()
+{
+    QStandardItemModel *model = m_models[historyTab];
+    model->clear();
+    if (!m_warehouseId) {
+        showTabState(historyTab, false, QStringLiteral("No Marketing Warehouse Selected"),
+                     QStringLiteral("Register a marketing warehouse under your organization or select an active facility to "
+                                    "receive green coffee."));
+        return;
+    }
+    const QList<QVariantMap> rows = filteredHistory();
+    if (rows.isEmpty()) {
+        showTabState(historyTab, false, QStringLiteral("No Past Green Receipts"),
+                     QStringLiteral("Completed green coffee waybill receipts will be recorded here with delivery timestamps and "
+                                    "receiving notes."));
+        return;
+    }
+    showTabState(historyTab, true, {}, {});
+    for (const QVariantMap &row : rows) {
+        QStringList lines{QStringLiteral("Received: ") + greenOr(row, "destination_received_at", QStringLiteral("—"))
+                              + QStringLiteral(" · by ") + greenOr(row, "destination_received_by", QStringLiteral("Warehouse Receiver")),
+                          GreenIntake::fixed(GreenIntake::weightOf(row, QStringLiteral("total_weight_kg")), 1) + QStringLiteral(" kg · ")
+                              + QString::number(GreenIntake::wholeOf(row, QStringLiteral("total_bags"))) + QStringLiteral(" bags · Truck ")
+                              + greenOr(row, "truck_number", QStringLiteral("—"))};
+        const QString notes = GreenIntake::text(row, QStringLiteral("receipt_notes"));
+        if (!notes.isEmpty())
+            lines << QStringLiteral("Notes: ") + notes;
+        auto *item = DryMillCardDelegate::cardItem(row, greenTitle(row), lines);
+        item->setData(QStringLiteral("RECEIVED"), DryMillCardDelegate::BadgeRole);
+        item->setData(kGreenTeal, DryMillCardDelegate::BadgeToneRole);
+        model->appendRow(item);
+    }
+}
