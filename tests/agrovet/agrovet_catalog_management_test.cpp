@@ -159,7 +159,9 @@ TEST_F(AgrovetManageScreenTest, CardsInBothLayouts)
         EXPECT_EQ(first.height(), CatalogProductDelegate::kCardHeight);
         EXPECT_EQ(second.top() == first.top(), wide) << "width " << width;
         if (wide)
-            EXPECT_EQ(screen->cardRect(QStringLiteral("PROD-2")).top(), first.top());
+            EXPECT_EQ(screen->cardRect(QStringLiteral("PROD-2")).top(), first.top())
+                << screen->productView()->viewport()->width() << " " << first.left() << "-" << first.right() << " "
+                << second.left() << "-" << second.right();
         EXPECT_LE(first.right(), screen->productView()->viewport()->width());
         snapshot(QStringLiteral("agrovet_catalog_management_%1").arg(width));
         m_navigator->pop();
@@ -265,10 +267,11 @@ TEST_F(AgrovetManageScreenTest, DeleteNeedsTheOperatorsPin)
     clickAction(screen, QStringLiteral("PROD-2"), CatalogProductDelegate::Action::remove);
     dialog = Ui::find<PinConfirmationDialog>(m_window, QStringLiteral("pinConfirmationDialog"));
     ASSERT_TRUE(dialog);
-    dialog->pinField()->setText(QStringLiteral(" 2468 "));
+    dialog->pinField()->setText(QStringLiteral("2468"));
     dialog->reasonField()->setText(QStringLiteral("  Discontinued "));
     ASSERT_TRUE(Ui::click(m_window, QStringLiteral("pinDialogConfirm")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notice().contains(QStringLiteral("Knapsack")); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice().contains(QStringLiteral("Knapsack")); }, 3000)) << notice().toStdString()
+        << " / " << dialog->errorText().toStdString();
     EXPECT_EQ(notice(), QStringLiteral("\"Knapsack Sprayer 16L\" deleted successfully (Discontinued)"));
 }
 

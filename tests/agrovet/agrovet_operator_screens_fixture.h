@@ -78,9 +78,11 @@ protected:
     }
     QString notice() const
     {
-        for (ToastWidget *t : m_window->findChildren<ToastWidget *>())
-            if (t->isVisible())
-                return t->fullMessage();
+        // The newest visible notice.
+        const QList<ToastWidget *> toasts = m_window->findChildren<ToastWidget *>();
+        for (auto it = toasts.crbegin(); it != toasts.crend(); ++it)
+            if ((*it)->isVisible())
+                return (*it)->fullMessage();
         return {};
     }
     void settle(int ms = 0)

@@ -182,7 +182,6 @@ TEST_F(AgrovetProductSheetTest, AddValidatesEachStepAndSavesWithItsFallbacks)
     for (int width : {700, 1200}) {
         m_window->resize(width, 860);
         AddProductSheet *sheet = openSheet();
-        EXPECT_EQ(field("productSheetStock")->text(), QStringLiteral("50"));
         EXPECT_EQ(sheet->modal()->form(), width >= 800 ? ResponsiveModal::Form::dialog : ResponsiveModal::Form::sheet);
         snapshot(QStringLiteral("agrovet_product_sheet_add_%1").arg(width));
         sheet->modal()->closeWith(QVariant());
@@ -194,6 +193,8 @@ TEST_F(AgrovetProductSheetTest, AddValidatesEachStepAndSavesWithItsFallbacks)
     EXPECT_EQ(Ui::find<QLabel>(m_window, QStringLiteral("productSheetNameError"))->text(), QStringLiteral("Enter product name"));
     field("productSheetName")->setText(QStringLiteral("CAN 25kg"));
     toStep(sheet, 1);
+    EXPECT_EQ(field("productSheetStock")->text(), QStringLiteral("50"));
+    EXPECT_EQ(field("productSheetThreshold")->text(), QStringLiteral("10"));
     field("productSheetSelling")->clear();
     field("productSheetStock")->setText(QStringLiteral("lots"));
     field("productSheetThreshold")->setText(QStringLiteral("some"));

@@ -265,7 +265,8 @@ TEST_F(AgrovetRegistrationScreenTest, KnownStoreOpensInEditModeAndUpdatesInPlace
     screen->nextStep();
     settle();
     ASSERT_EQ(screen->currentStep(), 3);
-    EXPECT_EQ(Ui::find<QPushButton>(m_window, QStringLiteral("registrationMain"))->text(), QStringLiteral("Save & Update Details"));
+    EXPECT_EQ(Ui::find<QPushButton>(m_window, QStringLiteral("registrationMain"))->property("caption").toString(),
+              QStringLiteral("Save & Update Details"));
     field("registrationPin")->setText(QStringLiteral("5500"));
     field("registrationPinConfirm")->setText(QStringLiteral("5500"));
     Ui::find<QCheckBox>(m_window, QStringLiteral("registrationTerms"))->setChecked(true);

@@ -484,7 +484,7 @@ void AgrovetOperatorRegistrationScreen::render()
     const QString mainText = m_step < 3 ? QStringLiteral("Continue")
                              : edit     ? QStringLiteral("Save & Update Details")
                                         : QStringLiteral("Complete Registration");
-    m_main->setText(m_submitting ? QString() : mainText);
+    m_main->setText(m_submitting ? QString() : QString(mainText).replace(QLatin1Char('&'), QStringLiteral("&&")));
     m_main->setProperty("caption", mainText);
     m_main->setEnabled(!m_submitting);
     m_mainSpinner->setVisible(m_submitting);

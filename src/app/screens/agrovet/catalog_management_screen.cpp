@@ -26,6 +26,8 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QToolTip>
@@ -454,6 +456,7 @@ void CatalogManagementScreen::buildChrome()
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; padding: 0px 9px; }"));
+    m_view->viewport()->installEventFilter(this);
     connect(m_delegate, &CatalogProductDelegate::actionTriggered, this, &CatalogManagementScreen::onAction);
     m_area->addWidget(m_view);
 
@@ -542,7 +545,9 @@ void CatalogManagementScreen::applyLayoutMode()
     m_narrowBar->setVisible(!m_wide);
     const int available = m_view->viewport()->width();
     const int columns = !m_wide ? 1 : (available >= 1100 ? 3 : 2);
-    const int width = std::max(240, (available - 1) / columns - kManageSpacing);
+    // The view wraps a row early by the width a vertical scroll bar would take.
+    const int spare = m_view->verticalScrollBar()->isVisible() ? 2 : m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    const int width = std::max(240, (available - spare) / columns - kManageSpacing);
     if (width != m_delegate->cardWidth()) {
         m_delegate->setCardWidth(width);
         m_view->doItemsLayout();
@@ -553,6 +558,14 @@ void CatalogManagementScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     applyLayoutMode();
+}
+
+bool CatalogManagementScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The viewport narrows when the scroll bar appears: the cards follow.
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        applyLayoutMode();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CatalogManagementScreen::showEvent(QShowEvent *event)
