@@ -129,6 +129,8 @@ TEST_F(AgrovetRegistrationScreenTest, StepChecksKeepTheFormWhereItIs)
     EXPECT_EQ(Ui::find<QLabel>(m_window, QStringLiteral("registrationCreditLabel"))->text(),
               QStringLiteral("Default Farmer Credit Limit: KES 35k"));
     m_window->resize(700, 860);
+    for (QPushButton *chip : m_window->findChildren<QPushButton *>(QStringLiteral("registrationCategoryChip")))
+        EXPECT_EQ(chip->height(), 32);
     snapshot(QStringLiteral("agrovet_registration_catalog_700"));
     screen->nextStep();
     settle();

@@ -148,6 +148,13 @@ AddProductSheet::AddProductSheet(AppState &state, std::optional<QVariantMap> pro
     buttons->addWidget(m_main, 2);
     column->addLayout(buttons);
 
+    // A field's error goes as soon as something is typed into it.
+    const std::pair<QLineEdit *, QLabel *> required[] = {
+        {m_name, m_nameError}, {m_selling, m_sellingError}, {m_stock, m_stockError}, {m_threshold, m_thresholdError}};
+    for (const auto &[field, error] : required) {
+        QLabel *line = error;
+        connect(field, &QLineEdit::textChanged, line, [line] { line->hide(); });
+    }
     fillFromProduct();
     render();
 }
@@ -226,6 +233,9 @@ QWidget *AddProductSheet::buildBasicStep()
     m_vendor = AgrovetUi::field(QStringLiteral("e.g. Lomari Seed Co."), QStringLiteral("productSheetVendor"), page);
     grid->addWidget(m_brandBox, 3, 0);
     grid->addWidget(m_vendor, 3, 1);
+    // Two equal columns whatever the entries' lengths.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_categoryBox, m_unitBox, m_brandBox, m_vendor})
+        w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);

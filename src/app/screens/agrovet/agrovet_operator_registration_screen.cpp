@@ -147,6 +147,8 @@ QLineEdit *AgrovetOperatorRegistrationScreen::addField(QWidget *page, QVBoxLayou
     if (error) {
         *error = AgrovetUi::errorLine(name + QStringLiteral("Error"), page);
         column->addWidget(*error);
+        QLabel *line = *error;
+        connect(edit, &QLineEdit::textChanged, line, [line] { line->hide(); });
         m_errors.append(*error);
     }
     column->addSpacing(4);
@@ -170,7 +172,7 @@ void AgrovetOperatorRegistrationScreen::buildChrome()
     backArrow->setAutoRaise(true);
     connect(backArrow, &QToolButton::clicked, this, &AgrovetOperatorRegistrationScreen::back);
     barRow->addWidget(backArrow);
-    m_title = AgrovetUi::elidedText(QString(), 17, 800, kRegistrationInk, bar);
+    m_title = AgrovetUi::text(QString(), 17, 800, kRegistrationInk, bar);
     m_title->setObjectName(QStringLiteral("registrationTitle"));
     barRow->addWidget(m_title, 1);
     root->addWidget(bar);
@@ -317,7 +319,9 @@ QWidget *AgrovetOperatorRegistrationScreen::buildStoreStep()
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setFixedHeight(46);
+    chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *chipHost = new QWidget(chipScroll);
+    chipHost->setStyleSheet(QStringLiteral("background: white;"));
     chipHost->setLayout(hourChips);
     hourChips->setContentsMargins(0, 2, 0, 10);
     chipScroll->setWidget(chipHost);

@@ -98,10 +98,10 @@ void styleChip(QPushButton *chip, bool selected, const QColor &color)
 {
     chip->setProperty("selected", selected);
     chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; border: 1px solid %1;"
-                                                  " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }")
+                                                  " border-radius: 15px; padding: 0px 14px; min-height: 30px; max-height: 30px; font-size: 13px; }")
                                        .arg(color.name())
                                  : QStringLiteral("QPushButton { background: white; color: %1; font-weight: 600; border: 1px solid %2;"
-                                                  " border-radius: 16px; padding: 0px 14px; min-height: 0px; font-size: 13px; }")
+                                                  " border-radius: 15px; padding: 0px 14px; min-height: 30px; max-height: 30px; font-size: 13px; }")
                                        .arg(color.name(), color.lighter(160).name()));
 }
 

@@ -341,12 +341,12 @@ QWidget *CatalogManagementScreen::buildChipRow(const QStringList &labels, const 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedHeight(46);
+    scroll->setFixedHeight(52);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *host = new QWidget(scroll);
     host->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *row = new QHBoxLayout(host);
-    row->setContentsMargins(16, 2, 16, 10);
+    row->setContentsMargins(16, 2, 16, 14);
     row->setSpacing(8);
     for (const QString &label : labels) {
         QPushButton *chip = AgrovetUi::chip(label, host);

@@ -82,7 +82,7 @@ BarcodeScannerDialog::BarcodeScannerDialog(Callback callback, ResponsiveModal *m
     setObjectName(QStringLiteral("barcodeScannerDialog"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 18);
-    column->setSpacing(12);
+    column->setSpacing(0);
 
     auto *header = new QFrame(this);
     header->setObjectName(QStringLiteral("scannerHeader"));
@@ -130,6 +130,7 @@ BarcodeScannerDialog::BarcodeScannerDialog(Callback callback, ResponsiveModal *m
     stack->addWidget(overlay);
     overlay->raise();
     column->addWidget(m_camera);
+    column->addSpacing(12);
 
     auto *content = new QVBoxLayout;
     content->setContentsMargins(18, 0, 18, 0);
