@@ -287,3 +287,25 @@ TEST_F(AgrovetManageScreenTest, CancelledDeleteCallsNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AgrovetManageScreenTest, LockedPinCheckSaysUntilWhen)
+{
+    CatalogManagementScreen *screen = openScreen();
+    clickAction(screen, QStringLiteral("PROD-1"), CatalogProductDelegate::Action::remove);
+    auto *dialog = Ui::find<PinConfirmationDialog>(m_window, QStringLiteral("pinConfirmationDialog"));
+    ASSERT_TRUE(dialog);
+    for (int miss = 0; miss < AppState::kOperatorPinMaxMisses; ++miss) {
+        dialog->pinField()->setText(QStringLiteral("0000"));
+        dialog->validateAndConfirm();
+    }
+    dialog->pinField()->setText(QStringLiteral("2468"));
+    dialog->validateAndConfirm();
+    EXPECT_TRUE(dialog->errorText().startsWith(QStringLiteral("Too many incorrect PINs. Try again after ")))
+        << dialog->errorText().toStdString();
+    EXPECT_TRUE(Ui::find<QWidget>(m_window, QStringLiteral("pinConfirmationDialog"))) << "even the right PIN is refused";
+    EXPECT_TRUE(patches(QStringLiteral("agrovet_products")).isEmpty());
+}
+
+} // namespace
