@@ -22,7 +22,17 @@ qint64 catalogRulesWhole(const QVariant &value, qint64 fallback)
 
 } // namespace
 
-ProductView viewOf(const QVariantMap &product)
+void readPrices(const QVariantMap &product, ProductView &view)
+{
+    view.sellingPrice = FV::amountOr(product.value(QStringLiteral("cost")), Money());
+    const std::optional<Money> buying = FV::amount(product.value(QStringLiteral("buying_price")));
+    view.buyingPrice = buying ? *buying : view.sellingPrice.multipliedBy(*Money::parse(u"0.8"));
+}
+
+namespace {
+
+// Everything but the prices, which only the margin sort and the cards need.
+ProductView catalogRulesFilterView(const QVariantMap &product)
 {
     ProductView view;
     view.productId = FV::textOr(product.value(QStringLiteral("product_id")), QString());
@@ -30,9 +40,6 @@ ProductView viewOf(const QVariantMap &product)
         view.productId = product.value(QStringLiteral("id")).toString();
     view.name = FV::textOr(product.value(QStringLiteral("name")), QString());
     view.category = FV::textOr(product.value(QStringLiteral("category")), QString());
-    view.sellingPrice = FV::amountOr(product.value(QStringLiteral("cost")), Money());
-    const std::optional<Money> buying = FV::amount(product.value(QStringLiteral("buying_price")));
-    view.buyingPrice = buying ? *buying : view.sellingPrice.multipliedBy(*Money::parse(u"0.8"));
     const QVariant quantity = product.value(QStringLiteral("stock_quantity"));
     view.sortStock = catalogRulesWhole(quantity, 0);
     view.stock = FV::isNumber(quantity) ? view.sortStock : catalogRulesWhole(product.value(QStringLiteral("stock")), 0);
@@ -44,6 +51,15 @@ ProductView viewOf(const QVariantMap &product)
     if (!FV::text(product.value(QStringLiteral("brand_logo"))))
         view.brand = FV::textOr(product.value(QStringLiteral("vendor")), QString());
     view.picture = FV::textOr(product.value(QStringLiteral("image_path")), QString());
+    return view;
+}
+
+} // namespace
+
+ProductView viewOf(const QVariantMap &product)
+{
+    ProductView view = catalogRulesFilterView(product);
+    readPrices(product, view);
     return view;
 }
 
@@ -94,9 +110,9 @@ QStringList categoryChips()
 bool passes(const ProductView &product, const Filter &filter)
 {
     if (!filter.search.isEmpty()) {
-        const QString needle = filter.search.toLower();
-        if (!product.name.toLower().contains(needle) && !product.sku.toLower().contains(needle)
-            && !product.brand.toLower().contains(needle))
+        const QString &needle = filter.search;
+        if (!product.name.contains(needle, Qt::CaseInsensitive) && !product.sku.contains(needle, Qt::CaseInsensitive)
+            && !product.brand.contains(needle, Qt::CaseInsensitive))
             return false;
     }
     if (!AgrovetCategoryUtils::productInFilter(product.category, filter.category))
@@ -118,23 +134,29 @@ QList<QVariantMap> visibleProducts(const QList<QVariantMap> &products, const Fil
         ProductView view;
         QString lowerName;
         const QVariantMap *map;
+        double margin;
     };
     std::vector<Entry> kept;
     kept.reserve(std::size_t(products.size()));
+    const QString &key = filter.sortKey;
+    const bool byMargin = key == QLatin1String("Margin");
+    const bool byName = key != QLatin1String("Stock") && !byMargin && key != QLatin1String("Expiry");
     for (const QVariantMap &product : products) {
-        ProductView view = viewOf(product);
+        ProductView view = catalogRulesFilterView(product);
         if (!passes(view, filter))
             continue;
-        QString lower = view.name.toLower();
-        kept.push_back(Entry{std::move(view), std::move(lower), &product});
+        if (byMargin)
+            readPrices(product, view);
+        QString lower = byName ? view.name.toLower() : QString();
+        const double margin = byMargin ? sortMargin(view) : 0;
+        kept.push_back(Entry{std::move(view), std::move(lower), &product, margin});
     }
-    const QString &key = filter.sortKey;
     if (key == QLatin1String("Stock")) {
         std::stable_sort(kept.begin(), kept.end(),
                          [](const Entry &a, const Entry &b) { return a.view.sortStock < b.view.sortStock; });
     } else if (key == QLatin1String("Margin")) {
         std::stable_sort(kept.begin(), kept.end(),
-                         [](const Entry &a, const Entry &b) { return sortMargin(a.view) > sortMargin(b.view); });
+                         [](const Entry &a, const Entry &b) { return a.margin > b.margin; });
     } else if (key == QLatin1String("Expiry")) {
         const QString last = QStringLiteral("9999");
         std::stable_sort(kept.begin(), kept.end(), [&last](const Entry &a, const Entry &b) {

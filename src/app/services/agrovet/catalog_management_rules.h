@@ -32,6 +32,8 @@ struct ProductView {
 };
 
 ProductView viewOf(const QVariantMap &product);
+// The product's selling and buying price into `view` (viewOf does this too).
+void readPrices(const QVariantMap &product, ProductView &view);
 
 // "In Stock", "Low Stock" or "Out of Stock".
 QString stockStatus(qint64 stock, qint64 reorderLevel);
