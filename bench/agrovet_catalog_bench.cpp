@@ -2,6 +2,7 @@
 // followed by a sort by name, and one local save of 2,000 products in one transaction.
 #include "domain/agrovet_catalog_cart.h"
 #include "domain/agrovet_category_utils.h"
+#include "services/agrovet/catalog_management_rules.h"
 #include "services/isar_database.h"
 #include "services/isar_service.h"
 
@@ -71,6 +72,34 @@ void BM_CatalogFilterAndSortByName10k(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 
+// The operator's catalogue list: 10,000 product maps searched, filtered by stock and
+// sorted by margin, the work of one rebuild of the management screen.
+void BM_OperatorCatalogFilterAndSort10k(benchmark::State &state)
+{
+    QList<QVariantMap> maps;
+    maps.reserve(10000);
+    for (int i = 0; i < 10000; ++i) {
+        const AgrovetProduct p = benchProduct(i);
+        maps.append(QVariantMap{{QStringLiteral("product_id"), p.productId.value()},
+                                {QStringLiteral("name"), p.name.value()},
+                                {QStringLiteral("category"), p.category.value()},
+                                {QStringLiteral("cost"), p.cost.value()},
+                                {QStringLiteral("buying_price"), p.cost.value() * 0.7},
+                                {QStringLiteral("stock_quantity"), i % 40},
+                                {QStringLiteral("sku"), QStringLiteral("SKU-%1").arg(i)},
+                                {QStringLiteral("vendor"), p.vendor.value()}});
+    }
+    CatalogManagementRules::Filter filter;
+    filter.search = QStringLiteral("input");
+    filter.stock = QStringLiteral("Low Stock");
+    filter.sortKey = QStringLiteral("Margin");
+    for (auto _ : state) {
+        QList<QVariantMap> visible = CatalogManagementRules::visibleProducts(maps, filter);
+        benchmark::DoNotOptimize(visible);
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+
 void BM_SaveProducts2k(benchmark::State &state)
 {
     const QList<AgrovetProduct> products = benchProducts(2000);
@@ -95,6 +124,7 @@ void BM_SaveProducts2k(benchmark::State &state)
 
 BENCHMARK(BM_CatalogFilterEveryChip10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatalogFilterAndSortByName10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OperatorCatalogFilterAndSort10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveProducts2k)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -32,5 +32,9 @@ set(KAVENDU_TILE_SATELLITE_TEMPLATE "https://mt1.google.com/vt/lyrs=s&x={x}&y={y
 set(KAVENDU_TILE_STREET_TEMPLATE "https://{s}.tile.openstreetmap.org/{z}/{x}/{y}.png" CACHE STRING "Street map tile template")
 set(KAVENDU_TILE_PREVIEW_TEMPLATE "https://mt1.google.com/vt/lyrs=s&x={x}&y={y}&z={z}" CACHE STRING "Tile template of the small preview maps")
 
+# The agrovet product scanner's five demonstration barcodes (they fill the add-product form
+# with made-up products). Off in every build meant for real stores.
+option(KAVENDU_AGROVET_DEMO_BARCODES "Offer the agrovet scanner's demonstration barcodes" OFF)
+
 configure_file(${CMAKE_SOURCE_DIR}/src/app/platform/build_settings.cpp.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.cpp @ONLY)

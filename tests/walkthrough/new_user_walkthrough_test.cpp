@@ -158,7 +158,7 @@ TEST_F(NewUserWalkthrough, EveryRoleReachesItsWorkspace)
     } steps[] = {
         {"farmer", "0712000001", "/kyc_onboarding", "kycTopBackButton"},
         {"aggregator", "0712000002", "/aggregator/register", nullptr}, // the facility application
-        {"agrovet", "0712000003", "/agrovet/register", "unavailablePageContinue"},
+        {"agrovet", "0712000003", "/agrovet/register", "registrationBackArrow"},
         {"exporter", "0712000004", "/exporter/register", "registrationAppBarBack"},
     };
     for (const Step &step : steps) {

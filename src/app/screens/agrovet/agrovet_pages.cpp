@@ -1,7 +1,10 @@
-// The farmer's agrovet pages.
+// The agrovet pages: the farmer's store catalogue, selection and hub, and the operator's
+// catalogue management and store registration.
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
+#include "screens/agrovet/agrovet_operator_registration_screen.h"
 #include "screens/agrovet/agrovet_selection_screen.h"
+#include "screens/agrovet/catalog_management_screen.h"
 #include "screens/category_screens/inputs_financing_category_screen.h"
 #include "screens/agrovet/agrovet_store_catalog_screen.h"
 #include "services/app_state.h"
@@ -25,6 +28,14 @@ void registerAgrovetPages()
         const QVariant argument = values.contains(QStringLiteral("routeArgument")) ? values.value(QStringLiteral("routeArgument"))
                                                                                   : values.value(QStringLiteral("initialCategory"));
         return new AgrovetSelectionScreen(AppState::instance(), argument, values.value(QStringLiteral("embedded")).toBool(), parent);
+    });
+    // The operator's catalogue ("/agrovet/catalog", the catalog tab and view) and store
+    // registration ("/agrovet/register" and the store profile view).
+    PageRegistry::add(QStringLiteral("CatalogManagementScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new CatalogManagementScreen(AppState::instance(), parent);
+    });
+    PageRegistry::add(QStringLiteral("AgrovetOperatorRegistrationScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new AgrovetOperatorRegistrationScreen(AppState::instance(), parent);
     });
 }
 

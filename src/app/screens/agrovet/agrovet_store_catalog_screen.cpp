@@ -521,6 +521,11 @@ void AgrovetStoreCatalogScreen::renderCartBar()
     m_cartCount->setText(QString::number(count) + (count <= 1 ? QStringLiteral(" Item") : QStringLiteral(" Items")));
 }
 
+AgrovetCheckoutSheet *AgrovetStoreCatalogScreen::checkoutSheet() const
+{
+    return m_sheet;
+}
+
 void AgrovetStoreCatalogScreen::showCartCheckoutModal()
 {
     if (m_sheet || m_cart.isEmpty())

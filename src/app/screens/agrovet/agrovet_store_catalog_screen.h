@@ -58,7 +58,7 @@ public:
     void setCartQuantity(const QString &productId, qint64 quantity);
     void updateCart(const QString &productId);
     void showCartCheckoutModal();
-    AgrovetCheckoutSheet *checkoutSheet() const { return m_sheet; }
+    AgrovetCheckoutSheet *checkoutSheet() const;
     // What a successful checkout does after the sheet closed: empty the cart, show the
     // success notice and move on to the credit ledger.
     void finishCheckout();

@@ -7,6 +7,7 @@
 #include <QtGui/QFontMetrics>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
 namespace {
@@ -71,6 +72,59 @@ QPushButton *primaryButton(const QString &label, QWidget *parent)
         " font-size: 14px; font-weight: 700; min-height: 0px; }"
         "QPushButton:disabled { background: #E2E8F0; color: #64748B; }"));
     return button;
+}
+
+QPushButton *outlinedButton(const QString &label, const QColor &color, QWidget *parent)
+{
+    auto *button = new QPushButton(label, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; border-radius: 12px;"
+                                         " padding: 9px 16px; font-size: 14px; font-weight: 700; min-height: 0px; }"
+                                         "QPushButton:disabled { color: #94A3B8; border-color: #E2E8F0; }")
+                              .arg(color.name()));
+    return button;
+}
+
+QPushButton *chip(const QString &label, QWidget *parent)
+{
+    auto *button = new QPushButton(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
+    button->setProperty("label", label);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(32);
+    return button;
+}
+
+void styleChip(QPushButton *chip, bool selected, const QColor &color)
+{
+    chip->setProperty("selected", selected);
+    chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; border: 1px solid %1;"
+                                                  " border-radius: 15px; padding: 0px 14px; min-height: 30px; max-height: 30px; font-size: 13px; }")
+                                       .arg(color.name())
+                                 : QStringLiteral("QPushButton { background: white; color: %1; font-weight: 600; border: 1px solid %2;"
+                                                  " border-radius: 15px; padding: 0px 14px; min-height: 30px; max-height: 30px; font-size: 13px; }")
+                                       .arg(color.name(), color.lighter(160).name()));
+}
+
+QLineEdit *field(const QString &hint, const QString &objectName, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setPlaceholderText(hint);
+    edit->setMinimumHeight(40);
+    return edit;
+}
+
+QLabel *errorLine(const QString &objectName, QWidget *parent)
+{
+    QLabel *label = text(QString(), 12, 600, QColor(0xDC2626), parent);
+    label->setObjectName(objectName);
+    label->hide();
+    return label;
+}
+
+QString kes(Money amount, int decimals)
+{
+    return formatFacilityMoney(QStringLiteral("KES"), decimals, amount);
 }
 
 QString money(const AppState &state, Money amount, int decimals)

@@ -7,6 +7,7 @@
 
 class AppState;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -19,6 +20,20 @@ QLabel *text(const QString &content, int px, int weight, const QColor &color, QW
 QLabel *elidedText(const QString &content, int px, int weight, const QColor &color, QWidget *parent);
 // A filled green button.
 QPushButton *primaryButton(const QString &label, QWidget *parent);
+// An outlined button in `color`.
+QPushButton *outlinedButton(const QString &label, const QColor &color, QWidget *parent);
+// A rounded chip: filled with `color` and white bold text when selected, else white with
+// text and border in `color`.
+QPushButton *chip(const QString &label, QWidget *parent);
+void styleChip(QPushButton *chip, bool selected, const QColor &color);
+// A single-line field with a hint; `objectName` names it for tests.
+QLineEdit *field(const QString &hint, const QString &objectName, QWidget *parent);
+// A small red error line under a field, hidden until set.
+QLabel *errorLine(const QString &objectName, QWidget *parent);
+// "KES " and the amount with `decimals` places, whatever the facility's currency (the
+// operator's screens).
+QString kes(Money amount, int decimals);
+
 // The amount in the operating currency with `decimals` places, in the interface locale.
 QString money(const AppState &state, Money amount, int decimals);
 

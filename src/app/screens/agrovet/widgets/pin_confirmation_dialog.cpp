@@ -1,0 +1,149 @@
+#include "screens/agrovet/widgets/pin_confirmation_dialog.h"
+
+#include "screens/agrovet/agrovet_ui.h"
+#include "services/app_state.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtGui/QIntValidator>
+#include <QtGui/QRegularExpressionValidator>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+const QColor kPinDialogRed(0xDC2626);
+const QColor kPinDialogInk(0x0F172A);
+const QColor kPinDialogMuted(0x475569);
+
+} // namespace
+
+PinConfirmationDialog *PinConfirmationDialog::open(QWidget *context, AppState &state, const QString &productName,
+                                                   const QString &category, qint64 currentStock, ConfirmAction onConfirm)
+{
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 460;
+    options.expandBody = false;
+    PinConfirmationDialog *dialog = nullptr;
+    DesktopModalHelper::open(context, [&](ResponsiveModal *modal) -> QWidget * {
+        dialog = new PinConfirmationDialog(state, productName, category, currentStock, std::move(onConfirm), modal);
+        return dialog;
+    }, options);
+    if (dialog)
+        dialog->m_pin->setFocus();
+    return dialog;
+}
+
+PinConfirmationDialog::PinConfirmationDialog(AppState &state, const QString &productName, const QString &category,
+                                             qint64 currentStock, ConfirmAction onConfirm, ResponsiveModal *modal)
+    : QWidget(modal)
+    , m_state(state)
+    , m_onConfirm(std::move(onConfirm))
+    , m_modal(modal)
+{
+    setObjectName(QStringLiteral("pinConfirmationDialog"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 20);
+    column->setSpacing(12);
+
+    auto *band = new QFrame(this);
+    band->setObjectName(QStringLiteral("pinDialogBand"));
+    band->setStyleSheet(QStringLiteral("QFrame#pinDialogBand { background: #DC2626; border-top-left-radius: 16px;"
+                                       " border-top-right-radius: 16px; }"));
+    auto *bandRow = new QHBoxLayout(band);
+    bandRow->setContentsMargins(20, 14, 20, 14);
+    auto *icon = new QLabel(band);
+    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("warning"), 22, Qt::white));
+    bandRow->addWidget(icon);
+    bandRow->addWidget(AgrovetUi::text(QStringLiteral("Security Verification"), 17, 800, Qt::white, band), 1);
+    column->addWidget(band);
+
+    auto *content = new QVBoxLayout;
+    content->setContentsMargins(20, 0, 20, 0);
+    content->setSpacing(10);
+    auto *summary = new QFrame(this);
+    summary->setObjectName(QStringLiteral("pinDialogSummary"));
+    summary->setStyleSheet(QStringLiteral("QFrame#pinDialogSummary { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 12px; }"));
+    auto *summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(14, 10, 14, 10);
+    summaryColumn->setSpacing(2);
+    QLabel *name = AgrovetUi::text(productName, 15, 800, kPinDialogInk, summary);
+    name->setObjectName(QStringLiteral("pinDialogProduct"));
+    summaryColumn->addWidget(name);
+    summaryColumn->addWidget(AgrovetUi::text(QStringLiteral("Category: ") + category, 13, 500, kPinDialogMuted, summary));
+    summaryColumn->addWidget(
+        AgrovetUi::text(QStringLiteral("Current Stock: ") + QString::number(currentStock), 13, 500, kPinDialogMuted, summary));
+    content->addWidget(summary);
+    content->addWidget(AgrovetUi::text(
+        QStringLiteral("Deleting a product removes it from active sales. Enter operator PIN to confirm deletion:"), 13, 500,
+        kPinDialogMuted, this));
+
+    content->addWidget(AgrovetUi::text(QStringLiteral("Operator Security PIN"), 13, 700, kPinDialogInk, this));
+    m_pin = AgrovetUi::field(QString(), QStringLiteral("pinDialogPin"), this);
+    m_pin->setEchoMode(QLineEdit::Password);
+    m_pin->setMaxLength(4);
+    m_pin->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    connect(m_pin, &QLineEdit::textEdited, this, [this] { setError(QString()); });
+    connect(m_pin, &QLineEdit::returnPressed, this, &PinConfirmationDialog::validateAndConfirm);
+    content->addWidget(m_pin);
+    m_error = AgrovetUi::errorLine(QStringLiteral("pinDialogError"), this);
+    content->addWidget(m_error);
+
+    content->addWidget(AgrovetUi::text(QStringLiteral("Reason for deletion (Optional)"), 13, 700, kPinDialogInk, this));
+    m_reason = AgrovetUi::field(QStringLiteral("e.g. Discontinued, Expired, Damaged stock"), QStringLiteral("pinDialogReason"), this);
+    content->addWidget(m_reason);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    QPushButton *cancel = AgrovetUi::outlinedButton(QStringLiteral("Cancel"), kPinDialogMuted, this);
+    cancel->setObjectName(QStringLiteral("pinDialogCancel"));
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (m_modal)
+            m_modal->closeWith(QVariant());
+    });
+    QPushButton *confirm = AgrovetUi::primaryButton(QStringLiteral("Confirm Delete"), this);
+    confirm->setObjectName(QStringLiteral("pinDialogConfirm"));
+    confirm->setStyleSheet(confirm->styleSheet().replace(QStringLiteral("#15803D"), QStringLiteral("#DC2626")));
+    connect(confirm, &QPushButton::clicked, this, &PinConfirmationDialog::validateAndConfirm);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    content->addLayout(buttons);
+    column->addLayout(content);
+}
+
+QString PinConfirmationDialog::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void PinConfirmationDialog::setError(const QString &text)
+{
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+    if (m_modal)
+        m_modal->refit();
+}
+
+void PinConfirmationDialog::validateAndConfirm()
+{
+    const QString pin = m_pin->text().trimmed();
+    if (!m_state.validateOperatorPin(pin)) {
+        if (const std::optional<QDateTime> until = m_state.operatorPinLockedUntil()) {
+            setError(QStringLiteral("Too many incorrect PINs. Try again after ") + until->toString(QStringLiteral("HH:mm")) + '.');
+            return;
+        }
+        setError(QStringLiteral("Incorrect PIN. Please enter correct operator security PIN."));
+        return;
+    }
+    const QString reason = m_reason->text().trimmed();
+    const ConfirmAction action = m_onConfirm;
+    if (m_modal)
+        m_modal->closeWith(reason);
+    if (action)
+        action(reason);
+}

@@ -1,0 +1,311 @@
+// The operator's catalogue list: its stock, margin, filter and sort rules, the product
+// cards in their two layouts, quick restock, the PIN-confirmed delete and the sort sheet.
+#include "agrovet_operator_screens_fixture.h"
+
+#include "screens/agrovet/catalog_management_screen.h"
+#include "screens/agrovet/widgets/pin_confirmation_dialog.h"
+#include "services/agrovet/catalog_management_rules.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace CMR = CatalogManagementRules;
+using AgrovetTest::obj;
+
+QVariantMap manageProduct(const char *json)
+{
+    return obj(json).toVariantMap();
+}
+
+QStringList manageNames(const QList<QVariantMap> &products)
+{
+    QStringList names;
+    for (const QVariantMap &p : products)
+        names << p.value(QStringLiteral("name")).toString();
+    return names;
+}
+
+// ---- Rules ----
+
+TEST(AgrovetManageRules, StockStatusAndMargins)
+{
+    struct Case {
+        const char *json;
+        const char *status;
+        double cardMargin;
+        double sortMargin;
+    };
+    const Case cases[] = {
+        {R"({"cost":100,"buying_price":80,"stock_quantity":10,"reorder_level":10})", "Low Stock", 20, 0.2},
+        {R"({"cost":100,"buying_price":80,"stock_quantity":0})", "Out of Stock", 20, 0.2},
+        {R"({"cost":100,"buying_price":80,"stock_quantity":-3})", "Out of Stock", 20, 0.2},
+        {R"({"cost":100,"stock_quantity":10})", "Low Stock", 20, 0.2},   // no reorder level: 10; no buying price: 0.8 × cost
+        {R"({"cost":100,"stock_quantity":11})", "In Stock", 20, 0.2},
+        {R"({"cost":0,"buying_price":50,"stock":4})", "Low Stock", 0, 0},  // a selling price of 0: no margin
+        {R"({"cost":100,"buying_price":0,"stock_quantity":30})", "In Stock", 0, 1}, // no badge, sorts highest
+    };
+    for (const Case &c : cases) {
+        const CMR::ProductView view = CMR::viewOf(manageProduct(c.json));
+        EXPECT_EQ(CMR::stockStatus(view.stock, view.reorderLevel), QString::fromLatin1(c.status)) << c.json;
+        EXPECT_DOUBLE_EQ(CMR::cardMarginPercent(view), c.cardMargin) << c.json;
+        EXPECT_DOUBLE_EQ(CMR::sortMargin(view), c.sortMargin) << c.json;
+    }
+}
+
+TEST(AgrovetManageRules, FilterAndSort)
+{
+    const QList<QVariantMap> products{
+        manageProduct(R"({"name":"Urea 50kg","category":"Fertilizers","sku":"UR-50","cost":3000,"buying_price":2400,"stock_quantity":40,"expiry_date":"2027-05-01"})"),
+        manageProduct(R"({"name":"Knapsack Sprayer","category":"Tools & Equipment","brand_logo":"SONET","cost":4200,"buying_price":4000,"stock":2})"),
+        manageProduct(R"({"name":"bean seed","category":"Seeds & Hybrids","vendor":"Kerio","cost":500,"buying_price":0,"stock_quantity":0,"expiry_date":""})"),
+        manageProduct(R"({"name":"Copper Spray","category":"Crop Protection","cost":900,"stock_quantity":5,"expiry_date":"2026-12-31"})"),
+    };
+    struct Case {
+        const char *search;
+        const char *category;
+        const char *stock;
+        const char *sort;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"", "All", "All", "Name", {"bean seed", "Copper Spray", "Knapsack Sprayer", "Urea 50kg"}},
+        {"sonet", "All", "All", "Name", {"Knapsack Sprayer"}},   // brand, upper case in the product
+        {"ur-", "All", "All", "Name", {"Urea 50kg"}},            // SKU
+        {"kerio", "All", "All", "Name", {"bean seed"}},          // brand falls back to the vendor
+        {"protection", "All", "All", "Name", {}},               // the category is not searched
+        {"", "Fertilizers", "All", "Name", {"Urea 50kg"}},
+        {"", "All", "In Stock", "Name", {"Urea 50kg"}},
+        {"", "All", "Low Stock", "Name", {"Copper Spray", "Knapsack Sprayer"}},
+        {"", "All", "Out of Stock", "Name", {"bean seed"}},
+        {"", "All", "Expiring Soon", "Name", {"Copper Spray", "Urea 50kg"}}, // any date, none compared with today
+        // Stock by "stock_quantity" alone: the sprayer (only "stock") sorts as 0.
+        {"", "All", "All", "Stock", {"Knapsack Sprayer", "bean seed", "Copper Spray", "Urea 50kg"}},
+        {"", "All", "All", "Margin", {"bean seed", "Urea 50kg", "Copper Spray", "Knapsack Sprayer"}}, // ties keep list order
+        // An empty expiry text first, missing dates last.
+        {"", "All", "All", "Expiry", {"bean seed", "Copper Spray", "Urea 50kg", "Knapsack Sprayer"}},
+    };
+    for (const Case &c : cases) {
+        CMR::Filter filter;
+        filter.search = QString::fromLatin1(c.search);
+        filter.category = QString::fromLatin1(c.category);
+        filter.stock = QString::fromLatin1(c.stock);
+        filter.sortKey = QString::fromLatin1(c.sort);
+        EXPECT_EQ(manageNames(CMR::visibleProducts(products, filter)), c.expected)
+            << c.search << " / " << c.category << " / " << c.stock << " / " << c.sort;
+    }
+    EXPECT_EQ(CMR::emptyText(QStringLiteral("zz")), QStringLiteral("No products matching \"zz\""));
+    EXPECT_EQ(CMR::emptyText(QString()), QStringLiteral("No products found in filter"));
+}
+
+// ---- Screen ----
+
+class AgrovetManageScreenTest : public AgrovetOperatorScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        AgrovetOperatorScreenTest::SetUp();
+        linkStoreWith({
+            obj(R"({"id":"6f1c2c7e-8a53-4a8e-9a0e-2b8c1d7e0f11","product_id":"PROD-1","agrovet_id":"store_op","name":"Urea 50kg","category":"Fertilizers","cost":3450.75,"buying_price":2760.6,"stock_quantity":12,"reorder_level":10,"unit":"50kg bag","sku":"UR-50","expiry_date":"2027-05-01","is_active":true})"),
+            obj(R"({"id":"p2","product_id":"PROD-2","agrovet_id":"store_op","name":"Knapsack Sprayer 16L","category":"Tools & Equipment","brand_logo":"Sonet Agritools","cost":4200,"buying_price":3400,"stock_quantity":3,"is_active":true})"),
+            obj(R"({"id":"p3","product_id":"PROD-3","agrovet_id":"store_op","name":"Copper Fungicide 1L","category":"Crop Protection","cost":1250,"stock_quantity":0,"is_active":true})"),
+            obj(R"({"id":"p4","product_id":"PROD-4","agrovet_id":"store_op","name":"Batian Seedlings","category":"Seeds & Hybrids","cost":2500,"buying_price":1800,"stock_quantity":60,"is_active":true})"),
+        });
+        setApprovalPin(QStringLiteral("2468"));
+    }
+    CatalogManagementScreen *openScreen()
+    {
+        AppState *appState = m_state.get();
+        CatalogManagementScreen *screen = push<CatalogManagementScreen>(
+            [appState](QWidget *parent) { return new CatalogManagementScreen(*appState, parent); });
+        settle(50);
+        return screen;
+    }
+    void clickAction(CatalogManagementScreen *screen, const QString &productId, CatalogProductDelegate::Action action)
+    {
+        const QRect card = screen->cardRect(productId);
+        ASSERT_FALSE(card.isEmpty()) << productId.toStdString();
+        const QPoint at = CatalogProductDelegate::actionRect(card.adjusted(0, 0, -1, -1), action).center();
+        QTest::mouseClick(screen->productView()->viewport(), Qt::LeftButton, {}, at);
+        settle();
+    }
+    template <typename T>
+    T *inModal(const QString &name)
+    {
+        return Ui::find<T>(m_window, name);
+    }
+};
+
+TEST_F(AgrovetManageScreenTest, CardsInBothLayouts)
+{
+    for (int width : {1200, 700}) {
+        m_window->resize(width, 860);
+        CatalogManagementScreen *screen = openScreen();
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->model()->rowCount(), 4);
+        const bool wide = width >= DesktopModalHelper::kDesktopWidth;
+        EXPECT_EQ(screen->isWideLayout(), wide);
+        EXPECT_EQ(Ui::find<QWidget>(screen, QStringLiteral("catalogWideBar")) != nullptr, wide);
+        EXPECT_EQ(Ui::find<QWidget>(screen, QStringLiteral("catalogNarrowBar")) != nullptr, !wide);
+        // Wide: three cards on the first row at 1200 px; narrow: one card per row.
+        const QRect first = screen->cardRect(QStringLiteral("PROD-4"));
+        const QRect second = screen->cardRect(QStringLiteral("PROD-3"));
+        EXPECT_EQ(first.height(), CatalogProductDelegate::kCardHeight);
+        EXPECT_EQ(second.top() == first.top(), wide) << "width " << width;
+        if (wide)
+            EXPECT_EQ(screen->cardRect(QStringLiteral("PROD-2")).top(), first.top())
+                << screen->productView()->viewport()->width() << " " << first.left() << "-" << first.right() << " "
+                << second.left() << "-" << second.right();
+        EXPECT_LE(first.right(), screen->productView()->viewport()->width());
+        snapshot(QStringLiteral("agrovet_catalog_management_%1").arg(width));
+        m_navigator->pop();
+        settle();
+    }
+}
+
+TEST_F(AgrovetManageScreenTest, SearchChipsSortAndEmptyState)
+{
+    CatalogManagementScreen *screen = openScreen();
+    ASSERT_TRUE(Ui::type(screen, QStringLiteral("catalogSearch"), QStringLiteral("sonet")));
+    EXPECT_EQ(screen->model()->rowCount(), 1);
+    screen->setSearchText(QStringLiteral("nothing-like-it"));
+    EXPECT_EQ(Ui::find<QLabel>(screen, QStringLiteral("catalogEmptyText"))->text(),
+              QStringLiteral("No products matching \"nothing-like-it\""));
+    screen->setSearchText(QString());
+    for (QPushButton *chip : screen->findChildren<QPushButton *>(QStringLiteral("catalogStockChip")))
+        if (chip->property("label").toString() == QLatin1String("Out of Stock"))
+            chip->click();
+    EXPECT_EQ(screen->model()->rowCount(), 1);
+    for (QPushButton *chip : screen->findChildren<QPushButton *>(QStringLiteral("catalogCategoryChip")))
+        if (chip->property("label").toString() == QLatin1String("Fertilizers"))
+            chip->click();
+    EXPECT_EQ(Ui::find<QLabel>(screen, QStringLiteral("catalogEmptyText"))->text(), QStringLiteral("No products found in filter"));
+    screen->setCategory(QStringLiteral("All"));
+    screen->setStockFilter(QStringLiteral("All"));
+
+    ASSERT_TRUE(Ui::click(screen, QStringLiteral("catalogSortButton")));
+    ASSERT_TRUE(Ui::click(m_window, QStringLiteral("sortOptionMargin")));
+    EXPECT_EQ(screen->filter().sortKey, QStringLiteral("Margin"));
+    EXPECT_EQ(Ui::find<QPushButton>(screen, QStringLiteral("catalogSortButton"))->text(), QStringLiteral("Sort: Margin"));
+    // Copper has no buying price (0.8 × cost: 20 %), the sprayer 19 %, the seedlings 28 %.
+    EXPECT_EQ(screen->model()->productAt(0).value(QStringLiteral("product_id")).toString(), QStringLiteral("PROD-4"));
+    EXPECT_EQ(screen->model()->productAt(3).value(QStringLiteral("product_id")).toString(), QStringLiteral("PROD-2"));
+}
+
+TEST_F(AgrovetManageScreenTest, QuickRestockAddsStockOnlyForAWholeQuantity)
+{
+    CatalogManagementScreen *screen = openScreen();
+    clickAction(screen, QStringLiteral("PROD-1"), CatalogProductDelegate::Action::restock);
+    auto *quantity = inModal<QLineEdit>(QStringLiteral("restockQuantity"));
+    ASSERT_TRUE(quantity);
+    EXPECT_EQ(quantity->text(), QStringLiteral("20"));
+    EXPECT_EQ(inModal<QLabel>(QStringLiteral("restockCurrent"))->text(), QStringLiteral("Current Stock Qty: 12 units"));
+
+    for (const char *refused : {"abc", "0", "-5"}) {
+        quantity->setText(QString::fromLatin1(refused));
+        ASSERT_TRUE(Ui::click(m_window, QStringLiteral("restockConfirm")));
+        settle(50);
+        EXPECT_TRUE(inModal<QLineEdit>(QStringLiteral("restockQuantity"))) << "the dialog stays open for " << refused;
+        EXPECT_TRUE(patches(QStringLiteral("agrovet_products")).isEmpty());
+    }
+    quantity->setText(QStringLiteral("7"));
+    ASSERT_TRUE(Ui::click(m_window, QStringLiteral("restockChip25")));
+    EXPECT_EQ(quantity->text(), QStringLiteral("25")) << "the chips replace the quantity";
+    ASSERT_TRUE(Ui::click(m_window, QStringLiteral("restockConfirm")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inModal<QLineEdit>(QStringLiteral("restockQuantity")); }, 3000));
+    EXPECT_EQ(notice(), QStringLiteral("Restocked 25 units for \"Urea 50kg\""));
+    const QList<QJsonObject> sent = patches(QStringLiteral("agrovet_products"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().value("stock_quantity").toInt(), 37);
+}
+
+TEST_F(AgrovetManageScreenTest, RestockRefusedOfflineKeepsTheDialog)
+{
+    CatalogManagementScreen *screen = openScreen();
+    state().isOnline = false;
+    clickAction(screen, QStringLiteral("PROD-2"), CatalogProductDelegate::Action::restock);
+    ASSERT_TRUE(Ui::click(m_window, QStringLiteral("restockConfirm")));
+    settle(50);
+    EXPECT_TRUE(inModal<QLineEdit>(QStringLiteral("restockQuantity")));
+    EXPECT_FALSE(notice().startsWith(QStringLiteral("Restocked"))) << notice().toStdString();
+    EXPECT_FALSE(notice().isEmpty()) << "the refusal is shown";
+}
+
+TEST_F(AgrovetManageScreenTest, DeleteNeedsTheOperatorsPin)
+{
+    LogCapture log;
+    CatalogManagementScreen *screen = openScreen();
+    clickAction(screen, QStringLiteral("PROD-3"), CatalogProductDelegate::Action::remove);
+    auto *dialog = Ui::find<PinConfirmationDialog>(m_window, QStringLiteral("pinConfirmationDialog"));
+    ASSERT_TRUE(dialog);
+    snapshot(QStringLiteral("agrovet_catalog_delete_pin_1200"));
+    QTest::keyClicks(dialog->pinField(), QStringLiteral("13579"));
+    EXPECT_EQ(dialog->pinField()->text(), QStringLiteral("1357")) << "at most four characters";
+    ASSERT_TRUE(Ui::click(m_window, QStringLiteral("pinDialogConfirm")));
+    EXPECT_EQ(dialog->errorText(), QStringLiteral("Incorrect PIN. Please enter correct operator security PIN."));
+    EXPECT_EQ(dialog->pinField()->text(), QStringLiteral("1357")) << "the PIN stays as typed";
+    QTest::keyClick(dialog->pinField(), Qt::Key_Backspace);
+    EXPECT_TRUE(dialog->errorText().isEmpty()) << "typing clears the error";
+    EXPECT_TRUE(patches(QStringLiteral("agrovet_products")).isEmpty());
+
+    dialog->pinField()->setText(QStringLiteral("2468"));
+    ASSERT_TRUE(Ui::click(m_window, QStringLiteral("pinDialogConfirm")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice().contains(QStringLiteral("deleted")); }, 3000));
+    EXPECT_EQ(notice(), QStringLiteral("\"Copper Fungicide 1L\" deleted successfully")) << "no reason, no parentheses";
+    EXPECT_FALSE(Ui::find<QWidget>(m_window, QStringLiteral("pinConfirmationDialog")));
+    settle(50);
+    EXPECT_EQ(screen->cardRect(QStringLiteral("PROD-3")), QRect()) << "the deleted product leaves the list";
+    for (const QString &line : log.lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("2468")) || line.contains(QStringLiteral("1357"))) << line.toStdString();
+
+    clickAction(screen, QStringLiteral("PROD-2"), CatalogProductDelegate::Action::remove);
+    dialog = Ui::find<PinConfirmationDialog>(m_window, QStringLiteral("pinConfirmationDialog"));
+    ASSERT_TRUE(dialog);
+    dialog->pinField()->setText(QStringLiteral("2468"));
+    dialog->reasonField()->setText(QStringLiteral("  Discontinued "));
+    ASSERT_TRUE(Ui::click(m_window, QStringLiteral("pinDialogConfirm")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice().contains(QStringLiteral("Knapsack")); }, 3000)) << notice().toStdString()
+        << " / " << dialog->errorText().toStdString();
+    EXPECT_EQ(notice(), QStringLiteral("\"Knapsack Sprayer 16L\" deleted successfully (Discontinued)"));
+}
+
+TEST_F(AgrovetManageScreenTest, CancelledDeleteCallsNothing)
+{
+    CatalogManagementScreen *screen = openScreen();
+    clickAction(screen, QStringLiteral("PROD-1"), CatalogProductDelegate::Action::remove);
+    ASSERT_TRUE(Ui::click(m_window, QStringLiteral("pinDialogCancel")));
+    settle(50);
+    EXPECT_FALSE(Ui::find<QWidget>(m_window, QStringLiteral("pinConfirmationDialog")));
+    EXPECT_TRUE(patches(QStringLiteral("agrovet_products")).isEmpty());
+    EXPECT_EQ(screen->model()->rowCount(), 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AgrovetManageScreenTest, LockedPinCheckSaysUntilWhen)
+{
+    CatalogManagementScreen *screen = openScreen();
+    clickAction(screen, QStringLiteral("PROD-1"), CatalogProductDelegate::Action::remove);
+    auto *dialog = Ui::find<PinConfirmationDialog>(m_window, QStringLiteral("pinConfirmationDialog"));
+    ASSERT_TRUE(dialog);
+    for (int miss = 0; miss < AppState::kOperatorPinMaxMisses; ++miss) {
+        dialog->pinField()->setText(QStringLiteral("0000"));
+        dialog->validateAndConfirm();
+    }
+    dialog->pinField()->setText(QStringLiteral("2468"));
+    dialog->validateAndConfirm();
+    EXPECT_TRUE(dialog->errorText().startsWith(QStringLiteral("Too many incorrect PINs. Try again after ")))
+        << dialog->errorText().toStdString();
+    EXPECT_TRUE(Ui::find<QWidget>(m_window, QStringLiteral("pinConfirmationDialog"))) << "even the right PIN is refused";
+    EXPECT_TRUE(patches(QStringLiteral("agrovet_products")).isEmpty());
+}
+
+} // namespace
