@@ -1163,7 +1163,8 @@ void GradeDispatchScreen::layoutColumns()
     int columns = 1;
     if (isWide())
         columns = available >= 1350 ? 3 : available >= 750 ? 2 : 1;
-    const int width = std::max(200, available / columns);
+    // One pixel short of the full width each: the view wraps a row that reaches its edge.
+    const int width = std::max(200, (available - 2) / columns);
     if (width != m_delegate->itemWidth()) {
         m_delegate->setItemWidth(width);
         m_list->doItemsLayout();

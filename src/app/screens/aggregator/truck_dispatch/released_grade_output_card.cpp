@@ -41,13 +41,13 @@ QString cardText(const QVariantMap &row, const char *key, const QString &fallbac
 int cardPill(QPainter *p, int right, int top, const QString &text, QColor ink, QColor fill)
 {
     const QFont font = cardFont(p->font(), 11, true);
-    const int width = QFontMetrics(font).horizontalAdvance(text) + 18;
+    p->setFont(font);
+    const int width = p->fontMetrics().horizontalAdvance(text) + 20;
     const QRect pill(right - width, top, width, 22);
     p->setPen(Qt::NoPen);
     p->setBrush(fill);
     p->drawRoundedRect(pill, 11, 11);
     p->setPen(ink);
-    p->setFont(font);
     p->drawText(pill, Qt::AlignCenter, text);
     return pill.left();
 }
@@ -74,8 +74,9 @@ QLineEdit *quantityField(const QString &caption, const QString &suffix, const ch
     auto *field = new QLineEdit(box);
     field->setObjectName(QLatin1String(name));
     field->setFrame(false);
-    field->setMinimumHeight(36);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: #0F172A; font-size: 14px; }"));
+    field->setFixedHeight(36);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: #0F172A; font-size: 14px; border: none;"
+                                        " padding: 0px; margin: 0px; min-height: 0px; }"));
     inner->addWidget(field, 1);
     auto *unit = new QLabel(suffix, box);
     unit->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px; background: transparent;"));
@@ -214,7 +215,7 @@ void ReleasedGradeOutputCardDelegate::paint(QPainter *p, const QStyleOptionViewI
     p->setPen(QColor(kCardInk));
     const QString code = cardText(row, "output_lot_code", QStringLiteral("Grade Lot"));
     const QRect codeRect(textLeft, top, std::max(40, pillsLeft - 8 - textLeft), kCardCodeHeight);
-    p->drawText(codeRect, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(codeFont).elidedText(code, Qt::ElideRight, codeRect.width()));
+    p->drawText(codeRect, Qt::AlignLeft | Qt::AlignVCenter, p->fontMetrics().elidedText(code, Qt::ElideRight, codeRect.width()));
     top += kCardCodeHeight;
     const QFont lineFont = cardFont(option.font, 12, false);
     p->setFont(lineFont);
@@ -222,7 +223,7 @@ void ReleasedGradeOutputCardDelegate::paint(QPainter *p, const QStyleOptionViewI
     const int lineWidth = card.right() - kCardPadding - textLeft;
     for (const QString &line : detailLines(row)) {
         p->drawText(QRect(textLeft, top, lineWidth, kCardLineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(lineFont).elidedText(line, Qt::ElideRight, lineWidth));
+                    p->fontMetrics().elidedText(line, Qt::ElideRight, lineWidth));
         top += kCardLineHeight;
     }
     top += 10;
@@ -231,7 +232,7 @@ void ReleasedGradeOutputCardDelegate::paint(QPainter *p, const QStyleOptionViewI
     p->setFont(chipFont);
     int chipLeft = left;
     for (const QString &label : chipLabels(row)) {
-        const int width = std::min(QFontMetrics(chipFont).horizontalAdvance(label) + 20, card.right() - kCardPadding - chipLeft);
+        const int width = std::min(p->fontMetrics().horizontalAdvance(label) + 26, card.right() - kCardPadding - chipLeft);
         if (width <= 20)
             break;
         const QRect chip(chipLeft, top, width, kCardChipHeight);
@@ -240,7 +241,7 @@ void ReleasedGradeOutputCardDelegate::paint(QPainter *p, const QStyleOptionViewI
         p->drawRoundedRect(chip, 8, 8);
         p->setPen(QColor(0xFF334155));
         p->drawText(chip.adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                    QFontMetrics(chipFont).elidedText(label, Qt::ElideRight, chip.width() - 20));
+                    p->fontMetrics().elidedText(label, Qt::ElideRight, chip.width() - 20));
         chipLeft = chip.right() + 8;
     }
     p->restore();
