@@ -36,7 +36,7 @@ class ReleasedGradeOutputCardDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    static constexpr int kPanelHeight = 118;
+    static constexpr int kPanelHeight = 134;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
