@@ -262,6 +262,8 @@ TEST_F(GradeDispatchScreenTest, NewMasterManifestThenTheNextTruckOfTheSameShipme
     open(700);
     screen->stockModel()->setSelected(QStringLiteral("L1"), true);
     settle();
+    saveSnapshot(window.get(), QStringLiteral("grade_dispatch_lots_700"));
+    EXPECT_TRUE(VisualChecks::clippedTexts(screen).isEmpty()) << VisualChecks::clippedTexts(screen).join('\n').toStdString();
     ASSERT_TRUE(Ui::click(screen, QStringLiteral("gradeContinue")));
     ASSERT_EQ(screen->step(), 1);
     child<QCheckBox>("gradeMultiTruck")->click();
