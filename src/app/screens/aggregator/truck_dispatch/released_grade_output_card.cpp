@@ -76,7 +76,7 @@ QLineEdit *quantityField(const QString &caption, const QString &suffix, const ch
     field->setFrame(false);
     field->setFixedHeight(36);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: #0F172A; font-size: 14px; border: none;"
-                                        " padding: 0px; margin: 0px; min-height: 0px; }"));
+                                        " padding: 0px; margin: 0px; min-height: 36px; max-height: 36px; }"));
     inner->addWidget(field, 1);
     auto *unit = new QLabel(suffix, box);
     unit->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px; background: transparent;"));
