@@ -1,7 +1,7 @@
 #include "dispatch_fixture.h"
 
 #include "navigation/navigator.h"
-#include "screens/aggregator/truck_dispatch/grade_dispatch_pieces.h"
+#include "screens/aggregator/truck_dispatch/grade_dispatch_badges.h"
 #include "screens/aggregator/truck_dispatch/grade_dispatch_screen.h"
 #include "screens/aggregator/truck_dispatch/grade_stock_model.h"
 #include "screens/aggregator/truck_dispatch/released_grade_output_card.h"

@@ -3,7 +3,7 @@
 #include "navigation/navigator.h"
 #include "platform/clock.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
-#include "screens/aggregator/truck_dispatch/grade_dispatch_pieces.h"
+#include "screens/aggregator/truck_dispatch/grade_dispatch_badges.h"
 #include "screens/aggregator/truck_dispatch/grade_stock_model.h"
 #include "screens/aggregator/truck_dispatch/released_grade_output_card.h"
 #include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"

@@ -1,4 +1,4 @@
-#include "screens/aggregator/truck_dispatch/grade_dispatch_pieces.h"
+#include "screens/aggregator/truck_dispatch/grade_dispatch_badges.h"
 
 #include "widgets/app_icon.h"
 
