@@ -1031,6 +1031,9 @@ void GradeDispatchScreen::render()
                                        : (m_step == 0 ? QStringLiteral("Dispatch Released Grades")
                                                       : QStringLiteral("Transport & Logistics")));
         m_back->setToolTip(m_step == 1 ? QStringLiteral("Back to lot selection") : QString());
+        // As a tab of the shell there is nothing to go back to from the lots.
+        const Navigator *navigator = SafeNavigation::navigatorOf(this);
+        m_back->setVisible(m_step == 1 || (navigator && navigator->canPop()));
     }
     m_body->setCurrentIndex(m_loading ? 0 : 1);
     const int selected = static_cast<int>(m_stock->selection().size());
@@ -1260,6 +1263,12 @@ void GradeDispatchScreen::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (!m_loading)
         render();
+}
+
+void GradeDispatchScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    render();
 }
 
 bool GradeDispatchScreen::eventFilter(QObject *watched, QEvent *event)
