@@ -1,6 +1,6 @@
-// From one stage to the next: a dry mill sends a grade dispatch to an export warehouse, the
-// exporter finds the truck under "Receive coffee", receives it and finds the coffee as an
-// available inventory line. The fake backend keeps the dispatches and the warehouse stock
+// From one stage to the next: a dry mill sends its released grade to an export warehouse on
+// the grade dispatch screen and shares the truck's waybill, the exporter finds the truck
+// under "Receive coffee", receives it and finds the coffee as an available inventory line. The fake backend keeps the dispatches and the warehouse stock
 // between the two accounts, as the hosted procedures do.
 #include "navigation/navigator.h"
 #include "navigation/page_catalogue.h"
@@ -8,6 +8,9 @@
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
+#include "screens/aggregator/truck_dispatch/grade_dispatch_screen.h"
+#include "screens/aggregator/truck_dispatch/grade_stock_model.h"
+#include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"
 #include "screens/exporter/exporter_dashboard_body.h"
 #include "screens/exporter/exporter_home_screen.h"
 #include "screens/exporter/exporter_incoming_screen.h"
@@ -17,6 +20,7 @@
 #include "services/dispatch/dispatch_params.h"
 #include "services/exporter/exporter_inventory_model.h"
 #include "support/backend_fixture.h"
+#include "support/recording_document_sink.h"
 #include "support/ui_driver.h"
 #include "widgets/shell/quick_actions.h"
 
@@ -24,6 +28,8 @@
 #include <QtCore/QJsonObject>
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 
 #include <memory>
@@ -166,18 +172,78 @@ protected:
 
 TEST_F(ExporterReceiptWalkthrough, TheMillsGradeDispatchIsReceivedIntoTheExportInventory)
 {
-    // The dry mill loads 1,200 kg in 20 bags for the export warehouse.
-    GradeDispatchRequest request;
-    request.lines = {{{QStringLiteral("processed_inventory_lot_id"), QStringLiteral("PIL-7")},
-                      {QStringLiteral("loaded_weight_kg"), 1200.0},
-                      {QStringLiteral("loaded_bag_count"), 20}}};
-    request.destinationFacilityId = QStringLiteral("FAC-EXP-1");
-    request.truckNumber = QStringLiteral("KDA 417Q");
-    request.sealNumber = QStringLiteral("SEAL-0417");
-    request.createShipment = true;
-    const DispatchRecord sent = runTask(mill->createProcessedGradeDispatch(request));
+    // The dry mill's released grade: 1,200 kg in 20 bags, declared to return to the owner's
+    // marketing warehouse; it goes to the export warehouse instead, which needs no reason.
+    mill->activePrimaryFacilityType = QStringLiteral("dry_mill");
+    mill->hooks.refreshProcessingHubCounts = nullptr;
+    m_backend.onRpc(QStringLiteral("list_dispatchable_processed_inventory_lots"), [this](const QJsonObject &) {
+        if (!pending.isEmpty())
+            return FakeReply::json(200, QJsonArray());
+        return FakeReply::json(200, QJsonArray{QJsonObject{{"processed_inventory_lot_id", "PIL-7"}, {"output_lot_code", "GO-AA-0417"},
+                                                           {"produced_grade", "AA"}, {"available_weight_kg", 1200},
+                                                           {"available_bag_count", 20}, {"custody_owner_organization_id", "ORG-1"},
+                                                           {"return_custody_facility_id", "FAC-MW-1"}}});
+    });
+    m_backend.onRpc(QStringLiteral("list_processed_grade_dispatch_destinations"), [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonArray{QJsonObject{{"facility_id", "FAC-MW-1"}, {"facility_name", "Nyeri Marketing Warehouse"},
+                                                           {"facility_type", "marketing_warehouse"},
+                                                           {"is_declared_return_custody", true}},
+                                               QJsonObject{{"facility_id", "FAC-EXP-1"}, {"facility_name", "Nairobi Central Depot"},
+                                                           {"facility_type", "export_warehouse"}}});
+    });
+    m_backend.onRpc(QStringLiteral("trace_current_primary_facility_id"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QStringLiteral("FAC-MILL-7")); });
+    m_backend.onRpc(QStringLiteral("list_open_grade_dispatch_shipments"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QJsonArray()); });
+    auto millWindow = std::make_unique<QWidget>();
+    millWindow->resize(1000, 900);
+    auto *millLayout = new QVBoxLayout(millWindow.get());
+    millLayout->setContentsMargins(0, 0, 0, 0);
+    GradeDispatchScreen::Options options;
+    options.dispatchingFacilityName = QStringLiteral("Othaya Dry Mill");
+    auto *dispatchScreen = new GradeDispatchScreen(*mill, options, millWindow.get());
+    millLayout->addWidget(dispatchScreen);
+    millWindow->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !dispatchScreen->isLoading(); }, 5000));
+    ASSERT_EQ(dispatchScreen->stockModel()->rows().size(), 1);
+    dispatchScreen->stockModel()->setSelected(QStringLiteral("PIL-7"), true);
+    settle();
+    ASSERT_TRUE(Ui::click(dispatchScreen, QStringLiteral("gradeContinue")));
+    ASSERT_EQ(dispatchScreen->step(), 1);
+    EXPECT_EQ(dispatchScreen->destination(), QStringLiteral("FAC-MW-1"));
+    auto *destination = Ui::find<QComboBox>(dispatchScreen, QStringLiteral("gradeDestination"));
+    ASSERT_NE(destination, nullptr);
+    const int exportWarehouse = destination->findData(QStringLiteral("FAC-EXP-1"));
+    destination->setCurrentIndex(exportWarehouse);
+    Q_EMIT destination->activated(exportWarehouse);
+    settle();
+    EXPECT_FALSE(dispatchScreen->needsCustodyOverride());
+    Ui::find<QCheckBox>(dispatchScreen, QStringLiteral("gradeMultiTruck"))->click();
+    settle();
+    Ui::find<QLineEdit>(dispatchScreen, QStringLiteral("gradeTruck"))->setText(QStringLiteral("KDA 417Q"));
+    Ui::find<QLineEdit>(dispatchScreen, QStringLiteral("gradeDriverName"))->setText(QStringLiteral("Peter Mwangi"));
+    Ui::find<QLineEdit>(dispatchScreen, QStringLiteral("gradeDriverPhone"))->setText(QStringLiteral("0712 345 678"));
+    Ui::find<QLineEdit>(dispatchScreen, QStringLiteral("gradeSeal"))->setText(QStringLiteral("SEAL-0417"));
+    ASSERT_TRUE(Ui::click(dispatchScreen, QStringLiteral("gradeGenerate")));
+    auto *sheet = Ui::waitFor<WaybillSuccessSheet>(millWindow.get(), QStringLiteral("waybillSuccessSheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(pending.size(), 1);
+    const QJsonObject sent = pending.first().toObject();
     const QString waybill = sent.value(QStringLiteral("waybill_number")).toString();
     ASSERT_FALSE(waybill.isEmpty());
+    EXPECT_EQ(sent.value(QStringLiteral("destination_facility_id")), QJsonValue("FAC-EXP-1"));
+    EXPECT_DOUBLE_EQ(sent.value(QStringLiteral("expected_weight_kg")).toDouble(), 1200);
+    // The truck's waybill reaches the share sheet under its number.
+    RecordingDocumentSink &sink = RecordingDocumentSink::installed();
+    const qsizetype shared = sink.shared().size();
+    ASSERT_TRUE(Ui::click(sheet, QStringLiteral("sheetPdf")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return sink.shared().size() == shared + 1; }, 10000));
+    EXPECT_EQ(sink.shared().last().fileName, QStringLiteral("Kavendu_Waybill_") + waybill + QStringLiteral(".pdf"));
+    saveSnapshot(millWindow.get(), QStringLiteral("walkthrough_grade_dispatch_waybill"));
+    ASSERT_TRUE(Ui::click(sheet, QStringLiteral("sheetDone")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !dispatchScreen->isLoading() && dispatchScreen->step() == 0; }, 5000));
+    EXPECT_TRUE(dispatchScreen->stockModel()->rows().isEmpty()) << "the dispatched grade leaves the stock";
+    millWindow.reset();
 
     // The exporter's dashboard on a phone-width window.
     host = std::make_unique<QWidget>();

@@ -30,6 +30,7 @@ void registerAll()
     registerFinancePages();
     registerAgrovetPages();
     registerHomePages();
+    registerTruckDispatchPages();
 }
 
 } // namespace PageCatalogue

@@ -71,6 +71,8 @@ void registerAgrovetPages();
 // The aggregator home, batch management, the custody history and the coffee held at
 // external mills; also fills the intake workstation's custody-history slot.
 void registerHomePages();
+// The truck dispatch screens (screens/aggregator/truck_dispatch/truck_dispatch_pages.cpp).
+void registerTruckDispatchPages();
 
 void registerAll();
 

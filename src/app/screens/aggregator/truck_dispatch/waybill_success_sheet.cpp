@@ -1,0 +1,305 @@
+#include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"
+
+#include "platform/clipboard.h"
+#include "screens/aggregator/lots/lot_form_widgets.h"
+#include "services/dispatch/dispatch_error_text.h"
+#include "services/dispatch/dispatch_records.h"
+#include "services/dispatch/waybill_pdf_service.h"
+#include "services/dispatch/grade_dispatch_rules.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/pill_label.h"
+#include "widgets/qr_view.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtGui/QFontDatabase>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+QLabel *sheetText(const QString &text, const char *name, QWidget *parent, int px, const char *colour, bool bold = false)
+{
+    QLabel *label = LotForm::text(text, name, parent, px, colour);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}
+
+// A one-line label that ends in an ellipsis when the text is wider than the label.
+class SheetElidedLabel : public QLabel
+{
+public:
+    SheetElidedLabel(const QString &text, QWidget *parent)
+        : QLabel(parent)
+        , m_full(text)
+    {
+        setToolTip(text);
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_full;
+};
+
+QWidget *sheetTile(const QString &label, const QString &value, QWidget *parent)
+{
+    auto *tile = new QFrame(parent);
+    tile->setObjectName(QStringLiteral("sheetTile"));
+    tile->setStyleSheet(QStringLiteral("QFrame#sheetTile { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(2);
+    column->addWidget(sheetText(label, "sheetTileLabel", tile, 11, "#64748B"));
+    const QString shown = value.trimmed().isEmpty() ? QStringLiteral("N/A") : value;
+    auto *valueLabel = new SheetElidedLabel(shown, tile);
+    valueLabel->setObjectName(QStringLiteral("sheetTileValue"));
+    valueLabel->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 14px; font-weight: 700; background: transparent;"));
+    column->addWidget(valueLabel);
+    return tile;
+}
+
+} // namespace
+
+QStringList WaybillSuccessSheet::lineTexts(const QVariantMap &line)
+{
+    QString grade = DispatchFields::text(line, QStringLiteral("produced_grade"));
+    if (grade.isEmpty())
+        grade = DispatchFields::text(line, QStringLiteral("grade"));
+    if (grade.isEmpty())
+        grade = QStringLiteral("-");
+    QString code = DispatchFields::text(line, QStringLiteral("output_lot_code"));
+    if (code.isEmpty())
+        code = DispatchFields::text(line, QStringLiteral("lot_code"));
+    if (code.isEmpty())
+        code = QStringLiteral("Lot");
+    const qint64 bags = DispatchFields::whole(line, QStringLiteral("loaded_bag_count"));
+    return {QStringLiteral("Grade ") + grade, code,
+            QString::number(DispatchFields::real(line, QStringLiteral("loaded_weight_kg")), 'f', 1) + QStringLiteral(" kg"),
+            bags > 0 ? QStringLiteral("(") + QString::number(bags) + QStringLiteral(" bags)") : QString()};
+}
+
+QString WaybillSuccessSheet::manifestLine(const std::optional<QString> &number, const std::optional<qint64> &sequence)
+{
+    if (!number || number->isEmpty())
+        return {};
+    QString text = QStringLiteral("Master manifest ") + *number;
+    if (sequence)
+        text += QStringLiteral(" · Truck ") + QString::number(*sequence);
+    return text;
+}
+
+QString WaybillSuccessSheet::qrText() const
+{
+    return WaybillPdfService::dispatchQrPayload(m_facts.qrToken, m_facts.waybillNumber);
+}
+
+WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveModal *modal)
+    : QWidget(modal)
+    , m_facts(std::move(facts))
+    , m_modal(modal)
+{
+    setObjectName(QStringLiteral("waybillSuccessSheet"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 4, 20, 16);
+    column->setSpacing(14);
+
+    // The banner with the waybill number.
+    auto *banner = new QFrame(content);
+    banner->setObjectName(QStringLiteral("sheetBanner"));
+    banner->setStyleSheet(QStringLiteral("QFrame#sheetBanner { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 16px; }"));
+    auto *bannerColumn = new QVBoxLayout(banner);
+    bannerColumn->setContentsMargins(16, 14, 16, 14);
+    bannerColumn->setSpacing(6);
+    auto *bannerTop = new QHBoxLayout;
+    bannerTop->setSpacing(10);
+    bannerTop->addWidget(AppIcon::label(QStringLiteral("check_circle"), 28, QColor(0x16, 0xA3, 0x4A), banner), 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addWidget(sheetText(QStringLiteral("OFFICIAL CONSIGNMENT NOTE"), "sheetCaption", banner, 11, "#15803D", true));
+    titles->addWidget(sheetText(QStringLiteral("Waybill Issued & Dispatched"), "sheetTitle", banner, 17, "#0F172A", true));
+    bannerTop->addLayout(titles, 1);
+    bannerTop->addWidget(new PillLabel(QStringLiteral("SEALED"), QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7), 11, banner),
+                         0, Qt::AlignTop);
+    bannerColumn->addLayout(bannerTop);
+    auto *numberRow = new QHBoxLayout;
+    auto *number = new SheetElidedLabel(m_facts.waybillNumber, banner);
+    number->setObjectName(QStringLiteral("sheetWaybillNumber"));
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(16);
+    mono.setBold(true);
+    number->setFont(mono);
+    number->setStyleSheet(QStringLiteral("color: #0F172A; background: transparent;"));
+    numberRow->addWidget(number, 1);
+    QToolButton *copy = LotForm::iconButton(QStringLiteral("content_copy"), QStringLiteral("Copy waybill number"), "sheetCopy", banner);
+    connect(copy, &QToolButton::clicked, this, [this] {
+        Clipboard::current().setText(m_facts.waybillNumber);
+        AppSnackBar::showToned(this, QStringLiteral("Waybill number copied to clipboard!"), AppSnackBar::Tone::success,
+                               std::chrono::seconds(1));
+    });
+    numberRow->addWidget(copy);
+    bannerColumn->addLayout(numberRow);
+    column->addWidget(banner);
+
+    // The route.
+    auto *route = new QHBoxLayout;
+    route->setSpacing(10);
+    auto *origin = new QVBoxLayout;
+    origin->addWidget(sheetText(QStringLiteral("ORIGIN HUB"), "sheetOriginCaption", content, 11, "#64748B", true));
+    auto *originName = new SheetElidedLabel(m_facts.originFacilityName, content);
+    originName->setObjectName(QStringLiteral("sheetOrigin"));
+    originName->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 14px; font-weight: 700; background: transparent;"));
+    origin->addWidget(originName);
+    route->addLayout(origin, 1);
+    route->addWidget(AppIcon::label(QStringLiteral("arrow_forward"), 20, QColor(0x94, 0xA3, 0xB8), content));
+    auto *destination = new QVBoxLayout;
+    QLabel *destinationCaption = sheetText(QStringLiteral("DESTINATION"), "sheetDestinationCaption", content, 11, "#64748B", true);
+    destinationCaption->setAlignment(Qt::AlignRight);
+    destination->addWidget(destinationCaption);
+    auto *destinationName = new SheetElidedLabel(m_facts.destinationFacilityName, content);
+    destinationName->setObjectName(QStringLiteral("sheetDestination"));
+    destinationName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    destinationName->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 14px; font-weight: 700; background: transparent;"));
+    destination->addWidget(destinationName);
+    route->addLayout(destination, 1);
+    column->addLayout(route);
+
+    // The dispatch QR code.
+    m_qr = new QrView(qrText(), content);
+    m_qr->setObjectName(QStringLiteral("sheetQr"));
+    m_qr->setFixedSize(148, 148);
+    column->addWidget(m_qr, 0, Qt::AlignHCenter);
+    QLabel *qrTitle = sheetText(QStringLiteral("Driver Verification QR Token"), "sheetQrTitle", content, 13, "#0F172A", true);
+    qrTitle->setAlignment(Qt::AlignCenter);
+    column->addWidget(qrTitle);
+    QLabel *qrHint = sheetText(QStringLiteral("Scan upon arrival at destination mill intake for reception"), "sheetQrHint", content, 12,
+                               "#64748B");
+    qrHint->setAlignment(Qt::AlignCenter);
+    qrHint->setWordWrap(true);
+    column->addWidget(qrHint);
+
+    // Transport and seal.
+    column->addWidget(sheetText(QStringLiteral("Transport & Chain-of-Custody"), "sheetTransportTitle", content, 14, "#0F172A", true));
+    auto *tiles = new QGridLayout;
+    tiles->setSpacing(10);
+    tiles->addWidget(sheetTile(QStringLiteral("Vehicle / Truck"), m_facts.truckNumber, content), 0, 0);
+    tiles->addWidget(sheetTile(QStringLiteral("Security Seal"), m_facts.sealNumber, content), 0, 1);
+    tiles->addWidget(sheetTile(QStringLiteral("Driver Name"), m_facts.driverName, content), 1, 0);
+    tiles->addWidget(sheetTile(QStringLiteral("Driver Phone"), m_facts.driverPhone, content), 1, 1);
+    tiles->setColumnStretch(0, 1);
+    tiles->setColumnStretch(1, 1);
+    column->addLayout(tiles);
+
+    // The cargo.
+    auto *cargoHead = new QHBoxLayout;
+    cargoHead->addWidget(sheetText(QStringLiteral("Manifested Cargo"), "sheetCargoTitle", content, 14, "#0F172A", true), 1);
+    cargoHead->addWidget(new PillLabel(QString::number(m_facts.totalWeightKg, 'f', 1) + QStringLiteral(" kg • ")
+                                           + QString::number(m_facts.totalBags) + QStringLiteral(" bags"),
+                                       QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), 11, content));
+    column->addLayout(cargoHead);
+    for (const QVariantMap &line : m_facts.lines) {
+        const QStringList texts = lineTexts(line);
+        auto *row = new QFrame(content);
+        row->setObjectName(QStringLiteral("sheetCargoLine"));
+        row->setStyleSheet(QStringLiteral("QFrame#sheetCargoLine { background: white; border: 1px solid #E2E8F0; border-radius: 10px; }"));
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(10, 8, 10, 8);
+        rowLayout->setSpacing(10);
+        rowLayout->addWidget(new PillLabel(texts[0], QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), 11, row));
+        auto *code = new SheetElidedLabel(texts[1], row);
+        code->setObjectName(QStringLiteral("sheetCargoCode"));
+        code->setStyleSheet(QStringLiteral("color: #0F172A; font-size: 13px; font-weight: 600; background: transparent;"));
+        rowLayout->addWidget(code, 1);
+        QString amount = texts[2];
+        if (!texts[3].isEmpty())
+            amount += QLatin1Char(' ') + texts[3];
+        rowLayout->addWidget(sheetText(amount, "sheetCargoAmount", row, 13, "#334155", true));
+        column->addWidget(row);
+    }
+
+    m_pdf = LotForm::primary(QStringLiteral("Download / Print / Share Waybill (PDF)"), "sheetPdf", content);
+    m_pdf->setIcon(AppIcon::icon(QStringLiteral("picture_as_pdf"), 18, Qt::white));
+    connect(m_pdf, &QPushButton::clicked, this, [this] { shareWaybill(); });
+    column->addWidget(m_pdf);
+
+    const QString manifest = manifestLine(m_facts.masterManifestNumber, m_facts.sequence);
+    if (!manifest.isEmpty()) {
+        QLabel *mst = sheetText(manifest, "sheetManifest", content, 13, "#334155", true);
+        mst->setAlignment(Qt::AlignCenter);
+        column->addWidget(mst);
+    }
+    if (m_facts.canAddAnotherTruck) {
+        m_another = LotForm::secondary(QStringLiteral("Issue another truck (same MST)"), "sheetAnotherTruck", content);
+        connect(m_another, &QPushButton::clicked, this, [this] {
+            if (m_modal)
+                m_modal->closeWith(GradeDispatch::kAnotherTruck);
+        });
+        column->addWidget(m_another);
+    }
+    m_done = LotForm::secondary(QStringLiteral("Done / New Dispatch"), "sheetDone", content);
+    connect(m_done, &QPushButton::clicked, this, [this] {
+        if (m_modal)
+            m_modal->dismiss();
+    });
+    column->addWidget(m_done);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(LotForm::scrolling(content, this));
+}
+
+QCoro::Task<> WaybillSuccessSheet::shareWaybill()
+{
+    QPointer<WaybillSuccessSheet> self(this);
+    const WaybillSuccessFacts f = m_facts;
+    WaybillShareOptions options;
+    options.qrCodeData = qrText();
+    m_pdf->setEnabled(false);
+    std::exception_ptr failure;
+    try {
+        co_await WaybillPdfService::shareOrPrintWaybillPdf(f.destinationFacilityName, f.dispatchTime, f.driverName, f.driverPhone,
+                                                           f.lines, f.originFacilityName, f.sealNumber,
+                                                           static_cast<int>(f.totalBags), f.totalWeightKg, f.truckNumber,
+                                                           f.waybillNumber, options);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    self->m_pdf->setEnabled(true);
+    if (failure)
+        AppSnackBar::showToned(self, QStringLiteral("Failed to generate PDF: ") + DispatchErrorText::message(failure),
+                               AppSnackBar::Tone::error);
+}
+
+QCoro::Task<std::optional<QString>> WaybillSuccessSheet::show(QWidget *context, WaybillSuccessFacts facts)
+{
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 640;
+    if (DesktopModalHelper::isDesktop(context)) {
+        // The sheet form carries only its drag handle.
+        options.title = QStringLiteral("Consignment Waybill Manifest");
+        options.titleIcon = QStringLiteral("description");
+    }
+    auto body = [facts](ResponsiveModal *modal) -> QWidget * { return new WaybillSuccessSheet(facts, modal); };
+    const std::optional<QVariant> result = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
+    if (result && result->toString() == GradeDispatch::kAnotherTruck)
+        co_return GradeDispatch::kAnotherTruck;
+    co_return std::nullopt;
+}
