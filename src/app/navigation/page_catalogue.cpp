@@ -29,6 +29,7 @@ void registerAll()
     registerFinancePages();
     registerAgrovetPages();
     registerHomePages();
+    registerTruckDispatchPages();
 }
 
 } // namespace PageCatalogue

@@ -78,7 +78,7 @@ WaybillTicketCard::WaybillTicketCard(const CoopDispatch::IssuedTicket &ticket, c
     auto *title = ticketLabel(QStringLiteral("DISPATCH WAYBILL"), 9, true, AppTheme::Color::secondaryText, this);
     title->setAlignment(Qt::AlignCenter);
     upper->addWidget(title);
-    auto *id = ticketLabel(ticket.dispatchId, 15, true, AppTheme::Color::headlineText, this);
+    auto *id = ticketLabel(ticket.waybillNumber, 15, true, AppTheme::Color::headlineText, this);
     id->setFont([&] {
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSize(15);
