@@ -3,6 +3,7 @@
 
 #include "navigation/page_registry.h"
 #include "screens/aggregator/truck_dispatch/coop_dispatch_screen.h"
+#include "screens/aggregator/truck_dispatch/parchment_dispatch_screen.h"
 #include "services/app_state.h"
 
 namespace PageCatalogue {
@@ -13,6 +14,11 @@ void registerTruckDispatchPages()
     // dispatch view embeds it.
     PageRegistry::add(QStringLiteral("CoopDispatchScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
         return new CoopDispatchScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(), parent);
+    });
+    // "/aggregator/mill-dispatch" and "/aggregator/parchment-dispatch" open it behind the
+    // processing access gate; the aggregator workstation's mill dispatch view embeds it.
+    PageRegistry::add(QStringLiteral("ParchmentDispatchScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        return new ParchmentDispatchScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(), parent);
     });
 }
 
