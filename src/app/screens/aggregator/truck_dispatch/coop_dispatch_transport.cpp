@@ -383,8 +383,12 @@ bool CoopDispatchScreen::validateForm()
 
 QCoro::Task<> CoopDispatchScreen::submitDispatch()
 {
-    if (m_issuing || !validateForm())
+    if (m_issuing)
         co_return;
+    if (!validateForm()) {
+        Q_EMIT submissionFinished();
+        co_return;
+    }
     CoopDispatch::SubmissionInput input;
     input.selectedBatchIds = m_selectedBatchIds;
     input.selectedLotIds = m_selectedLotIds;
@@ -466,14 +470,16 @@ void CoopDispatchScreen::showTicket()
     icon->setPixmap(ShellIcon::pixmap(QStringLiteral("verified_user"), 24, QColor(0x04, 0x78, 0x57)));
     head->addStretch(1);
     head->addWidget(icon);
-    head->addWidget(coopStepLabel(QStringLiteral("DISPATCH WAYBILL ISSUED"), "coopTicketIssued", 15, 800, 0xFF065F46,
-                                  content));
+    QLabel *issued = coopStepLabel(QStringLiteral("DISPATCH WAYBILL ISSUED"), "coopTicketIssued", 15, 800, 0xFF065F46,
+                                   content);
+    issued->setWordWrap(false);
+    head->addWidget(issued);
     head->addStretch(1);
     m_ticketColumn->addLayout(head);
 
     auto *card = new WaybillTicketCard(m_ticket, m_destinationName, transportTexts(), content);
     card->setObjectName(QStringLiteral("coopTicketCard"));
-    card->setMaximumWidth(520);
+    card->setFixedWidth(460);
     m_ticketColumn->addWidget(card, 0, Qt::AlignHCenter);
 
     auto *actions = new QWidget(content);
