@@ -110,6 +110,8 @@ MillStepBadge::MillStepBadge(int number, QWidget *parent)
     m_title->setMaximumWidth(160);
     m_subtitle = millLabel(QString(), "millStepSubtitle", 11, 400, 0xFF64748B, this);
     m_subtitle->setMaximumWidth(160);
+    for (QLabel *label : {m_title, m_subtitle})
+        label->setWordWrap(false);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts);
@@ -994,7 +996,7 @@ QCoro::Task<> ParchmentDispatchScreen::submit()
     facts.wide = isWide();
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Parchment waybill issued");
-    options.titleIcon = QStringLiteral("receipt_long");
+    options.titleIcon = QStringLiteral("qr_code");
     options.desktopMaxWidth = 520;
     const ResponsiveModal::BodyBuilder body = [facts](ResponsiveModal *modal) -> QWidget * {
         auto *sheet = new MillDispatchWaybillSheet(facts, modal);
