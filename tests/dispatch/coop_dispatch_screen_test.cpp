@@ -17,6 +17,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
@@ -380,4 +381,36 @@ TEST_F(CoopDispatchScreenTest, Snapshots)
         EXPECT_EQ(coopScreenFaults(window.get()).join(QLatin1Char('\n')).toStdString(), std::string()) << width;
         saveSnapshot(window.get(), QStringLiteral("coop_dispatch_ticket_%1").arg(width));
     }
+}
+
+TEST_F(CoopDispatchScreenTest, TheLotMenuHandsThatLotAloneOver)
+{
+    QList<QVariantMap> handed;
+    CoopDispatchScreen::setProcessingHandoverOpener([&handed](QWidget *, QList<QVariantMap> lots) -> QCoro::Task<bool> {
+        handed = lots;
+        co_return false; // nothing went: the selection stays
+    });
+    open(1000);
+    screen->toggleLotSelection(QStringLiteral("LOT-A"));
+    screen->openLotMenu(0, window->mapToGlobal(QPoint(500, 300)));
+    settle();
+    auto *menu = window->findChild<QMenu *>(QStringLiteral("coopLotMenu"));
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Dispatch to processing"));
+    menu->actions()[0]->trigger();
+    settle();
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(screen->selectedLotIds(), QSet<QString>{QStringLiteral("LOT-A")});
+    menu->close();
+
+    // Dry parchment at a wet mill is released for mill dispatch instead.
+    CoopLotListModel model(&screen->selectedLotIds());
+    const QVariantMap parchment{{QStringLiteral("product_form"), QStringLiteral("dry_parchment")}};
+    model.setAtWetMill(true);
+    EXPECT_EQ(model.menuEntry(parchment), QStringLiteral("Release for mill dispatch"));
+    EXPECT_EQ(model.menuEntry({{QStringLiteral("product_form"), QStringLiteral("green_coffee_beans")}}),
+              QStringLiteral("Dispatch to processing"));
+    model.setAtWetMill(false);
+    EXPECT_EQ(model.menuEntry(parchment), QStringLiteral("Dispatch to processing"));
 }
