@@ -329,7 +329,16 @@ void ParchmentDispatchScreen::buildShell()
         stepRow->addWidget(badge, 1);
         m_badges.append(badge);
     }
-    wizardColumn->addWidget(m_stepper);
+    // Below 720 px the badges keep their natural width in a row that scrolls sideways.
+    auto *stepperScroll = new QScrollArea(wizard);
+    stepperScroll->setObjectName(QStringLiteral("millStepperScroll"));
+    stepperScroll->setFrameShape(QFrame::NoFrame);
+    stepperScroll->setWidgetResizable(true);
+    stepperScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stepperScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    stepperScroll->setWidget(m_stepper);
+    stepperScroll->setFixedHeight(m_stepper->sizeHint().height() + 2);
+    wizardColumn->addWidget(stepperScroll);
 
     m_steps = new QStackedWidget(wizard);
     m_steps->setObjectName(QStringLiteral("millSteps"));
@@ -768,6 +777,13 @@ void ParchmentDispatchScreen::renderSummaries()
 
 void ParchmentDispatchScreen::layoutSideBySide()
 {
+    // Equal shares from 720 px of header, natural widths below.
+    if (auto *stepRow = qobject_cast<QHBoxLayout *>(m_stepper->layout())) {
+        const bool expand = width() >= kExpandedStepperWidth;
+        for (MillStepBadge *badge : std::as_const(m_badges))
+            stepRow->setStretchFactor(badge, expand ? 1 : 0);
+        m_stepper->setMinimumWidth(expand ? 0 : m_stepper->sizeHint().width());
+    }
     // Side by side from 900 px of room, else the summary above the form.
     for (QWidget *page : {m_destinationsPage, m_transportPage}) {
         if (!page)

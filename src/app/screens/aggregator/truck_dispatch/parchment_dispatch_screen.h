@@ -59,6 +59,7 @@ class ParchmentDispatchScreen : public QWidget
 public:
     static constexpr int kWideWidth = 900;
     static constexpr int kMaxContentWidth = 1440;
+    static constexpr int kExpandedStepperWidth = 720;
 
     ParchmentDispatchScreen(AppState &state, bool embedded, QWidget *parent = nullptr);
     ~ParchmentDispatchScreen() override;
