@@ -8,6 +8,7 @@
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
+#include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/qr_view.h"
@@ -413,4 +414,14 @@ TEST_F(CoopDispatchScreenTest, TheLotMenuHandsThatLotAloneOver)
               QStringLiteral("Dispatch to processing"));
     model.setAtWetMill(false);
     EXPECT_EQ(model.menuEntry(parchment), QStringLiteral("Dispatch to processing"));
+}
+
+// Every commodity icon of a batch card is drawn from the app's own icon set.
+TEST(CoopDispatchCards, EveryCommodityIconExists)
+{
+    using CoopDispatch::CommodityIcon;
+    for (CommodityIcon icon : {CommodityIcon::coffee, CommodityIcon::grain, CommodityIcon::hotBeverage,
+                               CommodityIcon::grass, CommodityIcon::inventory})
+        EXPECT_TRUE(AppIcon::exists(CoopDispatch::commodityIconName(icon))) << CoopDispatch::commodityIconName(icon).toStdString();
+    EXPECT_TRUE(AppIcon::exists(QStringLiteral("layers")));
 }
