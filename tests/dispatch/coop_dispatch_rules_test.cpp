@@ -235,23 +235,35 @@ TEST(WaybillTicketGeometry, OutlineOfA500PixelCard)
     const QRectF bounds = path.boundingRect();
     EXPECT_DOUBLE_EQ(bounds.top(), 0);
     EXPECT_DOUBLE_EQ(bounds.bottom(), 500);
-    // The side arcs stand between 278 and 302 from the top and reach 12 out from each edge.
-    EXPECT_NEAR(bounds.left(), -12, 1e-6);
-    EXPECT_NEAR(bounds.right(), 332, 1e-6);
+    // The side arcs stand between 278 and 302 from the top and cut 12 into each edge: the
+    // outline never leaves the card.
+    EXPECT_NEAR(bounds.left(), 0, 1e-6);
+    EXPECT_NEAR(bounds.right(), 320, 1e-6);
     qreal arcTop = 1e9;
     qreal arcBottom = -1e9;
+    qreal deepestLeft = 0;
+    qreal deepestRight = 320;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
-        if (e.x < 0 || e.x > 320) {
+        if (e.x > 0 && e.x < 320) {
             arcTop = std::min(arcTop, e.y);
             arcBottom = std::max(arcBottom, e.y);
+            if (e.x < 160)
+                deepestLeft = std::max(deepestLeft, e.x);
+            else
+                deepestRight = std::min(deepestRight, e.x);
         }
     }
     EXPECT_GE(arcTop, 278);
     EXPECT_LE(arcBottom, 302);
-    EXPECT_TRUE(path.contains(QPointF(-11, 290)));
-    EXPECT_TRUE(path.contains(QPointF(331, 290)));
-    EXPECT_FALSE(path.contains(QPointF(-11, 270)));
+    EXPECT_NEAR(deepestLeft, 12, 1e-6);
+    EXPECT_NEAR(deepestRight, 308, 1e-6);
+    // The notches are outside the card; just above and below them the card is whole.
+    EXPECT_FALSE(path.contains(QPointF(6, 290)));
+    EXPECT_FALSE(path.contains(QPointF(314, 290)));
+    EXPECT_TRUE(path.contains(QPointF(14, 290)));
+    EXPECT_TRUE(path.contains(QPointF(6, 270)));
+    EXPECT_TRUE(path.contains(QPointF(314, 310)));
     // Where each straight edge meets its arc.
     EXPECT_EQ(path.elementAt(1).y, 278);
     EXPECT_EQ(QPointF(path.elementAt(0)), QPointF(0, 0));

@@ -71,7 +71,7 @@ void registerAgrovetPages();
 // The aggregator home, batch management, the custody history and the coffee held at
 // external mills; also fills the intake workstation's custody-history slot.
 void registerHomePages();
-// The truck dispatch screens (screens/aggregator/truck_dispatch/truck_dispatch_pages.cpp).
+// The truck dispatch screens: released grades, cooperative cargo and parchment to a dry mill.
 void registerTruckDispatchPages();
 
 void registerAll();

@@ -1,6 +1,7 @@
 #include "widgets/destination_result_tile.h"
 
 #include "services/dispatch/dispatch_destination_rules.h"
+#include "widgets/shell/shell_icon.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -72,7 +73,9 @@ DestinationChip::DestinationChip(QWidget *parent)
     m_name->setObjectName(QStringLiteral("destinationChipName"));
     m_detail->setObjectName(QStringLiteral("destinationChipDetail"));
     m_clear->setObjectName(QStringLiteral("destinationChipClear"));
-    m_clear->setText(QStringLiteral("\u2715"));
+    // The app's own close icon: the bundled type family has no multiplication-x glyph.
+    m_clear->setIcon(ShellIcon::icon(QStringLiteral("close"), 14, QColor(0x16, 0x65, 0x34)));
+    m_clear->setIconSize(QSize(14, 14));
     m_clear->setToolTip(QStringLiteral("Clear destination"));
     m_clear->setCursor(Qt::PointingHandCursor);
     m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; color: #166534; font-size: 14px; padding: 4px; }"

@@ -1,6 +1,7 @@
 #include "screens/aggregator/truck_dispatch/waybill_ticket_card.h"
 
 #include "screens/aggregator/truck_dispatch/waybill_ticket_geometry.h"
+#include "screens/kyc/kyc_ui.h"
 #include "theme/app_theme.h"
 #include "widgets/qr_view.h"
 
@@ -72,13 +73,14 @@ WaybillTicketCard::WaybillTicketCard(const CoopDispatch::IssuedTicket &ticket, c
     auto *upper = new QVBoxLayout;
     upper->setContentsMargins(24, 0, 24, 0);
     upper->setSpacing(8);
-    auto *check = ticketLabel(QStringLiteral("✓"), 18, true, AppTheme::Color::primary, this);
-    check->setAlignment(Qt::AlignCenter);
-    upper->addWidget(check);
+    // A check in a tinted circle.
+    QLabel *check = KycUi::iconBadge(QStringLiteral("check"), QColor(AppTheme::Color::primary), QColor(0xDC, 0xFC, 0xE7), 44, this);
+    check->setObjectName(QStringLiteral("ticketCheck"));
+    upper->addWidget(check, 0, Qt::AlignHCenter);
     auto *title = ticketLabel(QStringLiteral("DISPATCH WAYBILL"), 9, true, AppTheme::Color::secondaryText, this);
     title->setAlignment(Qt::AlignCenter);
     upper->addWidget(title);
-    auto *id = ticketLabel(ticket.dispatchId, 15, true, AppTheme::Color::headlineText, this);
+    auto *id = ticketLabel(ticket.waybillNumber, 15, true, AppTheme::Color::headlineText, this);
     id->setFont([&] {
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSize(15);

@@ -12,13 +12,13 @@ QPainterPath TicketClipper::getClip(const QSizeF &size)
     QPainterPath path;
     path.moveTo(0, 0);
     path.lineTo(0, y - r);
-    // Positive sweeps turn counter-clockwise on screen: from the top of each semicircle
-    // round to its bottom on the left edge, and back up on the right edge.
-    path.arcTo(QRectF(-r, y - r, 2 * r, 2 * r), 90, 180);
+    // Each side is cut by a semicircle turning into the card: negative sweeps run
+    // clockwise, so the left arc passes through (r, y) and the right one through (w - r, y).
+    path.arcTo(QRectF(-r, y - r, 2 * r, 2 * r), 90, -180);
     path.lineTo(0, h);
     path.lineTo(w, h);
     path.lineTo(w, y + r);
-    path.arcTo(QRectF(w - r, y - r, 2 * r, 2 * r), 270, 180);
+    path.arcTo(QRectF(w - r, y - r, 2 * r, 2 * r), 270, -180);
     path.lineTo(w, 0);
     path.closeSubpath();
     return path;

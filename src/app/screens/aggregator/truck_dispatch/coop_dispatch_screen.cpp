@@ -1,0 +1,864 @@
+#include "screens/aggregator/truck_dispatch/coop_dispatch_screen.h"
+
+#include "navigation/navigator.h"
+#include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
+#include "screens/aggregator/truck_dispatch/dispatch_lot_skeleton.h"
+#include "screens/kyc/kyc_ui.h"
+#include "services/app_state.h"
+#include "services/dispatch/dispatch_error_text.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/dispatch_destination_search_field.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/line_icons.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtGui/QAction>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+Q_LOGGING_CATEGORY(lcCoopDispatchScreen, "kavendu.dispatch.coop")
+
+namespace {
+
+CoopDispatchScreen::HandoverOpener &coopScreenHandoverOpener()
+{
+    static CoopDispatchScreen::HandoverOpener opener;
+    return opener;
+}
+
+QLabel *coopScreenLabel(const QString &text, const char *name, int pixelSize, int weight, QRgb colour, QWidget *parent)
+{
+    QLabel *label = KycUi::label(text, pixelSize, weight, colour, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// `child` at most as wide as the content, centred.
+QWidget *coopScreenCentred(QWidget *child, QMargins padding, QWidget *parent)
+{
+    auto *block = new QWidget(parent);
+    auto *row = new QHBoxLayout(block);
+    row->setContentsMargins(padding);
+    row->setSpacing(0);
+    child->setParent(block);
+    child->setMaximumWidth(CoopDispatchScreen::kMaxContentWidth);
+    row->addStretch(1);
+    row->addWidget(child, 1000);
+    row->addStretch(1);
+    return block;
+}
+
+QListView *coopScreenList(QAbstractItemModel *model, CoopCargoDelegate *delegate, const char *name, QWidget *parent)
+{
+    auto *list = new QListView(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setModel(model);
+    list->setItemDelegate(delegate);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setUniformItemSizes(true);
+    list->setResizeMode(QListView::Adjust);
+    list->setMouseTracking(true);
+    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    return list;
+}
+
+// An empty notice: a title over one line, centred.
+QWidget *coopScreenEmpty(QLabel **title, QLabel **line, const char *name, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(QLatin1String(name));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 28, 16, 28);
+    column->setSpacing(8);
+    auto *icon = new QLabel(page);
+    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("inventory_2"), 44, QColor(0x94, 0xA3, 0xB8)));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    *title = coopScreenLabel(QString(), "coopEmptyTitle", 16, 700, 0xFF1E293B, page);
+    (*title)->setAlignment(Qt::AlignCenter);
+    column->addWidget(*title);
+    *line = coopScreenLabel(QString(), "coopEmptyLine", 13, 400, 0xFF64748B, page);
+    (*line)->setAlignment(Qt::AlignCenter);
+    (*line)->setWordWrap(true);
+    column->addWidget(*line);
+    column->addStretch(1);
+    return page;
+}
+
+QString coopScreenTabCaption(const char *caption, int count)
+{
+    QString text = QString::fromUtf8(caption);
+    if (count > 0)
+        text += QStringLiteral("  (") + QString::number(count) + QLatin1Char(')');
+    return text;
+}
+
+const QString kCoopScreenTabStyle = QStringLiteral(
+    "QPushButton { background: transparent; color: #475569; border: none; border-radius: 10px; padding: 0 14px;"
+    " min-height: 0; font-weight: 600; }"
+    "QPushButton:checked { background: white; color: #065F46; }");
+
+} // namespace
+
+void CoopDispatchScreen::setProcessingHandoverOpener(HandoverOpener opener)
+{
+    coopScreenHandoverOpener() = std::move(opener);
+}
+
+bool CoopDispatchScreen::hasProcessingHandoverOpener()
+{
+    return static_cast<bool>(coopScreenHandoverOpener());
+}
+
+QString CoopDispatchScreen::commodityIconName(const QString &commodity)
+{
+    return CoopDispatch::commodityIconName(CoopDispatch::commodityIcon(commodity));
+}
+
+CoopDispatchScreen::CoopDispatchScreen(AppState &state, bool embedded, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_embedded(embedded)
+    , m_batchModel(new CoopBatchListModel(&m_selectedBatchIds, this))
+    , m_lotModel(new CoopLotListModel(&m_selectedLotIds, this))
+    , m_delegate(new CoopCargoDelegate(this))
+{
+    setObjectName(QStringLiteral("CoopDispatchScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#CoopDispatchScreen { background: #F8FAFC; }"));
+    buildShell();
+    // A refreshed batch list or role shows at once.
+    connect(&m_state, &AppState::changed, this, [this] {
+        refreshBatches();
+        render();
+    });
+    refreshBatches();
+    render();
+    reload();
+}
+
+CoopDispatchScreen::~CoopDispatchScreen() = default;
+
+// ---- Loading ----
+
+void CoopDispatchScreen::reload()
+{
+    loadInitialData(++m_loadSerial);
+}
+
+QCoro::Task<> CoopDispatchScreen::loadInitialData(quint64 serial)
+{
+    QPointer<CoopDispatchScreen> self(this);
+    AppState &state = m_state;
+    // The three requests run together.
+    QCoro::Task<QList<QVariantMap>> lotsTask = state.loadDispatchableAggregateLots();
+    QCoro::Task<std::optional<QString>> nameTask = state.loadCurrentPrimaryFacilityName();
+    QCoro::Task<std::optional<QString>> idTask = state.loadCurrentPrimaryFacilityId();
+    std::exception_ptr failure;
+    QList<QVariantMap> lots;
+    std::optional<QString> name;
+    std::optional<QString> id;
+    try {
+        lots = co_await std::move(lotsTask);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        name = co_await std::move(nameTask);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    try {
+        id = co_await std::move(idTask);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    // A newer load replaced this one, or the screen is gone.
+    if (!self || serial != m_loadSerial)
+        co_return;
+    m_loading = false;
+    if (failure) {
+        // The list keeps what it showed; the error says why nothing new came.
+        m_loadError = CoopDispatch::errorText(DispatchErrorText::message(failure));
+        qCWarning(lcCoopDispatchScreen).noquote()
+            << QStringLiteral("[coop_dispatch_screen] Cargo load failed: ") + DispatchErrorText::full(failure);
+    } else {
+        m_loadError.reset();
+        m_lots = lots;
+        m_originName = name;
+        m_ownFacilityId = id;
+        m_lotModel->setLots(m_lots);
+        if (m_destination) {
+            DispatchDestinationFieldInputs inputs = m_destination->inputs();
+            inputs.excludedFacilityId = m_ownFacilityId;
+            m_destination->setInputs(inputs);
+        }
+    }
+    render();
+    Q_EMIT loadFinished();
+}
+
+void CoopDispatchScreen::refreshBatches()
+{
+    const QList<BatchItem> received = CoopDispatch::receivedBatches(m_state.batches());
+    bool same = received.size() == m_received.size();
+    for (qsizetype i = 0; same && i < received.size(); ++i) {
+        const BatchItem &a = received[i];
+        const BatchItem &b = m_received[i];
+        same = a.batchId == b.batchId && a.commodity == b.commodity && a.plotName == b.plotName
+               && a.weight == b.weight && a.bags == b.bags && a.grade == b.grade;
+    }
+    if (same)
+        return;
+    m_received = received;
+    m_batchModel->setBatches(m_received);
+
+    // The chips: "All" and each commodity in order of first appearance.
+    auto *row = qobject_cast<QHBoxLayout *>(m_chipRow->layout());
+    KycUi::clearLayout(row);
+    const QStringList chips = CoopDispatch::commodityChips(m_received);
+    for (const QString &chip : chips) {
+        auto *button = new QPushButton(QString(chip).replace(QLatin1Char('&'), QStringLiteral("&&")), m_chipRow);
+        button->setObjectName(QStringLiteral("coopChip_") + chip);
+        button->setProperty("chip", chip);
+        button->setCheckable(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFixedHeight(32);
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { background: white; color: #334155; border: 1px solid #E2E8F0; border-radius: 16px;"
+            " padding: 0 14px; min-height: 0; font-weight: 600; }"
+            "QPushButton:checked { background: #DCFCE7; color: #166534; border-color: #22C55E; }"));
+        connect(button, &QPushButton::clicked, this, [this, chip](bool checked) {
+            m_commodityFilter = checked ? chip : QStringLiteral("All");
+            m_batchModel->setFilter(m_batchSearch->text(), m_commodityFilter);
+            render();
+        });
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+}
+
+// ---- Shell ----
+
+void CoopDispatchScreen::buildShell()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!m_embedded) {
+        QPushButton *back = nullptr;
+        QFrame *bar = KycUi::topBar(QStringLiteral("Coop Logistics Dispatch"), true, this, nullptr, &back);
+        back->setObjectName(QStringLiteral("coopDispatchBack"));
+        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        auto *history = new QToolButton(bar);
+        history->setObjectName(QStringLiteral("coopDispatchHistory"));
+        history->setToolTip(QStringLiteral("Dispatch History & Waybills"));
+        history->setIcon(ShellIcon::icon(QStringLiteral("history"), 22, QColor(0x1E, 0x29, 0x3B)));
+        history->setIconSize(QSize(22, 22));
+        history->setAutoRaise(true);
+        history->setCursor(Qt::PointingHandCursor);
+        connect(history, &QToolButton::clicked, this, [this] {
+            if (Navigator *navigator = SafeNavigation::navigatorOf(this))
+                navigator->pushNamed(QStringLiteral("/aggregator/dispatch-history"));
+        });
+        bar->layout()->addWidget(history);
+        column->addWidget(bar);
+    }
+
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("coopDispatchPages"));
+
+    // The notice for any role other than aggregator.
+    m_accessPage = new QWidget(m_pages);
+    m_accessPage->setObjectName(QStringLiteral("coopAccessRestricted"));
+    {
+        auto *outer = new QVBoxLayout(m_accessPage);
+        outer->addStretch(1);
+        QFrame *card = KycUi::card(m_accessPage);
+        card->setMaximumWidth(460);
+        auto *cardColumn = new QVBoxLayout(card);
+        cardColumn->setContentsMargins(28, 28, 28, 28);
+        cardColumn->setSpacing(10);
+        auto *icon = new QLabel(card);
+        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("warning"), 44, QColor(0xD9, 0x77, 0x06)));
+        cardColumn->addWidget(icon, 0, Qt::AlignHCenter);
+        QLabel *title = coopScreenLabel(QStringLiteral("Access Restricted"), "coopAccessTitle", 18, 700, 0xFF0F172A, card);
+        title->setAlignment(Qt::AlignCenter);
+        cardColumn->addWidget(title);
+        QLabel *line = coopScreenLabel(QStringLiteral("Dispatch is performed by an authorized cooperative operator after "
+                                                      "produce has been received and weighed."),
+                                       "coopAccessLine", 14, 400, 0xFF475569, card);
+        line->setAlignment(Qt::AlignCenter);
+        line->setWordWrap(true);
+        cardColumn->addWidget(line);
+        outer->addWidget(card, 0, Qt::AlignHCenter);
+        outer->addStretch(2);
+    }
+    m_pages->addWidget(m_accessPage);
+
+    // The form: header card and step indicator over the two steps; the ticket beside it.
+    auto *form = new QWidget(m_pages);
+    form->setObjectName(QStringLiteral("coopDispatchForm"));
+    auto *formColumn = new QVBoxLayout(form);
+    formColumn->setContentsMargins(0, 0, 0, 0);
+    formColumn->setSpacing(0);
+    m_formHeader = new QWidget(form);
+    {
+        auto *headerColumn = new QVBoxLayout(m_formHeader);
+        headerColumn->setContentsMargins(0, 0, 0, 0);
+        headerColumn->setSpacing(12);
+        QFrame *card = KycUi::card(m_formHeader);
+        card->setObjectName(QStringLiteral("coopHeaderCard"));
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(18, 16, 18, 16);
+        row->setSpacing(14);
+        row->addWidget(KycUi::iconBadge(QStringLiteral("local_shipping"), QColor(0x04, 0x78, 0x57),
+                                        QColor(0xD1, 0xFA, 0xE5), 46, card),
+                       0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        texts->addWidget(coopScreenLabel(QStringLiteral("Cooperative Truck Dispatch"), "coopHeaderTitle", 18, 700,
+                                         0xFF0F172A, card));
+        QLabel *sub = coopScreenLabel(QStringLiteral("Select cargo, allocate actual quantities, and generate secure "
+                                                     "shipping waybills."),
+                                      "coopHeaderLine", 13, 400, 0xFF64748B, card);
+        sub->setWordWrap(true);
+        texts->addWidget(sub);
+        row->addLayout(texts, 1);
+        headerColumn->addWidget(card);
+
+        // Step indicator: 1 "Select Cargo" always active, 2 "Logistics" on step 2.
+        auto *steps = new QWidget(m_formHeader);
+        steps->setObjectName(QStringLiteral("coopStepIndicator"));
+        auto *stepRow = new QHBoxLayout(steps);
+        stepRow->setContentsMargins(4, 0, 4, 0);
+        stepRow->setSpacing(8);
+        stepRow->addWidget(KycUi::badge(QStringLiteral("1"), Qt::white, QColor(0x04, 0x78, 0x57), 26, steps));
+        stepRow->addWidget(coopScreenLabel(QStringLiteral("Select Cargo"), "coopStepOne", 13, 700, 0xFF065F46, steps));
+        m_stepConnector = new QFrame(steps);
+        m_stepConnector->setObjectName(QStringLiteral("coopStepConnector"));
+        m_stepConnector->setFixedSize(36, 2);
+        stepRow->addWidget(m_stepConnector);
+        m_stepTwoNode = KycUi::badge(QStringLiteral("2"), Qt::white, QColor(0xCB, 0xD5, 0xE1), 26, steps);
+        m_stepTwoNode->setObjectName(QStringLiteral("coopStepTwoNode"));
+        stepRow->addWidget(m_stepTwoNode);
+        m_stepTwoLabel = coopScreenLabel(QStringLiteral("Logistics"), "coopStepTwo", 13, 700, 0xFF94A3B8, steps);
+        stepRow->addWidget(m_stepTwoLabel);
+        stepRow->addStretch(1);
+        headerColumn->addWidget(steps);
+    }
+    formColumn->addWidget(coopScreenCentred(m_formHeader, QMargins(16, 16, 16, 8), form));
+    m_steps = new QStackedWidget(form);
+    m_steps->setObjectName(QStringLiteral("coopDispatchSteps"));
+    m_steps->addWidget(buildCargoStep());
+    m_steps->addWidget(buildTransportStep());
+    formColumn->addWidget(m_steps, 1);
+    m_pages->addWidget(form);
+    m_pages->addWidget(buildTicketPage());
+    column->addWidget(m_pages, 1);
+
+    m_bar = buildBottomBar();
+    column->addWidget(m_bar);
+}
+
+QWidget *CoopDispatchScreen::buildCargoStep()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("coopCargoStep"));
+    auto *pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+
+    auto *content = new QWidget(page);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    // The two-part tab control.
+    auto *tabs = new QFrame(content);
+    tabs->setObjectName(QStringLiteral("coopTabs"));
+    tabs->setStyleSheet(QStringLiteral("QFrame#coopTabs { background: #E2E8F0; border-radius: 12px; }"));
+    auto *tabRow = new QHBoxLayout(tabs);
+    tabRow->setContentsMargins(4, 4, 4, 4);
+    tabRow->setSpacing(4);
+    auto *group = new QButtonGroup(this);
+    m_lotTab = new QPushButton(tabs);
+    m_lotTab->setObjectName(QStringLiteral("coopTabLots"));
+    m_batchTab = new QPushButton(tabs);
+    m_batchTab->setObjectName(QStringLiteral("coopTabBatches"));
+    for (QPushButton *tab : {m_lotTab, m_batchTab}) {
+        tab->setCheckable(true);
+        tab->setCursor(Qt::PointingHandCursor);
+        tab->setFixedHeight(38);
+        tab->setStyleSheet(kCoopScreenTabStyle);
+        group->addButton(tab);
+        tabRow->addWidget(tab, 1);
+    }
+    m_lotTab->setChecked(true);
+    connect(m_lotTab, &QPushButton::clicked, this, [this] { selectTab(0); });
+    connect(m_batchTab, &QPushButton::clicked, this, [this] { selectTab(1); });
+    column->addWidget(tabs);
+
+    m_tabPages = new QStackedWidget(content);
+    m_tabPages->setObjectName(QStringLiteral("coopTabPages"));
+
+    // Tab 0: aggregate lots.
+    auto *lotPage = new QWidget(m_tabPages);
+    auto *lotColumn = new QVBoxLayout(lotPage);
+    lotColumn->setContentsMargins(0, 0, 0, 0);
+    lotColumn->setSpacing(8);
+    m_lotSearch = new QLineEdit(lotPage);
+    m_lotSearch->setObjectName(QStringLiteral("coopLotSearch"));
+    m_lotSearch->setPlaceholderText(QStringLiteral("Search lot code, crop, or storage location..."));
+    m_lotSearch->setClearButtonEnabled(true);
+    m_lotSearch->setMinimumHeight(44);
+    m_lotSearch->addAction(LineIcons::search(18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    connect(m_lotSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_lotModel->setSearch(text);
+        render();
+    });
+    lotColumn->addWidget(m_lotSearch);
+    auto *lotHeading = new QHBoxLayout;
+    lotHeading->setSpacing(8);
+    lotHeading->addWidget(coopScreenLabel(QStringLiteral("Select Aggregate Lots"), "coopLotHeading", 15, 700,
+                                          0xFF0F172A, lotPage),
+                          1);
+    m_lotInternal = KycUi::textButton(QString(), lotPage);
+    m_lotInternal->setObjectName(QStringLiteral("coopLotInternal"));
+    connect(m_lotInternal, &QPushButton::clicked, this, [this] { openSendToProcessingDialog(selectedLots()); });
+    lotHeading->addWidget(m_lotInternal);
+    m_lotSelectAll = KycUi::textButton(QString(), lotPage);
+    m_lotSelectAll->setObjectName(QStringLiteral("coopLotSelectAll"));
+    connect(m_lotSelectAll, &QPushButton::clicked, this, [this] { toggleSelectAllLots(); });
+    lotHeading->addWidget(m_lotSelectAll);
+    lotColumn->addLayout(lotHeading);
+    QLabel *lotNote = coopScreenLabel(QStringLiteral("Lots are dispatched as complete units and can share this waybill "
+                                                     "with individual batches."),
+                                      "coopLotNote", 12, 400, 0xFF64748B, lotPage);
+    lotNote->setWordWrap(true);
+    lotColumn->addWidget(lotNote);
+    // A failed load: the reason and a retry, above whatever the list still holds.
+    m_lotError = new QFrame(lotPage);
+    m_lotError->setObjectName(QStringLiteral("coopLotError"));
+    m_lotError->setStyleSheet(QStringLiteral("QFrame#coopLotError { background: #FEF2F2; border: 1px solid #FECACA;"
+                                             " border-radius: 12px; }"));
+    {
+        auto *row = new QHBoxLayout(m_lotError);
+        row->setContentsMargins(14, 10, 10, 10);
+        row->setSpacing(10);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(coopScreenLabel(QStringLiteral("Unable to load aggregate lots"), "coopLotErrorTitle", 14, 700,
+                                         0xFF991B1B, m_lotError));
+        m_lotErrorText = coopScreenLabel(QString(), "coopLotErrorText", 13, 400, 0xFFB91C1C, m_lotError);
+        m_lotErrorText->setWordWrap(true);
+        texts->addWidget(m_lotErrorText);
+        row->addLayout(texts, 1);
+        QPushButton *retry = KycUi::secondaryButton(QStringLiteral("Retry"), m_lotError);
+        retry->setObjectName(QStringLiteral("coopLotRetry"));
+        connect(retry, &QPushButton::clicked, this, [this] { reload(); });
+        row->addWidget(retry, 0, Qt::AlignVCenter);
+    }
+    lotColumn->addWidget(m_lotError);
+    m_lotBody = new QStackedWidget(lotPage);
+    m_skeleton = new DispatchLotSkeleton(m_lotBody);
+    auto *skeletonPage = new QWidget(m_lotBody);
+    {
+        auto *skeletonColumn = new QVBoxLayout(skeletonPage);
+        skeletonColumn->setContentsMargins(0, 0, 0, 0);
+        skeletonColumn->addWidget(m_skeleton);
+        skeletonColumn->addStretch(1);
+    }
+    m_lotBody->addWidget(skeletonPage);
+    m_lotBody->addWidget(coopScreenEmpty(&m_lotEmptyTitle, &m_lotEmptyLine, "coopLotEmpty", m_lotBody));
+    m_lotList = coopScreenList(m_lotModel, m_delegate, "coopLotList", m_lotBody);
+    m_lotBody->addWidget(m_lotList);
+    lotColumn->addWidget(m_lotBody, 1);
+    m_tabPages->addWidget(lotPage);
+
+    // Tab 1: harvest batches.
+    auto *batchPage = new QWidget(m_tabPages);
+    auto *batchColumn = new QVBoxLayout(batchPage);
+    batchColumn->setContentsMargins(0, 0, 0, 0);
+    batchColumn->setSpacing(8);
+    m_batchSearch = new QLineEdit(batchPage);
+    m_batchSearch->setObjectName(QStringLiteral("coopBatchSearch"));
+    m_batchSearch->setPlaceholderText(QStringLiteral("Search Batch ID, Plot..."));
+    m_batchSearch->setClearButtonEnabled(true);
+    m_batchSearch->setMinimumHeight(44);
+    m_batchSearch->addAction(LineIcons::search(18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
+    connect(m_batchSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_batchModel->setFilter(text, m_commodityFilter);
+        render();
+    });
+    batchColumn->addWidget(m_batchSearch);
+    m_chipScroll = new QScrollArea(batchPage);
+    m_chipScroll->setObjectName(QStringLiteral("coopChips"));
+    m_chipScroll->setFrameShape(QFrame::NoFrame);
+    m_chipScroll->setWidgetResizable(true);
+    m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipScroll->setFixedHeight(44);
+    m_chipRow = new QWidget(m_chipScroll);
+    m_chipRow->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *chipLayout = new QHBoxLayout(m_chipRow);
+    chipLayout->setContentsMargins(0, 2, 0, 2);
+    chipLayout->setSpacing(8);
+    m_chipScroll->setWidget(m_chipRow);
+    batchColumn->addWidget(m_chipScroll);
+    auto *batchHeading = new QHBoxLayout;
+    batchHeading->addWidget(coopScreenLabel(QStringLiteral("Select Harvest Produce *"), "coopBatchHeading", 15, 700,
+                                            0xFF0F172A, batchPage),
+                            1);
+    m_batchSelectAll = KycUi::textButton(QString(), batchPage);
+    m_batchSelectAll->setObjectName(QStringLiteral("coopBatchSelectAll"));
+    connect(m_batchSelectAll, &QPushButton::clicked, this, [this] { toggleSelectAll(m_batchModel->visibleBatches()); });
+    batchHeading->addWidget(m_batchSelectAll);
+    batchColumn->addLayout(batchHeading);
+    m_batchBody = new QStackedWidget(batchPage);
+    m_batchBody->addWidget(coopScreenEmpty(&m_batchEmptyTitle, &m_batchEmptyLine, "coopBatchEmpty", m_batchBody));
+    m_batchList = coopScreenList(m_batchModel, m_delegate, "coopBatchList", m_batchBody);
+    m_batchBody->addWidget(m_batchList);
+    batchColumn->addWidget(m_batchBody, 1);
+    m_tabPages->addWidget(batchPage);
+    column->addWidget(m_tabPages, 1);
+
+    connect(m_delegate, &CoopCargoDelegate::toggleRequested, this, [this](int row) {
+        if (m_selectedTab == 0)
+            toggleLotSelection(DispatchFields::text(m_lotModel->visibleLot(row), QStringLiteral("aggregate_lot_id")));
+        else
+            toggleBatchSelection(m_batchModel->visibleIds().value(row));
+    });
+    connect(m_delegate, &CoopCargoDelegate::menuRequested, this,
+            [this](int row, const QPoint &at) { openLotMenu(row, at); });
+
+    pageColumn->addWidget(coopScreenCentred(content, QMargins(16, 4, 16, 8), page), 1);
+    return page;
+}
+
+QFrame *CoopDispatchScreen::buildBottomBar()
+{
+    auto *bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("coopBottomBar"));
+    bar->setStyleSheet(QStringLiteral("QFrame#coopBottomBar { background: #0F172A; }"));
+    auto *outer = new QHBoxLayout(bar);
+    outer->setContentsMargins(16, 12, 16, 12);
+    auto *inner = new QWidget(bar);
+    inner->setMaximumWidth(kMaxContentWidth);
+    auto *row = new QHBoxLayout(inner);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(coopScreenLabel(QStringLiteral("SELECTED CARGO"), "coopBarCaption", 11, 700, 0xFF94A3B8, inner));
+    m_barLoad = coopScreenLabel(QString(), "coopBarLoad", 16, 700, 0xFFFFFFFF, inner);
+    texts->addWidget(m_barLoad);
+    m_barCounts = coopScreenLabel(QString(), "coopBarCounts", 12, 400, 0xFFCBD5E1, inner);
+    texts->addWidget(m_barCounts);
+    row->addLayout(texts, 1);
+    m_barInternal = KycUi::secondaryButton(QString(), inner);
+    m_barInternal->setObjectName(QStringLiteral("coopBarInternal"));
+    connect(m_barInternal, &QPushButton::clicked, this, [this] { openSendToProcessingDialog(selectedLots()); });
+    row->addWidget(m_barInternal);
+    m_barMain = KycUi::primaryButton(QString(), inner);
+    m_barMain->setObjectName(QStringLiteral("coopBarMain"));
+    m_barMain->setMinimumWidth(170);
+    connect(m_barMain, &QPushButton::clicked, this, [this] {
+        if (m_transportStep)
+            submitDispatch();
+        else
+            openTransportStep();
+    });
+    row->addWidget(m_barMain);
+    outer->addStretch(1);
+    outer->addWidget(inner, 1000);
+    outer->addStretch(1);
+    return bar;
+}
+
+// ---- Rendering ----
+
+void CoopDispatchScreen::render()
+{
+    const bool aggregator = m_state.currentRole == UserRole::aggregator;
+    if (!aggregator)
+        m_pages->setCurrentWidget(m_accessPage);
+    else
+        m_pages->setCurrentIndex(m_ticketShown ? 2 : 1);
+    m_formHeader->setVisible(true);
+    const QString activeColour = QStringLiteral("#047857");
+    const QString idleColour = QStringLiteral("#CBD5E1");
+    m_stepConnector->setStyleSheet(QStringLiteral("background: %1;").arg(m_transportStep ? activeColour : idleColour));
+    m_stepTwoNode->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 13px; font-weight: 700;")
+                                     .arg(m_transportStep ? activeColour : idleColour));
+    m_stepTwoLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                      .arg(m_transportStep ? QStringLiteral("#065F46") : QStringLiteral("#94A3B8")));
+    m_steps->setCurrentIndex(m_transportStep ? 1 : 0);
+    if (m_transportStep)
+        renderTransport();
+    else
+        renderCargo();
+    renderBar();
+}
+
+void CoopDispatchScreen::renderCargo()
+{
+    m_lotTab->setText(coopScreenTabCaption("Aggregate Lots", int(m_selectedLotIds.size())));
+    m_batchTab->setText(coopScreenTabCaption("Harvest Batches", int(m_selectedBatchIds.size())));
+    m_lotTab->setChecked(m_selectedTab == 0);
+    m_batchTab->setChecked(m_selectedTab == 1);
+    m_tabPages->setCurrentIndex(m_selectedTab);
+
+    // Lots.
+    const int selectedLotCount = int(m_selectedLotIds.size());
+    m_lotInternal->setVisible(selectedLotCount > 0);
+    m_lotInternal->setText(QStringLiteral("Internal Dispatch (%1)").arg(selectedLotCount));
+    m_lotSelectAll->setVisible(m_lotModel->rowCount() > 0);
+    m_lotSelectAll->setText(m_lotModel->allVisibleSelected() ? QStringLiteral("Deselect All") : QStringLiteral("Select All"));
+    m_lotError->setVisible(m_loadError.has_value());
+    m_lotErrorText->setText(m_loadError.value_or(QString()));
+    if (m_loading) {
+        m_lotBody->setCurrentIndex(0);
+    } else if (m_lots.isEmpty()) {
+        m_lotEmptyTitle->setText(QStringLiteral("No Aggregate Lots Available"));
+        m_lotEmptyLine->setText(QStringLiteral("No open, sealed, or processed lots with stock are available for dispatch."));
+        // After a failed load the error stands in its place: nothing is known to be empty.
+        m_lotBody->setVisible(!m_loadError);
+        m_lotBody->setCurrentIndex(1);
+    } else if (m_lotModel->rowCount() == 0) {
+        m_lotEmptyTitle->setText(QStringLiteral("No matching lots found"));
+        m_lotEmptyLine->clear();
+        m_lotBody->setCurrentIndex(1);
+    } else {
+        m_lotBody->setCurrentIndex(2);
+    }
+    if (m_loading || !m_lots.isEmpty())
+        m_lotBody->setVisible(true);
+
+    // Batches.
+    m_chipScroll->setVisible(!m_received.isEmpty());
+    for (QPushButton *chip : m_chipRow->findChildren<QPushButton *>())
+        chip->setChecked(chip->property("chip").toString() == m_commodityFilter);
+    m_batchSelectAll->setVisible(m_batchModel->rowCount() > 0);
+    m_batchSelectAll->setText(m_batchModel->allVisibleSelected() ? QStringLiteral("Deselect All")
+                                                                  : QStringLiteral("Select All"));
+    if (m_received.isEmpty()) {
+        m_batchEmptyTitle->setText(QStringLiteral("No Harvest Batches Available"));
+        m_batchEmptyLine->setText(QStringLiteral("No unallocated batches found. Batches assigned to lots must be "
+                                                 "dispatched via Lots."));
+        m_batchBody->setCurrentIndex(0);
+    } else if (m_batchModel->rowCount() == 0) {
+        m_batchEmptyTitle->setText(QStringLiteral("No matching batches found"));
+        m_batchEmptyLine->clear();
+        m_batchBody->setCurrentIndex(0);
+    } else {
+        m_batchBody->setCurrentIndex(1);
+    }
+}
+
+void CoopDispatchScreen::renderBar()
+{
+    const bool aggregator = m_state.currentRole == UserRole::aggregator;
+    QList<CoopDispatch::LoadedBatch> batches = selectedLoadedBatches();
+    const QList<QVariantMap> lots = selectedLots();
+    const bool visible = aggregator && !m_ticketShown && (!batches.isEmpty() || !lots.isEmpty());
+    m_bar->setVisible(visible);
+    if (!visible)
+        return;
+    const CoopDispatch::CargoTotals totals = CoopDispatch::cargoTotals(batches, lots);
+    m_barLoad->setText(QString::number(totals.weightKg, 'f', 0) + QStringLiteral(" kg • ") + QString::number(totals.bags)
+                       + QStringLiteral(" bags"));
+    const int n = int(batches.size());
+    const int m = int(lots.size());
+    m_barCounts->setText(CoopDispatch::countsText(n, m));
+    m_barInternal->setVisible(!m_transportStep && m > 0);
+    m_barInternal->setText(CoopDispatch::internalButtonText(n, m));
+    if (m_transportStep) {
+        m_barMain->setText(m_issuing ? QStringLiteral("Issuing...") : QStringLiteral("Issue Waybill"));
+        m_barMain->setEnabled(!m_issuing);
+    } else {
+        m_barMain->setText(QStringLiteral("External Dispatch"));
+        m_barMain->setEnabled(true);
+    }
+}
+
+// ---- Selection ----
+
+QString CoopDispatchScreen::loadedWeight(const BatchItem &batch)
+{
+    auto it = m_weightTexts.find(batch.batchId);
+    if (it == m_weightTexts.end())
+        it = m_weightTexts.insert(batch.batchId, CoopDispatch::initialWeightText(batch));
+    return *it;
+}
+
+QString CoopDispatchScreen::loadedBags(const BatchItem &batch)
+{
+    auto it = m_bagsTexts.find(batch.batchId);
+    if (it == m_bagsTexts.end())
+        it = m_bagsTexts.insert(batch.batchId, CoopDispatch::initialBagsText(batch));
+    return *it;
+}
+
+bool CoopDispatchScreen::hasLoadedTexts(const QString &batchId) const
+{
+    return m_weightTexts.contains(batchId) || m_bagsTexts.contains(batchId);
+}
+
+void CoopDispatchScreen::setLoadedWeight(const QString &batchId, const QString &text)
+{
+    m_weightTexts.insert(batchId, text);
+    renderShortLoad();
+    renderBar();
+}
+
+void CoopDispatchScreen::setLoadedBags(const QString &batchId, const QString &text)
+{
+    m_bagsTexts.insert(batchId, text);
+    renderBar();
+}
+
+void CoopDispatchScreen::dropLoadedTexts(const QString &batchId)
+{
+    m_weightTexts.remove(batchId);
+    m_bagsTexts.remove(batchId);
+}
+
+QList<CoopDispatch::LoadedBatch> CoopDispatchScreen::selectedLoadedBatches()
+{
+    QList<CoopDispatch::LoadedBatch> out;
+    for (const BatchItem &batch : m_received) {
+        if (m_selectedBatchIds.contains(batch.batchId))
+            out.append({batch, loadedWeight(batch), loadedBags(batch)});
+    }
+    return out;
+}
+
+QList<QVariantMap> CoopDispatchScreen::selectedLots() const
+{
+    QList<QVariantMap> out;
+    for (const QVariantMap &lot : m_lots) {
+        if (m_selectedLotIds.contains(DispatchFields::text(lot, QStringLiteral("aggregate_lot_id"))))
+            out.append(lot);
+    }
+    return out;
+}
+
+void CoopDispatchScreen::selectTab(int tab)
+{
+    m_selectedTab = tab == 1 ? 1 : 0;
+    render();
+}
+
+void CoopDispatchScreen::toggleBatchSelection(const QString &batchId)
+{
+    if (batchId.isEmpty())
+        return;
+    if (m_selectedBatchIds.remove(batchId))
+        dropLoadedTexts(batchId);
+    else
+        m_selectedBatchIds.insert(batchId);
+    m_transportStep = false;
+    m_batchModel->refreshSelection();
+    render();
+}
+
+void CoopDispatchScreen::toggleLotSelection(const QString &lotId)
+{
+    if (!m_selectedLotIds.remove(lotId))
+        m_selectedLotIds.insert(lotId);
+    m_transportStep = false;
+    m_lotModel->refreshSelection();
+    render();
+}
+
+void CoopDispatchScreen::toggleSelectAll(const QList<BatchItem> &visible)
+{
+    bool all = !visible.isEmpty();
+    for (const BatchItem &batch : visible)
+        all = all && m_selectedBatchIds.contains(batch.batchId);
+    for (const BatchItem &batch : visible) {
+        if (all) {
+            m_selectedBatchIds.remove(batch.batchId);
+            dropLoadedTexts(batch.batchId);
+        } else {
+            m_selectedBatchIds.insert(batch.batchId);
+        }
+    }
+    m_transportStep = false;
+    m_batchModel->refreshSelection();
+    render();
+}
+
+void CoopDispatchScreen::toggleSelectAllLots()
+{
+    const QList<QVariantMap> visible = m_lotModel->visibleLots();
+    const bool all = m_lotModel->allVisibleSelected();
+    for (const QVariantMap &lot : visible) {
+        const QString id = DispatchFields::text(lot, QStringLiteral("aggregate_lot_id"));
+        if (all)
+            m_selectedLotIds.remove(id);
+        else if (!id.isEmpty())
+            m_selectedLotIds.insert(id);
+    }
+    m_lotModel->refreshSelection();
+    render();
+}
+
+void CoopDispatchScreen::openLotMenu(int row, const QPoint &globalPos)
+{
+    const QVariantMap lot = m_lotModel->visibleLot(row);
+    if (lot.isEmpty())
+        return;
+    m_lotModel->setAtWetMill(m_state.activePrimaryFacilityType == QLatin1String("wet_mill"));
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("coopLotMenu"));
+    menu->setToolTip(QStringLiteral("Lot options"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *entry = menu->addAction(m_lotModel->menuEntry(lot));
+    connect(entry, &QAction::triggered, this, [this, lot] { openSendToProcessingDialog({lot}); });
+    menu->popup(globalPos);
+}
+
+QCoro::Task<> CoopDispatchScreen::openSendToProcessingDialog(QList<QVariantMap> lots)
+{
+    if (lots.isEmpty())
+        co_return;
+    const HandoverOpener opener = coopScreenHandoverOpener();
+    if (!opener) {
+        notice(QStringLiteral("Hand-over to Processing is not available in this build."), int(AppSnackBar::Tone::warning));
+        co_return;
+    }
+    QPointer<CoopDispatchScreen> self(this);
+    const bool handed = co_await opener(this, lots);
+    if (!self || !handed)
+        co_return;
+    for (const QVariantMap &lot : lots)
+        m_selectedLotIds.remove(DispatchFields::text(lot, QStringLiteral("aggregate_lot_id")));
+    m_lotModel->refreshSelection();
+    render();
+    reload();
+}
+
+void CoopDispatchScreen::notice(const QString &text, int tone)
+{
+    // Above the bottom bar, so the notice never covers its buttons.
+    const int clearance = m_bar && m_bar->isVisible() ? m_bar->height() : 0;
+    AppSnackBar::showToned(this, text, static_cast<AppSnackBar::Tone>(tone), std::chrono::milliseconds(4000),
+                           QStringLiteral("appSnackBar"), clearance);
+}
