@@ -1,6 +1,7 @@
 #include "screens/aggregator/home/home_ui.h"
 
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace HomeUi {
@@ -42,6 +43,28 @@ QWidget *detailRow(const QString &label, const QString &value, QWidget *parent, 
     h->addWidget(left, 1);
     h->addWidget(right, 1);
     return row;
+}
+
+QPushButton *button(const QString &text, ButtonKind kind, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(36);
+    switch (kind) {
+    case ButtonKind::filled:
+        b->setStyleSheet(QStringLiteral("QPushButton { background: #15803D; color: white; border: none; border-radius: 8px; padding: 7px 14px;"
+                                        " font-weight: 600; } QPushButton:disabled { background: #94A3B8; }"));
+        break;
+    case ButtonKind::outlined:
+        b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #15803D; border: 1px solid #15803D; border-radius: 8px;"
+                                        " padding: 7px 14px; font-weight: 600; } QPushButton:disabled { color: #94A3B8; border-color: #CBD5E1; }"));
+        break;
+    case ButtonKind::danger:
+        b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #DC2626; border: 1px solid #EF4444; border-radius: 8px;"
+                                        " padding: 7px 14px; font-weight: 600; } QPushButton:disabled { color: #94A3B8; border-color: #CBD5E1; }"));
+        break;
+    }
+    return b;
 }
 
 void clearLayout(QBoxLayout *layout)
