@@ -401,12 +401,12 @@ TEST_F(BatchResolutionDialogTest, BadNumbersAreRefusedWithTheGuardsTextAndNothin
         const QString kept = edit->text();
         edit->setText(QLatin1String(c.typed));
         Ui::click(dialog, QStringLiteral("resolutionResolve"));
-        EXPECT_EQ(dialog->problemText(), QLatin1String(c.problem));
+        EXPECT_EQ(dialog->statusText(), QLatin1String(c.problem));
         edit->setText(kept);
     }
     part<QPlainTextEdit>(dialog, QStringLiteral("resolutionEvidence"))->setPlainText(QStringLiteral(" \n\n  "));
     Ui::click(dialog, QStringLiteral("resolutionResolve"));
-    EXPECT_EQ(dialog->problemText(), BatchResolution::kNoEvidence);
+    EXPECT_EQ(dialog->statusText(), BatchResolution::kNoEvidence);
     settle();
     EXPECT_TRUE(rpcCalls(QStringLiteral("resolve_batch_exception")).isEmpty());
     EXPECT_TRUE(dialog->isVisible());
@@ -422,7 +422,8 @@ TEST_F(BatchResolutionDialogTest, ResolveSendsOnceWithTypedEvidenceBeforeUploade
     ScriptedFilePicker::installed().scriptImages({writePng(QStringLiteral("first.jpg")), writePng(QStringLiteral("second"))});
     runTask(dialog->uploadEvidence());
     ASSERT_EQ(dialog->uploadedEvidence().size(), 2);
-    EXPECT_EQ(shownToast(), QStringLiteral("2 evidence file(s) uploaded."));
+    EXPECT_EQ(dialog->statusText(), QStringLiteral("2 evidence file(s) uploaded."));
+    EXPECT_FALSE(dialog->statusIsFailure());
     const QList<FakeRequest> uploads = m_backend.requestsTo(QStringLiteral("/storage/v1/object/trace-evidence/"));
     ASSERT_EQ(uploads.size(), 2);
     for (const FakeRequest &u : uploads)
@@ -459,7 +460,8 @@ TEST_F(BatchResolutionDialogTest, AFailedResolutionKeepsTheDialogAndItsEvidence)
     ASSERT_TRUE(dialog);
     part<QPlainTextEdit>(dialog, QStringLiteral("resolutionEvidence"))->setPlainText(QStringLiteral("REF-1"));
     runTask(dialog->resolve());
-    EXPECT_EQ(shownToast(), QStringLiteral("Bad state: Batch exception resolution requires a verified, online collection-hub operator."));
+    EXPECT_EQ(dialog->statusText(), QStringLiteral("Bad state: Batch exception resolution requires a verified, online collection-hub operator."));
+    EXPECT_TRUE(dialog->statusIsFailure());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(part<QPushButton>(dialog, QStringLiteral("resolutionResolve"))->isEnabled());
     EXPECT_EQ(part<QPlainTextEdit>(dialog, QStringLiteral("resolutionEvidence"))->toPlainText(), QStringLiteral("REF-1"));

@@ -87,7 +87,8 @@ BatchCardDelegate::Geometry BatchCardDelegate::geometry(const QRect &itemRect, c
     const QFontMetrics info(batchCardFont(font, 12, false));
     int x = innerLeft;
     for (const auto &item : infoItems(batch)) {
-        const int w = qMin(18 + info.horizontalAdvance(item.second), innerRight - innerLeft);
+        // A little slack: the advance is rounded, the eliding measures the exact width.
+        const int w = qMin(18 + info.horizontalAdvance(item.second) + 3, innerRight - innerLeft);
         if (x > innerLeft && x + w > innerRight) {
             x = innerLeft;
             y += kCardInfoHeight + 4;

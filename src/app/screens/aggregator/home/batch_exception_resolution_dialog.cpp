@@ -6,7 +6,6 @@
 #include "services/custody/batch_resolution.h"
 #include "services/dispatch/dispatch_evidence.h"
 #include "services/exporter/exporter_errors.h"
-#include "widgets/app_toast.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QFileInfo>
@@ -27,7 +26,7 @@ namespace {
 
 const QString kResolutionFieldStyle = QStringLiteral(
     "QLineEdit, QPlainTextEdit { background: white; color: #0F172A; border: 1px solid #CBD5E1; border-radius: 8px; padding: 6px 8px;"
-    " font-size: 14px; } QLineEdit:focus, QPlainTextEdit:focus { border-color: #15803D; }"
+    " font-size: 14px; min-height: 22px; } QLineEdit:focus, QPlainTextEdit:focus { border-color: #15803D; }"
     " QLineEdit:disabled, QPlainTextEdit:disabled { background: #F1F5F9; color: #64748B; }");
 
 QWidget *resolutionField(const QString &label, QWidget *edit, QWidget *parent)
@@ -121,7 +120,7 @@ BatchExceptionResolutionDialog::BatchExceptionResolutionDialog(AppState &state, 
     root->addWidget(scroll, 1);
 
     m_problem = HomeUi::text({}, 13, QColor(0xB9, 0x1C, 0x1C), true, this);
-    m_problem->setObjectName(QStringLiteral("resolutionProblem"));
+    m_problem->setObjectName(QStringLiteral("resolutionStatus"));
     m_problem->hide();
     root->addWidget(m_problem);
 
@@ -154,14 +153,17 @@ BatchResolutionForm BatchExceptionResolutionDialog::form() const
     return f;
 }
 
-QString BatchExceptionResolutionDialog::problemText() const
+QString BatchExceptionResolutionDialog::statusText() const
 {
     return m_problem->isHidden() ? QString() : m_problem->text();
 }
 
-void BatchExceptionResolutionDialog::showProblem(const QString &text)
+void BatchExceptionResolutionDialog::showStatus(const QString &text, bool failure)
 {
+    m_statusIsFailure = failure;
     m_problem->setText(text);
+    m_problem->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 700; background: transparent; border: none;")
+                                 .arg(failure ? QStringLiteral("#B91C1C") : QStringLiteral("#15803D")));
     m_problem->setVisible(!text.isEmpty());
 }
 
@@ -191,7 +193,7 @@ QCoro::Task<> BatchExceptionResolutionDialog::uploadEvidence()
         const std::optional<QString> type = DispatchEvidence::imageContentType(path);
         if (!type) {
             setBusy(false);
-            AppToast::error(this, QFileInfo(path).fileName() + QStringLiteral(" is not a photo (JPEG, PNG or another image)."));
+            showStatus(QFileInfo(path).fileName() + QStringLiteral(" is not a photo (JPEG, PNG or another image)."), true);
             co_return;
         }
         types.append(*type);
@@ -213,11 +215,11 @@ QCoro::Task<> BatchExceptionResolutionDialog::uploadEvidence()
     }
     setBusy(false);
     if (failure) {
-        AppToast::error(this, ExporterErrors::fullText(failure));
+        showStatus(ExporterErrors::fullText(failure), true);
         co_return;
     }
     if (!picked.isEmpty())
-        AppToast::success(this, QString::number(m_uploaded.size()) + QStringLiteral(" evidence file(s) uploaded."));
+        showStatus(QString::number(m_uploaded.size()) + QStringLiteral(" evidence file(s) uploaded."), false);
 }
 
 QCoro::Task<> BatchExceptionResolutionDialog::resolve()
@@ -226,10 +228,10 @@ QCoro::Task<> BatchExceptionResolutionDialog::resolve()
         co_return;
     const std::variant<BatchExceptionResolution, QString> prepared = BatchResolution::prepare(form());
     if (const QString *problem = std::get_if<QString>(&prepared)) {
-        showProblem(*problem);
+        showStatus(*problem, true);
         co_return;
     }
-    showProblem({});
+    showStatus({}, false);
     const BatchExceptionResolution request = std::get<BatchExceptionResolution>(prepared);
     QPointer<BatchExceptionResolutionDialog> self(this);
     AppState *state = &m_state;
@@ -245,7 +247,7 @@ QCoro::Task<> BatchExceptionResolutionDialog::resolve()
         co_return;
     setBusy(false);
     if (failure) {
-        AppToast::error(this, ExporterErrors::fullText(failure));
+        showStatus(ExporterErrors::fullText(failure), true);
         co_return;
     }
     Q_EMIT resolved(reply);

@@ -37,20 +37,23 @@ public:
     BatchResolutionForm form() const;
     const QStringList &uploadedEvidence() const { return m_uploaded; }
     bool isBusy() const { return m_busy; }
-    // The refusal shown above the buttons; empty when none.
-    QString problemText() const;
+    // The line above the buttons: a refusal or failure (red), or the uploads so far (green).
+    // The dialog reports here rather than in a floating notice, which would cover its buttons.
+    QString statusText() const;
+    bool statusIsFailure() const { return m_statusIsFailure; }
 
 Q_SIGNALS:
     void resolved(const QVariantMap &reply);
 
 private:
     void setBusy(bool busy);
-    void showProblem(const QString &text);
+    void showStatus(const QString &text, bool failure);
 
     AppState &m_state;
     BatchItem m_batch;
     QStringList m_uploaded;
     bool m_busy = false;
+    bool m_statusIsFailure = false;
     QLineEdit *m_grade = nullptr;
     QLineEdit *m_variety = nullptr;
     QLineEdit *m_moisture = nullptr;

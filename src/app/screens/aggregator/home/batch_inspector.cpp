@@ -252,8 +252,10 @@ void BatchInspector::showBatch(const BatchItem &batch)
                                .arg(colour.name(), tint.name(QColor::HexArgb)));
 
     // Metric cards.
-    for (QWidget *card : std::as_const(m_metricCards))
+    for (QWidget *card : std::as_const(m_metricCards)) {
+        card->hide();
         card->deleteLater();
+    }
     m_metricCards.clear();
     QWidget *host = m_metrics->parentWidget();
     const bool optimal = batch.moisture <= 12.5;

@@ -18,6 +18,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QEvent>
 #include <QtCore/QTimer>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
@@ -40,9 +41,9 @@ QPushButton *batchFilterChip(BatchFilter filter, QWidget *parent)
     chip->setProperty("kvFilter", int(filter));
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setMinimumHeight(32);
     chip->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1; border-radius: 16px;"
-                                       " padding: 5px 14px; font-weight: 600; }"
+                                       " padding: 0px 12px; font-size: 13px; font-weight: 600; min-height: 30px; max-height: 30px; }"
+                                       " QPushButton:hover { background: #F0FDF4; }"
                                        " QPushButton:checked { background: #DCFCE7; color: #15803D; border-color: #15803D; }"));
     return chip;
 }
@@ -320,6 +321,8 @@ QWidget *BatchManagementScreen::buildPhone()
     m_phoneBody = new QStackedWidget(page);
     QListView *list = buildList(m_phoneBody);
     list->setObjectName(QStringLiteral("batchPhoneList"));
+    // Room below the last card, so that it scrolls clear of the floating button.
+    list->setStyleSheet(QStringLiteral("QListView { background: #F8FAFC; padding-bottom: 68px; }"));
     list->setModel(m_days);
     m_phoneBody->addWidget(list);
     m_phoneBody->addWidget(batchEmptyText(QStringLiteral("No live batches match this filter. Scan a sealed farmer ticket to begin reception."), {},
@@ -329,8 +332,8 @@ QWidget *BatchManagementScreen::buildPhone()
     m_fab = HomeUi::button(QStringLiteral("Aggregate lots"), HomeUi::ButtonKind::filled, page);
     m_fab->setObjectName(QStringLiteral("batchAggregateFab"));
     m_fab->setIcon(AppIcon::icon(QStringLiteral("layers"), 16, Qt::white));
-    m_fab->setMinimumHeight(44);
-    m_fab->setStyleSheet(m_fab->styleSheet() + QStringLiteral(" QPushButton { border-radius: 22px; padding: 10px 20px; }"));
+    m_fab->setStyleSheet(m_fab->styleSheet() + QStringLiteral(" QPushButton { border-radius: 22px; padding: 0px 20px; min-height: 44px; max-height: 44px; }"));
+    page->installEventFilter(this);
     QPointer<BatchManagementScreen> self(this);
     connect(m_fab, &QPushButton::clicked, this, [self] {
         if (Navigator *nav = self ? SafeNavigation::navigatorOf(self) : nullptr)
@@ -455,6 +458,14 @@ void BatchManagementScreen::applyLayout()
         m_pages->setCurrentIndex(page);
     shownChanged();
     placeFab();
+}
+
+bool BatchManagementScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // The floating button keeps to the phone page's bottom right corner.
+    if (event->type() == QEvent::Resize && m_fab && watched == m_fab->parentWidget())
+        placeFab();
+    return QWidget::eventFilter(watched, event);
 }
 
 void BatchManagementScreen::resizeEvent(QResizeEvent *event)
