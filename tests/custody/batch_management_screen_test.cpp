@@ -301,6 +301,7 @@ TEST_F(BatchScreenTest, PhoneListGroupsByDayUnderTheSummaryStrip)
     EXPECT_EQ(screen->dayModel()->headings(),
               (QStringList{QStringLiteral("Today"), QStringLiteral("Yesterday"), QStringLiteral("10 March 2026")}));
     EXPECT_EQ(screen->dayModel()->rowCount(), 7);
+
     QStringList values;
     for (QLabel *l : screen->findChildren<QLabel *>(QStringLiteral("batchSummaryValue")))
         values << l->text();
@@ -323,6 +324,14 @@ TEST_F(BatchScreenTest, PhoneListGroupsByDayUnderTheSummaryStrip)
     QCoreApplication::processEvents();
     EXPECT_TRUE(screen->isTwoPane());
     EXPECT_EQ(screen->selectedBatchId(), QStringLiteral("HB-RECV"));
+
+    // Back on the phone the cards carry no selection frame.
+    window->resize(700, 900);
+    screen->resize(700, 900);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(screen->isTwoPane());
+    for (int row = 0; row < screen->dayModel()->rowCount(); ++row)
+        EXPECT_FALSE(screen->dayModel()->index(row).data(BatchListModel::SelectedRole).toBool()) << row;
 }
 
 TEST_F(BatchScreenTest, ARestrictedOperatorSeesOnlyTheRegistrationButton)

@@ -199,6 +199,8 @@ QVariant BatchDayGroupModel::data(const QModelIndex &index, int role) const
         return role == BatchListModel::HeadingRole || role == Qt::DisplayRole ? QVariant(r.heading) : QVariant();
     if (role == BatchListModel::HeadingRole)
         return {};
+    if (role == BatchListModel::SelectedRole)
+        return false; // the phone list selects nothing
     return m_source->index(r.sourceRow, 0).data(role);
 }
 
