@@ -360,11 +360,10 @@ QWidget *BatchManagementScreen::buildDesk()
     m_search = new QLineEdit(barRow);
     m_search->setObjectName(QStringLiteral("batchSearch"));
     m_search->setFixedWidth(220);
-    m_search->setMinimumHeight(34);
     m_search->setPlaceholderText(QStringLiteral("Search batch, farmer, plot…"));
     m_search->addAction(AppIcon::icon(QStringLiteral("search"), 16, HomeUi::kMuted), QLineEdit::LeadingPosition);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: #0F172A; border: 1px solid #CBD5E1; border-radius: 8px;"
-                                           " padding: 4px 6px; font-size: 13px; } QLineEdit:focus { border-color: #15803D; }"));
+                                           " padding: 4px 6px; font-size: 13px; min-height: 24px; max-height: 24px; } QLineEdit:focus { border-color: #15803D; }"));
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { setQuery(text); });
     h->addWidget(m_search);
     m_clear = new QToolButton(barRow);
