@@ -89,6 +89,18 @@ QString formatShortDateTime(const QString &value)
     return QLocale::c().toString(moment.toLocalTime(), QStringLiteral("dd MMM, HH:mm"));
 }
 
+QPair<QString, QString> inspectorEventLines(const QVariantMap &event)
+{
+    const QVariant type = event.value(QStringLiteral("event_type"));
+    const QString title = (type.isNull() ? QStringLiteral("Event") : type.toString()).replace(QLatin1Char('_'), QLatin1Char(' ')).toUpper();
+    const QVariant role = event.value(QStringLiteral("actor_role"));
+    QString subtitle = role.isNull() ? QStringLiteral("System") : formatActorRole(role);
+    const QVariant at = event.value(QStringLiteral("occurred_at"));
+    if (!at.isNull())
+        subtitle += QStringLiteral(" • ") + formatShortDateTime(at.toString());
+    return {title, subtitle};
+}
+
 QString valueText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())

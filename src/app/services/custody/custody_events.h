@@ -2,6 +2,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
+#include <QtCore/QPair>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtCore/QVariantMap>
@@ -52,6 +53,10 @@ QString formatActorRole(const QVariant &role);
 QString formatDateTime(const QVariant &value);
 // The inspector's shorter form "dd MMM, HH:mm" (text that does not parse unchanged).
 QString formatShortDateTime(const QString &value);
+// The batch inspector's two lines of an event: the type ("Event" without one) with "_" as
+// blanks in upper case; then the actor role ("System" without one) worded as above and,
+// with an occurred_at, " • " and its short time.
+QPair<QString, QString> inspectorEventLines(const QVariantMap &event);
 // A payload value as one line of text (maps and lists as compact JSON).
 QString valueText(const QVariant &value);
 CustodyPayloadBreakdown payloadBreakdown(const QVariantMap &payload);

@@ -291,7 +291,8 @@ QCoro::Task<> BatchCustodyHistoryDialog::show(QWidget *context, AppState &state,
     QWidget *window = context ? context->window() : nullptr;
     const bool sheet = !DesktopModalHelper::isDesktop(context);
     QPointer<BatchCustodyHistoryDialog> dialog = new BatchCustodyHistoryDialog(state, std::move(batch), sheet, window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Deleted once the wait below has seen it finish: a dialog deleted on close would be gone
+    // before the queued resumption reaches it, and show() would never complete.
     dialog->setModal(true);
     if (window) {
         const QRect area = window->geometry();
@@ -307,4 +308,6 @@ QCoro::Task<> BatchCustodyHistoryDialog::show(QWidget *context, AppState &state,
     }
     dialog->QDialog::show();
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
 }

@@ -3,6 +3,7 @@
 #include "navigation/page_registry.h"
 #include "screens/aggregator/home/aggregator_intake_screen.h"
 #include "screens/aggregator/home/batch_custody_history_dialog.h"
+#include "screens/aggregator/home/batch_management_screen.h"
 #include "screens/aggregator/home/owner_coffee_custody_screen.h"
 #include "services/app_state.h"
 #include "widgets/intake/intake_slots.h"
@@ -32,6 +33,9 @@ void registerHomePages()
     });
     PageRegistry::add(QStringLiteral("OwnerCoffeeCustodyScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
         return new OwnerCoffeeCustodyScreen(AppState::instance(), parent);
+    });
+    PageRegistry::add(QStringLiteral("BatchManagementScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        return new BatchManagementScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(), parent);
     });
     IntakeSlots::custodyHistory() = homeOpenCustodyHistory;
 }

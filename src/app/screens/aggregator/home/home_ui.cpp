@@ -1,6 +1,7 @@
 #include "screens/aggregator/home/home_ui.h"
 
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace HomeUi {
@@ -44,11 +45,38 @@ QWidget *detailRow(const QString &label, const QString &value, QWidget *parent, 
     return row;
 }
 
+QPushButton *button(const QString &text, ButtonKind kind, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setCursor(Qt::PointingHandCursor);
+    // Sized by its own padding, not by the application's tall default buttons.
+    const QString base = QStringLiteral(" min-height: 34px; max-height: 34px; border-radius: 8px; padding: 0px 14px; font-size: 13px; font-weight: 600; }");
+    switch (kind) {
+    case ButtonKind::filled:
+        b->setStyleSheet(QStringLiteral("QPushButton { background: #15803D; color: white; border: none;") + base
+                         + QStringLiteral(" QPushButton:hover { background: #166534; } QPushButton:disabled { background: #94A3B8; }"));
+        break;
+    case ButtonKind::outlined:
+        b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #15803D; border: 1px solid #15803D;") + base
+                         + QStringLiteral(" QPushButton:hover { background: #F0FDF4; }"
+                                          " QPushButton:disabled { background: white; color: #94A3B8; border-color: #CBD5E1; }"));
+        break;
+    case ButtonKind::danger:
+        b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #DC2626; border: 1px solid #EF4444;") + base
+                         + QStringLiteral(" QPushButton:hover { background: #FEF2F2; }"
+                                          " QPushButton:disabled { background: white; color: #94A3B8; border-color: #CBD5E1; }"));
+        break;
+    }
+    return b;
+}
+
 void clearLayout(QBoxLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide(); // gone from sight now, deleted once control returns to the loop
             w->deleteLater();
+        }
         delete item;
     }
 }

@@ -5,6 +5,7 @@
 #include <QtWidgets/QLabel>
 
 class QBoxLayout;
+class QPushButton;
 
 // Small building blocks the facility home, batch and custody views share.
 namespace HomeUi {
@@ -22,6 +23,11 @@ QFrame *card(QWidget *parent, QBoxLayout **layout, const QColor &fill = Qt::whit
 QLabel *text(const QString &text, int pixelSize, const QColor &color = kInk, bool bold = false, QWidget *parent = nullptr);
 // A label and a value on one row, the value right-aligned.
 QWidget *detailRow(const QString &label, const QString &value, QWidget *parent = nullptr, const QColor &valueColor = kInk);
+
+// A button of the batch views: filled green, outlined green or outlined red (a manager's
+// exception action).
+enum class ButtonKind { filled, outlined, danger };
+QPushButton *button(const QString &text, ButtonKind kind, QWidget *parent);
 
 // Removes every item of `layout`; its widgets are deleted once control returns to the loop.
 void clearLayout(QBoxLayout *layout);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "services/farmer/batch_item.h"
+
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+#include <QtWidgets/QDialog>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class AppState;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+struct BatchResolutionForm;
+
+// "Resolve held batch": a facility manager's fresh inspection of a held or rejected batch,
+// the written reason and the evidence (typed references and uploaded photos). The numbers
+// are checked before anything is sent and a refusal is shown in the dialog; while a call
+// runs the fields and buttons are disabled, so "Resolve" sends once.
+class BatchExceptionResolutionDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    BatchExceptionResolutionDialog(AppState &state, BatchItem batch, QWidget *parent);
+
+    // Opens the dialog over `context` and completes when it closes: the reply row of a
+    // recorded resolution, none when it was cancelled.
+    static QCoro::Task<std::optional<QVariantMap>> run(QWidget *context, AppState &state, BatchItem batch);
+
+    QCoro::Task<> uploadEvidence();
+    QCoro::Task<> resolve();
+
+    BatchResolutionForm form() const;
+    const QStringList &uploadedEvidence() const { return m_uploaded; }
+    bool isBusy() const { return m_busy; }
+    // The line above the buttons: a refusal or failure (red), or the uploads so far (green).
+    // The dialog reports here rather than in a floating notice, which would cover its buttons.
+    QString statusText() const;
+    bool statusIsFailure() const { return m_statusIsFailure; }
+
+Q_SIGNALS:
+    void resolved(const QVariantMap &reply);
+
+private:
+    void setBusy(bool busy);
+    void showStatus(const QString &text, bool failure);
+
+    AppState &m_state;
+    BatchItem m_batch;
+    QStringList m_uploaded;
+    bool m_busy = false;
+    bool m_statusIsFailure = false;
+    QLineEdit *m_grade = nullptr;
+    QLineEdit *m_variety = nullptr;
+    QLineEdit *m_moisture = nullptr;
+    QLineEdit *m_foreignMatter = nullptr;
+    QLineEdit *m_gross = nullptr;
+    QLineEdit *m_tare = nullptr;
+    QPlainTextEdit *m_reason = nullptr;
+    QPlainTextEdit *m_evidence = nullptr;
+    QPushButton *m_upload = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_resolve = nullptr;
+    QLabel *m_problem = nullptr;
+};

@@ -1,0 +1,350 @@
+#include "screens/aggregator/home/batch_inspector.h"
+
+#include "l10n/l10n.h"
+#include "platform/clipboard.h"
+#include "screens/aggregator/home/home_ui.h"
+#include "services/custody/batch_views.h"
+#include "services/custody/custody_events.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_spinner.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+enum InspectorCustodyPage { inspectorSpinner, inspectorError, inspectorEmpty, inspectorList };
+
+QFrame *inspectorMetricCard(const QString &title, const QString &value, const QString &icon, const QColor &colour,
+                            const QColor &background, const QString &subtitle, QWidget *parent)
+{
+    QBoxLayout *box = nullptr;
+    QFrame *card = HomeUi::card(parent, &box, background, background.darker(108), 12);
+    card->setObjectName(QStringLiteral("inspectorMetric"));
+    box->setSpacing(4);
+    auto *head = new QHBoxLayout;
+    head->addWidget(HomeUi::text(title, 12, HomeUi::kSlate, true, card), 1);
+    head->addWidget(AppIcon::label(icon, 18, colour, card));
+    box->addLayout(head);
+    QLabel *v = HomeUi::text(value, 18, colour, true, card);
+    v->setObjectName(QStringLiteral("metricValue"));
+    box->addWidget(v);
+    if (!subtitle.isEmpty()) {
+        QLabel *s = HomeUi::text(subtitle, 11, HomeUi::kMuted, false, card);
+        s->setObjectName(QStringLiteral("metricSubtitle"));
+        box->addWidget(s);
+    }
+    box->addStretch(1);
+    return card;
+}
+
+QLabel *inspectorSectionTitle(const QString &text, QWidget *parent)
+{
+    return HomeUi::text(text, 15, HomeUi::kInk, true, parent);
+}
+
+} // namespace
+
+// ---- CustodyTimelineModel ----
+
+void CustodyTimelineModel::setEvents(const QList<QVariantMap> &events)
+{
+    beginResetModel();
+    m_rows.clear();
+    for (const QVariantMap &event : events.mid(0, kShown))
+        m_rows.append(CustodyText::inspectorEventLines(event));
+    endResetModel();
+}
+
+int CustodyTimelineModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant CustodyTimelineModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_rows[index.row()].first;
+    if (role == SubtitleRole)
+        return m_rows[index.row()].second;
+    return {};
+}
+
+// ---- CustodyTimelineDelegate ----
+
+QSize CustodyTimelineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return {option.rect.width(), kRowHeight};
+}
+
+void CustodyTimelineDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    if (option.state & QStyle::State_MouseOver)
+        p->fillRect(r, QColor(0xF8, 0xFA, 0xFC));
+    const QRectF check(r.left() + 4, r.top() + 10, 18, 18);
+    AppIcon::paint(*p, check, QStringLiteral("check_circle"), HomeUi::kGreen);
+    QFont title = option.font;
+    title.setPixelSize(13);
+    title.setBold(true);
+    QFont sub = option.font;
+    sub.setPixelSize(12);
+    const QRect text(r.left() + 32, r.top() + 6, r.width() - 36, 20);
+    p->setFont(title);
+    p->setPen(HomeUi::kInk);
+    p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(title).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+    p->setFont(sub);
+    p->setPen(HomeUi::kMuted);
+    const QRect second = text.translated(0, 20);
+    p->drawText(second, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(sub).elidedText(index.data(CustodyTimelineModel::SubtitleRole).toString(), Qt::ElideRight, second.width()));
+    p->setPen(QPen(QColor(0xF1, 0xF5, 0xF9), 1));
+    p->drawLine(r.left() + 32, r.bottom(), r.right(), r.bottom());
+    p->restore();
+}
+
+// ---- BatchInspector ----
+
+BatchInspector::BatchInspector(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("batchInspector"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#batchInspector { background: white; border-left: 1px solid #E2E8F0; }"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Header.
+    auto *header = new QWidget(this);
+    auto *h = new QHBoxLayout(header);
+    h->setContentsMargins(20, 16, 20, 12);
+    auto *titles = new QVBoxLayout;
+    auto *idRow = new QHBoxLayout;
+    m_id = HomeUi::text({}, 18, HomeUi::kInk, true, header);
+    m_id->setObjectName(QStringLiteral("inspectorBatchId"));
+    m_id->setWordWrap(false);
+    m_id->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    idRow->addWidget(m_id);
+    auto *copy = new QToolButton(header);
+    copy->setObjectName(QStringLiteral("inspectorCopyId"));
+    copy->setToolTip(QStringLiteral("Copy Batch ID"));
+    copy->setAutoRaise(true);
+    copy->setIcon(AppIcon::icon(QStringLiteral("content_copy"), 16, HomeUi::kSlate));
+    connect(copy, &QToolButton::clicked, this, &BatchInspector::copyBatchId);
+    idRow->addWidget(copy);
+    idRow->addStretch(1);
+    titles->addLayout(idRow);
+    m_received = HomeUi::text({}, 12, HomeUi::kMuted, false, header);
+    m_received->setObjectName(QStringLiteral("inspectorReceived"));
+    titles->addWidget(m_received);
+    h->addLayout(titles, 1);
+    m_badge = new QLabel(header);
+    m_badge->setObjectName(QStringLiteral("inspectorBadge"));
+    h->addWidget(m_badge, 0, Qt::AlignTop);
+    root->addWidget(header);
+
+    // Body.
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("inspectorBody"));
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(20, 4, 20, 16);
+    col->setSpacing(14);
+    m_metrics = new QGridLayout;
+    m_metrics->setSpacing(10);
+    col->addLayout(m_metrics);
+
+    QBoxLayout *detailBox = nullptr;
+    QFrame *details = HomeUi::card(body, &detailBox, QColor(0xF8, 0xFA, 0xFC));
+    detailBox->addWidget(inspectorSectionTitle(QStringLiteral("Farmer & Origin Traceability"), details));
+    m_details = new QVBoxLayout;
+    m_details->setSpacing(2);
+    detailBox->addLayout(m_details);
+    col->addWidget(details);
+
+    auto *timelineHead = new QHBoxLayout;
+    timelineHead->addWidget(inspectorSectionTitle(QStringLiteral("Custody Audit Timeline"), body), 1);
+    QPushButton *expand = HomeUi::button(QStringLiteral("Expand"), HomeUi::ButtonKind::outlined, body);
+    expand->setObjectName(QStringLiteral("inspectorExpand"));
+    connect(expand, &QPushButton::clicked, this, &BatchInspector::historyRequested);
+    timelineHead->addWidget(expand);
+    col->addLayout(timelineHead);
+
+    m_custody = new QStackedWidget(body);
+    m_custody->setObjectName(QStringLiteral("inspectorCustody"));
+    m_custody->addWidget(new BusySpinner(22, HomeUi::kGreen, m_custody));
+    QBoxLayout *errorBox = nullptr;
+    QFrame *error = HomeUi::card(m_custody, &errorBox, QColor(0xFE, 0xF2, 0xF2), QColor(0xFE, 0xCA, 0xCA), 12);
+    m_custodyError = HomeUi::text({}, 13, QColor(0xB9, 0x1C, 0x1C), false, error);
+    m_custodyError->setObjectName(QStringLiteral("inspectorCustodyError"));
+    errorBox->addWidget(m_custodyError);
+    QPushButton *retry = HomeUi::button(QStringLiteral("Retry"), HomeUi::ButtonKind::danger, error);
+    retry->setObjectName(QStringLiteral("inspectorCustodyRetry"));
+    connect(retry, &QPushButton::clicked, this, &BatchInspector::retryRequested);
+    errorBox->addWidget(retry, 0, Qt::AlignLeft);
+    m_custody->addWidget(error);
+    m_custodyEmpty = HomeUi::text(QStringLiteral("No prior transfers recorded. Initial delivery accepted."), 13, HomeUi::kMuted, false, m_custody);
+    m_custodyEmpty->setObjectName(QStringLiteral("inspectorCustodyEmpty"));
+    m_custody->addWidget(m_custodyEmpty);
+    m_timeline = new CustodyTimelineModel(this);
+    m_timelineView = new QListView(m_custody);
+    m_timelineView->setObjectName(QStringLiteral("inspectorTimeline"));
+    m_timelineView->setModel(m_timeline);
+    m_timelineView->setItemDelegate(new CustodyTimelineDelegate(m_timelineView));
+    m_timelineView->setFrameShape(QFrame::NoFrame);
+    m_timelineView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_timelineView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_timelineView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_timelineView->setMouseTracking(true);
+    m_timelineView->setCursor(Qt::PointingHandCursor);
+    connect(m_timelineView, &QListView::clicked, this, [this](const QModelIndex &) { Q_EMIT historyRequested(); });
+    m_custody->addWidget(m_timelineView);
+    col->addWidget(m_custody);
+    col->addStretch(1);
+    scroll->setWidget(body);
+    root->addWidget(scroll, 1);
+
+    // Action bar.
+    auto *actions = new QWidget(this);
+    actions->setObjectName(QStringLiteral("inspectorActions"));
+    auto *a = new QHBoxLayout(actions);
+    a->setContentsMargins(20, 10, 20, 14);
+    a->addStretch(1);
+    m_resolve = HomeUi::button(QStringLiteral("Manager resolution"), HomeUi::ButtonKind::danger, actions);
+    m_resolve->setObjectName(QStringLiteral("inspectorResolve"));
+    connect(m_resolve, &QPushButton::clicked, this, &BatchInspector::resolveRequested);
+    a->addWidget(m_resolve);
+    m_aggregate = HomeUi::button(QStringLiteral("Aggregate into Lot"), HomeUi::ButtonKind::filled, actions);
+    m_aggregate->setObjectName(QStringLiteral("inspectorAggregate"));
+    connect(m_aggregate, &QPushButton::clicked, this, &BatchInspector::aggregateRequested);
+    a->addWidget(m_aggregate);
+    root->addWidget(actions);
+}
+
+void BatchInspector::showBatch(const BatchItem &batch)
+{
+    m_batch = batch;
+    m_id->setText(batch.batchId);
+    m_received->setText(QStringLiteral("Received: ") + L10n::formatDate(batch.timestamp));
+    const QColor colour = BatchViews::statusColor(batch);
+    const bool allocated = BatchViews::countsAsAllocated(batch);
+    m_badge->setText(allocated ? BatchViews::statusLabel(batch) : BatchViews::statusLabel(batch).toUpper());
+    QColor tint = colour;
+    tint.setAlphaF(0.1);
+    m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; padding: 3px 10px;"
+                                          " font-size: 11px; font-weight: 700; }")
+                               .arg(colour.name(), tint.name(QColor::HexArgb)));
+
+    // Metric cards.
+    for (QWidget *card : std::as_const(m_metricCards)) {
+        card->hide();
+        card->deleteLater();
+    }
+    m_metricCards.clear();
+    QWidget *host = m_metrics->parentWidget();
+    const bool optimal = batch.moisture <= 12.5;
+    const QColor blue(0x25, 0x63, 0xEB);
+    const QColor amber(0xB4, 0x53, 0x09);
+    m_metricCards = {
+        inspectorMetricCard(QStringLiteral("Quality Grade"), batch.grade, QStringLiteral("verified_user"), HomeUi::kGreen,
+                            QColor(0xF0, 0xFD, 0xF4), {}, host),
+        inspectorMetricCard(QStringLiteral("Moisture %"), QString::number(batch.moisture, 'f', 1) + QLatin1Char('%'),
+                            QStringLiteral("water_drop"), optimal ? blue : amber,
+                            optimal ? QColor(0xEF, 0xF6, 0xFF) : QColor(0xFF, 0xFB, 0xEB),
+                            optimal ? QStringLiteral("Optimal (≤12.5%)") : QStringLiteral("Check Dryness"), host),
+        inspectorMetricCard(QStringLiteral("Net Weight"), QString::number(batch.weight, 'f', 1) + QStringLiteral(" kg"),
+                            QStringLiteral("scale"), QColor(0x7A, 0x52, 0x30), QColor(0xFD, 0xF8, 0xF3), {}, host),
+        inspectorMetricCard(QStringLiteral("Bag Count"), QString::number(batch.bags), QStringLiteral("inventory_box"), HomeUi::kSlate,
+                            QColor(0xF8, 0xFA, 0xFC),
+                            batch.bagTypeName && !batch.bagTypeName->isEmpty() ? *batch.bagTypeName : QStringLiteral("Bags"), host),
+    };
+    placeMetrics();
+
+    // Origin details.
+    HomeUi::clearLayout(m_details);
+    QWidget *detailHost = m_details->parentWidget();
+    auto row = [&](const QString &label, const QString &value, bool highlight = false) {
+        QWidget *w = HomeUi::detailRow(label, value, detailHost, highlight ? HomeUi::kGreen : HomeUi::kInk);
+        w->setObjectName(QStringLiteral("inspectorDetail"));
+        w->setProperty("kvLabel", label);
+        m_details->addWidget(w);
+    };
+    row(QStringLiteral("Farm / Plot Name"), batch.plotName.isEmpty() ? QStringLiteral("Primary Farm Plot") : batch.plotName);
+    row(QStringLiteral("Commodity & Variety"), batch.commodity + QStringLiteral(" • ") + batch.variety);
+    row(QStringLiteral("Product Form"), batch.productForm ? *batch.productForm : QStringLiteral("Parchment"));
+    row(QStringLiteral("Facility Storage"), batch.warehouseLocation);
+    if (batch.aggregateLotId && !batch.aggregateLotId->isEmpty())
+        row(QStringLiteral("Assigned Lot Code"), *batch.aggregateLotId, true);
+    if (batch.grossEarnings > 0)
+        row(QStringLiteral("Estimated Gross"), QStringLiteral("KES ") + QString::number(batch.grossEarnings, 'f', 0));
+
+    m_resolve->setVisible(BatchViews::isHeldOrRejected(batch));
+    m_aggregate->setVisible(!allocated);
+}
+
+void BatchInspector::showCustody(const BatchCustodyView &view)
+{
+    if (view.events) {
+        m_timeline->setEvents(*view.events);
+        if (view.events->isEmpty()) {
+            m_custody->setCurrentIndex(inspectorEmpty);
+        } else {
+            m_timelineView->setFixedHeight(int(m_timeline->rowCount()) * CustodyTimelineDelegate::kRowHeight + 2);
+            m_custody->setCurrentIndex(inspectorList);
+        }
+    } else if (!view.error.isEmpty()) {
+        m_custodyError->setText(view.error);
+        m_custody->setCurrentIndex(inspectorError);
+    } else {
+        m_custody->setCurrentIndex(inspectorSpinner);
+    }
+    // The stack is as tall as the page it shows.
+    for (int i = 0; i < m_custody->count(); ++i)
+        m_custody->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == m_custody->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    m_custody->adjustSize();
+    m_custody->updateGeometry();
+}
+
+void BatchInspector::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if ((width() >= kOneRowWidth) != m_oneRow)
+        placeMetrics();
+}
+
+void BatchInspector::placeMetrics()
+{
+    m_oneRow = width() >= kOneRowWidth;
+    for (QWidget *card : std::as_const(m_metricCards))
+        m_metrics->removeWidget(card);
+    for (int c = 0; c < 4; ++c)
+        m_metrics->setColumnStretch(c, m_oneRow || c < 2 ? 1 : 0);
+    for (int i = 0; i < m_metricCards.size(); ++i) {
+        if (m_oneRow)
+            m_metrics->addWidget(m_metricCards[i], 0, i);
+        else
+            m_metrics->addWidget(m_metricCards[i], i / 2, i % 2);
+    }
+}
+
+void BatchInspector::copyBatchId()
+{
+    Clipboard::current().setText(m_batch.batchId);
+    AppSnackBar::showMessage(this, QStringLiteral("Batch ID copied to clipboard"), std::chrono::seconds(1));
+}

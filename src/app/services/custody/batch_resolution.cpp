@@ -1,0 +1,62 @@
+#include "services/custody/batch_resolution.h"
+
+#include "services/custody/custody_events.h"
+#include "services/dispatch/dispatch_evidence.h"
+#include "services/farmer/batch_item.h"
+#include "services/intake/bag_calculation.h"
+
+#include <cmath>
+
+namespace BatchResolution {
+
+BatchResolutionForm initialForm(const BatchItem &batch)
+{
+    BatchResolutionForm form;
+    form.batchId = batch.batchId;
+    form.grade = batch.grade;
+    form.variety = batch.variety;
+    form.moisture = CustodyText::shortestDecimal(batch.moisture);
+    form.foreignMatter = QStringLiteral("0");
+    form.grossWeight = CustodyText::shortestDecimal(batch.weight);
+    form.tareWeight = QStringLiteral("0");
+    return form;
+}
+
+double decimal(const QString &typed)
+{
+    bool ok = false;
+    const double value = typed.trimmed().toDouble(&ok); // C form: "12,5" is not a number
+    return ok && std::isfinite(value) ? value : std::nan("");
+}
+
+std::variant<BatchExceptionResolution, QString> prepare(const BatchResolutionForm &form)
+{
+    BatchExceptionResolution r;
+    r.batchId = form.batchId.trimmed();
+    r.grade = form.grade.trimmed();
+    r.variety = form.variety.trimmed();
+    r.resolutionReason = form.reason.trimmed();
+    r.moisturePercent = decimal(form.moisture);
+    r.foreignMatterPercent = decimal(form.foreignMatter);
+    r.grossWeightKg = decimal(form.grossWeight);
+    r.tareWeightKg = decimal(form.tareWeight);
+    // A number that does not parse is NaN, which the guard refuses with its own sentence.
+    const std::optional<QString> problem = AggregatorDecisionGuard::validate(
+        AggregatorDecision::accept, QualityInspection{r.moisturePercent, r.foreignMatterPercent}, r.resolutionReason, true,
+        WeightCapture{r.grossWeightKg, r.tareWeightKg, 0});
+    if (problem)
+        return *problem;
+    r.evidence = DispatchEvidence::evidenceList(form.evidenceText, form.uploadedEvidence);
+    if (r.evidence.isEmpty())
+        return kNoEvidence;
+    return r;
+}
+
+QString successText(const QVariantMap &reply)
+{
+    return reply.value(QStringLiteral("batch_status")).toString() == QLatin1String("allocated")
+               ? QStringLiteral("Lotting details completed and the batch was assigned automatically.")
+               : QStringLiteral("Batch resolution recorded; it can now be received.");
+}
+
+} // namespace BatchResolution

@@ -1,0 +1,482 @@
+// The batch management screen against the fake backend: the two-pane selection under the
+// filters, the inspector's kept custody history, the phone list by day, the access gate,
+// and the exception resolution dialog.
+#include "readiness/readiness_fixture.h"
+
+#include "screens/aggregator/home/batch_exception_resolution_dialog.h"
+#include "screens/aggregator/home/batch_inspector.h"
+#include "screens/aggregator/home/batch_list_model.h"
+#include "screens/aggregator/home/batch_management_screen.h"
+#include "services/custody/batch_resolution.h"
+#include "support/fake_clock.h"
+#include "support/recording_clipboard.h"
+#include "support/scripted_file_picker.h"
+#include "support/test_environment.h"
+#include "support/ui_driver.h"
+#include "widgets/toast_widget.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The child of that name, shown or not.
+template <typename T>
+T *part(QWidget *root, const QString &name)
+{
+    return root->findChild<T *>(name);
+}
+
+// Whether the widget of that name exists and is shown.
+bool shown(QWidget *root, const QString &name)
+{
+    const QWidget *w = root->findChild<QWidget *>(name);
+    return w && w->isVisible();
+}
+
+QCoro::Task<> batchScreenNoRestore()
+{
+    co_return;
+}
+
+class BatchScreenTest : public ReadinessFixture
+{
+protected:
+    void SetUp() override
+    {
+        ReadinessFixture::SetUp();
+        clock().setNow(QDateTime(QDate(2026, 3, 12), QTime(10, 0)));
+        state->hooks.restoreUserDataFromCloud = [this](QString) {
+            ++restores;
+            return batchScreenNoRestore();
+        };
+        const QDateTime now = clock().now();
+        state->batchList = {
+            batch(QStringLiteral("HB-RECV"), QStringLiteral("received_at_coop"), std::nullopt, now.addSecs(-600)),
+            batch(QStringLiteral("HB-HELD"), QStringLiteral("held"), QStringLiteral("lot-abc"), now.addSecs(-3600)),
+            batch(QStringLiteral("HB-DISP"), QStringLiteral("dispatched"), QStringLiteral("lot-xyz"), QDateTime(QDate(2026, 3, 11), QTime(19, 30))),
+            batch(QStringLiteral("HB-ALLOC"), QStringLiteral("allocated"), std::nullopt, QDateTime(QDate(2026, 3, 10), QTime(8, 0))),
+        };
+        state->batchList[0].weight = 250;
+        state->batchList[1].moisture = 12.51;
+        history(3);
+        window = std::make_unique<QWidget>();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ReadinessFixture::TearDown();
+    }
+    static BatchItem batch(const QString &id, std::optional<QString> status, std::optional<QString> lot, const QDateTime &at)
+    {
+        BatchItem b;
+        b.batchId = id;
+        b.batchStatus = std::move(status);
+        b.aggregateLotId = std::move(lot);
+        b.timestamp = at;
+        b.commodity = QStringLiteral("Coffee");
+        b.variety = QStringLiteral("SL28");
+        b.plotName = QStringLiteral("Upper Ridge");
+        b.grade = QStringLiteral("AB");
+        b.moisture = 11.8;
+        b.weight = 120;
+        b.bags = 2;
+        b.warehouseLocation = QStringLiteral("BAY-1");
+        return b;
+    }
+    // The backend's custody history: `count` events for any batch.
+    void history(int count)
+    {
+        QJsonArray events;
+        for (int i = 0; i < count; ++i)
+            events.append(QJsonObject{{"event_type", i == 0 ? "coop_received" : "weighbridge_check"},
+                                      {"occurred_at", QStringLiteral("2026-03-1%1T07:00:00Z").arg(i % 10)},
+                                      {"actor_role", "facility_manager"}});
+        answer(QStringLiteral("get_facility_batch_custody_history"), events);
+    }
+    int historyCalls() const { return int(rpcCalls(QStringLiteral("get_facility_batch_custody_history")).size()); }
+    template <typename Pred>
+    bool spinUntil(Pred done, int ms = 3000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    void settle()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 120)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    BatchManagementScreen *open(int width, bool embedded = false)
+    {
+        window->resize(width, 900);
+        auto *screen = new BatchManagementScreen(*state, embedded, window.get());
+        screen->resize(width, 900);
+        window->show();
+        screen->show();
+        QCoreApplication::processEvents();
+        return screen;
+    }
+    bool custodyShown(BatchManagementScreen *screen, const QString &id)
+    {
+        return spinUntil([&] {
+            const auto view = screen->custodyOf(id);
+            return view && !view->loading;
+        });
+    }
+    QString shownToast()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            for (ToastWidget *toast : top->findChildren<ToastWidget *>(QStringLiteral("appToast")))
+                if (toast->isVisible())
+                    return toast->fullMessage();
+        return {};
+    }
+    int restores = 0;
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(BatchScreenTest, TwoPaneSelectionFollowsTheFilterAndTheSearch)
+{
+    BatchManagementScreen *screen = open(1000);
+    ASSERT_TRUE(screen->isTwoPane());
+    EXPECT_EQ(screen->selectedBatchId(), QStringLiteral("HB-RECV")) << "newest first, the first one is selected";
+    EXPECT_EQ(part<QLabel>(screen, QStringLiteral("batchCounter"))->text(), QStringLiteral("4 Batches • 610.0 KG"));
+    ASSERT_TRUE(spinUntil([&] { return restores == 1; })) << "the account is refreshed after the first frame";
+
+    const struct {
+        BatchFilter filter;
+        const char *query;
+        const char *selected; // "" for none
+        int shown;
+    } cases[] = {
+        {BatchFilter::held, "", "HB-HELD", 1},
+        {BatchFilter::dispatched, "", "HB-DISP", 1},
+        {BatchFilter::allocated, "", "HB-DISP", 3}, // still shown: the selection stays
+        {BatchFilter::allocated, "LOT-XY", "HB-DISP", 1}, // upper case finds the lot id in lower case
+        {BatchFilter::received, "LOT-XY", "", 0},
+        {BatchFilter::all, "", "HB-RECV", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(QString::fromLatin1(c.query) + QString::number(int(c.filter))));
+        screen->setQuery(QLatin1String(c.query));
+        screen->setFilter(c.filter);
+        EXPECT_EQ(screen->filterModel()->rowCount(), c.shown);
+        EXPECT_EQ(screen->selectedBatchId().value_or(QString()), QLatin1String(c.selected));
+        const bool empty = c.shown == 0;
+        EXPECT_EQ(shown(screen, QStringLiteral("batchDeskEmpty")), empty);
+        EXPECT_EQ(shown(screen, QStringLiteral("batchInspectorPlaceholder")), empty);
+    }
+    EXPECT_EQ(screen->listModel()->selectedId(), QStringLiteral("HB-RECV")) << "the card painted as selected";
+    screen->setFilter(BatchFilter::held);
+    screen->selectBatch(QStringLiteral("HB-ALLOC"));
+    EXPECT_EQ(screen->selectedBatchId(), QStringLiteral("HB-HELD")) << "a batch the filter hides is not selected";
+    screen->setFilter(BatchFilter::all);
+
+    // The clear button shows with a query and empties field and query.
+    auto *clear = part<QWidget>(screen, QStringLiteral("batchSearchClear"));
+    EXPECT_FALSE(clear->isVisible());
+    Ui::type(screen, QStringLiteral("batchSearch"), QStringLiteral("  ridge "));
+    EXPECT_EQ(screen->query(), QStringLiteral("ridge"));
+    EXPECT_TRUE(clear->isVisible());
+    Ui::click(screen, QStringLiteral("batchSearchClear"));
+    EXPECT_TRUE(screen->query().isEmpty());
+    EXPECT_TRUE(part<QLineEdit>(screen, QStringLiteral("batchSearch"))->text().isEmpty());
+}
+
+TEST_F(BatchScreenTest, InspectorKeepsEachBatchsHistoryAndLoadsOnlyOnSelectionOrRetry)
+{
+    history(9);
+    BatchManagementScreen *screen = open(1400);
+    ASSERT_TRUE(custodyShown(screen, QStringLiteral("HB-RECV")));
+    EXPECT_EQ(historyCalls(), 1);
+    EXPECT_EQ(screen->inspector()->timelineModel()->rowCount(), 4) << "the inspector shows the first 4 of 9";
+    EXPECT_EQ(screen->inspector()->timelineModel()->index(1).data().toString(), QStringLiteral("WEIGHBRIDGE CHECK"));
+    EXPECT_EQ(screen->inspector()->timelineModel()->index(0).data(CustodyTimelineModel::SubtitleRole).toString(),
+              QStringLiteral("Facility Manager • 10 Mar, ") + QDateTime::fromString(QStringLiteral("2026-03-10T07:00:00Z"), Qt::ISODate)
+                                                                  .toLocalTime()
+                                                                  .toString(QStringLiteral("HH:mm")));
+
+    // Keystrokes that keep the selected batch, and AppState notifications, load nothing.
+    for (const char *key : {"H", "B", "-", "R"})
+        Ui::type(screen, QStringLiteral("batchSearch"), QLatin1String(key));
+    EXPECT_EQ(screen->query(), QStringLiteral("HB-R"));
+    state->notifyListeners();
+    settle();
+    EXPECT_EQ(historyCalls(), 1);
+
+    // Another selection loads; going back shows the kept result at once and loads again.
+    screen->setQuery({});
+    screen->selectBatch(QStringLiteral("HB-HELD"));
+    ASSERT_TRUE(custodyShown(screen, QStringLiteral("HB-HELD")));
+    EXPECT_EQ(historyCalls(), 2);
+    answer(QStringLiteral("get_facility_batch_custody_history"), QJsonArray());
+    screen->selectBatch(QStringLiteral("HB-RECV"));
+    EXPECT_EQ(screen->inspector()->timelineModel()->rowCount(), 4) << "the kept timeline stays while it reloads";
+    ASSERT_TRUE(custodyShown(screen, QStringLiteral("HB-RECV")));
+    EXPECT_EQ(historyCalls(), 3);
+    EXPECT_TRUE(shown(screen, QStringLiteral("inspectorCustodyEmpty")));
+
+    // A failure is shown in the timeline section; "Retry" loads again.
+    m_backend.onRpc(QStringLiteral("get_facility_batch_custody_history"), [](const QJsonObject &) {
+        return FakeReply::json(400, QJsonObject{{"message", "batch is not in this facility custody"}});
+    });
+    screen->refreshInspector();
+    ASSERT_TRUE(custodyShown(screen, QStringLiteral("HB-RECV")));
+    auto *error = part<QLabel>(screen, QStringLiteral("inspectorCustodyError"));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), QStringLiteral("batch is not in this facility custody"));
+    history(2);
+    const int before = historyCalls();
+    part<QPushButton>(screen, QStringLiteral("inspectorCustodyRetry"))->click();
+    ASSERT_TRUE(custodyShown(screen, QStringLiteral("HB-RECV")));
+    EXPECT_EQ(historyCalls(), before + 1);
+    EXPECT_EQ(screen->inspector()->timelineModel()->rowCount(), 2);
+    saveSnapshot(window.get(), QStringLiteral("batch_management_1400"));
+}
+
+TEST_F(BatchScreenTest, InspectorShowsTheBatchAndItsActions)
+{
+    BatchManagementScreen *screen = open(1000);
+    ASSERT_TRUE(custodyShown(screen, QStringLiteral("HB-RECV")));
+    BatchInspector *inspector = screen->inspector();
+    EXPECT_EQ(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->text(), QStringLiteral("RECEIVED AT COOP"));
+    EXPECT_FALSE(shown(inspector, QStringLiteral("inspectorResolve")));
+    EXPECT_TRUE(shown(inspector, QStringLiteral("inspectorAggregate")));
+    saveSnapshot(window.get(), QStringLiteral("batch_management_1000"));
+
+    // Held with a lot: "Allocated to Lot" in red, resolution offered, nothing to aggregate.
+    screen->selectBatch(QStringLiteral("HB-HELD"));
+    EXPECT_EQ(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->text(), QStringLiteral("Allocated to Lot"));
+    EXPECT_TRUE(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->styleSheet().contains(QStringLiteral("#ef4444")));
+    EXPECT_TRUE(shown(inspector, QStringLiteral("inspectorResolve")));
+    EXPECT_FALSE(shown(inspector, QStringLiteral("inspectorAggregate")));
+    QStringList subtitles;
+    for (QLabel *l : inspector->findChildren<QLabel *>(QStringLiteral("metricSubtitle")))
+        subtitles << l->text();
+    EXPECT_TRUE(subtitles.contains(QStringLiteral("Check Dryness"))) << subtitles.join(QLatin1Char('|')).toStdString();
+    bool lotRow = false;
+    for (QWidget *row : inspector->findChildren<QWidget *>(QStringLiteral("inspectorDetail")))
+        lotRow |= row->property("kvLabel").toString() == QLatin1String("Assigned Lot Code");
+    EXPECT_TRUE(lotRow);
+
+    // The copy button puts the id on the clipboard.
+    Ui::click(inspector, QStringLiteral("inspectorCopyId"));
+    EXPECT_EQ(RecordingClipboard::installed().text(), QStringLiteral("HB-HELD"));
+
+    // "Custody history" opens the dialog and completes once it is closed.
+    QTimer::singleShot(200, window.get(), [this] {
+        if (auto *dialog = window->findChild<QDialog *>(QStringLiteral("batchCustodyHistoryDialog")))
+            dialog->reject();
+    });
+    runTask(screen->showHistory(inspector->batch()), 3000);
+
+    // The metric cards stand in one row from 560 px of inspector width.
+    inspector->resize(559, 700);
+    EXPECT_FALSE(inspector->metricsInOneRow());
+    inspector->resize(560, 700);
+    EXPECT_TRUE(inspector->metricsInOneRow());
+}
+
+TEST_F(BatchScreenTest, PhoneListGroupsByDayUnderTheSummaryStrip)
+{
+    BatchManagementScreen *screen = open(700);
+    ASSERT_FALSE(screen->isTwoPane());
+    EXPECT_FALSE(screen->selectedBatchId().has_value()) << "the phone list selects nothing";
+    EXPECT_EQ(screen->dayModel()->headings(),
+              (QStringList{QStringLiteral("Today"), QStringLiteral("Yesterday"), QStringLiteral("10 March 2026")}));
+    EXPECT_EQ(screen->dayModel()->rowCount(), 7);
+
+    QStringList values;
+    for (QLabel *l : screen->findChildren<QLabel *>(QStringLiteral("batchSummaryValue")))
+        values << l->text();
+    EXPECT_EQ(values, (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("250")}));
+    EXPECT_FALSE(shown(screen, QStringLiteral("batchSearch")));
+    EXPECT_TRUE(shown(screen, QStringLiteral("batchAggregateFab")));
+    EXPECT_EQ(part<QLabel>(screen, QStringLiteral("batchAppBarTitle"))->text(), QStringLiteral("Batch Management"));
+    saveSnapshot(window.get(), QStringLiteral("batch_management_700"));
+
+    // A filter with nothing shows the phone's empty text; the summary keeps counting all.
+    screen->setQuery(QStringLiteral("nothing-like-this"));
+    EXPECT_EQ(screen->dayModel()->rowCount(), 0);
+    EXPECT_TRUE(shown(screen, QStringLiteral("batchPhoneEmpty")));
+    EXPECT_EQ(screen->findChildren<QLabel *>(QStringLiteral("batchSummaryValue")).first()->text(), QStringLiteral("1"));
+
+    // Widening the window to 800 turns it into the workstation with a selection.
+    screen->setQuery({});
+    window->resize(800, 900);
+    screen->resize(800, 900);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen->isTwoPane());
+    EXPECT_EQ(screen->selectedBatchId(), QStringLiteral("HB-RECV"));
+
+    // Back on the phone the cards carry no selection frame.
+    window->resize(700, 900);
+    screen->resize(700, 900);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(screen->isTwoPane());
+    for (int row = 0; row < screen->dayModel()->rowCount(); ++row)
+        EXPECT_FALSE(screen->dayModel()->index(row).data(BatchListModel::SelectedRole).toBool()) << row;
+}
+
+TEST_F(BatchScreenTest, ARestrictedOperatorSeesOnlyTheRegistrationButton)
+{
+    const QString aggregator = UserRole(UserRole::aggregator).name();
+    state->enrollmentsByRole.insert(aggregator, {{QStringLiteral("role"), aggregator}, {QStringLiteral("status"), QStringLiteral("under_review")}});
+    ASSERT_TRUE(state->isAggregatorActivityRestricted());
+    BatchManagementScreen *screen = open(1000);
+    EXPECT_TRUE(shown(screen, QStringLiteral("batchGateButton")));
+    EXPECT_FALSE(shown(screen, QStringLiteral("batchDeskPage")));
+    EXPECT_FALSE(screen->selectedBatchId().has_value());
+    settle();
+    EXPECT_EQ(historyCalls(), 0) << "nothing is inspected behind the gate";
+}
+
+// ---- The resolution dialog ----
+
+class BatchResolutionDialogTest : public BatchScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        BatchScreenTest::SetUp();
+        answerFacility(kAdminFacility);
+        m_backend.onRpc(QStringLiteral("get_current_facility_evidence_context"),
+                        [](const QJsonObject &) { return FakeReply::json(200, QStringLiteral("fac-7")); });
+        m_backend.onRpc(QStringLiteral("register_trace_evidence"), [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+        // A slow backend: the second press of "Resolve" comes while the first call runs.
+        m_backend.onRpc(QStringLiteral("resolve_batch_exception"), [](const QJsonObject &) {
+            FakeReply reply = FakeReply::json(200, QJsonArray{QJsonObject{{"batch_status", "allocated"}}});
+            reply.delayMs = 150;
+            return reply;
+        });
+    }
+    BatchExceptionResolutionDialog *openDialog(BatchManagementScreen *screen)
+    {
+        screen->selectBatch(QStringLiteral("HB-HELD"));
+        part<QPushButton>(screen, QStringLiteral("inspectorResolve"))->click();
+        BatchExceptionResolutionDialog *dialog = nullptr;
+        spinUntil([&] { return (dialog = window->findChild<BatchExceptionResolutionDialog *>()) != nullptr; });
+        return dialog;
+    }
+    QString writePng(const QString &name)
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const QString path = dir.filePath(name);
+        image.save(path, "PNG");
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(BatchResolutionDialogTest, BadNumbersAreRefusedWithTheGuardsTextAndNothingIsSent)
+{
+    BatchManagementScreen *screen = open(1000);
+    BatchExceptionResolutionDialog *dialog = openDialog(screen);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(part<QLineEdit>(dialog, QStringLiteral("resolutionMoisture"))->text(), QStringLiteral("12.51"));
+    EXPECT_EQ(part<QLineEdit>(dialog, QStringLiteral("resolutionGross"))->text(), QStringLiteral("120.0"));
+    part<QPlainTextEdit>(dialog, QStringLiteral("resolutionEvidence"))->setPlainText(QStringLiteral("REF-1"));
+    const struct {
+        const char *field;
+        const char *typed;
+        const char *problem;
+    } cases[] = {
+        {"resolutionTare", "-1", "Enter valid gross and tare weights."},
+        {"resolutionTare", "130", "Enter valid gross and tare weights."},
+        {"resolutionGross", "", "Enter valid gross and tare weights."},
+        {"resolutionMoisture", "100.1", "Enter valid moisture and foreign-matter readings."},
+        {"resolutionForeignMatter", "a few", "Enter valid moisture and foreign-matter readings."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        auto *edit = part<QLineEdit>(dialog, QLatin1String(c.field));
+        const QString kept = edit->text();
+        edit->setText(QLatin1String(c.typed));
+        Ui::click(dialog, QStringLiteral("resolutionResolve"));
+        EXPECT_EQ(dialog->statusText(), QLatin1String(c.problem));
+        edit->setText(kept);
+    }
+    part<QPlainTextEdit>(dialog, QStringLiteral("resolutionEvidence"))->setPlainText(QStringLiteral(" \n\n  "));
+    Ui::click(dialog, QStringLiteral("resolutionResolve"));
+    EXPECT_EQ(dialog->statusText(), BatchResolution::kNoEvidence);
+    settle();
+    EXPECT_TRUE(rpcCalls(QStringLiteral("resolve_batch_exception")).isEmpty());
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->reject();
+}
+
+TEST_F(BatchResolutionDialogTest, ResolveSendsOnceWithTypedEvidenceBeforeUploadedPhotos)
+{
+    BatchManagementScreen *screen = open(1000);
+    BatchExceptionResolutionDialog *dialog = openDialog(screen);
+    ASSERT_TRUE(dialog);
+    // A JPEG-named PNG and a file without a dot: both are sent as what their content is.
+    ScriptedFilePicker::installed().scriptImages({writePng(QStringLiteral("first.jpg")), writePng(QStringLiteral("second"))});
+    runTask(dialog->uploadEvidence());
+    ASSERT_EQ(dialog->uploadedEvidence().size(), 2);
+    EXPECT_EQ(dialog->statusText(), QStringLiteral("2 evidence file(s) uploaded."));
+    EXPECT_FALSE(dialog->statusIsFailure());
+    const QList<FakeRequest> uploads = m_backend.requestsTo(QStringLiteral("/storage/v1/object/trace-evidence/"));
+    ASSERT_EQ(uploads.size(), 2);
+    for (const FakeRequest &u : uploads)
+        EXPECT_EQ(u.header("content-type"), QByteArray("image/png"));
+    EXPECT_TRUE(dialog->uploadedEvidence().first().startsWith(QStringLiteral("fac-7/harvest_batch/HB-HELD/")));
+
+    part<QPlainTextEdit>(dialog, QStringLiteral("resolutionReason"))->setPlainText(QStringLiteral("re-dried and re-graded"));
+    part<QPlainTextEdit>(dialog, QStringLiteral("resolutionEvidence"))->setPlainText(QStringLiteral("REF-1\n\nREF-2 \n"));
+    auto *resolve = part<QPushButton>(dialog, QStringLiteral("resolutionResolve"));
+    resolve->click();
+    EXPECT_FALSE(resolve->isEnabled()) << "disabled while the call runs";
+    resolve->click();
+    dialog->resolve();
+    ASSERT_TRUE(spinUntil([&] { return window->findChild<BatchExceptionResolutionDialog *>() == nullptr; }, 8000));
+    const QList<QJsonObject> calls = rpcCalls(QStringLiteral("resolve_batch_exception"));
+    ASSERT_EQ(calls.size(), 1);
+    const QJsonArray evidence = calls.first().value(QStringLiteral("p_evidence")).toArray();
+    ASSERT_EQ(evidence.size(), 4);
+    EXPECT_EQ(evidence[0].toString(), QStringLiteral("REF-1"));
+    EXPECT_EQ(evidence[1].toString(), QStringLiteral("REF-2"));
+    EXPECT_TRUE(evidence[2].toString().endsWith(QStringLiteral("-first.jpg")));
+    EXPECT_TRUE(evidence[3].toString().endsWith(QStringLiteral("-second")));
+    EXPECT_EQ(calls.first().value(QStringLiteral("p_moisture_percent")).toDouble(), 12.51);
+    EXPECT_EQ(calls.first().value(QStringLiteral("p_resolution_reason")).toString(), QStringLiteral("re-dried and re-graded"));
+    ASSERT_TRUE(spinUntil([&] { return !shownToast().isEmpty(); }));
+    EXPECT_EQ(shownToast(), QStringLiteral("Lotting details completed and the batch was assigned automatically."));
+}
+
+TEST_F(BatchResolutionDialogTest, AFailedResolutionKeepsTheDialogAndItsEvidence)
+{
+    state->isOnline = false;
+    BatchManagementScreen *screen = open(1000);
+    BatchExceptionResolutionDialog *dialog = openDialog(screen);
+    ASSERT_TRUE(dialog);
+    part<QPlainTextEdit>(dialog, QStringLiteral("resolutionEvidence"))->setPlainText(QStringLiteral("REF-1"));
+    runTask(dialog->resolve());
+    EXPECT_EQ(dialog->statusText(), QStringLiteral("Bad state: Batch exception resolution requires a verified, online collection-hub operator."));
+    EXPECT_TRUE(dialog->statusIsFailure());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(part<QPushButton>(dialog, QStringLiteral("resolutionResolve"))->isEnabled());
+    EXPECT_EQ(part<QPlainTextEdit>(dialog, QStringLiteral("resolutionEvidence"))->toPlainText(), QStringLiteral("REF-1"));
+    EXPECT_TRUE(rpcCalls(QStringLiteral("resolve_batch_exception")).isEmpty());
+    saveSnapshot(dialog, QStringLiteral("batch_resolution_dialog_1000"));
+    dialog->reject();
+}
+
+} // namespace
