@@ -204,6 +204,9 @@ protected:
                                                    QJsonObject{{"facility_id", "FAC-HUB-2"}, {"facility_name", "Othaya Hub"},
                                                                {"facility_type", "collection_hub"}}});
         });
+        // The organisation has no marketing warehouse: the dry mill is the only destination.
+        m_backend.onRpc(QStringLiteral("list_org_marketing_warehouses"),
+                        [](const QJsonObject &) { return FakeReply::json(200, QJsonArray()); });
         auto owned = std::make_unique<RecordingDocumentActions>();
         actions = owned.get();
         DispatchDocumentActions::install(std::move(owned));
