@@ -129,6 +129,7 @@ void DispatchDestinationPickerSheet::render()
         auto *tile = new DestinationResultTile(row, m_tileColumn->parentWidget());
         connect(tile, &DestinationResultTile::chosen, this, &DispatchDestinationPickerSheet::destinationChosen);
         m_tileColumn->addWidget(tile);
+        tile->show(); // now, not on the layout's posted show: the rows and the tiles agree
     }
     const bool empty = rows.isEmpty() && !loading;
     m_empty->setText(error ? QStringLiteral("Could not load facilities.") : QStringLiteral("No facilities match your search."));

@@ -325,5 +325,6 @@ void DispatchDestinationSearchField::render()
             selectDestination(chosen);
         });
         m_tileColumn->addWidget(tile);
+        tile->show(); // now, not on the layout's posted show: the rows and the tiles agree
     }
 }
