@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "widgets/toast_widget.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
@@ -287,6 +288,10 @@ QList<QPair<QString, int>> fieldHeights(QWidget *root)
 
 QStringList pageFaults(QWidget *root)
 {
+    // Pending shows and layout passes run first (each can post the next), so the page is
+    // measured as it will be drawn, not between two passes on a busy machine.
+    for (int pass = 0; pass < 6; ++pass)
+        QCoreApplication::sendPostedEvents();
     QStringList out = clippedTexts(root);
     out += mnemonicCaptions(root);
     out += combosWithoutChevron(root);
