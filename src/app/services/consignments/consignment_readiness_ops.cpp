@@ -79,11 +79,12 @@ QCoro::Task<QVariantMap> AppStateConsignments::saveExporterConsignmentReadinessD
 {
     AppState &state = consignmentsCore();
     state.requireOnlineExporter(QStringLiteral("Consignment readiness draft"));
-    co_return co_await ConsignmentRpc::call(
-        state, QStringLiteral("saveExporterConsignmentReadinessDraft"),
-        QStringLiteral("save_exporter_consignment_readiness_draft"), readinessParams(consignmentId, shipping, documents),
-        QStringLiteral("The readiness draft save service returned invalid data."),
-        QStringLiteral("RPC failed (consignmentId=") + consignmentId + QLatin1Char(')'));
+    const QJsonObject params = readinessParams(consignmentId, shipping, documents);
+    const QString head = QStringLiteral("RPC failed (consignmentId=") + consignmentId + QLatin1Char(')');
+    co_return co_await ConsignmentRpc::call(state, QStringLiteral("saveExporterConsignmentReadinessDraft"),
+                                            QStringLiteral("save_exporter_consignment_readiness_draft"), params,
+                                            QStringLiteral("The readiness draft save service returned invalid data."),
+                                            head);
 }
 
 QCoro::Task<QVariantMap> AppStateConsignments::prepareExporterConsignment(QString consignmentId,
@@ -186,8 +187,8 @@ QCoro::Task<QVariantMap> AppStateConsignments::submitExporterConsignmentReadines
             wanted.at(i) = *found;
         wanted.at(i).type = type;
         if (!wanted.at(i).pendingFile.isEmpty())
-            uploadsRunning.at(i).emplace(
-                uploadExporterConsignmentDocumentOnce(consignmentId, type, wanted.at(i).pendingFile, uploads));
+            uploadsRunning.at(i).emplace(uploadExporterConsignmentDocumentOnce(consignmentId, type,
+                                                                               wanted.at(i).pendingFile, uploads));
         else if (!wanted.at(i).registered && !failure)
             failure = std::make_exception_ptr(
                 StateError(QStringLiteral("Missing attachment for ") + ExportDocumentTypes::text(type)));

@@ -43,13 +43,13 @@ QCoro::Task<QVariantMap> AppStateConsignments::recordExporterConsignmentShipment
     params.insert(QStringLiteral("p_consignment"), consignmentId);
     params.insert(QStringLiteral("p_bill_of_lading_reference"), reference);
     insertShipmentDocument(params, document);
-    co_return co_await ConsignmentRpc::call(
-        state, QStringLiteral("recordExporterConsignmentShipment"),
-        QStringLiteral("record_exporter_consignment_shipment"), params,
-        QStringLiteral("The shipment dispatch service returned invalid data."),
-        QStringLiteral("RPC record_exporter_consignment_shipment failed (consignmentId=") + consignmentId
-            + QStringLiteral(", billOfLadingReference=") + reference + QStringLiteral(", storagePath=")
-            + document.storagePath + QLatin1Char(')'));
+    const QString head = QStringLiteral("RPC record_exporter_consignment_shipment failed (consignmentId=")
+        + consignmentId + QStringLiteral(", billOfLadingReference=") + reference + QStringLiteral(", storagePath=")
+        + document.storagePath + QLatin1Char(')');
+    co_return co_await ConsignmentRpc::call(state, QStringLiteral("recordExporterConsignmentShipment"),
+                                            QStringLiteral("record_exporter_consignment_shipment"), params,
+                                            QStringLiteral("The shipment dispatch service returned invalid data."),
+                                            head);
 }
 
 QCoro::Task<QVariantMap> AppStateConsignments::recordExporterConsignmentDelivery(
@@ -68,12 +68,13 @@ QCoro::Task<QVariantMap> AppStateConsignments::recordExporterConsignmentDelivery
                   buyerConfirmed ? QStringLiteral("buyer_confirmed") : QStringLiteral("signed_proof"));
     params.insert(QStringLiteral("p_proof_reference"), shipmentTextOrNull(proofReference));
     insertShipmentDocument(params, document);
-    co_return co_await ConsignmentRpc::call(
-        state, QStringLiteral("recordExporterConsignmentDelivery"),
-        QStringLiteral("record_exporter_consignment_delivery"), params,
-        QStringLiteral("The delivery confirmation service returned invalid data."),
-        QStringLiteral("RPC record_exporter_consignment_delivery failed (consignmentId=") + consignmentId
-            + QStringLiteral(", buyerConfirmed=") + (buyerConfirmed ? QStringLiteral("true") : QStringLiteral("false"))
-            + QStringLiteral(", proofReference=") + shipmentLogText(proofReference) + QStringLiteral(", storagePath=")
-            + shipmentLogText(storagePath) + QLatin1Char(')'));
+    const QString head = QStringLiteral("RPC record_exporter_consignment_delivery failed (consignmentId=")
+        + consignmentId + QStringLiteral(", buyerConfirmed=")
+        + (buyerConfirmed ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", proofReference=")
+        + shipmentLogText(proofReference) + QStringLiteral(", storagePath=") + shipmentLogText(storagePath)
+        + QLatin1Char(')');
+    co_return co_await ConsignmentRpc::call(state, QStringLiteral("recordExporterConsignmentDelivery"),
+                                            QStringLiteral("record_exporter_consignment_delivery"), params,
+                                            QStringLiteral("The delivery confirmation service returned invalid data."),
+                                            head);
 }
