@@ -2,6 +2,7 @@
 
 #include "services/consignments/consignment_draft.h"
 #include "services/consignments/consignment_lineage.h"
+#include "services/consignments/consignment_readiness.h"
 #include "services/consignments/consignment_records.h"
 
 #include <QtCore/QList>
@@ -45,6 +46,48 @@ public:
     QCoro::Task<QVariantMap> generateExporterConsignmentDds(QString consignmentId);
     // The manager's approval of the latest snapshot ("DDS approval failed.").
     QCoro::Task<QVariantMap> approveExporterConsignmentDds(QString consignmentId);
+
+    // Shipping readiness and export documents. Each runs the exporter guard first; a
+    // failure other than the guard's is logged and passed on unchanged.
+    // Stores work in progress: the shipping texts exactly as typed, the entries as given
+    // ("Consignment readiness draft").
+    QCoro::Task<QVariantMap> saveExporterConsignmentReadinessDraft(QString consignmentId, ReadinessShipping shipping,
+                                                                   QList<ReadinessDocumentEntry> documents);
+    // Submits readiness for manager review with the shipping texts trimmed ("Consignment
+    // readiness"); the role alerts are refreshed after the backend accepted it.
+    QCoro::Task<QVariantMap> prepareExporterConsignment(QString consignmentId, ReadinessShipping shipping,
+                                                        QList<ReadinessDocumentEntry> documents);
+    // Stores one local file under "<consignment>/<type>-<microseconds>-<safe name>" in the
+    // consignment documents bucket, never over an existing object ("Export document upload").
+    QCoro::Task<ExportDocumentAttachment> uploadExporterConsignmentDocument(QString consignmentId,
+                                                                            ExportDocumentType type,
+                                                                            QString filePath);
+    // The upload above, unless `uploads` already holds this unchanged file for the type;
+    // a stored file is remembered there. `uploads` must outlive the call.
+    QCoro::Task<ExportDocumentAttachment> uploadExporterConsignmentDocumentOnce(QString consignmentId,
+                                                                                ExportDocumentType type,
+                                                                                QString filePath,
+                                                                                ExportDocumentUploads &uploads);
+    // The four complete entries of a submit, built at once (pending files uploaded through
+    // `uploads`, so a retry after a failure stores nothing twice), then the submit; a
+    // type with no file fails with "Missing attachment for <type>". On success `uploads`
+    // is closed to draft saves. `uploads` must outlive the call.
+    QCoro::Task<QVariantMap> submitExporterConsignmentReadiness(QString consignmentId, ReadinessShipping shipping,
+                                                                QList<ReadinessSubmitDocument> documents,
+                                                                ExportDocumentUploads &uploads);
+    // "application/pdf", "image/jpeg", "image/png" by the text after the name's last ".",
+    // in any case; "application/octet-stream" for anything else.
+    static QString mimeTypeForFileName(const QString &fileName);
+
+    // Shipment and delivery recording: link an already stored document to the record.
+    // The bill of lading reference is sent trimmed ("Shipment dispatch").
+    QCoro::Task<QVariantMap> recordExporterConsignmentShipment(QString consignmentId, QString billOfLadingReference,
+                                                               ExportDocumentAttachment document);
+    // The buyer's receipt ("Delivery confirmation"); an absent reference or document is
+    // sent as nulls.
+    QCoro::Task<QVariantMap> recordExporterConsignmentDelivery(QString consignmentId, bool buyerConfirmed,
+                                                               std::optional<QString> proofReference,
+                                                               std::optional<ExportDocumentAttachment> document);
 
 protected:
     AppStateConsignments() = default;
