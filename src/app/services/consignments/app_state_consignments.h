@@ -3,6 +3,7 @@
 #include "services/consignments/consignment_draft.h"
 #include "services/consignments/consignment_lineage.h"
 #include "services/consignments/consignment_records.h"
+#include "services/consignments/consignment_review.h"
 
 #include <QtCore/QList>
 
@@ -45,6 +46,21 @@ public:
     QCoro::Task<QVariantMap> generateExporterConsignmentDds(QString consignmentId);
     // The manager's approval of the latest snapshot ("DDS approval failed.").
     QCoro::Task<QVariantMap> approveExporterConsignmentDds(QString consignmentId);
+
+    // ---- Manager review ----
+    // The full picture of one consignment ("Consignment review"): `consignment`,
+    // `contract`, `allocations`, `documents`, `can_review`; an unusable reply fails with
+    // "The consignment review service returned invalid data.".
+    QCoro::Task<ConsignmentReviewBundle> loadExporterConsignmentReview(QString consignmentId);
+    // A manager's decision ("approve" or "return", the reason trimmed or null), then the
+    // role alerts are recounted. Gives the backend's reply object.
+    QCoro::Task<QVariantMap> reviewExporterConsignment(bool approve, QString consignmentId,
+                                                       std::optional<QString> reason = std::nullopt);
+    // A link that opens one export document ("Export document access"), through the
+    // document inspection viewer of the "export_consignment" category.
+    QCoro::Task<QString> createExporterConsignmentDocumentSignedUrl(QString storagePath,
+                                                                    std::optional<QString> documentId = std::nullopt,
+                                                                    std::optional<QString> title = std::nullopt);
 
 protected:
     AppStateConsignments() = default;
