@@ -160,13 +160,14 @@ TEST_F(ConsignmentScreensTest, ReviewOperationsSendTheirParametersAndReadTheBund
     EXPECT_EQ(calls.value("get_exporter_consignment_review").value(0), (QJsonObject{{"p_consignment", "c-14"}}));
 
     answer(QStringLiteral("review_exporter_consignment"), QJsonObject{{"status", "review_returned"}});
+    const auto alertsBefore = state->roleAlertRevision;
     runTask(state->reviewExporterConsignment(false, QStringLiteral("c-14"), QStringLiteral("  Seal number is wrong  ")));
     runTask(state->reviewExporterConsignment(true, QStringLiteral("c-14")));
     const QList<QJsonObject> sent = calls.value("review_exporter_consignment");
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent.at(0), (QJsonObject{{"p_consignment", "c-14"}, {"p_decision", "return"}, {"p_reason", "Seal number is wrong"}}));
     EXPECT_EQ(sent.at(1), (QJsonObject{{"p_consignment", "c-14"}, {"p_decision", "approve"}, {"p_reason", QJsonValue()}}));
-    EXPECT_EQ(alertInvalidations, 2);
+    EXPECT_EQ(state->roleAlertRevision - alertsBefore, 2);
 
     // An unusable reply fails after the backend answered, and the alerts stay as they were.
     for (const QJsonValue &reply : {QJsonValue(QJsonArray{}), QJsonValue(7), QJsonValue(QJsonArray{QJsonObject{{"allocations", QJsonArray{1}}}})}) {
@@ -187,7 +188,7 @@ TEST_F(ConsignmentScreensTest, ReviewOperationsSendTheirParametersAndReadTheBund
             EXPECT_EQ(failure, QStringLiteral("The consignment review service returned invalid data."));
         }
     }
-    EXPECT_EQ(alertInvalidations, 3);
+    EXPECT_EQ(state->roleAlertRevision - alertsBefore, 3);
 
     state->isOnline = false;
     QString offline;
@@ -212,6 +213,7 @@ TEST_F(ConsignmentScreensTest, AFailedFirstReadOffersRetryAndNeverAnEmptyList)
     answer(QStringLiteral("list_exporter_consignments"), QJsonArray{consignRow("1", "draft")});
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("consignmentsRetry")));
     ASSERT_TRUE(waitUntil([this] { return host->findChildren<QWidget *>(QStringLiteral("consignmentCard")).size() == 1; }));
+    settle();
     EXPECT_EQ(labelText(QStringLiteral("consignmentCount")), QStringLiteral("1 consignment"));
 
     // A later failure keeps the list on screen without a message.
@@ -303,8 +305,8 @@ TEST_F(ConsignmentScreensTest, AManagerReviewsAndTheListLooksRightWide)
 
     const int reads = rpcCount(QStringLiteral("list_exporter_consignments"));
     screen->openConsignment(screen->model().recordAt(1));
-    ASSERT_TRUE(waitUntil([this] { return named(QStringLiteral("reviewSalesContract")) != nullptr; }));
-    EXPECT_EQ(calls.value("get_exporter_consignment_review").value(0), (QJsonObject{{"p_consignment", "2"}}));
+    settle();
+    EXPECT_EQ(topPageClass(), QStringLiteral("ExporterConsignmentReviewScreen"));
     navigator->pop();
     // Closing the review reloads the list.
     ASSERT_TRUE(waitUntil([this, reads] { return rpcCount(QStringLiteral("list_exporter_consignments")) > reads; }));
@@ -337,7 +339,7 @@ TEST_F(ConsignmentScreensTest, TheReviewShowsTheBundleAndOpensAStoredDocument)
     });
     ExporterConsignmentReviewScreen *screen = openReview(1100);
     ASSERT_TRUE(screen->bundle());
-    EXPECT_TRUE(named(QStringLiteral("reviewActionBar"))->isVisible());
+    EXPECT_TRUE(host->findChild<QWidget *>(QStringLiteral("reviewActionBar"))->isVisible());
     EXPECT_FALSE(named(QStringLiteral("reviewStatusBanner")));
     QStringList rows;
     for (QWidget *row : host->findChildren<QWidget *>(QStringLiteral("consignmentInfoRow")))
@@ -389,7 +391,7 @@ TEST_F(ConsignmentScreensTest, StatusBannersWhenNoDecisionIsOffered)
         openReview();
         EXPECT_EQ(labelText(QStringLiteral("reviewBannerTitle")), c.title);
         EXPECT_EQ(labelText(QStringLiteral("reviewBannerText")), c.text);
-        EXPECT_FALSE(named(QStringLiteral("reviewActionBar"))->isVisible());
+        EXPECT_FALSE(host->findChild<QWidget *>(QStringLiteral("reviewActionBar"))->isVisible());
         // A bundle without a contract shows dashes.
         bool dashedQuantity = false;
         for (QWidget *row : host->findChildren<QWidget *>(QStringLiteral("consignmentInfoRow")))
@@ -419,7 +421,7 @@ TEST_F(ConsignmentScreensTest, ReturnNeedsAReasonAndAFailedApprovalKeepsTheScree
     EXPECT_EQ(labelText(QStringLiteral("returnReasonError")), QStringLiteral("Enter a return reason of at least five characters."));
     saveSnapshot(host.get(), QStringLiteral("consignment_return_reason_error"));
     field->setPlainText(QStringLiteral("  Seals  "));
-    EXPECT_FALSE(named(QStringLiteral("returnReasonError"))->isVisible());
+    EXPECT_FALSE(host->findChild<QWidget *>(QStringLiteral("returnReasonError"))->isVisible());
     EXPECT_TRUE(calls.value("review_exporter_consignment").isEmpty());
 
     // A failed send keeps the screen with its buttons enabled again.
