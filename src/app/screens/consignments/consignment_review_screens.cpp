@@ -473,6 +473,7 @@ QCoro::Task<> ExporterConsignmentReviewScreen::approve()
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Approve for dispatch?");
     options.desktopMaxWidth = 460;
+    options.expandBody = false;
     ResponsiveModal::BodyBuilder body = [](ResponsiveModal *modal) -> QWidget * {
         auto *box = new QWidget;
         box->setObjectName(QStringLiteral("approveConfirmBody"));
@@ -582,6 +583,7 @@ QCoro::Task<std::optional<QString>> showReturnReasonDialog(QWidget *context)
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Return for revision");
     options.desktopMaxWidth = 520;
+    options.expandBody = false;
     ResponsiveModal::BodyBuilder body = [](ResponsiveModal *modal) -> QWidget * {
         auto *box = new QWidget;
         box->setObjectName(QStringLiteral("returnReasonDialog"));

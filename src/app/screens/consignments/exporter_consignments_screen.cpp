@@ -370,8 +370,9 @@ QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Co
 
     auto *strip = new QWidget;
     auto *pills = new QHBoxLayout(strip);
-    pills->setContentsMargins(0, 0, 0, 0);
+    pills->setContentsMargins(0, 2, 0, 2);
     pills->setSpacing(8);
+    pills->setAlignment(Qt::AlignTop);
     QPointer<ExporterConsignmentsScreen> self(this);
     for (ConsignmentFilter filter : ConsignmentFilters::all()) {
         const bool selected = filter == m_model->filter();
@@ -392,6 +393,7 @@ QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Co
         pill->setProperty("selected", selected);
         pill->setCursor(Qt::PointingHandCursor);
         pill->setFixedHeight(36);
+        pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         const QColor ink = selected ? colour : ExporterTone::slate;
         pill->setIcon(ShellIcon::icon(icon, 16, ink));
         const int count = filter == ConsignmentFilter::all ? 0 : counts.of(filter);
@@ -399,11 +401,11 @@ QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Co
             pill->setText(pill->text() + QStringLiteral("  ") + QString::number(count));
         pill->setProperty("count", count);
         pill->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2; border-radius: 18px;"
-                                                      " color: %3; font-weight: 700; padding: 0 14px; }")
+                                                      " color: %3; font-size: 13px; font-weight: 700; padding: 0 14px; min-height: 32px; max-height: 32px; }")
                                            .arg(cssAlpha(colour, 0.12), cssAlpha(colour, 0.45), ExporterUi::cssColor(colour))
                                      : QStringLiteral("QPushButton { background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                                      " border-radius: 18px; color: #475569; font-weight: 600;"
-                                                      " padding: 0 14px; }"));
+                                                      " border-radius: 18px; color: #475569; font-size: 13px; font-weight: 600;"
+                                                      " padding: 0 14px; min-height: 32px; max-height: 32px; }"));
         connect(pill, &QPushButton::clicked, this, [self, filter] {
             if (self)
                 self->setFilter(filter);
