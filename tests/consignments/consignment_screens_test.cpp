@@ -4,6 +4,8 @@
 // parameters they send.
 #include "exporter/exporter_fixture.h"
 
+#include "navigation/page_catalogue.h"
+
 #include "screens/consignments/consignment_list_model.h"
 #include "screens/consignments/consignment_review_screens.h"
 #include "screens/consignments/exporter_consignments_screen.h"
@@ -434,4 +436,13 @@ TEST_F(ConsignmentScreensTest, ReturnNeedsAReasonAndAFailedApprovalKeepsTheScree
     EXPECT_TRUE(named<QPushButton>(QStringLiteral("reviewApproveButton"))->isEnabled());
     EXPECT_EQ(named<QPushButton>(QStringLiteral("reviewApproveButton"))->text(), QStringLiteral("Approve"));
     EXPECT_TRUE(named(QStringLiteral("exporterConsignmentReviewScreen")));
+}
+
+TEST(ConsignmentPagesTest, TheListQueueAndReviewAreRegisteredUnderTheirPageClasses)
+{
+    PageRegistry::clear();
+    PageCatalogue::registerAll();
+    for (const char *page : {"ExporterConsignmentsScreen", "ExporterConsignmentReviewsScreen", "ExporterConsignmentReviewScreen"})
+        EXPECT_TRUE(PageRegistry::contains(QString::fromLatin1(page))) << page;
+    PageRegistry::clear();
 }
