@@ -429,6 +429,13 @@ TEST_F(ConsignmentScreensTest, ReturnNeedsAReasonAndAFailedApprovalKeepsTheScree
     // A failed send keeps the screen with its buttons enabled again.
     refuse(QStringLiteral("review_exporter_consignment"), QStringLiteral("Consignment is not awaiting review"));
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("returnReasonSubmit")));
+    settle(2);
+    if (screen->isSaving()) {
+        // While the decision is on its way neither button can start another.
+        EXPECT_FALSE(host->findChild<QPushButton *>(QStringLiteral("reviewApproveButton"))->isEnabled());
+        EXPECT_EQ(host->findChild<QPushButton *>(QStringLiteral("reviewApproveButton"))->text(), QStringLiteral("Saving..."));
+        saveSnapshot(host.get(), QStringLiteral("consignment_review_saving"));
+    }
     ASSERT_TRUE(waitUntil([&] { return calls.value("review_exporter_consignment").size() == 1 && !screen->isSaving(); }));
     settle();
     EXPECT_EQ(calls.value("review_exporter_consignment").at(0).value("p_reason").toString(), QStringLiteral("Seals"));

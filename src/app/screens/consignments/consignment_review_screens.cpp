@@ -285,6 +285,16 @@ ExporterConsignmentReviewScreen::ExporterConsignmentReviewScreen(AppState &state
     m_approveButton = ExporterUi::primaryButton(QStringLiteral("Approve"), m_actionBar);
     m_approveButton->setObjectName(QStringLiteral("reviewApproveButton"));
     m_approveButton->setIcon(ShellIcon::icon(QStringLiteral("check_circle"), 18, Qt::white));
+    // The small spinner "Approve" shows while a decision is being sent.
+    auto *inside = new QHBoxLayout(m_approveButton);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->addStretch(1);
+    m_approveSpinner = new ExporterSpinner(16, m_approveButton, ExporterTone::slate);
+    m_approveSpinner->setObjectName(QStringLiteral("reviewApproveSpinner"));
+    m_approveSpinner->hide();
+    inside->addWidget(m_approveSpinner, 0, Qt::AlignVCenter);
+    inside->addSpacing(96); // left of the centred "Saving..."
+    inside->addStretch(1);
     bar->addWidget(m_returnButton, 1);
     bar->addWidget(m_approveButton, 1);
     m_actionBar->hide();
@@ -457,6 +467,7 @@ void ExporterConsignmentReviewScreen::setSaving(bool saving)
     m_approveButton->setEnabled(!saving);
     m_approveButton->setText(saving ? QStringLiteral("Saving...") : QStringLiteral("Approve"));
     m_approveButton->setIcon(saving ? QIcon() : ShellIcon::icon(QStringLiteral("check_circle"), 18, Qt::white));
+    m_approveSpinner->setVisible(saving);
 }
 
 void ExporterConsignmentReviewScreen::close()

@@ -74,6 +74,7 @@ private:
     QWidget *m_actionBar = nullptr;
     QPushButton *m_returnButton = nullptr;
     QPushButton *m_approveButton = nullptr;
+    QWidget *m_approveSpinner = nullptr;
     std::optional<ConsignmentReviewBundle> m_bundle;
     bool m_loading = true;
     QString m_error;
