@@ -12,6 +12,7 @@ void registerAll()
     registerKycPages();
     registerReceiptPrinterPages();
     registerExporterPages();
+    registerConsignmentPages();
     registerFarmerPages();
     registerPlotMappingPages();
     registerImportPages();

@@ -53,6 +53,8 @@ void registerFinancePages();
 // The exporter workspace: workstation, home, receipt, inventory, staging, quarantine,
 // quality events and registration.
 void registerExporterPages();
+// The consignment list, the manager review queue and the review of one consignment.
+void registerConsignmentPages();
 
 // The farmer workspace: harvest ledger, sealed batches, settlements, activity ledger,
 // scanner, dashboard, home and category screens.

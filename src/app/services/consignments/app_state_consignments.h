@@ -4,6 +4,7 @@
 #include "services/consignments/consignment_lineage.h"
 #include "services/consignments/consignment_readiness.h"
 #include "services/consignments/consignment_records.h"
+#include "services/consignments/consignment_review.h"
 
 #include <QtCore/QList>
 
@@ -88,6 +89,20 @@ public:
     QCoro::Task<QVariantMap> recordExporterConsignmentDelivery(QString consignmentId, bool buyerConfirmed,
                                                                std::optional<QString> proofReference,
                                                                std::optional<ExportDocumentAttachment> document);
+    // ---- Manager review ----
+    // The full picture of one consignment ("Consignment review"): `consignment`,
+    // `contract`, `allocations`, `documents`, `can_review`; an unusable reply fails with
+    // "The consignment review service returned invalid data.".
+    QCoro::Task<ConsignmentReviewBundle> loadExporterConsignmentReview(QString consignmentId);
+    // A manager's decision ("approve" or "return", the reason trimmed or null), then the
+    // role alerts are recounted. Gives the backend's reply object.
+    QCoro::Task<QVariantMap> reviewExporterConsignment(bool approve, QString consignmentId,
+                                                       std::optional<QString> reason = std::nullopt);
+    // A link that opens one export document ("Export document access"), through the
+    // document inspection viewer of the "export_consignment" category.
+    QCoro::Task<QString> createExporterConsignmentDocumentSignedUrl(QString storagePath,
+                                                                    std::optional<QString> documentId = std::nullopt,
+                                                                    std::optional<QString> title = std::nullopt);
 
 protected:
     AppStateConsignments() = default;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "services/consignments/consignment_records.h"
+
+#include <QtCore/QAbstractListModel>
+
+// The consignments of the list screen: the retained list, the selected filter, and the
+// counts the overview and the pills show. The rows are the records the filter keeps, in
+// list order.
+class ConsignmentListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { RecordRole = Qt::UserRole + 1 };
+
+    struct Counts
+    {
+        int total = 0;
+        int draft = 0;
+        int ready = 0;
+        int approved = 0;
+        int shipped = 0;
+        int delivered = 0;
+        int returned = 0;
+        int of(ConsignmentFilter filter) const;
+    };
+
+    explicit ConsignmentListModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    void setRecords(const QList<ConsignmentRecord> &records);
+    const QList<ConsignmentRecord> &records() const { return m_records; }
+    ConsignmentRecord recordAt(int row) const;
+
+    void setFilter(ConsignmentFilter filter);
+    ConsignmentFilter filter() const { return m_filter; }
+    // Exact status comparisons over the whole list; an absent status counts in none.
+    Counts counts() const;
+
+    // A fulfilment's result: every record with its `exporter_consignment_id` takes its
+    // `status`. False (nothing changed) when either is missing.
+    bool applyConsignmentUpdate(const QVariantMap &result);
+
+private:
+    void refilter();
+
+    QList<ConsignmentRecord> m_records;
+    QList<int> m_rows; // indexes into m_records the filter keeps
+    ConsignmentFilter m_filter = ConsignmentFilter::all;
+};

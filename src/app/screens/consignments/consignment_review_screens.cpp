@@ -1,0 +1,651 @@
+#include "screens/consignments/consignment_review_screens.h"
+
+#include "platform/url_opener.h"
+#include "screens/consignments/consignment_widgets.h"
+#include "screens/exporter/exporter_page_opening.h"
+#include "services/app_state.h"
+#include "services/exporter/exporter_errors.h"
+#include "services/exporter/exporter_lot_display.h"
+#include "services/exporter/exporter_values.h"
+#include "widgets/exporter/exporter_lot_headers.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+const QString kReviewDash = QStringLiteral("\u2014");
+
+QString reviewText(const QVariantMap &map, const char *key)
+{
+    return ExporterValues::textOr(map.value(QString::fromLatin1(key)), kReviewDash);
+}
+
+QFrame *reviewSection(const QString &name, const QString &title, const QString &description)
+{
+    QFrame *card = ExporterUi::sectionCard(title, description);
+    card->setObjectName(name);
+    return card;
+}
+
+void reviewAddRow(QFrame *section, const QString &label, const QString &value)
+{
+    ExporterUi::column(section)->addWidget(ConsignmentWidgets::labelledRow(label, value, 120, section));
+}
+
+QFrame *reviewStatusBanner(const ConsignmentRecord &consignment)
+{
+    const QString status = ExporterValues::plainText(consignment.value(QStringLiteral("status")));
+    QString title = QStringLiteral("Not awaiting review");
+    QString text = QStringLiteral("This consignment is no longer waiting for manager approval.");
+    QColor colour = QColor::fromRgba(0xFF64748B);
+    if (status == QLatin1String(ConsignmentStatus::approvedForDispatch)) {
+        title = QStringLiteral("Already approved");
+        text = QStringLiteral("This consignment has been approved for dispatch.");
+        colour = QColor::fromRgba(0xFF15803D);
+    } else if (status == QLatin1String(ConsignmentStatus::reviewReturned)) {
+        title = QStringLiteral("Returned for revision");
+        text = ExporterValues::textOr(consignment.value(QStringLiteral("manager_review_reason")),
+                                      QStringLiteral("Dispatch staff must revise and resubmit readiness."));
+        colour = QColor::fromRgba(0xFFFFA000);
+    }
+    auto *banner = new QFrame;
+    banner->setObjectName(QStringLiteral("reviewStatusBanner"));
+    banner->setAttribute(Qt::WA_StyledBackground, true);
+    banner->setStyleSheet(QStringLiteral("QFrame#reviewStatusBanner { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                              .arg(ConsignmentWidgets::cssAlpha(colour, 0.10), ConsignmentWidgets::cssAlpha(colour, 0.35)));
+    auto *row = new QHBoxLayout(banner);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(12);
+    row->addWidget(ExporterUi::icon(QStringLiteral("info"), 22, colour, banner), 0, Qt::AlignTop);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    QLabel *heading = ExporterUi::text(title, 14, banner, true, colour);
+    heading->setObjectName(QStringLiteral("reviewBannerTitle"));
+    column->addWidget(heading);
+    QLabel *body = ExporterUi::text(text, 13, banner, false, ExporterTone::slate);
+    body->setObjectName(QStringLiteral("reviewBannerText"));
+    column->addWidget(body);
+    row->addLayout(column, 1);
+    return banner;
+}
+
+QWidget *reviewSpinnerBox()
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 64, 0, 64);
+    column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
+    return box;
+}
+
+} // namespace
+
+// ---- Queue ----
+
+ExporterConsignmentReviewsScreen::ExporterConsignmentReviewsScreen(AppState &state, QWidget *parent)
+    : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("exporterConsignmentReviewsScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Manager review"), {},
+                                                                          QStringLiteral("Consignments awaiting approval")))
+        layout->addWidget(bar);
+    m_list = ExporterResponsiveLayout::constrainedListView(this, {}, QMargins(24, 12, 24, 24));
+    layout->addWidget(m_list, 1);
+    QPointer<ExporterConsignmentReviewsScreen> self(this);
+    connect(m_list, &ExporterListView::refreshRequested, this, [self] {
+        if (self)
+            self->reload();
+    });
+    reload();
+}
+
+QCoro::Task<> ExporterConsignmentReviewsScreen::reload()
+{
+    QPointer<ExporterConsignmentReviewsScreen> self(this);
+    AppState *state = &m_state;
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    render();
+    std::exception_ptr failure;
+    QList<ConsignmentRecord> records;
+    try {
+        records = co_await state->loadExporterConsignments();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != self->m_generation)
+        co_return;
+    self->m_loading = false;
+    self->m_queue.clear();
+    self->m_error.clear();
+    if (failure) {
+        self->m_error = ExporterErrors::shortText(failure);
+    } else {
+        for (const ConsignmentRecord &record : records)
+            if (record.value(QStringLiteral("status")).typeId() == QMetaType::QString
+                && record.value(QStringLiteral("status")).toString() == QLatin1String(ConsignmentStatus::readyForApproval))
+                self->m_queue.append(record);
+    }
+    self->render();
+    Q_EMIT self->reloaded();
+}
+
+QCoro::Task<> ExporterConsignmentReviewsScreen::openReview(ConsignmentRecord record)
+{
+    QPointer<ExporterConsignmentReviewsScreen> self(this);
+    const QString id = ExporterValues::plainText(record.value(QStringLiteral("exporter_consignment_id")));
+    QVariantMap values;
+    values.insert(QStringLiteral("consignmentId"), id);
+    const QString pageClass = QStringLiteral("ExporterConsignmentReviewScreen");
+    QCoro::Task<QVariant> review = ExporterPageOpening::pushClassForResult(this, pageClass, values);
+    co_await review;
+    if (self)
+        co_await self->reload();
+}
+
+void ExporterConsignmentReviewsScreen::render()
+{
+    if (m_loading) {
+        m_list->setChildren({reviewSpinnerBox()});
+        return;
+    }
+    if (!m_error.isEmpty()) {
+        QFrame *card = ConsignmentWidgets::emptyStateCard(QStringLiteral("reviewsLoadFailed"), QStringLiteral("cloud_off"),
+                                                          QStringLiteral("Reviews could not be loaded"), m_error);
+        QPushButton *retry = ExporterUi::secondaryButton(QStringLiteral("Retry"), card);
+        retry->setObjectName(QStringLiteral("reviewsRetry"));
+        QPointer<ExporterConsignmentReviewsScreen> self(this);
+        connect(retry, &QPushButton::clicked, card, [self] {
+            if (self)
+                self->reload();
+        });
+        ExporterUi::column(card)->addWidget(retry, 0, Qt::AlignHCenter);
+        m_list->setChildren({card});
+        return;
+    }
+    if (m_queue.isEmpty()) {
+        m_list->setChildren({ConsignmentWidgets::emptyStateCard(
+            QStringLiteral("reviewsEmpty"), QStringLiteral("check_circle"), QStringLiteral("No consignments awaiting review"),
+            QStringLiteral("When dispatch staff submit export readiness, approved consignments appear here for your review."))});
+        return;
+    }
+    const int n = int(m_queue.size());
+    auto *banner = new QFrame;
+    banner->setObjectName(QStringLiteral("reviewsBanner"));
+    banner->setAttribute(Qt::WA_StyledBackground, true);
+    banner->setStyleSheet(QStringLiteral("QFrame#reviewsBanner { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 14px; }"));
+    auto *row = new QHBoxLayout(banner);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(10);
+    row->addWidget(ExporterUi::icon(QStringLiteral("shield"), 20, ExporterTone::green, banner));
+    QLabel *text = ExporterUi::text(QString::number(n) + QStringLiteral(" consignment") + (n == 1 ? QString() : QStringLiteral("s"))
+                                        + QStringLiteral(" ready for manager review."),
+                                    14, banner, true, ExporterTone::green);
+    text->setObjectName(QStringLiteral("reviewsBannerText"));
+    row->addWidget(text, 1);
+    QList<QWidget *> cards;
+    for (const ConsignmentRecord &record : m_queue)
+        cards.append(buildCard(record));
+    m_list->setChildren({banner, ExporterResponsiveLayout::cardGrid(cards, 400)});
+}
+
+QWidget *ExporterConsignmentReviewsScreen::buildCard(const ConsignmentRecord &record)
+{
+    auto *card = new ConsignmentWidgets::TapCard;
+    card->setObjectName(QStringLiteral("reviewCard"));
+    card->setProperty("consignmentId", ExporterValues::plainText(record.value(QStringLiteral("exporter_consignment_id"))));
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("QFrame#reviewCard { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 16px; }"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    auto *top = new QHBoxLayout;
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(ExporterUi::text(ExporterValues::textOr(record.value(QStringLiteral("buyer_organization_name")),
+                                                             QStringLiteral("Buyer")),
+                                      16, card, true));
+    names->addWidget(ExporterUi::text(ExporterValues::textOr(record.value(QStringLiteral("consignment_number")),
+                                                             QStringLiteral("Consignment")),
+                                      12, card, false, ExporterTone::muted));
+    top->addLayout(names, 1);
+    top->addWidget(ExporterUi::pill(QStringLiteral("Awaiting review"), ExporterTone::green, ExporterTone::greenFill, card),
+                   0, Qt::AlignTop);
+    column->addLayout(top);
+    QLabel *line = ExporterUi::text(reviewText(record, "coffee_grade") + QStringLiteral(" \u00B7 ")
+                                        + ConsignmentFormats::quantity(record.value(QStringLiteral("contracted_quantity_kg")))
+                                        + QStringLiteral(" kg"),
+                                    13, card, true, ExporterTone::ink);
+    line->setObjectName(QStringLiteral("reviewCardGrade"));
+    column->addWidget(line);
+    if (record.contains(QStringLiteral("container_number"))) {
+        QLabel *container = ExporterUi::text(QStringLiteral("Container ")
+                                                 + ExporterValues::plainText(record.value(QStringLiteral("container_number"))),
+                                             12, card, false, ExporterTone::slate);
+        container->setObjectName(QStringLiteral("reviewCardContainer"));
+        column->addWidget(container);
+    }
+    auto *bottom = new QHBoxLayout;
+    if (ExporterValues::hasText(record.value(QStringLiteral("ready_for_review_at")))) {
+        QLabel *submitted = ExporterUi::text(QStringLiteral("Submitted ")
+                                                 + ConsignmentFormats::date(record.value(QStringLiteral("ready_for_review_at"))),
+                                             12, card, false, ExporterTone::muted);
+        submitted->setObjectName(QStringLiteral("reviewCardSubmitted"));
+        bottom->addWidget(submitted, 1);
+    } else {
+        bottom->addStretch(1);
+    }
+    bottom->addWidget(ConsignmentWidgets::actionPill(QStringLiteral("Review"), card));
+    column->addLayout(bottom);
+    QPointer<ExporterConsignmentReviewsScreen> self(this);
+    connect(card, &ConsignmentWidgets::TapCard::tapped, this, [self, record] {
+        if (self)
+            self->openReview(record);
+    });
+    return card;
+}
+
+// ---- One consignment ----
+
+ExporterConsignmentReviewScreen::ExporterConsignmentReviewScreen(AppState &state, QString consignmentId, QWidget *parent)
+    : QWidget(parent), m_state(state), m_consignmentId(std::move(consignmentId))
+{
+    setObjectName(QStringLiteral("exporterConsignmentReviewScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Review consignment"), {},
+                                                                          QStringLiteral("Manager approval")))
+        layout->addWidget(bar);
+    m_list = ExporterResponsiveLayout::constrainedListView(this, {});
+    layout->addWidget(m_list, 1);
+
+    m_actionBar = new QFrame(this);
+    m_actionBar->setObjectName(QStringLiteral("reviewActionBar"));
+    m_actionBar->setAttribute(Qt::WA_StyledBackground, true);
+    m_actionBar->setStyleSheet(QStringLiteral("QFrame#reviewActionBar { background: #FFFFFF; border-top: 1px solid #E2E8F0; }"));
+    auto *bar = new QHBoxLayout(m_actionBar);
+    bar->setContentsMargins(24, 12, 24, 12);
+    bar->setSpacing(12);
+    m_returnButton = ExporterUi::secondaryButton(QStringLiteral("Return"), m_actionBar);
+    m_returnButton->setObjectName(QStringLiteral("reviewReturnButton"));
+    m_approveButton = ExporterUi::primaryButton(QStringLiteral("Approve"), m_actionBar);
+    m_approveButton->setObjectName(QStringLiteral("reviewApproveButton"));
+    m_approveButton->setIcon(ShellIcon::icon(QStringLiteral("check_circle"), 18, Qt::white));
+    // The small spinner "Approve" shows while a decision is being sent.
+    auto *inside = new QHBoxLayout(m_approveButton);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->addStretch(1);
+    m_approveSpinner = new ExporterSpinner(16, m_approveButton, ExporterTone::slate);
+    m_approveSpinner->setObjectName(QStringLiteral("reviewApproveSpinner"));
+    m_approveSpinner->hide();
+    inside->addWidget(m_approveSpinner, 0, Qt::AlignVCenter);
+    inside->addSpacing(96); // left of the centred "Saving..."
+    inside->addStretch(1);
+    bar->addWidget(m_returnButton, 1);
+    bar->addWidget(m_approveButton, 1);
+    m_actionBar->hide();
+    layout->addWidget(m_actionBar);
+    QPointer<ExporterConsignmentReviewScreen> self(this);
+    connect(m_returnButton, &QPushButton::clicked, this, [self] {
+        if (self)
+            self->returnForRevision();
+    });
+    connect(m_approveButton, &QPushButton::clicked, this, [self] {
+        if (self)
+            self->approve();
+    });
+    reload();
+}
+
+QCoro::Task<> ExporterConsignmentReviewScreen::reload()
+{
+    QPointer<ExporterConsignmentReviewScreen> self(this);
+    AppState *state = &m_state;
+    m_loading = true;
+    render();
+    std::exception_ptr failure;
+    std::optional<ConsignmentReviewBundle> bundle;
+    try {
+        bundle = co_await state->loadExporterConsignmentReview(m_consignmentId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    self->m_loading = false;
+    self->m_bundle = bundle;
+    self->m_error = failure ? ExporterErrors::shortText(failure) : QString();
+    self->render();
+    Q_EMIT self->reloaded();
+}
+
+void ExporterConsignmentReviewScreen::render()
+{
+    m_actionBar->setVisible(!m_loading && m_bundle && m_bundle->canReview);
+    if (m_loading) {
+        m_list->setChildren({reviewSpinnerBox()});
+        return;
+    }
+    if (!m_bundle) {
+        QLabel *error = ExporterUi::centred(m_error);
+        error->setObjectName(QStringLiteral("reviewLoadError"));
+        m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, error)});
+        return;
+    }
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    for (QWidget *section : buildSections())
+        layout->addWidget(section);
+    m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, column)});
+}
+
+QList<QWidget *> ExporterConsignmentReviewScreen::buildSections()
+{
+    const ConsignmentReviewBundle &bundle = *m_bundle;
+    QList<QWidget *> sections;
+    if (!bundle.canReview)
+        sections.append(reviewStatusBanner(bundle.consignment));
+
+    const QVariantMap &contract = bundle.contract;
+    QFrame *sales = reviewSection(QStringLiteral("reviewSalesContract"), QStringLiteral("Sales contract"),
+                                  QStringLiteral("Buyer terms and coffee specification reserved for this consignment."));
+    reviewAddRow(sales, QStringLiteral("Consignment"), reviewText(bundle.consignment, "consignment_number"));
+    reviewAddRow(sales, QStringLiteral("Buyer"), reviewText(contract, "buyer_organization_name"));
+    reviewAddRow(sales, QStringLiteral("Grade"), reviewText(contract, "coffee_grade"));
+    reviewAddRow(sales, QStringLiteral("Quantity"),
+                 ConsignmentFormats::quantity(contract.value(QStringLiteral("contracted_quantity_kg"))) + QStringLiteral(" kg"));
+    reviewAddRow(sales, QStringLiteral("Unit price"),
+                 ConsignmentFormats::price(contract.value(QStringLiteral("unit_price")),
+                                           ExporterValues::plainText(contract.value(QStringLiteral("currency_code")))));
+    reviewAddRow(sales, QStringLiteral("Delivery"), ConsignmentFormats::date(contract.value(QStringLiteral("delivery_date"))));
+    reviewAddRow(sales, QStringLiteral("Payment deadline"),
+                 ConsignmentFormats::date(contract.value(QStringLiteral("payment_deadline"))));
+    sections.append(sales);
+
+    const ConsignmentRecord &c = bundle.consignment;
+    QFrame *logistics = reviewSection(QStringLiteral("reviewLogistics"), QStringLiteral("Shipping logistics"),
+                                      QStringLiteral("Container, carrier, and customs references submitted with readiness."));
+    reviewAddRow(logistics, QStringLiteral("Container"), reviewText(c, "container_number"));
+    reviewAddRow(logistics, QStringLiteral("Seal"), reviewText(c, "seal_number"));
+    reviewAddRow(logistics, QStringLiteral("Carrier"), reviewText(c, "carrier_name"));
+    reviewAddRow(logistics, QStringLiteral("Destination port"), reviewText(c, "destination_port"));
+    reviewAddRow(logistics, QStringLiteral("Customs reference"), reviewText(c, "customs_clearance_reference"));
+    const QString notes = ExporterValues::plainText(c.value(QStringLiteral("readiness_notes")));
+    if (!notes.isEmpty())
+        reviewAddRow(logistics, QStringLiteral("Notes"), notes);
+    sections.append(logistics);
+
+    QFrame *allocations = reviewSection(QStringLiteral("reviewAllocations"), QStringLiteral("Inventory allocations"),
+                                        QStringLiteral("Lots reserved from export warehouse stock for this consignment."));
+    if (bundle.allocations.isEmpty())
+        ExporterUi::column(allocations)
+            ->addWidget(ExporterUi::text(QStringLiteral("No allocation lines recorded."), 13, allocations, false, ExporterTone::muted));
+    for (const QVariantMap &line : bundle.allocations) {
+        auto *entry = new QFrame(allocations);
+        entry->setObjectName(QStringLiteral("reviewAllocationLine"));
+        entry->setStyleSheet(QStringLiteral("QFrame#reviewAllocationLine { background: #F8FAFC; border-radius: 10px; }"));
+        auto *entryColumn = new QVBoxLayout(entry);
+        entryColumn->setContentsMargins(12, 10, 12, 10);
+        entryColumn->setSpacing(4);
+        auto *titleRow = new QHBoxLayout;
+        QLabel *title = ExporterUi::text(ExporterLotDisplay::allocationPrimaryTitle(line), 14, entry, true);
+        title->setObjectName(QStringLiteral("allocationTitle"));
+        titleRow->addWidget(title, 1);
+        if (ExporterValues::hasText(line.value(QStringLiteral("coffee_grade"))))
+            titleRow->addWidget(new ExporterGradeChip(line.value(QStringLiteral("coffee_grade")), entry));
+        entryColumn->addLayout(titleRow);
+        const QString subtitle = ExporterLotDisplay::allocationSubtitle(line);
+        if (!subtitle.isEmpty())
+            entryColumn->addWidget(ExporterUi::text(subtitle, 12, entry, false, ExporterTone::muted));
+        ExporterUi::column(allocations)->addWidget(entry);
+    }
+    sections.append(allocations);
+
+    QFrame *documents = reviewSection(QStringLiteral("reviewDocuments"), QStringLiteral("Export documents"),
+                                      QStringLiteral("Private attachments submitted with document references."));
+    if (bundle.documents.isEmpty())
+        ExporterUi::column(documents)
+            ->addWidget(ExporterUi::text(QStringLiteral("No documents attached."), 13, documents, false, ExporterTone::muted));
+    QPointer<ExporterConsignmentReviewScreen> self(this);
+    for (const QVariantMap &document : bundle.documents) {
+        auto *tile = new QFrame(documents);
+        tile->setObjectName(QStringLiteral("documentTile"));
+        tile->setProperty("title", ConsignmentDocuments::tileTitle(document));
+        tile->setStyleSheet(QStringLiteral("QFrame#documentTile { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 10px; }"));
+        auto *row = new QHBoxLayout(tile);
+        row->setContentsMargins(12, 10, 8, 10);
+        row->setSpacing(10);
+        row->addWidget(ExporterUi::icon(QStringLiteral("description"), 22, ExporterTone::slate, tile), 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel *title = ExporterUi::text(ConsignmentDocuments::tileTitle(document), 14, tile, true);
+        title->setObjectName(QStringLiteral("documentTitle"));
+        texts->addWidget(title);
+        texts->addWidget(ExporterUi::text(reviewText(document, "document_reference"), 12, tile, false, ExporterTone::slate));
+        const QString filename = ExporterValues::plainText(document.value(QStringLiteral("original_filename")));
+        if (!filename.isEmpty())
+            texts->addWidget(ExporterUi::text(filename, 12, tile, false, ExporterTone::muted));
+        row->addLayout(texts, 1);
+        if (!ExporterValues::plainText(document.value(QStringLiteral("storage_path"))).isEmpty()) {
+            auto *open = new QToolButton(tile);
+            open->setObjectName(QStringLiteral("documentOpenButton"));
+            open->setToolTip(QStringLiteral("Open attachment"));
+            open->setIcon(ShellIcon::icon(QStringLiteral("open_in_new"), 18, ExporterTone::green));
+            open->setAutoRaise(true);
+            connect(open, &QToolButton::clicked, tile, [self, document] {
+                if (self)
+                    self->openDocument(document);
+            });
+            row->addWidget(open, 0, Qt::AlignVCenter);
+        }
+        ExporterUi::column(documents)->addWidget(tile);
+    }
+    sections.append(documents);
+    return sections;
+}
+
+void ExporterConsignmentReviewScreen::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_returnButton->setEnabled(!saving);
+    m_approveButton->setEnabled(!saving);
+    m_approveButton->setText(saving ? QStringLiteral("Saving...") : QStringLiteral("Approve"));
+    m_approveButton->setIcon(saving ? QIcon() : ShellIcon::icon(QStringLiteral("check_circle"), 18, Qt::white));
+    m_approveSpinner->setVisible(saving);
+}
+
+void ExporterConsignmentReviewScreen::close()
+{
+    SafeNavigation::popOrReplace(this);
+}
+
+QCoro::Task<> ExporterConsignmentReviewScreen::approve()
+{
+    if (m_saving)
+        co_return;
+    QPointer<ExporterConsignmentReviewScreen> self(this);
+    AppState *state = &m_state;
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Approve for dispatch?");
+    options.desktopMaxWidth = 460;
+    options.expandBody = false;
+    ResponsiveModal::BodyBuilder body = [](ResponsiveModal *modal) -> QWidget * {
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("approveConfirmBody"));
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(20, 4, 20, 20);
+        column->setSpacing(16);
+        column->addWidget(ExporterUi::text(QStringLiteral("This confirms shipping logistics and export documents are "
+                                                          "acceptable. The consignment will move to approved for dispatch."),
+                                           14, box, false, ExporterTone::slate));
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        QPushButton *cancel = ExporterUi::textButton(QStringLiteral("Cancel"), box);
+        cancel->setObjectName(QStringLiteral("approveConfirmCancel"));
+        QPushButton *ok = ExporterUi::primaryButton(QStringLiteral("Approve"), box);
+        ok->setObjectName(QStringLiteral("approveConfirmOk"));
+        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
+        QObject::connect(ok, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
+        buttons->addWidget(cancel);
+        buttons->addWidget(ok);
+        column->addLayout(buttons);
+        return box;
+    };
+    const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, std::move(body), options);
+    if (!self || !answer || answer->typeId() != QMetaType::Bool || !answer->toBool())
+        co_return;
+    self->setSaving(true);
+    std::exception_ptr failure;
+    try {
+        co_await state->reviewExporterConsignment(true, self->m_consignmentId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        ExporterSnackBar::error(self, ExporterErrors::shortText(failure));
+        self->setSaving(false);
+        co_return;
+    }
+    ExporterSnackBar::success(self, QStringLiteral("Consignment approved for dispatch."));
+    self->setSaving(false);
+    self->close();
+}
+
+QCoro::Task<> ExporterConsignmentReviewScreen::returnForRevision()
+{
+    if (m_saving)
+        co_return;
+    QPointer<ExporterConsignmentReviewScreen> self(this);
+    AppState *state = &m_state;
+    const std::optional<QString> reason = co_await showReturnReasonDialog(this);
+    if (!self || !reason)
+        co_return;
+    self->setSaving(true);
+    std::exception_ptr failure;
+    try {
+        co_await state->reviewExporterConsignment(false, self->m_consignmentId, *reason);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        ExporterSnackBar::error(self, ExporterErrors::shortText(failure));
+        self->setSaving(false);
+        co_return;
+    }
+    ExporterSnackBar::success(self, QStringLiteral("Consignment returned to dispatch staff for revision."));
+    self->setSaving(false);
+    self->close();
+}
+
+QCoro::Task<> ExporterConsignmentReviewScreen::openDocument(QVariantMap document)
+{
+    QPointer<ExporterConsignmentReviewScreen> self(this);
+    AppState *state = &m_state;
+    const QString path = ExporterValues::plainText(document.value(QStringLiteral("storage_path")));
+    if (path.isEmpty()) {
+        ExporterSnackBar::show(this, QStringLiteral("This document has no stored attachment."));
+        co_return;
+    }
+    std::optional<QString> documentId;
+    if (ExporterValues::hasText(document.value(QStringLiteral("exporter_consignment_document_id"))))
+        documentId = ExporterValues::plainText(document.value(QStringLiteral("exporter_consignment_document_id")));
+    const std::optional<QString> title = ConsignmentDocuments::viewerTitle(document);
+    std::exception_ptr failure;
+    QString link;
+    try {
+        link = co_await state->createExporterConsignmentDocumentSignedUrl(path, documentId, title);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        ExporterSnackBar::show(self, ExporterErrors::shortText(failure));
+        co_return;
+    }
+    if (!UrlOpener::current().openUrl(QUrl(link)))
+        ExporterSnackBar::show(self, QStringLiteral("Could not open the document."));
+}
+
+// ---- Return reason ----
+
+QCoro::Task<std::optional<QString>> showReturnReasonDialog(QWidget *context)
+{
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Return for revision");
+    options.desktopMaxWidth = 520;
+    options.expandBody = false;
+    ResponsiveModal::BodyBuilder body = [](ResponsiveModal *modal) -> QWidget * {
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("returnReasonDialog"));
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(20, 4, 20, 20);
+        column->setSpacing(10);
+        column->addWidget(ExporterUi::text(QStringLiteral("Explain what dispatch staff must correct before resubmitting readiness."),
+                                           14, box, false, ExporterTone::slate));
+        column->addWidget(ExporterUi::text(QStringLiteral("Return reason"), 12, box, true, ExporterTone::slate, false));
+        auto *field = new QPlainTextEdit(box);
+        field->setObjectName(QStringLiteral("returnReasonField"));
+        field->setPlaceholderText(QStringLiteral("e.g. Packing list reference does not match invoice."));
+        field->setTabChangesFocus(true);
+        const QFontMetrics metrics(field->font());
+        field->setFixedHeight(metrics.lineSpacing() * 4 + 18);
+        column->addWidget(field);
+        QLabel *error = ExporterUi::text(QString(), 12, box, false, ExporterTone::red);
+        error->setObjectName(QStringLiteral("returnReasonError"));
+        error->hide();
+        column->addWidget(error);
+        QObject::connect(field, &QPlainTextEdit::textChanged, error, [error] {
+            if (error->isVisible()) {
+                error->clear();
+                error->hide();
+            }
+        });
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        QPushButton *cancel = ExporterUi::textButton(QStringLiteral("Cancel"), box);
+        cancel->setObjectName(QStringLiteral("returnReasonCancel"));
+        QPushButton *send = ExporterUi::primaryButton(QStringLiteral("Return"), box);
+        send->setObjectName(QStringLiteral("returnReasonSubmit"));
+        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
+        QObject::connect(send, &QPushButton::clicked, modal, [modal, field, error] {
+            const QString reason = field->toPlainText().trimmed();
+            if (reason.size() < 5) {
+                error->setText(QStringLiteral("Enter a return reason of at least five characters."));
+                error->show();
+                modal->refit();
+                return;
+            }
+            modal->closeWith(reason);
+        });
+        buttons->addWidget(cancel);
+        buttons->addWidget(send);
+        column->addLayout(buttons);
+        QTimer::singleShot(0, field, [field] { field->setFocus(); });
+        return box;
+    };
+    const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(context, std::move(body), options);
+    if (!answer || answer->typeId() != QMetaType::QString)
+        co_return std::nullopt;
+    co_return answer->toString();
+}

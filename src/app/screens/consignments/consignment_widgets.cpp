@@ -1,0 +1,134 @@
+#include "screens/consignments/consignment_widgets.h"
+
+#include "services/consignments/consignment_records.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace ConsignmentWidgets {
+
+QColor colourOf(unsigned argb)
+{
+    return QColor::fromRgba(argb);
+}
+
+QString cssAlpha(const QColor &colour, double opacity)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(opacity);
+}
+
+QFrame *statusBadge(const QString &status, QWidget *parent)
+{
+    const ConsignmentStatus::Badge badge = ConsignmentStatus::badgeOf(status);
+    const QColor colour = colourOf(badge.colour);
+    auto *pill = new QFrame(parent);
+    pill->setObjectName(QStringLiteral("consignmentStatusBadge"));
+    pill->setProperty("status", status);
+    pill->setProperty("label", badge.label);
+    pill->setAttribute(Qt::WA_StyledBackground, true);
+    pill->setStyleSheet(QStringLiteral("QFrame#consignmentStatusBadge { background: %1; border: 1px solid %2;"
+                                       " border-radius: 11px; }")
+                            .arg(cssAlpha(colour, 0.12), cssAlpha(colour, 0.35)));
+    pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(pill);
+    row->setContentsMargins(8, 3, 10, 3);
+    row->setSpacing(4);
+    row->addWidget(ExporterUi::icon(badge.icon, 12, colour, pill));
+    QLabel *label = ExporterUi::text(badge.label, 11, pill, true, colour, false);
+    label->setObjectName(QStringLiteral("consignmentStatusLabel"));
+    label->setStyleSheet(label->styleSheet() + QStringLiteral(" background: transparent; border: none;"));
+    row->addWidget(label);
+    return pill;
+}
+
+QFrame *emptyStateCard(const QString &objectName, const QString &icon, const QString &title, const QString &message,
+                       const QString &actionLabel, std::function<void()> action)
+{
+    QFrame *card = ExporterUi::card(nullptr, 10, QMargins(24, 28, 24, 28));
+    card->setObjectName(objectName);
+    QVBoxLayout *column = ExporterUi::column(card);
+    column->addWidget(ExporterUi::icon(icon, 40, ExporterTone::muted, card), 0, Qt::AlignHCenter);
+    QLabel *heading = ExporterUi::text(title, 17, card, true);
+    heading->setObjectName(objectName + QStringLiteral("Title"));
+    heading->setAlignment(Qt::AlignHCenter);
+    column->addWidget(heading);
+    QLabel *body = ExporterUi::text(message, 13, card, false, ExporterTone::muted);
+    body->setObjectName(objectName + QStringLiteral("Message"));
+    body->setAlignment(Qt::AlignHCenter);
+    column->addWidget(body);
+    if (!actionLabel.isEmpty() && action) {
+        QPushButton *button = ExporterUi::primaryButton(actionLabel, card);
+        button->setObjectName(objectName + QStringLiteral("Action"));
+        button->setIcon(ShellIcon::icon(QStringLiteral("add"), 16, Qt::white));
+        QObject::connect(button, &QPushButton::clicked, card, std::move(action));
+        column->addSpacing(6);
+        column->addWidget(button);
+    }
+    return card;
+}
+
+QFrame *actionPill(const QString &label, QWidget *parent)
+{
+    auto *pill = new QFrame(parent);
+    pill->setObjectName(QStringLiteral("consignmentActionPill"));
+    pill->setProperty("label", label);
+    pill->setAttribute(Qt::WA_StyledBackground, true);
+    pill->setStyleSheet(QStringLiteral("QFrame#consignmentActionPill { background: %1; border-radius: 12px; }")
+                            .arg(ExporterUi::cssColor(ExporterTone::greenFill)));
+    pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(pill);
+    row->setContentsMargins(10, 4, 8, 4);
+    row->setSpacing(4);
+    QLabel *text = ExporterUi::text(label, 12, pill, true, ExporterTone::green, false);
+    text->setObjectName(QStringLiteral("consignmentActionLabel"));
+    row->addWidget(text);
+    row->addWidget(ExporterUi::icon(QStringLiteral("arrow_forward"), 14, ExporterTone::green, pill));
+    return pill;
+}
+
+QWidget *labelledRow(const QString &label, const QString &value, int labelWidth, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("consignmentInfoRow"));
+    row->setProperty("label", label);
+    row->setProperty("value", value);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(10);
+    QLabel *name = ExporterUi::text(label, 13, row, false, ExporterTone::muted, false);
+    name->setFixedWidth(labelWidth);
+    layout->addWidget(name, 0, Qt::AlignTop);
+    QLabel *shown = ExporterUi::text(value, 13, row, true);
+    shown->setObjectName(QStringLiteral("consignmentInfoValue"));
+    layout->addWidget(shown, 1);
+    return row;
+}
+
+TapCard::TapCard(QWidget *parent) : QFrame(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TapCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped();
+}
+
+void TapCard::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        Q_EMIT tapped();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+} // namespace ConsignmentWidgets

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtGui/QColor>
+#include <QtWidgets/QFrame>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+// The small display pieces the consignment screens share.
+namespace ConsignmentWidgets {
+
+// A status colour given as 0xAARRGGBB.
+QColor colourOf(unsigned argb);
+// A colour at a fraction of its opacity, as a style sheet rgba().
+QString cssAlpha(const QColor &colour, double opacity);
+
+// The rounded pill of one status: icon and bold label in the status colour on a 12 % fill
+// with a 35 % border. An absent status is the caller's to read as "draft".
+QFrame *statusBadge(const QString &status, QWidget *parent = nullptr);
+
+// A centred notice card: icon, title and message, and a full-width button only when both
+// a label and an action are given. The button is named "<objectName>Action".
+QFrame *emptyStateCard(const QString &objectName, const QString &icon, const QString &title, const QString &message,
+                       const QString &actionLabel = {}, std::function<void()> action = {});
+
+// A green pill with a label and a forward arrow.
+QFrame *actionPill(const QString &label, QWidget *parent = nullptr);
+
+// A shaded label-and-value line: the label in a fixed-width column, the value in bold.
+QWidget *labelledRow(const QString &label, const QString &value, int labelWidth, QWidget *parent = nullptr);
+
+// A card that emits its tap: the whole card is one target (mouse or Enter/Space).
+class TapCard : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TapCard(QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    void tapped();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+} // namespace ConsignmentWidgets

@@ -1,0 +1,539 @@
+#include "screens/consignments/exporter_consignments_screen.h"
+
+#include "screens/consignments/consignment_widgets.h"
+#include "screens/exporter/exporter_page_opening.h"
+#include "services/app_state.h"
+#include "services/exporter/exporter_errors.h"
+#include "services/exporter/exporter_values.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+using ConsignmentWidgets::colourOf;
+using ConsignmentWidgets::cssAlpha;
+
+const QColor kListGreen = QColor::fromRgba(0xFF15803D);
+const QColor kListSky = QColor::fromRgba(0xFF0284C7);
+
+QString listStatusOf(const ConsignmentRecord &record)
+{
+    const QVariant status = record.value(QStringLiteral("status"));
+    return status.isNull() || !status.isValid() ? QString::fromLatin1(ConsignmentStatus::draft)
+                                                 : ExporterValues::plainText(status);
+}
+
+// The icon tile, action label and hint of a card's status (and the user's role).
+struct ListCardLook
+{
+    QString icon;
+    QColor colour;
+    QColor fill;
+    QString action;
+    QString hint;
+};
+
+ListCardLook listCardLook(const QString &status, bool manager)
+{
+    const QColor indigo = QColor::fromRgba(0xFF4F46E5);
+    const QColor indigoFill = QColor::fromRgba(0xFFE0E7FF);
+    const QColor greenFill = QColor::fromRgba(0xFFF0FDF4);
+    if (status == QLatin1String(ConsignmentStatus::draft))
+        return {QStringLiteral("edit_note"), indigo, indigoFill, QStringLiteral("Prepare"),
+                QStringLiteral("Add container, seal, carrier, and export documents.")};
+    if (status == QLatin1String(ConsignmentStatus::reviewReturned))
+        return {QStringLiteral("edit_note"), indigo, indigoFill, QStringLiteral("Prepare"),
+                QStringLiteral("Manager returned this consignment. Update readiness and resubmit.")};
+    if (status == QLatin1String(ConsignmentStatus::readyForApproval))
+        return manager ? ListCardLook{QStringLiteral("hourglass"), kListGreen, greenFill, QStringLiteral("Review"),
+                                      QStringLiteral("Review shipping logistics and export documents.")}
+                       : ListCardLook{QStringLiteral("hourglass"), kListGreen, greenFill, QStringLiteral("View"), QString()};
+    if (status == QLatin1String(ConsignmentStatus::approvedForDispatch))
+        return {QStringLiteral("north_east"), kListGreen, greenFill, QStringLiteral("Record shipment"),
+                QStringLiteral("Record bill of lading and carrier handoff to mark this consignment shipped.")};
+    if (status == QLatin1String(ConsignmentStatus::shipped))
+        return {QStringLiteral("local_shipping"), kListSky, QColor::fromRgba(0xFFE0F2FE), QStringLiteral("Confirm delivery"),
+                QStringLiteral("Confirm buyer delivery or upload signed proof of delivery.")};
+    if (status == QLatin1String(ConsignmentStatus::delivered))
+        return {QStringLiteral("check_circle"), kListGreen, greenFill, QStringLiteral("View delivery"),
+                QStringLiteral("View shipment and delivery confirmation details.")};
+    return {QStringLiteral("verified_user"), kListGreen, greenFill, QStringLiteral("View"), QString()};
+}
+
+QWidget *listSummaryStat(const QString &label, int value, const QString &icon, const QColor &accent, bool highlight,
+                         const QString &name)
+{
+    auto *box = new QWidget;
+    box->setObjectName(name);
+    box->setProperty("value", value);
+    box->setProperty("highlighted", highlight);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    const QColor tint = highlight ? accent : ExporterTone::muted;
+    row->addWidget(ExporterUi::icon(icon, 18, tint, box), 0, Qt::AlignVCenter);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(ExporterUi::text(QString::number(value), 18, box, true, highlight ? accent : ExporterTone::ink, false));
+    column->addWidget(ExporterUi::text(label, 11, box, false, ExporterTone::muted, false));
+    row->addLayout(column, 1);
+    return box;
+}
+
+QFrame *listDivider()
+{
+    auto *line = new QFrame;
+    line->setObjectName(QStringLiteral("summaryDivider"));
+    line->setFixedWidth(1);
+    line->setMinimumHeight(32);
+    line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    return line;
+}
+
+} // namespace
+
+ExporterConsignmentsScreen::ExporterConsignmentsScreen(AppState &state, QWidget *parent)
+    : QWidget(parent), m_state(state), m_model(new ConsignmentListModel(this))
+{
+    setObjectName(QStringLiteral("exporterConsignmentsScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QPointer<ExporterConsignmentsScreen> self(this);
+    auto *create = new QToolButton;
+    create->setObjectName(QStringLiteral("createDraftAction"));
+    create->setToolTip(QStringLiteral("Create draft"));
+    create->setIcon(ShellIcon::icon(QStringLiteral("add_circle"), 22, ExporterTone::green));
+    create->setAutoRaise(true);
+    connect(create, &QToolButton::clicked, this, [self] {
+        if (self)
+            self->openDraftCreator();
+    });
+    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Consignments"), {create},
+                                                                          QStringLiteral("Drafts and export readiness")))
+        layout->addWidget(bar);
+    else
+        delete create;
+    m_list = ExporterResponsiveLayout::constrainedListView(this, {}, QMargins(24, 12, 24, 24));
+    layout->addWidget(m_list, 1);
+    connect(m_list, &ExporterListView::refreshRequested, this, [self] {
+        if (self)
+            self->reload();
+    });
+    reload();
+    loadRole();
+}
+
+ExporterConsignmentsScreen::~ExporterConsignmentsScreen() = default;
+
+void ExporterConsignmentsScreen::reload()
+{
+    m_loading = true;
+    m_error.clear();
+    render();
+    runRead(++m_generation);
+}
+
+QCoro::Task<> ExporterConsignmentsScreen::runRead(quint64 generation)
+{
+    QPointer<ExporterConsignmentsScreen> self(this);
+    AppState *state = &m_state;
+    std::exception_ptr failure;
+    QList<ConsignmentRecord> records;
+    try {
+        records = co_await state->loadExporterConsignments();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    // An older read that succeeds still becomes the retained list; only the newest one
+    // decides whether the body shows loading or its failure.
+    if (!failure) {
+        self->m_model->setRecords(records);
+        self->m_loadedOnce = true;
+    }
+    if (generation != self->m_generation) {
+        if (!failure)
+            self->render();
+        co_return;
+    }
+    self->m_loading = false;
+    self->m_error = failure ? ExporterErrors::shortText(failure) : QString();
+    self->render();
+    Q_EMIT self->reloaded();
+}
+
+QCoro::Task<> ExporterConsignmentsScreen::loadRole()
+{
+    QPointer<ExporterConsignmentsScreen> self(this);
+    AppState *state = &m_state;
+    bool manager = false;
+    try {
+        manager = co_await state->isExporterOrganizationManager();
+    } catch (...) {
+        manager = false;
+    }
+    if (!self)
+        co_return;
+    self->m_isManager = manager;
+    self->render();
+}
+
+void ExporterConsignmentsScreen::setFilter(ConsignmentFilter filter)
+{
+    if (filter == m_model->filter())
+        return;
+    m_model->setFilter(filter);
+    render();
+}
+
+void ExporterConsignmentsScreen::applyConsignmentUpdate(const QVariantMap &result)
+{
+    if (m_model->applyConsignmentUpdate(result))
+        render();
+}
+
+QCoro::Task<> ExporterConsignmentsScreen::openConsignment(ConsignmentRecord record)
+{
+    QPointer<ExporterConsignmentsScreen> self(this);
+    const QString status = listStatusOf(record);
+    const QString id = ExporterValues::plainText(record.value(QStringLiteral("exporter_consignment_id")));
+    const QVariantMap byRecord{{QStringLiteral("consignment"), record}};
+    if (status == QLatin1String(ConsignmentStatus::shipped) || status == QLatin1String(ConsignmentStatus::delivered)) {
+        const QString fulfilment = QStringLiteral("ExporterConsignmentFulfilmentScreen");
+        QCoro::Task<QVariant> opened = ExporterPageOpening::pushClassForResult(this, fulfilment, byRecord);
+        const QVariant result = co_await opened;
+        if (!self)
+            co_return;
+        if (result.typeId() == QMetaType::QVariantMap)
+            self->applyConsignmentUpdate(result.toMap());
+        self->reload();
+        co_return;
+    }
+    QString pageClass;
+    QVariantMap values;
+    if (status == QLatin1String(ConsignmentStatus::approvedForDispatch)) {
+        pageClass = QStringLiteral("ExporterDdsScreen");
+        values = byRecord;
+    } else if (status == QLatin1String(ConsignmentStatus::readyForApproval) && m_isManager) {
+        pageClass = QStringLiteral("ExporterConsignmentReviewScreen");
+        values = {{QStringLiteral("consignmentId"), id}};
+    } else {
+        pageClass = QStringLiteral("ExporterConsignmentReadinessScreen");
+        values = {{QStringLiteral("consignmentId"), id}, {QStringLiteral("consignment"), record}};
+    }
+    QCoro::Task<QVariant> opened = ExporterPageOpening::pushClassForResult(this, pageClass, values);
+    co_await opened;
+    if (self)
+        self->reload();
+}
+
+QCoro::Task<> ExporterConsignmentsScreen::openDraftCreator()
+{
+    QPointer<ExporterConsignmentsScreen> self(this);
+    const QString draftClass = QStringLiteral("ExporterDraftConsignmentScreen");
+    QCoro::Task<QVariant> opened = ExporterPageOpening::pushClassForResult(this, draftClass);
+    co_await opened;
+    if (self)
+        self->reload();
+}
+
+void ExporterConsignmentsScreen::render()
+{
+    m_list->setChildren(buildBody());
+}
+
+QList<QWidget *> ExporterConsignmentsScreen::buildBody()
+{
+    QPointer<ExporterConsignmentsScreen> self(this);
+    auto openCreator = [self] {
+        if (self)
+            self->openDraftCreator();
+    };
+    if (!m_loadedOnce && m_loading) {
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("consignmentsLoading"));
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 64, 0, 64);
+        column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
+        return {box};
+    }
+    if (!m_loadedOnce && !m_error.isEmpty()) {
+        QFrame *card = ConsignmentWidgets::emptyStateCard(QStringLiteral("consignmentsLoadFailed"), QStringLiteral("cloud_off"),
+                                                          QStringLiteral("Consignments could not be loaded"), m_error);
+        // Retrying is a pull down or this button; the failure never reads as an empty list.
+        QPushButton *retry = ExporterUi::secondaryButton(QStringLiteral("Retry"), card);
+        retry->setObjectName(QStringLiteral("consignmentsRetry"));
+        connect(retry, &QPushButton::clicked, card, [self] {
+            if (self)
+                self->reload();
+        });
+        ExporterUi::column(card)->addWidget(retry, 0, Qt::AlignHCenter);
+        return {card};
+    }
+    if (m_model->records().isEmpty())
+        return {ConsignmentWidgets::emptyStateCard(
+            QStringLiteral("consignmentsEmpty"), QStringLiteral("local_shipping"), QStringLiteral("No consignments yet"),
+            QStringLiteral("Create a draft consignment to reserve inventory, then prepare shipping readiness before manager "
+                           "review."),
+            QStringLiteral("Create draft consignment"), openCreator)};
+    const ConsignmentListModel::Counts counts = m_model->counts();
+    QList<QWidget *> body{buildSummary(counts), buildFilters(counts), buildHeader()};
+    if (m_model->rowCount() == 0) {
+        body.append(ConsignmentWidgets::emptyStateCard(QStringLiteral("consignmentsFilteredEmpty"), QStringLiteral("filter_off"),
+                                                       QStringLiteral("No consignments in this view"),
+                                                       QStringLiteral("Try another filter or create a new draft consignment."),
+                                                       QStringLiteral("Show all"), [self] {
+                                                           if (self)
+                                                               self->setFilter(ConsignmentFilter::all);
+                                                       }));
+        return body;
+    }
+    QList<QWidget *> cards;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        cards.append(buildCard(m_model->recordAt(row)));
+    QWidget *grid = ExporterResponsiveLayout::cardGrid(cards, 400);
+    grid->setObjectName(QStringLiteral("consignmentCards"));
+    body.append(grid);
+    return body;
+}
+
+QWidget *ExporterConsignmentsScreen::buildSummary(const ConsignmentListModel::Counts &counts)
+{
+    QFrame *card = ExporterUi::card(nullptr, 12);
+    card->setObjectName(QStringLiteral("consignmentSummary"));
+    QVBoxLayout *column = ExporterUi::column(card);
+    column->addWidget(ExporterUi::text(QStringLiteral("Consignment overview"), 15, card, true));
+    auto addRow = [column](const QList<QWidget *> &items) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(16);
+        for (QWidget *item : items)
+            row->addWidget(item, item->objectName() == QLatin1String("summaryDivider") ? 0 : 1);
+        column->addLayout(row);
+    };
+    addRow({listSummaryStat(QStringLiteral("Total"), counts.total, QStringLiteral("assignment"), kListGreen, false,
+                            QStringLiteral("statTotal")),
+            listDivider(),
+            listSummaryStat(QStringLiteral("Awaiting prep"), counts.draft, QStringLiteral("edit_note"), kListGreen,
+                            counts.draft > 0, QStringLiteral("statDraft")),
+            listDivider(),
+            listSummaryStat(QStringLiteral("For review"), counts.ready, QStringLiteral("verified_user"), kListGreen,
+                            counts.ready > 0, QStringLiteral("statReady"))});
+    auto pairRow = [&addRow](QWidget *first, QWidget *second) {
+        QList<QWidget *> items;
+        if (first)
+            items.append(first);
+        if (first && second)
+            items.append(listDivider());
+        if (second)
+            items.append(second);
+        if (!items.isEmpty())
+            addRow(items);
+    };
+    pairRow(counts.approved > 0 ? listSummaryStat(QStringLiteral("Approved"), counts.approved, QStringLiteral("north_east"),
+                                                  kListGreen, true, QStringLiteral("statApproved"))
+                                : nullptr,
+            counts.returned > 0 ? listSummaryStat(QStringLiteral("Returned"), counts.returned, QStringLiteral("history"),
+                                                  kListGreen, true, QStringLiteral("statReturned"))
+                                : nullptr);
+    pairRow(counts.shipped > 0 ? listSummaryStat(QStringLiteral("In transit"), counts.shipped, QStringLiteral("local_shipping"),
+                                                 kListSky, true, QStringLiteral("statShipped"))
+                               : nullptr,
+            counts.delivered > 0 ? listSummaryStat(QStringLiteral("Delivered"), counts.delivered, QStringLiteral("check_circle"),
+                                                   kListGreen, true, QStringLiteral("statDelivered"))
+                                 : nullptr);
+    return card;
+}
+
+QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Counts &counts)
+{
+    QFrame *card = ExporterUi::card(nullptr, 8);
+    card->setObjectName(QStringLiteral("consignmentFilters"));
+    QVBoxLayout *column = ExporterUi::column(card);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(ExporterUi::icon(QStringLiteral("tune"), 18, ExporterTone::slate, card));
+    header->addWidget(ExporterUi::text(QStringLiteral("Filter by status"), 14, card, true, ExporterTone::ink, false), 1);
+    QLabel *caption =
+        ExporterUi::text(ConsignmentFilters::caption(m_model->filter()), 12, card, false, ExporterTone::muted, false);
+    caption->setObjectName(QStringLiteral("filterCaption"));
+    header->addWidget(caption);
+    column->addLayout(header);
+
+    auto *strip = new QWidget;
+    auto *pills = new QHBoxLayout(strip);
+    pills->setContentsMargins(0, 2, 0, 2);
+    pills->setSpacing(8);
+    pills->setAlignment(Qt::AlignTop);
+    QPointer<ExporterConsignmentsScreen> self(this);
+    for (ConsignmentFilter filter : ConsignmentFilters::all()) {
+        const bool selected = filter == m_model->filter();
+        const QColor colour = colourOf(ConsignmentFilters::colour(filter));
+        const QString icon = filter == ConsignmentFilter::all
+                                 ? QStringLiteral("dashboard")
+                                 : ConsignmentStatus::badgeOf(QString::fromLatin1(
+                                                                  filter == ConsignmentFilter::draft       ? ConsignmentStatus::draft
+                                                                  : filter == ConsignmentFilter::ready     ? ConsignmentStatus::readyForApproval
+                                                                  : filter == ConsignmentFilter::approved  ? ConsignmentStatus::approvedForDispatch
+                                                                  : filter == ConsignmentFilter::shipped   ? ConsignmentStatus::shipped
+                                                                  : filter == ConsignmentFilter::delivered ? ConsignmentStatus::delivered
+                                                                                                           : ConsignmentStatus::reviewReturned))
+                                       .icon;
+        auto *pill = new QPushButton(ConsignmentFilters::pillLabel(filter));
+        pill->setObjectName(QStringLiteral("filterPill"));
+        pill->setProperty("filter", int(filter));
+        pill->setProperty("selected", selected);
+        pill->setCursor(Qt::PointingHandCursor);
+        pill->setFixedHeight(36);
+        pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        const QColor ink = selected ? colour : ExporterTone::slate;
+        pill->setIcon(ShellIcon::icon(icon, 16, ink));
+        const int count = filter == ConsignmentFilter::all ? 0 : counts.of(filter);
+        if (count > 0)
+            pill->setText(pill->text() + QStringLiteral("  ") + QString::number(count));
+        pill->setProperty("count", count);
+        pill->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2; border-radius: 18px;"
+                                                      " color: %3; font-size: 13px; font-weight: 700; padding: 0 14px; min-height: 32px; max-height: 32px; }")
+                                           .arg(cssAlpha(colour, 0.12), cssAlpha(colour, 0.45), ExporterUi::cssColor(colour))
+                                     : QStringLiteral("QPushButton { background: #F8FAFC; border: 1px solid #E2E8F0;"
+                                                      " border-radius: 18px; color: #475569; font-size: 13px; font-weight: 600;"
+                                                      " padding: 0 14px; min-height: 32px; max-height: 32px; }"));
+        connect(pill, &QPushButton::clicked, this, [self, filter] {
+            if (self)
+                self->setFilter(filter);
+        });
+        pills->addWidget(pill);
+    }
+    pills->addStretch(1);
+    auto *scroller = new QScrollArea;
+    scroller->setObjectName(QStringLiteral("filterStrip"));
+    scroller->setWidget(strip);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFixedHeight(52);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    column->addWidget(scroller);
+    return card;
+}
+
+QWidget *ExporterConsignmentsScreen::buildHeader()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const int n = m_model->rowCount();
+    QLabel *count = ExporterUi::text(QString::number(n) + QStringLiteral(" consignment") + (n == 1 ? QString() : QStringLiteral("s")),
+                                     14, row, true, ExporterTone::ink, false);
+    count->setObjectName(QStringLiteral("consignmentCount"));
+    layout->addWidget(count, 1);
+    QPushButton *newDraft = ExporterUi::textButton(QStringLiteral("New draft"), row);
+    newDraft->setObjectName(QStringLiteral("newDraftButton"));
+    newDraft->setIcon(ShellIcon::icon(QStringLiteral("add_circle"), 16, ExporterTone::green));
+    QPointer<ExporterConsignmentsScreen> self(this);
+    connect(newDraft, &QPushButton::clicked, row, [self] {
+        if (self)
+            self->openDraftCreator();
+    });
+    layout->addWidget(newDraft);
+    return row;
+}
+
+QWidget *ExporterConsignmentsScreen::buildCard(const ConsignmentRecord &record)
+{
+    const QString status = listStatusOf(record);
+    const ListCardLook look = listCardLook(status, m_isManager);
+    auto *card = new ConsignmentWidgets::TapCard;
+    card->setObjectName(QStringLiteral("consignmentCard"));
+    card->setProperty("consignmentId", ExporterValues::plainText(record.value(QStringLiteral("exporter_consignment_id"))));
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("QFrame#consignmentCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
+                                       " border-radius: 16px; }"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(12);
+    auto *tile = new QFrame(card);
+    tile->setFixedSize(40, 40);
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(ExporterUi::cssColor(look.fill)));
+    auto *tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->addWidget(ExporterUi::icon(look.icon, 20, look.colour, tile), 0, Qt::AlignCenter);
+    top->addWidget(tile, 0, Qt::AlignTop);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    QLabel *buyer = ExporterUi::text(ExporterValues::textOr(record.value(QStringLiteral("buyer_organization_name")),
+                                                            QStringLiteral("Buyer")),
+                                     16, card, true);
+    buyer->setObjectName(QStringLiteral("cardBuyer"));
+    names->addWidget(buyer);
+    QLabel *number = ExporterUi::text(ExporterValues::textOr(record.value(QStringLiteral("consignment_number")),
+                                                             QStringLiteral("Consignment")),
+                                      12, card, false, ExporterTone::muted);
+    number->setObjectName(QStringLiteral("cardNumber"));
+    names->addWidget(number);
+    top->addLayout(names, 1);
+    top->addWidget(ConsignmentWidgets::statusBadge(status, card), 0, Qt::AlignTop);
+    column->addLayout(top);
+
+    auto *quantity = new QHBoxLayout;
+    quantity->setSpacing(10);
+    QLabel *grade = ExporterUi::pill(ExporterValues::textOr(record.value(QStringLiteral("coffee_grade")), QStringLiteral("\u2014")),
+                                     ExporterTone::green, ExporterTone::greenFill, card, 12);
+    grade->setObjectName(QStringLiteral("cardGrade"));
+    quantity->addWidget(grade);
+    QLabel *kg = ExporterUi::text(ConsignmentFormats::quantity(record.value(QStringLiteral("contracted_quantity_kg")))
+                                      + QStringLiteral(" kg"),
+                                  16, card, true, ExporterTone::ink, false);
+    kg->setObjectName(QStringLiteral("cardQuantity"));
+    quantity->addWidget(kg);
+    quantity->addStretch(1);
+    column->addLayout(quantity);
+
+    auto *box = new QFrame(card);
+    box->setObjectName(QStringLiteral("cardTerms"));
+    box->setStyleSheet(QStringLiteral("QFrame#cardTerms { background: #F8FAFC; border-radius: 10px; }"));
+    auto *terms = new QVBoxLayout(box);
+    terms->setContentsMargins(12, 8, 12, 8);
+    terms->setSpacing(2);
+    terms->addWidget(ConsignmentWidgets::labelledRow(
+        QStringLiteral("Unit price"),
+        ConsignmentFormats::price(record.value(QStringLiteral("unit_price")),
+                                  ExporterValues::plainText(record.value(QStringLiteral("currency_code")))),
+        78, box));
+    terms->addWidget(ConsignmentWidgets::labelledRow(QStringLiteral("Delivery"),
+                                                     ConsignmentFormats::date(record.value(QStringLiteral("delivery_date"))), 78, box));
+    column->addWidget(box);
+
+    card->setProperty("actionLabel", look.action);
+    // The action pill shows on every card; only the statuses with a hint get its text.
+    auto *hintRow = new QHBoxLayout;
+    hintRow->setSpacing(10);
+    if (!look.hint.isEmpty()) {
+        QLabel *hint = ExporterUi::text(look.hint, 12, card, false, ExporterTone::slate);
+        hint->setObjectName(QStringLiteral("cardHint"));
+        hintRow->addWidget(hint, 1);
+    } else {
+        hintRow->addStretch(1);
+    }
+    hintRow->addWidget(ConsignmentWidgets::actionPill(look.action, card), 0, Qt::AlignVCenter);
+    column->addLayout(hintRow);
+    column->addStretch(1);
+    QPointer<ExporterConsignmentsScreen> self(this);
+    connect(card, &ConsignmentWidgets::TapCard::tapped, this, [self, record] {
+        if (self)
+            self->openConsignment(record);
+    });
+    return card;
+}

@@ -1,0 +1,455 @@
+// The consignment list, the manager queue and the review of one consignment against the
+// fake backend: what each shows for its reads (a failed read offers Retry, never an empty
+// list), the counts and filters, the card a role sees, and the review decisions with the
+// parameters they send.
+#include "exporter/exporter_fixture.h"
+
+#include "navigation/page_catalogue.h"
+
+#include "screens/consignments/consignment_list_model.h"
+#include "screens/consignments/consignment_review_screens.h"
+#include "screens/consignments/exporter_consignments_screen.h"
+#include "services/consignments/consignment_review.h"
+#include "services/exporter/exporter_errors.h"
+#include "support/recording_clipboard.h"
+#include "support/visual_checks.h"
+
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+QJsonObject consignRow(const char *id, const char *status, const char *buyer = "Nordic Roasters AB")
+{
+    QJsonObject row{{"exporter_consignment_id", id},
+                    {"consignment_number", QStringLiteral("CN-%1").arg(QLatin1String(id))},
+                    {"buyer_organization_name", buyer},
+                    {"coffee_grade", "AA"},
+                    {"contracted_quantity_kg", 19200.44},
+                    {"unit_price", 4.5},
+                    {"currency_code", "USD"},
+                    {"delivery_date", "2026-03-05"}};
+    if (status)
+        row.insert("status", status);
+    return row;
+}
+
+const QJsonObject kConsignReviewBundle{
+    {"consignment",
+     QJsonObject{{"consignment_number", "CN-2026-014"}, {"status", "ready_for_approval"}, {"container_number", "MSCU 123456-7"},
+                 {"seal_number", "SL-889"}, {"carrier_name", "Maersk"}, {"destination_port", "Hamburg"},
+                 {"customs_clearance_reference", "KRA-55"}, {"readiness_notes", ""}}},
+    {"contract",
+     QJsonObject{{"buyer_organization_name", "Nordic Roasters AB"}, {"coffee_grade", "AA"}, {"contracted_quantity_kg", 19200},
+                 {"unit_price", 980.5}, {"currency_code", "EUR"}, {"delivery_date", "2026-12-01T09:30:00Z"},
+                 {"payment_deadline", "2027-01-15"}}},
+    {"allocations", QJsonArray{QJsonObject{{"source_output_lot_code", "LOT-AA-01"}, {"coffee_grade", "AA"},
+                                           {"allocated_weight_kg", 9600}, {"allocated_bag_count", 160}}}},
+    {"documents", QJsonArray{QJsonObject{{"exporter_consignment_document_id", "DOC-7"},
+                                         {"document_type", "certificate_of_origin"},
+                                         {"document_reference", "COO-2026-88"},
+                                         {"original_filename", "origin.pdf"},
+                                         {"storage_path", "CN-14/certificate_of_origin/origin.pdf"}},
+                             QJsonObject{{"document_reference", "PL-1"}, {"storage_path", ""}}}},
+    {"can_review", true}};
+
+class ConsignmentScreensTest : public ExporterFixture
+{
+protected:
+    void SetUp() override
+    {
+        ExporterFixture::SetUp();
+        RecordingUrlOpener::installed() = RecordingUrlOpener();
+    }
+    void makeManager()
+    {
+        m_backend.onRpc(QStringLiteral("list_my_facilities"), [](const QJsonObject &) {
+            return FakeReply::json(200, QJsonArray{QJsonObject{{"facility_type", "export_warehouse"},
+                                                               {"member_roles", QJsonArray{"exporter_organization_manager"}}}});
+        });
+    }
+    ExporterConsignmentsScreen *openList(int width)
+    {
+        auto *screen = showScreen<ExporterConsignmentsScreen>(width, 900);
+        EXPECT_TRUE(waitUntil([screen] { return !screen->isLoading(); }));
+        settle();
+        return screen;
+    }
+    ExporterConsignmentReviewScreen *openReview(int width = 1100)
+    {
+        auto *screen = new ExporterConsignmentReviewScreen(*state, QStringLiteral("c-14"));
+        navigator = hostInNavigator(screen, width, 900);
+        EXPECT_TRUE(waitUntil([this, screen] { return screen->bundle().has_value() || named(QStringLiteral("reviewLoadError")); }));
+        settle();
+        return screen;
+    }
+    QStringList cardActions() const
+    {
+        QStringList actions;
+        for (QWidget *card : host->findChildren<QWidget *>(QStringLiteral("consignmentCard")))
+            actions.append(card->property("actionLabel").toString() + QLatin1Char('/')
+                           + QString::number(card->findChildren<QLabel *>(QStringLiteral("cardHint")).size()));
+        return actions;
+    }
+    QString topPageClass() const
+    {
+        QWidget *top = navigator ? navigator->currentWidget() : nullptr;
+        return top ? top->property("pageClass").toString() : QString();
+    }
+};
+
+} // namespace
+
+TEST(ConsignmentListModelTest, CountsFiltersAndFulfilmentUpdates)
+{
+    ConsignmentListModel model;
+    QList<ConsignmentRecord> records;
+    for (const QJsonObject &row : {consignRow("1", "draft"), consignRow("2", nullptr), consignRow("3", "shipped"),
+                                   consignRow("4", "on_hold"), consignRow("5", "shipped")})
+        records.append(row.toVariantMap());
+    model.setRecords(records);
+    const ConsignmentListModel::Counts counts = model.counts();
+    EXPECT_EQ(counts.total, 5);
+    EXPECT_EQ(counts.draft, 1); // the absent status counts in none
+    EXPECT_EQ(counts.shipped, 2);
+    EXPECT_EQ(counts.delivered, 0);
+    EXPECT_EQ(model.rowCount(), 5);
+
+    model.setFilter(ConsignmentFilter::draft);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.recordAt(0).value("exporter_consignment_id").toString(), QStringLiteral("1"));
+
+    // A result without a status or an id changes nothing; a full one turns every match.
+    EXPECT_FALSE(model.applyConsignmentUpdate({{"exporter_consignment_id", "3"}}));
+    EXPECT_FALSE(model.applyConsignmentUpdate({{"status", "delivered"}}));
+    model.setFilter(ConsignmentFilter::delivered);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(model.applyConsignmentUpdate({{"exporter_consignment_id", "3"}, {"status", "delivered"}}));
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.recordAt(0).value("exporter_consignment_id").toString(), QStringLiteral("3"));
+    EXPECT_EQ(model.counts().shipped, 1);
+}
+
+TEST(ConsignmentDocumentsTest, TileAndViewerTitles)
+{
+    struct Case
+    {
+        QVariantMap document;
+        QString tile;
+        std::optional<QString> viewer;
+    };
+    const QList<Case> cases{
+        {{{"document_type", "certificate_of_origin"}}, "Certificate Of Origin", QStringLiteral("certificate of origin")},
+        {{{"document_type", "bill_of_lading"}, {"document_reference", "BL-9"}}, "Bill Of Lading", QStringLiteral("bill of lading BL-9")},
+        {{{"document_type", "packing__list"}}, "Packing  List", QStringLiteral("packing  list")},
+        {{{"document_reference", "X-1"}}, "Document", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ConsignmentDocuments::tileTitle(c.document), c.tile);
+        EXPECT_EQ(ConsignmentDocuments::viewerTitle(c.document), c.viewer) << c.tile.toStdString();
+    }
+}
+
+TEST_F(ConsignmentScreensTest, ReviewOperationsSendTheirParametersAndReadTheBundle)
+{
+    answer(QStringLiteral("get_exporter_consignment_review"),
+           QJsonArray{QJsonObject{{"consignment", QJsonObject{{"status", "draft"}}}, {"can_review", "true"}}});
+    const ConsignmentReviewBundle bundle = runTask(state->loadExporterConsignmentReview(QStringLiteral("c-14")));
+    EXPECT_TRUE(bundle.contract.isEmpty());
+    EXPECT_TRUE(bundle.allocations.isEmpty());
+    EXPECT_FALSE(bundle.canReview); // only the boolean true counts
+    EXPECT_EQ(calls.value("get_exporter_consignment_review").value(0), (QJsonObject{{"p_consignment", "c-14"}}));
+
+    answer(QStringLiteral("review_exporter_consignment"), QJsonObject{{"status", "review_returned"}});
+    const auto alertsBefore = state->roleAlertRevision;
+    runTask(state->reviewExporterConsignment(false, QStringLiteral("c-14"), QStringLiteral("  Seal number is wrong  ")));
+    runTask(state->reviewExporterConsignment(true, QStringLiteral("c-14")));
+    const QList<QJsonObject> sent = calls.value("review_exporter_consignment");
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent.at(0), (QJsonObject{{"p_consignment", "c-14"}, {"p_decision", "return"}, {"p_reason", "Seal number is wrong"}}));
+    EXPECT_EQ(sent.at(1), (QJsonObject{{"p_consignment", "c-14"}, {"p_decision", "approve"}, {"p_reason", QJsonValue()}}));
+    EXPECT_EQ(state->roleAlertRevision - alertsBefore, 2);
+
+    // An unusable reply fails after the backend answered, and the alerts stay as they were.
+    for (const QJsonValue &reply : {QJsonValue(QJsonArray{}), QJsonValue(7), QJsonValue(QJsonArray{QJsonObject{{"allocations", QJsonArray{1}}}})}) {
+        answer(QStringLiteral("review_exporter_consignment"), reply);
+        answer(QStringLiteral("get_exporter_consignment_review"), reply);
+        for (int which = 0; which < 2; ++which) {
+            QString failure;
+            try {
+                if (which == 0)
+                    runTask(state->reviewExporterConsignment(true, QStringLiteral("c-14")));
+                else
+                    runTask(state->loadExporterConsignmentReview(QStringLiteral("c-14")));
+            } catch (...) {
+                failure = ExporterErrors::shortText(std::current_exception());
+            }
+            if (which == 0 && reply.isArray() && !reply.toArray().isEmpty())
+                continue; // a list led by an object is a valid decision reply
+            EXPECT_EQ(failure, QStringLiteral("The consignment review service returned invalid data."));
+        }
+    }
+    EXPECT_EQ(state->roleAlertRevision - alertsBefore, 3);
+
+    state->isOnline = false;
+    QString offline;
+    try {
+        runTask(state->createExporterConsignmentDocumentSignedUrl(QStringLiteral("a/b.pdf")));
+    } catch (...) {
+        offline = ExporterErrors::shortText(std::current_exception());
+    }
+    EXPECT_EQ(offline, QStringLiteral("Export document access") + kGuardTail);
+}
+
+TEST_F(ConsignmentScreensTest, AFailedFirstReadOffersRetryAndNeverAnEmptyList)
+{
+    refuse(QStringLiteral("list_exporter_consignments"), QStringLiteral("permission denied for consignments"));
+    openList(1200);
+    EXPECT_TRUE(named(QStringLiteral("consignmentsLoadFailed")));
+    EXPECT_EQ(labelText(QStringLiteral("consignmentsLoadFailedTitle")), QStringLiteral("Consignments could not be loaded"));
+    EXPECT_TRUE(labelText(QStringLiteral("consignmentsLoadFailedMessage")).contains(QStringLiteral("permission denied")));
+    EXPECT_FALSE(named(QStringLiteral("consignmentsEmpty")));
+    saveSnapshot(host.get(), QStringLiteral("consignments_load_failed_1200"));
+
+    answer(QStringLiteral("list_exporter_consignments"), QJsonArray{consignRow("1", "draft")});
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("consignmentsRetry")));
+    ASSERT_TRUE(waitUntil([this] { return host->findChildren<QWidget *>(QStringLiteral("consignmentCard")).size() == 1; }));
+    settle();
+    EXPECT_EQ(labelText(QStringLiteral("consignmentCount")), QStringLiteral("1 consignment"));
+
+    // A later failure keeps the list on screen without a message.
+    refuse(QStringLiteral("list_exporter_consignments"), QStringLiteral("timeout"));
+    auto *screen = qobject_cast<ExporterConsignmentsScreen *>(named(QStringLiteral("exporterConsignmentsScreen")));
+    ASSERT_TRUE(screen);
+    screen->reload();
+    ASSERT_TRUE(waitUntil([screen] { return !screen->isLoading(); }));
+    settle();
+    EXPECT_EQ(host->findChildren<QWidget *>(QStringLiteral("consignmentCard")).size(), 1);
+    EXPECT_FALSE(named(QStringLiteral("consignmentsLoadFailed")));
+}
+
+TEST_F(ConsignmentScreensTest, EmptyListAndEmptyFilterViews)
+{
+    answer(QStringLiteral("list_exporter_consignments"), QJsonArray{});
+    ExporterConsignmentsScreen *screen = openList(1200);
+    EXPECT_TRUE(named(QStringLiteral("consignmentsEmptyAction")));
+    EXPECT_FALSE(named(QStringLiteral("consignmentSummary")));
+
+    answer(QStringLiteral("list_exporter_consignments"), QJsonArray{consignRow("1", "shipped"), consignRow("2", "shipped")});
+    screen->reload();
+    ASSERT_TRUE(waitUntil([screen] { return !screen->isLoading(); }));
+    settle();
+    // Only shipped consignments: "In transit" alone on the third row.
+    EXPECT_TRUE(named(QStringLiteral("statShipped")));
+    EXPECT_FALSE(named(QStringLiteral("statDelivered")));
+    EXPECT_FALSE(named(QStringLiteral("statApproved")));
+    EXPECT_EQ(named(QStringLiteral("consignmentSummary"))->findChildren<QFrame *>(QStringLiteral("summaryDivider")).size(), 2);
+
+    screen->setFilter(ConsignmentFilter::returned);
+    settle();
+    EXPECT_EQ(labelText(QStringLiteral("consignmentCount")), QStringLiteral("0 consignments"));
+    EXPECT_EQ(labelText(QStringLiteral("consignmentsFilteredEmptyTitle")), QStringLiteral("No consignments in this view"));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("consignmentsFilteredEmptyAction")));
+    settle();
+    EXPECT_EQ(screen->model().filter(), ConsignmentFilter::all);
+    EXPECT_EQ(host->findChildren<QWidget *>(QStringLiteral("consignmentCard")).size(), 2);
+}
+
+TEST_F(ConsignmentScreensTest, CardsFollowTheRoleAndOpenTheScreenTheStatusCallsFor)
+{
+    answer(QStringLiteral("list_exporter_consignments"),
+           QJsonArray{consignRow("1", "draft"), consignRow("2", "ready_for_approval", "Kaffa Import GmbH"),
+                      consignRow("3", "review_returned"), consignRow("4", "approved_for_dispatch"), consignRow("5", "shipped"),
+                      consignRow("6", "delivered"), consignRow("7", nullptr), consignRow("8", "on_hold")});
+    ExporterConsignmentsScreen *screen = openList(700);
+    EXPECT_FALSE(screen->isManager());
+    EXPECT_EQ(cardActions(), (QStringList{"Prepare/1", "View/0", "Prepare/1", "Record shipment/1", "Confirm delivery/1",
+                                          "View delivery/1", "Prepare/1", "View/0"}));
+    saveSnapshot(host.get(), QStringLiteral("consignments_list_700"));
+    EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
+
+    // A non-manager's "ready_for_approval" opens readiness with the id and the record.
+    const QList<QWidget *> cards = host->findChildren<QWidget *>(QStringLiteral("consignmentCard"));
+    screen->openConsignment(screen->model().recordAt(1));
+    settle();
+    EXPECT_EQ(topPageClass(), QStringLiteral("ExporterConsignmentReadinessScreen"));
+    navigator->pop();
+    settle();
+    screen->openConsignment(screen->model().recordAt(6)); // absent status: a draft
+    settle();
+    EXPECT_EQ(topPageClass(), QStringLiteral("ExporterConsignmentReadinessScreen"));
+    navigator->pop();
+    settle();
+    screen->openConsignment(screen->model().recordAt(3));
+    settle();
+    EXPECT_EQ(topPageClass(), QStringLiteral("ExporterDdsScreen"));
+    navigator->pop();
+    settle();
+    (void)cards;
+}
+
+TEST_F(ConsignmentScreensTest, AManagerReviewsAndTheListLooksRightWide)
+{
+    makeManager();
+    answer(QStringLiteral("list_exporter_consignments"),
+           QJsonArray{consignRow("1", "draft"), consignRow("2", "ready_for_approval", "Kaffa Import GmbH"),
+                      consignRow("3", "approved_for_dispatch"), consignRow("4", "review_returned")});
+    answer(QStringLiteral("get_exporter_consignment_review"), kConsignReviewBundle);
+    ExporterConsignmentsScreen *screen = openList(1200);
+    ASSERT_TRUE(waitUntil([screen] { return screen->isManager(); }));
+    settle();
+    EXPECT_EQ(cardActions(), (QStringList{"Prepare/1", "Review/1", "Record shipment/1", "Prepare/1"}));
+    EXPECT_TRUE(named(QStringLiteral("statApproved")));
+    EXPECT_TRUE(named(QStringLiteral("statReturned")));
+    saveSnapshot(host.get(), QStringLiteral("consignments_list_1200"));
+    EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
+
+    const int reads = rpcCount(QStringLiteral("list_exporter_consignments"));
+    screen->openConsignment(screen->model().recordAt(1));
+    settle();
+    EXPECT_EQ(topPageClass(), QStringLiteral("ExporterConsignmentReviewScreen"));
+    navigator->pop();
+    // Closing the review reloads the list.
+    ASSERT_TRUE(waitUntil([this, reads] { return rpcCount(QStringLiteral("list_exporter_consignments")) > reads; }));
+}
+
+TEST_F(ConsignmentScreensTest, TheQueueKeepsOnlyConsignmentsAwaitingReview)
+{
+    answer(QStringLiteral("list_exporter_consignments"),
+           QJsonArray{consignRow("1", "draft"), consignRow("2", "ready_for_approval"), consignRow("3", nullptr)});
+    auto *queue = showScreen<ExporterConsignmentReviewsScreen>(1100, 800);
+    ASSERT_TRUE(waitUntil([queue] { return queue->queue().size() == 1; }));
+    settle();
+    EXPECT_EQ(labelText(QStringLiteral("reviewsBannerText")), QStringLiteral("1 consignment ready for manager review."));
+    EXPECT_EQ(labelText(QStringLiteral("reviewCardGrade")), QStringLiteral("AA \u00B7 19200.4 kg"));
+    saveSnapshot(host.get(), QStringLiteral("consignment_review_queue_1100"));
+
+    refuse(QStringLiteral("list_exporter_consignments"), QStringLiteral("network unreachable"));
+    runTask(queue->reload());
+    settle();
+    EXPECT_EQ(labelText(QStringLiteral("reviewsLoadFailedTitle")), QStringLiteral("Reviews could not be loaded"));
+    EXPECT_TRUE(named(QStringLiteral("reviewsRetry")));
+}
+
+TEST_F(ConsignmentScreensTest, TheReviewShowsTheBundleAndOpensAStoredDocument)
+{
+    answer(QStringLiteral("get_exporter_consignment_review"), kConsignReviewBundle);
+    m_backend.onRpc(QStringLiteral("create_document_inspection_ticket"), [this](const QJsonObject &params) {
+        calls["create_document_inspection_ticket"].append(params);
+        return FakeReply::json(200, QJsonObject{{"ticket", "TK-9"}});
+    });
+    ExporterConsignmentReviewScreen *screen = openReview(1100);
+    ASSERT_TRUE(screen->bundle());
+    EXPECT_TRUE(host->findChild<QWidget *>(QStringLiteral("reviewActionBar"))->isVisible());
+    EXPECT_FALSE(named(QStringLiteral("reviewStatusBanner")));
+    QStringList rows;
+    for (QWidget *row : host->findChildren<QWidget *>(QStringLiteral("consignmentInfoRow")))
+        rows.append(row->property("label").toString() + QLatin1Char('=') + row->property("value").toString());
+    EXPECT_TRUE(rows.contains(QStringLiteral("Unit price=980.50 EUR")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("Delivery=Dec 1, 2026")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("Quantity=19200 kg")));
+    EXPECT_FALSE(rows.join(',').contains(QStringLiteral("Notes="))); // empty notes leave the row out
+    const QList<QWidget *> tiles = host->findChildren<QWidget *>(QStringLiteral("documentTile"));
+    ASSERT_EQ(tiles.size(), 2);
+    EXPECT_EQ(tiles.at(0)->property("title").toString(), QStringLiteral("Certificate Of Origin"));
+    EXPECT_EQ(tiles.at(1)->property("title").toString(), QStringLiteral("Document"));
+    EXPECT_FALSE(tiles.at(1)->findChild<QToolButton *>(QStringLiteral("documentOpenButton")));
+    saveSnapshot(host.get(), QStringLiteral("consignment_review_1100"));
+    EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
+
+    runTask(screen->openDocument(screen->bundle()->documents.at(0)));
+    const QJsonObject asked = calls.value("create_document_inspection_ticket").value(0);
+    EXPECT_EQ(asked.value("p_category").toString(), QStringLiteral("export_consignment"));
+    EXPECT_EQ(asked.value("p_document_id").toString(), QStringLiteral("DOC-7"));
+    ASSERT_EQ(RecordingUrlOpener::installed().opened().size(), 1);
+    EXPECT_TRUE(RecordingUrlOpener::installed().opened().at(0).toString().endsWith(QStringLiteral("ticket=TK-9")));
+
+    RecordingUrlOpener::installed().answer(false);
+    runTask(screen->openDocument(screen->bundle()->documents.at(0)));
+    EXPECT_EQ(snackText(), QStringLiteral("Could not open the document."));
+    runTask(screen->openDocument(screen->bundle()->documents.at(1)));
+    EXPECT_EQ(snackText(), QStringLiteral("This document has no stored attachment."));
+}
+
+TEST_F(ConsignmentScreensTest, StatusBannersWhenNoDecisionIsOffered)
+{
+    struct Case
+    {
+        QJsonObject consignment;
+        QString title;
+        QString text;
+    };
+    const QList<Case> cases{
+        {QJsonObject{{"status", "ready_for_approval"}}, "Not awaiting review",
+         "This consignment is no longer waiting for manager approval."},
+        {QJsonObject{{"status", "review_returned"}}, "Returned for revision", "Dispatch staff must revise and resubmit readiness."},
+        {QJsonObject{{"status", "review_returned"}, {"manager_review_reason", "Seal photo missing"}}, "Returned for revision",
+         "Seal photo missing"},
+        {QJsonObject{{"status", "approved_for_dispatch"}}, "Already approved", "This consignment has been approved for dispatch."},
+    };
+    for (const Case &c : cases) {
+        answer(QStringLiteral("get_exporter_consignment_review"), QJsonObject{{"consignment", c.consignment}, {"can_review", false}});
+        openReview();
+        EXPECT_EQ(labelText(QStringLiteral("reviewBannerTitle")), c.title);
+        EXPECT_EQ(labelText(QStringLiteral("reviewBannerText")), c.text);
+        EXPECT_FALSE(host->findChild<QWidget *>(QStringLiteral("reviewActionBar"))->isVisible());
+        // A bundle without a contract shows dashes.
+        bool dashedQuantity = false;
+        for (QWidget *row : host->findChildren<QWidget *>(QStringLiteral("consignmentInfoRow")))
+            dashedQuantity |= row->property("label") == QStringLiteral("Quantity") && row->property("value") == QStringLiteral("\u2014 kg");
+        EXPECT_TRUE(dashedQuantity);
+    }
+}
+
+TEST_F(ConsignmentScreensTest, ReturnNeedsAReasonAndAFailedApprovalKeepsTheScreen)
+{
+    answer(QStringLiteral("get_exporter_consignment_review"), kConsignReviewBundle);
+    answer(QStringLiteral("review_exporter_consignment"), QJsonObject{{"status", "review_returned"}});
+    ExporterConsignmentReviewScreen *screen = openReview();
+
+    // Cancelling sends nothing and leaves the buttons enabled.
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("reviewReturnButton")));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("returnReasonCancel")));
+    settle();
+    EXPECT_FALSE(screen->isSaving());
+    EXPECT_TRUE(calls.value("review_exporter_consignment").isEmpty());
+
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("reviewReturnButton")));
+    auto *field = Ui::waitFor<QPlainTextEdit>(host.get(), QStringLiteral("returnReasonField"));
+    ASSERT_TRUE(field);
+    field->setPlainText(QStringLiteral("  Seal  "));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("returnReasonSubmit")));
+    EXPECT_EQ(labelText(QStringLiteral("returnReasonError")), QStringLiteral("Enter a return reason of at least five characters."));
+    saveSnapshot(host.get(), QStringLiteral("consignment_return_reason_error"));
+    field->setPlainText(QStringLiteral("  Seals  "));
+    EXPECT_FALSE(host->findChild<QWidget *>(QStringLiteral("returnReasonError"))->isVisible());
+    EXPECT_TRUE(calls.value("review_exporter_consignment").isEmpty());
+
+    // A failed send keeps the screen with its buttons enabled again.
+    refuse(QStringLiteral("review_exporter_consignment"), QStringLiteral("Consignment is not awaiting review"));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("returnReasonSubmit")));
+    settle(2);
+    if (screen->isSaving()) {
+        // While the decision is on its way neither button can start another.
+        EXPECT_FALSE(host->findChild<QPushButton *>(QStringLiteral("reviewApproveButton"))->isEnabled());
+        EXPECT_EQ(host->findChild<QPushButton *>(QStringLiteral("reviewApproveButton"))->text(), QStringLiteral("Saving..."));
+        saveSnapshot(host.get(), QStringLiteral("consignment_review_saving"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return calls.value("review_exporter_consignment").size() == 1 && !screen->isSaving(); }));
+    settle();
+    EXPECT_EQ(calls.value("review_exporter_consignment").at(0).value("p_reason").toString(), QStringLiteral("Seals"));
+    EXPECT_TRUE(snackText().contains(QStringLiteral("Consignment is not awaiting review")));
+    EXPECT_TRUE(named<QPushButton>(QStringLiteral("reviewApproveButton"))->isEnabled());
+    EXPECT_EQ(named<QPushButton>(QStringLiteral("reviewApproveButton"))->text(), QStringLiteral("Approve"));
+    EXPECT_TRUE(named(QStringLiteral("exporterConsignmentReviewScreen")));
+}
+
+TEST(ConsignmentPagesTest, TheListQueueAndReviewAreRegisteredUnderTheirPageClasses)
+{
+    PageRegistry::clear();
+    PageCatalogue::registerAll();
+    for (const char *page : {"ExporterConsignmentsScreen", "ExporterConsignmentReviewsScreen", "ExporterConsignmentReviewScreen"})
+        EXPECT_TRUE(PageRegistry::contains(QString::fromLatin1(page))) << page;
+    PageRegistry::clear();
+}
