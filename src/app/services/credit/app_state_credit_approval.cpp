@@ -62,7 +62,6 @@ bool approvalHasOrganization(const std::optional<QVariantMap> &flags)
 
 namespace CreditApproval {
 
-// The scope columns of the financing row behind a reference; throws what the read throws.
 QCoro::Task<std::optional<QVariantMap>> readScopeFlags(QString reference)
 {
     SupabaseClient &db = CooperativePolicyService::client();
@@ -83,13 +82,6 @@ QCoro::Task<std::optional<QVariantMap>> readScopeFlags(QString reference)
         co_return std::nullopt;
     co_return row->toVariantMap();
 }
-
-// The farmer's phone and the store's name for a reference; the phone is empty when the
-// backend gave none or a masked one. Throws what the procedure throws.
-struct FarmerContact {
-    QString phone;
-    QString storeName;
-};
 
 QCoro::Task<FarmerContact> lookUpFarmer(QString reference)
 {
@@ -355,13 +347,8 @@ QCoro::Task<std::optional<QString>> AppStateCredit::approveCreditRequest(QString
         {QStringLiteral("notes"), notes ? QJsonValue(*notes) : QJsonValue(QJsonValue::Null)},
     };
 
-    // The writes of the first case that fits: (column, value, values) per row.
-    struct RowWrite {
-        QString column;
-        QString value;
-        QJsonObject values;
-    };
-    QList<RowWrite> writes;
+    // The writes of the first case that fits.
+    QList<CreditOps::RowWrite> writes;
     const QVariantList lines = CreditOps::cartLinesOf(fields);
     const bool orderEntry = CreditOps::isOrderEntry(fields);
     if (orderEntry && !lines.isEmpty() && CooperativePolicyService::isConsolidatedPolicyCart(fields)) {
@@ -414,7 +401,7 @@ QCoro::Task<std::optional<QString>> AppStateCredit::approveCreditRequest(QString
     const QString notApproved =
         QStringLiteral("The credit request could not be approved. It is still pending; try again.");
     int moved = 0;
-    for (const RowWrite &write : writes) {
+    for (const CreditOps::RowWrite &write : writes) {
         std::exception_ptr failure;
         try {
             moved += co_await CreditApproval::approvePendingRows(write.column, write.value, write.values);

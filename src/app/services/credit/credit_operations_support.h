@@ -9,6 +9,10 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+
+#include <qcoro/qcorotask.h>
 
 #include <exception>
 #include <optional>
@@ -16,6 +20,13 @@
 Q_DECLARE_LOGGING_CATEGORY(lcCreditOps)
 
 namespace CreditOps {
+
+// One row update of a financing write: the rows where `column` equals `value` get `values`.
+struct RowWrite {
+    QString column;
+    QString value;
+    QJsonObject values;
+};
 
 // Holds a request id in the in-flight set for the life of one operation.
 class InFlight
@@ -53,3 +64,19 @@ Money positiveOr(const QVariant &value, Money fallback);
 QJsonValue json(Money amount);
 
 } // namespace CreditOps
+
+// Backend reads and writes that the approval and the pickup share.
+namespace CreditApproval {
+
+// The farmer's phone and the store's name for a financing reference; the phone is empty
+// when the backend gave none or a masked one.
+struct FarmerContact {
+    QString phone;
+    QString storeName;
+};
+// get_farmer_phone_for_otp; throws what the procedure throws.
+QCoro::Task<FarmerContact> lookUpFarmer(QString reference);
+// The scope columns of the financing row behind a reference; throws what the read throws.
+QCoro::Task<std::optional<QVariantMap>> readScopeFlags(QString reference);
+
+} // namespace CreditApproval
