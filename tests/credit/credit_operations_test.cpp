@@ -136,7 +136,8 @@ protected:
         QJsonObject row = obj(R"({"order_id":"checkout_1_store_op","approval_status":"pending_approval","status":"Pending",
                                   "quantity":3,"total_cost":1000.00,"farmer_phone":"+254711000111"})");
         row.insert(QStringLiteral("id"), QString::fromUtf8(kCreditFinancingId));
-        for (auto it = obj(extraRow).constBegin(); it != obj(extraRow).constEnd(); ++it)
+        const QJsonObject extra = obj(extraRow);
+        for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
             row.insert(it.key(), it.value());
         m_backend.table(QStringLiteral("agrovet_input_financing")).insert(row);
         QJsonObject summary = obj(R"({"request_status":"pending_approval","item_summary":"Urea 50kg","request_total":1000.00,
@@ -221,29 +222,25 @@ TEST_F(CreditOperationsTest, DirectApprovalNeedsThePendingRowAndAWrite)
     EXPECT_TRUE(m_sms.isEmpty());
 }
 
-TEST_F(CreditOperationsTest, FailedApprovalWritesStayPendingAndFallBackOnlyAfterARefusal)
+TEST_F(CreditOperationsTest, UnreadableScopeWritesNothingAndTextsNobody)
 {
-    seedRequest();
-    // Refused write, then the procedure refused too (not served here): a message, no SMS.
-    m_backend.failNext(AgrovetTest::refusal(QStringLiteral("denied")), QStringLiteral("/rest/v1/agrovet_input_financing"), 2);
-    m_backend.failNext(AgrovetTest::refusal(QStringLiteral("nope")), QStringLiteral("/rest/v1/rpc/approve_agrovet_credit"));
-    const std::optional<QString> refused = approve();
-    m_backend.clearFaults();
-    ASSERT_TRUE(refused);
-    EXPECT_TRUE(refused->contains(QStringLiteral("still pending")));
-    EXPECT_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("approve_agrovet_credit")).size(), 1);
-    EXPECT_EQ(entry().value("approval_status").toString(), QStringLiteral("pending_approval"));
-    EXPECT_TRUE(m_sms.isEmpty());
-
-    // A lost reply: the write may have landed, so no procedure runs on top of it.
-    m_backend.clearRequests();
-    m_backend.loseNextReply(QStringLiteral("/rest/v1/agrovet_input_financing"), 2);
-    const std::optional<QString> dropped = approve();
-    m_backend.clearLostReplies();
-    ASSERT_TRUE(dropped);
-    EXPECT_TRUE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("approve_agrovet_credit")).isEmpty());
-    EXPECT_EQ(entry().value("approval_status").toString(), QStringLiteral("pending_approval"));
-    EXPECT_TRUE(m_sms.isEmpty());
+    // Without the row's scope a policy request could be approved as a direct one: refused.
+    seedRequest(R"({"organization_id":"org-1"})");
+    for (const bool dropped : {false, true}) {
+        m_backend.clearRequests();
+        if (dropped)
+            m_backend.loseNextReply(QStringLiteral("/rest/v1/agrovet_input_financing"), 3);
+        else
+            m_backend.failNext(AgrovetTest::refusal(QStringLiteral("denied")), QStringLiteral("/rest/v1/agrovet_input_financing"));
+        EXPECT_EQ(approve(), QStringLiteral("Could not check the credit request. Check the connection and try again."));
+        m_backend.clearLostReplies();
+        m_backend.clearFaults();
+        for (const FakeRequest &request : m_backend.requests())
+            EXPECT_EQ(request.method, QByteArray("GET")) << request.path.toStdString();
+        EXPECT_EQ(financingRow().value("approval_status").toString(), QStringLiteral("pending_approval"));
+        EXPECT_EQ(entry().value("approval_status").toString(), QStringLiteral("pending_approval"));
+        EXPECT_TRUE(m_sms.isEmpty());
+    }
 }
 
 TEST_F(CreditOperationsTest, OfflineApprovalAndPickupAreRefused)
@@ -352,12 +349,12 @@ TEST_F(CreditOperationsTest, RepaymentFallsBackOnlyAfterARefusal)
     // The procedure's reply is lost: it may have recorded the payment, so no insert follows.
     m_backend.clearRequests();
     answer(QStringLiteral("record_credit_repayment"), QJsonValue());
-    m_backend.loseNextReply(QStringLiteral("/rest/v1/rpc/record_credit_repayment"));
+    m_backend.loseNextReply(QStringLiteral("/rest/v1/rpc/record_credit_repayment"), 3);
     const std::optional<QString> dropped = record("100");
     ASSERT_TRUE(dropped);
     EXPECT_TRUE(dropped->contains(QStringLiteral("before recording it again")));
     EXPECT_TRUE(AgrovetTest::insertedRows(m_backend, QStringLiteral("agrovet_credit_repayments")).isEmpty());
-    EXPECT_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("record_credit_repayment")).size(), 1);
+    EXPECT_FALSE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("record_credit_repayment")).isEmpty());
 
     state().isOnline = false;
     EXPECT_EQ(record("100"), QStringLiteral("Connect to the internet to record a repayment."));

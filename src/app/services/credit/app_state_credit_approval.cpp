@@ -312,7 +312,7 @@ QCoro::Task<std::optional<QString>> AppStateCredit::approveCreditRequest(QString
         entry.insert(QStringLiteral("status"), QStringLiteral("Approved"));
         state.publishOperatorCreditRequests();
         const QString itemName = FV::textOr(fields.value(QStringLiteral("item_name")), QStringLiteral("Farm Inputs"));
-        const Money smsUnits = CreditOps::amountOr(fields.value(QStringLiteral("quantity")), Money::fromWhole(1));
+        const Money smsUnits = CreditOps::requestUnitsOf(fields);
         const Money smsTotal = CreditOps::amountOr(fields.value(QStringLiteral("total_cost")), Money());
         co_await dispatchFarmerPickupApprovalSms(reference, itemName, code, smsUnits, smsTotal);
         if (state.hooks.invalidateRoleAlerts)
@@ -332,7 +332,7 @@ QCoro::Task<std::optional<QString>> AppStateCredit::approveCreditRequest(QString
     const QString now = CreditOps::localNowText();
     const Money units = quantity && quantity->isPositive()
         ? *quantity
-        : CreditOps::positiveOr(fields.value(QStringLiteral("quantity")), Money::fromWhole(1));
+        : CreditOps::requestUnitsOf(fields);
     const Money total = totalCost && totalCost->isPositive()
         ? *totalCost
         : CreditOps::amountOr(fields.value(QStringLiteral("total_cost")), Money());
@@ -490,7 +490,7 @@ QCoro::Task<std::optional<QString>> AppStateCredit::resendPickupOtp(QString requ
         co_return QStringLiteral("Farmer phone number is missing or invalid.");
 
     const QString itemName = FV::textOr(fields.value(QStringLiteral("item_name")), QStringLiteral("Farm Inputs"));
-    const Money units = CreditOps::amountOr(fields.value(QStringLiteral("quantity")), Money::fromWhole(1));
+    const Money units = CreditOps::requestUnitsOf(fields);
     const Money total = CreditOps::amountOr(fields.value(QStringLiteral("total_cost")), Money());
 
     QString code;

@@ -84,6 +84,18 @@ Money positiveOr(const QVariant &value, Money fallback)
     return amount && amount->isPositive() ? *amount : fallback;
 }
 
+Money requestUnitsOf(const QVariantMap &entry)
+{
+    const Money own = positiveOr(entry.value(QStringLiteral("quantity")), Money());
+    if (own.isPositive())
+        return own;
+    Money sum;
+    for (const QVariant &line : cartLinesOf(entry))
+        if (const std::optional<QVariantMap> map = FinanceValues::object(line))
+            sum += amountOr(map->value(QStringLiteral("quantity")), Money());
+    return sum.isPositive() ? sum : Money::fromWhole(1);
+}
+
 QJsonValue json(Money amount)
 {
     return amount.toJson();

@@ -58,6 +58,9 @@ bool isOrderEntry(const QVariantMap &entry);
 // The request's cart_items, else items.
 QVariantList cartLinesOf(const QVariantMap &entry);
 Money amountOr(const QVariant &value, Money fallback);
+// The request's units: its positive quantity, else the sum of its cart lines' quantities,
+// else 1 (queue entries of the summary procedure carry their units only on the lines).
+Money requestUnitsOf(const QVariantMap &entry);
 // A positive amount of the value, else the fallback.
 Money positiveOr(const QVariant &value, Money fallback);
 // The value as a JSON number (an integer when whole).
