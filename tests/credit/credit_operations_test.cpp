@@ -361,3 +361,48 @@ TEST_F(CreditOperationsTest, RepaymentFallsBackOnlyAfterARefusal)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CreditOperationsTest, PolicyPickupSendsTheCartQuantityAndRefusesAPart)
+{
+    seedRequest(R"({"organization_id":"org-9","approval_status":"approved","quantity":1,
+                    "cart_line_items":[{"product_id":"PROD-1","quantity":2},{"product_id":"PROD-2","quantity":1}]})");
+    QJsonObject captured;
+    m_backend.onRpc(QStringLiteral("verify_and_disburse_policy_scoped_credit"), [&captured](const QJsonObject &params) {
+        captured = params;
+        return FakeReply::json(200, QJsonValue());
+    });
+    EXPECT_FALSE(pickup(QStringLiteral("654321"), "2", "666.67")) << "a multi-line policy cart is handed over whole";
+    EXPECT_TRUE(captured.isEmpty());
+
+    ASSERT_TRUE(pickup(QStringLiteral("654321"), "3", "1000"));
+    EXPECT_EQ(captured.value("p_quantity").toDouble(), 1) << "the financing quantity, not the handed-over units";
+    EXPECT_EQ(captured.value("p_idempotency_key").toString(), QStringLiteral("disburse:") + kCreditFinancingId + ":1.00");
+    EXPECT_EQ(captured.value("p_otp").toString(), QStringLiteral("654321"));
+    EXPECT_EQ(entry().value("approval_status").toString(), QStringLiteral("disbursed"));
+    EXPECT_EQ(profileDebt("k1").toDouble(), 500) << "the backend keeps a policy farmer's debt";
+    EXPECT_EQ(productStock(), 7);
+}
+
+TEST_F(CreditOperationsTest, ResendKeepsTheDirectCodeAndRefusesPolicyCodesOfTheWrongShape)
+{
+    seedRequest();
+    ASSERT_EQ(approve(), std::nullopt);
+    const QString code = entry().value("pickup_otp").toString();
+    ASSERT_EQ(runTask(state().resendPickupOtp(QString::fromUtf8(kCreditFinancingId))), std::nullopt);
+    ASSERT_EQ(m_sms.size(), 2);
+    EXPECT_EQ(m_sms.last().value("otp").toString(), code);
+    EXPECT_TRUE(m_sms.last().value("message").toString().startsWith(QStringLiteral("Kavendu Pickup Reminder:")));
+    EXPECT_EQ(financingRow().value("pickup_otp").toString(), code);
+
+    m_backend.table(QStringLiteral("agrovet_input_financing")).rows().first().insert(QStringLiteral("organization_id"),
+                                                                                    QStringLiteral("org-1"));
+    answer(QStringLiteral("resend_policy_scoped_pickup_otp"), QStringLiteral("12345"));
+    EXPECT_EQ(runTask(state().resendPickupOtp(QString::fromUtf8(kCreditFinancingId))),
+              QStringLiteral("Could not generate a new pickup OTP. Please try again."));
+    EXPECT_EQ(entry().value("pickup_otp").toString(), code);
+    EXPECT_EQ(m_sms.size(), 2);
+}
+
+} // namespace
