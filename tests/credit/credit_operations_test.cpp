@@ -4,6 +4,9 @@
 
 #include "services/credit/app_state_credit.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -403,6 +406,57 @@ TEST_F(CreditOperationsTest, ResendKeepsTheDirectCodeAndRefusesPolicyCodesOfTheW
               QStringLiteral("Could not generate a new pickup OTP. Please try again."));
     EXPECT_EQ(entry().value("pickup_otp").toString(), code);
     EXPECT_EQ(m_sms.size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Starts an approval and, once its scope read reached the backend, arms `arm` for the
+// financing write that follows; returns the approval's result.
+std::optional<QString> creditApproveWithWriteFault(AppState &state, FakeBackend &backend,
+                                                   const std::function<void()> &arm)
+{
+    const QString path = QStringLiteral("/rest/v1/agrovet_input_financing");
+    const qsizetype before = backend.requestsTo(path).size();
+    QCoro::Task<std::optional<QString>> task = state.approveCreditRequest(
+        QString::fromUtf8(kCreditFinancingId), std::nullopt, std::nullopt, QStringLiteral("ok"), QStringLiteral("2468"));
+    QElapsedTimer waited;
+    waited.start();
+    while (backend.requestsTo(path).size() == before && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    arm();
+    return runTask(std::move(task));
+}
+
+TEST_F(CreditOperationsTest, FailedApprovalWriteFallsBackOnlyAfterARefusal)
+{
+    seedRequest();
+    const QString path = QStringLiteral("/rest/v1/agrovet_input_financing");
+    // Refused write, then the procedure refused too: a message, still pending, no SMS.
+    m_backend.failNext(AgrovetTest::refusal(QStringLiteral("nope")), QStringLiteral("/rest/v1/rpc/approve_agrovet_credit"));
+    const std::optional<QString> refused = creditApproveWithWriteFault(state(), m_backend, [&] {
+        m_backend.failNext(AgrovetTest::refusal(QStringLiteral("denied")), path);
+    });
+    m_backend.clearFaults();
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->contains(QStringLiteral("still pending"))) << refused->toStdString();
+    EXPECT_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("approve_agrovet_credit")).size(), 1);
+    EXPECT_EQ(entry().value("approval_status").toString(), QStringLiteral("pending_approval"));
+    EXPECT_TRUE(m_sms.isEmpty());
+
+    // A lost reply: the write may have landed, so no procedure runs on top of it.
+    m_backend.clearRequests();
+    const std::optional<QString> dropped = creditApproveWithWriteFault(state(), m_backend, [&] {
+        m_backend.loseNextReply(path, 3);
+    });
+    m_backend.clearLostReplies();
+    ASSERT_TRUE(dropped);
+    EXPECT_TRUE(dropped->contains(QStringLiteral("before the approval was confirmed")))
+        << "the write itself was lost: " << dropped->toStdString();
+    EXPECT_TRUE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("approve_agrovet_credit")).isEmpty());
+    EXPECT_TRUE(entry().value("pickup_otp").isNull()) << "no code is issued";
+    EXPECT_TRUE(m_sms.isEmpty());
 }
 
 } // namespace

@@ -412,7 +412,10 @@ QCoro::Task<std::optional<QString>> AppStateCredit::approveCreditRequest(QString
             continue;
         approvalLog(QStringLiteral("Direct update to agrovet_input_financing failed: ") + CreditOps::userText(failure));
         // After a lost reply the write may have landed: no second road on top of it.
-        if (CreditOps::isTransportFailure(failure) || orderEntry)
+        if (CreditOps::isTransportFailure(failure))
+            co_return QStringLiteral("The connection dropped before the approval was confirmed. Refresh the queue "
+                                     "before approving again.");
+        if (orderEntry)
             co_return notApproved;
         std::exception_ptr procedureFailure;
         try {
