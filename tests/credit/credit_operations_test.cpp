@@ -460,3 +460,62 @@ TEST_F(CreditOperationsTest, FailedApprovalWriteFallsBackOnlyAfterARefusal)
 }
 
 } // namespace
+
+namespace {
+
+// Starts a pickup and arms `arm` once its two reads (scope, stored code) reached the backend.
+bool creditPickupWithWriteFault(AppState &state, FakeBackend &backend, const QString &code,
+                                const std::function<void()> &arm)
+{
+    const QString path = QStringLiteral("/rest/v1/agrovet_input_financing");
+    const qsizetype before = backend.requestsTo(path).size();
+    QCoro::Task<bool> task = state.adjustAndVerifyPickupOtp(QString::fromUtf8(kCreditFinancingId), code, std::nullopt,
+                                                            creditMoney("3"), creditMoney("1000"));
+    QElapsedTimer waited;
+    waited.start();
+    while (backend.requestsTo(path).size() < before + 2 && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    arm();
+    return runTask(std::move(task));
+}
+
+TEST_F(CreditOperationsTest, FailedDisbursementWriteFallsBackOnlyAfterARefusal)
+{
+    seedRequest();
+    ASSERT_EQ(approve(), std::nullopt);
+    const QString code = entry().value("pickup_otp").toString();
+    const QString path = QStringLiteral("/rest/v1/agrovet_input_financing");
+
+    // Lost reply of the write: no procedure on top of it, and the pickup is not reported done.
+    m_backend.clearRequests();
+    EXPECT_FALSE(creditPickupWithWriteFault(state(), m_backend, code, [&] { m_backend.loseNextReply(path, 3); }));
+    m_backend.clearLostReplies();
+    EXPECT_TRUE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("disburse_agrovet_credit")).isEmpty());
+    EXPECT_EQ(profileDebt("k1").toDouble(), 500);
+    EXPECT_EQ(entry().value("approval_status").toString(), QStringLiteral("approved"));
+
+    // A refused write on a fresh approval goes through the procedure; its refusal fails the pickup.
+    m_backend.table(QStringLiteral("agrovet_input_financing")).rows().first().insert(QStringLiteral("approval_status"),
+                                                                                    QStringLiteral("approved"));
+    m_backend.clearRequests();
+    EXPECT_FALSE(creditPickupWithWriteFault(state(), m_backend, code, [&] {
+        m_backend.failNext(AgrovetTest::refusal(QStringLiteral("denied")), path);
+    }));
+    EXPECT_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("disburse_agrovet_credit")).size(), 1);
+    EXPECT_EQ(profileDebt("k1").toDouble(), 500);
+    EXPECT_EQ(productStock(), 10);
+
+    // With the procedure answering, the pickup stands and the debt and stock move once.
+    answer(QStringLiteral("disburse_agrovet_credit"), QJsonValue());
+    EXPECT_TRUE(creditPickupWithWriteFault(state(), m_backend, code, [&] {
+        m_backend.failNext(AgrovetTest::refusal(QStringLiteral("denied")), path);
+    }));
+    const QJsonObject sent = AgrovetTest::rpcBodies(m_backend, QStringLiteral("disburse_agrovet_credit")).last();
+    EXPECT_EQ(sent.value("p_otp").toString(), code);
+    EXPECT_EQ(sent.value("p_quantity").toDouble(), 3);
+    EXPECT_EQ(profileDebt("k1").toDouble(), 1500);
+    EXPECT_EQ(productStock(), 7);
+    EXPECT_EQ(entry().value("approval_status").toString(), QStringLiteral("disbursed"));
+}
+
+} // namespace
