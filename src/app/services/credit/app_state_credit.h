@@ -4,9 +4,11 @@
 #include "services/finance/cooperative_policy_service.h"
 
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
+#include <QtCore/QJsonObject>
 
 #include <qcoro/qcorotask.h>
 
@@ -99,4 +101,72 @@ private:
     AppState &creditCore();
     const AppState &creditCore() const;
     bool creditOnline() const;
+
+    // ---- Approval with the pickup code, pickup verification, repayments ----
+    // Each operation below refuses to start while another one runs for the same request
+    // (one approval, one code, one SMS), and refuses offline instead of keeping a change
+    // in memory that the backend never saw. The results follow the screens' convention:
+    // none on success, else the text to show (the pickup: true or false).
+public:
+    // The scope columns (id, order_id, organization_id, approval_status, approval_authority,
+    // quantity, cart_line_items) of the financing row behind a reference: by id when it is a
+    // UUID, else the newest row of that order. None offline, for an empty reference, when
+    // nothing matches or when the read fails (logged).
+    QCoro::Task<std::optional<QVariantMap>> fetchFinancingScopeFlags(QString financingReference);
+    // Approves a pending request with the operator's security PIN; a direct request gets a
+    // new pickup code, a policy-scoped one the backend's. The farmer is texted the code.
+    QCoro::Task<std::optional<QString>> approveCreditRequest(QString requestId, std::optional<Money> quantity,
+                                                             std::optional<Money> totalCost,
+                                                             std::optional<QString> notes, QString pin);
+    // Texts the pickup code of an approved request again (a direct request keeps its code).
+    QCoro::Task<std::optional<QString>> resendPickupOtp(QString requestId);
+    // Looks the farmer's phone up for the reference and sends the approval text. Never throws.
+    QCoro::Task<> dispatchFarmerPickupApprovalSms(QString financingReference, QString itemName, QString pickupCode,
+                                                  Money quantity, Money totalCost,
+                                                  bool approvedByCooperativeFinance = false);
+    // Invokes "send-sms"; logs the recipient and the gateway's status only. Never throws.
+    QCoro::Task<> sendSmsNotification(QString message, QString pickupCode, QString phone);
+    // Verifies the farmer's code and disburses: the request becomes "disbursed" with the
+    // handed-over units and total, the farmer's debt rises and the store's stock falls, each
+    // once. `handedLineQuantities` are the handed-over units per cart line (in line order);
+    // they reach the request's lines only when the pickup succeeded. False when the code
+    // does not verify or the financing row could not be moved to "disbursed".
+    QCoro::Task<bool> adjustAndVerifyPickupOtp(QString requestId, QString code, std::optional<QString> note,
+                                               Money handedUnits, Money handedTotal,
+                                               QList<Money> handedLineQuantities = {});
+    // Records a repayment against a request (online only, never above what remains owed),
+    // then reloads the queue.
+    QCoro::Task<std::optional<QString>> recordRepayment(QString farmerPhone, QString requestId, QString paymentMethod,
+                                                        QString transactionReference, Money amount);
+    // Whether an approval, resend, pickup or repayment of this request is running now.
+    bool isCreditOperationRunning(const QString &requestId) const;
+    // A note for the operator about a disbursement whose debt or stock write failed after
+    // the pickup itself succeeded (shown in amber); empty when everything was written.
+    QString lastDisbursementWarning;
+
+    // The backend's key of a request for the farmer's phone: an "ORD-" order number, else
+    // the financing UUID found in the request, else the fallback.
+    static QString pickupOtpFinancingRef(const QVariantMap &entry, const QString &fallbackId);
+    // A six-digit code from 100000 to 999999, from the system's secure random source.
+    static QString drawPickupCode();
+    static QString pickupApprovalSmsText(const QString &itemName, Money quantity, const QString &storeName,
+                                         const QString &code, Money total, bool approvedByCooperativeFinance);
+    static QString pickupReminderSmsText(const QString &itemName, Money quantity, const QString &storeName,
+                                         const QString &code, Money total);
+    // The "send-sms" body: phone, message, otp, user {phone}, sms {otp, message}.
+    static QJsonObject pickupSmsBody(const QString &phone, const QString &message, const QString &code);
+    // "disburse:" + request id + ":" + the quantity with two decimals.
+    static QString pickupDisbursementKey(const QString &requestId, Money quantity);
+    // The handed-over share of a line's total: total × handed ÷ requested, rounded once to
+    // cents; the whole total when everything (or more) is handed over, 0 for nothing.
+    static Money pickupHandedOverTotal(Money requestedTotal, Money requestedUnits, Money handedUnits);
+    // "Partial fulfillment: 2 of 3 units handed over due to store stock."
+    static QString partialHandoverNote(Money handedUnits, Money requestedUnits);
+    // "MPESA-" and the milliseconds' decimal digits from the eighth on.
+    static QString defaultRepaymentReference(qint64 msecsSinceEpoch);
+    // What remains owed on a request: total_cost − amount_repaid, never below 0.
+    static Money remainingCreditBalance(const QVariantMap &entry);
+
+private:
+    QSet<QString> m_creditOperationsInFlight;
 };
