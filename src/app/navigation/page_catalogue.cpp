@@ -31,6 +31,7 @@ void registerAll()
     registerAgrovetPages();
     registerHomePages();
     registerTruckDispatchPages();
+    registerCreditPages();
 }
 
 } // namespace PageCatalogue
