@@ -5,6 +5,7 @@
 #include "services/app_state.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/button_caption.h"
 #include "widgets/pill_label.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -111,8 +112,8 @@ QString queueActionCaption(CreditRequestCardDelegate::Action action)
 
 QPushButton *queueWideButton(const QString &caption, bool primary, QWidget *parent)
 {
-    QPushButton *button = primary ? AgrovetUi::primaryButton(caption, parent)
-                                  : AgrovetUi::outlinedButton(caption, kQueueGreen, parent);
+    QPushButton *button = primary ? AgrovetUi::primaryButton(buttonCaption(caption), parent)
+                                  : AgrovetUi::outlinedButton(buttonCaption(caption), kQueueGreen, parent);
     button->setMinimumHeight(42);
     return button;
 }
@@ -217,14 +218,14 @@ void CreditRequestCardDelegate::paint(QPainter *painter, const QStyleOptionViewI
     const QueuePillColours pill = queueCardPill(statusLabel);
     painter->setFont(queueFont(11, 700));
     const QFontMetrics pillMetrics(painter->font());
-    const int pillWidth = std::min(150, pillMetrics.horizontalAdvance(statusLabel) + 20);
+    const int pillWidth = std::min(150, pillMetrics.horizontalAdvance(statusLabel) + 24);
     const QRect pillRect(right - pillWidth + 1, y + 2, pillWidth, 24);
     QPainterPath pillPath;
     pillPath.addRoundedRect(QRectF(pillRect), 12, 12);
     painter->fillPath(pillPath, pill.fill);
     painter->setPen(pill.text);
-    painter->drawText(pillRect.adjusted(10, 0, -10, 0), Qt::AlignCenter,
-                      pillMetrics.elidedText(statusLabel, Qt::ElideRight, pillWidth - 20));
+    painter->drawText(pillRect.adjusted(9, 0, -9, 0), Qt::AlignCenter,
+                      pillMetrics.elidedText(statusLabel, Qt::ElideRight, pillWidth - 18));
 
     // Farmer: icon, name and the details line.
     const QRect avatar(left, y + 2, 36, 36);
@@ -459,7 +460,9 @@ void CreditRequestsScreen::buildChrome()
     filterScroll->setFrameShape(QFrame::NoFrame);
     filterScroll->setWidgetResizable(true);
     filterScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    filterScroll->setFixedHeight(44);
+    // Room for the titles and, when they do not fit, the scroll bar below them.
+    filterScroll->setFixedHeight(56);
+    filterScroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     filterScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *filterHost = new QWidget(filterScroll);
     filterHost->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -626,6 +629,7 @@ void CreditRequestsScreen::rebuildInspector()
     // The pane's content is made afresh; the old content goes at once from view.
     if (m_inspectorContent) {
         m_inspectorContent->hide();
+        m_inspectorContent->setParent(nullptr);
         m_inspectorContent->deleteLater();
     }
     QWidget *host = new QWidget(m_inspectorCard);
@@ -651,6 +655,7 @@ void CreditRequestsScreen::rebuildInspector()
         hint->setAlignment(Qt::AlignCenter);
         m_inspectorLayout->addWidget(hint);
         m_inspectorLayout->addStretch(2);
+        host->show();
         return;
     }
     const QVariantMap row = *m_selectedRequest;
@@ -672,11 +677,12 @@ void CreditRequestsScreen::rebuildInspector()
     // Farmer block.
     auto *farmer = new QHBoxLayout;
     farmer->setSpacing(12);
-    QLabel *badge = AgrovetUi::text(CQR::inspectorInitial(row), 20, 800, kQueueGreen, host);
+    auto *badge = new QLabel(CQR::inspectorInitial(row), host);
     badge->setObjectName(QStringLiteral("creditInspectorInitial"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(48, 48);
-    badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" background: #DCFCE7; border-radius: 24px;"));
+    badge->setStyleSheet(QStringLiteral("QLabel { color: #15803D; background: #DCFCE7; border-radius: 24px;"
+                                        " font-size: 20px; font-weight: 800; }"));
     farmer->addWidget(badge);
     auto *who = new QVBoxLayout;
     who->setSpacing(2);
@@ -772,6 +778,7 @@ void CreditRequestsScreen::rebuildInspector()
     }
     }
     m_inspectorLayout->addStretch(1);
+    host->show();
 }
 
 void CreditRequestsScreen::handleCardAction(int row, CreditRequestCardDelegate::Action action)
