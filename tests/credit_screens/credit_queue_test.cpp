@@ -1,5 +1,7 @@
 #include "agrovet/agrovet_operator_screens_fixture.h"
 
+#include "navigation/page_registry.h"
+#include "navigation/route_table.h"
 #include "screens/credit/credit_queue_rules.h"
 #include "screens/credit/credit_requests_screen.h"
 
@@ -377,4 +379,13 @@ TEST_F(CreditQueueScreenTest, EmptyQueueNamesTheCurrentFilter)
     EXPECT_EQ(listPage(screen), QStringLiteral("No All credit requests found"));
     screen->setStatusFilter(QStringLiteral("Pending"));
     EXPECT_EQ(listPage(screen), QStringLiteral("No Pending credit requests found"));
+}
+
+TEST(CreditPagesTest, CreditRoutesOpenRegisteredPages)
+{
+    PageRegistry::registerBuiltPages();
+    for (const char *route : {"/agrovet/credits", "/agrovet/orders", "/agrovet_financing"})
+        EXPECT_TRUE(RouteTable::isPageAvailable(QString::fromLatin1(route))) << route;
+    EXPECT_TRUE(PageRegistry::contains(QStringLiteral("CreditRequestsScreen")));
+    EXPECT_TRUE(PageRegistry::contains(QStringLiteral("AgrovetFinancingScreen")));
 }

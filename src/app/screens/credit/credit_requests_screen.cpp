@@ -474,7 +474,6 @@ void CreditRequestsScreen::buildChrome()
         button->setObjectName(QStringLiteral("creditQueueFilter") + entry.key);
         button->setProperty("filterKey", entry.key);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFlat(true);
         connect(button, &QPushButton::clicked, this, [this, key = entry.key] { setStatusFilter(key); });
         filterRow->addWidget(button);
         m_filterButtons.append(button);
@@ -588,10 +587,12 @@ void CreditRequestsScreen::refresh()
         QPushButton *button = m_filterButtons.at(i);
         const bool current = entries.at(i).key == m_statusFilter;
         button->setText(entries.at(i).title);
-        button->setStyleSheet(current ? QStringLiteral("QPushButton { color: #15803D; font-weight: 700; border: none;"
-                                                       " border-bottom: 2px solid #15803D; padding: 8px 10px; }")
-                                      : QStringLiteral("QPushButton { color: #64748B; font-weight: 500; border: none;"
-                                                       " border-bottom: 2px solid transparent; padding: 8px 10px; }"));
+        button->setStyleSheet(current ? QStringLiteral("QPushButton { color: #15803D; font-weight: 700; background: transparent;"
+                                                       " border: none; border-bottom: 2px solid #15803D;"
+                                                       " border-radius: 0px; padding: 8px 10px; }")
+                                      : QStringLiteral("QPushButton { color: #64748B; font-weight: 500; background: transparent;"
+                                                       " border: none; border-bottom: 2px solid transparent;"
+                                                       " border-radius: 0px; padding: 8px 10px; }"));
     }
 
     const QList<QVariantMap> rows = CQR::filteredRows(all, m_statusFilter, m_searchQuery);
