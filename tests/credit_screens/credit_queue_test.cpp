@@ -9,6 +9,7 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
@@ -225,6 +226,13 @@ protected:
                 return label->text();
         return {};
     }
+    // A press on the filter bar's tab `index`.
+    void pressFilter(CreditRequestsScreen *screen, int index)
+    {
+        auto *bar = screen->findChild<QTabBar *>(QStringLiteral("creditQueueFilters"));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        settle();
+    }
     QString inspectorText(CreditRequestsScreen *screen, const char *name) const
     {
         auto *label = screen->findChild<QLabel *>(QString::fromLatin1(name));
@@ -246,7 +254,7 @@ TEST_F(CreditQueueScreenTest, WideQueueSelectsTheFirstRowAndFollowsFilters)
     CreditRequestsScreen *screen = openQueue(1280);
     ASSERT_NE(screen, nullptr);
     ASSERT_EQ(screen->model()->rowCount(), 4);
-    EXPECT_EQ(screen->findChild<QPushButton *>(QStringLiteral("creditQueueFilterPending"))->text(), QStringLiteral("Pending (1)"));
+    EXPECT_EQ(screen->filterTitles().value(1), QStringLiteral("Pending (1)"));
     EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("creditQueueTopBar"))->isVisible());
     EXPECT_EQ(inspectorText(screen, "creditInspectorName"), QStringLiteral("Wanjiru Kamau"));
     EXPECT_EQ(inspectorText(screen, "creditInspectorAmount"), QStringLiteral("KES 8,400"));
@@ -256,7 +264,7 @@ TEST_F(CreditQueueScreenTest, WideQueueSelectsTheFirstRowAndFollowsFilters)
     // A search keeps the counts and moves the selection to the first matching row.
     Ui::type(screen, QStringLiteral("creditQueueSearch"), QStringLiteral("otieno"));
     settle();
-    EXPECT_EQ(screen->findChild<QPushButton *>(QStringLiteral("creditQueueFilterAll"))->text(), QStringLiteral("All (4)"));
+    EXPECT_EQ(screen->filterTitles().value(0), QStringLiteral("All (4)"));
     EXPECT_EQ(screen->model()->rowCount(), 1);
     EXPECT_EQ(inspectorText(screen, "creditInspectorStatus"), QStringLiteral("Approved (OTP Sent)"));
     ASSERT_NE(screen->findChild<QPushButton *>(QStringLiteral("creditInspectorVerifyPickup")), nullptr);
@@ -264,7 +272,7 @@ TEST_F(CreditQueueScreenTest, WideQueueSelectsTheFirstRowAndFollowsFilters)
 
     // A filter without rows clears the selection; back to All selects the first row again.
     screen->findChild<QLineEdit *>(QStringLiteral("creditQueueSearch"))->clear();
-    Ui::click(screen, QStringLiteral("creditQueueFilterDisbursed"));
+    pressFilter(screen, 3);
     settle();
     EXPECT_EQ(inspectorText(screen, "creditInspectorName"), QStringLiteral("Achieng Atieno"));
     Ui::type(screen, QStringLiteral("creditQueueSearch"), QStringLiteral("nobody"));
@@ -278,7 +286,7 @@ TEST_F(CreditQueueScreenTest, WideQueueSelectsTheFirstRowAndFollowsFilters)
     settle();
     ASSERT_TRUE(screen->selectedRequest().has_value());
     EXPECT_EQ(screen->selectedRequest()->value(QStringLiteral("id")).toString(), QStringLiteral("fin-3"));
-    Ui::click(screen, QStringLiteral("creditQueueFilterAll"));
+    pressFilter(screen, 0);
     settle();
     EXPECT_EQ(screen->selectedRequest()->value(QStringLiteral("id")).toString(), QStringLiteral("fin-3"));
     EXPECT_EQ(screen->model()->rowCount(), 4);

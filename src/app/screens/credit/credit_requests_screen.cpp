@@ -11,6 +11,7 @@
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QSignalBlocker>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QKeySequence>
 #include <QtGui/QMouseEvent>
@@ -25,6 +26,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
@@ -398,6 +400,14 @@ void CreditRequestsScreen::reload()
     m_state.fetchOperatorCreditRequests();
 }
 
+QStringList CreditRequestsScreen::filterTitles() const
+{
+    QStringList titles;
+    for (int i = 0; i < m_filterBar->count(); ++i)
+        titles.append(m_filterBar->tabText(i));
+    return titles;
+}
+
 void CreditRequestsScreen::setStatusFilter(const QString &key)
 {
     m_statusFilter = key;
@@ -455,32 +465,26 @@ void CreditRequestsScreen::buildChrome()
     });
     columnLayout->addWidget(m_search);
 
-    auto *filterScroll = new QScrollArea(column);
-    filterScroll->setObjectName(QStringLiteral("creditQueueFilters"));
-    filterScroll->setFrameShape(QFrame::NoFrame);
-    filterScroll->setWidgetResizable(true);
-    filterScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Room for the titles and, when they do not fit, the scroll bar below them.
-    filterScroll->setFixedHeight(56);
-    filterScroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    filterScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto *filterHost = new QWidget(filterScroll);
-    filterHost->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *filterRow = new QHBoxLayout(filterHost);
-    filterRow->setContentsMargins(0, 0, 0, 0);
-    filterRow->setSpacing(4);
-    for (const CQR::FilterEntry &entry : CQR::filterEntries({})) {
-        auto *button = new QPushButton(entry.title, filterHost);
-        button->setObjectName(QStringLiteral("creditQueueFilter") + entry.key);
-        button->setProperty("filterKey", entry.key);
-        button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, [this, key = entry.key] { setStatusFilter(key); });
-        filterRow->addWidget(button);
-        m_filterButtons.append(button);
-    }
-    filterRow->addStretch(1);
-    filterScroll->setWidget(filterHost);
-    columnLayout->addWidget(filterScroll);
+    // The five filters on one line that scrolls sideways when it does not fit; the
+    // current one bold and green with a green underline.
+    m_filterBar = new QTabBar(column);
+    m_filterBar->setObjectName(QStringLiteral("creditQueueFilters"));
+    m_filterBar->setExpanding(false);
+    m_filterBar->setUsesScrollButtons(true);
+    m_filterBar->setDrawBase(false);
+    m_filterBar->setElideMode(Qt::ElideNone);
+    for (const CQR::FilterEntry &entry : CQR::filterEntries({}))
+        m_filterBar->setTabData(m_filterBar->addTab(entry.title), entry.key);
+    m_filterBar->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 10px; color: #64748B; font-size: 14px; font-weight: 500;"
+                                              " background: transparent; border: none; border-bottom: 2px solid transparent; }"
+                                              "QTabBar::tab:selected { color: #15803D; font-weight: 700;"
+                                              " border-bottom: 2px solid #15803D; }"));
+    connect(m_filterBar, &QTabBar::currentChanged, this, [this](int index) {
+        const QString key = m_filterBar->tabData(index).toString();
+        if (!key.isEmpty() && key != m_statusFilter)
+            setStatusFilter(key);
+    });
+    columnLayout->addWidget(m_filterBar);
 
     m_listArea = new QStackedWidget(column);
     m_listArea->setObjectName(QStringLiteral("creditQueueListArea"));
@@ -583,16 +587,11 @@ void CreditRequestsScreen::refresh()
     m_lastWide = wide;
 
     const QList<CQR::FilterEntry> entries = CQR::filterEntries(all);
-    for (int i = 0; i < m_filterButtons.size(); ++i) {
-        QPushButton *button = m_filterButtons.at(i);
-        const bool current = entries.at(i).key == m_statusFilter;
-        button->setText(entries.at(i).title);
-        button->setStyleSheet(current ? QStringLiteral("QPushButton { color: #15803D; font-weight: 700; background: transparent;"
-                                                       " border: none; border-bottom: 2px solid #15803D;"
-                                                       " border-radius: 0px; padding: 8px 10px; }")
-                                      : QStringLiteral("QPushButton { color: #64748B; font-weight: 500; background: transparent;"
-                                                       " border: none; border-bottom: 2px solid transparent;"
-                                                       " border-radius: 0px; padding: 8px 10px; }"));
+    const QSignalBlocker quiet(m_filterBar);
+    for (int i = 0; i < entries.size() && i < m_filterBar->count(); ++i) {
+        m_filterBar->setTabText(i, entries.at(i).title);
+        if (entries.at(i).key == m_statusFilter)
+            m_filterBar->setCurrentIndex(i);
     }
 
     const QList<QVariantMap> rows = CQR::filteredRows(all, m_statusFilter, m_searchQuery);

@@ -15,6 +15,7 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+class QTabBar;
 class QToolButton;
 class QVBoxLayout;
 
@@ -83,6 +84,8 @@ public:
     // The wide layout's selected row (none in the narrow layout).
     std::optional<QVariantMap> selectedRequest() const { return m_selectedRequest; }
     CreditRequestListModel *model() const { return m_model; }
+    // The filter bar's titles in order ("All (4)", "Pending (1)", ...).
+    QStringList filterTitles() const;
 
     // Shows the outcome of a resend: the success text in green, else `failure` unchanged
     // in red. `fromInspector` picks the inspector's wording.
@@ -119,7 +122,7 @@ private:
     QWidget *m_narrowBar = nullptr;
     QToolButton *m_refreshButton = nullptr;
     QLineEdit *m_search = nullptr;
-    QList<QPushButton *> m_filterButtons;
+    QTabBar *m_filterBar = nullptr;
     QStackedWidget *m_listArea = nullptr;
     QListView *m_list = nullptr;
     CreditRequestListModel *m_model = nullptr;
