@@ -32,6 +32,7 @@ void registerAll()
     registerAgrovetPages();
     registerHomePages();
     registerTruckDispatchPages();
+    registerCreditPages();
 }
 
 } // namespace PageCatalogue

@@ -75,6 +75,8 @@ void registerAgrovetPages();
 void registerHomePages();
 // The truck dispatch screens: released grades, cooperative cargo and parchment to a dry mill.
 void registerTruckDispatchPages();
+// Input credit: the operator's credit request queue and the farmer's credit ledger.
+void registerCreditPages();
 
 void registerAll();
 

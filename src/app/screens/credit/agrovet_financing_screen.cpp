@@ -1,0 +1,521 @@
+#include "screens/credit/agrovet_financing_screen.h"
+
+#include "l10n/money_format.h"
+#include "screens/agrovet/agrovet_ui.h"
+#include "screens/credit/credit_ledger_rules.h"
+#include "services/app_state.h"
+#include "services/finance/cooperative_policy_service.h"
+#include "services/finance/finance_errors.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/pill_label.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+namespace CLR = CreditLedgerRules;
+
+const QColor kLedgerInk(0x0F172A);
+const QColor kLedgerMuted(0x64748B);
+const QColor kLedgerGreen(0x15803D);
+constexpr int kLedgerMaxWidth = 1040;
+constexpr int kLedgerSectionLimit = 20;
+
+QFrame *ledgerCard(QWidget *parent, const QString &name)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 14px; }").arg(name));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(8);
+    return card;
+}
+
+QProgressBar *ledgerProgress(QWidget *parent, const QString &name)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(4);
+    return bar;
+}
+
+// A label on the left and a figure on the right.
+QHBoxLayout *ledgerFigureRow(QWidget *parent, const QString &label, const QString &value, const QString &name)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(AgrovetUi::text(label, 13, 500, kLedgerMuted, parent), 1);
+    QLabel *figure = AgrovetUi::text(value, 13, 700, kLedgerInk, parent);
+    figure->setObjectName(name);
+    figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(figure);
+    return row;
+}
+
+} // namespace
+
+AgrovetFinancingScreen::DisputeReasonPrompt &AgrovetFinancingScreen::disputeReasonPrompt()
+{
+    static DisputeReasonPrompt prompt = &AgrovetFinancingScreen::askDisputeReason;
+    return prompt;
+}
+
+QCoro::Task<std::optional<QString>> AgrovetFinancingScreen::askDisputeReason(QWidget *context)
+{
+    QPointer<QDialog> dialog = new QDialog(context);
+    dialog->setObjectName(QStringLiteral("creditDisputeDialog"));
+    dialog->setWindowTitle(QStringLiteral("Dispute deduction"));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(AgrovetUi::text(QStringLiteral("Dispute deduction"), 17, 800, kLedgerInk, dialog));
+    layout->addWidget(AgrovetUi::text(QStringLiteral("Why is this deduction incorrect?"), 13, 500, kLedgerMuted, dialog));
+    auto *reason = new QPlainTextEdit(dialog);
+    reason->setObjectName(QStringLiteral("creditDisputeReason"));
+    reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 3 + 16);
+    layout->addWidget(reason);
+    auto *buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("creditDisputeCancel"));
+    buttons->addButton(QStringLiteral("Submit"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("creditDisputeSubmit"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog || result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return reason->toPlainText();
+}
+
+AgrovetFinancingScreen::AgrovetFinancingScreen(AppState &state, bool embeddedInWorkstation, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_embedded(embeddedInWorkstation)
+{
+    setObjectName(QStringLiteral("agrovetFinancingScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#agrovetFinancingScreen { background: #F8FAFC; }"));
+    buildChrome();
+    m_listener = m_state.addListener([this] { rebuild(); });
+    // Started without waiting: the policy credit refresh and the reconciliation notify
+    // when done; the sections load meanwhile.
+    m_state.refreshFarmerPolicyCredit();
+    m_state.reconcileInputCreditLogsWithPolicyOrders();
+    startLoads();
+}
+
+AgrovetFinancingScreen::~AgrovetFinancingScreen()
+{
+    m_state.removeListener(m_listener);
+}
+
+const AgrovetFinancingScreen::Section &AgrovetFinancingScreen::section(SectionId id) const
+{
+    return m_sections[int(id)];
+}
+
+QString AgrovetFinancingScreen::money(double amount, int decimals) const
+{
+    return AgrovetUi::money(m_state, Money::fromDouble(amount).value_or(Money()), decimals);
+}
+
+void AgrovetFinancingScreen::buildChrome()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    if (!m_embedded) {
+        auto *bar = new QFrame(this);
+        bar->setObjectName(QStringLiteral("creditLedgerAppBar"));
+        bar->setStyleSheet(QStringLiteral("QFrame#creditLedgerAppBar { background: #15803D; }"));
+        auto *row = new QHBoxLayout(bar);
+        row->setContentsMargins(16, 10, 8, 10);
+        row->addWidget(AgrovetUi::text(QStringLiteral("My Credit Ledger"), 19, 800, Qt::white, bar), 1);
+        auto *refresh = new QToolButton(bar);
+        refresh->setObjectName(QStringLiteral("creditLedgerRefresh"));
+        refresh->setToolTip(QStringLiteral("Refresh ledger"));
+        refresh->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 22, Qt::white));
+        refresh->setIconSize(QSize(22, 22));
+        refresh->setAutoRaise(true);
+        refresh->setCursor(Qt::PointingHandCursor);
+        connect(refresh, &QToolButton::clicked, this, [this] { reloadRemoteSections(); });
+        row->addWidget(refresh);
+        root->addWidget(bar);
+    }
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("creditLedgerScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *outer = new QWidget(scroll);
+    outer->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *centre = new QHBoxLayout(outer);
+    centre->setContentsMargins(16, 16, 16, 24);
+    m_content = new QWidget(outer);
+    m_content->setObjectName(QStringLiteral("creditLedgerContent"));
+    m_content->setMaximumWidth(kLedgerMaxWidth);
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    // Centred and at most kLedgerMaxWidth wide: the side stretches take what is left.
+    centre->addStretch(1);
+    centre->addWidget(m_content, 1000);
+    centre->addStretch(1);
+    scroll->setWidget(outer);
+    root->addWidget(scroll, 1);
+}
+
+void AgrovetFinancingScreen::startLoads()
+{
+    const int generation = ++m_generation;
+    for (Section &section : m_sections)
+        section = Section{};
+    rebuild();
+    loadSection(SectionId::scopedBalances, generation);
+    loadSection(SectionId::policyOrders, generation);
+    loadSection(SectionId::deductionLines, generation);
+}
+
+QCoro::Task<> AgrovetFinancingScreen::loadSection(SectionId id, int generation)
+{
+    QPointer<AgrovetFinancingScreen> self(this);
+    AppState &state = m_state;
+    QList<QVariantMap> rows;
+    std::exception_ptr failure;
+    try {
+        switch (id) {
+        case SectionId::scopedBalances: rows = co_await state.loadScopedCreditBalances(); break;
+        case SectionId::policyOrders: rows = co_await state.loadFarmerPolicyFinancingRecords(); break;
+        case SectionId::deductionLines: rows = co_await state.loadFarmerDeductionLines(); break;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A later reload replaced this load, or the screen went: nothing to show.
+    if (!self || generation != self->m_generation)
+        co_return;
+    Section &section = self->m_sections[int(id)];
+    section.loading = false;
+    section.rows = std::move(rows);
+    if (failure)
+        section.error = failure;
+    self->rebuild();
+}
+
+QCoro::Task<> AgrovetFinancingScreen::reloadRemoteSections()
+{
+    QPointer<AgrovetFinancingScreen> self(this);
+    AppState &state = m_state;
+    co_await state.reconcileInputCreditLogsWithPolicyOrders();
+    co_await state.refreshFarmerPolicyCredit();
+    if (self)
+        self->startLoads();
+}
+
+QCoro::Task<> AgrovetFinancingScreen::disputeDeduction(QVariantMap line)
+{
+    QPointer<AgrovetFinancingScreen> self(this);
+    const std::optional<QString> typed = co_await disputeReasonPrompt()(this);
+    if (!self || !typed)
+        co_return;
+    const QString reason = typed->trimmed();
+    if (reason.size() < 3)
+        co_return;
+    const QString lineId = line.value(QStringLiteral("line_id")).toString();
+    std::exception_ptr failure;
+    try {
+        co_await CooperativePolicyService::openDeductionDispute(lineId, reason);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        AppSnackBar::showColoured(self, FinanceErrors::errorText(failure), QColor(0xDC2626).rgb());
+        co_return;
+    }
+    AppSnackBar::showColoured(self, QStringLiteral("Dispute submitted. Only this amount is held pending review."),
+                              QColor(0x15803D).rgb(), std::chrono::milliseconds(4000));
+    co_await self->reloadRemoteSections();
+}
+
+void AgrovetFinancingScreen::rebuild()
+{
+    if (m_body) {
+        // Out of view and out of the tree at once; deleted once its events are done.
+        m_body->hide();
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+    }
+    m_body = new QWidget(m_content);
+    m_body->setObjectName(QStringLiteral("creditLedgerBody"));
+    auto *layout = new QVBoxLayout(m_body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(buildScopedBalancesCard(m_body));
+    layout->addWidget(buildPolicyOrdersSection(m_body));
+    layout->addWidget(buildDeductionLinesSection(m_body));
+    const QVariantList legacy = m_state.legacyInputCreditLogs();
+    auto *header = new QHBoxLayout;
+    header->addWidget(AgrovetUi::text(QStringLiteral("Legacy credit records"), 16, 800, kLedgerInk, m_body), 1);
+    auto *count = new PillLabel(QStringLiteral("%1 Records").arg(legacy.size()), kLedgerGreen, QColor(0xDCFCE7), 11, m_body);
+    count->setObjectName(QStringLiteral("creditLedgerLegacyCount"));
+    header->addWidget(count);
+    layout->addLayout(header);
+    layout->addWidget(buildLedgerList(m_body));
+    layout->addStretch(1);
+    m_contentLayout->addWidget(m_body);
+    m_body->show();
+}
+
+QWidget *AgrovetFinancingScreen::buildQueryError(QWidget *parent, const std::optional<std::exception_ptr> &error, const QString &name)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 12px; }").arg(name));
+    auto *layout = new QHBoxLayout(card);
+    layout->setContentsMargins(12, 10, 12, 10);
+    auto *icon = new QLabel(card);
+    icon->setPixmap(ShellIcon::pixmap(QStringLiteral("error"), 22, QColor(0xDC2626)));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(AgrovetUi::text(QStringLiteral("Could not load this section"), 13, 700, QColor(0x991B1B), card));
+    QLabel *message = AgrovetUi::text(CLR::displayMessage(error.value_or(std::exception_ptr())), 12, 400, QColor(0x7F1D1D), card);
+    message->setObjectName(name + QStringLiteral("Message"));
+    texts->addWidget(message);
+    layout->addLayout(texts, 1);
+    QPushButton *retry = AgrovetUi::outlinedButton(QStringLiteral("Retry"), QColor(0xDC2626), card);
+    retry->setObjectName(name + QStringLiteral("Retry"));
+    retry->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 16, QColor(0xDC2626)));
+    connect(retry, &QPushButton::clicked, this, [this] { reloadRemoteSections(); });
+    layout->addWidget(retry, 0, Qt::AlignVCenter);
+    return card;
+}
+
+QWidget *AgrovetFinancingScreen::buildScopedBalancesCard(QWidget *parent)
+{
+    QFrame *card = ledgerCard(parent, QStringLiteral("creditLedgerBalances"));
+    auto *layout = static_cast<QVBoxLayout *>(card->layout());
+    layout->addWidget(AgrovetUi::text(QStringLiteral("Credit balances"), 16, 800, kLedgerInk, card));
+    layout->addLayout(ledgerFigureRow(card, QStringLiteral("Legacy total outstanding"), money(m_state.outstandingInputCredit, 2),
+                                      QStringLiteral("creditLedgerLegacyOutstanding")));
+    const Section &balances = section(SectionId::scopedBalances);
+    if (balances.loading) {
+        layout->addWidget(ledgerProgress(card, QStringLiteral("creditLedgerBalancesProgress")));
+        return card;
+    }
+    if (balances.error) {
+        layout->addWidget(buildQueryError(card, balances.error, QStringLiteral("creditLedgerBalancesError")));
+        return card;
+    }
+    if (balances.rows.isEmpty()) {
+        QLabel *none = AgrovetUi::text(QStringLiteral("No cooperative-scoped credit limits yet."), 13, 400, kLedgerMuted, card);
+        none->setObjectName(QStringLiteral("creditLedgerNoScoped"));
+        layout->addWidget(none);
+        return card;
+    }
+    const auto divider = [card] {
+        auto *line = new QFrame(card);
+        line->setFrameShape(QFrame::HLine);
+        line->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+        return line;
+    };
+    layout->addWidget(divider());
+    layout->addWidget(AgrovetUi::text(QStringLiteral("Per-cooperative scoped limits"), 13, 700, kLedgerInk, card));
+    if (m_state.policyCreditMode) {
+        layout->addLayout(ledgerFigureRow(card, QStringLiteral("Your assigned limit (cooperative)"),
+                                          money(m_state.calculatedCreditLimit().toDouble(), 0),
+                                          QStringLiteral("creditLedgerAssignedLimit")));
+        const double ceiling = m_state.cooperativePolicyCreditCeiling().toDouble();
+        if (CLR::showsSeasonCeiling(ceiling, m_state.cooperativeAssignedCreditLimit().toDouble()))
+            layout->addLayout(ledgerFigureRow(card, QStringLiteral("Season policy ceiling"), money(ceiling, 0),
+                                              QStringLiteral("creditLedgerSeasonCeiling")));
+        layout->addLayout(ledgerFigureRow(card, QStringLiteral("Available to spend"),
+                                          money(m_state.availableCreditLimit().toDouble(), 0),
+                                          QStringLiteral("creditLedgerAvailable")));
+        layout->addWidget(divider());
+    }
+    for (const QVariantMap &row : balances.rows) {
+        QString left = row.value(QStringLiteral("season")).toString() + QStringLiteral(" • ")
+                       + CLR::organisationLabel(row.value(QStringLiteral("organization_id")).toString());
+        if (row.value(QStringLiteral("is_frozen")).toBool())
+            left += QStringLiteral(" (frozen)");
+        const QString right = money(row.value(QStringLiteral("utilized_credit_amount")).toDouble(), 0) + QStringLiteral(" / ")
+                              + money(row.value(QStringLiteral("max_credit_amount")).toDouble(), 0);
+        layout->addLayout(ledgerFigureRow(card, left, right, QStringLiteral("creditLedgerScopedRow")));
+    }
+    return card;
+}
+
+QWidget *AgrovetFinancingScreen::buildPolicyOrdersSection(QWidget *parent)
+{
+    QFrame *card = ledgerCard(parent, QStringLiteral("creditLedgerPolicyOrders"));
+    auto *layout = static_cast<QVBoxLayout *>(card->layout());
+    const Section &orders = section(SectionId::policyOrders);
+    auto *header = new QHBoxLayout;
+    header->addWidget(AgrovetUi::text(QStringLiteral("Cooperative policy orders"), 16, 800, kLedgerInk, card), 1);
+    if (!orders.loading && !orders.error) {
+        QLabel *count = AgrovetUi::text(QStringLiteral("%1 orders").arg(orders.rows.size()), 12, 600, kLedgerMuted, card);
+        count->setObjectName(QStringLiteral("creditLedgerPolicyCount"));
+        header->addWidget(count);
+    }
+    layout->addLayout(header);
+    if (orders.loading) {
+        layout->addWidget(ledgerProgress(card, QStringLiteral("creditLedgerPolicyProgress")));
+    } else if (orders.error) {
+        layout->addWidget(buildQueryError(card, orders.error, QStringLiteral("creditLedgerPolicyError")));
+    } else if (orders.rows.isEmpty()) {
+        layout->addWidget(AgrovetUi::text(QStringLiteral("Policy-scoped agrovert orders will appear here after checkout."), 13,
+                                          400, kLedgerMuted, card));
+    } else {
+        for (const QVariantMap &order : orders.rows.mid(0, kLedgerSectionLimit))
+            layout->addWidget(buildCreditRecordCard(card, CooperativePolicyService::farmerPolicyFinancingToLedgerLog(order), true));
+    }
+    return card;
+}
+
+QWidget *AgrovetFinancingScreen::buildDeductionLinesSection(QWidget *parent)
+{
+    QFrame *card = ledgerCard(parent, QStringLiteral("creditLedgerDeductions"));
+    auto *layout = static_cast<QVBoxLayout *>(card->layout());
+    layout->addWidget(AgrovetUi::text(QStringLiteral("Settlement deductions"), 16, 800, kLedgerInk, card));
+    layout->addWidget(AgrovetUi::text(
+        QStringLiteral("Agrovert credit taken from your produce payouts. Dispute a specific line if incorrect."), 12, 400,
+        kLedgerMuted, card));
+    const Section &lines = section(SectionId::deductionLines);
+    if (lines.loading) {
+        layout->addWidget(ledgerProgress(card, QStringLiteral("creditLedgerDeductionsProgress")));
+        return card;
+    }
+    if (lines.error) {
+        layout->addWidget(buildQueryError(card, lines.error, QStringLiteral("creditLedgerDeductionsError")));
+        return card;
+    }
+    if (lines.rows.isEmpty()) {
+        layout->addWidget(AgrovetUi::text(QStringLiteral("No settlement deductions applied yet."), 13, 400, kLedgerMuted, card));
+        return card;
+    }
+    for (const QVariantMap &line : lines.rows.mid(0, kLedgerSectionLimit)) {
+        auto *tile = new QFrame(card);
+        tile->setObjectName(QStringLiteral("creditLedgerDeductionLine"));
+        tile->setStyleSheet(QStringLiteral("QFrame#creditLedgerDeductionLine { background: #F8FAFC; border-radius: 10px; }"));
+        auto *row = new QHBoxLayout(tile);
+        row->setContentsMargins(12, 8, 12, 8);
+        auto *texts = new QVBoxLayout;
+        texts->addWidget(AgrovetUi::text(CLR::deductionTitle(line), 13, 700, kLedgerInk, tile));
+        texts->addWidget(AgrovetUi::text(CLR::deductionStatus(line) + QStringLiteral(" · settlement ")
+                                              + CLR::settlementLabel(line.value(QStringLiteral("settlement_id")).toString()),
+                                          12, 400, kLedgerMuted, tile));
+        row->addLayout(texts, 1);
+        auto *side = new QVBoxLayout;
+        QLabel *amount = AgrovetUi::text(money(line.value(QStringLiteral("applied_amount")).toDouble(), 0), 13, 800, kLedgerInk, tile);
+        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        side->addWidget(amount);
+        if (CLR::canDispute(line)) {
+            QPushButton *dispute = AgrovetUi::outlinedButton(QStringLiteral("Dispute"), QColor(0xDC2626), tile);
+            dispute->setObjectName(QStringLiteral("creditLedgerDispute"));
+            connect(dispute, &QPushButton::clicked, this, [this, line] { disputeDeduction(line); });
+            side->addWidget(dispute, 0, Qt::AlignRight);
+        }
+        row->addLayout(side);
+        layout->addWidget(tile);
+    }
+    return card;
+}
+
+QWidget *AgrovetFinancingScreen::buildLedgerList(QWidget *parent)
+{
+    const QVariantList records = m_state.legacyInputCreditLogs();
+    auto *list = new QWidget(parent);
+    list->setObjectName(QStringLiteral("creditLedgerLegacyList"));
+    auto *layout = new QVBoxLayout(list);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    if (records.isEmpty()) {
+        auto *icon = new QLabel(list);
+        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("request_quote"), 44, QColor(0x94A3B8)));
+        icon->setAlignment(Qt::AlignCenter);
+        layout->addWidget(icon);
+        QLabel *title = AgrovetUi::text(QStringLiteral("No legacy store credit records"), 14, 700, kLedgerInk, list);
+        title->setAlignment(Qt::AlignCenter);
+        layout->addWidget(title);
+        QLabel *hint = AgrovetUi::text(QStringLiteral("Non-cooperative store credit appears here. Cooperative policy orders are listed above."),
+                                       12, 400, kLedgerMuted, list);
+        hint->setAlignment(Qt::AlignCenter);
+        layout->addWidget(hint);
+        return list;
+    }
+    for (const QVariant &record : records)
+        layout->addWidget(buildCreditRecordCard(list, record.toMap(), false));
+    return list;
+}
+
+QWidget *AgrovetFinancingScreen::buildCreditRecordCard(QWidget *parent, const QVariantMap &record, bool showSeason)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("creditLedgerRecord"));
+    card->setStyleSheet(QStringLiteral("QFrame#creditLedgerRecord { background: white; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(12);
+    auto *badge = new QLabel(card);
+    badge->setFixedSize(40, 40);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(ShellIcon::pixmap(showSeason ? QStringLiteral("account_balance") : QStringLiteral("store"), 20,
+                                       showSeason ? kLedgerGreen : QColor(0xD97706)));
+    badge->setStyleSheet(showSeason ? QStringLiteral("background: #DCFCE7; border-radius: 10px;")
+                                    : QStringLiteral("background: #FFEDD5; border-radius: 10px;"));
+    row->addWidget(badge, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    QLabel *title = AgrovetUi::text(CLR::recordTitle(record), 14, 700, kLedgerInk, card);
+    title->setObjectName(QStringLiteral("creditLedgerRecordTitle"));
+    texts->addWidget(title);
+    texts->addWidget(AgrovetUi::text(CLR::recordSubtitle(record, showSeason), 12, 400, kLedgerMuted, card));
+    const QString pickup = CLR::recordPickupLine(record);
+    if (!pickup.isEmpty()) {
+        auto *line = new QHBoxLayout;
+        auto *icon = new QLabel(card);
+        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("sms"), 14, kLedgerGreen));
+        line->addWidget(icon);
+        QLabel *code = AgrovetUi::text(pickup, 12, 600, kLedgerGreen, card);
+        code->setObjectName(QStringLiteral("creditLedgerPickupLine"));
+        line->addWidget(code, 1);
+        texts->addLayout(line);
+    }
+    const QVariant notes = record.value(QStringLiteral("adjustment_notes"));
+    if (notes.typeId() == QMetaType::QString && !notes.toString().isEmpty()) {
+        auto *partial = new PillLabel(QStringLiteral("Partial Pickup: ") + notes.toString(), QColor(0xB45309), QColor(0xFEF3C7), 11, card);
+        partial->setObjectName(QStringLiteral("creditLedgerPartialPickup"));
+        texts->addWidget(partial, 0, Qt::AlignLeft);
+    }
+    row->addLayout(texts, 1);
+    auto *side = new QVBoxLayout;
+    QVariant amount = record.value(QStringLiteral("cost"));
+    if (amount.isNull())
+        amount = record.value(QStringLiteral("total_cost"));
+    QLabel *figure = AgrovetUi::text(money(amount.toDouble(), 2), 14, 800, kLedgerInk, card);
+    figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    side->addWidget(figure);
+    const CLR::StatusPill pill = CLR::approvalStatusPill(record.value(QStringLiteral("approval_status")).toString());
+    auto *status = new PillLabel(pill.label, pill.text, pill.background, 11, card);
+    status->setObjectName(QStringLiteral("creditLedgerRecordStatus"));
+    side->addWidget(status, 0, Qt::AlignRight);
+    side->addStretch(1);
+    row->addLayout(side);
+    return card;
+}

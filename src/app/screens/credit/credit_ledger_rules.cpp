@@ -1,0 +1,125 @@
+#include "screens/credit/credit_ledger_rules.h"
+
+#include "services/finance/finance_errors.h"
+
+#include <cmath>
+
+namespace CreditLedgerRules {
+
+namespace {
+
+QString ledgerText(const QVariantMap &map, const char *key)
+{
+    const QVariant value = map.value(QString::fromLatin1(key));
+    return value.isNull() ? QString() : value.toString();
+}
+
+QString ledgerShortId(const QString &id)
+{
+    return id.size() > 8 ? id.left(8) + QStringLiteral("…") : id;
+}
+
+} // namespace
+
+StatusPill approvalStatusPill(const QString &approvalStatus)
+{
+    const QString status = approvalStatus.toLower();
+    if (status == QLatin1String("approved"))
+        return {QStringLiteral("Approved (SMS Sent)"), QColor(0xDCFCE7), QColor(0x15803D)};
+    if (status == QLatin1String("disbursed"))
+        return {QStringLiteral("Disbursed"), QColor(0xD1FAE5), QColor(0x065F46)};
+    if (status == QLatin1String("rejected")) {
+        QColor fill(0xEF4444);
+        fill.setAlphaF(0.1f);
+        return {QStringLiteral("Rejected"), fill, QColor(0xEF4444)};
+    }
+    return {QStringLiteral("Pending Approval"), QColor(0xFEF3C7), QColor(0xB45309)};
+}
+
+QString settlementLabel(const QString &settlementId)
+{
+    return settlementId.isEmpty() ? QStringLiteral("—") : ledgerShortId(settlementId);
+}
+
+QString organisationLabel(const QString &organisationId)
+{
+    return ledgerShortId(organisationId);
+}
+
+QString displayMessage(const QString &errorText)
+{
+    QString text = errorText;
+    if (text.startsWith(QLatin1String("Exception:"))) {
+        qsizetype at = 10;
+        while (at < text.size() && text.at(at).isSpace())
+            ++at;
+        text = text.mid(at);
+    }
+    return text;
+}
+
+QString displayMessage(const std::exception_ptr &error)
+{
+    if (!error)
+        return QStringLiteral("Unknown error");
+    return displayMessage(FinanceErrors::errorText(error));
+}
+
+QString deductionStatus(const QVariantMap &line)
+{
+    const QVariant status = line.value(QStringLiteral("status"));
+    return status.isNull() ? QStringLiteral("applied") : status.toString();
+}
+
+bool canDispute(const QVariantMap &line)
+{
+    return deductionStatus(line) == QLatin1String("applied");
+}
+
+QString deductionTitle(const QVariantMap &line)
+{
+    const QString name = line.value(QStringLiteral("agrovets")).toMap().value(QStringLiteral("name")).toString();
+    return name.isEmpty() ? QStringLiteral("Agrovert deduction") : name;
+}
+
+QString recordTitle(const QVariantMap &record)
+{
+    for (const char *key : {"item", "item_name"}) {
+        const QString value = ledgerText(record, key);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QStringLiteral("Agrovet Input");
+}
+
+QString recordSubtitle(const QVariantMap &record, bool showSeason)
+{
+    QString vendor = ledgerText(record, "vendor");
+    if (vendor.isEmpty())
+        vendor = QStringLiteral("Kavendu Agrovet Services");
+    QString date = ledgerText(record, "date");
+    if (date.isEmpty())
+        date = QStringLiteral("Recently");
+    QString subtitle = vendor + QStringLiteral(" • ") + date;
+    const QVariant season = record.value(QStringLiteral("season"));
+    if (showSeason && season.typeId() == QMetaType::QString && !season.toString().isEmpty())
+        subtitle += QStringLiteral(" • Season ") + season.toString();
+    return subtitle;
+}
+
+QString recordPickupLine(const QVariantMap &record)
+{
+    for (const char *key : {"pickup_otp", "sms_otp"}) {
+        const QVariant code = record.value(QString::fromLatin1(key));
+        if (!code.isNull())
+            return QStringLiteral("Pickup OTP: ") + code.toString() + QStringLiteral(" (Sent via SMS)");
+    }
+    return {};
+}
+
+bool showsSeasonCeiling(double ceiling, double assignedLimit)
+{
+    return ceiling > 0 && std::abs(ceiling - assignedLimit) > 1;
+}
+
+} // namespace CreditLedgerRules

@@ -1,0 +1,806 @@
+#include "screens/credit/credit_requests_screen.h"
+
+#include "screens/agrovet/agrovet_ui.h"
+#include "screens/credit/credit_queue_rules.h"
+#include "services/app_state.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/button_caption.h"
+#include "widgets/pill_label.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QSignalBlocker>
+#include <QtGui/QHelpEvent>
+#include <QtGui/QKeySequence>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+namespace CQR = CreditQueueRules;
+
+const QColor kQueueInk(0x0F172A);
+const QColor kQueueMuted(0x64748B);
+const QColor kQueueGreen(0x15803D);
+const QColor kQueuePaleGreen(0xF0FDF4);
+const QColor kQueueBorder(0xE2E8F0);
+const QColor kQueueAmber(0xB45309);
+constexpr int kQueueCardHeight = 262;
+constexpr int kQueueCardGap = 12;
+constexpr int kQueuePad = 16;
+constexpr int kQueueActionHeight = 36;
+
+// The list area's pages.
+enum QueuePage { kQueueRowsPage, kQueueLoadingPage, kQueueEmptyPage, kQueueErrorPage };
+
+struct QueuePillColours
+{
+    QColor text;
+    QColor fill;
+};
+
+QueuePillColours queueCardPill(const QString &label)
+{
+    if (label == QLatin1String("Pending Approval"))
+        return {QColor(0xB45309), QColor(0xFEF3C7)};
+    if (label == QLatin1String("Approved (OTP Sent)"))
+        return {QColor(0x15803D), QColor(0xDCFCE7)};
+    if (label == QLatin1String("Disbursed"))
+        return {QColor(0x065F46), QColor(0xD1FAE5)};
+    return {QColor(0xB91C1C), QColor(0xFEE2E2)};
+}
+
+QueuePillColours queueInspectorPill(const QString &label)
+{
+    if (label == QLatin1String("Disbursed"))
+        return {QColor(0x1D4ED8), QColor(0xDBEAFE)};
+    return queueCardPill(label);
+}
+
+QFont queueFont(int px, int weight)
+{
+    QFont font;
+    font.setPixelSize(px);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+// `text` on at most two lines of `width`, the second cut with an ellipsis.
+QStringList queueTwoLines(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return {text};
+    const QStringList words = text.split(QLatin1Char(' '));
+    QString first;
+    int used = 0;
+    for (; used < words.size(); ++used) {
+        const QString next = first.isEmpty() ? words[used] : first + QLatin1Char(' ') + words[used];
+        if (metrics.horizontalAdvance(next) > width)
+            break;
+        first = next;
+    }
+    if (first.isEmpty())
+        return {metrics.elidedText(text, Qt::ElideRight, width)};
+    const QString rest = words.mid(used).join(QLatin1Char(' '));
+    return {first, metrics.elidedText(rest, Qt::ElideRight, width)};
+}
+
+QString queueActionCaption(CreditRequestCardDelegate::Action action)
+{
+    switch (action) {
+    case CreditRequestCardDelegate::Action::review: return QStringLiteral("Review");
+    case CreditRequestCardDelegate::Action::viewDetails: return QStringLiteral("View Details");
+    case CreditRequestCardDelegate::Action::resend: return QString();
+    case CreditRequestCardDelegate::Action::verifyPickup: return QStringLiteral("Verify Pickup");
+    }
+    return {};
+}
+
+QPushButton *queueWideButton(const QString &caption, bool primary, QWidget *parent)
+{
+    QPushButton *button = primary ? AgrovetUi::primaryButton(buttonCaption(caption), parent)
+                                  : AgrovetUi::outlinedButton(buttonCaption(caption), kQueueGreen, parent);
+    button->setMinimumHeight(42);
+    return button;
+}
+
+} // namespace
+
+// ---- Model ----
+
+int CreditRequestListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant CreditRequestListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const QVariantMap &row = m_rows.at(index.row());
+    switch (role) {
+    case RequestRole: return row;
+    case SelectedRole: return m_selected.has_value() && CQR::rowIdentifier(row) == *m_selected;
+    case Qt::DisplayRole: return CQR::cardFarmerName(row);
+    case Qt::AccessibleTextRole:
+        return CQR::cardFarmerName(row) + QStringLiteral(", ") + CQR::cardStatusLabel(row) + QStringLiteral(", ")
+               + CQR::cardAmount(row);
+    default: return {};
+    }
+}
+
+void CreditRequestListModel::setRows(QList<QVariantMap> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void CreditRequestListModel::setSelectedIdentifier(std::optional<QVariant> identifier)
+{
+    m_selected = std::move(identifier);
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {SelectedRole});
+}
+
+// ---- Delegate ----
+
+QList<QPair<CreditRequestCardDelegate::Action, QRect>> CreditRequestCardDelegate::actionRects(const QRect &card,
+                                                                                               const QVariantMap &row)
+{
+    const int top = card.bottom() - kQueuePad - kQueueActionHeight + 1;
+    const int left = card.left() + kQueuePad;
+    const int width = card.width() - 2 * kQueuePad;
+    QList<QPair<Action, QRect>> rects;
+    switch (CQR::cardActions(row)) {
+    case CQR::CardActions::review: rects.append({Action::review, QRect(left, top, width, kQueueActionHeight)}); break;
+    case CQR::CardActions::viewDetails:
+        rects.append({Action::viewDetails, QRect(left, top, width, kQueueActionHeight)});
+        break;
+    case CQR::CardActions::viewDetailsWithPickup: {
+        const int iconWidth = kQueueActionHeight + 4;
+        const int half = (width - iconWidth - 16) / 2;
+        rects.append({Action::viewDetails, QRect(left, top, half, kQueueActionHeight)});
+        rects.append({Action::resend, QRect(left + half + 8, top, iconWidth, kQueueActionHeight)});
+        rects.append({Action::verifyPickup, QRect(left + half + iconWidth + 16, top, width - half - iconWidth - 16,
+                                                  kQueueActionHeight)});
+        break;
+    }
+    }
+    return rects;
+}
+
+QSize CreditRequestCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return {option.rect.width(), kQueueCardHeight + kQueueCardGap};
+}
+
+void CreditRequestCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QVariantMap row = index.data(CreditRequestListModel::RequestRole).toMap();
+    const bool selected = index.data(CreditRequestListModel::SelectedRole).toBool();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect card = option.rect.adjusted(2, 0, -2, -kQueueCardGap);
+
+    // Card: selected ones green with a soft shadow, the others grey on white.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), 14, 14);
+    if (selected) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(QRectF(card).adjusted(1, 3, -1, 1), 14, 14);
+        painter->fillPath(shadow, QColor(21, 128, 61, 28));
+    }
+    painter->fillPath(shape, selected ? kQueuePaleGreen : QColor(Qt::white));
+    painter->setPen(QPen(selected ? kQueueGreen : kQueueBorder, selected ? 2 : 1));
+    painter->drawPath(shape);
+
+    const int left = card.left() + kQueuePad;
+    const int right = card.right() - kQueuePad;
+    int y = card.top() + kQueuePad;
+
+    // Status pill at the right edge, at most 150 px wide.
+    const QString statusLabel = CQR::cardStatusLabel(row);
+    const QueuePillColours pill = queueCardPill(statusLabel);
+    painter->setFont(queueFont(11, 700));
+    const QFontMetrics pillMetrics(painter->font());
+    const int pillWidth = std::min(150, pillMetrics.horizontalAdvance(statusLabel) + 24);
+    const QRect pillRect(right - pillWidth + 1, y + 2, pillWidth, 24);
+    QPainterPath pillPath;
+    pillPath.addRoundedRect(QRectF(pillRect), 12, 12);
+    painter->fillPath(pillPath, pill.fill);
+    painter->setPen(pill.text);
+    painter->drawText(pillRect.adjusted(9, 0, -9, 0), Qt::AlignCenter,
+                      pillMetrics.elidedText(statusLabel, Qt::ElideRight, pillWidth - 18));
+
+    // Farmer: icon, name and the details line.
+    const QRect avatar(left, y + 2, 36, 36);
+    QPainterPath avatarPath;
+    avatarPath.addEllipse(QRectF(avatar));
+    painter->fillPath(avatarPath, QColor(0xDCFCE7));
+    ShellIcon::paint(*painter, QRectF(avatar).adjusted(8, 8, -8, -8), QStringLiteral("person"), kQueueGreen);
+    const int textLeft = avatar.right() + 12;
+    const int textWidth = pillRect.left() - 12 - textLeft;
+    painter->setFont(queueFont(15, 700));
+    painter->setPen(kQueueInk);
+    painter->drawText(QRect(textLeft, y, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(painter->font()).elidedText(CQR::cardFarmerName(row), Qt::ElideRight, textWidth));
+    painter->setFont(queueFont(12, 400));
+    painter->setPen(kQueueMuted);
+    painter->drawText(QRect(textLeft, y + 22, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(painter->font()).elidedText(CQR::cardFarmerDetails(row), Qt::ElideRight, textWidth));
+    y += 50;
+
+    // KYC chip and the submission date.
+    painter->setFont(queueFont(11, 600));
+    const QFontMetrics chipMetrics(painter->font());
+    const QString kyc = CQR::kycChipText(row);
+    const int chipWidth = std::min(right - left - 140, chipMetrics.horizontalAdvance(kyc) + 38);
+    const QRect chipRect(left, y, chipWidth, 24);
+    QPainterPath chipPath;
+    chipPath.addRoundedRect(QRectF(chipRect), 12, 12);
+    painter->fillPath(chipPath, QColor(0xF1F5F9));
+    ShellIcon::paint(*painter, QRectF(chipRect.left() + 8, chipRect.top() + 5, 14, 14), QStringLiteral("check"), kQueueGreen);
+    painter->setPen(QColor(0x334155));
+    painter->drawText(chipRect.adjusted(26, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      chipMetrics.elidedText(kyc, Qt::ElideRight, chipWidth - 36));
+    painter->setFont(queueFont(12, 400));
+    painter->setPen(kQueueMuted);
+    painter->drawText(QRect(chipRect.right() + 12, y, right - chipRect.right() - 12, 24), Qt::AlignLeft | Qt::AlignVCenter,
+                      CQR::submittedDate(row));
+    y += 36;
+
+    // Label and value lines; the values right-aligned on at most two lines.
+    painter->setPen(QPen(kQueueBorder, 1));
+    painter->drawLine(left, y, right, y);
+    y += 10;
+    const struct {
+        const char *label;
+        QString value;
+        bool strong;
+    } lines[] = {{"Crop Type:", CQR::cropText(row), false},
+                 {"Item Breakdown:", CQR::itemBreakdown(row), false},
+                 {"Total Amount:", CQR::cardAmount(row), true}};
+    for (const auto &line : lines) {
+        painter->setFont(queueFont(12, 500));
+        painter->setPen(kQueueMuted);
+        const QString label = QString::fromLatin1(line.label);
+        const int labelWidth = QFontMetrics(painter->font()).horizontalAdvance(label) + 12;
+        painter->drawText(QRect(left, y, labelWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, label);
+        painter->setFont(queueFont(line.strong ? 14 : 12, line.strong ? 800 : 600));
+        painter->setPen(line.strong ? kQueueGreen : kQueueInk);
+        const int valueWidth = right - left - labelWidth;
+        const QStringList valueLines = queueTwoLines(line.value, QFontMetrics(painter->font()), valueWidth);
+        for (int i = 0; i < valueLines.size(); ++i)
+            painter->drawText(QRect(left + labelWidth, y + i * 18, valueWidth, 20), Qt::AlignRight | Qt::AlignVCenter,
+                              valueLines.at(i));
+        y += 24 + 18 * (int(valueLines.size()) - 1);
+    }
+
+    // Actions.
+    for (const auto &[action, rect] : actionRects(card, row)) {
+        QPainterPath button;
+        button.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        const bool filled = action == Action::review || action == Action::verifyPickup;
+        if (filled)
+            painter->fillPath(button, kQueueGreen);
+        else {
+            painter->fillPath(button, Qt::white);
+            painter->setPen(QPen(kQueueGreen, 1.2));
+            painter->drawPath(button);
+        }
+        if (action == Action::resend) {
+            ShellIcon::paint(*painter, QRectF(rect.center().x() - 10, rect.center().y() - 10, 20, 20), QStringLiteral("sms"),
+                             kQueueGreen);
+            continue;
+        }
+        painter->setFont(queueFont(13, 700));
+        painter->setPen(filled ? QColor(Qt::white) : kQueueGreen);
+        painter->drawText(rect, Qt::AlignCenter, queueActionCaption(action));
+    }
+    painter->restore();
+}
+
+bool CreditRequestCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                            const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const QPoint at = mouse->position().toPoint();
+    const QRect card = option.rect.adjusted(2, 0, -2, -kQueueCardGap);
+    const QVariantMap row = index.data(CreditRequestListModel::RequestRole).toMap();
+    for (const auto &[action, rect] : actionRects(card, row)) {
+        if (rect.contains(at)) {
+            Q_EMIT actionTriggered(index.row(), action);
+            return true;
+        }
+    }
+    if (card.contains(at)) {
+        Q_EMIT cardPressed(index.row());
+        return true;
+    }
+    return false;
+}
+
+bool CreditRequestCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                          const QModelIndex &index)
+{
+    const QRect card = option.rect.adjusted(2, 0, -2, -kQueueCardGap);
+    for (const auto &[action, rect] : actionRects(card, index.data(CreditRequestListModel::RequestRole).toMap())) {
+        if (action == Action::resend && rect.contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), QStringLiteral("Resend Pickup OTP via SMS"), view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+// ---- Screen ----
+
+CreditRequestsScreen::CreditRequestsScreen(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("creditRequestsScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#creditRequestsScreen { background: #F8FAFC; }"));
+    buildChrome();
+    m_listener = m_state.addListener([this] { refresh(); });
+    auto *shortcut = new QShortcut(QKeySequence::Refresh, this);
+    connect(shortcut, &QShortcut::activated, this, &CreditRequestsScreen::reload);
+    refresh();
+    // After the first frame the queue is loaded again.
+    QPointer<CreditRequestsScreen> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self)
+            self->reload();
+    }, Qt::QueuedConnection);
+}
+
+CreditRequestsScreen::~CreditRequestsScreen()
+{
+    m_state.removeListener(m_listener);
+}
+
+QList<QVariantMap> CreditRequestsScreen::queue() const
+{
+    QList<QVariantMap> rows;
+    rows.reserve(m_state.operatorCreditRequests.size());
+    for (const QVariant &row : m_state.operatorCreditRequests)
+        rows.append(row.toMap());
+    return rows;
+}
+
+bool CreditRequestsScreen::isWide() const
+{
+    return DesktopModalHelper::isDesktop(this);
+}
+
+void CreditRequestsScreen::reload()
+{
+    m_state.fetchOperatorCreditRequests();
+}
+
+QStringList CreditRequestsScreen::filterTitles() const
+{
+    QStringList titles;
+    for (int i = 0; i < m_filterBar->count(); ++i)
+        titles.append(m_filterBar->tabText(i));
+    return titles;
+}
+
+void CreditRequestsScreen::setStatusFilter(const QString &key)
+{
+    m_statusFilter = key;
+    refresh();
+}
+
+void CreditRequestsScreen::buildChrome()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Narrow: a top bar with the refresh action.
+    m_narrowBar = new QFrame(this);
+    m_narrowBar->setObjectName(QStringLiteral("creditQueueTopBar"));
+    m_narrowBar->setStyleSheet(QStringLiteral("QFrame#creditQueueTopBar { background: #15803D; }"));
+    auto *bar = new QHBoxLayout(m_narrowBar);
+    bar->setContentsMargins(16, 10, 8, 10);
+    QLabel *title = AgrovetUi::text(QStringLiteral("Farmer Credit Requests"), 19, 800, Qt::white, m_narrowBar);
+    title->setObjectName(QStringLiteral("creditQueueTitle"));
+    bar->addWidget(title, 1);
+    m_refreshButton = new QToolButton(m_narrowBar);
+    m_refreshButton->setObjectName(QStringLiteral("creditQueueRefresh"));
+    m_refreshButton->setToolTip(QStringLiteral("Refresh credit requests"));
+    m_refreshButton->setAutoRaise(true);
+    m_refreshButton->setIconSize(QSize(22, 22));
+    m_refreshButton->setFixedSize(40, 40);
+    m_refreshButton->setCursor(Qt::PointingHandCursor);
+    auto *refreshLayout = new QHBoxLayout(m_refreshButton);
+    refreshLayout->setContentsMargins(0, 0, 0, 0);
+    auto *refreshSpinner = new BusySpinner(18, Qt::white, m_refreshButton);
+    refreshSpinner->setObjectName(QStringLiteral("creditQueueRefreshSpinner"));
+    refreshLayout->addWidget(refreshSpinner, 0, Qt::AlignCenter);
+    connect(m_refreshButton, &QToolButton::clicked, this, &CreditRequestsScreen::reload);
+    bar->addWidget(m_refreshButton);
+    root->addWidget(m_narrowBar);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(16, 16, 16, 16);
+    body->setSpacing(16);
+    root->addLayout(body, 1);
+
+    // The requests column: search, filters, list area.
+    auto *column = new QWidget(this);
+    column->setObjectName(QStringLiteral("creditQueueColumn"));
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(10);
+    m_search = AgrovetUi::field(QStringLiteral("Search by farmer name or ID"), QStringLiteral("creditQueueSearch"), column);
+    m_search->addAction(ShellIcon::icon(QStringLiteral("search"), 18, kQueueMuted), QLineEdit::LeadingPosition);
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_searchQuery = text;
+        refresh();
+    });
+    columnLayout->addWidget(m_search);
+
+    // The five filters on one line that scrolls sideways when it does not fit; the
+    // current one bold and green with a green underline.
+    m_filterBar = new QTabBar(column);
+    m_filterBar->setObjectName(QStringLiteral("creditQueueFilters"));
+    m_filterBar->setExpanding(false);
+    m_filterBar->setUsesScrollButtons(true);
+    m_filterBar->setDrawBase(false);
+    m_filterBar->setElideMode(Qt::ElideNone);
+    for (const CQR::FilterEntry &entry : CQR::filterEntries({}))
+        m_filterBar->setTabData(m_filterBar->addTab(entry.title), entry.key);
+    m_filterBar->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 10px; color: #64748B; font-size: 14px; font-weight: 500;"
+                                              " background: transparent; border: none; border-bottom: 2px solid transparent; }"
+                                              "QTabBar::tab:selected { color: #15803D; font-weight: 700;"
+                                              " border-bottom: 2px solid #15803D; }"));
+    connect(m_filterBar, &QTabBar::currentChanged, this, [this](int index) {
+        const QString key = m_filterBar->tabData(index).toString();
+        if (!key.isEmpty() && key != m_statusFilter)
+            setStatusFilter(key);
+    });
+    columnLayout->addWidget(m_filterBar);
+
+    m_listArea = new QStackedWidget(column);
+    m_listArea->setObjectName(QStringLiteral("creditQueueListArea"));
+    m_model = new CreditRequestListModel(this);
+    m_delegate = new CreditRequestCardDelegate(this);
+    m_list = new QListView(m_listArea);
+    m_list->setObjectName(QStringLiteral("creditQueueList"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setUniformItemSizes(true);
+    m_list->setMouseTracking(true);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    connect(m_delegate, &CreditRequestCardDelegate::actionTriggered, this, &CreditRequestsScreen::handleCardAction);
+    connect(m_delegate, &CreditRequestCardDelegate::cardPressed, this, [this](int row) {
+        if (!isWide() || row >= m_model->rows().size())
+            return;
+        m_selectedRequest = m_model->rows().at(row);
+        m_model->setSelectedIdentifier(CQR::rowIdentifier(*m_selectedRequest));
+        rebuildInspector();
+    });
+    m_listArea->insertWidget(kQueueRowsPage, m_list);
+
+    const auto centred = [this](const QString &icon, const QColor &colour, QLabel **text, const QString &name) {
+        auto *page = new QWidget(m_listArea);
+        auto *layout = new QVBoxLayout(page);
+        layout->addStretch(1);
+        auto *iconLabel = new QLabel(page);
+        iconLabel->setPixmap(ShellIcon::pixmap(icon, 48, colour));
+        iconLabel->setAlignment(Qt::AlignCenter);
+        layout->addWidget(iconLabel);
+        *text = AgrovetUi::text(QString(), 14, 600, kQueueMuted, page);
+        (*text)->setObjectName(name);
+        (*text)->setAlignment(Qt::AlignCenter);
+        layout->addWidget(*text);
+        return std::pair{page, layout};
+    };
+    auto *loading = new QWidget(m_listArea);
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addStretch(1);
+    loadingLayout->addWidget(new BusySpinner(32, kQueueGreen, loading), 0, Qt::AlignCenter);
+    QLabel *loadingText = AgrovetUi::text(QStringLiteral("Loading credit requests..."), 14, 600, kQueueMuted, loading);
+    loadingText->setObjectName(QStringLiteral("creditQueueLoading"));
+    loadingText->setAlignment(Qt::AlignCenter);
+    loadingLayout->addWidget(loadingText);
+    loadingLayout->addStretch(1);
+    m_listArea->insertWidget(kQueueLoadingPage, loading);
+
+    auto [emptyPage, emptyLayout] = centred(QStringLiteral("inbox"), kQueueMuted, &m_emptyText, QStringLiteral("creditQueueEmpty"));
+    emptyLayout->addStretch(1);
+    m_listArea->insertWidget(kQueueEmptyPage, emptyPage);
+
+    auto [errorPage, errorLayout] = centred(QStringLiteral("warning"), QColor(0xD97706), &m_errorText, QStringLiteral("creditQueueError"));
+    QPushButton *retry = AgrovetUi::primaryButton(QStringLiteral("Retry"), errorPage);
+    retry->setObjectName(QStringLiteral("creditQueueRetry"));
+    connect(retry, &QPushButton::clicked, this, &CreditRequestsScreen::reload);
+    errorLayout->addWidget(retry, 0, Qt::AlignCenter);
+    errorLayout->addStretch(1);
+    m_listArea->insertWidget(kQueueErrorPage, errorPage);
+    columnLayout->addWidget(m_listArea, 1);
+
+    body->addWidget(column, 5);
+    m_inspector = buildInspectorPane();
+    body->addWidget(m_inspector, 4);
+}
+
+QWidget *CreditRequestsScreen::buildInspectorPane()
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("creditQueueInspector"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *card = new QFrame(scroll);
+    card->setObjectName(QStringLiteral("creditInspectorCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#creditInspectorCard { background: white; border: 1px solid #E2E8F0;"
+                                       " border-radius: 16px; }"));
+    m_inspectorCard = card;
+    m_inspectorCardLayout = new QVBoxLayout(card);
+    m_inspectorCardLayout->setContentsMargins(20, 20, 20, 20);
+    scroll->setWidget(card);
+    return scroll;
+}
+
+void CreditRequestsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (isWide() != m_lastWide)
+        refresh();
+}
+
+void CreditRequestsScreen::refresh()
+{
+    const QList<QVariantMap> all = queue();
+    const std::optional<QString> error = m_state.operatorCreditRequestsError;
+    const bool loading = m_state.isLoadingOperatorCreditRequests;
+    const bool wide = isWide();
+    m_lastWide = wide;
+
+    const QList<CQR::FilterEntry> entries = CQR::filterEntries(all);
+    const QSignalBlocker quiet(m_filterBar);
+    for (int i = 0; i < entries.size() && i < m_filterBar->count(); ++i) {
+        m_filterBar->setTabText(i, entries.at(i).title);
+        if (entries.at(i).key == m_statusFilter)
+            m_filterBar->setCurrentIndex(i);
+    }
+
+    const QList<QVariantMap> rows = CQR::filteredRows(all, m_statusFilter, m_searchQuery);
+    if (wide)
+        m_selectedRequest = CQR::settleSelection(m_selectedRequest, rows);
+    else
+        m_selectedRequest.reset();
+    m_model->setRows(rows);
+    m_model->setSelectedIdentifier(m_selectedRequest ? std::optional<QVariant>(CQR::rowIdentifier(*m_selectedRequest))
+                                                     : std::nullopt);
+
+    if (loading && all.isEmpty())
+        m_listArea->setCurrentIndex(kQueueLoadingPage);
+    else if (!rows.isEmpty())
+        m_listArea->setCurrentIndex(kQueueRowsPage);
+    else if (!error) {
+        m_emptyText->setText(QStringLiteral("No ") + m_statusFilter + QStringLiteral(" credit requests found"));
+        m_listArea->setCurrentIndex(kQueueEmptyPage);
+    } else {
+        m_errorText->setText(*error);
+        m_listArea->setCurrentIndex(kQueueErrorPage);
+    }
+
+    m_narrowBar->setVisible(!wide);
+    m_refreshButton->setEnabled(!loading);
+    m_refreshButton->setIcon(loading ? QIcon() : ShellIcon::icon(QStringLiteral("refresh"), 22, Qt::white));
+    m_refreshButton->findChild<BusySpinner *>()->setVisible(loading);
+    m_inspector->setVisible(wide);
+    if (wide)
+        rebuildInspector();
+}
+
+void CreditRequestsScreen::rebuildInspector()
+{
+    // The pane's content is made afresh; the old content goes at once from view.
+    if (m_inspectorContent) {
+        m_inspectorContent->hide();
+        m_inspectorContent->setParent(nullptr);
+        m_inspectorContent->deleteLater();
+    }
+    QWidget *host = new QWidget(m_inspectorCard);
+    host->setObjectName(QStringLiteral("creditInspectorContent"));
+    m_inspectorContent = host;
+    m_inspectorCardLayout->addWidget(host);
+    m_inspectorLayout = new QVBoxLayout(host);
+    m_inspectorLayout->setContentsMargins(0, 0, 0, 0);
+    m_inspectorLayout->setSpacing(12);
+    if (!m_selectedRequest) {
+        m_inspectorLayout->addStretch(1);
+        auto *icon = new QLabel(host);
+        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("assignment"), 56, QColor(0x94A3B8)));
+        icon->setAlignment(Qt::AlignCenter);
+        m_inspectorLayout->addWidget(icon);
+        QLabel *title = AgrovetUi::text(QStringLiteral("Select a Credit Request"), 17, 800, kQueueInk, host);
+        title->setObjectName(QStringLiteral("creditInspectorEmptyTitle"));
+        title->setAlignment(Qt::AlignCenter);
+        m_inspectorLayout->addWidget(title);
+        QLabel *hint = AgrovetUi::text(QStringLiteral("Click any credit request from the list on the left to inspect applicant "
+                                                      "credentials, check credit eligibility, and take immediate action."),
+                                       13, 400, kQueueMuted, host);
+        hint->setAlignment(Qt::AlignCenter);
+        m_inspectorLayout->addWidget(hint);
+        m_inspectorLayout->addStretch(2);
+        host->show();
+        return;
+    }
+    const QVariantMap row = *m_selectedRequest;
+
+    auto *header = new QHBoxLayout;
+    QLabel *heading = AgrovetUi::text(QStringLiteral("Application Inspector"), 17, 800, kQueueInk, host);
+    heading->setObjectName(QStringLiteral("creditInspectorHeading"));
+    header->addWidget(heading, 1);
+    auto *fullScreen = new QToolButton(host);
+    fullScreen->setObjectName(QStringLiteral("creditInspectorFullScreen"));
+    fullScreen->setToolTip(QStringLiteral("Open in Full Screen Review"));
+    fullScreen->setIcon(ShellIcon::icon(QStringLiteral("open_in_new"), 20, kQueueGreen));
+    fullScreen->setAutoRaise(true);
+    fullScreen->setCursor(Qt::PointingHandCursor);
+    connect(fullScreen, &QToolButton::clicked, this, [this, row] { Q_EMIT reviewRequested(row, false); });
+    header->addWidget(fullScreen);
+    m_inspectorLayout->addLayout(header);
+
+    // Farmer block.
+    auto *farmer = new QHBoxLayout;
+    farmer->setSpacing(12);
+    auto *badge = new QLabel(CQR::inspectorInitial(row), host);
+    badge->setObjectName(QStringLiteral("creditInspectorInitial"));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(48, 48);
+    badge->setStyleSheet(QStringLiteral("QLabel { color: #15803D; background: #DCFCE7; border-radius: 24px;"
+                                        " font-size: 20px; font-weight: 800; }"));
+    farmer->addWidget(badge);
+    auto *who = new QVBoxLayout;
+    who->setSpacing(2);
+    QLabel *name = AgrovetUi::elidedText(CQR::inspectorName(row), 16, 700, kQueueInk, host);
+    name->setObjectName(QStringLiteral("creditInspectorName"));
+    who->addWidget(name);
+    QLabel *phone = AgrovetUi::elidedText(CQR::inspectorPhone(row), 13, 400, kQueueMuted, host);
+    phone->setObjectName(QStringLiteral("creditInspectorPhone"));
+    who->addWidget(phone);
+    farmer->addLayout(who, 1);
+    const QString status = CQR::inspectorStatusLabel(row);
+    const QueuePillColours colours = queueInspectorPill(status);
+    auto *pill = new PillLabel(status, colours.text, colours.fill, 11, host);
+    pill->setObjectName(QStringLiteral("creditInspectorStatus"));
+    farmer->addWidget(pill, 0, Qt::AlignTop);
+    m_inspectorLayout->addLayout(farmer);
+
+    // Amount card.
+    auto *amountCard = new QFrame(host);
+    amountCard->setObjectName(QStringLiteral("creditInspectorAmountCard"));
+    amountCard->setStyleSheet(QStringLiteral("QFrame#creditInspectorAmountCard { background: #F0FDF4; border: 1px solid #BBF7D0;"
+                                             " border-radius: 12px; }"));
+    auto *amountLayout = new QVBoxLayout(amountCard);
+    amountLayout->setContentsMargins(16, 12, 16, 12);
+    amountLayout->setSpacing(4);
+    amountLayout->addWidget(AgrovetUi::text(QStringLiteral("Total Credit Requested"), 12, 600, kQueueMuted, amountCard));
+    QLabel *amount = AgrovetUi::text(CQR::inspectorAmount(row), 24, 800, kQueueGreen, amountCard);
+    amount->setObjectName(QStringLiteral("creditInspectorAmount"));
+    amountLayout->addWidget(amount);
+    QLabel *item = AgrovetUi::text(CQR::inspectorItem(row), 13, 500, kQueueInk, amountCard);
+    item->setObjectName(QStringLiteral("creditInspectorItem"));
+    amountLayout->addWidget(item);
+    m_inspectorLayout->addWidget(amountCard);
+
+    // Credentials.
+    m_inspectorLayout->addWidget(AgrovetUi::text(QStringLiteral("Farmer & Agricultural Credentials"), 14, 800, kQueueInk, host));
+    const QColor kycColour = CQR::kycVerified(row) ? kQueueGreen : QColor(0xD97706);
+    const struct {
+        const char *icon;
+        QColor colour;
+        const char *label;
+        QString value;
+        const char *name;
+    } tiles[] = {{"verified_user", kycColour, "KYC Verification", CQR::inspectorKyc(row), "creditInspectorKyc"},
+                 {"agriculture", kQueueGreen, "Primary Crop", CQR::inspectorCrop(row), "creditInspectorCrop"},
+                 {"location", QColor(0x2563EB), "Farm Location", CQR::inspectorLocation(row), "creditInspectorLocation"},
+                 {"calendar", QColor(0x7C3AED), "Submitted Date", CQR::inspectorSubmitted(row), "creditInspectorSubmitted"}};
+    for (const auto &tile : tiles) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(10);
+        auto *icon = new QLabel(host);
+        icon->setPixmap(ShellIcon::pixmap(QString::fromLatin1(tile.icon), 18, tile.colour));
+        line->addWidget(icon);
+        line->addWidget(AgrovetUi::text(QString::fromLatin1(tile.label), 13, 500, kQueueMuted, host));
+        line->addStretch(1);
+        QLabel *value = AgrovetUi::text(tile.value, 13, 700, kQueueInk, host);
+        value->setObjectName(QString::fromLatin1(tile.name));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->addWidget(value);
+        m_inspectorLayout->addLayout(line);
+    }
+    m_inspectorLayout->addSpacing(6);
+
+    switch (CQR::inspectorActions(row)) {
+    case CQR::InspectorActions::review: {
+        QPushButton *review = queueWideButton(QStringLiteral("Review Application & Approve"), true, host);
+        review->setObjectName(QStringLiteral("creditInspectorReview"));
+        connect(review, &QPushButton::clicked, this, [this, row] { Q_EMIT reviewRequested(row, false); });
+        m_inspectorLayout->addWidget(review);
+        QPushButton *quick = queueWideButton(QStringLiteral("Quick PIN Decision"), false, host);
+        quick->setObjectName(QStringLiteral("creditInspectorQuickPin"));
+        connect(quick, &QPushButton::clicked, this, [this, row] { Q_EMIT reviewRequested(row, true); });
+        m_inspectorLayout->addWidget(quick);
+        break;
+    }
+    case CQR::InspectorActions::pickup: {
+        QPushButton *verify = queueWideButton(QStringLiteral("Verify Pickup OTP"), true, host);
+        verify->setObjectName(QStringLiteral("creditInspectorVerifyPickup"));
+        connect(verify, &QPushButton::clicked, this, [this, row] { Q_EMIT pickupVerificationRequested(row); });
+        m_inspectorLayout->addWidget(verify);
+        QPushButton *resend = queueWideButton(QStringLiteral("Resend Pickup SMS OTP"), false, host);
+        resend->setObjectName(QStringLiteral("creditInspectorResend"));
+        connect(resend, &QPushButton::clicked, this, [this, row] { Q_EMIT resendPickupRequested(row, true); });
+        m_inspectorLayout->addWidget(resend);
+        break;
+    }
+    case CQR::InspectorActions::viewDetails: {
+        QPushButton *details = queueWideButton(QStringLiteral("View Full Application Details"), false, host);
+        details->setObjectName(QStringLiteral("creditInspectorDetails"));
+        connect(details, &QPushButton::clicked, this, [this, row] { Q_EMIT reviewRequested(row, false); });
+        m_inspectorLayout->addWidget(details);
+        break;
+    }
+    }
+    m_inspectorLayout->addStretch(1);
+    host->show();
+}
+
+void CreditRequestsScreen::handleCardAction(int row, CreditRequestCardDelegate::Action action)
+{
+    if (row < 0 || row >= m_model->rows().size())
+        return;
+    const QVariantMap request = m_model->rows().at(row);
+    switch (action) {
+    case CreditRequestCardDelegate::Action::review:
+    case CreditRequestCardDelegate::Action::viewDetails: Q_EMIT reviewRequested(request, false); break;
+    case CreditRequestCardDelegate::Action::resend: Q_EMIT resendPickupRequested(request, false); break;
+    case CreditRequestCardDelegate::Action::verifyPickup: Q_EMIT pickupVerificationRequested(request); break;
+    }
+}
+
+void CreditRequestsScreen::showResendResult(const QVariantMap &request, bool fromInspector, const std::optional<QString> &failure)
+{
+    if (failure) {
+        AppSnackBar::showColoured(this, *failure, QColor(0xDC2626).rgb());
+        return;
+    }
+    AppSnackBar::showColoured(this, fromInspector ? CreditQueueRules::inspectorResendText(request)
+                                                  : CreditQueueRules::cardResendText(request),
+                              QColor(0x15803D).rgb());
+}

@@ -1,0 +1,216 @@
+#include "agrovet/agrovet_fixture.h"
+
+#include "screens/credit/agrovet_financing_screen.h"
+#include "screens/credit/credit_ledger_rules.h"
+#include "support/ui_driver.h"
+#include "support/visual_checks.h"
+#include "widgets/toast_widget.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace CLR = CreditLedgerRules;
+
+TEST(CreditLedgerRulesTest, LabelsPillsAndMessages)
+{
+    const struct {
+        const char *status;
+        const char *label;
+    } pills[] = {{"approved", "Approved (SMS Sent)"}, {"APPROVED", "Approved (SMS Sent)"}, {"Disbursed", "Disbursed"},
+                 {"rejected", "Rejected"}, {"expired", "Pending Approval"}, {"", "Pending Approval"}};
+    for (const auto &p : pills)
+        EXPECT_EQ(CLR::approvalStatusPill(QString::fromLatin1(p.status)).label, QString::fromLatin1(p.label)) << p.status;
+    EXPECT_NEAR(CLR::approvalStatusPill(QStringLiteral("rejected")).background.alphaF(), 0.1, 0.01);
+
+    EXPECT_EQ(CLR::settlementLabel(QString()), QStringLiteral("—"));
+    EXPECT_EQ(CLR::settlementLabel(QStringLiteral("12345678")), QStringLiteral("12345678"));
+    EXPECT_EQ(CLR::settlementLabel(QStringLiteral("123456789")), QStringLiteral("12345678…"));
+    EXPECT_EQ(CLR::organisationLabel(QStringLiteral("coop-00001")), QStringLiteral("coop-000…"));
+
+    EXPECT_EQ(CLR::displayMessage(QStringLiteral("Exception:  limit reached")), QStringLiteral("limit reached"));
+    EXPECT_EQ(CLR::displayMessage(QStringLiteral("Failed: Exception: x")), QStringLiteral("Failed: Exception: x"));
+    EXPECT_EQ(CLR::displayMessage(std::exception_ptr()), QStringLiteral("Unknown error"));
+
+    EXPECT_EQ(CLR::deductionStatus({}), QStringLiteral("applied"));
+    EXPECT_TRUE(CLR::canDispute({}));
+    EXPECT_FALSE(CLR::canDispute({{QStringLiteral("status"), QStringLiteral("Applied")}}));
+    EXPECT_EQ(CLR::recordPickupLine({{QStringLiteral("sms_otp"), QStringLiteral("482913")}}),
+              QStringLiteral("Pickup OTP: 482913 (Sent via SMS)"));
+    EXPECT_EQ(CLR::recordSubtitle({{QStringLiteral("season"), QStringLiteral("2026A")}}, true),
+              QStringLiteral("Kavendu Agrovet Services • Recently • Season 2026A"));
+    EXPECT_EQ(CLR::recordSubtitle({{QStringLiteral("season"), QStringLiteral("2026A")}}, false),
+              QStringLiteral("Kavendu Agrovet Services • Recently"));
+
+    EXPECT_FALSE(CLR::showsSeasonCeiling(50000, 49999.5));
+    EXPECT_TRUE(CLR::showsSeasonCeiling(50000, 48000));
+    EXPECT_FALSE(CLR::showsSeasonCeiling(0, 48000));
+}
+
+// The signed-in farmer's ledger in a window, against the fake backend.
+class CreditLedgerScreenTest : public AgrovetStateTest
+{
+protected:
+    void SetUp() override
+    {
+        AgrovetStateTest::SetUp();
+        enrolFarmer();
+        answer(QStringLiteral("get_farmer_policy_credit_summaries"), AgrovetTest::arr("[]"));
+        answer(QStringLiteral("list_farmer_partner_agrovets"), AgrovetTest::arr("[]"));
+        m_backend.table(QStringLiteral("cooperative_farmer_credit_limits"));
+        m_backend.table(QStringLiteral("settlement_credit_deduction_lines"));
+        m_backend.table(QStringLiteral("agrovets")).setKey({QStringLiteral("id")});
+        m_backend.relateManyToOne(QStringLiteral("settlement_credit_deduction_lines"), QStringLiteral("agrovets"),
+                                  QStringLiteral("agrovet_id"));
+        m_backend.relateManyToOne(QStringLiteral("agrovet_input_financing"), QStringLiteral("agrovets"),
+                                  QStringLiteral("agrovet_id"));
+        m_backend.table(QStringLiteral("agrovets")).insert(AgrovetTest::obj(R"({"id":"ag-1","name":"Tumaini Agrovet"})"));
+        m_window = new QWidget;
+        m_window->resize(1100, 1500);
+        new QVBoxLayout(m_window);
+        m_window->layout()->setContentsMargins(0, 0, 0, 0);
+        m_window->show();
+    }
+    void TearDown() override
+    {
+        AgrovetFinancingScreen::disputeReasonPrompt() = &AgrovetFinancingScreen::askDisputeReason;
+        delete m_window;
+        QCoreApplication::processEvents();
+        AgrovetStateTest::TearDown();
+    }
+    AgrovetFinancingScreen *open(bool embedded = false)
+    {
+        auto *screen = new AgrovetFinancingScreen(*m_state, embedded, m_window);
+        m_window->layout()->addWidget(screen);
+        settle(300);
+        return screen;
+    }
+    void settle(int ms = 0)
+    {
+        QCoreApplication::processEvents();
+        if (ms > 0)
+            QTest::qWait(ms);
+        QCoreApplication::processEvents();
+    }
+    void addDeductionLines(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            QJsonObject line = AgrovetTest::obj(R"({"agrovet_id":"ag-1","applied_amount":1250,"settlement_id":"set-0001"})");
+            line.insert(QStringLiteral("line_id"), QStringLiteral("line-%1").arg(i));
+            line.insert(QStringLiteral("created_at"), QStringLiteral("2026-01-%1T08:00:00Z").arg(i + 1, 2, 10, QLatin1Char('0')));
+            m_backend.table(QStringLiteral("settlement_credit_deduction_lines")).insert(line);
+        }
+    }
+    void addPolicyOrders(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            QJsonObject row = AgrovetTest::obj(R"({"organization_id":"coop-1","approval_status":"approved","total_cost":4200,
+                "item_name":"CAN fertiliser x2","season":"2026A","agrovet_id":"ag-1","farmer_phone":"+254722555001"})");
+            row.insert(QStringLiteral("id"), QStringLiteral("pf-%1").arg(i));
+            row.insert(QStringLiteral("order_id"), QStringLiteral("order-%1").arg(i));
+            row.insert(QStringLiteral("created_at"), QStringLiteral("2026-02-%1T08:00:00Z").arg(i + 1, 2, 10, QLatin1Char('0')));
+            m_backend.table(QStringLiteral("agrovet_input_financing")).insert(row);
+        }
+    }
+    int visibleCount(QWidget *root, const QString &name) const
+    {
+        int n = 0;
+        for (QWidget *w : root->findChildren<QWidget *>(name))
+            if (w->isVisibleTo(root))
+                ++n;
+        return n;
+    }
+    QString notice() const
+    {
+        const QList<ToastWidget *> toasts = m_window->findChildren<ToastWidget *>();
+        for (auto it = toasts.crbegin(); it != toasts.crend(); ++it)
+            if ((*it)->isVisible())
+                return (*it)->fullMessage();
+        return {};
+    }
+    void snapshot(const QString &name)
+    {
+        settle();
+        saveSnapshot(m_window, name);
+        const QStringList faults = VisualChecks::pageFaults(m_window);
+        EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ": " << faults.join(QStringLiteral("; ")).toStdString();
+    }
+
+    QWidget *m_window = nullptr;
+};
+
+TEST_F(CreditLedgerScreenTest, ASectionThatFailsShowsItsOwnErrorAndRetryReloadsAll)
+{
+    addDeductionLines(2);
+    addPolicyOrders(1);
+    m_backend.table(QStringLiteral("cooperative_farmer_credit_limits"))
+        .insert(AgrovetTest::obj(R"({"farmer_phone":"+254722555001","organization_id":"coop-00001","season":"2026A",
+            "max_credit_amount":30000,"utilized_credit_amount":4200,"is_frozen":true})"));
+    m_backend.failNext(FakeReply::json(500, AgrovetTest::obj(R"({"message":"Exception: deduction ledger offline"})")),
+                       QStringLiteral("/rest/v1/settlement_credit_deduction_lines"), 1);
+    AgrovetFinancingScreen *screen = open();
+    using S = AgrovetFinancingScreen::SectionId;
+    ASSERT_FALSE(screen->section(S::deductionLines).loading);
+    EXPECT_TRUE(screen->section(S::deductionLines).error.has_value());
+    EXPECT_FALSE(screen->section(S::policyOrders).error.has_value());
+    EXPECT_FALSE(screen->section(S::scopedBalances).error.has_value());
+    EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerDeductionsError")), 1);
+    EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerPolicyError")), 0);
+    EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerBalancesError")), 0);
+    auto *message = screen->findChild<QLabel *>(QStringLiteral("creditLedgerDeductionsErrorMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->text().startsWith(QLatin1String("Exception")));
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerPolicyCount"))->text(), QStringLiteral("1 orders"));
+    EXPECT_TRUE(screen->findChild<QLabel *>(QStringLiteral("creditLedgerScopedRow"))->isVisible());
+    snapshot(QStringLiteral("credit_ledger_section_error_1100"));
+
+    Ui::click(screen, QStringLiteral("creditLedgerDeductionsErrorRetry"));
+    settle(300);
+    EXPECT_FALSE(screen->section(S::deductionLines).error.has_value());
+    EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerDeductionLine")), 2);
+    EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerDispute")), 2);
+    snapshot(QStringLiteral("credit_ledger_1100"));
+}
+
+TEST_F(CreditLedgerScreenTest, ShowsTwentyOfManyOrdersAndLinesAndTheLegacyRecords)
+{
+    addDeductionLines(25);
+    addPolicyOrders(25);
+    AgrovetFinancingScreen *screen = open(true);
+    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("creditLedgerRefresh")), nullptr) << "embedded: no app bar";
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerPolicyCount"))->text(), QStringLiteral("25 orders"));
+    EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerDeductionLine")), 20);
+    // The policy orders' cards plus no legacy records.
+    EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerRecord")), 20);
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerLegacyCount"))->text(), QStringLiteral("0 Records"));
+}
+
+TEST_F(CreditLedgerScreenTest, DisputeSendsOnlyAReasonOfThreeCharacters)
+{
+    addDeductionLines(1);
+    QJsonObject sent;
+    int calls = 0;
+    m_backend.onRpc(QStringLiteral("open_credit_deduction_dispute"), [&](const QJsonObject &params) {
+        sent = params;
+        ++calls;
+        return FakeReply::json(200, QJsonValue(QStringLiteral("dispute-1")));
+    });
+    AgrovetFinancingScreen *screen = open();
+    QString reason = QStringLiteral("ab   ");
+    AgrovetFinancingScreen::disputeReasonPrompt() = [&reason](QWidget *) -> QCoro::Task<std::optional<QString>> {
+        co_return reason;
+    };
+    runTask(screen->disputeDeduction({{QStringLiteral("line_id"), QStringLiteral("line-0")}}));
+    EXPECT_EQ(calls, 0) << "a reason under 3 characters is not sent";
+    EXPECT_TRUE(notice().isEmpty());
+
+    reason = QStringLiteral("  Charged twice for the same order ");
+    Ui::click(screen, QStringLiteral("creditLedgerDispute"));
+    settle(400);
+    ASSERT_EQ(calls, 1);
+    EXPECT_EQ(sent.value(QStringLiteral("p_line_id")).toString(), QStringLiteral("line-0"));
+    EXPECT_EQ(sent.value(QStringLiteral("p_reason")).toString(), QStringLiteral("Charged twice for the same order"));
+    EXPECT_EQ(notice(), QStringLiteral("Dispute submitted. Only this amount is held pending review."));
+}
