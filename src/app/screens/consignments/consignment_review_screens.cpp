@@ -480,7 +480,6 @@ QCoro::Task<> ExporterConsignmentReviewScreen::approve()
     if (m_saving)
         co_return;
     QPointer<ExporterConsignmentReviewScreen> self(this);
-    AppState *state = &m_state;
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Approve for dispatch?");
     options.desktopMaxWidth = 460;
@@ -510,23 +509,8 @@ QCoro::Task<> ExporterConsignmentReviewScreen::approve()
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, std::move(body), options);
     if (!self || !answer || answer->typeId() != QMetaType::Bool || !answer->toBool())
         co_return;
-    self->setSaving(true);
-    std::exception_ptr failure;
-    try {
-        co_await state->reviewExporterConsignment(true, self->m_consignmentId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        ExporterSnackBar::error(self, ExporterErrors::shortText(failure));
-        self->setSaving(false);
-        co_return;
-    }
-    ExporterSnackBar::success(self, QStringLiteral("Consignment approved for dispatch."));
-    self->setSaving(false);
-    self->close();
+    const QString approved = QStringLiteral("Consignment approved for dispatch.");
+    co_await self->sendDecision(true, std::nullopt, approved);
 }
 
 QCoro::Task<> ExporterConsignmentReviewScreen::returnForRevision()
@@ -534,14 +518,23 @@ QCoro::Task<> ExporterConsignmentReviewScreen::returnForRevision()
     if (m_saving)
         co_return;
     QPointer<ExporterConsignmentReviewScreen> self(this);
-    AppState *state = &m_state;
     const std::optional<QString> reason = co_await showReturnReasonDialog(this);
     if (!self || !reason)
         co_return;
-    self->setSaving(true);
+    const QString returned = QStringLiteral("Consignment returned to dispatch staff for revision.");
+    co_await self->sendDecision(false, reason, returned);
+}
+
+QCoro::Task<> ExporterConsignmentReviewScreen::sendDecision(bool approve, std::optional<QString> reason,
+                                                            QString successText)
+{
+    QPointer<ExporterConsignmentReviewScreen> self(this);
+    AppState *state = &m_state;
+    const QString consignmentId = m_consignmentId;
+    setSaving(true);
     std::exception_ptr failure;
     try {
-        co_await state->reviewExporterConsignment(false, self->m_consignmentId, *reason);
+        co_await state->reviewExporterConsignment(approve, consignmentId, reason);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -552,7 +545,7 @@ QCoro::Task<> ExporterConsignmentReviewScreen::returnForRevision()
         self->setSaving(false);
         co_return;
     }
-    ExporterSnackBar::success(self, QStringLiteral("Consignment returned to dispatch staff for revision."));
+    ExporterSnackBar::success(self, successText);
     self->setSaving(false);
     self->close();
 }

@@ -54,6 +54,9 @@ public:
     QCoro::Task<> reload();
     QCoro::Task<> approve();
     QCoro::Task<> returnForRevision();
+    // Sends the decision under the saving state: a failure shows its text and keeps the
+    // review; success shows `successText` and closes it.
+    QCoro::Task<> sendDecision(bool approve, std::optional<QString> reason, QString successText);
     QCoro::Task<> openDocument(QVariantMap document);
 
     bool isSaving() const { return m_saving; }
