@@ -5,7 +5,6 @@
 #include "services/credit/app_state_credit.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -412,21 +411,23 @@ TEST_F(CreditOperationsTest, ResendKeepsTheDirectCodeAndRefusesPolicyCodesOfTheW
 
 namespace {
 
-// Starts an approval and, once its scope read reached the backend, arms `arm` for the
-// financing write that follows; returns the approval's result.
+// Runs an approval with `arm` called as its financing write (after the scope read) reaches
+// the backend; returns the approval's result.
 std::optional<QString> creditApproveWithWriteFault(AppState &state, FakeBackend &backend,
                                                    const std::function<void()> &arm)
 {
     const QString path = QStringLiteral("/rest/v1/agrovet_input_financing");
-    const qsizetype before = backend.requestsTo(path).size();
+    int seen = 0;
+    // The approval reads the row once before it writes: the fault is armed as the write arrives.
+    backend.setRequestObserver([&](const FakeRequest &request) {
+        if (request.path.startsWith(path) && ++seen == 2)
+            arm();
+    });
     QCoro::Task<std::optional<QString>> task = state.approveCreditRequest(
         QString::fromUtf8(kCreditFinancingId), std::nullopt, std::nullopt, QStringLiteral("ok"), QStringLiteral("2468"));
-    QElapsedTimer waited;
-    waited.start();
-    while (backend.requestsTo(path).size() == before && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    arm();
-    return runTask(std::move(task));
+    std::optional<QString> outcome = runTask(std::move(task));
+    backend.setRequestObserver({});
+    return outcome;
 }
 
 TEST_F(CreditOperationsTest, FailedApprovalWriteFallsBackOnlyAfterARefusal)
@@ -463,20 +464,23 @@ TEST_F(CreditOperationsTest, FailedApprovalWriteFallsBackOnlyAfterARefusal)
 
 namespace {
 
-// Starts a pickup and arms `arm` once its two reads (scope, stored code) reached the backend.
+// Runs a pickup with `arm` called as its write reaches the backend.
 bool creditPickupWithWriteFault(AppState &state, FakeBackend &backend, const QString &code,
                                 const std::function<void()> &arm)
 {
     const QString path = QStringLiteral("/rest/v1/agrovet_input_financing");
-    const qsizetype before = backend.requestsTo(path).size();
+    int seen = 0;
+    // The pickup reads twice (scope, stored code) before it writes: the fault is armed as
+    // the write arrives.
+    backend.setRequestObserver([&](const FakeRequest &request) {
+        if (request.path.startsWith(path) && ++seen == 3)
+            arm();
+    });
     QCoro::Task<bool> task = state.adjustAndVerifyPickupOtp(QString::fromUtf8(kCreditFinancingId), code, std::nullopt,
                                                             creditMoney("3"), creditMoney("1000"));
-    QElapsedTimer waited;
-    waited.start();
-    while (backend.requestsTo(path).size() < before + 2 && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    arm();
-    return runTask(std::move(task));
+    const bool done = runTask(std::move(task));
+    backend.setRequestObserver({});
+    return done;
 }
 
 TEST_F(CreditOperationsTest, FailedDisbursementWriteFallsBackOnlyAfterARefusal)

@@ -129,13 +129,14 @@ TEST_F(CreditMetricsTest, FarmRecordsProcedureAndItsScope)
 TEST_F(CreditMetricsTest, OfflineOtherFarmerAndTheDemoSetting)
 {
     state().isOnline = false;
+    // A farmer nothing is known of has no KYC status, so no line.
     QVariantMap m = metrics(QStringLiteral("+254733000444"));
-    EXPECT_EQ(m.value(QStringLiteral("kyc_status")).toString(), QStringLiteral("Verified"));
-    EXPECT_EQ(amountOf(m, "total_limit"), Money::fromWhole(15000));
+    EXPECT_EQ(m.value(QStringLiteral("kyc_status")).toString(), QString());
+    EXPECT_EQ(amountOf(m, "total_limit"), Money());
     EXPECT_TRUE(m_backend.requests().isEmpty());
 
     // Without the setting no phone stands in with demonstration figures.
-    EXPECT_EQ(amountOf(metrics(QStringLiteral("+254711222333")), "total_limit"), Money::fromWhole(15000));
+    EXPECT_EQ(amountOf(metrics(QStringLiteral("+254711222333")), "total_limit"), Money());
     qputenv("KAVENDU_CREDIT_DEMO_PHONES", "700000001, 711222333 ,700000003");
     m = metrics(QStringLiteral("+254711222333"));
     qunsetenv("KAVENDU_CREDIT_DEMO_PHONES");

@@ -339,6 +339,8 @@ void FakeBackend::onReadyRead(QTcpSocket *socket)
         buffer.remove(0, end + 4 + length);
         m_buffers.insert(socket, buffer);
         m_requests.append(request);
+        if (m_requestObserver)
+            m_requestObserver(request);
         QPointer<QTcpSocket> guard(socket);
         FakeReply reply = route(request);
         for (int i = 0; i < m_lostReplies.size(); ++i) {

@@ -122,6 +122,9 @@ public:
     // on the way back, after which the client cannot tell whether the write happened.
     void loseNextReply(const QString &pathPrefix = {}, int count = 1) { m_lostReplies.append({pathPrefix, count}); }
     void clearLostReplies() { m_lostReplies.clear(); }
+    // Called with each HTTP request as it arrives, before its faults are looked up, so a
+    // test can arm a fault for exactly the request it waits for (empty: none).
+    void setRequestObserver(std::function<void(const FakeRequest &)> observer) { m_requestObserver = std::move(observer); }
 
     const QList<FakeRequest> &requests() const { return m_requests; }
     QList<FakeRequest> requestsTo(const QString &pathPrefix) const;
@@ -165,6 +168,7 @@ private:
     };
     QList<Fault> m_faults;
     QList<QPair<QString, int>> m_lostReplies;
+    std::function<void(const FakeRequest &)> m_requestObserver;
     QString m_anonKey = QStringLiteral("anon-test-key-0123456789");
     QString m_otpCode = QStringLiteral("123456");
     int m_tokenLifetime = 3600;

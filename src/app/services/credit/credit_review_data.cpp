@@ -163,8 +163,8 @@ struct CreditDemoAccount {
 };
 
 constexpr CreditDemoAccount kCreditDemoAccounts[] = {
-    {2.5, 1450, 0, 98, "Coffee & Maize", nullptr},
-    {1.8, 920, 5000, 92, "Tea & Vegetables", nullptr},
+    {2.5, 1450, 0, 98, "Coffee & Maize", "Verified"},
+    {1.8, 920, 5000, 92, "Tea & Vegetables", "Verified"},
     {1.2, 400, 2000, 81, "Hybrid Maize", "Pending Audit"},
 };
 
@@ -382,7 +382,9 @@ QCoro::Task<QVariantMap> AppStateCredit::fetchFarmerCreditMetrics(QString farmer
         co_return metrics;
     }
 
-    QString kycStatus = QStringLiteral("Verified");
+    // No KYC status until a profile (or a demonstration account) gives one: a farmer the
+    // store knows nothing about is not taken as verified.
+    QString kycStatus;
     Money outstanding;
     QString commodity;
     double land = 0;
