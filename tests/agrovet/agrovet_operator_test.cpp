@@ -282,6 +282,15 @@ TEST_F(AgrovetOperatorTest, QueueMessagesAndAFailedRefreshKeepsTheQueue)
     runTask(state().fetchOperatorCreditRequests());
     EXPECT_TRUE(state().operatorCreditRequestRecords().isEmpty());
     EXPECT_EQ(state().operatorCreditRequestsError.value_or(QString()), QStringLiteral("Connect to the internet to load credit requests."));
+
+    // Both reads failing with nothing on screen is a failure, not an empty queue.
+    state().isOnline = true;
+    m_backend.failNext(AgrovetTest::refusal(QStringLiteral("boom")), QStringLiteral("/rest/v1/rpc/list_agrovet_credit_requests"));
+    m_backend.failNext(FakeReply::json(500, obj(R"({"message":"down"})")), QStringLiteral("/rest/v1/agrovet_input_financing"));
+    runTask(state().fetchOperatorCreditRequests());
+    EXPECT_TRUE(state().operatorCreditRequestRecords().isEmpty());
+    EXPECT_TRUE(state().operatorCreditRequestsError.value_or(QString()).startsWith(QStringLiteral("Could not load credit requests: ")))
+        << state().operatorCreditRequestsError.value_or(QString()).toStdString();
 }
 
 TEST_F(AgrovetOperatorTest, StoreLoadFromApplicationStoreRowAndLocalStores)

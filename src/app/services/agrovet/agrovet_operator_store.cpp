@@ -412,6 +412,11 @@ QCoro::Task<> AppStateAgrovetOperator::loadCreditQueue(bool mayLoadStore)
                 if (tableError) {
                     qCWarning(lcAgrovetOperator).noquote()
                         << "Direct agrovet_input_financing query fallback error: " + FinanceErrors::errorText(tableError);
+                    // Both reads failed and nothing is on screen: say so rather than show an
+                    // empty queue as if the store had no requests.
+                    if (summaryFailed && m_creditQueue.isEmpty())
+                        operatorCreditRequestsError =
+                            QStringLiteral("Could not load credit requests: ") + FinanceErrors::errorText(tableError);
                 } else if (!rows.isEmpty() && m_creditQueue.isEmpty()) {
                     QList<InputCreditRequest> queue;
                     for (const QVariantMap &entry : CQ::fromTableRows(rows))
