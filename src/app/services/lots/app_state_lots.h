@@ -38,7 +38,7 @@ public:
     // lot lookup".
     QCoro::Task<QList<QVariantMap>> loadAggregateLots();
     // create_aggregate_lot with the three texts trimmed. "Aggregate lot creation".
-    QCoro::Task<QVariantMap> createAggregateLot(QString lotCode, QString specification, QString storageLocation);
+    QCoro::Task<QVariantMap> createAggregateLot(QString lotCode, QString buyerTerms, QString storageLocation);
     // blend_aggregate_lots (sources as given, p_evidence empty), then the account's cloud
     // restore. "Blend aggregate lots".
     QCoro::Task<QVariantMap> blendAggregateLots(QString reason, QStringList sourceLotIds, QString targetStorage);

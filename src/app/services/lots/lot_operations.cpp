@@ -94,13 +94,14 @@ QCoro::Task<QList<QVariantMap>> AppStateLots::loadAggregateLots()
     co_return lots;
 }
 
-QCoro::Task<QVariantMap> AppStateLots::createAggregateLot(QString lotCode, QString specification, QString storageLocation)
+QCoro::Task<QVariantMap> AppStateLots::createAggregateLot(QString lotCode, QString buyerTerms, QString storageLocation)
 {
     AppState &s = lotsCore();
     s.requireOnlineAggregator(QStringLiteral("Aggregate lot creation"));
     QJsonObject params;
     params.insert(QStringLiteral("p_lot_code"), lotCode.trimmed());
-    params.insert(QStringLiteral("p_specification"), specification.trimmed());
+    // The backend keeps a lot's buyer terms in its "specification" column.
+    params.insert(QStringLiteral("p_specification"), buyerTerms.trimmed());
     params.insert(QStringLiteral("p_storage_location"), storageLocation.trimmed());
     const QJsonValue reply = co_await s.backendRpc(QStringLiteral("create_aggregate_lot"), params);
     co_return AppState::rpcMap(reply, QStringLiteral("The aggregate lot service returned an invalid response."));

@@ -70,8 +70,8 @@ CreateLotDialog::CreateLotDialog(AppState &state, const QList<QVariantMap> &loca
     m_code = LotForm::line(QStringLiteral("Lot code"), "createLotCode", this);
     column->addWidget(m_code);
     column->addWidget(LotForm::caption(QStringLiteral("Specification (optional)"), this));
-    m_specification = LotForm::line(QStringLiteral("Specification (optional)"), "createLotSpecification", this);
-    column->addWidget(m_specification);
+    m_buyerTerms = LotForm::line(QStringLiteral("Specification (optional)"), "createLotBuyerTerms", this);
+    column->addWidget(m_buyerTerms);
     column->addWidget(LotForm::caption(QStringLiteral("Active storage location"), this));
     m_location = new QComboBox(this);
     m_location->setObjectName(QStringLiteral("createLotLocation"));
@@ -98,14 +98,14 @@ QCoro::Task<> CreateLotDialog::submit()
     QPointer<CreateLotDialog> self(this);
     AppState &state = m_state;
     const QString code = m_code->text();
-    const QString specification = m_specification->text();
+    const QString buyerTerms = m_buyerTerms->text();
     const QString location = m_location->currentData().toString();
     m_pending = true;
     m_create->setEnabled(false);
     m_cancel->setEnabled(false);
     std::exception_ptr failure;
     try {
-        co_await state.createAggregateLot(code, specification, location);
+        co_await state.createAggregateLot(code, buyerTerms, location);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -15,7 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 class ResponsiveModal;
 
-// "New green-coffee lot": code, specification and an active storage location. Create
+// "New green-coffee lot": code, buyer terms and an active storage location. Create
 // stays disabled while its request runs, so one tap makes one lot; a failure keeps the
 // dialog open with what was typed. Closes with true once the lot exists.
 class CreateLotDialog : public QWidget
@@ -30,7 +30,7 @@ private:
     AppState &m_state;
     QPointer<ResponsiveModal> m_modal;
     QLineEdit *m_code;
-    QLineEdit *m_specification;
+    QLineEdit *m_buyerTerms;
     QComboBox *m_location;
     QPushButton *m_create;
     QPushButton *m_cancel;
