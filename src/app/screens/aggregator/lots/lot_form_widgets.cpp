@@ -183,4 +183,24 @@ void setBanner(QWidget *banner, const QString &value)
     banner->setVisible(!value.isEmpty());
 }
 
+HandoverFields handoverFields(QVBoxLayout *column, QWidget *parent)
+{
+    HandoverFields fields;
+    column->addWidget(caption(QStringLiteral("Handover Notes (Optional)"), parent));
+    fields.notes = lines(QStringLiteral("Enter processing batch instructions or handover observations..."), "handoverNotes", 2,
+                         parent);
+    column->addWidget(fields.notes);
+    column->addWidget(caption(QStringLiteral("Manager Override Reason"), parent));
+    column->addWidget(text(QStringLiteral("Required only when manager is covering Reception duty."), "handoverReasonNote",
+                           parent, 12, "#64748B"));
+    fields.reason = lines(QStringLiteral("Reason for duty coverage override..."), "handoverReason", 2, parent);
+    column->addWidget(fields.reason);
+    column->addWidget(caption(QStringLiteral("Signed Handover Note Reference"), parent));
+    column->addWidget(text(QStringLiteral("Required for manager override verification."), "handoverReferenceNote", parent,
+                           12, "#64748B"));
+    fields.reference = line(QStringLiteral("e.g. HND-2026-9821"), "handoverReference", parent);
+    column->addWidget(fields.reference);
+    return fields;
+}
+
 } // namespace LotForm

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -27,5 +28,14 @@ QToolButton *iconButton(const QString &icon, const QString &tip, const char *nam
 // A red-bordered box with a warning icon; hidden until setBanner gives it a text.
 QWidget *banner(const char *name, QWidget *parent);
 void setBanner(QWidget *banner, const QString &text);
+
+// The fields of a hand-over to Processing, added to `column`: the optional notes, the
+// manager's override reason and the signed hand-over note reference, with their captions.
+struct HandoverFields {
+    QPlainTextEdit *notes = nullptr;
+    QPlainTextEdit *reason = nullptr;
+    QLineEdit *reference = nullptr;
+};
+HandoverFields handoverFields(QVBoxLayout *column, QWidget *parent);
 
 } // namespace LotForm

@@ -77,20 +77,10 @@ SendToProcessingDialog::SendToProcessingDialog(AppState &state, const QVariantMa
                                        12, "#6D28D9"));
     column->addWidget(lotBox);
 
-    column->addWidget(LotForm::caption(QStringLiteral("Handover Notes (Optional)"), this));
-    m_notes = LotForm::lines(QStringLiteral("Enter processing batch instructions or handover observations..."), "handoverNotes", 2,
-                             this);
-    column->addWidget(m_notes);
-    column->addWidget(LotForm::caption(QStringLiteral("Manager Override Reason"), this));
-    column->addWidget(LotForm::text(QStringLiteral("Required only when manager is covering Reception duty."), "handoverReasonNote",
-                                    this, 12, "#64748B"));
-    m_reason = LotForm::lines(QStringLiteral("Reason for duty coverage override..."), "handoverReason", 2, this);
-    column->addWidget(m_reason);
-    column->addWidget(LotForm::caption(QStringLiteral("Signed Handover Note Reference"), this));
-    column->addWidget(LotForm::text(QStringLiteral("Required for manager override verification."), "handoverReferenceNote", this,
-                                    12, "#64748B"));
-    m_reference = LotForm::line(QStringLiteral("e.g. HND-2026-9821"), "handoverReference", this);
-    column->addWidget(m_reference);
+    const LotForm::HandoverFields handover = LotForm::handoverFields(column, this);
+    m_notes = handover.notes;
+    m_reason = handover.reason;
+    m_reference = handover.reference;
     connect(m_reason, &QPlainTextEdit::textChanged, this, [this] {
         if (m_banner->isVisible())
             setBanner(QString());

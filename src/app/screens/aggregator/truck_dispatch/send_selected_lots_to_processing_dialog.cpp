@@ -100,20 +100,10 @@ SendSelectedLotsToProcessingDialog::SendSelectedLotsToProcessingDialog(AppState 
     summaryColumn->addWidget(LotForm::text(summaryTotals(m_lots), "handoverLotTotals", summary, 12, "#6D28D9"));
     column->addWidget(summary);
 
-    column->addWidget(LotForm::caption(QStringLiteral("Handover Notes (Optional)"), content));
-    m_notes = LotForm::lines(QStringLiteral("Enter processing batch instructions or handover observations..."), "handoverNotes", 2,
-                             content);
-    column->addWidget(m_notes);
-    column->addWidget(LotForm::caption(QStringLiteral("Manager Override Reason"), content));
-    column->addWidget(LotForm::text(QStringLiteral("Required only when manager is covering Reception duty."), "handoverReasonNote",
-                                    content, 12, "#64748B"));
-    m_reason = LotForm::lines(QStringLiteral("Reason for duty coverage override..."), "handoverReason", 2, content);
-    column->addWidget(m_reason);
-    column->addWidget(LotForm::caption(QStringLiteral("Signed Handover Note Reference"), content));
-    column->addWidget(LotForm::text(QStringLiteral("Required for manager override verification."), "handoverReferenceNote", content,
-                                    12, "#64748B"));
-    m_reference = LotForm::line(QStringLiteral("e.g. HND-2026-9821"), "handoverReference", content);
-    column->addWidget(m_reference);
+    const LotForm::HandoverFields handover = LotForm::handoverFields(column, content);
+    m_notes = handover.notes;
+    m_reason = handover.reason;
+    m_reference = handover.reference;
     const auto clearBanner = [this] {
         if (m_banner->isVisible())
             setBanner(QString());
