@@ -19,9 +19,11 @@
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QBoxLayout>
@@ -237,7 +239,7 @@ ConsignmentDateField::ConsignmentDateField(const QString &objectName, const QStr
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    draftFieldLabel(label, QStringLiteral("event"), this, column);
+    draftFieldLabel(label, QStringLiteral("calendar"), this, column);
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
     m_edit = new QLineEdit(this);
@@ -250,7 +252,7 @@ ConsignmentDateField::ConsignmentDateField(const QString &objectName, const QStr
     m_calendar = new QToolButton(this);
     m_calendar->setObjectName(objectName + QStringLiteral("Calendar"));
     m_calendar->setToolTip(label);
-    m_calendar->setIcon(ShellIcon::icon(QStringLiteral("calendar_today"), 18, ExporterTone::green));
+    m_calendar->setIcon(ShellIcon::icon(QStringLiteral("calendar"), 18, ExporterTone::green));
     m_calendar->setAutoRaise(true);
     row->addWidget(m_calendar);
     column->addLayout(row);
@@ -337,11 +339,11 @@ ExporterDraftConsignmentScreen::ExporterDraftConsignmentScreen(AppState &state, 
     m_price = new ConsignmentField(QStringLiteral("draftUnitPrice"), QStringLiteral("Unit price"),
                                    QStringLiteral("payments"), ConsignmentField::Keyboard::decimal, this);
     m_currency = new ConsignmentField(QStringLiteral("draftCurrency"), QStringLiteral("Currency"),
-                                      QStringLiteral("currency_exchange"), ConsignmentField::Keyboard::text, this);
+                                      QStringLiteral("price_check"), ConsignmentField::Keyboard::text, this);
     m_currency->setText(QStringLiteral("USD"));
     m_delivery = new ConsignmentDateField(QStringLiteral("draftDeliveryDate"), QStringLiteral("Delivery date"), this);
     m_taxes = new ConsignmentField(QStringLiteral("draftTaxes"), QStringLiteral("Taxes / deductions"),
-                                   QStringLiteral("receipt_long"), ConsignmentField::Keyboard::text, this);
+                                   QStringLiteral("request_quote"), ConsignmentField::Keyboard::text, this);
     m_taxes->setText(QStringLiteral("None"));
     m_deadline = new ConsignmentDateField(QStringLiteral("draftPaymentDeadline"), QStringLiteral("Payment deadline"), this);
     m_disagreements = new QPlainTextEdit(this);
@@ -547,12 +549,20 @@ void ExporterDraftConsignmentScreen::buildForm()
     m_primary = ExporterUi::primaryButton(QStringLiteral("Continue"), buttons);
     m_primary->setObjectName(QStringLiteral("draftPrimaryButton"));
     m_primary->setLayoutDirection(Qt::RightToLeft); // the forward arrow after the caption
+    // The small spinner stands just left of the centred "Creating..." / "Saving...".
     auto *inside = new QHBoxLayout(m_primary);
-    inside->setContentsMargins(14, 0, 14, 0);
-    m_primarySpinner = new ExporterSpinner(16, m_primary, Qt::white);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->setSpacing(0);
+    inside->addStretch(1);
+    m_primarySpinner = new ExporterSpinner(16, m_primary, ExporterTone::slate);
     m_primarySpinner->setObjectName(QStringLiteral("draftSavingSpinner"));
     m_primarySpinner->hide();
-    inside->addWidget(m_primarySpinner, 0, Qt::AlignVCenter | Qt::AlignRight);
+    inside->addWidget(m_primarySpinner, 0, Qt::AlignVCenter);
+    QFont caption = m_primary->font();
+    caption.setBold(true);
+    const QString savingText = isEditing() ? QStringLiteral("Saving...") : QStringLiteral("Creating...");
+    inside->addSpacing(QFontMetrics(caption).horizontalAdvance(savingText) + 24);
+    inside->addStretch(1);
     row->addWidget(m_back, 1);
     row->addWidget(m_primary, 2);
     auto *barLayout = new QVBoxLayout(m_buttonBar);
@@ -915,6 +925,8 @@ void ExporterDraftConsignmentScreen::advance()
     }
     if (!validateStep())
         return;
+    // A refusal of the step just passed does not stay up over the next one.
+    ToastWidget::dismissAll(window());
     m_step += 1;
     refresh();
 }
