@@ -11,6 +11,8 @@
 #include "support/visual_checks.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/exporter/exporter_desktop_pane_scope.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QCalendarWidget>
@@ -207,6 +209,7 @@ TEST(DraftConsignmentRulesTest, LineCheck)
         {"AA", "400.6", "7", false}, {"AA", "0", "3", false},     {"AA", "-1", "3", false},
         {"AA", "nan", "3", false},   {"AA", "100", "0", false},   {"AA", "100", "8", false},
         {"AA", "100", "2.5", false}, {"AA", "", "2", false},      {"AA", "100", "", false},
+        {"AA", "100", "7.0", true},  {"AA", "100", "inf", false},  {"AA", "100", "-1", false},
     };
     for (const Case &c : cases) {
         const auto reserve = DraftConsignmentRules::checkLine(line, QString::fromLatin1(c.grade), QString::fromLatin1(c.kg),
@@ -563,4 +566,36 @@ TEST_F(DraftScreenTest, TheCatalogueOpensCreateOrEditByTheValuesGiven)
         ASSERT_TRUE(waitUntil([draft] { return !draft->isLoading(); }));
     }
     PageRegistry::clear();
+}
+
+TEST_F(DraftScreenTest, InTheWorkstationPaneASavedEditShowsTheConsignmentsView)
+{
+    answer(QStringLiteral("get_exporter_consignment_review"), kDraftEditReview);
+    answer(QStringLiteral("list_exporter_inventory_for_draft_edit"),
+           QJsonArray{draftStockLine("i1", "AA", 600, 10, "reserved"), draftStockLine("i9", "AA", 120, 2, "reserved")});
+    answer(QStringLiteral("update_exporter_draft_consignment"), QJsonObject{{"exporter_consignment_id", "c-7"}});
+    host = std::make_unique<QWidget>();
+    host->resize(1100, 860);
+    auto *layout = new QVBoxLayout(host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *paneNavigator = new Navigator;
+    layout->addWidget(new ExporterDesktopPaneScope(paneNavigator));
+    AppState *s = state.get();
+    paneNavigator->pushPage(QStringLiteral("ExporterDraftConsignmentScreen"), [this, s](QWidget *parent) {
+        screen = new ExporterDraftConsignmentScreen(*s, QStringLiteral("c-7"), parent);
+        return screen.data();
+    });
+    host->show();
+    ASSERT_TRUE(waitUntil([this] { return screen && !screen->isLoading(); }));
+    settle();
+    // The pane has its own title: no app bar of the form's.
+    EXPECT_FALSE(host->findChild<ExporterAppBar *>());
+    for (int i = 0; i < 3; ++i)
+        press();
+    ASSERT_EQ(screen->step(), ExporterDraftConsignmentScreen::confirmStep) << snackText().toStdString();
+    EXPECT_EQ(reviewValue(QStringLiteral("Total reserved")), QStringLiteral("420.0 kg \u00B7 7 bags"));
+    state->exporterDesktopView = ExporterDesktopView::draftConsignment;
+    press();
+    ASSERT_TRUE(waitUntil([this] { return state->exporterDesktopView == ExporterDesktopView::consignments; }));
+    EXPECT_EQ(calls.value(QStringLiteral("update_exporter_draft_consignment")).value(0).value("p_lines").toArray().size(), 2);
 }

@@ -38,12 +38,13 @@ std::optional<Reserve> checkLine(const QVariantMap &line, const QString &grade, 
     const double available = ExporterValues::realOr(line.value(QStringLiteral("current_weight_kg")), 0);
     if (!weightOk || !std::isfinite(weight) || !(weight > 0) || weight > available)
         return std::nullopt;
+    // Bags are counted: a whole number, however it is written ("7" or the backend's "7.0").
     bool bagsOk = false;
-    const qint64 bags = bagsText.trimmed().toLongLong(&bagsOk);
+    const double bags = bagsText.trimmed().toDouble(&bagsOk);
     const qint64 bagsAvailable = ExporterValues::wholeOr(line.value(QStringLiteral("current_bag_count")), 0);
-    if (!bagsOk || bags < 1 || bags > bagsAvailable)
+    if (!bagsOk || !std::isfinite(bags) || bags != std::trunc(bags) || bags < 1 || bags > double(bagsAvailable))
         return std::nullopt;
-    return Reserve{weight, bags};
+    return Reserve{weight, qint64(bags)};
 }
 
 std::optional<double> unitPrice(const QString &text)

@@ -19,8 +19,8 @@ std::optional<QDate> parseDay(const QString &text);
 QString dayText(const QDate &day);
 
 // What a selected line reserves when its entries pass: the kilograms a finite number
-// above 0 and not above the line's `current_weight_kg`, the bags a whole number from 1 up
-// to its `current_bag_count`, and the line of the draft's grade. None otherwise.
+// above 0 and not above the line's `current_weight_kg`, the bags a whole number (7 or 7.0)
+// from 1 up to its `current_bag_count`, and the line of the draft's grade. None otherwise.
 struct Reserve
 {
     double weightKg = 0;

@@ -638,6 +638,7 @@ QFrame *ExporterDraftConsignmentScreen::buildLineCard(const QVariantMap &line)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new ExporterInventoryLotHeader(line, true, card));
+    tick->setAccessibleName(ExporterLotDisplay::inventoryPrimaryTitle(line));
     const QString subtitle = ExporterLotDisplay::inventorySubtitle(line);
     if (!subtitle.isEmpty()) {
         QLabel *sub = ExporterUi::text(subtitle, 12, card, false, ExporterTone::muted);
@@ -673,6 +674,7 @@ QFrame *ExporterDraftConsignmentScreen::buildOrphanCard(const QString &key)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *title = ExporterUi::text(ExporterLotDisplay::allocationPrimaryTitle(allocation), 14, card, true);
+    tick->setAccessibleName(title->text());
     texts->addWidget(title);
     QLabel *note = ExporterUi::text(QStringLiteral("Reserved on this draft, but its stock line is not offered for editing. "
                                                    "Untick it to release the reservation when you save."),
@@ -810,7 +812,7 @@ void ExporterDraftConsignmentScreen::rebuildConfirm()
         if (QLineEdit *weight = m_weights.value(key))
             totalKg += weight->text().trimmed().toDouble();
         if (QLineEdit *bags = m_bags.value(key))
-            totalBags += bags->text().trimmed().toLongLong();
+            totalBags += qint64(bags->text().trimmed().toDouble());
     }
     auto add = [this, layout](const QString &label, const QString &value) {
         layout->addWidget(draftReviewRow(label, value, m_review));
