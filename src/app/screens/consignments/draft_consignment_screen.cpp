@@ -570,6 +570,7 @@ void ExporterDraftConsignmentScreen::buildForm()
     barLayout->addWidget(ExporterResponsiveLayout::wrapFormBody(this, buttons));
     pageColumn->addWidget(m_buttonBar);
     connect(m_back, &QPushButton::clicked, this, &ExporterDraftConsignmentScreen::back);
+    connect(m_buyer->edit(), &QLineEdit::returnPressed, this, &ExporterDraftConsignmentScreen::advance);
     connect(m_primary, &QPushButton::clicked, this, &ExporterDraftConsignmentScreen::advance);
 
     m_body->addWidget(formPage);
