@@ -1,7 +1,6 @@
 #include "screens/consignments/draft_consignment_screen.h"
 
 #include "navigation/navigator.h"
-#include "platform/clock.h"
 #include "screens/consignments/consignment_widgets.h"
 #include "screens/consignments/draft_consignment_rules.h"
 #include "screens/exporter/exporter_page_opening.h"
@@ -10,8 +9,6 @@
 #include "services/exporter/exporter_lot_display.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
-#include "theme/app_theme.h"
-#include "widgets/date_picker_dialog.h"
 #include "widgets/exporter/exporter_desktop_pane_scope.h"
 #include "widgets/exporter/exporter_lot_headers.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
@@ -21,11 +18,8 @@
 #include "widgets/shell/shell_icon.h"
 #include "widgets/toast_widget.h"
 
-#include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtGui/QFontMetrics>
-#include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGraphicsOpacityEffect>
@@ -34,50 +28,12 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
-#include <QtWidgets/QToolButton>
 
 namespace {
 
 const QString kDraftDash = QStringLiteral("\u2014");
 const QString kDraftLineCheck = QStringLiteral("Check each selected lot quantity and bag count.");
 const QString kDraftReadinessClass = QStringLiteral("ExporterConsignmentReadinessScreen");
-
-QLabel *draftFieldLabel(const QString &label, const QString &icon, QWidget *parent, QBoxLayout *into)
-{
-    auto *top = new QHBoxLayout;
-    top->setSpacing(6);
-    top->addWidget(ExporterUi::icon(icon, 14, ExporterTone::muted, parent));
-    QLabel *caption = ExporterUi::text(label, 12, parent, true, ExporterTone::slate);
-    top->addWidget(caption, 1);
-    into->addLayout(top);
-    return caption;
-}
-
-QLabel *draftErrorLabel(const QString &objectName, QWidget *parent)
-{
-    auto *error = new QLabel(parent);
-    error->setObjectName(objectName);
-    AppTheme::setRole(error, AppTheme::Role::errorText);
-    error->setWordWrap(true);
-    error->hide();
-    return error;
-}
-
-bool draftShowError(QLineEdit *edit, QLabel *error, const std::optional<QString> &message)
-{
-    error->setText(message.value_or(QString()));
-    error->setVisible(message.has_value());
-    AppTheme::setError(edit, message.has_value());
-    return !message.has_value();
-}
-
-void draftClearErrorOnChange(QLineEdit *edit, QLabel *error)
-{
-    QObject::connect(edit, &QLineEdit::textChanged, error, [edit, error] {
-        if (error->isVisible())
-            draftShowError(edit, error, std::nullopt);
-    });
-}
 
 QString draftGradeOf(const QVariantMap &line)
 {
@@ -152,168 +108,6 @@ QWidget *draftCreatedBody(ResponsiveModal *modal)
 }
 
 } // namespace
-
-// ---- Step indicator ----
-
-ConsignmentStepIndicator::ConsignmentStepIndicator(QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("consignmentStepIndicator"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    const QStringList names{QStringLiteral("Buyer"), QStringLiteral("Stock"), QStringLiteral("Terms"), QStringLiteral("Confirm")};
-    for (int i = 0; i < names.size(); ++i) {
-        auto *cell = new QLabel(QString::number(i + 1) + QStringLiteral(". ") + names.at(i), this);
-        cell->setObjectName(QStringLiteral("consignmentStepCell"));
-        cell->setAlignment(Qt::AlignCenter);
-        cell->setMinimumHeight(34);
-        cell->setMinimumWidth(0);
-        cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        row->addWidget(cell, 1);
-        m_cells.append(cell);
-    }
-    setStep(0);
-}
-
-void ConsignmentStepIndicator::setStep(int step)
-{
-    for (int i = 0; i < m_cells.size(); ++i) {
-        const bool on = i <= step;
-        m_cells.at(i)->setProperty("highlighted", on);
-        m_cells.at(i)->setStyleSheet(on ? QStringLiteral("background: #15803D; color: white; border-radius: 10px;"
-                                                         " font-weight: 700; font-size: 13px;")
-                                        : QStringLiteral("background: #E2E8F0; color: #64748B; border-radius: 10px;"
-                                                         " font-weight: 600; font-size: 13px;"));
-    }
-}
-
-// ---- Fields ----
-
-ConsignmentField::ConsignmentField(const QString &objectName, const QString &label, const QString &icon, Keyboard keyboard,
-                                   QWidget *parent, QLineEdit *edit)
-    : QWidget(parent), m_edit(edit ? edit : new QLineEdit)
-{
-    setObjectName(objectName + QStringLiteral("Box"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    draftFieldLabel(label, icon, this, column);
-    m_edit->setParent(this);
-    m_edit->setObjectName(objectName);
-    m_edit->setProperty("fieldLabel", label);
-    m_edit->show();
-    if (keyboard == Keyboard::decimal)
-        m_edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    else if (keyboard == Keyboard::whole)
-        m_edit->setInputMethodHints(Qt::ImhDigitsOnly);
-    column->addWidget(m_edit);
-    m_error = draftErrorLabel(objectName + QStringLiteral("Error"), this);
-    column->addWidget(m_error);
-    draftClearErrorOnChange(m_edit, m_error);
-}
-
-QString ConsignmentField::text() const
-{
-    return m_edit->text();
-}
-
-void ConsignmentField::setText(const QString &text)
-{
-    m_edit->setText(text);
-}
-
-bool ConsignmentField::showError(const std::optional<QString> &message)
-{
-    return draftShowError(m_edit, m_error, message);
-}
-
-QString ConsignmentField::error() const
-{
-    return m_error->isVisible() ? m_error->text() : QString();
-}
-
-ConsignmentDateField::ConsignmentDateField(const QString &objectName, const QString &label, QWidget *parent)
-    : QWidget(parent), m_label(label)
-{
-    setObjectName(objectName + QStringLiteral("Box"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    draftFieldLabel(label, QStringLiteral("calendar"), this, column);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(6);
-    m_edit = new QLineEdit(this);
-    m_edit->setObjectName(objectName);
-    m_edit->setProperty("fieldLabel", label);
-    m_edit->setReadOnly(true);
-    m_edit->setPlaceholderText(QStringLiteral("Tap to select date"));
-    m_edit->installEventFilter(this);
-    row->addWidget(m_edit, 1);
-    m_calendar = new QToolButton(this);
-    m_calendar->setObjectName(objectName + QStringLiteral("Calendar"));
-    m_calendar->setToolTip(label);
-    m_calendar->setIcon(ShellIcon::icon(QStringLiteral("calendar"), 18, ExporterTone::green));
-    m_calendar->setAutoRaise(true);
-    row->addWidget(m_calendar);
-    column->addLayout(row);
-    m_error = draftErrorLabel(objectName + QStringLiteral("Error"), this);
-    column->addWidget(m_error);
-    draftClearErrorOnChange(m_edit, m_error);
-    connect(m_calendar, &QToolButton::clicked, this, [this] { pick(); });
-}
-
-QString ConsignmentDateField::text() const
-{
-    return m_edit->text();
-}
-
-void ConsignmentDateField::setText(const QString &text)
-{
-    m_edit->setText(text);
-}
-
-bool ConsignmentDateField::showError(const std::optional<QString> &message)
-{
-    return draftShowError(m_edit, m_error, message);
-}
-
-QString ConsignmentDateField::error() const
-{
-    return m_error->isVisible() ? m_error->text() : QString();
-}
-
-bool ConsignmentDateField::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_edit && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-        pick();
-    else if (watched == m_edit && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
-            pick();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-QCoro::Task<> ConsignmentDateField::pick()
-{
-    QPointer<ConsignmentDateField> self(this);
-    const QDate today = Clock::current().now().date();
-    DatePickerRequest request;
-    request.firstDate = m_earliest.value_or(today);
-    request.lastDate = QDate(today.year() + 10, 12, 31);
-    const std::optional<QDate> current = DraftConsignmentRules::parseDay(m_edit->text());
-    request.initialDate = current && *current >= request.firstDate && *current <= request.lastDate ? *current
-                                                                                                   : request.firstDate;
-    request.helpText = m_label;
-    const std::optional<QDate> picked = co_await showDatePicker(this, request);
-    if (!self || !picked)
-        co_return;
-    self->m_edit->setText(DraftConsignmentRules::dayText(*picked));
-    Q_EMIT self->picked();
-}
 
 // ---- Screen ----
 
@@ -765,7 +559,7 @@ QWidget *ExporterDraftConsignmentScreen::buildTermsStep()
     auto *box = new QVBoxLayout(disagreements);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(4);
-    draftFieldLabel(QStringLiteral("How disagreements are handled"), QStringLiteral("gavel"), disagreements, box);
+    ConsignmentEntry::addCaption(QStringLiteral("How disagreements are handled"), QStringLiteral("gavel"), disagreements, box);
     m_disagreements->setParent(disagreements);
     m_disagreements->show();
     box->addWidget(m_disagreements);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/consignments/draft_consignment_fields.h"
 #include "services/consignments/consignment_review.h"
 
 #include <QtCore/QHash>
@@ -13,79 +14,11 @@
 
 class AppState;
 class ExporterListView;
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
-
-// Four cells "1. Buyer" … "4. Confirm"; those up to the current step are green.
-class ConsignmentStepIndicator : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit ConsignmentStepIndicator(QWidget *parent = nullptr);
-    void setStep(int step);
-
-private:
-    QList<QLabel *> m_cells;
-};
-
-// A labelled entry of the form with its message below; the message goes as soon as the
-// entry changes.
-class ConsignmentField : public QWidget
-{
-    Q_OBJECT
-public:
-    enum class Keyboard { text, decimal, whole };
-    // `edit` is an entry made earlier (a prefilled reserve); none makes a new one.
-    ConsignmentField(const QString &objectName, const QString &label, const QString &icon, Keyboard keyboard,
-                     QWidget *parent = nullptr, QLineEdit *edit = nullptr);
-
-    QLineEdit *edit() const { return m_edit; }
-    QString text() const;
-    void setText(const QString &text);
-    // Shows the message (none clears it); true when there is none.
-    bool showError(const std::optional<QString> &message);
-    QString error() const;
-
-private:
-    QLineEdit *m_edit = nullptr;
-    QLabel *m_error = nullptr;
-};
-
-// A read-only day field ("Tap to select date") with a calendar button; either opens the
-// date picker from the field's earliest day to 31 December ten years on.
-class ConsignmentDateField : public QWidget
-{
-    Q_OBJECT
-public:
-    ConsignmentDateField(const QString &objectName, const QString &label, QWidget *parent = nullptr);
-
-    QLineEdit *edit() const { return m_edit; }
-    QString text() const;
-    void setText(const QString &text);
-    bool showError(const std::optional<QString> &message);
-    QString error() const;
-    // The first day the picker offers; today when none is given.
-    void setEarliest(std::optional<QDate> day) { m_earliest = day; }
-    QCoro::Task<> pick();
-
-Q_SIGNALS:
-    void picked();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QString m_label;
-    QLineEdit *m_edit = nullptr;
-    QToolButton *m_calendar = nullptr;
-    QLabel *m_error = nullptr;
-    std::optional<QDate> m_earliest;
-};
 
 // The exporter's four-step draft consignment: buyer, stock to reserve, commercial terms
 // and a review before saving. Without a consignment id it creates a draft from the
