@@ -3,6 +3,7 @@
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
 #include "screens/consignments/consignment_review_screens.h"
+#include "screens/consignments/draft_consignment_screen.h"
 #include "screens/consignments/exporter_consignments_screen.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_values.h"
@@ -23,6 +24,15 @@ void registerConsignmentPages()
         if (id.isEmpty())
             id = ExporterValues::plainText(values.value(QStringLiteral("consignment_id")));
         return new ExporterConsignmentReviewScreen(AppState::instance(), id, parent);
+    });
+    // Without a consignment id a new draft; with one ("consignmentId" or "consignment_id")
+    // the edit of that draft's contract.
+    PageRegistry::add(QStringLiteral("ExporterDraftConsignmentScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        QString id = ExporterValues::plainText(values.value(QStringLiteral("consignmentId"))).trimmed();
+        if (id.isEmpty())
+            id = ExporterValues::plainText(values.value(QStringLiteral("consignment_id"))).trimmed();
+        return new ExporterDraftConsignmentScreen(AppState::instance(),
+                                                  id.isEmpty() ? std::nullopt : std::optional<QString>(id), parent);
     });
 }
 
