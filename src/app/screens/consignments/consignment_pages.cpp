@@ -3,6 +3,7 @@
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
 #include "screens/consignments/consignment_review_screens.h"
+#include "screens/consignments/dds_screen.h"
 #include "screens/consignments/exporter_consignments_screen.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_values.h"
@@ -23,6 +24,10 @@ void registerConsignmentPages()
         if (id.isEmpty())
             id = ExporterValues::plainText(values.value(QStringLiteral("consignment_id")));
         return new ExporterConsignmentReviewScreen(AppState::instance(), id, parent);
+    });
+    // Opened with the "consignment" record by the list and the record-shipment list.
+    PageRegistry::add(QStringLiteral("ExporterDdsScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        return new ExporterDdsScreen(AppState::instance(), values.value(QStringLiteral("consignment")).toMap(), parent);
     });
 }
 
