@@ -256,7 +256,7 @@ TEST_F(DdsScreenTest, GenerationTakesTheStoredSnapshotOrRebuildsOneFromTheResult
     for (const Case &c : cases) {
         calls.clear();
         serveDds(QJsonObject{{"plots", QJsonArray()}}, QJsonValue());
-        ExporterDdsScreen *screen = openDds();
+        ExporterDdsScreen *screen = openDds(420);
         answer(QStringLiteral("generate_exporter_consignment_dds"), c.result);
         answer(QStringLiteral("get_exporter_consignment_dds_snapshot"), c.stored);
         const int tick = ExporterWorkflowRefresh::instance().value();
@@ -264,6 +264,12 @@ TEST_F(DdsScreenTest, GenerationTakesTheStoredSnapshotOrRebuildsOneFromTheResult
         ASSERT_TRUE(waitUntil([screen] { return !screen->state().busy; }));
         settle();
         EXPECT_EQ(snackText(), c.message);
+        // The snack bar floats above the footer as it is after the generation.
+        QList<QWidget *> buttons;
+        for (QPushButton *button : named(QStringLiteral("ddsFooter"))->findChildren<QPushButton *>())
+            buttons.append(button);
+        EXPECT_TRUE(VisualChecks::noticesCovering(host.get(), buttons).isEmpty())
+            << VisualChecks::noticesCovering(host.get(), buttons).join('\n').toStdString();
         EXPECT_EQ(ExporterWorkflowRefresh::instance().value(), tick + 1);
         EXPECT_EQ(calls.value("get_exporter_consignment_dds_snapshot").size(), 2); // the load, then the re-read
         EXPECT_EQ(screen->state().snapshot.has_value(), c.phase.has_value());
@@ -447,3 +453,4 @@ TEST_F(DdsScreenTest, RecordShipmentTakesTheScreensPlaceAndIsRegistered)
     EXPECT_FALSE(named(QStringLiteral("exporterDdsScreen")));
     PageRegistry::clear();
 }
+

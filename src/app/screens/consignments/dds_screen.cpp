@@ -451,6 +451,7 @@ QCoro::Task<> ExporterDdsScreen::generate()
     std::exception_ptr failure;
     QVariantMap result;
     std::optional<DdsSnapshot> reread;
+    QString shown;
     try {
         result = co_await app->generateExporterConsignmentDds(id);
         reread = co_await app->loadExporterConsignmentDdsSnapshot(id);
@@ -463,7 +464,7 @@ QCoro::Task<> ExporterDdsScreen::generate()
         ExporterErrors::logFailure(QStringLiteral("ExporterDdsScreen._generate"),
                                    QStringLiteral("failed (consignmentId=") + id + QLatin1Char(')'), failure,
                                    QStringLiteral("ExporterDdsScreen._generate"));
-        self->message(ExporterErrors::shortText(failure), true);
+        shown = ExporterErrors::shortText(failure);
     } else {
         const QVariant lineage = result.value(QStringLiteral("lineage"));
         if (lineage.typeId() == QMetaType::QVariantMap)
@@ -471,11 +472,13 @@ QCoro::Task<> ExporterDdsScreen::generate()
         self->m_s.snapshot = reread ? reread : ExporterDdsScreenState::snapshotFromGenerateResult(result);
         ExporterWorkflowRefresh::instance().refresh();
         const bool complete = ExporterValues::plainText(result.value(QStringLiteral("status"))) == QLatin1String("complete");
-        self->message(complete ? QStringLiteral("DDS snapshot generated. All source plots are verified.")
-                               : QStringLiteral("Snapshot generated but some plots are not fully verified. Shipment remains blocked."));
+        shown = complete ? QStringLiteral("DDS snapshot generated. All source plots are verified.")
+                         : QStringLiteral("Snapshot generated but some plots are not fully verified. Shipment remains blocked.");
     }
     self->m_s.busy = false;
+    // The footer takes its new shape first, so the snack bar floats above all of it.
     self->render();
+    self->message(shown, failure != nullptr);
     Q_EMIT self->changed();
 }
 
@@ -498,6 +501,7 @@ QCoro::Task<> ExporterDdsScreen::approve()
     self->render();
     std::exception_ptr failure;
     std::optional<DdsSnapshot> reread;
+    QString shown;
     try {
         co_await app->approveExporterConsignmentDds(id);
         reread = co_await app->loadExporterConsignmentDdsSnapshot(id);
@@ -510,14 +514,15 @@ QCoro::Task<> ExporterDdsScreen::approve()
         ExporterErrors::logFailure(QStringLiteral("ExporterDdsScreen._approve"),
                                    QStringLiteral("failed (consignmentId=") + id + QLatin1Char(')'), failure,
                                    QStringLiteral("ExporterDdsScreen._approve"));
-        self->message(ExporterErrors::shortText(failure), true);
+        shown = ExporterErrors::shortText(failure);
     } else {
         self->m_s.snapshot = reread;
         ExporterWorkflowRefresh::instance().refresh();
-        self->message(QStringLiteral("DDS evidence approved. This consignment is ready for shipment."));
+        shown = QStringLiteral("DDS evidence approved. This consignment is ready for shipment.");
     }
     self->m_s.busy = false;
     self->render();
+    self->message(shown, failure != nullptr);
     Q_EMIT self->changed();
 }
 
@@ -555,10 +560,11 @@ QCoro::Task<> ExporterDdsScreen::shareBundle()
         ExporterErrors::logFailure(QStringLiteral("ExporterDdsScreen._shareBundle"),
                                    QStringLiteral("failed (consignmentId=") + id + QLatin1Char(')'), failure,
                                    QStringLiteral("ExporterDdsScreen._shareBundle"));
-        self->message(ExporterErrors::fullText(failure), true);
     }
     self->m_s.sharing = false;
     self->render();
+    if (failure)
+        self->message(ExporterErrors::fullText(failure), true);
     Q_EMIT self->changed();
 }
 
@@ -613,7 +619,10 @@ void ExporterDdsScreen::render()
     m_footerInner->setMaximumWidth(ExporterResponsiveLayout::formMaxWidth(this));
     buildFooter();
     // Snack bars float above the footer's buttons.
-    setProperty("exporterFooterHeight", m_footer->sizeHint().height());
+    // (The column's own hint: the footer's cached one still holds the old buttons.)
+    m_footerColumn->invalidate();
+    const QMargins margins = m_footer->layout()->contentsMargins();
+    setProperty("exporterFooterHeight", m_footerColumn->sizeHint().height() + margins.top() + margins.bottom() + 1);
 }
 
 QList<QWidget *> ExporterDdsScreen::buildCards()
@@ -763,6 +772,8 @@ void ExporterDdsScreen::buildFooter()
         button->setObjectName(name);
         button->setEnabled(!busy);
         m_footerColumn->addWidget(button);
+        // Shown now, so the footer's height below counts it.
+        button->show();
         return button;
     };
     auto share = [this, self, &add](const QString &caption) {
@@ -806,6 +817,7 @@ void ExporterDdsScreen::buildFooter()
         note->setObjectName(QStringLiteral("ddsManagerNote"));
         note->setAlignment(Qt::AlignHCenter);
         m_footerColumn->addWidget(note);
+        note->show();
     }
     share(QStringLiteral("Download internal copy (ZIP)"));
 }
