@@ -454,3 +454,32 @@ TEST_F(DdsScreenTest, RecordShipmentTakesTheScreensPlaceAndIsRegistered)
     PageRegistry::clear();
 }
 
+
+TEST_F(DdsScreenTest, OneGenerationAtATimeAndALateReplyAfterClosingIsDropped)
+{
+    serveDds(ddsScreenLineage(), QJsonValue());
+    ExporterDdsScreen *screen = openDds(420);
+    m_backend.onRpc(QStringLiteral("generate_exporter_consignment_dds"), [this](const QJsonObject &params) {
+        calls["generate_exporter_consignment_dds"].append(params);
+        FakeReply reply = FakeReply::json(200, QJsonObject{{"status", "complete"}, {"lineage", ddsScreenLineage()}});
+        reply.delayMs = 300;
+        return reply;
+    });
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("ddsGenerate")));
+    settle();
+    ASSERT_TRUE(screen->state().busy);
+    auto *working = named<QPushButton>(QStringLiteral("ddsGenerate"));
+    EXPECT_EQ(working->text(), QStringLiteral("Working..."));
+    EXPECT_FALSE(working->isEnabled());
+    // A second start while the first runs sends nothing more.
+    screen->generate();
+    ASSERT_TRUE(waitUntil([this] { return calls.value("generate_exporter_consignment_dds").size() == 1; }));
+
+    // The screen closes before the reply: nothing is shown and nothing ticks.
+    const int tick = ExporterWorkflowRefresh::instance().value();
+    host.reset();
+    QTest::qWait(500);
+    settle();
+    EXPECT_EQ(ExporterWorkflowRefresh::instance().value(), tick);
+    EXPECT_EQ(calls.value("get_exporter_consignment_dds_snapshot").size(), 1); // the load only
+}

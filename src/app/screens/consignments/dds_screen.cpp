@@ -454,6 +454,9 @@ QCoro::Task<> ExporterDdsScreen::generate()
     QString shown;
     try {
         result = co_await app->generateExporterConsignmentDds(id);
+        // A closed screen has nothing to read the snapshot for.
+        if (!self)
+            co_return;
         reread = co_await app->loadExporterConsignmentDdsSnapshot(id);
     } catch (...) {
         failure = std::current_exception();
@@ -504,6 +507,8 @@ QCoro::Task<> ExporterDdsScreen::approve()
     QString shown;
     try {
         co_await app->approveExporterConsignmentDds(id);
+        if (!self)
+            co_return;
         reread = co_await app->loadExporterConsignmentDdsSnapshot(id);
     } catch (...) {
         failure = std::current_exception();
