@@ -4,6 +4,7 @@
 #include "navigation/page_registry.h"
 #include "screens/consignments/consignment_review_screens.h"
 #include "screens/consignments/draft_consignment_screen.h"
+#include "screens/consignments/dds_screen.h"
 #include "screens/consignments/exporter_consignments_screen.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_values.h"
@@ -33,6 +34,10 @@ void registerConsignmentPages()
             id = ExporterValues::plainText(values.value(QStringLiteral("consignment_id"))).trimmed();
         return new ExporterDraftConsignmentScreen(AppState::instance(),
                                                   id.isEmpty() ? std::nullopt : std::optional<QString>(id), parent);
+    });
+    // Opened with the "consignment" record by the list and the record-shipment list.
+    PageRegistry::add(QStringLiteral("ExporterDdsScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        return new ExporterDdsScreen(AppState::instance(), values.value(QStringLiteral("consignment")).toMap(), parent);
     });
 }
 

@@ -1,0 +1,828 @@
+#include "screens/consignments/dds_screen.h"
+
+#include "navigation/navigator.h"
+#include "screens/consignments/consignment_widgets.h"
+#include "screens/exporter/exporter_page_opening.h"
+#include "services/app_state.h"
+#include "services/consignments/exporter_eudr_bundle_service.h"
+#include "services/exporter/exporter_errors.h"
+#include "services/exporter/exporter_values.h"
+#include "services/exporter/exporter_workflow_refresh.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+const QString kDdsScreenDash = QStringLiteral("\u2014");
+
+const QColor kDdsGreen = QColor::fromRgba(0xFF15803D);
+const QColor kDdsBlue = QColor::fromRgba(0xFF2563EB);
+const QColor kDdsAmber = QColor::fromRgba(0xFFB45309);
+const QColor kDdsAmberIcon = QColor::fromRgba(0xFFFFA000);
+const QColor kDdsRed = QColor::fromRgba(0xFFEF4444);
+const QColor kDdsGreyLight = QColor::fromRgba(0xFF94A3B8);
+const QColor kDdsGrey = QColor::fromRgba(0xFF64748B);
+
+bool ddsIsVerified(const LineagePlotRow &plot)
+{
+    return ExporterValues::plainText(plot.value(QStringLiteral("verification_status"))) == QLatin1String(kDdsVerified);
+}
+
+int ddsListLength(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QVariantList ? int(value.toList().size()) : 0;
+}
+
+// A tinted notice: an icon and a wrapped text on a pale fill of `colour`.
+QFrame *ddsNote(const QString &name, const QString &icon, const QString &text, const QColor &colour)
+{
+    auto *note = new QFrame;
+    note->setObjectName(name);
+    note->setAttribute(Qt::WA_StyledBackground, true);
+    note->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                            .arg(name, ConsignmentWidgets::cssAlpha(colour, 0.08), ConsignmentWidgets::cssAlpha(colour, 0.30)));
+    auto *row = new QHBoxLayout(note);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    row->addWidget(ExporterUi::icon(icon, 18, colour, note), 0, Qt::AlignTop);
+    QLabel *label = ExporterUi::text(text, 13, note, false, colour == kDdsAmberIcon ? kDdsAmber : colour);
+    label->setObjectName(name + QStringLiteral("Text"));
+    row->addWidget(label, 1);
+    return note;
+}
+
+// A white card with a title, a subtitle and the caller's content below.
+QFrame *ddsSectionCard(const QString &name, const QString &title, const QString &subtitle)
+{
+    QFrame *card = ExporterUi::sectionCard(title, subtitle);
+    card->setObjectName(name);
+    return card;
+}
+
+void ddsReviewRow(QWidget *into, const QString &label, const QString &value)
+{
+    ExporterUi::column(into)->addWidget(ConsignmentWidgets::labelledRow(label, value, 130, into));
+}
+
+// A small turning arc inside a button, left of its centred caption; hidden until shown.
+ExporterSpinner *ddsButtonSpinner(QPushButton *button, const QColor &colour)
+{
+    auto *inside = new QHBoxLayout(button);
+    inside->setContentsMargins(12, 0, 12, 0);
+    auto *spinner = new ExporterSpinner(16, button, colour);
+    spinner->setObjectName(button->objectName() + QStringLiteral("Spinner"));
+    inside->addWidget(spinner, 0, Qt::AlignVCenter);
+    inside->addStretch(1);
+    spinner->hide();
+    return spinner;
+}
+
+QWidget *ddsStepNode(const QString &name, const QString &label, const QString &icon, bool active, bool done)
+{
+    auto *node = new QWidget;
+    node->setObjectName(name);
+    node->setProperty("active", active);
+    node->setProperty("done", done);
+    auto *column = new QVBoxLayout(node);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *circle = new QFrame(node);
+    circle->setObjectName(name + QStringLiteral("Circle"));
+    circle->setFixedSize(36, 36);
+    const QColor colour = done ? kDdsGreen : active ? kDdsBlue : kDdsGreyLight;
+    circle->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 2px solid %3; border-radius: 18px; }")
+                              .arg(circle->objectName(), ConsignmentWidgets::cssAlpha(colour, 0.12), ExporterUi::cssColor(colour)));
+    auto *inside = new QHBoxLayout(circle);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->addWidget(ExporterUi::icon(done ? QStringLiteral("check_circle") : icon, 18, colour, circle), 0, Qt::AlignCenter);
+    column->addWidget(circle, 0, Qt::AlignHCenter);
+    column->addWidget(ExporterUi::text(label, 12, node, true, active || done ? ExporterTone::ink : kDdsGreyLight, false), 0,
+                      Qt::AlignHCenter);
+    return node;
+}
+
+QWidget *ddsStepConnector(const QString &name, bool done)
+{
+    auto *line = new QFrame;
+    line->setObjectName(name);
+    line->setProperty("done", done);
+    line->setFixedHeight(3);
+    line->setMinimumWidth(24);
+    line->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 1px; }")
+                            .arg(name, done ? ConsignmentWidgets::cssAlpha(kDdsGreen, 0.55) : QStringLiteral("#E2E8F0")));
+    return line;
+}
+
+// A connector lowered to the middle of the 36 px circles beside it.
+QWidget *ddsConnectorHolder(QWidget *connector)
+{
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 17, 0, 0);
+    column->addWidget(connector);
+    column->addStretch(1);
+    return holder;
+}
+
+QWidget *ddsJourneyStepper(DdsPhase phase)
+{
+    const bool evidenceDone = phase == DdsPhase::complete || phase == DdsPhase::approved;
+    QFrame *card = ExporterUi::card(nullptr, 0, QMargins(16, 14, 16, 12));
+    card->setObjectName(QStringLiteral("ddsJourneyStepper"));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(ddsStepNode(QStringLiteral("ddsStepApproved"), QStringLiteral("Approved"), QStringLiteral("fact_check"), false, true));
+    row->addWidget(ddsConnectorHolder(ddsStepConnector(QStringLiteral("ddsConnectorEvidence"), evidenceDone)), 1);
+    row->addWidget(ddsStepNode(QStringLiteral("ddsStepEvidence"), QStringLiteral("DDS evidence"), QStringLiteral("forest"),
+                               phase != DdsPhase::pending, evidenceDone));
+    row->addWidget(ddsConnectorHolder(ddsStepConnector(QStringLiteral("ddsConnectorShipment"), phase == DdsPhase::approved)), 1);
+    row->addWidget(ddsStepNode(QStringLiteral("ddsStepShipment"), QStringLiteral("Shipment"), QStringLiteral("local_shipping"),
+                               phase == DdsPhase::approved, false));
+    ExporterUi::column(card)->addLayout(row);
+    return card;
+}
+
+// Asks a yes-or-no question in a responsive modal: "Cancel" or dismissing answers no.
+QCoro::Task<bool> ddsConfirm(QWidget *context, QString name, QString title, QString text, QString yesLabel)
+{
+    ResponsiveModalOptions options;
+    options.title = title;
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    ResponsiveModal::BodyBuilder body = [name, text, yesLabel](ResponsiveModal *modal) -> QWidget * {
+        auto *box = new QWidget;
+        box->setObjectName(name);
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(20, 4, 20, 20);
+        column->setSpacing(16);
+        column->addWidget(ExporterUi::text(text, 14, box, false, ExporterTone::slate));
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        QPushButton *cancel = ExporterUi::textButton(QStringLiteral("Cancel"), box);
+        cancel->setObjectName(name + QStringLiteral("Cancel"));
+        QPushButton *ok = ExporterUi::primaryButton(yesLabel, box);
+        ok->setObjectName(name + QStringLiteral("Ok"));
+        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
+        QObject::connect(ok, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
+        buttons->addWidget(cancel);
+        buttons->addWidget(ok);
+        column->addLayout(buttons);
+        return box;
+    };
+    const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(context, std::move(body), options);
+    co_return answer && answer->typeId() == QMetaType::Bool && answer->toBool();
+}
+
+QWidget *ddsHeaderCard(const ConsignmentRecord &record)
+{
+    QFrame *card = ExporterUi::card(nullptr, 6);
+    card->setObjectName(QStringLiteral("ddsConsignmentHeader"));
+    QLabel *buyer = ExporterUi::text(ExporterValues::textOr(record.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Buyer")),
+                                     20, card, true);
+    buyer->setObjectName(QStringLiteral("ddsHeaderBuyer"));
+    ExporterUi::column(card)->addWidget(buyer);
+    QLabel *number = ExporterUi::text(ExporterValues::textOr(record.value(QStringLiteral("consignment_number")),
+                                                             QStringLiteral("Consignment")),
+                                      13, card, false, ExporterTone::muted);
+    number->setObjectName(QStringLiteral("ddsHeaderNumber"));
+    ExporterUi::column(card)->addWidget(number);
+    QLabel *chip = ExporterUi::pill(ExporterValues::textOr(record.value(QStringLiteral("coffee_grade")), kDdsScreenDash)
+                                        + QStringLiteral(" \u00B7 ")
+                                        + DdsFormats::quantity(record.value(QStringLiteral("contracted_quantity_kg")))
+                                        + QStringLiteral(" kg"),
+                                    ExporterTone::green, ExporterTone::greenFill, card, 12);
+    chip->setObjectName(QStringLiteral("ddsHeaderChip"));
+    ExporterUi::column(card)->addWidget(chip, 0, Qt::AlignLeft);
+    return card;
+}
+
+QWidget *ddsStatusHero(DdsPhase phase, int plotCount, bool lineageComplete)
+{
+    QString title;
+    QString text;
+    QColor tone;
+    QString icon;
+    switch (phase) {
+    case DdsPhase::pending:
+        title = QStringLiteral("Snapshot not generated");
+        text = plotCount > 0 ? QStringLiteral("Generate a plot-lineage snapshot before shipment can be recorded.")
+                             : QStringLiteral("No source plots were found for this consignment.");
+        tone = kDdsBlue;
+        icon = QStringLiteral("info");
+        break;
+    case DdsPhase::incomplete:
+        title = QStringLiteral("Snapshot incomplete");
+        text = QStringLiteral("One or more source plots are not verified deforestation-free. Shipment remains blocked.");
+        tone = kDdsAmber;
+        icon = QStringLiteral("warning");
+        break;
+    case DdsPhase::complete:
+        title = QStringLiteral("Snapshot complete");
+        text = QStringLiteral("All ") + QString::number(plotCount)
+            + QStringLiteral(" source plots are verified. A manager must approve before shipment.");
+        tone = kDdsGreen;
+        icon = QStringLiteral("check_circle");
+        break;
+    case DdsPhase::approved:
+        title = QStringLiteral("Evidence approved");
+        text = QStringLiteral("Manager approval recorded. Dispatch can now record bill of lading and shipment.");
+        tone = kDdsGreen;
+        icon = QStringLiteral("shield");
+        break;
+    }
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("ddsStatusHero"));
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("QFrame#ddsStatusHero { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                            .arg(ConsignmentWidgets::cssAlpha(tone, 0.08), ConsignmentWidgets::cssAlpha(tone, 0.35)));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(14);
+    row->addWidget(ExporterUi::icon(icon, 28, tone, card), 0, Qt::AlignTop);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(6);
+    QLabel *heading = ExporterUi::text(title, 17, card, true, tone);
+    heading->setObjectName(QStringLiteral("ddsHeroTitle"));
+    column->addWidget(heading);
+    QLabel *body = ExporterUi::text(text, 13, card, false, ExporterTone::slate);
+    body->setObjectName(QStringLiteral("ddsHeroText"));
+    column->addWidget(body);
+    if (phase == DdsPhase::pending && plotCount > 0) {
+        const QColor pillTone = lineageComplete ? kDdsGreen : kDdsRed;
+        QLabel *pill = ExporterUi::pill(lineageComplete ? QStringLiteral("All plots verified") : QStringLiteral("Verification gaps present"),
+                                        pillTone, QColor::fromRgba(lineageComplete ? 0xFFDCFCE7 : 0xFFFEE2E2), card);
+        pill->setObjectName(QStringLiteral("ddsHeroPill"));
+        column->addWidget(pill, 0, Qt::AlignLeft);
+    }
+    row->addLayout(column, 1);
+    return card;
+}
+
+QWidget *ddsStatTile(const QString &name, const QString &icon, const QColor &iconColour, const QString &value, const QString &label)
+{
+    auto *tile = new QFrame;
+    tile->setObjectName(name);
+    tile->setProperty("value", value);
+    tile->setAttribute(Qt::WA_StyledBackground, true);
+    tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 14px; }").arg(name));
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(10, 12, 10, 12);
+    column->setSpacing(4);
+    column->addWidget(ExporterUi::icon(icon, 20, iconColour, tile));
+    QLabel *number = ExporterUi::text(value, 18, tile, true, ExporterTone::ink, false);
+    number->setObjectName(name + QStringLiteral("Value"));
+    column->addWidget(number);
+    column->addWidget(ExporterUi::text(label, 12, tile, false, ExporterTone::muted));
+    return tile;
+}
+
+QWidget *ddsComplianceSummary(const QList<LineagePlotRow> &plots, const std::optional<QVariantMap> &quantities)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("ddsComplianceSummary"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    int verified = 0;
+    double attributed = 0;
+    for (const LineagePlotRow &plot : plots) {
+        verified += ddsIsVerified(plot) ? 1 : 0;
+        attributed += ExporterValues::realOr(plot.value(QStringLiteral("attributed_weight_kg")), 0);
+    }
+    const int gaps = int(plots.size()) - verified;
+    const QVariant allocated = quantities ? quantities->value(QStringLiteral("total_allocated_kg")) : QVariant();
+    const bool hasAllocated = quantities && quantities->contains(QStringLiteral("total_allocated_kg"));
+    const QString exportKg = DdsFormats::quantity(hasAllocated ? allocated : QVariant(attributed));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(ddsStatTile(QStringLiteral("ddsStatPlots"), QStringLiteral("landscape"), kDdsGrey,
+                               QString::number(plots.size()), QStringLiteral("Source plots")), 1);
+    row->addWidget(ddsStatTile(QStringLiteral("ddsStatVerified"), QStringLiteral("check_circle"), kDdsGreen,
+                               QString::number(verified), QStringLiteral("Verified")), 1);
+    row->addWidget(ddsStatTile(QStringLiteral("ddsStatGaps"), QStringLiteral("warning"), gaps > 0 ? kDdsAmberIcon : kDdsGreyLight,
+                               QString::number(gaps), QStringLiteral("Gaps")), 1);
+    row->addWidget(ddsStatTile(QStringLiteral("ddsStatExportKg"), QStringLiteral("scale"), kDdsGrey, exportKg,
+                               QStringLiteral("Export kg")), 1);
+    column->addLayout(row);
+    if (quantities) {
+        const QVariant balanced = quantities->value(QStringLiteral("attribution_balanced"));
+        if (!(balanced.typeId() == QMetaType::Bool && balanced.toBool()))
+            column->addWidget(ddsNote(
+                QStringLiteral("ddsReconcileNote"), QStringLiteral("warning"),
+                QStringLiteral("Plot attribution (") + DdsFormats::quantity(quantities->value(QStringLiteral("total_attributed_plot_kg")))
+                    + QStringLiteral(" kg) does not fully reconcile with consignment allocation (") + DdsFormats::quantity(allocated)
+                    + QStringLiteral(" kg). Regenerate the snapshot after updating lineage."),
+                kDdsAmberIcon));
+    }
+    return box;
+}
+
+QWidget *ddsSnapshotRecord(const DdsSnapshot &snapshot, const std::optional<QVariantMap> &root)
+{
+    QFrame *card = ddsSectionCard(QStringLiteral("ddsSnapshotRecord"), QStringLiteral("Snapshot record"),
+                                  QStringLiteral("Product codes, quantities, and audit hash for this evidence bundle."));
+    const QVariant product = root ? root->value(QStringLiteral("product")) : QVariant();
+    if (product.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap p = product.toMap();
+        ddsReviewRow(card, QStringLiteral("HS code"), ExporterValues::textOr(p.value(QStringLiteral("hs_code")), kDdsScreenDash));
+        ddsReviewRow(card, QStringLiteral("Grade"), ExporterValues::textOr(p.value(QStringLiteral("coffee_grade")), kDdsScreenDash));
+    }
+    const QVariant quantities = root ? root->value(QStringLiteral("quantities")) : QVariant();
+    if (quantities.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap q = quantities.toMap();
+        ddsReviewRow(card, QStringLiteral("Allocated kg"), DdsFormats::quantity(q.value(QStringLiteral("total_allocated_kg"))));
+        ddsReviewRow(card, QStringLiteral("Plot export kg"), DdsFormats::quantity(q.value(QStringLiteral("total_attributed_plot_kg"))));
+    }
+    ddsReviewRow(card, QStringLiteral("Completeness"),
+                 DdsSnapshots::isComplete(snapshot) ? QStringLiteral("Complete") : QStringLiteral("Incomplete"));
+    ddsReviewRow(card, QStringLiteral("Generated"), DdsFormats::timestamp(snapshot.value(QStringLiteral("generated_at"))));
+    const QString approved = DdsFormats::timestamp(snapshot.value(QStringLiteral("approved_at")));
+    if (approved != kDdsScreenDash)
+        ddsReviewRow(card, QStringLiteral("Approved"), approved);
+    const QString hash = ExporterValues::plainText(snapshot.value(QStringLiteral("lineage_sha256")));
+    ddsReviewRow(card, QStringLiteral("Lineage hash"), hash.isEmpty() ? kDdsScreenDash : DdsFormats::shortHash(hash));
+    return card;
+}
+
+} // namespace
+
+ExporterDdsScreen::ExporterDdsScreen(AppState &state, ConsignmentRecord record, QWidget *parent)
+    : QWidget(parent), m_app(state)
+{
+    m_s.record = std::move(record);
+    setObjectName(QStringLiteral("exporterDdsScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(
+            this, QStringLiteral("DDS evidence bundle"), {},
+            ExporterValues::textOr(m_s.record.value(QStringLiteral("consignment_number")), QStringLiteral("Consignment"))))
+        layout->addWidget(bar);
+    m_list = ExporterResponsiveLayout::constrainedListView(this, {});
+    layout->addWidget(m_list, 1);
+    m_footer = new QFrame(this);
+    m_footer->setObjectName(QStringLiteral("ddsFooter"));
+    m_footer->setAttribute(Qt::WA_StyledBackground, true);
+    m_footer->setStyleSheet(QStringLiteral("QFrame#ddsFooter { background: #FFFFFF; border-top: 1px solid #E2E8F0; }"));
+    auto *outer = new QHBoxLayout(m_footer);
+    outer->setContentsMargins(24, 12, 24, 12);
+    outer->addStretch(1);
+    m_footerInner = new QWidget(m_footer);
+    m_footerColumn = new QVBoxLayout(m_footerInner);
+    m_footerColumn->setContentsMargins(0, 0, 0, 0);
+    m_footerColumn->setSpacing(8);
+    outer->addWidget(m_footerInner, 100);
+    outer->addStretch(1);
+    layout->addWidget(m_footer);
+    load();
+}
+
+void ExporterDdsScreen::message(const QString &text, bool error)
+{
+    ExporterSnackBar::show(this, text, error ? ExporterSnackBar::Tone::error : ExporterSnackBar::Tone::plain);
+}
+
+QCoro::Task<> ExporterDdsScreen::load()
+{
+    QPointer<ExporterDdsScreen> self(this);
+    AppState *app = &m_app;
+    const QString id = m_s.id();
+    m_s.loading = true;
+    m_s.error.clear();
+    render();
+    // The three reads start at once and are joined.
+    QCoro::Task<ConsignmentLineage> lineageRead = app->loadExporterConsignmentLineage(id);
+    QCoro::Task<std::optional<DdsSnapshot>> snapshotRead = app->loadExporterConsignmentDdsSnapshot(id);
+    QCoro::Task<bool> managerRead = app->isExporterOrganizationManager();
+    std::exception_ptr failure;
+    ConsignmentLineage lineage;
+    std::optional<DdsSnapshot> snapshot;
+    bool manager = false;
+    try {
+        lineage = co_await lineageRead;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        snapshot = co_await snapshotRead;
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    try {
+        manager = co_await managerRead;
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        ExporterErrors::logFailure(QStringLiteral("ExporterDdsScreen._load"),
+                                   QStringLiteral("failed (consignmentId=") + id + QLatin1Char(')'), failure,
+                                   QStringLiteral("ExporterDdsScreen._load"));
+        self->m_s.error = ExporterErrors::shortText(failure);
+    } else {
+        self->m_s.lineage = lineage;
+        self->m_s.snapshot = snapshot;
+        self->m_s.manager = manager;
+    }
+    self->m_s.loading = false;
+    self->render();
+    Q_EMIT self->changed();
+}
+
+QCoro::Task<> ExporterDdsScreen::generate()
+{
+    if (m_s.busy || m_s.sharing)
+        co_return;
+    QPointer<ExporterDdsScreen> self(this);
+    AppState *app = &m_app;
+    const QString id = m_s.id();
+    m_s.busy = true;
+    render();
+    std::exception_ptr failure;
+    QVariantMap result;
+    std::optional<DdsSnapshot> reread;
+    QString shown;
+    try {
+        result = co_await app->generateExporterConsignmentDds(id);
+        // A closed screen has nothing to read the snapshot for.
+        if (!self)
+            co_return;
+        reread = co_await app->loadExporterConsignmentDdsSnapshot(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        ExporterErrors::logFailure(QStringLiteral("ExporterDdsScreen._generate"),
+                                   QStringLiteral("failed (consignmentId=") + id + QLatin1Char(')'), failure,
+                                   QStringLiteral("ExporterDdsScreen._generate"));
+        shown = ExporterErrors::shortText(failure);
+    } else {
+        const QVariant lineage = result.value(QStringLiteral("lineage"));
+        if (lineage.typeId() == QMetaType::QVariantMap)
+            self->m_s.lineage = lineage.toMap();
+        self->m_s.snapshot = reread ? reread : ExporterDdsScreenState::snapshotFromGenerateResult(result);
+        ExporterWorkflowRefresh::instance().refresh();
+        const bool complete = ExporterValues::plainText(result.value(QStringLiteral("status"))) == QLatin1String("complete");
+        shown = complete ? QStringLiteral("DDS snapshot generated. All source plots are verified.")
+                         : QStringLiteral("Snapshot generated but some plots are not fully verified. Shipment remains blocked.");
+    }
+    self->m_s.busy = false;
+    // The footer takes its new shape first, so the snack bar floats above all of it.
+    self->render();
+    self->message(shown, failure != nullptr);
+    Q_EMIT self->changed();
+}
+
+QCoro::Task<> ExporterDdsScreen::approve()
+{
+    if (m_s.busy || m_s.sharing)
+        co_return;
+    QPointer<ExporterDdsScreen> self(this);
+    AppState *app = &m_app;
+    const QString id = m_s.id();
+    QCoro::Task<bool> asked = ddsConfirm(
+        this, QStringLiteral("ddsApproveConfirm"), QStringLiteral("Approve DDS evidence?"),
+        QStringLiteral("This confirms the plot-lineage snapshot is acceptable for export. Dispatch staff can record shipment "
+                       "once approved."),
+        QStringLiteral("Approve snapshot"));
+    const bool yes = co_await asked;
+    if (!yes || !self)
+        co_return;
+    self->m_s.busy = true;
+    self->render();
+    std::exception_ptr failure;
+    std::optional<DdsSnapshot> reread;
+    QString shown;
+    try {
+        co_await app->approveExporterConsignmentDds(id);
+        if (!self)
+            co_return;
+        reread = co_await app->loadExporterConsignmentDdsSnapshot(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        ExporterErrors::logFailure(QStringLiteral("ExporterDdsScreen._approve"),
+                                   QStringLiteral("failed (consignmentId=") + id + QLatin1Char(')'), failure,
+                                   QStringLiteral("ExporterDdsScreen._approve"));
+        shown = ExporterErrors::shortText(failure);
+    } else {
+        self->m_s.snapshot = reread;
+        ExporterWorkflowRefresh::instance().refresh();
+        shown = QStringLiteral("DDS evidence approved. This consignment is ready for shipment.");
+    }
+    self->m_s.busy = false;
+    self->render();
+    self->message(shown, failure != nullptr);
+    Q_EMIT self->changed();
+}
+
+QCoro::Task<> ExporterDdsScreen::shareBundle()
+{
+    if (!m_s.snapshot || !m_s.canShareBundle() || m_s.sharing || m_s.busy)
+        co_return;
+    QPointer<ExporterDdsScreen> self(this);
+    const bool approved = m_s.phase() == DdsPhase::approved;
+    if (!approved) {
+        QCoro::Task<bool> asked = ddsConfirm(
+            this, QStringLiteral("ddsInternalCopyConfirm"), QStringLiteral("Export internal copy?"),
+            QStringLiteral("Manager approval is still pending. The exported bundle will be marked PENDING_MANAGER_APPROVAL and "
+                           "is for internal review only \u2014 not for EU submission."),
+            QStringLiteral("Export"));
+        const bool yes = co_await asked;
+        if (!yes || !self)
+            co_return;
+    }
+    const QString label = self->m_s.label();
+    const QString id = self->m_s.id();
+    const DdsSnapshot snapshot = *self->m_s.snapshot;
+    self->m_s.sharing = true;
+    self->render();
+    std::exception_ptr failure;
+    try {
+        // The collection, the PDF and the ZIP are built off the UI thread.
+        co_await ExporterEudrBundleService::shareEvidenceBundle(label, approved, snapshot);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        ExporterErrors::logFailure(QStringLiteral("ExporterDdsScreen._shareBundle"),
+                                   QStringLiteral("failed (consignmentId=") + id + QLatin1Char(')'), failure,
+                                   QStringLiteral("ExporterDdsScreen._shareBundle"));
+    }
+    self->m_s.sharing = false;
+    self->render();
+    if (failure)
+        self->message(ExporterErrors::fullText(failure), true);
+    Q_EMIT self->changed();
+}
+
+void ExporterDdsScreen::openShipment()
+{
+    Navigator *navigator = SafeNavigation::navigatorOf(this);
+    if (!navigator)
+        return;
+    const QVariantMap values{{QStringLiteral("consignment"), m_s.record},
+                             {QStringLiteral("consignmentId"), m_s.id()}};
+    const QString fulfilment = QStringLiteral("ExporterConsignmentFulfilmentScreen");
+    // In this screen's place, so going back from there returns to whoever opened this one.
+    navigator->replacePage(this, fulfilment, [fulfilment, values](QWidget *parent) {
+        return ExporterPageOpening::buildPageOfClass(fulfilment, values, parent);
+    });
+}
+
+void ExporterDdsScreen::render()
+{
+    m_footer->setVisible(!m_s.loading && m_s.error.isEmpty());
+    if (m_s.loading) {
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("ddsLoading"));
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 64, 0, 64);
+        column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
+        m_list->setChildren({box});
+        return;
+    }
+    if (!m_s.error.isEmpty()) {
+        QFrame *card = ConsignmentWidgets::emptyStateCard(QStringLiteral("ddsLoadFailed"), QStringLiteral("error"),
+                                                          QStringLiteral("DDS evidence could not be loaded"), m_s.error);
+        QPushButton *retry = ExporterUi::secondaryButton(QStringLiteral("Retry"), card);
+        retry->setObjectName(QStringLiteral("ddsRetry"));
+        QPointer<ExporterDdsScreen> self(this);
+        connect(retry, &QPushButton::clicked, card, [self] {
+            if (self)
+                self->load();
+        });
+        ExporterUi::column(card)->addWidget(retry, 0, Qt::AlignHCenter);
+        m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, card)});
+        return;
+    }
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    for (QWidget *card : buildCards())
+        layout->addWidget(card);
+    m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, column)});
+    // The footer's buttons as wide as the body above them.
+    m_footerInner->setMaximumWidth(ExporterResponsiveLayout::formMaxWidth(this));
+    buildFooter();
+    // Snack bars float above the footer's buttons.
+    // (The column's own hint: the footer's cached one still holds the old buttons.)
+    m_footerColumn->invalidate();
+    const QMargins margins = m_footer->layout()->contentsMargins();
+    setProperty("exporterFooterHeight", m_footerColumn->sizeHint().height() + margins.top() + margins.bottom() + 1);
+}
+
+QList<QWidget *> ExporterDdsScreen::buildCards()
+{
+    QPointer<ExporterDdsScreen> self(this);
+    const DdsPhase phase = m_s.phase();
+    const QList<LineagePlotRow> plots = m_s.plots();
+    QList<QWidget *> cards;
+    cards.append(ddsJourneyStepper(phase));
+    cards.append(ddsHeaderCard(m_s.record));
+    cards.append(ddsNote(QStringLiteral("ddsInternalReviewBanner"), QStringLiteral("info"),
+                         QStringLiteral("Internal review only \u2014 this bundle is not submitted to TRACES. It records plot lineage "
+                                        "and verification status for your export due diligence file."),
+                         kDdsAmberIcon));
+    cards.append(ddsStatusHero(phase, int(plots.size()), m_s.lineageComplete()));
+    if (m_s.canShareBundle()) {
+        const bool approved = phase == DdsPhase::approved;
+        QFrame *bundle = ddsSectionCard(
+            QStringLiteral("ddsExportBundleCard"), QStringLiteral("Export evidence bundle"),
+            approved ? QStringLiteral("Download a ZIP containing the GeoJSON plot bundle and PDF summary for auditors, buyers, or "
+                                      "compliance teams.")
+                     : QStringLiteral("Download an internal review ZIP. Manager approval is still required before EU submission."));
+        ExporterUi::column(bundle)->addWidget(
+            approved ? ddsNote(QStringLiteral("ddsBundleNote"), QStringLiteral("check_circle"),
+                               QStringLiteral("ZIP includes verified plot geometries (.geojson), lineage hash, and a PDF summary."),
+                               kDdsGreen)
+                     : ddsNote(QStringLiteral("ddsBundleNote"), QStringLiteral("warning"),
+                               QStringLiteral("ZIP will be marked PENDING_MANAGER_APPROVAL until the organisation manager approves."),
+                               kDdsAmberIcon));
+        QPushButton *download = ExporterUi::secondaryButton(
+            m_s.sharing ? QStringLiteral("Preparing files...") : QStringLiteral("Download bundle (ZIP)"), bundle);
+        download->setObjectName(QStringLiteral("ddsBundleDownload"));
+        download->setEnabled(!m_s.sharing);
+        ddsButtonSpinner(download, ExporterTone::green)->setVisible(m_s.sharing);
+        connect(download, &QPushButton::clicked, this, [self] {
+            if (self)
+                self->shareBundle();
+        });
+        ExporterUi::column(bundle)->addWidget(download);
+        cards.append(bundle);
+    }
+    cards.append(ddsComplianceSummary(plots, m_s.lineageQuantities()));
+    if (m_s.snapshot)
+        cards.append(ddsSnapshotRecord(*m_s.snapshot, m_s.lineageRoot()));
+    QFrame *lineage = ddsSectionCard(
+        QStringLiteral("ddsSourcePlotLineage"), QStringLiteral("Source plot lineage"),
+        m_s.snapshot ? QStringLiteral("Immutable plot attribution captured in the latest DDS snapshot.")
+                     : QStringLiteral("Live preview of attributed source plots. Generate a snapshot to lock this evidence bundle."));
+    if (plots.isEmpty()) {
+        QWidget *empty = ExporterUi::emptyState(QStringLiteral("map"), QStringLiteral("No source plots found"),
+                                                QStringLiteral("Allocated inventory may be missing upstream lineage links."), lineage);
+        empty->setObjectName(QStringLiteral("ddsEmptyPlots"));
+        ExporterUi::column(lineage)->addWidget(empty);
+    }
+    for (int i = 0; i < plots.size(); ++i)
+        ExporterUi::column(lineage)->addWidget(buildPlotCard(i, plots.at(i)));
+    cards.append(lineage);
+    return cards;
+}
+
+QWidget *ExporterDdsScreen::buildPlotCard(int index, const LineagePlotRow &plot)
+{
+    const bool verified = ddsIsVerified(plot);
+    const QColor tone = verified ? kDdsGreen : kDdsRed;
+    const QString plotId = ExporterValues::textOr(plot.value(QStringLiteral("plot_id")), QStringLiteral("Unknown plot"));
+    auto *card = new ConsignmentWidgets::TapCard;
+    card->setObjectName(QStringLiteral("ddsPlotCard"));
+    card->setProperty("plotId", plotId);
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("QFrame#ddsPlotCard { background: #FFFFFF; border: 1px solid %1; border-radius: 12px; }")
+                            .arg(ConsignmentWidgets::cssAlpha(tone, 0.45)));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(8);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addWidget(ExporterUi::icon(verified ? QStringLiteral("check_circle") : QStringLiteral("error"), 20, tone, card), 0,
+                   Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *title = ExporterUi::text(QStringLiteral("Plot ") + DdsFormats::shortId(plotId), 14, card, true);
+    title->setObjectName(QStringLiteral("ddsPlotTitle"));
+    texts->addWidget(title);
+    QLabel *status = ExporterUi::text(
+        DdsFormats::humanStatus(ExporterValues::textOr(plot.value(QStringLiteral("verification_status")), QStringLiteral("UNKNOWN"))), 12,
+        card, false, tone);
+    status->setObjectName(QStringLiteral("ddsPlotStatus"));
+    texts->addWidget(status);
+    const QVariant weight = plot.value(QStringLiteral("attributed_weight_kg"));
+    if (weight.isValid() && !weight.isNull()) {
+        QLabel *kg = ExporterUi::text(DdsFormats::quantity(weight) + QStringLiteral(" kg export"), 12, card, false, ExporterTone::slate);
+        kg->setObjectName(QStringLiteral("ddsPlotWeight"));
+        texts->addWidget(kg);
+    }
+    top->addLayout(texts, 1);
+    const bool expanded = m_expandedPlots.contains(index);
+    QLabel *chevron = ExporterUi::icon(expanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), 18, kDdsGrey, card);
+    top->addWidget(chevron, 0, Qt::AlignTop);
+    column->addLayout(top);
+
+    auto *details = new QWidget(card);
+    details->setObjectName(QStringLiteral("ddsPlotDetails"));
+    auto *detailColumn = new QVBoxLayout(details);
+    detailColumn->setContentsMargins(0, 0, 0, 0);
+    detailColumn->setSpacing(6);
+    auto *divider = new QFrame(details);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    detailColumn->addWidget(divider);
+    ddsReviewRow(details, QStringLiteral("Plot ID"), plotId);
+    ddsReviewRow(details, QStringLiteral("Risk score"), ExporterValues::textOr(plot.value(QStringLiteral("risk_score")), kDdsScreenDash));
+    ddsReviewRow(details, QStringLiteral("Verified at"), DdsFormats::timestamp(plot.value(QStringLiteral("verified_at"))));
+    ddsReviewRow(details, QStringLiteral("Source batches"), QString::number(ddsListLength(plot.value(QStringLiteral("source_batches")))));
+    ddsReviewRow(details, QStringLiteral("Evidence records"),
+                 QString::number(ddsListLength(plot.value(QStringLiteral("evidence_references")))));
+    details->setVisible(expanded);
+    column->addWidget(details);
+    card->setProperty("expanded", expanded);
+
+    QPointer<ExporterDdsScreen> self(this);
+    connect(card, &ConsignmentWidgets::TapCard::tapped, card, [self, card, details, chevron, index] {
+        if (!self)
+            return;
+        const bool open = !self->m_expandedPlots.contains(index);
+        if (open)
+            self->m_expandedPlots.insert(index);
+        else
+            self->m_expandedPlots.remove(index);
+        details->setVisible(open);
+        card->setProperty("expanded", open);
+        chevron->setPixmap(ShellIcon::pixmap(open ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), 18, kDdsGrey));
+    });
+    return card;
+}
+
+void ExporterDdsScreen::buildFooter()
+{
+    while (QLayoutItem *item = m_footerColumn->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    QPointer<ExporterDdsScreen> self(this);
+    const bool busy = m_s.busy || m_s.sharing;
+    const DdsPhase phase = m_s.phase();
+    auto add = [this, busy](QPushButton *button, const QString &name) {
+        button->setObjectName(name);
+        button->setEnabled(!busy);
+        m_footerColumn->addWidget(button);
+        // Shown now, so the footer's height below counts it.
+        button->show();
+        return button;
+    };
+    auto share = [this, self, &add](const QString &caption) {
+        QPushButton *button = add(ExporterUi::secondaryButton(caption, m_footer), QStringLiteral("ddsFooterShare"));
+        connect(button, &QPushButton::clicked, this, [self] {
+            if (self)
+                self->shareBundle();
+        });
+    };
+    if (phase == DdsPhase::approved) {
+        QPushButton *shipment = add(ExporterUi::primaryButton(QStringLiteral("Record shipment"), m_footer),
+                                    QStringLiteral("ddsRecordShipment"));
+        connect(shipment, &QPushButton::clicked, this, [self] {
+            if (self)
+                self->openShipment();
+        });
+        share(QStringLiteral("Download evidence bundle"));
+        return;
+    }
+    const QString caption = m_s.busy ? QStringLiteral("Working...")
+        : m_s.snapshot               ? QStringLiteral("Regenerate snapshot")
+                                     : QStringLiteral("Generate snapshot");
+    QPushButton *generate = add(ExporterUi::primaryButton(caption, m_footer), QStringLiteral("ddsGenerate"));
+    ddsButtonSpinner(generate, Qt::white)->setVisible(m_s.busy);
+    connect(generate, &QPushButton::clicked, this, [self] {
+        if (self)
+            self->generate();
+    });
+    if (phase != DdsPhase::complete)
+        return;
+    if (m_s.manager) {
+        QPushButton *approve = add(ExporterUi::secondaryButton(QStringLiteral("Approve evidence bundle"), m_footer),
+                                   QStringLiteral("ddsApprove"));
+        connect(approve, &QPushButton::clicked, this, [self] {
+            if (self)
+                self->approve();
+        });
+    } else {
+        QLabel *note = ExporterUi::text(QStringLiteral("Organisation manager approval is required before shipment."), 12, m_footer,
+                                        false, kDdsGrey);
+        note->setObjectName(QStringLiteral("ddsManagerNote"));
+        note->setAlignment(Qt::AlignHCenter);
+        m_footerColumn->addWidget(note);
+        note->show();
+    }
+    share(QStringLiteral("Download internal copy (ZIP)"));
+}
