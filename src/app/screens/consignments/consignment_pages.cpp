@@ -4,6 +4,7 @@
 #include "navigation/page_registry.h"
 #include "screens/consignments/consignment_review_screens.h"
 #include "screens/consignments/exporter_consignments_screen.h"
+#include "screens/consignments/fulfilment_screen.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_values.h"
 
@@ -23,6 +24,10 @@ void registerConsignmentPages()
         if (id.isEmpty())
             id = ExporterValues::plainText(values.value(QStringLiteral("consignment_id")));
         return new ExporterConsignmentReviewScreen(AppState::instance(), id, parent);
+    });
+    // Fulfilment: opened with the consignment record under "consignment".
+    PageRegistry::add(QStringLiteral("ExporterConsignmentFulfilmentScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        return new ExporterConsignmentFulfilmentScreen(AppState::instance(), values.value(QStringLiteral("consignment")).toMap(), parent);
     });
 }
 
