@@ -208,6 +208,9 @@ TEST_F(ConsignFulfilmentTest, ShipmentNeedsAReferenceOfThreeAndAFileThenClosesWi
     setReference(QStringLiteral("  AB  "));
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("fulfilmentSave")));
     EXPECT_EQ(snackText(), refused);
+    EXPECT_TRUE(VisualChecks::noticesCovering(host.get(), {named(QStringLiteral("fulfilmentSave")),
+                                                           named(QStringLiteral("fulfilmentBack"))})
+                    .isEmpty());
     EXPECT_EQ(uploads(), 0);
     EXPECT_TRUE(calls.value(QStringLiteral("record_exporter_consignment_shipment")).isEmpty());
     EXPECT_EQ(ScriptedFilePicker::installed().calls().at(0).extensions,

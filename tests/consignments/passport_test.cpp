@@ -13,7 +13,9 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextEdit>
 
 #include <qcoro/qcorosignal.h>
 
@@ -113,7 +115,12 @@ TEST_F(ConsignPassportTest, TheLinkIsEncodedInTheTextAndInTheSharedQr)
     PublicPassportCard *card = showCard(kPassportOddToken);
     const QString link = passportBase() + QStringLiteral("/?token=") + kPassportOddTokenEncoded;
     EXPECT_EQ(card->link(), link);
-    EXPECT_EQ(labelText(QStringLiteral("passportLink")), link);
+    auto *linkText = named<QTextEdit>(QStringLiteral("passportLink"));
+    ASSERT_TRUE(linkText);
+    EXPECT_EQ(linkText->toPlainText(), link);
+    // The whole link is on screen at phone width: no line is cut off.
+    EXPECT_GE(linkText->height(), int(linkText->document()->size().height()));
+    EXPECT_LE(linkText->document()->idealWidth(), linkText->viewport()->width() + 1);
     saveSnapshot(host.get(), QStringLiteral("passport_card_420"));
     EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
 

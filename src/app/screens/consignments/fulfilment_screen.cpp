@@ -12,6 +12,7 @@
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -448,6 +449,8 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildFooter()
     footer->setObjectName(QStringLiteral("fulfilmentFooter"));
     footer->setAttribute(Qt::WA_StyledBackground, true);
     footer->setStyleSheet(QStringLiteral("QFrame#fulfilmentFooter { background: #FFFFFF; border-top: 1px solid #E2E8F0; }"));
+    // Snack bars sit above the footer, never over Back or the save button.
+    ToastWidget::keepClear(footer);
     auto *row = new QHBoxLayout(footer);
     row->setContentsMargins(24, 12, 24, 12);
     row->setSpacing(12);

@@ -11,11 +11,57 @@
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QBuffer>
+
+#include <cmath>
+#include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QImage>
+#include <QtGui/QTextDocument>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextEdit>
+
+namespace {
+
+// The link as small, centred, selectable text. A token has no blanks to break at, so the
+// text wraps at any character; the box is as tall as its lines.
+class PassportLinkText final : public QTextEdit
+{
+public:
+    PassportLinkText(const QString &link, QWidget *parent) : QTextEdit(parent)
+    {
+        setObjectName(QStringLiteral("passportLink"));
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWordWrapMode(QTextOption::WrapAnywhere);
+        setFocusPolicy(Qt::NoFocus);
+        setStyleSheet(QStringLiteral("QTextEdit#passportLink { background: transparent; border: none; padding: 0; margin: 0;"
+                                     " font-size: 12px; color: %1; }")
+                          .arg(ExporterUi::cssColor(ExporterTone::slate)));
+        document()->setDocumentMargin(0);
+        setPlainText(link);
+        QTextOption option = document()->defaultTextOption();
+        option.setAlignment(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        document()->setDefaultTextOption(option);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this](const QSizeF &size) { fitHeight(size.height()); });
+    }
+
+private:
+    void fitHeight(qreal documentHeight)
+    {
+        const QMargins frame = contentsMargins();
+        setFixedHeight(int(std::ceil(documentHeight)) + frame.top() + frame.bottom() + 2);
+    }
+};
+
+} // namespace
 
 PassportQrImage::PassportQrImage(const QString &link, QWidget *parent) : QWidget(parent), m_link(link)
 {
@@ -65,14 +111,7 @@ PublicPassportCard::PublicPassportCard(const QString &token, QWidget *parent) : 
     column->addSpacing(4);
     column->addWidget(box, 0, Qt::AlignHCenter);
 
-    QLabel *linkText = ExporterUi::text(m_link, 12, section, false, ExporterTone::slate);
-    linkText->setObjectName(QStringLiteral("passportLink"));
-    linkText->setAlignment(Qt::AlignHCenter);
-    linkText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // A long token has no blanks to wrap at: let the label break anywhere.
-    linkText->setWordWrap(true);
-    linkText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    column->addWidget(linkText);
+    column->addWidget(new PassportLinkText(m_link, section));
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
