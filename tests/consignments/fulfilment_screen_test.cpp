@@ -4,6 +4,7 @@
 // (fallbacks, formats, a failed load).
 #include "exporter/exporter_fixture.h"
 
+#include "navigation/page_catalogue.h"
 #include "screens/consignments/fulfilment_parts.h"
 #include "screens/consignments/fulfilment_screen.h"
 #include "screens/consignments/passport_card.h"
@@ -395,4 +396,18 @@ TEST_F(ConsignFulfilmentTest, AFailedReviewOrPassportLeavesOnlyDetailsUnavailabl
         EXPECT_FALSE(named(QStringLiteral("deliveredContract")));
         EXPECT_FALSE(host->findChild<PublicPassportCard *>());
     }
+}
+
+TEST_F(ConsignFulfilmentTest, TheCatalogueBuildsThePageFromTheRecordItIsGiven)
+{
+    PageRegistry::clear();
+    PageCatalogue::registerAll();
+    ASSERT_TRUE(PageRegistry::contains(QStringLiteral("ExporterConsignmentFulfilmentScreen")));
+    QWidget parent;
+    QWidget *page = PageRegistry::build(QStringLiteral("ExporterConsignmentFulfilmentScreen"),
+                                        {{QStringLiteral("consignment"), fulfilRecord("shipped")}}, &parent);
+    auto *screen = qobject_cast<ExporterConsignmentFulfilmentScreen *>(page);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->face(), ExporterConsignmentFulfilmentScreen::Face::delivery);
+    PageRegistry::clear();
 }
