@@ -11,6 +11,8 @@
 #include "screens/exporter/exporter_page_opening.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "support/scripted_file_picker.h"
+#include "widgets/elided_label.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
 #include "support/visual_checks.h"
 
 #include <QtCore/QFile>
@@ -205,7 +207,9 @@ TEST_F(ConsignFulfilmentTest, ShipmentNeedsAReferenceOfThreeAndAFileThenClosesWi
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("fulfilmentSave")));
     EXPECT_EQ(snackText(), refused); // no file yet
     attach(writeFile(QStringLiteral("bill of lading.pdf"), "%PDF-1.4 bill"));
-    EXPECT_EQ(labelText(QStringLiteral("fulfilmentAttachmentName")), QStringLiteral("bill of lading.pdf"));
+    auto *fileName = named<ElidedLabel>(QStringLiteral("fulfilmentAttachmentName"));
+    ASSERT_TRUE(fileName);
+    EXPECT_EQ(fileName->fullText(), QStringLiteral("bill of lading.pdf"));
     setReference(QStringLiteral("  AB  "));
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("fulfilmentSave")));
     EXPECT_EQ(snackText(), refused);
@@ -257,6 +261,9 @@ TEST_F(ConsignFulfilmentTest, ARetryAfterAFailedRecordingLinksTheStoredFileAndTh
     EXPECT_EQ(save->text(), QStringLiteral("Saving..."));
     EXPECT_TRUE(named(QStringLiteral("fulfilmentSaveSpinner")));
     EXPECT_FALSE(named<QPushButton>(QStringLiteral("fulfilmentBack"))->isEnabled());
+    auto *bar = host->findChild<ExporterAppBar *>();
+    ASSERT_TRUE(bar && bar->backButton());
+    EXPECT_FALSE(bar->backButton()->isEnabled());
     EXPECT_FALSE(named<QToolButton>(QStringLiteral("fulfilmentAttachmentClear"))->isEnabled());
     EXPECT_FALSE(named(QStringLiteral("methodBuyerConfirmed"))->isEnabled());
     screen->chooseMethod(true);

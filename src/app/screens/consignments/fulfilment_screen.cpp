@@ -8,6 +8,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "widgets/elided_label.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/safe_navigation.h"
@@ -257,6 +258,7 @@ ExporterConsignmentFulfilmentScreen::ExporterConsignmentFulfilmentScreen(AppStat
             if (self && !self->m_busy)
                 SafeNavigation::popOrReplace(self);
         });
+        m_appBar = bar;
         layout->addWidget(bar);
     }
     QList<QWidget *> sections{FulfilmentParts::journeyStepper(delivery, false), buildHeaderCard()};
@@ -422,9 +424,9 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildEntryCard()
     auto *readyTexts = new QVBoxLayout;
     readyTexts->setSpacing(2);
     readyTexts->addWidget(ExporterUi::text(QStringLiteral("Attachment ready"), 13, ready, true, ExporterTone::green));
-    m_attachmentName = ExporterUi::text(QString(), 12, ready, false, ExporterTone::slate, false);
+    m_attachmentName = new ElidedLabel(QString(), ready);
     m_attachmentName->setObjectName(QStringLiteral("fulfilmentAttachmentName"));
-    m_attachmentName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_attachmentName->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(ExporterUi::cssColor(ExporterTone::slate)));
     readyTexts->addWidget(m_attachmentName);
     readyRow->addLayout(readyTexts, 1);
     m_attachmentClear = new QToolButton(ready);
@@ -493,8 +495,7 @@ void ExporterConsignmentFulfilmentScreen::refreshEntry()
     m_attachButton->setVisible(m_attachment.isEmpty());
     m_attachmentReady->setVisible(!m_attachment.isEmpty());
     const QString name = QFileInfo(m_attachment).fileName();
-    m_attachmentName->setText(name);
-    m_attachmentName->setToolTip(name);
+    m_attachmentName->setFullText(name);
     for (ConsignmentWidgets::TapCard *tile : m_tiles) {
         const bool selected = (tile->objectName() == QLatin1String("methodBuyerConfirmed")) == m_buyerConfirmed;
         tile->setProperty("selected", selected);
@@ -527,6 +528,8 @@ void ExporterConsignmentFulfilmentScreen::setBusy(bool busy)
 {
     m_busy = busy;
     m_back->setEnabled(!busy);
+    if (m_appBar && m_appBar->backButton())
+        m_appBar->backButton()->setEnabled(!busy);
     m_primary->setEnabled(!busy);
     const bool delivery = m_face == Face::delivery;
     m_primary->setText(busy ? QStringLiteral("Saving...") : delivery ? QStringLiteral("Confirm delivery") : QStringLiteral("Record shipment"));

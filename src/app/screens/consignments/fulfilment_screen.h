@@ -4,6 +4,7 @@
 #include "services/consignments/consignment_records.h"
 #include "services/consignments/consignment_review.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -12,6 +13,8 @@
 #include <optional>
 
 class AppState;
+class ElidedLabel;
+class ExporterAppBar;
 class ExporterListView;
 class ExporterSpinner;
 class QLabel;
@@ -95,9 +98,10 @@ private:
     QWidget *m_buyerNote = nullptr;
     QPushButton *m_attachButton = nullptr;
     QWidget *m_attachmentReady = nullptr;
-    QLabel *m_attachmentName = nullptr;
+    ElidedLabel *m_attachmentName = nullptr;
     QToolButton *m_attachmentClear = nullptr;
     QList<ConsignmentWidgets::TapCard *> m_tiles;
+    QPointer<ExporterAppBar> m_appBar;
     QPushButton *m_back = nullptr;
     QPushButton *m_primary = nullptr;
     ExporterSpinner *m_primarySpinner = nullptr;
