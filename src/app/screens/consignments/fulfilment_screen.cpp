@@ -397,12 +397,16 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildEntryCard()
                                     12, m_referenceBox, true, ExporterTone::slate));
     m_reference = new QLineEdit(m_referenceBox);
     m_reference->setObjectName(QStringLiteral("fulfilmentReference"));
-    m_reference->setPlaceholderText(delivery ? QStringLiteral("e.g. POD-2026-0042 or carrier receipt number")
-                                             : QStringLiteral("e.g. BOL-2026-0042 or carrier document number"));
     m_reference->addAction(ShellIcon::icon(delivery ? QStringLiteral("verified_user") : QStringLiteral("description"), 18,
                                            ExporterTone::muted),
                            QLineEdit::LeadingPosition);
     box->addWidget(m_reference);
+    // The hint goes under the field: as a placeholder it would be cut off on a phone.
+    QLabel *hint = ExporterUi::text(delivery ? QStringLiteral("e.g. POD-2026-0042 or carrier receipt number")
+                                             : QStringLiteral("e.g. BOL-2026-0042 or carrier document number"),
+                                    12, m_referenceBox, false, ExporterTone::muted);
+    hint->setObjectName(QStringLiteral("fulfilmentReferenceHint"));
+    box->addWidget(hint);
 
     m_attachButton = ExporterUi::secondaryButton(QStringLiteral("Attach PDF or image"), m_referenceBox);
     m_attachButton->setObjectName(QStringLiteral("fulfilmentAttach"));
