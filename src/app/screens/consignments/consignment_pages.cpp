@@ -6,6 +6,7 @@
 #include "screens/consignments/draft_consignment_screen.h"
 #include "screens/consignments/dds_screen.h"
 #include "screens/consignments/exporter_consignments_screen.h"
+#include "screens/consignments/fulfilment_screen.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_values.h"
 
@@ -38,6 +39,10 @@ void registerConsignmentPages()
     // Opened with the "consignment" record by the list and the record-shipment list.
     PageRegistry::add(QStringLiteral("ExporterDdsScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
         return new ExporterDdsScreen(AppState::instance(), values.value(QStringLiteral("consignment")).toMap(), parent);
+    });
+    // Fulfilment: opened with the consignment record under "consignment".
+    PageRegistry::add(QStringLiteral("ExporterConsignmentFulfilmentScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        return new ExporterConsignmentFulfilmentScreen(AppState::instance(), values.value(QStringLiteral("consignment")).toMap(), parent);
     });
 }
 

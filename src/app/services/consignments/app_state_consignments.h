@@ -89,6 +89,11 @@ public:
     QCoro::Task<QVariantMap> recordExporterConsignmentDelivery(QString consignmentId, bool buyerConfirmed,
                                                                std::optional<QString> proofReference,
                                                                std::optional<ExportDocumentAttachment> document);
+    // ---- Delivered consignments ----
+    // The consignment's public product passport, made by the backend when it has none yet
+    // ("Public product passport"). Of the reply the client reads only `token`. Failures
+    // are neither logged nor caught here.
+    QCoro::Task<QVariantMap> ensureExporterConsignmentPublicPassport(QString consignmentId);
     // ---- Manager review ----
     // The full picture of one consignment ("Consignment review"): `consignment`,
     // `contract`, `allocations`, `documents`, `can_review`; an unusable reply fails with

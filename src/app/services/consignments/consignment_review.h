@@ -17,6 +17,9 @@ struct ConsignmentReviewBundle
     QList<QVariantMap> allocations;
     QList<QVariantMap> documents;
     bool canReview = false;
+    // The recorded shipment and the buyer's receipt, once there are any.
+    std::optional<QVariantMap> shipping;
+    std::optional<QVariantMap> delivery;
 
     // Fails with "The consignment review service returned invalid data." when an
     // allocation or document is not an object.

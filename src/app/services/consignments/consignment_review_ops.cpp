@@ -39,6 +39,11 @@ ConsignmentReviewBundle ConsignmentReviewBundle::fromReply(const QVariantMap &re
     bundle.documents = reviewRowsOf(reply.value(QStringLiteral("documents")));
     const QVariant canReview = reply.value(QStringLiteral("can_review"));
     bundle.canReview = canReview.typeId() == QMetaType::Bool && canReview.toBool();
+    for (auto [key, part] : {std::pair{"shipping", &bundle.shipping}, std::pair{"delivery", &bundle.delivery}}) {
+        const QVariant value = reply.value(QString::fromLatin1(key));
+        if (value.typeId() == QMetaType::QVariantMap)
+            *part = value.toMap();
+    }
     return bundle;
 }
 

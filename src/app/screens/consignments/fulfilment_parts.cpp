@@ -1,0 +1,140 @@
+#include "screens/consignments/fulfilment_parts.h"
+
+#include "screens/consignments/consignment_widgets.h"
+#include "services/exporter/exporter_formats.h"
+#include "services/exporter/exporter_values.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+
+namespace {
+
+const QString kFulfilmentDash = QStringLiteral("\u2014");
+
+QWidget *fulfilmentStepNode(const QString &name, const QString &label, const QString &icon, bool reached)
+{
+    using ConsignmentWidgets::colourOf;
+    auto *node = new QWidget;
+    node->setObjectName(name);
+    node->setProperty("reached", reached);
+    auto *column = new QVBoxLayout(node);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *circle = new QLabel(node);
+    circle->setObjectName(QStringLiteral("stepCircle"));
+    circle->setFixedSize(36, 36);
+    circle->setAlignment(Qt::AlignCenter);
+    const QColor tint = colourOf(reached ? FulfilmentParts::kReachedGreen : FulfilmentParts::kOpenGrey);
+    circle->setPixmap(ShellIcon::pixmap(reached ? QStringLiteral("check") : icon, 18, tint));
+    circle->setStyleSheet(QStringLiteral("QLabel#stepCircle { background: %1; border: %2 solid %3; border-radius: 18px; }")
+                              .arg(reached ? QStringLiteral("#F0FDF4") : QStringLiteral("#FFFFFF"),
+                                   reached ? QStringLiteral("2px") : QStringLiteral("1.5px"), ExporterUi::cssColor(tint)));
+    column->addWidget(circle, 0, Qt::AlignHCenter);
+    QLabel *caption = ExporterUi::text(label, 12, node, reached, reached ? ExporterTone::ink : colourOf(FulfilmentParts::kOpenGrey),
+                                       false);
+    caption->setObjectName(QStringLiteral("stepLabel"));
+    caption->setAlignment(Qt::AlignHCenter);
+    column->addWidget(caption, 0, Qt::AlignHCenter);
+    return node;
+}
+
+QWidget *fulfilmentStepConnector(const QString &name, bool reached)
+{
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(4, 17, 4, 0);
+    auto *line = new QFrame(holder);
+    line->setObjectName(name);
+    line->setProperty("reached", reached);
+    line->setFixedHeight(2);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                            .arg(ExporterUi::cssColor(ConsignmentWidgets::colourOf(reached ? FulfilmentParts::kReachedLine
+                                                                                           : FulfilmentParts::kOpenLine))));
+    column->addWidget(line);
+    column->addStretch(1);
+    return holder;
+}
+
+} // namespace
+
+namespace FulfilmentParts {
+
+QFrame *sectionCard(const QString &name, const QString &title, const QString &subtitle)
+{
+    QFrame *card = ExporterUi::sectionCard(title, subtitle);
+    card->setObjectName(name);
+    return card;
+}
+
+QWidget *reviewRow(const QString &label, const QString &value, const QString &icon, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("fulfilmentReviewRow"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 2, 0, 2);
+    line->setSpacing(8);
+    if (!icon.isEmpty())
+        line->addWidget(ExporterUi::icon(icon, 16, ExporterTone::muted, row), 0, Qt::AlignTop);
+    QLabel *name = ExporterUi::text(label, 13, row, false, ExporterTone::muted);
+    name->setFixedWidth(icon.isEmpty() ? 96 : 72);
+    line->addWidget(name, 0, Qt::AlignTop);
+    QLabel *text = ExporterUi::text(value, 13, row, true, ExporterTone::ink);
+    text->setObjectName(QStringLiteral("reviewRowValue"));
+    text->setProperty("rowLabel", label);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line->addWidget(text, 1);
+    return row;
+}
+
+QFrame *journeyStepper(bool shipped, bool delivered)
+{
+    QFrame *card = ExporterUi::card(nullptr, 0, QMargins(16, 16, 16, 14));
+    card->setObjectName(QStringLiteral("journeyStepper"));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    const bool shippedReached = shipped || delivered;
+    row->addWidget(fulfilmentStepNode(QStringLiteral("stepApproved"), QStringLiteral("Approved"), QStringLiteral("north_east"), true));
+    row->addWidget(fulfilmentStepConnector(QStringLiteral("connectorShipped"), shippedReached), 1);
+    row->addWidget(fulfilmentStepNode(QStringLiteral("stepShipped"), QStringLiteral("Shipped"), QStringLiteral("local_shipping"),
+                                      shippedReached));
+    row->addWidget(fulfilmentStepConnector(QStringLiteral("connectorDelivered"), delivered), 1);
+    row->addWidget(fulfilmentStepNode(QStringLiteral("stepDelivered"), QStringLiteral("Delivered"), QStringLiteral("check_circle"),
+                                      delivered));
+    ExporterUi::column(card)->addLayout(row);
+    return card;
+}
+
+} // namespace FulfilmentParts
+
+namespace FulfilmentFormat {
+
+QString timestamp(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return kFulfilmentDash;
+    return ExporterFormats::formatApplicationDate(ExporterValues::plainText(value));
+}
+
+QString deliveryMethodLabel(const QString &method)
+{
+    if (method == QLatin1String("buyer_confirmed"))
+        return QStringLiteral("Buyer confirmed");
+    if (method == QLatin1String("signed_proof"))
+        return QStringLiteral("Signed proof uploaded");
+    return QString(method).replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+bool hasLogistics(const QVariantMap &consignment)
+{
+    for (const char *key : {"container_number", "seal_number", "carrier_name", "destination_port",
+                            "customs_clearance_reference", "manager_reviewed_at"}) {
+        const QVariant value = consignment.value(QString::fromLatin1(key));
+        if (value.isValid() && !value.isNull())
+            return true;
+    }
+    return false;
+}
+
+} // namespace FulfilmentFormat

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtCore/QVariantMap>
+#include <QtWidgets/QFrame>
+
+class QLabel;
+
+// The display pieces and texts of the fulfilment page: section cards, review rows and
+// the three-stage journey stepper, shared by its forms, the delivered view and the
+// passport card.
+namespace FulfilmentParts {
+
+inline constexpr unsigned kReachedGreen = 0xFF15803D;
+inline constexpr unsigned kOpenGrey = 0xFF94A3B8;
+inline constexpr unsigned kReachedLine = 0xFFBBF7D0;
+inline constexpr unsigned kOpenLine = 0xFFE2E8F0;
+
+// A white section card named `name`: bold title, the subtitle only when given, then the
+// caller's content in ExporterUi::column(card).
+QFrame *sectionCard(const QString &name, const QString &title, const QString &subtitle = {});
+
+// A label-and-value line. With an icon the label column is 72 px wide, without 96 px; the
+// value takes the rest and wraps. The value label is named "reviewRowValue" and carries
+// the label as its "rowLabel" property.
+QWidget *reviewRow(const QString &label, const QString &value, const QString &icon = {}, QWidget *parent = nullptr);
+
+// "Approved" ─ "Shipped" ─ "Delivered". Approved is always reached; the first connector
+// and Shipped when either flag is set; the second connector and Delivered when delivered.
+QFrame *journeyStepper(bool shipped, bool delivered);
+
+} // namespace FulfilmentParts
+
+// The texts the fulfilment page shows for backend values.
+namespace FulfilmentFormat {
+
+// Absent gives "—"; a date and time as "dd/MM/yyyy HH:mm" in local time; any other text
+// unchanged.
+QString timestamp(const QVariant &value);
+// "Buyer confirmed", "Signed proof uploaded", else the value with "_" as blanks.
+QString deliveryMethodLabel(const QString &method);
+// True when any logistics field or the manager's review time is present.
+bool hasLogistics(const QVariantMap &consignment);
+
+} // namespace FulfilmentFormat

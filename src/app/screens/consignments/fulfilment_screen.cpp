@@ -1,0 +1,623 @@
+#include "screens/consignments/fulfilment_screen.h"
+
+#include "platform/files/file_picker.h"
+#include "screens/consignments/consignment_widgets.h"
+#include "screens/consignments/fulfilment_parts.h"
+#include "screens/consignments/passport_card.h"
+#include "services/app_state.h"
+#include "services/exporter/exporter_errors.h"
+#include "services/exporter/exporter_values.h"
+#include "services/exporter/exporter_workflow_refresh.h"
+#include "widgets/elided_label.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/shell_icon.h"
+#include "widgets/toast_widget.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+namespace {
+
+const QString kFulfilDash = QStringLiteral("\u2014");
+
+QString fulfilText(const QVariantMap &map, const char *key)
+{
+    return ExporterValues::plainText(map.value(QString::fromLatin1(key)));
+}
+
+bool fulfilPresent(const QVariantMap &map, const char *key)
+{
+    const QVariant value = map.value(QString::fromLatin1(key));
+    return value.isValid() && !value.isNull();
+}
+
+// The first present value of `key` in `maps`.
+QVariant fulfilFirst(std::initializer_list<const QVariantMap *> maps, const char *key)
+{
+    for (const QVariantMap *map : maps)
+        if (fulfilPresent(*map, key))
+            return map->value(QString::fromLatin1(key));
+    return {};
+}
+
+QString fulfilFirstText(std::initializer_list<const QVariantMap *> maps, const char *key, const QString &fallback)
+{
+    return ExporterValues::textOr(fulfilFirst(maps, key), fallback);
+}
+
+QWidget *fulfilColumn(const QList<QWidget *> &sections)
+{
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    for (QWidget *section : sections)
+        layout->addWidget(section);
+    return column;
+}
+
+QWidget *fulfilSpinnerBox()
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 64, 0, 64);
+    column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
+    return box;
+}
+
+// A pale green note: icon and text.
+QFrame *fulfilNote(const QString &name, const QString &icon, const QString &text)
+{
+    auto *note = new QFrame;
+    note->setObjectName(name);
+    note->setStyleSheet(QStringLiteral("QFrame#%1 { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 12px; }").arg(name));
+    auto *row = new QHBoxLayout(note);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    row->addWidget(ExporterUi::icon(icon, 20, ExporterTone::green, note), 0, Qt::AlignTop);
+    QLabel *label = ExporterUi::text(text, 13, note, false, ExporterTone::green);
+    label->setObjectName(name + QStringLiteral("Text"));
+    row->addWidget(label, 1);
+    return note;
+}
+
+} // namespace
+
+// ---- Delivered view ----
+
+DeliveredView::DeliveredView(AppState &state, ConsignmentRecord record, QWidget *parent)
+    : QWidget(parent), m_state(state), m_record(std::move(record))
+{
+    setObjectName(QStringLiteral("deliveredView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Delivery complete"), {},
+                                                                          QStringLiteral("Export journey finished")))
+        layout->addWidget(bar);
+    m_list = ExporterResponsiveLayout::constrainedListView(this, {});
+    layout->addWidget(m_list, 1);
+    start();
+}
+
+QCoro::Task<> DeliveredView::start()
+{
+    QPointer<DeliveredView> self(this);
+    AppState *state = &m_state;
+    const QString id = ExporterValues::plainText(m_record.value(QStringLiteral("exporter_consignment_id")));
+    render();
+    std::exception_ptr failure;
+    std::optional<ConsignmentReviewBundle> review;
+    QVariantMap passport;
+    try {
+        review = co_await state->loadExporterConsignmentReview(id);
+        passport = co_await state->ensureExporterConsignmentPublicPassport(id);
+    } catch (...) {
+        failure = std::current_exception();
+        review.reset();
+    }
+    if (!self)
+        co_return;
+    self->m_loading = false;
+    self->m_review = review;
+    self->m_passport = passport;
+    self->m_error = failure ? ExporterErrors::shortText(failure) : QString();
+    self->render();
+    Q_EMIT self->loaded();
+}
+
+void DeliveredView::render()
+{
+    if (m_loading) {
+        m_list->setChildren({fulfilSpinnerBox()});
+        return;
+    }
+    if (!m_review) {
+        QFrame *card = FulfilmentParts::sectionCard(QStringLiteral("deliveredUnavailable"), QStringLiteral("Details unavailable"), m_error);
+        m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, card)});
+        return;
+    }
+    m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, fulfilColumn(buildSections()))});
+}
+
+QList<QWidget *> DeliveredView::buildSections() const
+{
+    const ConsignmentReviewBundle &review = *m_review;
+    const QVariantMap &record = m_record;
+    const QVariantMap &consignment = review.consignment.isEmpty() ? record : review.consignment;
+    QList<QWidget *> sections;
+    sections.append(FulfilmentParts::journeyStepper(true, true));
+
+    QFrame *done = ExporterUi::card(nullptr, 8, QMargins(20, 20, 20, 20));
+    done->setObjectName(QStringLiteral("deliveredCompletion"));
+    ExporterUi::column(done)->addWidget(ExporterUi::icon(QStringLiteral("check_circle"), 48, ExporterTone::green, done), 0,
+                                        Qt::AlignHCenter);
+    QLabel *number = ExporterUi::text(fulfilFirstText({&review.consignment, &record}, "consignment_number", QStringLiteral("Consignment")),
+                                      18, done, true);
+    number->setObjectName(QStringLiteral("deliveredNumber"));
+    number->setAlignment(Qt::AlignHCenter);
+    ExporterUi::column(done)->addWidget(number);
+    QLabel *line = ExporterUi::text(QStringLiteral("Delivery has been confirmed and the export journey is complete."), 13, done,
+                                    false, ExporterTone::slate);
+    line->setAlignment(Qt::AlignHCenter);
+    ExporterUi::column(done)->addWidget(line);
+    sections.append(done);
+
+    QFrame *contract = FulfilmentParts::sectionCard(QStringLiteral("deliveredContract"), QStringLiteral("Contract summary"));
+    const auto addRow = [](QFrame *section, const QString &label, const QString &value, const QString &icon = {}) {
+        ExporterUi::column(section)->addWidget(FulfilmentParts::reviewRow(label, value, icon, section));
+    };
+    addRow(contract, QStringLiteral("Buyer"),
+           fulfilFirstText({&review.contract, &record}, "buyer_organization_name", QStringLiteral("Buyer")));
+    addRow(contract, QStringLiteral("Grade"), fulfilFirstText({&review.contract, &record}, "coffee_grade", kFulfilDash));
+    addRow(contract, QStringLiteral("Quantity"),
+           ConsignmentFormats::quantity(fulfilFirst({&review.contract, &record}, "contracted_quantity_kg")) + QStringLiteral(" kg"));
+    sections.append(contract);
+
+    if (!m_passport.isEmpty()) {
+        auto *passport = new PublicPassportCard(fulfilText(m_passport, "token"));
+        if (passport->hasPassport())
+            sections.append(passport);
+        else
+            delete passport;
+    }
+
+    const auto addPresent = [&addRow](QFrame *section, const QVariantMap &map, const char *key, const QString &label,
+                                      const QString &icon, bool isTime = false) {
+        if (!fulfilPresent(map, key))
+            return;
+        const QVariant value = map.value(QString::fromLatin1(key));
+        addRow(section, label, isTime ? FulfilmentFormat::timestamp(value) : ExporterValues::plainText(value), icon);
+    };
+    if (FulfilmentFormat::hasLogistics(consignment)) {
+        QFrame *logistics = FulfilmentParts::sectionCard(QStringLiteral("deliveredLogistics"), QStringLiteral("Logistics"));
+        addPresent(logistics, consignment, "container_number", QStringLiteral("Container"), QStringLiteral("inventory_box"));
+        addPresent(logistics, consignment, "seal_number", QStringLiteral("Seal"), QStringLiteral("lock"));
+        addPresent(logistics, consignment, "carrier_name", QStringLiteral("Carrier"), QStringLiteral("local_shipping"));
+        addPresent(logistics, consignment, "destination_port", QStringLiteral("Port"), QStringLiteral("place"));
+        addPresent(logistics, consignment, "customs_clearance_reference", QStringLiteral("Customs ref."),
+                   QStringLiteral("fact_check"));
+        addPresent(logistics, consignment, "manager_reviewed_at", QStringLiteral("Approved"), QStringLiteral("verified_user"), true);
+        sections.append(logistics);
+    }
+    if (review.shipping) {
+        QFrame *shipping = FulfilmentParts::sectionCard(QStringLiteral("deliveredShipment"), QStringLiteral("Shipment record"));
+        addPresent(shipping, *review.shipping, "bill_of_lading_reference", QStringLiteral("Bill of lading"),
+                   QStringLiteral("description"));
+        addPresent(shipping, *review.shipping, "shipped_at", QStringLiteral("Shipped"), QStringLiteral("calendar"), true);
+        addPresent(shipping, *review.shipping, "original_filename", QStringLiteral("Attachment"), QStringLiteral("attachment"));
+        sections.append(shipping);
+    }
+    if (review.delivery) {
+        const QVariantMap &delivery = *review.delivery;
+        QFrame *section = FulfilmentParts::sectionCard(QStringLiteral("deliveredDelivery"), QStringLiteral("Delivery confirmation"));
+        if (fulfilPresent(delivery, "confirmation_method"))
+            addRow(section, QStringLiteral("Method"), FulfilmentFormat::deliveryMethodLabel(fulfilText(delivery, "confirmation_method")),
+                   QStringLiteral("handshake"));
+        addPresent(section, delivery, "proof_reference", QStringLiteral("Proof ref."), QStringLiteral("verified_user"));
+        addPresent(section, delivery, "delivered_at", QStringLiteral("Delivered"), QStringLiteral("calendar"), true);
+        addPresent(section, delivery, "original_filename", QStringLiteral("Attachment"), QStringLiteral("attachment"));
+        sections.append(section);
+    }
+    return sections;
+}
+
+// ---- Fulfilment forms ----
+
+ExporterConsignmentFulfilmentScreen::ExporterConsignmentFulfilmentScreen(AppState &state, ConsignmentRecord record,
+                                                                         QWidget *parent)
+    : QWidget(parent), m_state(state), m_record(std::move(record))
+{
+    setObjectName(QStringLiteral("exporterConsignmentFulfilmentScreen"));
+    m_id = ExporterValues::plainText(m_record.value(QStringLiteral("exporter_consignment_id")));
+    const QString status = ExporterValues::plainText(m_record.value(QStringLiteral("status")));
+    if (status == QLatin1String(ConsignmentStatus::delivered))
+        m_face = Face::delivered;
+    else if (status == QLatin1String(ConsignmentStatus::shipped))
+        m_face = Face::delivery;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (m_face == Face::delivered) {
+        layout->addWidget(new DeliveredView(m_state, m_record, this), 1);
+        return;
+    }
+    const bool delivery = m_face == Face::delivery;
+    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(
+            this, delivery ? QStringLiteral("Confirm delivery") : QStringLiteral("Record shipment"), {},
+            ExporterValues::textOr(m_record.value(QStringLiteral("consignment_number")), QStringLiteral("Consignment")))) {
+        QPointer<ExporterConsignmentFulfilmentScreen> self(this);
+        bar->setBackHandler([self] {
+            if (self && !self->m_busy)
+                SafeNavigation::popOrReplace(self);
+        });
+        m_appBar = bar;
+        layout->addWidget(bar);
+    }
+    QList<QWidget *> sections{FulfilmentParts::journeyStepper(delivery, false), buildHeaderCard()};
+    if (QWidget *logistics = buildLogisticsSummary())
+        sections.append(logistics);
+    sections.append(buildEntryCard());
+    ExporterListView *list = ExporterResponsiveLayout::constrainedListView(this, {});
+    list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, fulfilColumn(sections))});
+    layout->addWidget(list, 1);
+    layout->addWidget(buildFooter());
+    refreshEntry();
+}
+
+QWidget *ExporterConsignmentFulfilmentScreen::buildHeaderCard() const
+{
+    const bool shipped = m_face == Face::delivery;
+    const QColor tone = shipped ? ExporterTone::blue : ExporterTone::green;
+    const QColor fill = shipped ? ExporterTone::blueFill : ExporterTone::greenFill;
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("fulfilmentHeader"));
+    card->setProperty("tone", shipped ? QStringLiteral("blue") : QStringLiteral("green"));
+    card->setStyleSheet(QStringLiteral("QFrame#fulfilmentHeader { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                            .arg(ConsignmentWidgets::cssAlpha(tone, 0.06), ConsignmentWidgets::cssAlpha(tone, 0.25)));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(14);
+    auto *tile = new QLabel(card);
+    tile->setFixedSize(44, 44);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(ShellIcon::pixmap(shipped ? QStringLiteral("local_shipping") : QStringLiteral("north_east"), 22, tone));
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(ExporterUi::cssColor(fill)));
+    row->addWidget(tile, 0, Qt::AlignTop);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(4);
+    QLabel *buyer = ExporterUi::text(ExporterValues::textOr(m_record.value(QStringLiteral("buyer_organization_name")),
+                                                            QStringLiteral("Buyer")),
+                                     16, card, true);
+    buyer->setObjectName(QStringLiteral("fulfilmentBuyer"));
+    names->addWidget(buyer);
+    QLabel *number = ExporterUi::text(ExporterValues::textOr(m_record.value(QStringLiteral("consignment_number")),
+                                                             QStringLiteral("Consignment")),
+                                      12, card, false, ExporterTone::muted);
+    number->setObjectName(QStringLiteral("fulfilmentNumber"));
+    names->addWidget(number);
+    auto *facts = new QHBoxLayout;
+    facts->setSpacing(8);
+    QLabel *grade = ExporterUi::pill(ExporterValues::textOr(m_record.value(QStringLiteral("coffee_grade")), kFulfilDash), tone,
+                                     fill, card);
+    grade->setObjectName(QStringLiteral("fulfilmentGrade"));
+    facts->addWidget(grade);
+    QLabel *quantity = ExporterUi::text(
+        ConsignmentFormats::quantity(m_record.value(QStringLiteral("contracted_quantity_kg"))) + QStringLiteral(" kg"), 13, card,
+        true, ExporterTone::ink, false);
+    quantity->setObjectName(QStringLiteral("fulfilmentQuantity"));
+    facts->addWidget(quantity);
+    facts->addStretch(1);
+    names->addLayout(facts);
+    row->addLayout(names, 1);
+    return card;
+}
+
+QWidget *ExporterConsignmentFulfilmentScreen::buildLogisticsSummary() const
+{
+    struct Field
+    {
+        const char *key;
+        const char *label;
+        const char *icon;
+    };
+    static constexpr Field fields[] = {{"container_number", "Container", "inventory_box"},
+                                       {"seal_number", "Seal", "lock"},
+                                       {"carrier_name", "Carrier", "local_shipping"},
+                                       {"destination_port", "Port", "place"}};
+    QFrame *card = nullptr;
+    for (const Field &field : fields) {
+        if (!fulfilPresent(m_record, field.key))
+            continue;
+        if (!card)
+            card = FulfilmentParts::sectionCard(QStringLiteral("fulfilmentLogistics"), QStringLiteral("Logistics summary"),
+                                                QStringLiteral("Shipping details from the readiness submission."));
+        ExporterUi::column(card)->addWidget(FulfilmentParts::reviewRow(QString::fromLatin1(field.label),
+                                                                       fulfilText(m_record, field.key),
+                                                                       QString::fromLatin1(field.icon), card));
+    }
+    return card;
+}
+
+QWidget *ExporterConsignmentFulfilmentScreen::buildMethodTile(bool buyerConfirmedTile)
+{
+    auto *tile = new ConsignmentWidgets::TapCard;
+    tile->setObjectName(buyerConfirmedTile ? QStringLiteral("methodBuyerConfirmed") : QStringLiteral("methodSignedProof"));
+    tile->setFocusPolicy(Qt::StrongFocus);
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(4);
+    column->addWidget(ExporterUi::icon(buyerConfirmedTile ? QStringLiteral("handshake") : QStringLiteral("upload"), 22,
+                                       ExporterTone::green, tile));
+    column->addWidget(ExporterUi::text(buyerConfirmedTile ? QStringLiteral("Buyer confirmed") : QStringLiteral("Signed proof"), 14,
+                                       tile, true));
+    column->addWidget(ExporterUi::text(buyerConfirmedTile ? QStringLiteral("Verbal or email confirmation")
+                                                          : QStringLiteral("Upload POD or receipt"),
+                                       12, tile, false, ExporterTone::muted));
+    QPointer<ExporterConsignmentFulfilmentScreen> self(this);
+    connect(tile, &ConsignmentWidgets::TapCard::tapped, this, [self, buyerConfirmedTile] {
+        if (self && !self->m_busy)
+            self->chooseMethod(buyerConfirmedTile);
+    });
+    m_tiles.append(tile);
+    return tile;
+}
+
+QWidget *ExporterConsignmentFulfilmentScreen::buildEntryCard()
+{
+    const bool delivery = m_face == Face::delivery;
+    QFrame *card = delivery ? FulfilmentParts::sectionCard(QStringLiteral("fulfilmentEntry"), QStringLiteral("Delivery confirmation"),
+                                                           QStringLiteral("Record how the overseas buyer received this consignment."))
+                            : FulfilmentParts::sectionCard(QStringLiteral("fulfilmentEntry"), QStringLiteral("Bill of lading"));
+    QVBoxLayout *column = ExporterUi::column(card);
+    if (delivery) {
+        column->addWidget(ExporterUi::text(QStringLiteral("How was delivery confirmed?"), 13, card, true, ExporterTone::slate));
+        auto *tiles = new QHBoxLayout;
+        tiles->setSpacing(12);
+        tiles->addWidget(buildMethodTile(true), 1);
+        tiles->addWidget(buildMethodTile(false), 1);
+        column->addLayout(tiles);
+        m_buyerNote = fulfilNote(QStringLiteral("buyerConfirmedNote"), QStringLiteral("check_circle"),
+                                 QStringLiteral("Buyer confirmation will be recorded without uploading a signed proof document."));
+        column->addWidget(m_buyerNote);
+    }
+
+    m_referenceBox = new QWidget(card);
+    auto *box = new QVBoxLayout(m_referenceBox);
+    box->setContentsMargins(0, 4, 0, 0);
+    box->setSpacing(8);
+    box->addWidget(ExporterUi::text(delivery ? QStringLiteral("Signed proof reference") : QStringLiteral("Bill of lading reference"),
+                                    12, m_referenceBox, true, ExporterTone::slate));
+    m_reference = new QLineEdit(m_referenceBox);
+    m_reference->setObjectName(QStringLiteral("fulfilmentReference"));
+    m_reference->addAction(ShellIcon::icon(delivery ? QStringLiteral("verified_user") : QStringLiteral("description"), 18,
+                                           ExporterTone::muted),
+                           QLineEdit::LeadingPosition);
+    box->addWidget(m_reference);
+    // The hint goes under the field: as a placeholder it would be cut off on a phone.
+    QLabel *hint = ExporterUi::text(delivery ? QStringLiteral("e.g. POD-2026-0042 or carrier receipt number")
+                                             : QStringLiteral("e.g. BOL-2026-0042 or carrier document number"),
+                                    12, m_referenceBox, false, ExporterTone::muted);
+    hint->setObjectName(QStringLiteral("fulfilmentReferenceHint"));
+    box->addWidget(hint);
+
+    m_attachButton = ExporterUi::secondaryButton(QStringLiteral("Attach PDF or image"), m_referenceBox);
+    m_attachButton->setObjectName(QStringLiteral("fulfilmentAttach"));
+    m_attachButton->setIcon(ShellIcon::icon(QStringLiteral("attachment"), 18, ExporterTone::green));
+    box->addWidget(m_attachButton);
+    QPointer<ExporterConsignmentFulfilmentScreen> self(this);
+    connect(m_attachButton, &QPushButton::clicked, this, [self] {
+        if (self)
+            self->pick();
+    });
+
+    auto *ready = new QFrame(m_referenceBox);
+    ready->setObjectName(QStringLiteral("fulfilmentAttachmentReady"));
+    ready->setStyleSheet(QStringLiteral("QFrame#fulfilmentAttachmentReady { background: #F0FDF4; border: 1px solid #BBF7D0; border-radius: 12px; }"));
+    auto *readyRow = new QHBoxLayout(ready);
+    readyRow->setContentsMargins(12, 8, 6, 8);
+    readyRow->setSpacing(10);
+    readyRow->addWidget(ExporterUi::icon(QStringLiteral("description"), 22, ExporterTone::green, ready));
+    auto *readyTexts = new QVBoxLayout;
+    readyTexts->setSpacing(2);
+    readyTexts->addWidget(ExporterUi::text(QStringLiteral("Attachment ready"), 13, ready, true, ExporterTone::green));
+    m_attachmentName = new ElidedLabel(QString(), ready);
+    m_attachmentName->setObjectName(QStringLiteral("fulfilmentAttachmentName"));
+    m_attachmentName->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(ExporterUi::cssColor(ExporterTone::slate)));
+    readyTexts->addWidget(m_attachmentName);
+    readyRow->addLayout(readyTexts, 1);
+    m_attachmentClear = new QToolButton(ready);
+    m_attachmentClear->setObjectName(QStringLiteral("fulfilmentAttachmentClear"));
+    m_attachmentClear->setToolTip(QStringLiteral("Remove attachment"));
+    m_attachmentClear->setAutoRaise(true);
+    m_attachmentClear->setIcon(ShellIcon::icon(QStringLiteral("close"), 18, ExporterTone::slate));
+    readyRow->addWidget(m_attachmentClear, 0, Qt::AlignVCenter);
+    connect(m_attachmentClear, &QToolButton::clicked, this, [self] {
+        if (self && !self->m_busy)
+            self->clearAttachment();
+    });
+    m_attachmentReady = ready;
+    box->addWidget(ready);
+    column->addWidget(m_referenceBox);
+    return card;
+}
+
+QWidget *ExporterConsignmentFulfilmentScreen::buildFooter()
+{
+    auto *footer = new QFrame(this);
+    footer->setObjectName(QStringLiteral("fulfilmentFooter"));
+    footer->setAttribute(Qt::WA_StyledBackground, true);
+    footer->setStyleSheet(QStringLiteral("QFrame#fulfilmentFooter { background: #FFFFFF; border-top: 1px solid #E2E8F0; }"));
+    // Snack bars sit above the footer, never over Back or the save button.
+    ToastWidget::keepClear(footer);
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(24, 12, 24, 12);
+    row->setSpacing(12);
+    m_back = ExporterUi::secondaryButton(QStringLiteral("Back"), footer);
+    m_back->setObjectName(QStringLiteral("fulfilmentBack"));
+    const bool delivery = m_face == Face::delivery;
+    m_primary = ExporterUi::primaryButton(delivery ? QStringLiteral("Confirm delivery") : QStringLiteral("Record shipment"), footer);
+    m_primary->setObjectName(QStringLiteral("fulfilmentSave"));
+    m_primary->setIcon(ShellIcon::icon(delivery ? QStringLiteral("check_circle") : QStringLiteral("local_shipping"), 18, Qt::white));
+    // The small spinner left of "Saving..." while a save runs.
+    auto *inside = new QHBoxLayout(m_primary);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->addStretch(1);
+    m_primarySpinner = new ExporterSpinner(16, m_primary, ExporterTone::slate);
+    m_primarySpinner->setObjectName(QStringLiteral("fulfilmentSaveSpinner"));
+    m_primarySpinner->hide();
+    inside->addWidget(m_primarySpinner, 0, Qt::AlignVCenter);
+    inside->addSpacing(96);
+    inside->addStretch(1);
+    row->addWidget(m_back, 1);
+    row->addWidget(m_primary, 2);
+    QPointer<ExporterConsignmentFulfilmentScreen> self(this);
+    connect(m_back, &QPushButton::clicked, this, [self] {
+        if (self && !self->m_busy)
+            SafeNavigation::popOrReplace(self);
+    });
+    connect(m_primary, &QPushButton::clicked, this, [self] {
+        if (self)
+            self->save();
+    });
+    return footer;
+}
+
+void ExporterConsignmentFulfilmentScreen::refreshEntry()
+{
+    const bool noteOnly = m_face == Face::delivery && m_buyerConfirmed;
+    if (m_buyerNote)
+        m_buyerNote->setVisible(noteOnly);
+    m_referenceBox->setVisible(!noteOnly);
+    m_attachButton->setVisible(m_attachment.isEmpty());
+    m_attachmentReady->setVisible(!m_attachment.isEmpty());
+    const QString name = QFileInfo(m_attachment).fileName();
+    m_attachmentName->setFullText(name);
+    for (ConsignmentWidgets::TapCard *tile : m_tiles) {
+        const bool selected = (tile->objectName() == QLatin1String("methodBuyerConfirmed")) == m_buyerConfirmed;
+        tile->setProperty("selected", selected);
+        tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: %3px solid %4; border-radius: 14px; }")
+                                .arg(tile->objectName(), selected ? QStringLiteral("#F0FDF4") : QStringLiteral("#FFFFFF"),
+                                     selected ? QStringLiteral("2") : QStringLiteral("1"),
+                                     selected ? ExporterUi::cssColor(ExporterTone::green) : QStringLiteral("#E2E8F0")));
+    }
+}
+
+void ExporterConsignmentFulfilmentScreen::chooseMethod(bool buyerConfirmed)
+{
+    if (m_busy)
+        return;
+    m_buyerConfirmed = buyerConfirmed;
+    m_reference->clear();
+    m_attachment.clear();
+    refreshEntry();
+}
+
+void ExporterConsignmentFulfilmentScreen::clearAttachment()
+{
+    if (m_busy)
+        return;
+    m_attachment.clear();
+    refreshEntry();
+}
+
+void ExporterConsignmentFulfilmentScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_back->setEnabled(!busy);
+    if (m_appBar && m_appBar->backButton())
+        m_appBar->backButton()->setEnabled(!busy);
+    m_primary->setEnabled(!busy);
+    const bool delivery = m_face == Face::delivery;
+    m_primary->setText(busy ? QStringLiteral("Saving...") : delivery ? QStringLiteral("Confirm delivery") : QStringLiteral("Record shipment"));
+    m_primary->setIcon(busy ? QIcon()
+                            : ShellIcon::icon(delivery ? QStringLiteral("check_circle") : QStringLiteral("local_shipping"), 18,
+                                              Qt::white));
+    m_primarySpinner->setVisible(busy);
+    m_reference->setReadOnly(busy);
+    m_attachButton->setEnabled(!busy);
+    m_attachmentClear->setEnabled(!busy);
+    for (ConsignmentWidgets::TapCard *tile : m_tiles)
+        tile->setEnabled(!busy);
+}
+
+QCoro::Task<> ExporterConsignmentFulfilmentScreen::pick()
+{
+    if (m_busy)
+        co_return;
+    QPointer<ExporterConsignmentFulfilmentScreen> self(this);
+    std::optional<QString> picked;
+    try {
+        const QStringList extensions{QStringLiteral("pdf"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")};
+        QCoro::Task<std::optional<QString>> picking = FilePicker::current().pickFile(QStringLiteral("Attach PDF or image"), extensions);
+        picked = co_await picking;
+    } catch (...) {
+        if (self)
+            ExporterSnackBar::error(self, ExporterErrors::shortText(std::current_exception()));
+        co_return;
+    }
+    if (!self || self->m_busy || !picked || picked->isEmpty())
+        co_return;
+    self->m_attachment = *picked;
+    self->refreshEntry();
+}
+
+QCoro::Task<> ExporterConsignmentFulfilmentScreen::save()
+{
+    if (m_busy)
+        co_return;
+    const bool delivery = m_face == Face::delivery;
+    const bool buyerConfirmed = delivery && m_buyerConfirmed;
+    const QString reference = m_reference->text();
+    const QString file = m_attachment;
+    if (!buyerConfirmed && (reference.trimmed().size() < 3 || file.isEmpty())) {
+        ExporterSnackBar::error(this, delivery ? QStringLiteral("Add the signed proof reference and attachment.")
+                                               : QStringLiteral("Add the bill of lading reference and attachment."));
+        co_return;
+    }
+    QPointer<ExporterConsignmentFulfilmentScreen> self(this);
+    AppState *state = &m_state;
+    const QString id = m_id;
+    const std::shared_ptr<ExportDocumentUploads> uploads = m_uploads;
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        std::optional<ExportDocumentAttachment> stored;
+        if (!file.isEmpty()) {
+            const ExportDocumentType type = delivery ? ExportDocumentType::proofOfDelivery : ExportDocumentType::billOfLading;
+            // An unchanged file already stored by an earlier try is linked again, not stored twice.
+            ExportDocumentAttachment attachment = co_await state->uploadExporterConsignmentDocumentOnce(id, type, file, *uploads);
+            stored = attachment;
+        }
+        if (delivery) {
+            std::optional<QString> proofReference;
+            if (!buyerConfirmed)
+                proofReference = reference;
+            co_await state->recordExporterConsignmentDelivery(id, buyerConfirmed, proofReference, stored);
+        } else {
+            co_await state->recordExporterConsignmentShipment(id, reference, *stored);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        ExporterSnackBar::error(self, ExporterErrors::shortText(failure));
+        self->setBusy(false);
+        co_return;
+    }
+    ExporterWorkflowRefresh::instance().refresh();
+    ExporterSnackBar::success(self, delivery ? QStringLiteral("Delivery confirmation recorded.") : QStringLiteral("Shipment recorded."));
+    self->setBusy(false);
+    const QVariantMap result{{QStringLiteral("exporter_consignment_id"), id},
+                             {QStringLiteral("status"), delivery ? QStringLiteral("delivered") : QStringLiteral("shipped")}};
+    SafeNavigation::popOrReplace(self, QStringLiteral("/dashboard"), result);
+}
