@@ -263,7 +263,7 @@ TEST_F(CreditPickupDialogTest, PartialPickupAfterAWrongCodeMovesDebtAndStockOnce
     seedApproved();
     auto result = startPickup();
     ASSERT_NE(dialog(), nullptr);
-    auto *toggle = Ui::find<QToolButton>(dialog(), QStringLiteral("creditPickupAdjustToggle"));
+    auto *toggle = Ui::find<QAbstractButton>(dialog(), QStringLiteral("creditPickupAdjustToggle"));
     ASSERT_NE(toggle, nullptr);
     EXPECT_EQ(Ui::find<QWidget>(dialog(), QStringLiteral("creditPickupAdjustBody")), nullptr) << "closed at first";
     toggle->click();

@@ -264,16 +264,17 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
     const QString name = m_state.sessionName.trimmed().isEmpty() ? QStringLiteral("Agrovet Operator") : m_state.sessionName.trimmed();
-    QLabel *nameLabel = AgrovetUi::elidedText(name, 17, 800, Qt::white, band);
+    QLabel *nameLabel = AgrovetUi::text(name, 17, 800, Qt::white, band);
     nameLabel->setText(name + dashWave(nameLabel->font()));
     nameLabel->setObjectName(QStringLiteral("operatorName"));
-    nameRow->addWidget(nameLabel, 1);
+    nameRow->addWidget(nameLabel);
     if (m_state.agrovetAccessState() == AgrovetAccessState::verified) {
         auto *mark = new QLabel(band);
         mark->setObjectName(QStringLiteral("operatorVerifiedMark"));
         mark->setPixmap(ShellIcon::pixmap(QStringLiteral("verified_user"), 16, Qt::white));
         nameRow->addWidget(mark);
     }
+    nameRow->addStretch(1);
     texts->addLayout(nameRow);
     row->addLayout(texts, 1);
 
@@ -412,9 +413,10 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktopHeader()
     QLabel *title = AgrovetUi::text(ODR::greeting(QTime::currentTime()) + QLatin1Char(' ') + who, 24, 800, kDashInk, header);
     title->setText(title->text() + dashWave(title->font()));
     title->setObjectName(QStringLiteral("operatorDesktopGreeting"));
-    titleRow->addWidget(title, 1);
+    titleRow->addWidget(title);
     if (m_state.agrovetAccessState() == AgrovetAccessState::verified)
         titleRow->addWidget(dashPill(QStringLiteral("Verified Partner"), kDashGreen, header, QStringLiteral("operatorVerifiedBadge")));
+    titleRow->addStretch(1);
     texts->addLayout(titleRow);
     texts->addWidget(dashLine(QStringLiteral("Commercial Input Financing & Store Operations • Season 2026/2027"), 13, 500,
                               kDashMuted, header));

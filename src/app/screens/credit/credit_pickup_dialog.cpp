@@ -23,6 +23,23 @@
 
 namespace {
 
+// A button whose size is that of the texts laid out in it.
+class PickupLayoutButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+    }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        return layout() ? layout()->totalHeightForWidth(width) : QPushButton::heightForWidth(width);
+    }
+};
+
 const QColor kPickupInk(0x0F172A);
 const QColor kPickupMuted(0x64748B);
 const QColor kPickupGreen(0x15803D);
@@ -109,7 +126,10 @@ void CreditPickupVerificationDialog::build()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("creditPickupContent"));
-    content->setStyleSheet(QStringLiteral("QWidget#creditPickupContent { background: white; }"));
+    // The modal's white card shows through, rounded corners included.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(22, 18, 22, 20);
     column->setSpacing(10);
@@ -177,17 +197,24 @@ void CreditPickupVerificationDialog::build()
         auto *sectionColumn = new QVBoxLayout(section);
         sectionColumn->setContentsMargins(12, 8, 12, 8);
         sectionColumn->setSpacing(6);
-        m_adjustToggle = new QToolButton(section);
+        m_adjustToggle = new PickupLayoutButton(section);
         m_adjustToggle->setObjectName(QStringLiteral("creditPickupAdjustToggle"));
-        m_adjustToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        m_adjustToggle->setText(QStringLiteral("Adjust quantities\nOnly if you cannot hand over everything ordered"));
-        m_adjustToggle->setIcon(ShellIcon::icon(QStringLiteral("chevron_down"), 18, kPickupMuted));
-        m_adjustToggle->setLayoutDirection(Qt::RightToLeft);
-        m_adjustToggle->setAutoRaise(true);
-        m_adjustToggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        m_adjustToggle->setStyleSheet(QStringLiteral("QToolButton { border: none; text-align: left; color: #0F172A;"
-                                                     " font-size: 13px; font-weight: 600; }"));
-        connect(m_adjustToggle, &QToolButton::clicked, this, &CreditPickupVerificationDialog::toggleAdjust);
+        m_adjustToggle->setCursor(Qt::PointingHandCursor);
+        m_adjustToggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
+        auto *toggleRow = new QHBoxLayout(m_adjustToggle);
+        toggleRow->setContentsMargins(0, 2, 0, 2);
+        auto *toggleTexts = new QVBoxLayout;
+        toggleTexts->setSpacing(1);
+        toggleTexts->addWidget(AgrovetUi::text(QStringLiteral("Adjust quantities"), 14, 700, kPickupInk, m_adjustToggle));
+        toggleTexts->addWidget(AgrovetUi::text(QStringLiteral("Only if you cannot hand over everything ordered"), 12, 500,
+                                               kPickupMuted, m_adjustToggle));
+        toggleRow->addLayout(toggleTexts, 1);
+        m_adjustChevron = new QLabel(m_adjustToggle);
+        m_adjustChevron->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_down"), 18, kPickupMuted));
+        toggleRow->addWidget(m_adjustChevron);
+        for (QWidget *child : m_adjustToggle->findChildren<QWidget *>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(m_adjustToggle, &QPushButton::clicked, this, &CreditPickupVerificationDialog::toggleAdjust);
         sectionColumn->addWidget(m_adjustToggle);
         m_adjustBody = new QWidget(section);
         m_adjustBody->setObjectName(QStringLiteral("creditPickupAdjustBody"));
@@ -272,7 +299,7 @@ void CreditPickupVerificationDialog::toggleAdjust()
         return;
     const bool open = m_adjustBody->isHidden();
     m_adjustBody->setVisible(open);
-    m_adjustToggle->setIcon(ShellIcon::icon(open ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), 18, kPickupMuted));
+    m_adjustChevron->setPixmap(ShellIcon::pixmap(open ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), 18, kPickupMuted));
     refitModal();
 }
 
@@ -391,21 +418,9 @@ QCoro::Task<bool> CreditPickupVerificationDialog::run(QWidget *context, AppState
 
 namespace {
 
-// A button whose size is that of the texts laid out in it.
-class PickupOrderButton : public QPushButton
-{
-public:
-    using QPushButton::QPushButton;
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QPushButton::sizeHint(); }
-    QSize minimumSizeHint() const override
-    {
-        return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
-    }
-};
-
 QWidget *pickupOrderRow(const QVariantMap &request, ResponsiveModal *modal, int index, QWidget *parent)
 {
-    auto *row = new PickupOrderButton(parent);
+    auto *row = new PickupLayoutButton(parent);
     row->setObjectName(QStringLiteral("creditPickupOrder%1").arg(index));
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(64);

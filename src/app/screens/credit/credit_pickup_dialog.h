@@ -58,7 +58,8 @@ private:
     QLabel *m_summary = nullptr;
     QLabel *m_partial = nullptr;
     QLineEdit *m_code = nullptr;
-    QToolButton *m_adjustToggle = nullptr;
+    QPushButton *m_adjustToggle = nullptr;
+    QLabel *m_adjustChevron = nullptr;
     QWidget *m_adjustBody = nullptr;
     QPushButton *m_confirm = nullptr;
     BusySpinner *m_spinner = nullptr;
