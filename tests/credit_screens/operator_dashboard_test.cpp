@@ -216,6 +216,12 @@ TEST_F(OperatorDashboardTest, PhoneLayoutBelow800AndDesktopFrom800)
     EXPECT_EQ(text(phone, "operatorConnectivity"), QStringLiteral("Online"));
     EXPECT_EQ(Ui::find(phone, QStringLiteral("operatorRegistrationCard")), nullptr);
     snapshot(QStringLiteral("operator_dashboard_799"));
+    // The avatar asks before locking; cancel leaves everything as it was.
+    Ui::click(phone, QStringLiteral("operatorAvatar"));
+    ASSERT_NE(Ui::waitFor(m_window, QStringLiteral("operatorLockDialog")), nullptr);
+    Ui::click(m_window, QStringLiteral("operatorLockCancel"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Ui::find(m_window, QStringLiteral("operatorLockDialog")); }, 3000));
+    EXPECT_TRUE(m_state->isAuthenticated);
 
     // One pixel wider: the desktop layout, rebuilt in place.
     m_window->resize(800, 900);

@@ -13,6 +13,7 @@
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -37,6 +38,26 @@ public:
     int heightForWidth(int width) const override
     {
         return layout() ? layout()->totalHeightForWidth(width) : QPushButton::heightForWidth(width);
+    }
+};
+
+// The code field: centred digits, with its hint shown while empty even when focused (a
+// centred line edit hides its placeholder under the cursor once it has focus).
+class PickupCodeField : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLineEdit::paintEvent(event);
+        if (!text().isEmpty() || placeholderText().isEmpty() || !hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter, placeholderText());
     }
 };
 
@@ -165,7 +186,7 @@ void CreditPickupVerificationDialog::build()
     m_partial->setObjectName(QStringLiteral("creditPickupPartial"));
     column->addWidget(m_partial);
 
-    m_code = new QLineEdit(content);
+    m_code = new PickupCodeField(content);
     m_code->setObjectName(QStringLiteral("creditPickupCode"));
     m_code->setMaxLength(6);
     m_code->setAlignment(Qt::AlignCenter);
@@ -177,6 +198,9 @@ void CreditPickupVerificationDialog::build()
     codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 10);
     m_code->setFont(codeFont);
     m_code->setMinimumHeight(58);
+    QPalette codePalette = m_code->palette();
+    codePalette.setColor(QPalette::PlaceholderText, QColor(0x94A3B8));
+    m_code->setPalette(codePalette);
     m_code->setStyleSheet(QStringLiteral("QLineEdit#creditPickupCode { border: 1px solid #CBD5E1; border-radius: 12px;"
                                          " background: #F8FAFC; color: #0F172A; padding: 4px 8px; }"
                                          "QLineEdit#creditPickupCode:focus { border: 2px solid #15803D; background: white; }"));
