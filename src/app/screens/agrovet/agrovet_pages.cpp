@@ -1,7 +1,8 @@
 // The agrovet pages: the farmer's store catalogue, selection and hub, and the operator's
-// catalogue management and store registration.
+// catalogue management, store registration and dashboard.
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
+#include "screens/agrovet/agrovet_operator_dashboard_screen.h"
 #include "screens/agrovet/agrovet_operator_registration_screen.h"
 #include "screens/agrovet/agrovet_selection_screen.h"
 #include "screens/agrovet/catalog_management_screen.h"
@@ -36,6 +37,11 @@ void registerAgrovetPages()
     });
     PageRegistry::add(QStringLiteral("AgrovetOperatorRegistrationScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
         return new AgrovetOperatorRegistrationScreen(AppState::instance(), parent);
+    });
+    // The operator's home: "/agrovet/dashboard", the first agrovet tab and the dashboard view
+    // (the layout follows the window's width).
+    PageRegistry::add(QStringLiteral("AgrovetOperatorDashboardScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new AgrovetOperatorDashboardScreen(AppState::instance(), parent);
     });
 }
 

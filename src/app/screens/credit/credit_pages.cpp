@@ -3,6 +3,7 @@
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
 #include "screens/credit/agrovet_financing_screen.h"
+#include "screens/credit/credit_pickup_dialog.h"
 #include "screens/credit/credit_requests_screen.h"
 #include "services/app_state.h"
 
@@ -12,12 +13,17 @@ void registerCreditPages()
 {
     // "/agrovet/credits", "/agrovet/orders", the credit requests tab and desktop view.
     PageRegistry::add(QStringLiteral("CreditRequestsScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
-        return new CreditRequestsScreen(AppState::instance(), parent);
+        auto *queue = new CreditRequestsScreen(AppState::instance(), parent);
+        CreditPickupFlow::attachToQueue(queue, AppState::instance());
+        return queue;
     });
     // "/agrovet_financing" with its app bar, and the farmer workstation's credit ledger view.
     PageRegistry::add(QStringLiteral("AgrovetFinancingScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
         return new AgrovetFinancingScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(), parent);
     });
+    // The pickup verification dialog: the sidebar's "Verify Pickup OTP" and the review
+    // screen's pickup card.
+    CreditPickupFlow::installHandlers();
 }
 
 } // namespace PageCatalogue
