@@ -4,6 +4,7 @@
 #include "navigation/page_registry.h"
 #include "screens/consignments/consignment_review_screens.h"
 #include "screens/consignments/exporter_consignments_screen.h"
+#include "screens/consignments/readiness_screen.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_values.h"
 
@@ -23,6 +24,19 @@ void registerConsignmentPages()
         if (id.isEmpty())
             id = ExporterValues::plainText(values.value(QStringLiteral("consignment_id")));
         return new ExporterConsignmentReviewScreen(AppState::instance(), id, parent);
+    });
+    // Readiness opens with "consignmentId" and the row as "consignment" from the list and
+    // the dashboard, with "consignment_id" from its route.
+    PageRegistry::add(QStringLiteral("ExporterConsignmentReadinessScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        std::optional<ConsignmentRecord> record;
+        if (values.value(QStringLiteral("consignment")).typeId() == QMetaType::QVariantMap)
+            record = values.value(QStringLiteral("consignment")).toMap();
+        QString id = ExporterValues::plainText(values.value(QStringLiteral("consignmentId")));
+        if (id.isEmpty())
+            id = ExporterValues::plainText(values.value(QStringLiteral("consignment_id")));
+        if (id.isEmpty() && record)
+            id = ExporterValues::plainText(record->value(QStringLiteral("exporter_consignment_id")));
+        return new ExporterConsignmentReadinessScreen(AppState::instance(), id, record, parent);
     });
 }
 
