@@ -334,6 +334,7 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::persistReadinessDraft(boo
         Q_EMIT self->draftSaveFailed(self->m_draftSaveError);
     } else {
         self->m_draftSaveError.clear();
+        self->m_leaveUnsaved = false;
         Q_EMIT self->draftSaved();
     }
 }

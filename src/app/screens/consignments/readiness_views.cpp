@@ -287,7 +287,16 @@ ReadinessReviewRow::ReadinessReviewRow(const QString &label, const QString &valu
     setObjectName(QStringLiteral("readinessReviewRow"));
     setProperty("label", label);
     setProperty("value", shown);
-    readinessColumn(this, 0)->addWidget(ConsignmentWidgets::labelledRow(label, shown, 110, this));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 3, 0, 3);
+    row->setSpacing(10);
+    QLabel *name = ExporterUi::text(label, 13, this, false, ExporterTone::muted);
+    name->setObjectName(QStringLiteral("readinessReviewLabel"));
+    name->setFixedWidth(110);
+    row->addWidget(name, 0, Qt::AlignTop);
+    QLabel *text = ExporterUi::text(shown, 13, this, true);
+    text->setObjectName(QStringLiteral("readinessReviewValue"));
+    row->addWidget(text, 1, Qt::AlignTop);
 }
 
 ContractSectionTitle::ContractSectionTitle(const QString &text, QWidget *parent) : QLabel(text.toUpper(), parent)
@@ -569,6 +578,12 @@ DocumentStepQcToolbar::DocumentStepQcToolbar(AppState &state, const QString &con
     history->setIcon(ShellIcon::icon(QStringLiteral("history"), 18, ExporterTone::green));
     psi->setEnabled(!submitting);
     history->setEnabled(!submitting);
+    // Narrow enough to let the toolbar learn its real width; arrange() then stacks them.
+    psi->setMinimumWidth(1);
+    history->setMinimumWidth(1);
+    // The long caption fits a phone's width at the size of the card's other small texts.
+    psi->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    history->setStyleSheet(QStringLiteral("font-size: 13px;"));
     m_buttons->addWidget(psi);
     m_buttons->addWidget(history);
     m_buttons->addStretch(1);
