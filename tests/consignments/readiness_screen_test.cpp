@@ -433,6 +433,11 @@ TEST_F(ReadinessScreenTest, AFailedReplacementKeepsTheStoredAttachment)
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(Ui::find<QLabel>(field, QStringLiteral("attachedFileName"))->text(), QStringLiteral("packing-list-v2.pdf"));
     EXPECT_TRUE(Ui::find<QLabel>(field, QStringLiteral("keptAttachmentNote"))->text().contains(QStringLiteral("packing-list.pdf")));
+    EXPECT_EQ(VisualChecks::clippedTexts(host.get()), QStringList());
+    EXPECT_EQ(VisualChecks::noticesCovering(host.get(), {named(QStringLiteral("readinessNextButton")),
+                                                         named(QStringLiteral("readinessBackButton"))}),
+              QStringList());
+    saveSnapshot(host.get(), QStringLiteral("readiness_documents_replacing_1200"));
 
     // The next draft still links the stored packing list.
     typeInto(QStringLiteral("packing_listField"), QStringLiteral("-B"));
@@ -561,7 +566,7 @@ TEST_F(ReadinessScreenTest, SnapshotsOfEveryStep)
     setSavedProgress(QJsonObject(), rdyAllSavedDocuments());
     for (const int width : {390, 1200}) {
         SCOPED_TRACE(width);
-        ExporterConsignmentReadinessScreen *screen = openReadiness(rdyRecord("review_returned"), width, width < 800 ? 844 : 900);
+        ExporterConsignmentReadinessScreen *screen = openReadiness(rdyRecord("review_returned"), width, width < 800 ? 1000 : 900);
         const char *names[] = {"contract", "shipping", "documents", "confirm"};
         for (int step = 0; step < 4; ++step) {
             ASSERT_EQ(rdyState(screen).currentStep(), step);

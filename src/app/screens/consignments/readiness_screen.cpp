@@ -11,6 +11,7 @@
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/toast_widget.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
@@ -606,8 +607,15 @@ ExporterConsignmentReadinessScreen::ExporterConsignmentReadinessScreen(AppState 
     m_actionBar->setObjectName(QStringLiteral("readinessActionBar"));
     m_actionBar->setAttribute(Qt::WA_StyledBackground, true);
     m_actionBar->setStyleSheet(QStringLiteral("QFrame#readinessActionBar { background: #FFFFFF; border-top: 1px solid #E2E8F0; }"));
-    auto *barColumn = new QVBoxLayout(m_actionBar);
-    barColumn->setContentsMargins(20, 10, 20, 12);
+    auto *barRow = new QHBoxLayout(m_actionBar);
+    barRow->setContentsMargins(20, 10, 20, 12);
+    // The bar's content is as wide as the form above it.
+    m_actionContent = new QWidget(m_actionBar);
+    barRow->addStretch(1);
+    barRow->addWidget(m_actionContent, 1000);
+    barRow->addStretch(1);
+    auto *barColumn = new QVBoxLayout(m_actionContent);
+    barColumn->setContentsMargins(0, 0, 0, 0);
     barColumn->setSpacing(8);
     m_draftError = ExporterUi::text(QString(), 12, m_actionBar, false, ExporterTone::red);
     m_draftError->setObjectName(QStringLiteral("draftSaveError"));
@@ -631,6 +639,7 @@ ExporterConsignmentReadinessScreen::ExporterConsignmentReadinessScreen(AppState 
     buttons->addWidget(m_next, 2);
     barColumn->addLayout(buttons);
     m_layout->addWidget(m_actionBar);
+    ToastWidget::keepClear(m_actionBar);
 
     ExporterConsignmentReadinessScreenState *s = m_screenState;
     connect(m_back, &QPushButton::clicked, s, &ExporterConsignmentReadinessScreenState::previousStep);
@@ -654,6 +663,12 @@ void ExporterConsignmentReadinessScreen::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void ExporterConsignmentReadinessScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_actionContent->setMaximumWidth(ExporterResponsiveLayout::formMaxWidth(this));
 }
 
 void ExporterConsignmentReadinessScreen::render()
@@ -697,6 +712,7 @@ void ExporterConsignmentReadinessScreen::renderActionBar(bool stepFlow)
 {
     const ExporterConsignmentReadinessScreenState &s = *m_screenState;
     m_actionBar->setVisible(stepFlow);
+    m_actionContent->setMaximumWidth(ExporterResponsiveLayout::formMaxWidth(this));
     m_back->setVisible(s.currentStep() > 0);
     m_back->setEnabled(!s.isSubmitting());
     m_next->setEnabled(!s.isSubmitting());

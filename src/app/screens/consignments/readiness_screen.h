@@ -145,6 +145,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void render();
@@ -156,6 +157,7 @@ private:
     QWidget *m_appBar = nullptr;
     ExporterListView *m_list = nullptr;
     QWidget *m_actionBar = nullptr;
+    QWidget *m_actionContent = nullptr;
     QLabel *m_draftError = nullptr;
     QPushButton *m_back = nullptr;
     QPushButton *m_next = nullptr;
