@@ -581,3 +581,79 @@ TEST_F(ReadinessScreenTest, SnapshotsOfEveryStep)
         settle();
     }
 }
+
+// A contract edit that was saved starts the flow over without the references and files,
+// until the reloaded saved progress brings back what the backend holds; a cancelled one
+// changes nothing.
+TEST_F(ReadinessScreenTest, ASavedContractEditStartsOverAndReloads)
+{
+    PageRegistry::clear();
+    PageRegistry::add(QStringLiteral("ExporterDraftConsignmentScreen"), [](const QVariantMap &values, QWidget *parent) {
+        auto *editor = new QWidget(parent);
+        editor->setObjectName(QStringLiteral("stubDraftEditor"));
+        editor->setProperty("opened", values.value(QStringLiteral("consignmentId")));
+        return editor;
+    });
+    setSavedProgress(QJsonObject(), rdyAllSavedDocuments());
+    m_backend.onRpc(QStringLiteral("list_exporter_consignments"), [](const QJsonObject &) {
+        FakeReply reply = FakeReply::json(200, QJsonArray{rdyRecord("review_returned"), rdyRecord("draft")});
+        reply.delayMs = 300;
+        return reply;
+    });
+    ExporterConsignmentReadinessScreen *screen = openReadiness(rdyRecord("draft"));
+    ExporterConsignmentReadinessScreenState &s = rdyState(screen);
+    using F = ExporterConsignmentReadinessScreenState;
+    ASSERT_EQ(s.text(F::invoiceReference)->text(), QStringLiteral("INV-2026-0042"));
+    auto editorOnTop = [this] {
+        QWidget *top = navigator->currentWidget();
+        return top && top->objectName() == QLatin1String("stubDraftEditor");
+    };
+
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved);
+        named<QPushButton>(QStringLiteral("editContractButton"))->click();
+        ASSERT_TRUE(waitUntil(editorOnTop));
+        EXPECT_EQ(navigator->currentWidget()->property("opened").toString(), QStringLiteral("c-1"));
+        navigator->popWithResult(saved);
+        settle();
+        EXPECT_EQ(s.text(F::invoiceReference)->text().isEmpty(), saved);
+        EXPECT_EQ(s.hasDocumentAttachment(ExportDocumentType::customsClearance), !saved);
+        EXPECT_EQ(s.currentStep(), 0);
+    }
+    // The list gives the first row with the screen's id; then the saved progress.
+    ASSERT_TRUE(waitUntil([&] { return !s.text(F::invoiceReference)->text().isEmpty(); }));
+    EXPECT_TRUE(s.hasDocumentAttachment(ExportDocumentType::customsClearance));
+    EXPECT_EQ(s.status(), QStringLiteral("review_returned"));
+    PageRegistry::clear();
+}
+
+// While a submit runs the buttons are off, "Submit readiness" reads "Saving readiness..."
+// and a back request does nothing; the screen closes when the backend accepted it.
+TEST_F(ReadinessScreenTest, BackDuringASubmitDoesNothing)
+{
+    setSavedProgress(QJsonObject(), rdyAllSavedDocuments());
+    m_backend.onRpc(kRdyPrepareRpc, [](const QJsonObject &) {
+        FakeReply reply = FakeReply::json(200, QJsonObject{{"status", "ready_for_approval"}});
+        reply.delayMs = 400;
+        return reply;
+    });
+    ExporterConsignmentReadinessScreen *screen = openReadiness(rdyRecord("draft"));
+    QPointer<ExporterConsignmentReadinessScreen> alive(screen);
+    for (int step = 0; step < 3; ++step)
+        pressNext(screen);
+    ASSERT_EQ(rdyState(screen).currentStep(), 3);
+    auto *next = named<QPushButton>(QStringLiteral("readinessNextButton"));
+    EXPECT_EQ(next->text(), QStringLiteral("Submit readiness"));
+    next->click();
+    settle();
+    ASSERT_TRUE(rdyState(screen).isSubmitting());
+    EXPECT_EQ(next->text(), QStringLiteral("Saving readiness..."));
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_FALSE(named<QPushButton>(QStringLiteral("readinessBackButton"))->isEnabled());
+    QTest::keyClick(screen, Qt::Key_Escape);
+    host->findChild<ExporterAppBar *>()->backButton()->click();
+    settle();
+    EXPECT_TRUE(alive);
+    EXPECT_EQ(rdyState(screen).currentStep(), 3);
+    ASSERT_TRUE(waitUntil([&] { return !alive; }));
+}

@@ -14,6 +14,8 @@
 #include "widgets/toast_widget.h"
 
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QPushButton>
 
@@ -530,7 +532,8 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::editContract()
         co_return;
     QPointer<ExporterConsignmentReadinessScreenState> self(this);
     QCoro::Task<QVariant> opened = ExporterPageOpening::pushClassForResult(
-        m_screen, QStringLiteral("ExporterDraftConsignmentScreen"), {{QStringLiteral("consignmentId"), m_consignmentId}});
+        m_screen, QStringLiteral("ExporterDraftConsignmentScreen"),
+        {{QStringLiteral("consignmentId"), m_consignmentId}, {QStringLiteral("consignment_id"), m_consignmentId}});
     const QVariant result = co_await opened;
     if (!self || result.typeId() != QMetaType::Bool || !result.toBool())
         co_return;
@@ -674,8 +677,20 @@ void ExporterConsignmentReadinessScreen::resizeEvent(QResizeEvent *event)
 void ExporterConsignmentReadinessScreen::render()
 {
     const ExporterConsignmentReadinessScreenState &s = *m_screenState;
-    delete m_appBar;
-    m_appBar = nullptr;
+    // A redraw can come from the bar's own back arrow, so the old bar goes later.
+    if (m_appBar) {
+        m_layout->removeWidget(m_appBar);
+        m_appBar->hide();
+        m_appBar->deleteLater();
+        m_appBar = nullptr;
+    }
+    // The field being typed into keeps the focus and the cursor across the redraw.
+    QString focusedField;
+    int cursor = -1;
+    if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget()); edit && m_list->isAncestorOf(edit)) {
+        focusedField = edit->objectName();
+        cursor = edit->cursorPosition();
+    }
     const QString number = s.consignment() ? ExporterValues::plainText(s.consignment()->value(QStringLiteral("consignment_number")))
                                            : QString();
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(
@@ -705,6 +720,12 @@ void ExporterConsignmentReadinessScreen::render()
         layout->addWidget(new CompletedBanner(column));
     }
     m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, column)});
+    if (!focusedField.isEmpty()) {
+        if (auto *edit = column->findChild<QLineEdit *>(focusedField)) {
+            edit->setFocus();
+            edit->setCursorPosition(cursor);
+        }
+    }
     renderActionBar(stepFlow);
 }
 
