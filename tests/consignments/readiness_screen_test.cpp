@@ -570,6 +570,7 @@ TEST_F(ReadinessScreenTest, SnapshotsOfEveryStep)
         const char *names[] = {"contract", "shipping", "documents", "confirm"};
         for (int step = 0; step < 4; ++step) {
             ASSERT_EQ(rdyState(screen).currentStep(), step);
+            QTest::qWait(300); // the indicator's 220 ms move to the new step
             settle();
             EXPECT_EQ(VisualChecks::clippedTexts(host.get()).join(QLatin1Char('\n')).toStdString(), std::string()) << names[step];
             saveSnapshot(host.get(), QStringLiteral("readiness_%1_%2").arg(QLatin1String(names[step])).arg(width));

@@ -710,7 +710,8 @@ void ExporterConsignmentReadinessScreen::render()
         if (s.status() == QLatin1String(ConsignmentStatus::reviewReturned))
             layout->addWidget(new ReturnedBanner(
                 ExporterValues::plainText(s.consignment()->value(QStringLiteral("manager_review_reason"))), column));
-        layout->addWidget(new ReadinessStepIndicator(s.currentStep(), column));
+        layout->addWidget(new ReadinessStepIndicator(s.currentStep(), m_shownStep, column));
+        m_shownStep = s.currentStep();
         layout->addWidget(buildStepCard());
         if (s.currentStep() == 2)
             layout->addWidget(new DocumentStepQcToolbar(s.appState(), s.consignmentId(), s.isSubmitting(), column));

@@ -162,4 +162,5 @@ private:
     QPushButton *m_back = nullptr;
     QPushButton *m_next = nullptr;
     QWidget *m_nextSpinner = nullptr;
+    std::optional<int> m_shownStep; // the step the indicator showed last
 };

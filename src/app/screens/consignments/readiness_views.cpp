@@ -8,6 +8,7 @@
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QAction>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
@@ -34,15 +35,29 @@ QVBoxLayout *readinessColumn(QWidget *widget, int spacing)
     return layout;
 }
 
-// The circular mark of a step node.
+// The circular mark of a step node. A node whose state changed since the last redraw
+// moves from its old look to the new one over 220 ms.
 class ReadinessNodeMark : public QWidget
 {
 public:
-    ReadinessNodeMark(const QString &icon, ReadinessStepNode::State state, QWidget *parent)
-        : QWidget(parent), m_icon(icon), m_state(state)
+    ReadinessNodeMark(const QString &icon, ReadinessStepNode::State state, std::optional<ReadinessStepNode::State> before,
+                      QWidget *parent)
+        : QWidget(parent), m_icon(icon), m_state(state), m_before(before.value_or(state))
     {
-        const int size = state == ReadinessStepNode::State::current ? 32 : 28;
-        setFixedSize(size, size);
+        setFixedSize(32, 32);
+        if (m_before == m_state)
+            return;
+        m_progress = 0;
+        auto *animation = new QVariantAnimation(this);
+        animation->setDuration(220);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        QObject::connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_progress = value.toDouble();
+            update();
+        });
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
 
 protected:
@@ -50,12 +65,23 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+        auto diameter = [](ReadinessStepNode::State s) { return s == ReadinessStepNode::State::current ? 32.0 : 28.0; };
+        auto fill = [](ReadinessStepNode::State s) {
+            return s == ReadinessStepNode::State::upcoming ? QColor(Qt::white) : kReadinessGreen;
+        };
+        auto mix = [this](const QColor &a, const QColor &b) {
+            const qreal t = m_progress;
+            return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                                    float(a.blueF() + (b.blueF() - a.blueF()) * t));
+        };
+        const qreal size = diameter(m_before) + (diameter(m_state) - diameter(m_before)) * m_progress - 2;
+        const QRectF circle(QPointF(width() / 2.0 - size / 2, height() / 2.0 - size / 2), QSizeF(size, size));
         const bool filled = m_state != ReadinessStepNode::State::upcoming;
-        painter.setPen(filled ? QPen(kReadinessGreen, 1.5) : QPen(kReadinessGrey, 1.5));
-        painter.setBrush(filled ? kReadinessGreen : QColor(Qt::white));
+        const QColor border = filled ? kReadinessGreen : kReadinessGrey;
+        painter.setPen(QPen(mix(m_before == ReadinessStepNode::State::upcoming ? kReadinessGrey : kReadinessGreen, border), 1.5));
+        painter.setBrush(mix(fill(m_before), fill(m_state)));
         painter.drawEllipse(circle);
-        const qreal glyph = width() * 0.55;
+        const qreal glyph = size * 0.55;
         const QRectF inner(circle.center().x() - glyph / 2, circle.center().y() - glyph / 2, glyph, glyph);
         const QString name = m_state == ReadinessStepNode::State::done ? QStringLiteral("check") : m_icon;
         ShellIcon::paint(painter, inner, name, filled ? QColor(Qt::white) : kReadinessGrey);
@@ -64,6 +90,8 @@ protected:
 private:
     QString m_icon;
     ReadinessStepNode::State m_state;
+    ReadinessStepNode::State m_before;
+    qreal m_progress = 1;
 };
 
 QString stateName(ReadinessStepNode::State state)
@@ -197,7 +225,8 @@ ReadinessSectionCard::ReadinessSectionCard(const QString &title, const QString &
     }
 }
 
-ReadinessStepNode::ReadinessStepNode(int step, State state, QWidget *parent) : QWidget(parent), m_state(state)
+ReadinessStepNode::ReadinessStepNode(int step, State state, std::optional<State> before, QWidget *parent)
+    : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("readinessStepNode"));
     setProperty("state", stateName(state));
@@ -209,7 +238,7 @@ ReadinessStepNode::ReadinessStepNode(int step, State state, QWidget *parent) : Q
     band->setFixedHeight(32);
     auto *bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(0, 0, 0, 0);
-    bandRow->addWidget(new ReadinessNodeMark(meta.icon, state, band), 0, Qt::AlignCenter);
+    bandRow->addWidget(new ReadinessNodeMark(meta.icon, state, before, band), 0, Qt::AlignCenter);
     column->addWidget(band);
     const QColor colour = state == State::current ? kReadinessDarkGreen
                           : state == State::done  ? ExporterTone::ink
@@ -222,7 +251,8 @@ ReadinessStepNode::ReadinessStepNode(int step, State state, QWidget *parent) : Q
     setMinimumWidth(56);
 }
 
-ReadinessStepIndicator::ReadinessStepIndicator(int currentStep, QWidget *parent) : QFrame(parent)
+ReadinessStepIndicator::ReadinessStepIndicator(int currentStep, std::optional<int> previousStep, QWidget *parent)
+    : QFrame(parent)
 {
     setObjectName(QStringLiteral("readinessStepIndicator"));
     setProperty("currentStep", currentStep);
@@ -247,10 +277,15 @@ ReadinessStepIndicator::ReadinessStepIndicator(int currentStep, QWidget *parent)
             inner->addWidget(line);
             row->addWidget(connector, 1, Qt::AlignTop);
         }
-        const ReadinessStepNode::State state = step < currentStep    ? ReadinessStepNode::State::done
-                                               : step == currentStep ? ReadinessStepNode::State::current
-                                                                     : ReadinessStepNode::State::upcoming;
-        row->addWidget(new ReadinessStepNode(step, state, this), 0, Qt::AlignTop);
+        auto stateAt = [step](int current) {
+            return step < current    ? ReadinessStepNode::State::done
+                   : step == current ? ReadinessStepNode::State::current
+                                     : ReadinessStepNode::State::upcoming;
+        };
+        std::optional<ReadinessStepNode::State> before;
+        if (previousStep)
+            before = stateAt(*previousStep);
+        row->addWidget(new ReadinessStepNode(step, stateAt(currentStep), before, this), 0, Qt::AlignTop);
     }
 }
 

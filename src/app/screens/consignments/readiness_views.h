@@ -66,7 +66,8 @@ class ReadinessStepNode : public QWidget
 {
 public:
     enum class State { done, current, upcoming };
-    ReadinessStepNode(int step, State state, QWidget *parent = nullptr);
+    // `before`: the node's state at the last redraw, if it was shown; a change animates.
+    ReadinessStepNode(int step, State state, std::optional<State> before = std::nullopt, QWidget *parent = nullptr);
     State state() const { return m_state; }
 
 private:
@@ -79,7 +80,10 @@ private:
 class ReadinessStepIndicator : public QFrame
 {
 public:
-    explicit ReadinessStepIndicator(int currentStep, QWidget *parent = nullptr);
+    // `previousStep`: the step shown at the last redraw, if any; the nodes that changed
+    // move to their new look over 220 ms.
+    explicit ReadinessStepIndicator(int currentStep, std::optional<int> previousStep = std::nullopt,
+                                    QWidget *parent = nullptr);
 };
 
 // The banners above (or instead of) the steps.
