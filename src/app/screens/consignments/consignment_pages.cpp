@@ -7,8 +7,23 @@
 #include "screens/consignments/dds_screen.h"
 #include "screens/consignments/exporter_consignments_screen.h"
 #include "screens/consignments/fulfilment_screen.h"
+#include "screens/consignments/readiness_screen.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_values.h"
+
+namespace {
+
+// The consignment id the exporter screens pass as "consignmentId" and a route as
+// "consignment_id".
+QString consignmentPageId(const QVariantMap &values)
+{
+    QString id = ExporterValues::plainText(values.value(QStringLiteral("consignmentId"))).trimmed();
+    if (id.isEmpty())
+        id = ExporterValues::plainText(values.value(QStringLiteral("consignment_id"))).trimmed();
+    return id;
+}
+
+} // namespace
 
 namespace PageCatalogue {
 
@@ -22,17 +37,12 @@ void registerConsignmentPages()
     });
     // Opened with "consignmentId" by the exporter screens and "consignment_id" by a route.
     PageRegistry::add(QStringLiteral("ExporterConsignmentReviewScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
-        QString id = ExporterValues::plainText(values.value(QStringLiteral("consignmentId")));
-        if (id.isEmpty())
-            id = ExporterValues::plainText(values.value(QStringLiteral("consignment_id")));
-        return new ExporterConsignmentReviewScreen(AppState::instance(), id, parent);
+        return new ExporterConsignmentReviewScreen(AppState::instance(), consignmentPageId(values), parent);
     });
     // Without a consignment id a new draft; with one ("consignmentId" or "consignment_id")
     // the edit of that draft's contract.
     PageRegistry::add(QStringLiteral("ExporterDraftConsignmentScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
-        QString id = ExporterValues::plainText(values.value(QStringLiteral("consignmentId"))).trimmed();
-        if (id.isEmpty())
-            id = ExporterValues::plainText(values.value(QStringLiteral("consignment_id"))).trimmed();
+        const QString id = consignmentPageId(values);
         return new ExporterDraftConsignmentScreen(AppState::instance(),
                                                   id.isEmpty() ? std::nullopt : std::optional<QString>(id), parent);
     });
@@ -43,6 +53,17 @@ void registerConsignmentPages()
     // Fulfilment: opened with the consignment record under "consignment".
     PageRegistry::add(QStringLiteral("ExporterConsignmentFulfilmentScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
         return new ExporterConsignmentFulfilmentScreen(AppState::instance(), values.value(QStringLiteral("consignment")).toMap(), parent);
+    });
+    // Readiness opens with "consignmentId" and the row as "consignment" from the list and
+    // the dashboard, with "consignment_id" from its route.
+    PageRegistry::add(QStringLiteral("ExporterConsignmentReadinessScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        std::optional<ConsignmentRecord> record;
+        if (values.value(QStringLiteral("consignment")).typeId() == QMetaType::QVariantMap)
+            record = values.value(QStringLiteral("consignment")).toMap();
+        QString id = consignmentPageId(values);
+        if (id.isEmpty() && record)
+            id = ExporterValues::plainText(record->value(QStringLiteral("exporter_consignment_id")));
+        return new ExporterConsignmentReadinessScreen(AppState::instance(), id, record, parent);
     });
 }
 
