@@ -3,6 +3,8 @@
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
 #include "screens/credit/agrovet_financing_screen.h"
+#include "screens/credit/credit_counter_offer_dialog.h"
+#include "screens/credit/credit_review_dialogs.h"
 #include "screens/credit/credit_requests_screen.h"
 #include "services/app_state.h"
 
@@ -18,6 +20,12 @@ void registerCreditPages()
     PageRegistry::add(QStringLiteral("AgrovetFinancingScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
         return new AgrovetFinancingScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(), parent);
     });
+    // The review screen's "Counter-Offer": the counter-offer dialog, answering with the
+    // request as saved.
+    CreditReviewDialogs::handlers().counterOffer = [](QWidget *parent, AppState &state, QVariantMap request,
+                                                      bool cooperativeFinanceReview) {
+        return CreditCounterOfferDialog::openFor(parent, state, std::move(request), cooperativeFinanceReview);
+    };
 }
 
 } // namespace PageCatalogue
