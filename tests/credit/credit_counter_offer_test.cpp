@@ -74,7 +74,8 @@ TEST(CounterOfferLineRules, LinesTakeTheirPriceIdAndStock)
     const CounterOfferLineItem fromRequest = COR::populateLines({single}, {}).first();
     EXPECT_EQ(fromRequest.name, QStringLiteral("Farm Input"));
     EXPECT_EQ(fromRequest.requestedQuantity, offerMoney("3"));
-    EXPECT_EQ(fromRequest.unitPrice, offerMoney("900")) << "the request's total stands in for a missing unit price";
+    EXPECT_EQ(fromRequest.unitPrice, offerMoney("300")) << "the request's total over its units, not per unit";
+    EXPECT_EQ(fromRequest.lineTotal(), offerMoney("900"));
     EXPECT_EQ(COR::singleLineOf({}).value("quantity"), QVariant(1));
 }
 

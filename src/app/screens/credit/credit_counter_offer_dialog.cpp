@@ -10,6 +10,7 @@
 #include "widgets/busy_spinner.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -57,7 +58,7 @@ QToolButton *counterOfferStepButton(const QString &icon, const QString &name, QW
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFixedSize(34, 34);
+    button->setFixedSize(38, 38);
     button->setIconSize(QSize(18, 18));
     button->setProperty("kvStepIcon", icon);
     button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #CBD5E1; border-radius: 10px; background: white; }"
@@ -88,7 +89,7 @@ CreditCounterOfferDialog::CreditCounterOfferDialog(AppState &state, QVariantMap 
 CreditCounterOfferDialog::~CreditCounterOfferDialog()
 {
     if (m_closedRelay)
-        m_closedRelay->deleteLater();
+        m_closedRelay->start(0);
 }
 
 QVariantMap CreditCounterOfferDialog::requestAfterSave(QVariantMap request, const QList<QVariantMap> &lines, Money total,
@@ -109,13 +110,16 @@ QCoro::Task<std::optional<QVariantMap>> CreditCounterOfferDialog::openFor(QWidge
             *outcome = requestAfterSave(request, lines, total, note);
         },
         parent);
-    // The relay has no parent: it outlives the dialog and goes right after it, so the
-    // wait below ends however the dialog ends, and never inside its destruction.
-    QPointer<QObject> relay = new QObject;
+    // The relay has no parent: it outlives the dialog and fires right after it is gone,
+    // so the wait below ends however the dialog ends (closed, or taken down with its
+    // parent), and never inside a destruction.
+    auto *relay = new QTimer;
+    relay->setSingleShot(true);
     dialog->m_closedRelay = relay;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    co_await qCoro(relay.data(), &QObject::destroyed);
+    co_await qCoro(relay, &QTimer::timeout);
+    relay->deleteLater();
     co_return *outcome;
 }
 
@@ -344,10 +348,10 @@ QFrame *CreditCounterOfferDialog::buildLineCard(int index)
     card.field = new QLineEdit(line.fieldText(), card.frame);
     card.field->setObjectName(QStringLiteral("counterOfferQuantity"));
     card.field->setAlignment(Qt::AlignCenter);
-    card.field->setFixedSize(72, 34);
+    card.field->setFixedSize(64, 38);
     card.field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     card.field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #CBD5E1; border-radius: 10px; font-size: 14px;"
-                                             " font-weight: 700; background: white; }"
+                                             " font-weight: 700; background: white; min-height: 0px; padding: 0px 4px; }"
                                              "QLineEdit:disabled { background: #F1F5F9; color: #94A3B8; }"));
     card.plus = counterOfferStepButton(QStringLiteral("add"), QStringLiteral("counterOfferPlus"), card.frame);
     connect(card.minus, &QToolButton::clicked, this, [this, index] { stepQuantity(index, -1); });
@@ -356,11 +360,10 @@ QFrame *CreditCounterOfferDialog::buildLineCard(int index)
     bottom->addWidget(card.minus);
     bottom->addWidget(card.field);
     bottom->addWidget(card.plus);
-    bottom->addStretch(1);
     card.total = AgrovetUi::text(QString(), 13, 700, kOfferGreen, card.frame);
     card.total->setObjectName(QStringLiteral("counterOfferLineTotal"));
-    card.total->setWordWrap(false);
-    bottom->addWidget(card.total);
+    card.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bottom->addWidget(card.total, 1);
     layout->addLayout(bottom);
 
     m_cards.append(card);

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -106,6 +107,6 @@ private:
     QPushButton *m_apply = nullptr;
     BusySpinner *m_applySpinner = nullptr;
     bool m_actionsStacked = false;
-    // Deleted (later) with the dialog, whichever way it goes: `openFor` waits for that.
-    QPointer<QObject> m_closedRelay;
+    // Fired once the dialog is destroyed, whichever way it goes: `openFor` waits for it.
+    QPointer<QTimer> m_closedRelay;
 };

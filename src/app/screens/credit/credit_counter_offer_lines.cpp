@@ -138,7 +138,10 @@ QVariantMap singleLineOf(const QVariantMap &request)
     line.insert(QStringLiteral("item_name"), name);
     const std::optional<Money> quantity = FV::amount(request.value(QStringLiteral("quantity")));
     line.insert(QStringLiteral("quantity"), FV::moneyVariant(quantity.value_or(Money::fromWhole(1))));
-    line.insert(QStringLiteral("unit_price"), firstPresent({"unit_price", "total_cost"}, 0));
+    // Without a unit price the line is priced by its total over its units, not by the
+    // total per unit.
+    if (FV::present(request.value(QStringLiteral("unit_price"))))
+        line.insert(QStringLiteral("unit_price"), request.value(QStringLiteral("unit_price")));
     line.insert(QStringLiteral("total_cost"), firstPresent({"total_cost"}, 0));
     line.insert(QStringLiteral("category"), firstPresent({"category"}, QStringLiteral("Inputs")));
     line.insert(QStringLiteral("product_id"), request.value(QStringLiteral("product_id")));
