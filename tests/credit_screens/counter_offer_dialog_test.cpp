@@ -232,3 +232,35 @@ TEST_F(CounterOfferDialogTest, TheScreenGoingAwayEndsTheWaitWithNothing)
     m_offerWindow = nullptr;
     EXPECT_EQ(offerOutcome(), std::nullopt);
 }
+
+TEST_F(CounterOfferDialogTest, WhileSavingNothingCanChangeOrCloseTheDialog)
+{
+    seedCounterOfferQueue();
+    m_counterOfferReply = FakeReply::json(200, AgrovetTest::obj(R"({"total_cost":1700})"));
+    m_counterOfferReply.delayMs = 600;
+    CreditCounterOfferDialog *dialog = openOffer(1280, queueEntry(), false);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(Ui::click(dialog, QStringLiteral("counterOfferApply")));
+    ASSERT_TRUE(dialog->isApplying());
+    auto *apply = Ui::find<QPushButton>(dialog, QStringLiteral("counterOfferApply"));
+    EXPECT_EQ(apply->text(), QStringLiteral("Saving…"));
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_EQ(offerVisible(dialog, QStringLiteral("counterOfferApplySpinner")).size(), 1);
+    for (const char *name : {"counterOfferCancel", "counterOfferClose", "counterOfferMinus", "counterOfferPlus",
+                             "counterOfferQuantity", "counterOfferNote"})
+        EXPECT_FALSE(Ui::find(dialog, QString::fromUtf8(name))->isEnabled()) << name;
+    offerSnapshot(dialog, QStringLiteral("counter_offer_saving_1280"));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible()) << "Escape does not close a dialog that is saving";
+
+    // A second save of the same request meanwhile (say from another window) is refused.
+    EXPECT_EQ(runTask(state().applyCreditRequestCounterOffer(
+                  QString::fromUtf8(kCounterOfferFinancingId),
+                  {AgrovetTest::obj(R"({"name":"Urea","quantity":1,"unit_price":300})").toVariantMap()}, QString())),
+              QStringLiteral("This credit request is being updated. Try again in a moment."));
+    const std::optional<QVariantMap> saved = offerOutcome();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(m_counterOffers.size(), 1);
+    EXPECT_EQ(saved->value("cart_items").toList().size(), 2) << "nothing changed: both lines are kept";
+}
+

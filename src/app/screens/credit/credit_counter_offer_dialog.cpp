@@ -228,7 +228,9 @@ void CreditCounterOfferDialog::buildChrome()
     m_apply->setObjectName(QStringLiteral("counterOfferApply"));
     auto *applyLayout = new QHBoxLayout(m_apply);
     applyLayout->setContentsMargins(14, 0, 0, 0);
-    m_applySpinner = new BusySpinner(16, Qt::white, m_apply);
+    // Drawn on the disabled button while saving, which keeps its full width.
+    m_apply->setMinimumWidth(m_apply->sizeHint().width() + 20);
+    m_applySpinner = new BusySpinner(16, kOfferMuted, m_apply);
     m_applySpinner->setObjectName(QStringLiteral("counterOfferApplySpinner"));
     applyLayout->addWidget(m_applySpinner, 0, Qt::AlignLeft | Qt::AlignVCenter);
     applyLayout->addStretch(1);
