@@ -238,7 +238,7 @@ QCoro::Task<> AgrovetFinancingScreen::disputeDeduction(QVariantMap line)
     const QString lineId = line.value(QStringLiteral("line_id")).toString();
     std::exception_ptr failure;
     try {
-        co_await CooperativePolicyService::openDeductionDispute(lineId, reason);
+        co_await self->m_state.openCreditDeductionDispute(lineId, reason);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -3,7 +3,9 @@
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
 #include "screens/credit/agrovet_financing_screen.h"
+#include "screens/credit/credit_counter_offer_dialog.h"
 #include "screens/credit/credit_pickup_dialog.h"
+#include "screens/credit/credit_review_dialogs.h"
 #include "screens/credit/credit_requests_screen.h"
 #include "services/app_state.h"
 
@@ -24,6 +26,12 @@ void registerCreditPages()
     // The pickup verification dialog: the sidebar's "Verify Pickup OTP" and the review
     // screen's pickup card.
     CreditPickupFlow::installHandlers();
+    // The review screen's "Counter-Offer": the counter-offer dialog, answering with the
+    // request as saved.
+    CreditReviewDialogs::handlers().counterOffer = [](QWidget *parent, AppState &state, QVariantMap request,
+                                                      bool cooperativeFinanceReview) {
+        return CreditCounterOfferDialog::openFor(parent, state, std::move(request), cooperativeFinanceReview);
+    };
 }
 
 } // namespace PageCatalogue

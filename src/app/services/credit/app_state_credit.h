@@ -1,6 +1,7 @@
 #pragma once
 
 #include "l10n/money.h"
+#include "domain/agrovet_credit_queue.h"
 #include "services/finance/cooperative_policy_service.h"
 
 #include <QtCore/QList>
@@ -166,6 +167,32 @@ public:
     static QString defaultRepaymentReference(qint64 msecsSinceEpoch);
     // What remains owed on a request: total_cost − amount_repaid, never below 0.
     static Money remainingCreditBalance(const QVariantMap &entry);
+
+    // ---- Counter-offers and deduction disputes ----
+    // The lines of a request for a counter-offer: the backend's reading of its cart online
+    // (a failure is logged), else the lines embedded in the request. Never throws.
+    QCoro::Task<QList<QVariantMap>> fetchOperatorCreditRequestCartLines(QVariantMap request);
+    // Saves the operator's counter-offer on a pending request of the queue: the lines with
+    // a quantity above 0 become its cart, the backend's total (else the lines' sum) its
+    // total, and the queue entry is marked as a counter-offer. None when saved, else the
+    // text to show; nothing changes on a failure, and nothing is kept offline.
+    QCoro::Task<std::optional<QString>> applyCreditRequestCounterOffer(QString requestId, QList<QVariantMap> lines,
+                                                                       QString note);
+    // The same for cooperative finance's review, on the given (shared) request record
+    // instead of a queue entry; needs no verified store.
+    QCoro::Task<std::optional<QString>> applyPolicyCreditCounterOfferForReview(QList<QVariantMap> lines, QString note,
+                                                                               InputCreditRequest request);
+    // Opens a dispute of one deduction line; the new dispute's id. Fails with the backend's
+    // error.
+    QCoro::Task<QString> openCreditDeductionDispute(QString lineId, QString reason);
+    // Copies of the lines whose quantity is above 0, each with its total_cost (else
+    // quantity × unit_price); `total` gets their sum.
+    static QList<QVariantMap> keptCounterOfferLines(const QList<QVariantMap> &lines, Money &total);
+    // A saved counter-offer written into a request map: cart_items and items, total_cost,
+    // quantity (the kept units), item_name (the lines' summary), notes (when not blank) and
+    // is_counter_offer.
+    static void applyCounterOfferToRequest(QVariantMap &request, const QList<QVariantMap> &keptLines, Money total,
+                                           const QString &note);
 
 private:
     QSet<QString> m_creditOperationsInFlight;

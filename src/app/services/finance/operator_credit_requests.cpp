@@ -100,21 +100,38 @@ CreditCartLine creditLineOfPendingRow(const QVariantMap &row)
     return line;
 }
 
+// total ÷ units (above 0), rounded to four decimals, halves away from zero.
+Money creditLineUnitPrice(Money total, Money units)
+{
+    const __int128 numerator = static_cast<__int128>(total.units()) * Money::kScale;
+    __int128 quotient = numerator / units.units();
+    const __int128 remainder = numerator % units.units();
+    if (remainder * 2 >= units.units())
+        ++quotient;
+    else if (remainder * 2 <= -units.units())
+        --quotient;
+    return Money::fromUnits(static_cast<qint64>(quotient));
+}
+
 CreditCartLine creditLineOfRequest(const QVariantMap &request)
 {
     QVariant id = request.value(QStringLiteral("id"));
     if (!FV::present(id))
         id = request.value(QStringLiteral("request_id"));
     const QString name = FV::textOr(request.value(QStringLiteral("item_name")), QStringLiteral("Farm Input"));
+    const Money quantity = FV::amountOr(request.value(QStringLiteral("quantity")), Money::fromWhole(1));
     std::optional<Money> unitPrice = FV::amount(request.value(QStringLiteral("unit_price")));
-    if (!unitPrice)
+    if (!unitPrice) {
+        // A request priced only by its total: one unit costs the total over the units.
         unitPrice = FV::amount(request.value(QStringLiteral("total_cost")));
+        if (unitPrice && quantity.isPositive())
+            unitPrice = creditLineUnitPrice(*unitPrice, quantity);
+    }
     CreditCartLine line;
     line.insert(QStringLiteral("id"), id);
     line.insert(QStringLiteral("name"), name);
     line.insert(QStringLiteral("item_name"), name);
-    line.insert(QStringLiteral("quantity"),
-                FV::moneyVariant(FV::amountOr(request.value(QStringLiteral("quantity")), Money::fromWhole(1))));
+    line.insert(QStringLiteral("quantity"), FV::moneyVariant(quantity));
     line.insert(QStringLiteral("unit_price"), FV::moneyVariant(unitPrice.value_or(Money())));
     line.insert(QStringLiteral("total_cost"),
                 FV::moneyVariant(FV::amountOr(request.value(QStringLiteral("total_cost")), Money())));

@@ -1,0 +1,501 @@
+#include "screens/credit/credit_counter_offer_dialog.h"
+
+#include "screens/agrovet/agrovet_ui.h"
+#include "services/app_state.h"
+#include "services/credit/app_state_credit.h"
+#include "services/credit/credit_operations_support.h"
+#include "services/finance/finance_values.h"
+#include "widgets/app_icon.h"
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_spinner.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
+
+namespace {
+
+namespace FV = FinanceValues;
+namespace COR = CreditCounterOffer;
+
+const QColor kOfferInk(0x0F172A);
+const QColor kOfferMuted(0x64748B);
+const QColor kOfferGreen(0x15803D);
+const QColor kOfferAmber(0xB45309);
+const QColor kOfferRed(0xDC2626);
+const QColor kOfferDisabled(0x94A3B8);
+
+constexpr int kOfferLoadingPage = 0;
+constexpr int kOfferContentPage = 1;
+
+QString counterOfferIdOf(const QVariantMap &request)
+{
+    for (const char *key : {"id", "request_id"}) {
+        const QString id = FV::trimmedOrEmpty(request.value(QLatin1String(key)));
+        if (!id.isEmpty())
+            return id;
+    }
+    return {};
+}
+
+QToolButton *counterOfferStepButton(const QString &icon, const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(38, 38);
+    button->setIconSize(QSize(18, 18));
+    button->setProperty("kvStepIcon", icon);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #CBD5E1; border-radius: 10px; background: white; }"
+                                         "QToolButton:disabled { background: #F1F5F9; border-color: #E2E8F0; }"));
+    return button;
+}
+
+} // namespace
+
+CreditCounterOfferDialog::CreditCounterOfferDialog(AppState &state, QVariantMap request, QString requestId,
+                                                   bool cooperativeFinanceReview, OnApplied onApplied, QWidget *parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_request(std::move(request))
+    , m_requestId(std::move(requestId))
+    , m_cooperativeFinanceReview(cooperativeFinanceReview)
+    , m_onApplied(std::move(onApplied))
+{
+    setObjectName(QStringLiteral("creditCounterOfferDialog"));
+    setWindowTitle(QStringLiteral("Counter-Offer"));
+    setModal(true);
+    buildChrome();
+    fitToWindow();
+    refresh();
+    loadLines();
+}
+
+CreditCounterOfferDialog::~CreditCounterOfferDialog()
+{
+    if (m_closedRelay)
+        m_closedRelay->start(0);
+}
+
+QVariantMap CreditCounterOfferDialog::requestAfterSave(QVariantMap request, const QList<QVariantMap> &lines, Money total,
+                                                       const QString &note)
+{
+    AppStateCredit::applyCounterOfferToRequest(request, lines, total, note);
+    return request;
+}
+
+QCoro::Task<std::optional<QVariantMap>> CreditCounterOfferDialog::openFor(QWidget *parent, AppState &state,
+                                                                       QVariantMap request, bool cooperativeFinanceReview)
+{
+    auto outcome = std::make_shared<std::optional<QVariantMap>>();
+    const QString requestId = counterOfferIdOf(request);
+    auto *dialog = new CreditCounterOfferDialog(
+        state, request, requestId, cooperativeFinanceReview,
+        [outcome, request](const QList<QVariantMap> &lines, Money total, const QString &note) {
+            *outcome = requestAfterSave(request, lines, total, note);
+        },
+        parent);
+    // The relay has no parent: it outlives the dialog and fires right after it is gone,
+    // so the wait below ends however the dialog ends (closed, or taken down with its
+    // parent), and never inside a destruction.
+    auto *relay = new QTimer;
+    relay->setSingleShot(true);
+    dialog->m_closedRelay = relay;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    co_await qCoro(relay, &QTimer::timeout);
+    relay->deleteLater();
+    co_return *outcome;
+}
+
+void CreditCounterOfferDialog::buildChrome()
+{
+    setStyleSheet(QStringLiteral("QDialog#creditCounterOfferDialog { background: white; }"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(20, 16, 20, 16);
+    root->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    header->addWidget(AppIcon::label(QStringLiteral("tune"), 22, kOfferGreen, this));
+    m_title = AgrovetUi::text(QString(), 18, 800, kOfferInk, this);
+    m_title->setObjectName(QStringLiteral("counterOfferTitle"));
+    header->addWidget(m_title, 1);
+    m_close = new QToolButton(this);
+    m_close->setObjectName(QStringLiteral("counterOfferClose"));
+    m_close->setToolTip(QStringLiteral("Close"));
+    m_close->setAutoRaise(true);
+    m_close->setCursor(Qt::PointingHandCursor);
+    m_close->setIcon(AppIcon::icon(QStringLiteral("close"), 20, kOfferMuted));
+    m_close->setIconSize(QSize(20, 20));
+    connect(m_close, &QToolButton::clicked, this, &CreditCounterOfferDialog::reject);
+    header->addWidget(m_close);
+    root->addLayout(header);
+
+    m_pages = new QStackedWidget(this);
+    auto *loading = new QWidget(m_pages);
+    loading->setObjectName(QStringLiteral("counterOfferLoading"));
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addStretch(1);
+    loadingLayout->addWidget(new BusySpinner(32, kOfferGreen, loading), 0, Qt::AlignCenter);
+    loadingLayout->addStretch(1);
+    m_pages->insertWidget(kOfferLoadingPage, loading);
+
+    auto *scroll = new QScrollArea(m_pages);
+    scroll->setObjectName(QStringLiteral("counterOfferScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("counterOfferContent"));
+    content->setStyleSheet(QStringLiteral("QWidget#counterOfferContent { background: white; }"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 4, 0);
+    column->setSpacing(12);
+    m_intro = AgrovetUi::text(QString(), 13, 500, kOfferMuted, content);
+    m_intro->setObjectName(QStringLiteral("counterOfferIntro"));
+    column->addWidget(m_intro);
+    m_cardsLayout = new QVBoxLayout;
+    m_cardsLayout->setSpacing(10);
+    column->addLayout(m_cardsLayout);
+
+    auto *totals = new QFrame(content);
+    totals->setObjectName(QStringLiteral("counterOfferTotals"));
+    totals->setStyleSheet(QStringLiteral("QFrame#counterOfferTotals { background: #F0FDF4; border: 1px solid #BBF7D0;"
+                                         " border-radius: 12px; }"));
+    auto *totalsLayout = new QGridLayout(totals);
+    totalsLayout->setContentsMargins(14, 12, 14, 12);
+    totalsLayout->setHorizontalSpacing(12);
+    totalsLayout->setVerticalSpacing(8);
+    totalsLayout->setColumnStretch(0, 1);
+    totalsLayout->addWidget(AgrovetUi::text(QStringLiteral("Original total"), 13, 600, kOfferMuted, totals), 0, 0);
+    m_originalTotal = AgrovetUi::text(QString(), 13, 600, kOfferMuted, totals);
+    m_originalTotal->setObjectName(QStringLiteral("counterOfferOriginalTotal"));
+    m_originalTotal->setWordWrap(false);
+    QFont struck = m_originalTotal->font();
+    struck.setStrikeOut(true);
+    m_originalTotal->setFont(struck);
+    m_originalTotal->setStyleSheet(m_originalTotal->styleSheet().replace(QStringLiteral("; }"),
+                                                                         QStringLiteral("; text-decoration: line-through; }")));
+    totalsLayout->addWidget(m_originalTotal, 0, 1, Qt::AlignRight);
+    m_offeredLabel = AgrovetUi::text(QString(), 14, 700, kOfferInk, totals);
+    m_offeredLabel->setObjectName(QStringLiteral("counterOfferOfferedLabel"));
+    totalsLayout->addWidget(m_offeredLabel, 1, 0);
+    m_offeredTotal = AgrovetUi::text(QString(), 16, 800, kOfferGreen, totals);
+    m_offeredTotal->setObjectName(QStringLiteral("counterOfferOfferedTotal"));
+    m_offeredTotal->setWordWrap(false);
+    totalsLayout->addWidget(m_offeredTotal, 1, 1, Qt::AlignRight);
+    column->addWidget(totals);
+
+    column->addWidget(AgrovetUi::text(QStringLiteral("Counter-offer note"), 13, 700, kOfferInk, content));
+    m_note = new QPlainTextEdit(content);
+    m_note->setObjectName(QStringLiteral("counterOfferNote"));
+    m_note->setPlaceholderText(QStringLiteral("e.g. Partial stock — adjusted quantities per line"));
+    m_note->setPlainText(FV::textOr(m_request.value(QStringLiteral("notes")), QString()));
+    m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 2 + 22);
+    m_note->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #CBD5E1; border-radius: 10px; padding: 4px;"
+                                         " background: white; font-size: 13px; }"
+                                         "QPlainTextEdit:disabled { background: #F8FAFC; color: #94A3B8; }"));
+    column->addWidget(m_note);
+    m_errorLabel = AgrovetUi::text(QString(), 13, 600, kOfferRed, content);
+    m_errorLabel->setObjectName(QStringLiteral("counterOfferError"));
+    column->addWidget(m_errorLabel);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    m_pages->insertWidget(kOfferContentPage, scroll);
+    root->addWidget(m_pages, 1);
+
+    m_actions = new QWidget(this);
+    m_cancel = AgrovetUi::outlinedButton(QStringLiteral("Cancel"), kOfferMuted, m_actions);
+    m_cancel->setObjectName(QStringLiteral("counterOfferCancel"));
+    connect(m_cancel, &QPushButton::clicked, this, &CreditCounterOfferDialog::reject);
+    m_apply = AgrovetUi::primaryButton(QStringLiteral("Apply counter-offer"), m_actions);
+    m_apply->setObjectName(QStringLiteral("counterOfferApply"));
+    auto *applyLayout = new QHBoxLayout(m_apply);
+    applyLayout->setContentsMargins(14, 0, 0, 0);
+    // Drawn on the disabled button while saving, which keeps its full width.
+    m_apply->setMinimumWidth(m_apply->sizeHint().width() + 20);
+    m_applySpinner = new BusySpinner(16, kOfferMuted, m_apply);
+    m_applySpinner->setObjectName(QStringLiteral("counterOfferApplySpinner"));
+    applyLayout->addWidget(m_applySpinner, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    applyLayout->addStretch(1);
+    connect(m_apply, &QPushButton::clicked, this, [this] { apply(); });
+    root->addWidget(m_actions);
+    layoutActions();
+}
+
+void CreditCounterOfferDialog::fitToWindow()
+{
+    const QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
+    const QSize area = window ? window->size() : QSize(440, 720);
+    const int width = std::clamp(area.width() - 32, 300, 440);
+    const int height = std::max(320, int(area.height() * 0.78));
+    setFixedSize(width, height);
+}
+
+void CreditCounterOfferDialog::layoutActions()
+{
+    // A row when the buttons have 340 px between the margins, else stacked, apply on top.
+    const bool stacked = width() - 40 < 340;
+    if (m_actions->layout() && stacked == m_actionsStacked)
+        return;
+    m_actionsStacked = stacked;
+    delete m_actions->layout();
+    QBoxLayout *layout = stacked ? static_cast<QBoxLayout *>(new QVBoxLayout(m_actions))
+                                 : static_cast<QBoxLayout *>(new QHBoxLayout(m_actions));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    if (stacked) {
+        layout->addWidget(m_apply);
+        layout->addWidget(m_cancel);
+    } else {
+        layout->addWidget(m_cancel);
+        layout->addStretch(1);
+        layout->addWidget(m_apply);
+    }
+}
+
+void CreditCounterOfferDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    layoutActions();
+}
+
+void CreditCounterOfferDialog::reject()
+{
+    // Nothing closes the dialog while a save is in flight.
+    if (m_applying)
+        return;
+    QDialog::reject();
+}
+
+QCoro::Task<> CreditCounterOfferDialog::loadLines()
+{
+    m_loadingLines = true;
+    m_error.reset();
+    m_lines.clear();
+    buildLineCards();
+    refresh();
+    QPointer<CreditCounterOfferDialog> self(this);
+    AppState &state = m_state;
+    const QVariantMap request = m_request;
+    QList<QVariantMap> lines = co_await state.fetchOperatorCreditRequestCartLines(request);
+    if (!self)
+        co_return;
+    if (lines.isEmpty())
+        lines.append(COR::singleLineOf(request));
+    m_lines = COR::populateLines(lines, state.operatorProducts());
+    m_loadingLines = false;
+    buildLineCards();
+    refresh();
+}
+
+void CreditCounterOfferDialog::buildLineCards()
+{
+    for (const LineCard &card : std::as_const(m_cards)) {
+        card.frame->hide();
+        card.frame->setParent(nullptr);
+        card.frame->deleteLater();
+    }
+    m_cards.clear();
+    for (int i = 0; i < m_lines.size(); ++i)
+        m_cardsLayout->addWidget(buildLineCard(i));
+}
+
+QFrame *CreditCounterOfferDialog::buildLineCard(int index)
+{
+    const CounterOfferLineItem &line = m_lines.at(index);
+    LineCard card;
+    card.frame = new QFrame(m_intro->parentWidget());
+    card.frame->setObjectName(QStringLiteral("counterOfferLine%1").arg(index));
+    auto *layout = new QVBoxLayout(card.frame);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(8);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addWidget(AppIcon::label(COR::categoryIcon(line.category), 22, kOfferGreen, card.frame), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *name = AgrovetUi::text(line.name, 14, 700, kOfferInk, card.frame);
+    name->setObjectName(QStringLiteral("counterOfferLineName"));
+    texts->addWidget(name);
+    card.removed = AgrovetUi::text(QStringLiteral("Removed"), 12, 700, kOfferRed, card.frame);
+    card.removed->setObjectName(QStringLiteral("counterOfferLineRemoved"));
+    texts->addWidget(card.removed);
+    QLabel *requested = AgrovetUi::text(COR::requestedText(line), 12, 500, kOfferMuted, card.frame);
+    requested->setObjectName(QStringLiteral("counterOfferLineRequested"));
+    texts->addWidget(requested);
+    top->addLayout(texts, 1);
+    layout->addLayout(top);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(6);
+    card.minus = counterOfferStepButton(QStringLiteral("remove"), QStringLiteral("counterOfferMinus"), card.frame);
+    card.field = new QLineEdit(line.fieldText(), card.frame);
+    card.field->setObjectName(QStringLiteral("counterOfferQuantity"));
+    card.field->setAlignment(Qt::AlignCenter);
+    card.field->setFixedSize(64, 38);
+    card.field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    card.field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #CBD5E1; border-radius: 10px; font-size: 14px;"
+                                             " font-weight: 700; background: white; min-height: 0px; padding: 0px 4px; }"
+                                             "QLineEdit:disabled { background: #F1F5F9; color: #94A3B8; }"));
+    card.plus = counterOfferStepButton(QStringLiteral("add"), QStringLiteral("counterOfferPlus"), card.frame);
+    connect(card.minus, &QToolButton::clicked, this, [this, index] { stepQuantity(index, -1); });
+    connect(card.plus, &QToolButton::clicked, this, [this, index] { stepQuantity(index, 1); });
+    connect(card.field, &QLineEdit::textEdited, this, [this, index](const QString &text) { fieldEdited(index, text); });
+    bottom->addWidget(card.minus);
+    bottom->addWidget(card.field);
+    bottom->addWidget(card.plus);
+    card.total = AgrovetUi::text(QString(), 13, 700, kOfferGreen, card.frame);
+    card.total->setObjectName(QStringLiteral("counterOfferLineTotal"));
+    card.total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bottom->addWidget(card.total, 1);
+    layout->addLayout(bottom);
+
+    m_cards.append(card);
+    return card.frame;
+}
+
+void CreditCounterOfferDialog::stepQuantity(int index, int delta)
+{
+    if (m_applying || index >= m_lines.size())
+        return;
+    CounterOfferLineItem &line = m_lines[index];
+    if (line.setQuantity(line.effectiveQuantity() + Money::fromWhole(delta))) {
+        QLineEdit *field = m_cards.at(index).field;
+        field->setText(line.fieldText());
+        field->setCursorPosition(int(line.fieldText().size()));
+    }
+    refresh();
+}
+
+void CreditCounterOfferDialog::fieldEdited(int index, const QString &text)
+{
+    if (index >= m_lines.size())
+        return;
+    CounterOfferLineItem &line = m_lines[index];
+    line.setFieldText(text);
+    line.syncQuantityFromController();
+    refresh();
+}
+
+void CreditCounterOfferDialog::refresh()
+{
+    m_title->setText(COR::title(m_lines.size()));
+    m_intro->setText(COR::introText(m_lines.size()));
+    m_pages->setCurrentIndex(m_loadingLines ? kOfferLoadingPage : kOfferContentPage);
+
+    for (int i = 0; i < m_cards.size() && i < m_lines.size(); ++i) {
+        const CounterOfferLineItem &line = m_lines.at(i);
+        const LineCard &card = m_cards.at(i);
+        const bool removed = line.isRemoved();
+        card.removed->setVisible(removed);
+        card.frame->setStyleSheet(
+            QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                .arg(card.frame->objectName(), removed ? QStringLiteral("#F1F5F9") : QStringLiteral("#FFFFFF"),
+                     removed ? QStringLiteral("#94A3B8") : QStringLiteral("#E2E8F0")));
+        if (removed) {
+            if (!card.frame->graphicsEffect()) {
+                auto *fade = new QGraphicsOpacityEffect(card.frame);
+                fade->setOpacity(0.55);
+                card.frame->setGraphicsEffect(fade);
+            }
+        } else if (card.frame->graphicsEffect()) {
+            card.frame->setGraphicsEffect(nullptr);
+        }
+        card.total->setText(QStringLiteral("Line total: ") + AgrovetUi::kes(line.lineTotal(), 0));
+        card.total->setStyleSheet(card.total->styleSheet().replace(
+            QRegularExpression(QStringLiteral("color: #[0-9a-fA-F]{6}")),
+            QStringLiteral("color: ") + (line.isReduced() ? kOfferAmber : kOfferGreen).name()));
+        card.total->setProperty("kvReduced", line.isReduced());
+        const QColor step = m_applying ? kOfferDisabled : kOfferInk;
+        for (QToolButton *button : {card.minus, card.plus}) {
+            button->setEnabled(!m_applying);
+            button->setIcon(AppIcon::icon(button->property("kvStepIcon").toString(), 18, step));
+        }
+        card.field->setEnabled(!m_applying);
+    }
+
+    m_originalTotal->setText(AgrovetUi::kes(COR::originalTotal(m_request, m_lines), 0));
+    m_offeredLabel->setText(COR::offeredTotalLabel(COR::activeLineCount(m_lines)));
+    m_offeredTotal->setText(AgrovetUi::kes(COR::offeredTotal(m_lines), 0));
+    m_note->setEnabled(!m_applying);
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setVisible(m_error.has_value());
+
+    m_close->setEnabled(!m_applying);
+    m_cancel->setEnabled(!m_applying);
+    m_apply->setEnabled(!m_loadingLines && !m_applying);
+    m_apply->setText(m_applying ? QStringLiteral("Saving…") : QStringLiteral("Apply counter-offer"));
+    m_apply->setIcon(m_applying ? QIcon() : AppIcon::icon(QStringLiteral("check"), 18, Qt::white));
+    m_applySpinner->setVisible(m_applying);
+}
+
+QCoro::Task<> CreditCounterOfferDialog::apply()
+{
+    if (m_loadingLines || m_applying)
+        co_return;
+    for (CounterOfferLineItem &line : m_lines)
+        line.syncQuantityFromController();
+    if (const std::optional<QString> invalid = COR::validationError(m_lines)) {
+        m_error = invalid;
+        refresh();
+        co_return;
+    }
+    m_applying = true;
+    m_error.reset();
+    refresh();
+
+    const bool cooperativeFinance = m_cooperativeFinanceReview;
+    const QString note = COR::noteToSend(m_note->toPlainText(), cooperativeFinance);
+    const QList<QVariantMap> payload = COR::buildPayloadLines(m_lines);
+    const QString requestId = m_requestId;
+    Money savedTotal = COR::offeredTotal(m_lines);
+    QPointer<CreditCounterOfferDialog> self(this);
+    AppState &state = m_state;
+    std::optional<QString> failure;
+    if (cooperativeFinance) {
+        InputCreditRequest working(m_request);
+        const std::optional<QString> answer = co_await state.applyPolicyCreditCounterOfferForReview(payload, note, working);
+        failure = answer;
+        if (!failure)
+            savedTotal = FV::amountOr(working.value(QStringLiteral("total_cost")), savedTotal);
+    } else {
+        const std::optional<QString> answer = co_await state.applyCreditRequestCounterOffer(requestId, payload, note);
+        failure = answer;
+        if (!failure) {
+            if (const std::optional<InputCreditRequest> entry = CreditOps::findQueueEntry(state, requestId))
+                savedTotal = FV::amountOr(entry->value(QStringLiteral("total_cost")), savedTotal);
+        }
+    }
+    if (!self)
+        co_return;
+    m_applying = false;
+    if (failure) {
+        m_error = failure;
+        refresh();
+        co_return;
+    }
+    const QList<QVariantMap> kept = COR::keptPayloadLines(payload);
+    if (m_onApplied)
+        m_onApplied(kept, savedTotal, note);
+    if (QWidget *context = parentWidget())
+        AppSnackBar::showColoured(context, COR::savedMessage(cooperativeFinance, kept.size()), kOfferGreen.rgb());
+    accept();
+}
