@@ -14,6 +14,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -330,6 +332,14 @@ protected:
                 texts.append(label->text());
         return texts;
     }
+    // Scrolls the page to its end (the decision area) for a snapshot.
+    void scrollToEnd(CreditRequestDetailScreen *screen)
+    {
+        settle(30);
+        auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("creditDetailScroll"));
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    }
     QList<QJsonObject> m_sms;
 };
 
@@ -357,6 +367,8 @@ TEST_F(CreditReviewScreenTest, PendingDirectRequestForTheOperator)
     m_window->resize(400, 860);
     settle(50);
     snapshot(QStringLiteral("credit_review_pending_phone"));
+    scrollToEnd(screen);
+    snapshot(QStringLiteral("credit_review_pending_phone_actions"));
 }
 
 TEST_F(CreditReviewScreenTest, PinApprovalApprovesOnceAndClosesThePage)
@@ -434,6 +446,8 @@ TEST_F(CreditReviewScreenTest, ApprovedRequestRecordsARepaymentNoMoreThanRemains
     EXPECT_TRUE(texts.contains(QStringLiteral("Due on Harvest (Oct 2026)")));
     EXPECT_NE(find(QStringLiteral("creditDetailVerifyPickup")), nullptr);
     snapshot(QStringLiteral("credit_review_approved_desktop"));
+    scrollToEnd(screen);
+    snapshot(QStringLiteral("credit_review_approved_desktop_actions"));
     m_window->resize(400, 860);
     settle(50);
     snapshot(QStringLiteral("credit_review_approved_phone"));
@@ -605,4 +619,6 @@ TEST_F(CreditReviewScreenTest, TheQueueOpensTheReviewPage)
     ASSERT_NE(review, nullptr);
     EXPECT_EQ(review->audience(), Audience::agrovetOperator);
     EXPECT_EQ(CR::requestId(review->request()), QString::fromUtf8(kReviewFinancingId));
+    // Other tests drive a queue on its own.
+    CreditRequestDetailScreen::setOpensFromQueue(false);
 }

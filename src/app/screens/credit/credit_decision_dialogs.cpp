@@ -58,7 +58,8 @@ CreditDecisionForm::CreditDecisionForm(const QString &objectName, const QString 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 4, 20, 20);
     column->setSpacing(10);
-    column->addWidget(AgrovetUi::text(text, 14, 500, kDecisionMuted, this));
+    if (!text.isEmpty())
+        column->addWidget(AgrovetUi::text(text, 14, 500, kDecisionMuted, this));
     m_fields = new QVBoxLayout;
     m_fields->setSpacing(8);
     column->addLayout(m_fields);
@@ -91,6 +92,7 @@ QLineEdit *CreditDecisionForm::addLineField(const QString &label, const QString 
     connect(edit, &QLineEdit::textEdited, this, [this] { setError(QString()); });
     connect(edit, &QLineEdit::returnPressed, m_confirm, &QPushButton::click);
     m_fields->addWidget(edit);
+    fitModal();
     return edit;
 }
 
@@ -104,9 +106,10 @@ QPlainTextEdit *CreditDecisionForm::addTextArea(const QString &label, const QStr
     edit->setPlaceholderText(hint);
     edit->setTabChangesFocus(true);
     const int lineHeight = edit->fontMetrics().lineSpacing();
-    edit->setFixedHeight(lineHeight * lines + 20);
+    edit->setFixedHeight(lineHeight * lines + 28);
     connect(edit, &QPlainTextEdit::textChanged, this, [this] { setError(QString()); });
     m_fields->addWidget(edit);
+    fitModal();
     return edit;
 }
 
@@ -120,6 +123,7 @@ QComboBox *CreditDecisionForm::addChoice(const QString &label, const QStringList
     box->setCurrentText(current);
     box->setMinimumHeight(40);
     m_fields->addWidget(box);
+    fitModal();
     return box;
 }
 
@@ -128,6 +132,7 @@ QLabel *CreditDecisionForm::addNote(const QString &text, const QColor &colour, c
     QLabel *note = AgrovetUi::text(text, 13, 700, colour, this);
     note->setObjectName(objectName);
     m_fields->addWidget(note);
+    fitModal();
     return note;
 }
 
@@ -140,6 +145,13 @@ void CreditDecisionForm::setError(const QString &text)
 {
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
+    fitModal();
+}
+
+void CreditDecisionForm::fitModal()
+{
+    if (layout())
+        layout()->activate();
     if (m_modal)
         m_modal->refit();
 }

@@ -58,6 +58,9 @@ Q_SIGNALS:
     void confirmed();
 
 private:
+    // Fits the dialog to its body after a field or the error line changed.
+    void fitModal();
+
     QPointer<ResponsiveModal> m_modal;
     QVBoxLayout *m_fields = nullptr;
     QLabel *m_error = nullptr;

@@ -27,6 +27,7 @@ void registerCreditPages()
                                              CreditRequestDetailRules::audienceFromValue(values.value(QStringLiteral("audience"))),
                                              parent);
     });
+    CreditRequestDetailScreen::setOpensFromQueue(true);
 }
 
 } // namespace PageCatalogue

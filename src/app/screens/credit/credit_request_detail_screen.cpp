@@ -5,6 +5,7 @@
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/credit/credit_decision_dialogs.h"
+#include "screens/credit/credit_requests_screen.h"
 #include "screens/credit/credit_review_dialogs.h"
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
@@ -259,6 +260,23 @@ void CreditRequestDetailScreen::openForOperator(QWidget *opener, const QVariantM
     const QString page = QStringLiteral("CreditRequestDetailScreen");
     FinancePageLinks::pushRegistered(opener, page, page,
                                      pageValues(request, openApprovalOnLoad, CreditRequestReviewAudience::agrovetOperator));
+}
+
+namespace {
+bool g_detailOpensFromQueue = false;
+} // namespace
+
+void CreditRequestDetailScreen::setOpensFromQueue(bool opens)
+{
+    g_detailOpensFromQueue = opens;
+}
+
+void CreditRequestDetailScreen::followQueueReviews(CreditRequestsScreen *queue)
+{
+    QObject::connect(queue, &CreditRequestsScreen::reviewRequested, queue, [queue](const QVariantMap &request, bool openApproval) {
+        if (g_detailOpensFromQueue)
+            openForOperator(queue, request, openApproval);
+    });
 }
 
 bool CreditRequestDetailScreen::isWide() const
@@ -1040,19 +1058,21 @@ void CreditRequestDetailScreen::closeWithNotice(const QVariant &result, const QS
 
 CreditDecisionForm *CreditRequestDetailScreen::showOperatorPinApprovalDialog(const QString &requestId)
 {
+    QLineEdit *pin = nullptr;
     CreditDecisionForm *form = CreditDecisionForm::open(this, QStringLiteral("Operator Authorization"), QStringLiteral("shield"),
-                                                        [](ResponsiveModal *modal) {
-        return new CreditDecisionForm(QStringLiteral("creditPinApproval"),
-                                      QStringLiteral("Enter your 4-digit Security PIN to confirm and issue credit approval."),
-                                      QStringLiteral("Approve Credit"), QColor(0x15803D), modal);
+                                                        [&pin](ResponsiveModal *modal) {
+        auto *body = new CreditDecisionForm(QStringLiteral("creditPinApproval"),
+                                            QStringLiteral("Enter your 4-digit Security PIN to confirm and issue credit approval."),
+                                            QStringLiteral("Approve Credit"), QColor(0x15803D), modal);
+        pin = body->addLineField(QString(), QStringLiteral("••••"), QStringLiteral("creditPinApprovalPin"));
+        pin->setEchoMode(QLineEdit::Password);
+        pin->setMaxLength(4);
+        pin->setAlignment(Qt::AlignCenter);
+        pin->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+        return body;
     });
     if (!form)
         return nullptr;
-    QLineEdit *pin = form->addLineField(QString(), QStringLiteral("••••"), QStringLiteral("creditPinApprovalPin"));
-    pin->setEchoMode(QLineEdit::Password);
-    pin->setMaxLength(4);
-    pin->setAlignment(Qt::AlignCenter);
-    pin->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     pin->setFocus();
     QPointer<CreditDecisionForm> guard(form);
     connect(form, &CreditDecisionForm::confirmed, this, [this, guard, requestId] { runPinApproval(guard, requestId); });
@@ -1099,26 +1119,29 @@ CreditDecisionForm *CreditRequestDetailScreen::showRecordRepaymentDialog(const Q
     m_repaymentAmount = CR::repaymentPrefill(remaining);
     m_repaymentReference = AppState::defaultRepaymentReference(QDateTime::currentMSecsSinceEpoch());
     CreditDecisionForm *form = CreditDecisionForm::open(this, QStringLiteral("Record Credit Repayment"), QStringLiteral("payments"),
-                                                        [](ResponsiveModal *modal) {
-        return new CreditDecisionForm(QStringLiteral("creditRepayment"), QString(), QStringLiteral("Record Payment"),
-                                      QColor(0x15803D), modal);
+                                                        [this, remaining](ResponsiveModal *modal) {
+        auto *body = new CreditDecisionForm(QStringLiteral("creditRepayment"), QString(), QStringLiteral("Record Payment"),
+                                            QColor(0x15803D), modal);
+        body->addNote(QStringLiteral("Remaining Balance: ") + AgrovetUi::kes(remaining, 2), kDetailInk,
+                      QStringLiteral("creditRepaymentBalance"));
+        QLineEdit *amount = body->addLineField(QStringLiteral("Amount Paid (KES) *"), QString(),
+                                               QStringLiteral("creditRepaymentAmount"));
+        amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        amount->setText(m_repaymentAmount);
+        connect(amount, &QLineEdit::textChanged, this, [this](const QString &text) { m_repaymentAmount = text; });
+        QComboBox *method = body->addChoice(QStringLiteral("Payment Method"),
+                                            {QStringLiteral("M-Pesa"), QStringLiteral("Cash"),
+                                             QStringLiteral("Harvest Payroll Deduction")},
+                                            m_repaymentMethod, QStringLiteral("creditRepaymentMethod"));
+        connect(method, &QComboBox::currentTextChanged, this, [this](const QString &text) { m_repaymentMethod = text; });
+        QLineEdit *reference = body->addLineField(QStringLiteral("Transaction Ref / Receipt No."), QString(),
+                                                  QStringLiteral("creditRepaymentReference"));
+        reference->setText(m_repaymentReference);
+        connect(reference, &QLineEdit::textChanged, this, [this](const QString &text) { m_repaymentReference = text; });
+        return body;
     });
     if (!form)
         return nullptr;
-    form->addNote(QStringLiteral("Remaining Balance: ") + AgrovetUi::kes(remaining, 2), kDetailInk,
-                  QStringLiteral("creditRepaymentBalance"));
-    QLineEdit *amount = form->addLineField(QStringLiteral("Amount Paid (KES) *"), QString(), QStringLiteral("creditRepaymentAmount"));
-    amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    amount->setText(m_repaymentAmount);
-    connect(amount, &QLineEdit::textChanged, this, [this](const QString &text) { m_repaymentAmount = text; });
-    QComboBox *method = form->addChoice(QStringLiteral("Payment Method"),
-                                        {QStringLiteral("M-Pesa"), QStringLiteral("Cash"), QStringLiteral("Harvest Payroll Deduction")},
-                                        m_repaymentMethod, QStringLiteral("creditRepaymentMethod"));
-    connect(method, &QComboBox::currentTextChanged, this, [this](const QString &text) { m_repaymentMethod = text; });
-    QLineEdit *reference = form->addLineField(QStringLiteral("Transaction Ref / Receipt No."), QString(),
-                                              QStringLiteral("creditRepaymentReference"));
-    reference->setText(m_repaymentReference);
-    connect(reference, &QLineEdit::textChanged, this, [this](const QString &text) { m_repaymentReference = text; });
     QPointer<CreditDecisionForm> guard(form);
     connect(form, &CreditDecisionForm::confirmed, this,
             [this, guard, requestId, farmerPhone] { runRepayment(guard, requestId, farmerPhone); });
@@ -1160,16 +1183,18 @@ CreditDecisionForm *CreditRequestDetailScreen::showRejectDialog(const QString &r
 {
     // Which reviewer rejects is fixed when the dialog opens.
     const bool cooperativeFinance = m_audience == CreditRequestReviewAudience::cooperativeFinance;
+    QPlainTextEdit *reason = nullptr;
     CreditDecisionForm *form = CreditDecisionForm::open(this, QStringLiteral("Reject Credit Request"), QStringLiteral("warning"),
-                                                        [](ResponsiveModal *modal) {
-        return new CreditDecisionForm(QStringLiteral("creditReject"),
-                                      QStringLiteral("Please provide a reason for rejecting this credit request:"),
-                                      QStringLiteral("Reject"), QColor(0xDC2626), modal);
+                                                        [&reason](ResponsiveModal *modal) {
+        auto *body = new CreditDecisionForm(QStringLiteral("creditReject"),
+                                            QStringLiteral("Please provide a reason for rejecting this credit request:"),
+                                            QStringLiteral("Reject"), QColor(0xDC2626), modal);
+        reason = body->addTextArea(QString(), QStringLiteral("e.g. Credit limit exceeded / Invalid items"),
+                                   QStringLiteral("creditRejectReason"), 2);
+        return body;
     });
     if (!form)
         return nullptr;
-    QPlainTextEdit *reason = form->addTextArea(QString(), QStringLiteral("e.g. Credit limit exceeded / Invalid items"),
-                                               QStringLiteral("creditRejectReason"), 2);
     reason->setFocus();
     QPointer<CreditDecisionForm> guard(form);
     connect(form, &CreditDecisionForm::confirmed, this,

@@ -363,9 +363,7 @@ CreditRequestsScreen::CreditRequestsScreen(AppState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("creditRequestsScreen"));
     // A review action opens the request's full review page.
-    connect(this, &CreditRequestsScreen::reviewRequested, this, [this](const QVariantMap &request, bool openApproval) {
-        CreditRequestDetailScreen::openForOperator(this, request, openApproval);
-    });
+    CreditRequestDetailScreen::followQueueReviews(this);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#creditRequestsScreen { background: #F8FAFC; }"));
     buildChrome();
