@@ -622,3 +622,73 @@ TEST_F(CreditReviewScreenTest, TheQueueOpensTheReviewPage)
     // Other tests drive a queue on its own.
     CreditRequestDetailScreen::setOpensFromQueue(false);
 }
+
+TEST_F(CreditReviewScreenTest, FinanceRejectsAndRecordsAPolicyReturn)
+{
+    answer(QStringLiteral("get_agrovet_credit_request_policy_context"),
+           AgrovetTest::obj(R"({"is_policy_scoped":true,"checkout_cap":50000,"available_credit":20000,
+                               "approval_authority":"cooperative_finance"})"));
+    answer(QStringLiteral("reject_policy_scoped_credit"), QJsonValue());
+    answer(QStringLiteral("return_policy_scoped_credit"), QJsonValue());
+    const auto openForFinance = [this](const QVariantMap &request, QVariant &result) {
+        m_navigator->pushPage(QStringLiteral("CreditRequestDetailScreen"), [this, request](QWidget *parent) {
+            return new CreditRequestDetailScreen(*m_state, request, false, Audience::cooperativeFinance, parent);
+        }, [&result](const QVariant &value) { result = value; });
+        auto *screen = qobject_cast<CreditRequestDetailScreen *>(m_navigator->currentWidget());
+        settleLoads(screen);
+        return screen;
+    };
+
+    // The finance rejection goes through the policy procedure and answers the opener with true.
+    QVariant rejected;
+    ASSERT_NE(openForFinance(seed(R"({"organization_id":"org-1"})"), rejected), nullptr);
+    find(QStringLiteral("creditDetailReject"))->click();
+    settle();
+    CreditDecisionForm *reject = form(QStringLiteral("creditReject"));
+    ASSERT_NE(reject, nullptr);
+    reject->findChild<QPlainTextEdit *>(QStringLiteral("creditRejectReason"))->setPlainText(QStringLiteral("Over the season cap"));
+    reject->confirmButton()->click();
+    for (int i = 0; i < 200 && !rejected.isValid(); ++i)
+        settle(10);
+    EXPECT_EQ(rejected, QVariant(true));
+    EXPECT_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("reject_policy_scoped_credit")),
+              (QList<QJsonObject>{{{"p_financing_id", kReviewFinancingId}, {"p_reason", "Over the season cap"}}}));
+    EXPECT_EQ(notice(), QStringLiteral("Credit request rejected"));
+
+    // A disbursed policy request with 1499.60 left: the return prefill is never above it, and
+    // more than remains is ignored.
+    m_backend.table(QStringLiteral("agrovet_input_financing")).clear();
+    QVariant returned;
+    CreditRequestDetailScreen *screen = openForFinance(
+        seed(R"({"organization_id":"org-1","approval_status":"disbursed","status":"Disbursed","amount_repaid":500.4})"), returned);
+    ASSERT_NE(screen, nullptr);
+    const auto submitReturn = [this](const QString &amount) {
+        find(QStringLiteral("creditDetailPolicyReturn"))->click();
+        settle();
+        CreditDecisionForm *dialog = form(QStringLiteral("creditPolicyReturn"));
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return QString();
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("creditPolicyReturnAmount"));
+        const QString prefill = field->text();
+        if (!amount.isEmpty())
+            field->setText(amount);
+        dialog->findChild<QPlainTextEdit *>(QStringLiteral("creditPolicyReturnReason"))->setPlainText(QStringLiteral("Unused seed"));
+        dialog->confirmButton()->click();
+        settle(50);
+        return prefill;
+    };
+    EXPECT_EQ(submitReturn(QStringLiteral("1500")), QStringLiteral("1499"));
+    EXPECT_TRUE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("return_policy_scoped_credit")).isEmpty());
+    submitReturn(QString());
+    for (int i = 0; i < 200 && !returned.isValid(); ++i)
+        settle(10);
+    EXPECT_EQ(returned, QVariant(true));
+    const QList<QJsonObject> returns = AgrovetTest::rpcBodies(m_backend, QStringLiteral("return_policy_scoped_credit"));
+    ASSERT_EQ(returns.size(), 1);
+    EXPECT_EQ(returns.first().value("p_financing_id").toString(), QString::fromUtf8(kReviewFinancingId));
+    EXPECT_EQ(returns.first().value("p_amount").toDouble(), 1499.0);
+    EXPECT_TRUE(returns.first().value("p_idempotency_key").toString().startsWith(QStringLiteral("return:")
+                                                                                + QString::fromUtf8(kReviewFinancingId) + ':'));
+    EXPECT_EQ(notice(), QStringLiteral("Return of KES 1,499 recorded."));
+}

@@ -44,8 +44,9 @@ QCoro::Task<bool> CreditDecisionForm::ask(QWidget *context, QString title, QStri
     options.expandBody = false;
     options.title = title;
     options.titleIcon = icon;
-    const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(
-        context, [make](ResponsiveModal *modal) -> QWidget * { return make(modal); }, options);
+    // A named builder: no temporaries in the awaited call's arguments.
+    const ResponsiveModal::BodyBuilder body = [make](ResponsiveModal *modal) -> QWidget * { return make(modal); };
+    const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
     co_return answer && answer->toBool();
 }
 
