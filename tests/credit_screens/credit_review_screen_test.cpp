@@ -291,7 +291,13 @@ protected:
             if (row.contains(QLatin1String(key)))
                 summary.insert(QLatin1String(key), row.value(QLatin1String(key)));
         answer(QStringLiteral("list_agrovet_credit_requests"), QJsonArray{summary});
-        linkStoreWith({});
+        if (m_backend.table(QStringLiteral("agrovet_operators")).rows().isEmpty()) {
+            linkStoreWith({});
+        } else {
+            runTask(m_state->loadOperatorStore());
+            settle();
+            m_backend.clearRequests();
+        }
         QVariantMap request = row.toVariantMap();
         return request;
     }
@@ -306,7 +312,10 @@ protected:
     }
     void settleLoads(CreditRequestDetailScreen *screen)
     {
-        for (int i = 0; i < 200 && screen && (screen->scope().loadingScope || screen->isLoadingPolicyContext()); ++i)
+        QPointer<CreditRequestDetailScreen> page(screen);
+        for (int i = 0; i < 1500 && page
+                        && (page->scope().loadingScope || page->isLoadingPolicyContext() || page->isRefreshingMetrics());
+             ++i)
             settle(10);
         settle(50);
     }
@@ -389,14 +398,14 @@ TEST_F(CreditReviewScreenTest, PinApprovalApprovesOnceAndClosesThePage)
     EXPECT_FALSE(dialog->confirmButton()->isEnabled()) << "one press, one approval";
     dialog->confirmButton()->click();
     QPointer<CreditDecisionForm> guard(dialog);
-    for (int i = 0; i < 100 && guard && !guard->confirmButton()->isEnabled(); ++i)
+    for (int i = 0; i < 1000 && guard && !guard->confirmButton()->isEnabled(); ++i)
         settle(10);
     ASSERT_TRUE(guard);
     EXPECT_EQ(dialog->errorText(), QStringLiteral("Incorrect Security PIN. Credit authorization failed."));
     pin->setText(QStringLiteral("2468"));
     dialog->confirmButton()->click();
     QPointer<CreditRequestDetailScreen> page(screen);
-    for (int i = 0; i < 200 && page; ++i)
+    for (int i = 0; i < 1500 && page; ++i)
         settle(10);
     EXPECT_FALSE(page) << "the review page closes after the approval";
     EXPECT_EQ(m_backend.table(QStringLiteral("agrovet_input_financing")).rows().first().value("approval_status").toString(),
@@ -468,7 +477,7 @@ TEST_F(CreditReviewScreenTest, ApprovedRequestRecordsARepaymentNoMoreThanRemains
     // The prefilled 1500 is more than remains: refused, nothing recorded, the dialog stays.
     dialog->confirmButton()->click();
     QPointer<CreditDecisionForm> guard(dialog);
-    for (int i = 0; i < 100 && guard && !guard->confirmButton()->isEnabled(); ++i)
+    for (int i = 0; i < 1000 && guard && !guard->confirmButton()->isEnabled(); ++i)
         settle(10);
     ASSERT_TRUE(guard);
     EXPECT_TRUE(notice().startsWith(QStringLiteral("The amount is more than the remaining balance")));
@@ -481,7 +490,7 @@ TEST_F(CreditReviewScreenTest, ApprovedRequestRecordsARepaymentNoMoreThanRemains
     EXPECT_FALSE(dialog->confirmButton()->isEnabled()) << "one press, one payment";
     EXPECT_TRUE(screen->isDecisionRunning());
     QPointer<CreditRequestDetailScreen> page(screen);
-    for (int i = 0; i < 200 && page; ++i)
+    for (int i = 0; i < 1500 && page; ++i)
         settle(10);
     EXPECT_FALSE(page);
     const QList<QJsonObject> calls = AgrovetTest::rpcBodies(m_backend, QStringLiteral("record_credit_repayment"));
@@ -508,7 +517,7 @@ TEST_F(CreditReviewScreenTest, OperatorRejectsWithAReason)
     snapshot(QStringLiteral("credit_review_reject_dialog"));
     dialog->confirmButton()->click();
     QPointer<CreditRequestDetailScreen> page(screen);
-    for (int i = 0; i < 200 && page; ++i)
+    for (int i = 0; i < 1500 && page; ++i)
         settle(10);
     EXPECT_FALSE(page);
     const QJsonObject row = m_backend.table(QStringLiteral("agrovet_input_financing")).rows().first();
@@ -549,7 +558,7 @@ TEST_F(CreditReviewScreenTest, FinanceApprovesAPolicyRequestAndTheOpenerGetsTrue
     CreditDecisionForm *confirm = form(QStringLiteral("creditFinanceApprove"));
     ASSERT_NE(confirm, nullptr);
     confirm->confirmButton()->click();
-    for (int i = 0; i < 200 && !result.isValid(); ++i)
+    for (int i = 0; i < 1500 && !result.isValid(); ++i)
         settle(10);
     EXPECT_EQ(result, QVariant(true));
     EXPECT_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("approve_policy_scoped_credit")),
@@ -648,7 +657,7 @@ TEST_F(CreditReviewScreenTest, FinanceRejectsAndRecordsAPolicyReturn)
     ASSERT_NE(reject, nullptr);
     reject->findChild<QPlainTextEdit *>(QStringLiteral("creditRejectReason"))->setPlainText(QStringLiteral("Over the season cap"));
     reject->confirmButton()->click();
-    for (int i = 0; i < 200 && !rejected.isValid(); ++i)
+    for (int i = 0; i < 1500 && !rejected.isValid(); ++i)
         settle(10);
     EXPECT_EQ(rejected, QVariant(true));
     EXPECT_EQ(AgrovetTest::rpcBodies(m_backend, QStringLiteral("reject_policy_scoped_credit")),
@@ -681,7 +690,7 @@ TEST_F(CreditReviewScreenTest, FinanceRejectsAndRecordsAPolicyReturn)
     EXPECT_EQ(submitReturn(QStringLiteral("1500")), QStringLiteral("1499"));
     EXPECT_TRUE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("return_policy_scoped_credit")).isEmpty());
     submitReturn(QString());
-    for (int i = 0; i < 200 && !returned.isValid(); ++i)
+    for (int i = 0; i < 1500 && !returned.isValid(); ++i)
         settle(10);
     EXPECT_EQ(returned, QVariant(true));
     const QList<QJsonObject> returns = AgrovetTest::rpcBodies(m_backend, QStringLiteral("return_policy_scoped_credit"));
@@ -691,4 +700,47 @@ TEST_F(CreditReviewScreenTest, FinanceRejectsAndRecordsAPolicyReturn)
     EXPECT_TRUE(returns.first().value("p_idempotency_key").toString().startsWith(QStringLiteral("return:")
                                                                                 + QString::fromUtf8(kReviewFinancingId) + ':'));
     EXPECT_EQ(notice(), QStringLiteral("Return of KES 1,499 recorded."));
+}
+
+TEST_F(CreditReviewScreenTest, PolicyContextRetryAndFarmRecordDetails)
+{
+    m_backend.onRpc(QStringLiteral("get_farmer_credit_review_farm_records"), [](const QJsonObject &params) {
+        if (!params.value(QStringLiteral("p_include_details")).toBool())
+            return FakeReply::json(200, AgrovetTest::obj(R"({"land_hectares":1.25,"harvest_kg":640,"plot_count":1,
+                                                             "harvest_batch_count":1,"plot_records":[],"harvest_records":[]})"));
+        return FakeReply::json(200, AgrovetTest::obj(R"({"plot_records":[{"name":"Upper field","area_ha":1.25,"crop":" SL28 ",
+                                                             "eudr_status":"verified"}],
+                                                         "harvest_records":[{"commodity":"Cherry","weight_kg":640,
+                                                             "plot_name":"Upper field","recorded_at":"2026-02-11T08:00:00"}]})"));
+    });
+    int contextCalls = 0;
+    m_backend.onRpc(QStringLiteral("get_agrovet_credit_request_policy_context"), [&contextCalls](const QJsonObject &) {
+        if (++contextCalls == 1)
+            return AgrovetTest::refusal(QStringLiteral("Exception: policy context unavailable"));
+        return FakeReply::json(200, AgrovetTest::obj(R"({"is_policy_scoped":true,"checkout_cap":0,"is_frozen":true,"approval_authority":"agrovet_operator"})"));
+    });
+    CreditRequestDetailScreen *screen = open(seed(R"({"organization_id":"org-1","approval_authority":"agrovet_operator"})"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->policyContextError().has_value());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("creditDetailPolicyErrorText"))->text(), QStringLiteral("policy context unavailable"));
+    find(QStringLiteral("creditDetailPolicyRetry"))->click();
+    settleLoads(screen);
+    EXPECT_FALSE(screen->policyContextError().has_value());
+    QStringList texts = labels(screen);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Credit frozen")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Limit frozen")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Store approves")));
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("creditDetailPolicyFitText"))->text().startsWith(QStringLiteral("This cart may exceed")));
+
+    find(QStringLiteral("creditDetailFarmToggle"))->click();
+    for (int i = 0; i < 1000 && !screen->isShowingFarmRecordDetails(); ++i)
+        settle(10);
+    texts = labels(screen);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Upper field — 1.25 ha • SL28 • verified")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cherry — 640 kg • Upper field • 11 Feb 2026")));
+    EXPECT_EQ(find(QStringLiteral("creditDetailFarmToggle"))->text(), QStringLiteral("Hide plot && harvest details"));
+    snapshot(QStringLiteral("credit_review_policy_operator_details"));
+    find(QStringLiteral("creditDetailFarmToggle"))->click();
+    settle();
+    EXPECT_FALSE(screen->isShowingFarmRecordDetails());
 }

@@ -369,9 +369,11 @@ QCoro::Task<> CreditRequestDetailScreen::refreshFarmerReviewMetrics()
     if (phone.isEmpty())
         co_return;
     const QString reference = financingRefForReview();
+    m_refreshingMetrics = true;
     const QVariantMap metrics = co_await state.fetchFarmerCreditMetrics(phone, reference);
     if (!self)
         co_return;
+    m_refreshingMetrics = false;
     for (auto it = metrics.cbegin(); it != metrics.cend(); ++it)
         m_request.insert(it.key(), it.value());
     rebuild();

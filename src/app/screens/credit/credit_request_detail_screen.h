@@ -50,6 +50,8 @@ public:
     bool isLoadingPolicyContext() const { return m_loadingPolicyContext; }
     const std::optional<QString> &policyContextError() const { return m_policyContextError; }
     bool isShowingFarmRecordDetails() const { return m_showFarmRecordDetails; }
+    // Whether the farmer's metrics are being fetched for the page.
+    bool isRefreshingMetrics() const { return m_refreshingMetrics; }
     // Whether a decision of this page (approval, rejection, repayment, return) is running.
     bool isDecisionRunning() const { return m_decisionRunning; }
     QString repaymentMethod() const { return m_repaymentMethod; }
@@ -119,6 +121,7 @@ private:
     std::optional<QString> m_policyContextError;
     bool m_showFarmRecordDetails = false;
     bool m_loadingFarmRecordDetails = false;
+    bool m_refreshingMetrics = false;
     bool m_decisionRunning = false;
     bool m_resendRunning = false;
     bool m_builtWide = false;
