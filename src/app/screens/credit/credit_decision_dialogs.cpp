@@ -139,7 +139,7 @@ QLabel *CreditDecisionForm::addNote(const QString &text, const QColor &colour, c
 
 QString CreditDecisionForm::errorText() const
 {
-    return m_error->isVisible() || !m_error->isHidden() ? m_error->text() : QString();
+    return m_error->isHidden() ? QString() : m_error->text();
 }
 
 void CreditDecisionForm::setError(const QString &text)

@@ -31,8 +31,8 @@ public:
     CreditDecisionForm(const QString &objectName, const QString &text, const QString &confirmLabel,
                        const QColor &confirmColour, ResponsiveModal *modal);
 
-    // Opens a dialog titled `title` whose body the `fill` function gives its fields; the
-    // returned form is already shown.
+    // Opens a dialog titled `title` whose body `make` builds with all its fields (the
+    // modal sizes itself to it); the returned form is already shown.
     static CreditDecisionForm *open(QWidget *context, const QString &title, const QString &icon,
                                     const std::function<CreditDecisionForm *(ResponsiveModal *)> &make);
 

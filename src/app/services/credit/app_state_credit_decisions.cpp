@@ -28,7 +28,7 @@ QString decisionWriteColumn(bool byOrder)
     return byOrder ? QStringLiteral("order_id") : QStringLiteral("id");
 }
 
-void markRejected(InputCreditRequest &entry, const QString &reason)
+void decisionMarkRejected(InputCreditRequest &entry, const QString &reason)
 {
     entry.insert(QStringLiteral("approval_status"), QStringLiteral("rejected"));
     entry.insert(QStringLiteral("status"), QStringLiteral("Rejected"));
@@ -100,7 +100,7 @@ QCoro::Task<std::optional<QString>> AppStateCredit::rejectCreditRequest(QString 
         } catch (...) {
             co_return CreditOps::userText(std::current_exception());
         }
-        markRejected(entry, trimmedReason);
+        decisionMarkRejected(entry, trimmedReason);
         state.publishOperatorCreditRequests();
         state.notifyListeners();
         co_return std::nullopt;
@@ -139,7 +139,7 @@ QCoro::Task<std::optional<QString>> AppStateCredit::rejectCreditRequest(QString 
             co_return QStringLiteral("Rejection failed. Please retry.");
         }
     }
-    markRejected(entry, trimmedReason);
+    decisionMarkRejected(entry, trimmedReason);
     state.publishOperatorCreditRequests();
     if (state.hooks.invalidateRoleAlerts)
         state.hooks.invalidateRoleAlerts();
