@@ -1,10 +1,11 @@
-// The input-credit pages: the agrovet operator's credit request queue and the farmer's
-// credit ledger.
+// The input-credit pages: the operator's credit request queue and the review page of one
+// request with its dialogs, and the farmer's credit ledger.
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
 #include "screens/credit/agrovet_financing_screen.h"
 #include "screens/credit/credit_counter_offer_dialog.h"
 #include "screens/credit/credit_pickup_dialog.h"
+#include "screens/credit/credit_request_detail_screen.h"
 #include "screens/credit/credit_review_dialogs.h"
 #include "screens/credit/credit_requests_screen.h"
 #include "services/app_state.h"
@@ -32,6 +33,15 @@ void registerCreditPages()
                                                       bool cooperativeFinanceReview) {
         return CreditCounterOfferDialog::openFor(parent, state, std::move(request), cooperativeFinanceReview);
     };
+    // The review page of one credit request: "request" (the map), "openApprovalOnLoad" and
+    // "audience" ("agrovetOperator" or "cooperativeFinance").
+    PageRegistry::add(QStringLiteral("CreditRequestDetailScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
+        return new CreditRequestDetailScreen(AppState::instance(), values.value(QStringLiteral("request")).toMap(),
+                                             values.value(QStringLiteral("openApprovalOnLoad")).toBool(),
+                                             CreditRequestDetailRules::audienceFromValue(values.value(QStringLiteral("audience"))),
+                                             parent);
+    });
+    CreditRequestDetailScreen::setOpensFromQueue(true);
 }
 
 } // namespace PageCatalogue

@@ -2,6 +2,7 @@
 
 #include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_queue_rules.h"
+#include "screens/credit/credit_request_detail_screen.h"
 #include "services/app_state.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
@@ -361,6 +362,8 @@ CreditRequestsScreen::CreditRequestsScreen(AppState &state, QWidget *parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("creditRequestsScreen"));
+    // A review action opens the request's full review page.
+    CreditRequestDetailScreen::followQueueReviews(this);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#creditRequestsScreen { background: #F8FAFC; }"));
     buildChrome();

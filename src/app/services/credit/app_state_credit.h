@@ -193,6 +193,29 @@ public:
     // is_counter_offer.
     static void applyCounterOfferToRequest(QVariantMap &request, const QList<QVariantMap> &keptLines, Money total,
                                            const QString &note);
+    // ---- Decisions on a request: rejection, cooperative finance approval, policy return ----
+    // The operator's rejection with a reason (direct rows by order or id; a policy request
+    // only when the store is its approver). None on success, else the text to show.
+    QCoro::Task<std::optional<QString>> rejectCreditRequest(QString requestId, QString reason);
+    // Cooperative finance's rejection through the policy service; errors reach the caller.
+    QCoro::Task<> rejectPolicyScopedCredit(QString financingId, QString reason);
+    // Cooperative finance's approval: the backend issues the pickup code (returned, "" when
+    // none) and the farmer is texted it. Refused offline and while another decision on the
+    // same financing id runs; errors of the approval reach the caller.
+    QCoro::Task<QString> approvePolicyScopedCredit(QString financingId);
+    // A compensating return of unused items of a disbursed policy request; errors reach the
+    // caller. Refused while another decision on the same financing id runs.
+    QCoro::Task<> returnPolicyScopedCredit(QString financingId, QString idempotencyKey, QString reason, Money amount);
+    // The cooperative policy context of a financing reference; none offline or for a blank
+    // reference; a failure is logged and reaches the caller.
+    QCoro::Task<std::optional<QVariantMap>> fetchAgrovetCreditRequestPolicyContext(QString financingReference);
+    // The farm records with plot and harvest details; none offline, for a blank reference,
+    // without a result or on a failure (logged).
+    QCoro::Task<std::optional<QVariantMap>> loadFarmerCreditReviewRecordDetails(QString financingReference);
+    // A non-empty organization_id, a cart line with an organization_id, or is_policy_scoped true.
+    static bool isPolicyScopedCreditRequest(const QVariantMap &request);
+    // "return:" + request id + ":" + the milliseconds since the epoch.
+    static QString policyReturnIdempotencyKey(const QString &requestId, qint64 msecsSinceEpoch);
 
 private:
     QSet<QString> m_creditOperationsInFlight;

@@ -1,0 +1,173 @@
+#include "screens/credit/credit_decision_dialogs.h"
+
+#include "screens/agrovet/agrovet_ui.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+const QColor kDecisionInk(0x0F172A);
+const QColor kDecisionMuted(0x475569);
+
+} // namespace
+
+CreditDecisionForm *CreditDecisionForm::open(QWidget *context, const QString &title, const QString &icon,
+                                             const std::function<CreditDecisionForm *(ResponsiveModal *)> &make)
+{
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    options.title = title;
+    options.titleIcon = icon;
+    CreditDecisionForm *form = nullptr;
+    ResponsiveModal *modal = DesktopModalHelper::open(context, [&](ResponsiveModal *m) -> QWidget * {
+        form = make(m);
+        return form;
+    }, options);
+    if (modal)
+        modal->refit();
+    return form;
+}
+
+QCoro::Task<bool> CreditDecisionForm::ask(QWidget *context, QString title, QString icon,
+                                          std::function<CreditDecisionForm *(ResponsiveModal *)> make)
+{
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    options.title = title;
+    options.titleIcon = icon;
+    // A named builder: no temporaries in the awaited call's arguments.
+    const ResponsiveModal::BodyBuilder body = [make](ResponsiveModal *modal) -> QWidget * { return make(modal); };
+    const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
+    co_return answer && answer->toBool();
+}
+
+CreditDecisionForm::CreditDecisionForm(const QString &objectName, const QString &text, const QString &confirmLabel,
+                                       const QColor &confirmColour, ResponsiveModal *modal)
+    : QWidget(modal)
+    , m_modal(modal)
+{
+    setObjectName(objectName);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 4, 20, 20);
+    column->setSpacing(10);
+    if (!text.isEmpty())
+        column->addWidget(AgrovetUi::text(text, 14, 500, kDecisionMuted, this));
+    m_fields = new QVBoxLayout;
+    m_fields->setSpacing(8);
+    column->addLayout(m_fields);
+    m_error = AgrovetUi::errorLine(objectName + QStringLiteral("Error"), this);
+    column->addWidget(m_error);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    QPushButton *cancel = AgrovetUi::outlinedButton(QStringLiteral("Cancel"), kDecisionMuted, this);
+    cancel->setObjectName(objectName + QStringLiteral("Cancel"));
+    connect(cancel, &QPushButton::clicked, this, [this] { close(false); });
+    m_confirm = AgrovetUi::primaryButton(confirmLabel, this);
+    m_confirm->setObjectName(objectName + QStringLiteral("Confirm"));
+    m_confirm->setStyleSheet(m_confirm->styleSheet().replace(QStringLiteral("#15803D"), confirmColour.name()));
+    connect(m_confirm, &QPushButton::clicked, this, [this] {
+        if (m_confirm->isEnabled())
+            Q_EMIT confirmed();
+    });
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_confirm);
+    column->addLayout(buttons);
+}
+
+QLineEdit *CreditDecisionForm::addLineField(const QString &label, const QString &hint, const QString &objectName)
+{
+    if (!label.isEmpty())
+        m_fields->addWidget(AgrovetUi::text(label, 13, 700, kDecisionInk, this));
+    QLineEdit *edit = AgrovetUi::field(hint, objectName, this);
+    connect(edit, &QLineEdit::textEdited, this, [this] { setError(QString()); });
+    connect(edit, &QLineEdit::returnPressed, m_confirm, &QPushButton::click);
+    m_fields->addWidget(edit);
+    fitModal();
+    return edit;
+}
+
+QPlainTextEdit *CreditDecisionForm::addTextArea(const QString &label, const QString &hint, const QString &objectName,
+                                                int lines)
+{
+    if (!label.isEmpty())
+        m_fields->addWidget(AgrovetUi::text(label, 13, 700, kDecisionInk, this));
+    auto *edit = new QPlainTextEdit(this);
+    edit->setObjectName(objectName);
+    edit->setPlaceholderText(hint);
+    edit->setTabChangesFocus(true);
+    const int lineHeight = edit->fontMetrics().lineSpacing();
+    edit->setFixedHeight(lineHeight * lines + 28);
+    connect(edit, &QPlainTextEdit::textChanged, this, [this] { setError(QString()); });
+    m_fields->addWidget(edit);
+    fitModal();
+    return edit;
+}
+
+QComboBox *CreditDecisionForm::addChoice(const QString &label, const QStringList &items, const QString &current,
+                                         const QString &objectName)
+{
+    m_fields->addWidget(AgrovetUi::text(label, 13, 700, kDecisionInk, this));
+    auto *box = new QComboBox(this);
+    box->setObjectName(objectName);
+    box->addItems(items);
+    box->setCurrentText(current);
+    box->setMinimumHeight(40);
+    m_fields->addWidget(box);
+    fitModal();
+    return box;
+}
+
+QLabel *CreditDecisionForm::addNote(const QString &text, const QColor &colour, const QString &objectName)
+{
+    QLabel *note = AgrovetUi::text(text, 13, 700, colour, this);
+    note->setObjectName(objectName);
+    m_fields->addWidget(note);
+    fitModal();
+    return note;
+}
+
+QString CreditDecisionForm::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void CreditDecisionForm::setError(const QString &text)
+{
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+    fitModal();
+}
+
+void CreditDecisionForm::fitModal()
+{
+    if (layout())
+        layout()->activate();
+    if (m_modal)
+        m_modal->refit();
+}
+
+void CreditDecisionForm::setBusy(bool busy)
+{
+    m_confirm->setEnabled(!busy);
+    if (m_modal)
+        m_modal->setLocked(busy);
+}
+
+void CreditDecisionForm::close(bool accepted)
+{
+    if (!m_modal)
+        return;
+    m_modal->setLocked(false);
+    m_modal->closeWith(accepted);
+}
