@@ -619,7 +619,12 @@ TEST_F(CreditReviewScreenTest, TheQueueOpensTheReviewPage)
 {
     PageCatalogue::registerCreditPages();
     seed();
-    auto *queue = push<CreditRequestsScreen>([this](QWidget *parent) { return new CreditRequestsScreen(*m_state, parent); });
+    // The queue as the page registry builds it follows its review actions.
+    auto *queue = push<CreditRequestsScreen>([this](QWidget *parent) {
+        auto *built = new CreditRequestsScreen(*m_state, parent);
+        CreditRequestDetailScreen::followQueueReviews(built);
+        return built;
+    });
     ASSERT_NE(queue, nullptr);
     settle(50);
     Q_EMIT queue->reviewRequested(m_state->operatorCreditRequestRecords().first().fields(), false);
@@ -628,8 +633,6 @@ TEST_F(CreditReviewScreenTest, TheQueueOpensTheReviewPage)
     ASSERT_NE(review, nullptr);
     EXPECT_EQ(review->audience(), Audience::agrovetOperator);
     EXPECT_EQ(CR::requestId(review->request()), QString::fromUtf8(kReviewFinancingId));
-    // Other tests drive a queue on its own.
-    CreditRequestDetailScreen::setOpensFromQueue(false);
 }
 
 TEST_F(CreditReviewScreenTest, FinanceRejectsAndRecordsAPolicyReturn)

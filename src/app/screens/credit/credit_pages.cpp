@@ -18,6 +18,7 @@ void registerCreditPages()
     PageRegistry::add(QStringLiteral("CreditRequestsScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
         auto *queue = new CreditRequestsScreen(AppState::instance(), parent);
         CreditPickupFlow::attachToQueue(queue, AppState::instance());
+        CreditRequestDetailScreen::followQueueReviews(queue);
         return queue;
     });
     // "/agrovet_financing" with its app bar, and the farmer workstation's credit ledger view.
@@ -41,7 +42,6 @@ void registerCreditPages()
                                              CreditRequestDetailRules::audienceFromValue(values.value(QStringLiteral("audience"))),
                                              parent);
     });
-    CreditRequestDetailScreen::setOpensFromQueue(true);
 }
 
 } // namespace PageCatalogue

@@ -262,20 +262,10 @@ void CreditRequestDetailScreen::openForOperator(QWidget *opener, const QVariantM
                                      pageValues(request, openApprovalOnLoad, CreditRequestReviewAudience::agrovetOperator));
 }
 
-namespace {
-bool g_detailOpensFromQueue = false;
-} // namespace
-
-void CreditRequestDetailScreen::setOpensFromQueue(bool opens)
-{
-    g_detailOpensFromQueue = opens;
-}
-
 void CreditRequestDetailScreen::followQueueReviews(CreditRequestsScreen *queue)
 {
     QObject::connect(queue, &CreditRequestsScreen::reviewRequested, queue, [queue](const QVariantMap &request, bool openApproval) {
-        if (g_detailOpensFromQueue)
-            openForOperator(queue, request, openApproval);
+        openForOperator(queue, request, openApproval);
     });
 }
 

@@ -38,10 +38,9 @@ public:
                                   CreditRequestReviewAudience audience);
     // Pushes the operator's review of `request` over `opener` (the queue's review actions).
     static void openForOperator(QWidget *opener, const QVariantMap &request, bool openApprovalOnLoad);
-    // Lets the review actions of `queue` open this page, once the input-credit pages are
-    // registered (setOpensFromQueue); a queue on its own only emits its signals.
+    // Lets the review actions of `queue` open this page. The queue the page registry builds
+    // follows them; a queue on its own only emits its signals.
     static void followQueueReviews(CreditRequestsScreen *queue);
-    static void setOpensFromQueue(bool opens);
 
     const QVariantMap &request() const { return m_request; }
     CreditRequestReviewAudience audience() const { return m_audience; }

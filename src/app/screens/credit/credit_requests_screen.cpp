@@ -362,8 +362,6 @@ CreditRequestsScreen::CreditRequestsScreen(AppState &state, QWidget *parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("creditRequestsScreen"));
-    // A review action opens the request's full review page.
-    CreditRequestDetailScreen::followQueueReviews(this);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#creditRequestsScreen { background: #F8FAFC; }"));
     buildChrome();
