@@ -1,7 +1,8 @@
 // The end of the road: the farmer's mapped plot, verified deforestation-free, feeds the coffee
-// the export warehouse received. Dispatch staff draft that stock into a consignment and
-// submit its readiness with the four export documents; the organisation manager approves
-// it on the review screen; the consignment list opens the due-diligence screen, where staff
+// the export warehouse received. Dispatch staff open the draft form from the consignment
+// list, reserve that stock for the buyer's contract and go on to the readiness screen, where
+// they fill the shipping references, attach the four export documents through the file
+// picker and submit; the organisation manager approves it on the review screen; the consignment list opens the due-diligence screen, where staff
 // generate the snapshot from the lineage that names the plot and the manager approves it
 // and shares the evidence bundle. The ZIP reads back ready for the EU system, with the
 // plot's boundary cut to 6 decimals and closed. The fake backend keeps the plot, the stock,
