@@ -2,6 +2,7 @@
 // reserve and the grade lock, each step's checks, the draft sent (quantity, currency,
 // lines), the created dialog and where it leads, and the edit of an existing draft with
 // a reservation whose stock line the backend no longer offers.
+#include "consignments/consignment_screen_driving.h"
 #include "exporter/exporter_fixture.h"
 
 #include "navigation/page_catalogue.h"
@@ -77,26 +78,9 @@ protected:
         settle();
         return screen;
     }
-    QFrame *card(const QString &key) const
-    {
-        for (QFrame *found : host->findChildren<QFrame *>())
-            if (found->property("lineKey").toString() == key && found->isVisible())
-                return found;
-        return nullptr;
-    }
-    void tick(const QString &key, bool on)
-    {
-        QFrame *c = card(key);
-        ASSERT_TRUE(c) << key.toStdString();
-        c->findChild<QCheckBox *>(QStringLiteral("draftLineCheck"))->setChecked(on);
-        settle(2);
-    }
-    void setEntry(const QString &name, const QString &text)
-    {
-        auto *edit = host->findChild<QLineEdit *>(name);
-        ASSERT_TRUE(edit) << name.toStdString();
-        edit->setText(text);
-    }
+    QFrame *card(const QString &key) const { return consignDraftCard(host.get(), key); }
+    void tick(const QString &key, bool on) { consignDraftTick(host.get(), key, on); }
+    void setEntry(const QString &name, const QString &text) { consignDraftEntry(host.get(), name, text); }
     void press()
     {
         named<QPushButton>(QStringLiteral("draftPrimaryButton"))->click();

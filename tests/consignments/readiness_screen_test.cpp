@@ -3,6 +3,7 @@
 // submit and a retry that stores nothing again, no draft save once a submit succeeded,
 // a failed draft save on screen, a failed replacement that keeps the stored file, what
 // each status shows, and snapshots of every step at a phone and a desktop width.
+#include "consignments/consignment_screen_driving.h"
 #include "exporter/exporter_fixture.h"
 
 #include "navigation/page_catalogue.h"
@@ -132,13 +133,7 @@ protected:
         next->click();
         waitForDraftSaves(screen);
     }
-    void typeInto(const QString &field, const QString &text)
-    {
-        auto *edit = named<QLineEdit>(field);
-        ASSERT_NE(edit, nullptr) << field.toStdString();
-        edit->setFocus();
-        QTest::keyClicks(edit, text);
-    }
+    void typeInto(const QString &field, const QString &text) { consignReadinessType(host.get(), field, text); }
     int draftSaves() const { return rpcCount(kRdyDraftRpc); }
     QJsonObject lastDraft() const { return calls.value(kRdyDraftRpc).isEmpty() ? QJsonObject() : calls.value(kRdyDraftRpc).last(); }
     int storedObjects()
@@ -169,12 +164,7 @@ protected:
                                                             {"message", "storage offline"}}),
                            kRdyBucket, count);
     }
-    void pick(ExportDocumentType type)
-    {
-        auto *action = host->findChild<QAction *>(ExportDocumentTypes::text(type) + QStringLiteral("Attach"));
-        ASSERT_NE(action, nullptr);
-        action->trigger();
-    }
+    void pick(ExportDocumentType type) { consignReadinessAttach(host.get(), type); }
     int answeredSaves = 0;
 
     static QJsonObject documentOf(const QJsonObject &params, const char *type)

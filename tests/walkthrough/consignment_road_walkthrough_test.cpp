@@ -1,12 +1,14 @@
 // The end of the road: the farmer's mapped plot, verified deforestation-free, feeds the coffee
-// the export warehouse received. Dispatch staff draft that stock into a consignment and
-// submit its readiness with the four export documents; the organisation manager approves
-// it on the review screen; the consignment list opens the due-diligence screen, where staff
+// the export warehouse received. Dispatch staff open the draft form from the consignment
+// list, reserve that stock for the buyer's contract and go on to the readiness screen, where
+// they fill the shipping references, attach the four export documents through the file
+// picker and submit; the organisation manager approves it on the review screen; the consignment list opens the due-diligence screen, where staff
 // generate the snapshot from the lineage that names the plot and the manager approves it
 // and shares the evidence bundle. The ZIP reads back ready for the EU system, with the
 // plot's boundary cut to 6 decimals and closed. The fake backend keeps the plot, the stock,
 // the consignment, its documents and its snapshot between the two accounts, and traces the
 // lineage as the hosted procedures do.
+#include "consignments/consignment_screen_driving.h"
 #include "consignments/consignments_fixture.h"
 
 #include "navigation/navigator.h"
@@ -17,21 +19,26 @@
 #include "platform/secure_store.h"
 #include "screens/consignments/consignment_review_screens.h"
 #include "screens/consignments/dds_screen.h"
+#include "screens/consignments/draft_consignment_screen.h"
 #include "screens/consignments/exporter_consignments_screen.h"
+#include "screens/consignments/readiness_screen.h"
 #include "services/app_state.h"
-#include "services/consignments/consignment_draft.h"
-#include "services/consignments/consignment_readiness.h"
 #include "support/backend_fixture.h"
 #include "support/fake_clock.h"
 #include "support/recording_document_sink.h"
+#include "support/scripted_file_picker.h"
 #include "support/ui_driver.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
 #include <QtCore/QTimeZone>
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 
 #include <memory>
 
@@ -50,7 +57,17 @@ protected:
         staff = signedIn(QStringLiteral("+254711000402"));
         manager = signedIn(QStringLiteral("+254711000403"));
         keepTheRoad();
-        // The pages the list opens are built for whoever holds the window.
+        // The pages the list and the draft form open are built for whoever holds the window.
+        PageRegistry::add(QStringLiteral("ExporterDraftConsignmentScreen"), [this](const QVariantMap &, QWidget *parent) -> QWidget * {
+            return new ExporterDraftConsignmentScreen(*acting, std::nullopt, parent);
+        });
+        PageRegistry::add(QStringLiteral("ExporterConsignmentReadinessScreen"), [this](const QVariantMap &values, QWidget *parent) -> QWidget * {
+            std::optional<ConsignmentRecord> record;
+            if (values.value(QStringLiteral("consignment")).typeId() == QMetaType::QVariantMap)
+                record = values.value(QStringLiteral("consignment")).toMap();
+            return new ExporterConsignmentReadinessScreen(*acting, values.value(QStringLiteral("consignmentId")).toString(), record,
+                                                          parent);
+        });
         PageRegistry::add(QStringLiteral("ExporterDdsScreen"), [this](const QVariantMap &values, QWidget *parent) -> QWidget * {
             return new ExporterDdsScreen(*acting, values.value(QStringLiteral("consignment")).toMap(), parent);
         });
@@ -192,7 +209,19 @@ protected:
         m_backend.onRpc(QStringLiteral("list_exporter_consignments"), [this](const QJsonObject &) {
             return FakeReply::json(200, consignment.isEmpty() ? QJsonArray() : QJsonArray{consignment});
         });
+        // A readiness draft keeps the shipping references and the documents typed so far.
+        m_backend.onRpc(QStringLiteral("save_exporter_consignment_readiness_draft"), [this](const QJsonObject &p) {
+            readinessDrafts.append(p);
+            const std::pair<const char *, const char *> kept[] = {
+                {"p_container", "container_number"}, {"p_seal", "seal_number"}, {"p_carrier", "carrier_name"},
+                {"p_port", "destination_port"}, {"p_customs", "customs_clearance_reference"}};
+            for (const auto &[param, field] : kept)
+                consignment.insert(QString::fromLatin1(field), p.value(QString::fromLatin1(param)));
+            documents = p.value("p_documents").toArray();
+            return FakeReply::json(200, QJsonObject{{"saved", true}});
+        });
         m_backend.onRpc(QStringLiteral("prepare_exporter_consignment"), [this](const QJsonObject &p) {
+            submitted = p;
             documents = p.value("p_documents").toArray();
             for (const char *key : {"p_container", "p_seal", "p_carrier", "p_port", "p_customs"})
                 shipping.insert(QString::fromLatin1(key), p.value(QString::fromLatin1(key)));
@@ -291,42 +320,118 @@ protected:
         return dds;
     }
 
-    // The draft step, through the operations the draft screen calls: the received line is
-    // reserved whole for the buyer's contract.
-    void draftTheReceivedStock()
+    // The text of the snack bar the window shows, empty with none.
+    QString snackText() const
     {
-        const QList<AllocatableLine> lines = runTask(staff->loadExporterAllocatableLines());
-        ASSERT_EQ(lines.size(), 1);
-        ExporterDraftContract contract;
-        contract.buyer = QStringLiteral("Nordic Roasters AB");
-        contract.grade = QStringLiteral("AA");
-        contract.quantityKg = 1200;
-        contract.price = 6.4;
-        contract.currency = QStringLiteral("usd");
-        contract.delivery = QDate(2026, 6, 1);
-        contract.paymentDeadline = QDate(2026, 7, 1);
-        contract.lines = {exporterAllocationLine(lines.first(), 1200, 20)};
-        const QVariantMap row = runTask(staff->createExporterDraftConsignment(contract));
-        EXPECT_EQ(row.value(QStringLiteral("exporter_consignment_id")).toString(), kRoadConsignmentId);
+        for (ToastWidget *toast : host->findChildren<ToastWidget *>())
+            if (toast->isVisible())
+                return toast->fullMessage();
+        return {};
     }
 
-    // The readiness step, through the operations the readiness screen calls: the shipping
-    // references and the four export documents, uploaded and submitted for review.
-    void submitReadiness()
+    // The draft step on the form itself: staff open the consignment list, which offers a
+    // first draft, name the buyer, tick the received line (its reserve starts as the whole
+    // line), fill the terms and create the draft; its dialog opens the readiness screen in
+    // the form's place.
+    void draftTheReceivedStock(int width)
     {
-        ReadinessShipping shipping{QStringLiteral("MSCU 123456-7"), QStringLiteral("SL-889"), QStringLiteral("Maersk"),
-                                   QStringLiteral("Hamburg"), QStringLiteral("KRA-55")};
-        QList<ReadinessSubmitDocument> pending;
+        auto *list = openAs<ExporterConsignmentsScreen>(
+            staff.get(), width, [](AppState &s, QWidget *parent) { return new ExporterConsignmentsScreen(s, parent); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isLoading(); }, 5000));
+        settle();
+        ASSERT_TRUE(click(QStringLiteral("consignmentsEmptyAction")));
+        QPointer<ExporterDraftConsignmentScreen> draft =
+            Ui::waitFor<ExporterDraftConsignmentScreen>(host.get(), QStringLiteral("exporterDraftConsignmentScreen"));
+        ASSERT_TRUE(draft);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !draft->isLoading(); }, 5000));
+        settle();
+        auto press = [this] {
+            Ui::find<QPushButton>(host.get(), QStringLiteral("draftPrimaryButton"))->click();
+            settle();
+        };
+
+        consignDraftEntry(host.get(), QStringLiteral("draftBuyer"), QStringLiteral("Nordic Roasters AB"));
+        press();
+        ASSERT_EQ(draft->step(), ExporterDraftConsignmentScreen::stockStep) << snackText().toStdString();
+        consignDraftTick(host.get(), QStringLiteral("inventory:EXP-PIL-7"), true);
+        EXPECT_EQ(Ui::find<QLineEdit>(host.get(), QStringLiteral("draftReserveKg_inventory:EXP-PIL-7"))->text(),
+                  QStringLiteral("1200"));
+        EXPECT_EQ(Ui::find<QLineEdit>(host.get(), QStringLiteral("draftReserveBags_inventory:EXP-PIL-7"))->text(),
+                  QStringLiteral("20"));
+        press();
+        ASSERT_EQ(draft->step(), ExporterDraftConsignmentScreen::termsStep) << snackText().toStdString();
+        consignDraftEntry(host.get(), QStringLiteral("draftUnitPrice"), QStringLiteral("6.4"));
+        consignDraftEntry(host.get(), QStringLiteral("draftCurrency"), QStringLiteral("usd"));
+        consignDraftEntry(host.get(), QStringLiteral("draftDeliveryDate"), QStringLiteral("2026-06-01"));
+        consignDraftEntry(host.get(), QStringLiteral("draftPaymentDeadline"), QStringLiteral("2026-07-01"));
+        press();
+        ASSERT_EQ(draft->step(), ExporterDraftConsignmentScreen::confirmStep) << snackText().toStdString();
+        saveSnapshot(host.get(), QStringLiteral("walkthrough_draft_confirm_%1").arg(width));
+        press();
+        ASSERT_TRUE(Ui::waitFor(host.get(), QStringLiteral("draftCreatedReadiness")));
+        settle();
+        saveSnapshot(host.get(), QStringLiteral("walkthrough_draft_created_%1").arg(width));
+        ASSERT_TRUE(click(QStringLiteral("draftCreatedReadiness")));
+        EXPECT_FALSE(draft);
+    }
+
+    // The readiness screen the draft's dialog opened: the contract, the shipping references
+    // (typed with stray blanks), the four document references each with its file attached
+    // through the file picker, the confirm step and the submit, which closes the screen.
+    void submitReadiness(int width)
+    {
+        QPointer<ExporterConsignmentReadinessScreen> screen = Ui::waitFor<ExporterConsignmentReadinessScreen>(
+            host.get(), QStringLiteral("exporterConsignmentReadinessScreen"));
+        ASSERT_TRUE(screen);
+        ExporterConsignmentReadinessScreenState &state = screen->screenState();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state.canPrepare(); }, 5000)) << state.status().toStdString();
+        settle();
+        auto next = [&] {
+            ASSERT_TRUE(click(QStringLiteral("readinessNextButton")));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !screen || !state.isDraftSaveInFlight(); }, 5000));
+            settle();
+        };
+        next();
+        ASSERT_EQ(state.currentStep(), 1) << snackText().toStdString();
+        const std::pair<const char *, const char *> shippingTyped[] = {
+            {"containerField", " MSCU 123456-7 "}, {"sealField", "SL-889"}, {"carrierField", "Maersk "},
+            {"portField", "Hamburg"}, {"customsField", "KRA-55"}};
+        for (const auto &[field, text] : shippingTyped)
+            consignReadinessType(host.get(), QString::fromLatin1(field), QString::fromLatin1(text));
+        next();
+        ASSERT_EQ(state.currentStep(), 2) << snackText().toStdString();
         for (const ExportDocumentType type : ExportDocumentTypes::kReadinessRequired) {
             const QString name = ExportDocumentTypes::text(type);
+            consignReadinessType(host.get(), name + QStringLiteral("Field"), QStringLiteral("REF-") + name);
             const QString path = tempPath(name + QStringLiteral(".pdf"));
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("%PDF-1.4 " + name.toUtf8());
             file.close();
-            pending.append(ReadinessSubmitDocument{type, QStringLiteral("REF-") + name, path, std::nullopt});
+            ScriptedFilePicker::installed().scriptFile(path);
+            consignReadinessAttach(host.get(), type);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return state.files().registered.contains(type) && !state.isDraftSaveInFlight(); },
+                                        5000))
+                << name.toStdString() << ": " << snackText().toStdString();
+            settle();
         }
-        runTask(staff->submitExporterConsignmentReadiness(kRoadConsignmentId, shipping, pending, uploads));
+        EXPECT_TRUE(state.files().pending.isEmpty());
+        QStringList attached;
+        for (QLabel *name : host->findChildren<QLabel *>(QStringLiteral("attachedFileName")))
+            if (name->isVisible())
+                attached.append(name->text());
+        EXPECT_EQ(attached, (QStringList{"commercial_invoice.pdf", "packing_list.pdf", "certificate_of_origin.pdf",
+                                         "customs_clearance.pdf"}));
+        saveSnapshot(host.get(), QStringLiteral("walkthrough_readiness_documents_%1").arg(width));
+        next();
+        ASSERT_EQ(state.currentStep(), 3) << snackText().toStdString();
+        QTest::qWait(300); // the step indicator's move
+        settle();
+        saveSnapshot(host.get(), QStringLiteral("walkthrough_readiness_confirm_%1").arg(width));
+        next();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen; }, 5000)) << snackText().toStdString();
+        settle();
+        EXPECT_EQ(snackText(), QStringLiteral("Ready for manager review. Buyer approval is still required before shipping."));
     }
 
     std::unique_ptr<AppState> staff;
@@ -334,7 +439,8 @@ protected:
     AppState *acting = nullptr;
     std::unique_ptr<QWidget> host;
     Navigator *navigator = nullptr;
-    ExportDocumentUploads uploads;
+    QList<QJsonObject> readinessDrafts;
+    QJsonObject submitted;
     QJsonArray inventory;
     QHash<QString, QJsonArray> lineSources;
     QJsonObject consignment;
@@ -348,16 +454,65 @@ protected:
 
 TEST_F(ConsignmentRoadWalkthrough, TheMappedPlotReachesAnEvidenceBundleReadyForTheEuSystem)
 {
-    // Dispatch staff reserve the received coffee for the buyer and submit its readiness.
-    draftTheReceivedStock();
+    // Dispatch staff reserve the received coffee for the buyer on the draft form, from the
+    // consignment list on a phone-width window.
+    draftTheReceivedStock(420);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(inventory.first().toObject().value("inventory_status").toString(), QStringLiteral("reserved"));
-    submitReadiness();
+    EXPECT_EQ(consignment.value("buyer_organization_name").toString(), QStringLiteral("Nordic Roasters AB"));
+    EXPECT_EQ(consignment.value("currency_code").toString(), QStringLiteral("USD"));
+    EXPECT_DOUBLE_EQ(consignment.value("contracted_quantity_kg").toDouble(), 1200);
+    EXPECT_DOUBLE_EQ(consignment.value("unit_price").toDouble(), 6.4);
+    EXPECT_EQ(consignment.value("delivery_date").toString(), QStringLiteral("2026-06-01"));
+    EXPECT_EQ(consignment.value("payment_deadline").toString(), QStringLiteral("2026-07-01"));
+    EXPECT_EQ(allocations, (QJsonArray{QJsonObject{{"exporter_inventory_lot_id", "EXP-PIL-7"},
+                                                   {"exporter_staging_lot_id", QJsonValue::Null},
+                                                   {"allocated_weight_kg", 1200}, {"allocated_bag_count", 20}}}));
+    EXPECT_EQ(navigator->routeStack().last(), QStringLiteral("ExporterConsignmentReadinessScreen"));
+    EXPECT_EQ(navigator->count(), 2);
+
+    // On the readiness screen the draft's dialog opened: the shipping references and the
+    // four export documents, submitted for review.
+    submitReadiness(420);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(documents.size(), 4);
     for (const QJsonValue &d : documents)
         EXPECT_TRUE(m_backend.objects().contains(QStringLiteral("exporter-consignment-documents/")
                                                  + d.toObject().value("storage_path").toString()))
             << d.toObject().value("document_type").toString().toStdString();
     EXPECT_EQ(consignment.value("status").toString(), QStringLiteral("ready_for_approval"));
+    // The submit sent the trimmed references and each file as stored, once.
+    EXPECT_EQ(submitted.value("p_consignment").toString(), kRoadConsignmentId);
+    EXPECT_EQ(shipping, (QJsonObject{{"p_container", "MSCU 123456-7"}, {"p_seal", "SL-889"}, {"p_carrier", "Maersk"},
+                                     {"p_port", "Hamburg"}, {"p_customs", "KRA-55"}}));
+    ASSERT_FALSE(readinessDrafts.isEmpty());
+    EXPECT_EQ(readinessDrafts.last().value("p_container").toString(), QStringLiteral(" MSCU 123456-7 "))
+        << "a draft keeps what was typed";
+    int stored = 0;
+    for (auto it = m_backend.objects().cbegin(); it != m_backend.objects().cend(); ++it)
+        stored += it.key().startsWith(QStringLiteral("exporter-consignment-documents/")) ? 1 : 0;
+    EXPECT_EQ(stored, 4);
+    int uploadsSent = 0;
+    for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/storage/v1/object/exporter-consignment-documents")))
+        uploadsSent += r.method == "POST" ? 1 : 0;
+    EXPECT_EQ(uploadsSent, 4) << "each file is uploaded once, when attached";
+    for (int i = 0; i < documents.size(); ++i) {
+        const QJsonObject d = documents.at(i).toObject();
+        const QString type = ExportDocumentTypes::text(ExportDocumentTypes::kReadinessRequired.at(std::size_t(i)));
+        SCOPED_TRACE(type.toStdString());
+        EXPECT_EQ(d.value("document_type").toString(), type);
+        EXPECT_EQ(d.value("document_reference").toString(), QStringLiteral("REF-") + type);
+        EXPECT_EQ(d.value("original_filename").toString(), type + QStringLiteral(".pdf"));
+        EXPECT_EQ(d.value("mime_type").toString(), QStringLiteral("application/pdf"));
+        const QByteArray bytes = "%PDF-1.4 " + type.toUtf8();
+        EXPECT_EQ(m_backend.objects().value(QStringLiteral("exporter-consignment-documents/") + d.value("storage_path").toString()),
+                  bytes);
+        EXPECT_EQ(d.value("sha256").toString(),
+                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    }
+    // The submit closed the readiness screen: back on the list.
+    EXPECT_EQ(navigator->count(), 1);
+    EXPECT_TRUE(qobject_cast<ExporterConsignmentsScreen *>(navigator->currentWidget()));
 
     // The manager reviews it and approves it for dispatch.
     auto *review = openAs<ExporterConsignmentReviewScreen>(manager.get(), 1100, [](AppState &s, QWidget *parent) {
