@@ -10,6 +10,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QScrollArea>
 
 #include <algorithm>
@@ -38,9 +39,37 @@ QFont consignmentGradeFont()
     return font;
 }
 
+// Lays out text that wraps at word boundaries, or anywhere inside a word longer than the
+// width; the height measured and the lines painted come from the same layout.
+qreal consignmentLayOut(QTextLayout &layout, int width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(qMax(1, width));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
 int consignmentWrappedHeight(const QFont &font, int width, const QString &text)
 {
-    return QFontMetrics(font).boundingRect(QRect(0, 0, qMax(1, width), 100000), Qt::TextWordWrap, text).height();
+    QTextLayout layout(text, font);
+    return int(std::ceil(consignmentLayOut(layout, width)));
+}
+
+void consignmentPaintWrapped(QPainter *painter, const QRect &rect, const QFont &font, const QColor &colour,
+                             const QString &text)
+{
+    QTextLayout layout(text, font);
+    consignmentLayOut(layout, rect.width());
+    painter->setPen(colour);
+    layout.draw(painter, rect.topLeft());
 }
 
 int consignmentTextWidth(const QFont &font, const QString &text)
@@ -152,10 +181,8 @@ void ConsignmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     consignmentFillRounded(painter, g.tile, 10, look.fill);
     ShellIcon::paint(*painter, QRectF(g.tile.center().x() - 9.5, g.tile.center().y() - 9.5, 20, 20), look.icon, look.colour);
 
-    painter->setFont(consignmentCardFont(16, true));
-    painter->setPen(ExporterTone::ink);
-    painter->drawText(g.buyer, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                      index.data(ConsignmentListModel::BuyerRole).toString());
+    consignmentPaintWrapped(painter, g.buyer, consignmentCardFont(16, true), ExporterTone::ink,
+                            index.data(ConsignmentListModel::BuyerRole).toString());
     const QFont numberFont = consignmentCardFont(12, false);
     painter->setFont(numberFont);
     painter->setPen(ExporterTone::muted);
@@ -204,12 +231,9 @@ void ConsignmentCardDelegate::paint(QPainter *painter, const QStyleOptionViewIte
                           QFontMetrics(valueFont).elidedText(values.at(i), Qt::ElideRight, valueRect.width()));
     }
 
-    if (!g.hint.isEmpty()) {
-        painter->setFont(consignmentCardFont(12, false));
-        painter->setPen(ExporterTone::slate);
-        painter->drawText(g.hint, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                          index.data(ConsignmentListModel::HintRole).toString());
-    }
+    if (!g.hint.isEmpty())
+        consignmentPaintWrapped(painter, g.hint, consignmentCardFont(12, false), ExporterTone::slate,
+                                index.data(ConsignmentListModel::HintRole).toString());
 
     const QPoint mouse = m_view->viewport()->mapFromGlobal(QCursor::pos());
     const bool pillHovered = (option.state & QStyle::State_MouseOver) && g.action.contains(mouse);
