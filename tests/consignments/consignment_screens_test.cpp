@@ -366,9 +366,15 @@ TEST_F(ConsignmentScreensTest, CardsFollowTheRoleAndOpenTheScreenTheStatusCallsF
         settle();
     }
 
-    // The keyboard: the current card opens on Return and on Space.
+    // The keyboard: tabbing in lands on the first card; the current card opens on Return
+    // and on Space.
     ConsignmentCardListView *cards = screen->cardList();
-    cards->setFocus();
+    cards->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_EQ(cards->currentIndex().row(), 0);
+    saveSnapshot(host.get(), QStringLiteral("consignments_list_700_focused"));
+    EXPECT_EQ(cards->currentIndex().data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("Nordic Roasters AB, CN-1, Draft, Prepare"));
     cards->setCurrentIndex(model.index(3, 0));
     QTest::keyClick(cards, Qt::Key_Return);
     settle();

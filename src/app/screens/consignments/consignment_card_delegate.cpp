@@ -405,6 +405,15 @@ void ConsignmentCardListView::keyPressEvent(QKeyEvent *event)
     QListView::keyPressEvent(event);
 }
 
+void ConsignmentCardListView::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    // Tabbing in lands on the first card, so Return opens something visible.
+    if (!currentIndex().isValid() && model() && model()->rowCount(rootIndex()) > 0)
+        setCurrentIndex(model()->index(0, 0, rootIndex()));
+    viewport()->update();
+}
+
 void ConsignmentCardListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QListView::currentChanged(current, previous);

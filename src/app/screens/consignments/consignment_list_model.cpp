@@ -88,6 +88,10 @@ QVariant ConsignmentListModel::data(const QModelIndex &index, int role) const
     case DeliveryTextRole: return ConsignmentFormats::date(record.value(QStringLiteral("delivery_date")));
     case ActionLabelRole: return ConsignmentCardLook::of(statusOf(record), m_manager).action;
     case HintRole: return ConsignmentCardLook::of(statusOf(record), m_manager).hint;
+    case Qt::AccessibleTextRole:
+        return QStringList{data(index, BuyerRole).toString(), data(index, NumberRole).toString(),
+                           ConsignmentStatus::badgeOf(statusOf(record)).label, data(index, ActionLabelRole).toString()}
+            .join(QStringLiteral(", "));
     default: return {};
     }
 }
