@@ -191,6 +191,49 @@ TEST(ConsignmentListModelTest, CountsFiltersAndFulfilmentUpdates)
     EXPECT_EQ(model.counts().shipped, 1);
 }
 
+TEST(ConsignmentListModelTest, CardRolesFallBackAndFollowTheRole)
+{
+    ConsignmentListModel model;
+    model.setRecords({ConsignmentRecord{{"exporter_consignment_id", 41}}, consignRow("2", "ready_for_approval").toVariantMap(),
+                      ConsignmentRecord{{"status", "shipped"}, {"contracted_quantity_kg", 1200}, {"unit_price", 4},
+                                        {"delivery_date", "not a date"}}});
+    struct Case
+    {
+        int row;
+        int role;
+        const char *text;
+    };
+    for (const Case &c : {Case{0, ConsignmentListModel::IdRole, "41"}, Case{0, ConsignmentListModel::StatusRole, "draft"},
+                          Case{0, ConsignmentListModel::BuyerRole, "Buyer"},
+                          Case{0, ConsignmentListModel::NumberRole, "Consignment"},
+                          Case{0, ConsignmentListModel::GradeRole, "\u2014"},
+                          Case{0, ConsignmentListModel::ActionLabelRole, "Prepare"},
+                          Case{1, ConsignmentListModel::ActionLabelRole, "View"}, Case{1, ConsignmentListModel::HintRole, ""},
+                          Case{2, ConsignmentListModel::QuantityTextRole, "1200 kg"},
+                          Case{2, ConsignmentListModel::UnitPriceTextRole, "4"},
+                          Case{2, ConsignmentListModel::DeliveryTextRole, "not a date"},
+                          Case{2, ConsignmentListModel::ActionLabelRole, "Confirm delivery"}}) {
+        SCOPED_TRACE(testing::Message() << c.row << '/' << c.role);
+        EXPECT_EQ(model.index(c.row, 0).data(c.role).toString(), QString::fromUtf8(c.text));
+    }
+
+    // The role answering later turns only the awaiting card, and tells the view.
+    QList<int> changedRows;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&changedRows](const QModelIndex &from, const QModelIndex &to) {
+        for (int row = from.row(); row <= to.row(); ++row)
+            changedRows.append(row);
+    });
+    model.setManager(true);
+    EXPECT_FALSE(changedRows.isEmpty());
+    EXPECT_EQ(model.index(1, 0).data(ConsignmentListModel::ActionLabelRole).toString(), QStringLiteral("Review"));
+    EXPECT_EQ(model.index(1, 0).data(ConsignmentListModel::HintRole).toString(),
+              QStringLiteral("Review shipping logistics and export documents."));
+    EXPECT_EQ(model.index(0, 0).data(ConsignmentListModel::ActionLabelRole).toString(), QStringLiteral("Prepare"));
+    changedRows.clear();
+    model.setManager(true);
+    EXPECT_TRUE(changedRows.isEmpty());
+}
+
 TEST(ConsignmentDocumentsTest, TileAndViewerTitles)
 {
     struct Case
