@@ -6,6 +6,7 @@
 
 #include "navigation/page_catalogue.h"
 
+#include "screens/consignments/consignment_card_delegate.h"
 #include "screens/consignments/consignment_list_model.h"
 #include "screens/consignments/consignment_review_screens.h"
 #include "screens/consignments/exporter_consignments_screen.h"
@@ -14,7 +15,9 @@
 #include "support/recording_clipboard.h"
 #include "support/visual_checks.h"
 
+#include <QtTest/QTest>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
@@ -84,13 +87,70 @@ protected:
         settle();
         return screen;
     }
+    ExporterConsignmentsScreen *listScreen() const
+    {
+        return qobject_cast<ExporterConsignmentsScreen *>(named(QStringLiteral("exporterConsignmentsScreen")));
+    }
+    // The cards the list paints: none while the card view is hidden.
+    int shownCards() const
+    {
+        ExporterConsignmentsScreen *screen = listScreen();
+        return screen && screen->cardList()->isVisible() ? screen->cardList()->model()->rowCount() : 0;
+    }
+    // Each card's action label and whether it lays out a hint ("Prepare/1").
     QStringList cardActions() const
     {
         QStringList actions;
-        for (QWidget *card : host->findChildren<QWidget *>(QStringLiteral("consignmentCard")))
-            actions.append(card->property("actionLabel").toString() + QLatin1Char('/')
-                           + QString::number(card->findChildren<QLabel *>(QStringLiteral("cardHint")).size()));
+        ConsignmentCardListView *cards = listScreen()->cardList();
+        for (int row = 0; row < cards->model()->rowCount(); ++row) {
+            const QModelIndex index = cards->model()->index(row, 0);
+            const ConsignmentCardDelegate::Geometry g = ConsignmentCardDelegate::geometry(cards->cardRect(index), index);
+            actions.append(index.data(ConsignmentListModel::ActionLabelRole).toString() + QLatin1Char('/')
+                           + QString::number(g.hint.isEmpty() ? 0 : 1));
+        }
         return actions;
+    }
+    // Clicks a card's pill, or its body away from the pill, in the card view's viewport.
+    void clickCard(int row, ConsignmentCardDelegate::Target target)
+    {
+        ConsignmentCardListView *cards = listScreen()->cardList();
+        const QModelIndex index = cards->model()->index(row, 0);
+        const QRect card = cards->cardRect(index);
+        QPoint at = card.topLeft() + QPoint(card.width() / 2, 30); // beside the buyer, off the pill and badge
+        for (const auto &[kind, rect] : ConsignmentCardDelegate::actionRects(card, index))
+            if (kind == ConsignmentCardDelegate::Target::action && target == kind)
+                at = rect.center();
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, at);
+    }
+    // Cards lie inside the view, side by side in a grid row of one height, rows apart, and
+    // the parts of each card inside it without touching one another.
+    QStringList cardLayoutFaults() const
+    {
+        QStringList faults;
+        ConsignmentCardListView *cards = listScreen()->cardList();
+        const QRect area = cards->viewport()->rect();
+        QRect previous;
+        for (int row = 0; row < cards->model()->rowCount(); ++row) {
+            const QModelIndex index = cards->model()->index(row, 0);
+            const QRect card = cards->cardRect(index);
+            const ConsignmentCardDelegate::Geometry g = ConsignmentCardDelegate::geometry(card, index);
+            const QString at = QStringLiteral("card %1: ").arg(row);
+            if (!area.contains(card))
+                faults << at + QStringLiteral("outside the view");
+            if (g.height > card.height())
+                faults << at + QStringLiteral("content taller than the card");
+            if (!previous.isNull() && previous.intersects(card))
+                faults << at + QStringLiteral("overlaps the previous card");
+            if (!previous.isNull() && previous.top() == card.top() && previous.height() != card.height())
+                faults << at + QStringLiteral("differs in height from its grid row");
+            for (const QRect &part : {g.tile, g.buyer, g.number, g.badge, g.grade, g.quantity, g.terms, g.hint, g.action})
+                if (!part.isEmpty() && !card.contains(part))
+                    faults << at + QStringLiteral("a part sticks out");
+            if (g.buyer.intersects(g.badge) || g.hint.intersects(g.action) || g.number.intersects(g.badge))
+                faults << at + QStringLiteral("texts overlap");
+            previous = card;
+        }
+        return faults;
     }
     QString topPageClass() const
     {
@@ -129,6 +189,49 @@ TEST(ConsignmentListModelTest, CountsFiltersAndFulfilmentUpdates)
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.recordAt(0).value("exporter_consignment_id").toString(), QStringLiteral("3"));
     EXPECT_EQ(model.counts().shipped, 1);
+}
+
+TEST(ConsignmentListModelTest, CardRolesFallBackAndFollowTheRole)
+{
+    ConsignmentListModel model;
+    model.setRecords({ConsignmentRecord{{"exporter_consignment_id", 41}}, consignRow("2", "ready_for_approval").toVariantMap(),
+                      ConsignmentRecord{{"status", "shipped"}, {"contracted_quantity_kg", 1200}, {"unit_price", 4},
+                                        {"delivery_date", "not a date"}}});
+    struct Case
+    {
+        int row;
+        int role;
+        const char *text;
+    };
+    for (const Case &c : {Case{0, ConsignmentListModel::IdRole, "41"}, Case{0, ConsignmentListModel::StatusRole, "draft"},
+                          Case{0, ConsignmentListModel::BuyerRole, "Buyer"},
+                          Case{0, ConsignmentListModel::NumberRole, "Consignment"},
+                          Case{0, ConsignmentListModel::GradeRole, "\u2014"},
+                          Case{0, ConsignmentListModel::ActionLabelRole, "Prepare"},
+                          Case{1, ConsignmentListModel::ActionLabelRole, "View"}, Case{1, ConsignmentListModel::HintRole, ""},
+                          Case{2, ConsignmentListModel::QuantityTextRole, "1200 kg"},
+                          Case{2, ConsignmentListModel::UnitPriceTextRole, "4"},
+                          Case{2, ConsignmentListModel::DeliveryTextRole, "not a date"},
+                          Case{2, ConsignmentListModel::ActionLabelRole, "Confirm delivery"}}) {
+        SCOPED_TRACE(testing::Message() << c.row << '/' << c.role);
+        EXPECT_EQ(model.index(c.row, 0).data(c.role).toString(), QString::fromUtf8(c.text));
+    }
+
+    // The role answering later turns only the awaiting card, and tells the view.
+    QList<int> changedRows;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&changedRows](const QModelIndex &from, const QModelIndex &to) {
+        for (int row = from.row(); row <= to.row(); ++row)
+            changedRows.append(row);
+    });
+    model.setManager(true);
+    EXPECT_FALSE(changedRows.isEmpty());
+    EXPECT_EQ(model.index(1, 0).data(ConsignmentListModel::ActionLabelRole).toString(), QStringLiteral("Review"));
+    EXPECT_EQ(model.index(1, 0).data(ConsignmentListModel::HintRole).toString(),
+              QStringLiteral("Review shipping logistics and export documents."));
+    EXPECT_EQ(model.index(0, 0).data(ConsignmentListModel::ActionLabelRole).toString(), QStringLiteral("Prepare"));
+    changedRows.clear();
+    model.setManager(true);
+    EXPECT_TRUE(changedRows.isEmpty());
 }
 
 TEST(ConsignmentDocumentsTest, TileAndViewerTitles)
@@ -214,7 +317,7 @@ TEST_F(ConsignmentScreensTest, AFailedFirstReadOffersRetryAndNeverAnEmptyList)
 
     answer(QStringLiteral("list_exporter_consignments"), QJsonArray{consignRow("1", "draft")});
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("consignmentsRetry")));
-    ASSERT_TRUE(waitUntil([this] { return host->findChildren<QWidget *>(QStringLiteral("consignmentCard")).size() == 1; }));
+    ASSERT_TRUE(waitUntil([this] { return shownCards() == 1; }));
     settle();
     EXPECT_EQ(labelText(QStringLiteral("consignmentCount")), QStringLiteral("1 consignment"));
 
@@ -225,7 +328,7 @@ TEST_F(ConsignmentScreensTest, AFailedFirstReadOffersRetryAndNeverAnEmptyList)
     screen->reload();
     ASSERT_TRUE(waitUntil([screen] { return !screen->isLoading(); }));
     settle();
-    EXPECT_EQ(host->findChildren<QWidget *>(QStringLiteral("consignmentCard")).size(), 1);
+    EXPECT_EQ(shownCards(), 1);
     EXPECT_FALSE(named(QStringLiteral("consignmentsLoadFailed")));
 }
 
@@ -248,12 +351,13 @@ TEST_F(ConsignmentScreensTest, EmptyListAndEmptyFilterViews)
 
     screen->setFilter(ConsignmentFilter::returned);
     settle();
+    EXPECT_EQ(shownCards(), 0);
     EXPECT_EQ(labelText(QStringLiteral("consignmentCount")), QStringLiteral("0 consignments"));
     EXPECT_EQ(labelText(QStringLiteral("consignmentsFilteredEmptyTitle")), QStringLiteral("No consignments in this view"));
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("consignmentsFilteredEmptyAction")));
     settle();
     EXPECT_EQ(screen->model().filter(), ConsignmentFilter::all);
-    EXPECT_EQ(host->findChildren<QWidget *>(QStringLiteral("consignmentCard")).size(), 2);
+    EXPECT_EQ(shownCards(), 2);
 }
 
 TEST_F(ConsignmentScreensTest, CardsFollowTheRoleAndOpenTheScreenTheStatusCallsFor)
@@ -268,25 +372,96 @@ TEST_F(ConsignmentScreensTest, CardsFollowTheRoleAndOpenTheScreenTheStatusCallsF
                                           "View delivery/1", "Prepare/1", "View/0"}));
     saveSnapshot(host.get(), QStringLiteral("consignments_list_700"));
     EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
+    EXPECT_TRUE(cardLayoutFaults().isEmpty()) << cardLayoutFaults().join('\n').toStdString();
 
-    // A non-manager's "ready_for_approval" opens readiness with the id and the record.
-    const QList<QWidget *> cards = host->findChildren<QWidget *>(QStringLiteral("consignmentCard"));
-    screen->openConsignment(screen->model().recordAt(1));
+    // What a card shows comes from the model's roles.
+    const ConsignmentListModel &model = screen->model();
+    const QModelIndex first = model.index(0, 0);
+    EXPECT_EQ(first.data(ConsignmentListModel::BuyerRole).toString(), QStringLiteral("Nordic Roasters AB"));
+    EXPECT_EQ(first.data(ConsignmentListModel::NumberRole).toString(), QStringLiteral("CN-1"));
+    EXPECT_EQ(first.data(ConsignmentListModel::GradeRole).toString(), QStringLiteral("AA"));
+    EXPECT_EQ(first.data(ConsignmentListModel::QuantityTextRole).toString(), QStringLiteral("19200.4 kg"));
+    EXPECT_EQ(first.data(ConsignmentListModel::UnitPriceTextRole).toString(), QStringLiteral("4.50 USD"));
+    EXPECT_EQ(first.data(ConsignmentListModel::DeliveryTextRole).toString(), QStringLiteral("Mar 5, 2026"));
+    EXPECT_EQ(first.data(ConsignmentListModel::HintRole).toString(),
+              QStringLiteral("Add container, seal, carrier, and export documents."));
+    EXPECT_EQ(model.index(6, 0).data(ConsignmentListModel::StatusRole).toString(), QStringLiteral("draft"));
+
+    // A click on a card's body or on its pill opens the screen its status calls for: a
+    // non-manager's "ready_for_approval" and an absent status open readiness, an approved
+    // one the statement screen.
+    struct Case
+    {
+        int row;
+        ConsignmentCardDelegate::Target target;
+        const char *page;
+    };
+    for (const Case &c : {Case{1, ConsignmentCardDelegate::Target::card, "ExporterConsignmentReadinessScreen"},
+                          Case{6, ConsignmentCardDelegate::Target::action, "ExporterConsignmentReadinessScreen"},
+                          Case{3, ConsignmentCardDelegate::Target::action, "ExporterDdsScreen"},
+                          Case{4, ConsignmentCardDelegate::Target::card, "ExporterConsignmentFulfilmentScreen"}}) {
+        SCOPED_TRACE(c.row);
+        screen->listView()->ensureWidgetVisible(screen->cardList());
+        clickCard(c.row, c.target);
+        settle();
+        EXPECT_EQ(topPageClass(), QLatin1String(c.page));
+        navigator->pop();
+        settle();
+    }
+
+    // The keyboard: tabbing in lands on the first card; the current card opens on Return
+    // and on Space.
+    ConsignmentCardListView *cards = screen->cardList();
+    cards->setFocus(Qt::TabFocusReason);
     settle();
-    EXPECT_EQ(topPageClass(), QStringLiteral("ExporterConsignmentReadinessScreen"));
-    navigator->pop();
-    settle();
-    screen->openConsignment(screen->model().recordAt(6)); // absent status: a draft
-    settle();
-    EXPECT_EQ(topPageClass(), QStringLiteral("ExporterConsignmentReadinessScreen"));
-    navigator->pop();
-    settle();
-    screen->openConsignment(screen->model().recordAt(3));
+    EXPECT_EQ(cards->currentIndex().row(), 0);
+    saveSnapshot(host.get(), QStringLiteral("consignments_list_700_focused"));
+    EXPECT_EQ(cards->currentIndex().data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("Nordic Roasters AB, CN-1, Draft, Prepare"));
+    cards->setCurrentIndex(model.index(3, 0));
+    QTest::keyClick(cards, Qt::Key_Return);
     settle();
     EXPECT_EQ(topPageClass(), QStringLiteral("ExporterDdsScreen"));
     navigator->pop();
     settle();
-    (void)cards;
+    cards->setFocus();
+    cards->setCurrentIndex(model.index(0, 0));
+    QTest::keyClick(cards, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(topPageClass(), QStringLiteral("ExporterConsignmentReadinessScreen"));
+    navigator->pop();
+    settle();
+}
+
+TEST_F(ConsignmentScreensTest, PhoneWidthStacksCardsWithTheirHintsWrapped)
+{
+    answer(QStringLiteral("list_exporter_consignments"),
+           QJsonArray{consignRow("1", "approved_for_dispatch", "Kaffa Import und Handelsgesellschaft GmbH"),
+                      consignRow("2", "ready_for_approval"), consignRow("3", "review_returned")});
+    ExporterConsignmentsScreen *screen = openList(390);
+    ConsignmentCardListView *cards = screen->cardList();
+    EXPECT_EQ(cards->rule().columns, 1);
+    EXPECT_TRUE(cardLayoutFaults().isEmpty()) << cardLayoutFaults().join('\n').toStdString();
+    // The long buyer and the hint wrap, so that card is taller than the one without a hint.
+    const QRect wrapped = cards->cardRect(screen->model().index(0, 0));
+    const QRect plain = cards->cardRect(screen->model().index(1, 0));
+    EXPECT_GT(wrapped.height(), plain.height());
+    const ConsignmentCardDelegate::Geometry g = ConsignmentCardDelegate::geometry(wrapped, screen->model().index(0, 0));
+    EXPECT_GT(g.hint.height(), QFontMetrics(cards->font()).height());
+    EXPECT_GT(g.buyer.height(), g.number.height() * 1.5);
+    screen->listView()->verticalScrollBar()->setValue(0);
+    saveSnapshot(host.get(), QStringLiteral("consignments_list_390"));
+    EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
+
+    // The role arriving later turns the "ready_for_approval" card to "Review" with its hint,
+    // and the card grows to hold it.
+    makeManager();
+    screen->loadRole();
+    ASSERT_TRUE(waitUntil([screen] { return screen->isManager(); }));
+    settle();
+    EXPECT_EQ(cardActions(), (QStringList{"Record shipment/1", "Review/1", "Prepare/1"}));
+    EXPECT_GT(cards->cardRect(screen->model().index(1, 0)).height(), plain.height());
+    EXPECT_TRUE(cardLayoutFaults().isEmpty()) << cardLayoutFaults().join('\n').toStdString();
 }
 
 TEST_F(ConsignmentScreensTest, AManagerReviewsAndTheListLooksRightWide)
@@ -304,6 +479,8 @@ TEST_F(ConsignmentScreensTest, AManagerReviewsAndTheListLooksRightWide)
     EXPECT_TRUE(named(QStringLiteral("statReturned")));
     saveSnapshot(host.get(), QStringLiteral("consignments_list_1200"));
     EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
+    EXPECT_EQ(screen->cardList()->rule().columns, 2);
+    EXPECT_TRUE(cardLayoutFaults().isEmpty()) << cardLayoutFaults().join('\n').toStdString();
 
     const int reads = rpcCount(QStringLiteral("list_exporter_consignments"));
     screen->openConsignment(screen->model().recordAt(1));

@@ -2,6 +2,48 @@
 
 #include "services/exporter/exporter_values.h"
 
+namespace {
+
+const QColor kConsignmentLookGreen = QColor::fromRgba(0xFF15803D);
+const QColor kConsignmentLookGreenFill = QColor::fromRgba(0xFFF0FDF4);
+const QColor kConsignmentLookIndigo = QColor::fromRgba(0xFF4F46E5);
+const QColor kConsignmentLookIndigoFill = QColor::fromRgba(0xFFE0E7FF);
+
+} // namespace
+
+ConsignmentCardLook ConsignmentCardLook::of(const QString &status, bool manager)
+{
+    const QColor &green = kConsignmentLookGreen;
+    const QColor &greenFill = kConsignmentLookGreenFill;
+    if (status == QLatin1String(ConsignmentStatus::draft))
+        return {QStringLiteral("edit_note"), kConsignmentLookIndigo, kConsignmentLookIndigoFill, QStringLiteral("Prepare"),
+                QStringLiteral("Add container, seal, carrier, and export documents.")};
+    if (status == QLatin1String(ConsignmentStatus::reviewReturned))
+        return {QStringLiteral("edit_note"), kConsignmentLookIndigo, kConsignmentLookIndigoFill, QStringLiteral("Prepare"),
+                QStringLiteral("Manager returned this consignment. Update readiness and resubmit.")};
+    if (status == QLatin1String(ConsignmentStatus::readyForApproval))
+        return manager ? ConsignmentCardLook{QStringLiteral("hourglass"), green, greenFill, QStringLiteral("Review"),
+                                             QStringLiteral("Review shipping logistics and export documents.")}
+                       : ConsignmentCardLook{QStringLiteral("hourglass"), green, greenFill, QStringLiteral("View"), QString()};
+    if (status == QLatin1String(ConsignmentStatus::approvedForDispatch))
+        return {QStringLiteral("north_east"), green, greenFill, QStringLiteral("Record shipment"),
+                QStringLiteral("Record bill of lading and carrier handoff to mark this consignment shipped.")};
+    if (status == QLatin1String(ConsignmentStatus::shipped))
+        return {QStringLiteral("local_shipping"), QColor::fromRgba(0xFF0284C7), QColor::fromRgba(0xFFE0F2FE),
+                QStringLiteral("Confirm delivery"), QStringLiteral("Confirm buyer delivery or upload signed proof of delivery.")};
+    if (status == QLatin1String(ConsignmentStatus::delivered))
+        return {QStringLiteral("check_circle"), green, greenFill, QStringLiteral("View delivery"),
+                QStringLiteral("View shipment and delivery confirmation details.")};
+    return {QStringLiteral("verified_user"), green, greenFill, QStringLiteral("View"), QString()};
+}
+
+QString ConsignmentListModel::statusOf(const ConsignmentRecord &record)
+{
+    const QVariant status = record.value(QStringLiteral("status"));
+    return status.isNull() || !status.isValid() ? QString::fromLatin1(ConsignmentStatus::draft)
+                                                 : ExporterValues::plainText(status);
+}
+
 int ConsignmentListModel::Counts::of(ConsignmentFilter filter) const
 {
     switch (filter) {
@@ -28,11 +70,30 @@ QVariant ConsignmentListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const ConsignmentRecord &record = m_records.at(m_rows.at(index.row()));
-    if (role == RecordRole)
-        return record;
-    if (role == Qt::DisplayRole)
+    switch (role) {
+    case RecordRole: return record;
+    case IdRole: return ExporterValues::plainText(record.value(QStringLiteral("exporter_consignment_id")));
+    case StatusRole: return statusOf(record);
+    case BuyerRole:
+        return ExporterValues::textOr(record.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Buyer"));
+    case Qt::DisplayRole:
+    case NumberRole:
         return ExporterValues::textOr(record.value(QStringLiteral("consignment_number")), QStringLiteral("Consignment"));
-    return {};
+    case GradeRole: return ExporterValues::textOr(record.value(QStringLiteral("coffee_grade")), QStringLiteral("\u2014"));
+    case QuantityTextRole:
+        return ConsignmentFormats::quantity(record.value(QStringLiteral("contracted_quantity_kg"))) + QStringLiteral(" kg");
+    case UnitPriceTextRole:
+        return ConsignmentFormats::price(record.value(QStringLiteral("unit_price")),
+                                         ExporterValues::plainText(record.value(QStringLiteral("currency_code"))));
+    case DeliveryTextRole: return ConsignmentFormats::date(record.value(QStringLiteral("delivery_date")));
+    case ActionLabelRole: return ConsignmentCardLook::of(statusOf(record), m_manager).action;
+    case HintRole: return ConsignmentCardLook::of(statusOf(record), m_manager).hint;
+    case Qt::AccessibleTextRole:
+        return QStringList{data(index, BuyerRole).toString(), data(index, NumberRole).toString(),
+                           ConsignmentStatus::badgeOf(statusOf(record)).label, data(index, ActionLabelRole).toString()}
+            .join(QStringLiteral(", "));
+    default: return {};
+    }
 }
 
 ConsignmentRecord ConsignmentListModel::recordAt(int row) const
@@ -54,6 +115,15 @@ void ConsignmentListModel::setFilter(ConsignmentFilter filter)
     m_filter = filter;
     refilter();
     endResetModel();
+}
+
+void ConsignmentListModel::setManager(bool manager)
+{
+    if (manager == m_manager)
+        return;
+    m_manager = manager;
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {ActionLabelRole, HintRole});
 }
 
 void ConsignmentListModel::refilter()

@@ -3,15 +3,44 @@
 #include "services/consignments/consignment_records.h"
 
 #include <QtCore/QAbstractListModel>
+#include <QtGui/QColor>
+
+// What a card shows for its status and the user's role: the icon tile, the action
+// pill's label and the hint beside it (empty: no hint).
+struct ConsignmentCardLook
+{
+    QString icon;
+    QColor colour;
+    QColor fill;
+    QString action;
+    QString hint;
+
+    static ConsignmentCardLook of(const QString &status, bool manager);
+};
 
 // The consignments of the list screen: the retained list, the selected filter, and the
 // counts the overview and the pills show. The rows are the records the filter keeps, in
-// list order.
+// list order; each row gives the texts its card shows.
 class ConsignmentListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { RecordRole = Qt::UserRole + 1 };
+    enum Role {
+        RecordRole = Qt::UserRole + 1,
+        IdRole,           // `exporter_consignment_id` as text
+        StatusRole,       // `status` as text, "draft" when absent
+        BuyerRole,        // the buyer, else "Buyer"
+        NumberRole,       // the consignment number, else "Consignment"
+        GradeRole,        // the grade, else an em dash
+        QuantityTextRole, // the contracted quantity and " kg"
+        UnitPriceTextRole,
+        DeliveryTextRole,
+        ActionLabelRole,  // the action pill's label for the status and role
+        HintRole,         // the hint beside the pill; empty when the status has none
+    };
+
+    // A record's status as text, "draft" when absent.
+    static QString statusOf(const ConsignmentRecord &record);
 
     struct Counts
     {
@@ -36,6 +65,9 @@ public:
 
     void setFilter(ConsignmentFilter filter);
     ConsignmentFilter filter() const { return m_filter; }
+    // The signed-in user manages the organisation: "ready_for_approval" cards read "Review".
+    void setManager(bool manager);
+    bool isManager() const { return m_manager; }
     // Exact status comparisons over the whole list; an absent status counts in none.
     Counts counts() const;
 
@@ -49,4 +81,5 @@ private:
     QList<ConsignmentRecord> m_records;
     QList<int> m_rows; // indexes into m_records the filter keeps
     ConsignmentFilter m_filter = ConsignmentFilter::all;
+    bool m_manager = false;
 };

@@ -1,5 +1,6 @@
 #include "screens/consignments/exporter_consignments_screen.h"
 
+#include "screens/consignments/consignment_card_delegate.h"
 #include "screens/consignments/consignment_widgets.h"
 #include "screens/exporter/exporter_page_opening.h"
 #include "services/app_state.h"
@@ -22,50 +23,6 @@ using ConsignmentWidgets::cssAlpha;
 
 const QColor kListGreen = QColor::fromRgba(0xFF15803D);
 const QColor kListSky = QColor::fromRgba(0xFF0284C7);
-
-QString listStatusOf(const ConsignmentRecord &record)
-{
-    const QVariant status = record.value(QStringLiteral("status"));
-    return status.isNull() || !status.isValid() ? QString::fromLatin1(ConsignmentStatus::draft)
-                                                 : ExporterValues::plainText(status);
-}
-
-// The icon tile, action label and hint of a card's status (and the user's role).
-struct ListCardLook
-{
-    QString icon;
-    QColor colour;
-    QColor fill;
-    QString action;
-    QString hint;
-};
-
-ListCardLook listCardLook(const QString &status, bool manager)
-{
-    const QColor indigo = QColor::fromRgba(0xFF4F46E5);
-    const QColor indigoFill = QColor::fromRgba(0xFFE0E7FF);
-    const QColor greenFill = QColor::fromRgba(0xFFF0FDF4);
-    if (status == QLatin1String(ConsignmentStatus::draft))
-        return {QStringLiteral("edit_note"), indigo, indigoFill, QStringLiteral("Prepare"),
-                QStringLiteral("Add container, seal, carrier, and export documents.")};
-    if (status == QLatin1String(ConsignmentStatus::reviewReturned))
-        return {QStringLiteral("edit_note"), indigo, indigoFill, QStringLiteral("Prepare"),
-                QStringLiteral("Manager returned this consignment. Update readiness and resubmit.")};
-    if (status == QLatin1String(ConsignmentStatus::readyForApproval))
-        return manager ? ListCardLook{QStringLiteral("hourglass"), kListGreen, greenFill, QStringLiteral("Review"),
-                                      QStringLiteral("Review shipping logistics and export documents.")}
-                       : ListCardLook{QStringLiteral("hourglass"), kListGreen, greenFill, QStringLiteral("View"), QString()};
-    if (status == QLatin1String(ConsignmentStatus::approvedForDispatch))
-        return {QStringLiteral("north_east"), kListGreen, greenFill, QStringLiteral("Record shipment"),
-                QStringLiteral("Record bill of lading and carrier handoff to mark this consignment shipped.")};
-    if (status == QLatin1String(ConsignmentStatus::shipped))
-        return {QStringLiteral("local_shipping"), kListSky, QColor::fromRgba(0xFFE0F2FE), QStringLiteral("Confirm delivery"),
-                QStringLiteral("Confirm buyer delivery or upload signed proof of delivery.")};
-    if (status == QLatin1String(ConsignmentStatus::delivered))
-        return {QStringLiteral("check_circle"), kListGreen, greenFill, QStringLiteral("View delivery"),
-                QStringLiteral("View shipment and delivery confirmation details.")};
-    return {QStringLiteral("verified_user"), kListGreen, greenFill, QStringLiteral("View"), QString()};
-}
 
 QWidget *listSummaryStat(const QString &label, int value, const QString &icon, const QColor &accent, bool highlight,
                          const QString &name)
@@ -123,6 +80,15 @@ ExporterConsignmentsScreen::ExporterConsignmentsScreen(AppState &state, QWidget 
         delete create;
     m_list = ExporterResponsiveLayout::constrainedListView(this, {}, QMargins(24, 12, 24, 24));
     layout->addWidget(m_list, 1);
+    // The cards stay one view over the model across rebuilds of the body around them.
+    m_cards = new ConsignmentCardListView(m_list->content());
+    m_cards->setModel(m_model);
+    m_cards->hide();
+    connect(m_cards, &ConsignmentCardListView::cardActivated, this,
+            [self](const QModelIndex &index, ConsignmentCardDelegate::Target) {
+                if (self && index.isValid())
+                    self->openConsignment(self->m_model->recordAt(index.row()));
+            });
     connect(m_list, &ExporterListView::refreshRequested, this, [self] {
         if (self)
             self->reload();
@@ -184,6 +150,7 @@ QCoro::Task<> ExporterConsignmentsScreen::loadRole()
     if (!self)
         co_return;
     self->m_isManager = manager;
+    self->m_model->setManager(manager);
     self->render();
 }
 
@@ -204,7 +171,7 @@ void ExporterConsignmentsScreen::applyConsignmentUpdate(const QVariantMap &resul
 QCoro::Task<> ExporterConsignmentsScreen::openConsignment(ConsignmentRecord record)
 {
     QPointer<ExporterConsignmentsScreen> self(this);
-    const QString status = listStatusOf(record);
+    const QString status = ConsignmentListModel::statusOf(record);
     const QString id = ExporterValues::plainText(record.value(QStringLiteral("exporter_consignment_id")));
     const QVariantMap byRecord{{QStringLiteral("consignment"), record}};
     if (status == QLatin1String(ConsignmentStatus::shipped) || status == QLatin1String(ConsignmentStatus::delivered)) {
@@ -248,7 +215,12 @@ QCoro::Task<> ExporterConsignmentsScreen::openDraftCreator()
 
 void ExporterConsignmentsScreen::render()
 {
-    m_list->setChildren(buildBody());
+    // The card view is kept: take it out before the rest of the body is replaced.
+    m_list->columnLayout()->removeWidget(m_cards);
+    m_cards->hide();
+    const QList<QWidget *> body = buildBody();
+    m_list->setChildren(body);
+    m_cards->setVisible(body.contains(m_cards));
 }
 
 QList<QWidget *> ExporterConsignmentsScreen::buildBody()
@@ -297,12 +269,7 @@ QList<QWidget *> ExporterConsignmentsScreen::buildBody()
                                                        }));
         return body;
     }
-    QList<QWidget *> cards;
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        cards.append(buildCard(m_model->recordAt(row)));
-    QWidget *grid = ExporterResponsiveLayout::cardGrid(cards, 400);
-    grid->setObjectName(QStringLiteral("consignmentCards"));
-    body.append(grid);
+    body.append(m_cards);
     return body;
 }
 
@@ -446,94 +413,4 @@ QWidget *ExporterConsignmentsScreen::buildHeader()
     });
     layout->addWidget(newDraft);
     return row;
-}
-
-QWidget *ExporterConsignmentsScreen::buildCard(const ConsignmentRecord &record)
-{
-    const QString status = listStatusOf(record);
-    const ListCardLook look = listCardLook(status, m_isManager);
-    auto *card = new ConsignmentWidgets::TapCard;
-    card->setObjectName(QStringLiteral("consignmentCard"));
-    card->setProperty("consignmentId", ExporterValues::plainText(record.value(QStringLiteral("exporter_consignment_id"))));
-    card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("QFrame#consignmentCard { background: #FFFFFF; border: 1px solid #E2E8F0;"
-                                       " border-radius: 16px; }"));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
-
-    auto *top = new QHBoxLayout;
-    top->setSpacing(12);
-    auto *tile = new QFrame(card);
-    tile->setFixedSize(40, 40);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(ExporterUi::cssColor(look.fill)));
-    auto *tileLayout = new QVBoxLayout(tile);
-    tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(ExporterUi::icon(look.icon, 20, look.colour, tile), 0, Qt::AlignCenter);
-    top->addWidget(tile, 0, Qt::AlignTop);
-    auto *names = new QVBoxLayout;
-    names->setSpacing(2);
-    QLabel *buyer = ExporterUi::text(ExporterValues::textOr(record.value(QStringLiteral("buyer_organization_name")),
-                                                            QStringLiteral("Buyer")),
-                                     16, card, true);
-    buyer->setObjectName(QStringLiteral("cardBuyer"));
-    names->addWidget(buyer);
-    QLabel *number = ExporterUi::text(ExporterValues::textOr(record.value(QStringLiteral("consignment_number")),
-                                                             QStringLiteral("Consignment")),
-                                      12, card, false, ExporterTone::muted);
-    number->setObjectName(QStringLiteral("cardNumber"));
-    names->addWidget(number);
-    top->addLayout(names, 1);
-    top->addWidget(ConsignmentWidgets::statusBadge(status, card), 0, Qt::AlignTop);
-    column->addLayout(top);
-
-    auto *quantity = new QHBoxLayout;
-    quantity->setSpacing(10);
-    QLabel *grade = ExporterUi::pill(ExporterValues::textOr(record.value(QStringLiteral("coffee_grade")), QStringLiteral("\u2014")),
-                                     ExporterTone::green, ExporterTone::greenFill, card, 12);
-    grade->setObjectName(QStringLiteral("cardGrade"));
-    quantity->addWidget(grade);
-    QLabel *kg = ExporterUi::text(ConsignmentFormats::quantity(record.value(QStringLiteral("contracted_quantity_kg")))
-                                      + QStringLiteral(" kg"),
-                                  16, card, true, ExporterTone::ink, false);
-    kg->setObjectName(QStringLiteral("cardQuantity"));
-    quantity->addWidget(kg);
-    quantity->addStretch(1);
-    column->addLayout(quantity);
-
-    auto *box = new QFrame(card);
-    box->setObjectName(QStringLiteral("cardTerms"));
-    box->setStyleSheet(QStringLiteral("QFrame#cardTerms { background: #F8FAFC; border-radius: 10px; }"));
-    auto *terms = new QVBoxLayout(box);
-    terms->setContentsMargins(12, 8, 12, 8);
-    terms->setSpacing(2);
-    terms->addWidget(ConsignmentWidgets::labelledRow(
-        QStringLiteral("Unit price"),
-        ConsignmentFormats::price(record.value(QStringLiteral("unit_price")),
-                                  ExporterValues::plainText(record.value(QStringLiteral("currency_code")))),
-        78, box));
-    terms->addWidget(ConsignmentWidgets::labelledRow(QStringLiteral("Delivery"),
-                                                     ConsignmentFormats::date(record.value(QStringLiteral("delivery_date"))), 78, box));
-    column->addWidget(box);
-
-    card->setProperty("actionLabel", look.action);
-    // The action pill shows on every card; only the statuses with a hint get its text.
-    auto *hintRow = new QHBoxLayout;
-    hintRow->setSpacing(10);
-    if (!look.hint.isEmpty()) {
-        QLabel *hint = ExporterUi::text(look.hint, 12, card, false, ExporterTone::slate);
-        hint->setObjectName(QStringLiteral("cardHint"));
-        hintRow->addWidget(hint, 1);
-    } else {
-        hintRow->addStretch(1);
-    }
-    hintRow->addWidget(ConsignmentWidgets::actionPill(look.action, card), 0, Qt::AlignVCenter);
-    column->addLayout(hintRow);
-    column->addStretch(1);
-    QPointer<ExporterConsignmentsScreen> self(this);
-    connect(card, &ConsignmentWidgets::TapCard::tapped, this, [self, record] {
-        if (self)
-            self->openConsignment(record);
-    });
-    return card;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class AppState;
+class ConsignmentCardListView;
 class ExporterListView;
 
 // The exporter organisation's consignments: an overview of counts by status, status
@@ -36,6 +37,8 @@ public:
     bool isManager() const { return m_isManager; }
     bool isLoading() const { return m_loading; }
     ExporterListView *listView() const { return m_list; }
+    // The painted cards, one row of model() each.
+    ConsignmentCardListView *cardList() const { return m_cards; }
 
 Q_SIGNALS:
     // A read finished (success or failure) and the body shows its outcome.
@@ -48,11 +51,11 @@ private:
     QWidget *buildSummary(const ConsignmentListModel::Counts &counts);
     QWidget *buildFilters(const ConsignmentListModel::Counts &counts);
     QWidget *buildHeader();
-    QWidget *buildCard(const ConsignmentRecord &record);
 
     AppState &m_state;
     ConsignmentListModel *m_model;
     ExporterListView *m_list = nullptr;
+    ConsignmentCardListView *m_cards = nullptr;
     quint64 m_generation = 0;
     bool m_loading = false;
     bool m_loadedOnce = false; // some read has finished with a list
