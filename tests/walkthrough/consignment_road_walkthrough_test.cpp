@@ -17,6 +17,7 @@
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
+#include "screens/consignments/consignment_card_delegate.h"
 #include "screens/consignments/consignment_review_screens.h"
 #include "screens/consignments/dds_screen.h"
 #include "screens/consignments/draft_consignment_screen.h"
@@ -307,11 +308,12 @@ protected:
             account, width, [](AppState &s, QWidget *parent) { return new ExporterConsignmentsScreen(s, parent); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return !list->isLoading(); }, 5000));
         settle();
-        QWidget *card = Ui::waitFor(host.get(), QStringLiteral("consignmentCard"));
-        EXPECT_NE(card, nullptr);
-        if (!card)
+        auto *cards = Ui::waitFor<ConsignmentCardListView>(host.get(), QStringLiteral("consignmentCardList"));
+        EXPECT_TRUE(cards && cards->model()->rowCount() > 0);
+        if (!cards || cards->model()->rowCount() == 0)
             return nullptr;
-        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(24, 24));
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {},
+                          cards->cardRect(cards->model()->index(0, 0)).topLeft() + QPoint(24, 24));
         auto *dds = Ui::waitFor<ExporterDdsScreen>(host.get(), QStringLiteral("exporterDdsScreen"));
         EXPECT_NE(dds, nullptr);
         if (dds)
