@@ -412,6 +412,9 @@ TEST_F(ConsignmentScreensTest, CardsFollowTheRoleAndOpenTheScreenTheStatusCallsF
     // The keyboard: tabbing in lands on the first card; the current card opens on Return
     // and on Space.
     ConsignmentCardListView *cards = screen->cardList();
+    // Focus reaches a widget of the active window only; an earlier test's window may be it.
+    cards->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(cards->window()));
     cards->setFocus(Qt::TabFocusReason);
     settle();
     EXPECT_EQ(cards->currentIndex().row(), 0);
