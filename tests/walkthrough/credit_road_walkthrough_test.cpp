@@ -482,6 +482,7 @@ TEST_F(CreditRoadWalkthrough, CheckoutApprovalPickupWithTheSmsCodeRepaymentAndTh
     const QStringList recordTexts = labelTexts(record);
     EXPECT_TRUE(recordTexts.contains(QStringLiteral("KES 2,000.00"))) << recordTexts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(Ui::find<QLabel>(record, QStringLiteral("creditLedgerRecordStatus"))->text(), QStringLiteral("Disbursed"));
-    EXPECT_NE(Ui::find<QLabel>(record, QStringLiteral("creditLedgerPartialPickup")), nullptr);
+    EXPECT_EQ(Ui::find<QLabel>(record, QStringLiteral("creditLedgerPickupLine"))->text(),
+              QStringLiteral("Pickup OTP: ") + code + QStringLiteral(" (Sent via SMS)"));
     snapshot(QStringLiteral("walkthrough_credit_ledger"));
 }
