@@ -618,7 +618,7 @@ TEST_F(CreditReviewScreenTest, PickupAndCounterOfferAnswersRebuildThePage)
     EXPECT_TRUE(texts.contains(QStringLiteral("Disbursed & Collected")));
     EXPECT_TRUE(texts.contains(QStringLiteral("The 6-digit pickup OTP was successfully verified on 05 Mar 2026, 14:30. Store "
                                               "items have been collected and this credit transaction is finalized.")));
-    EXPECT_EQ(find(QStringLiteral("creditDetailRecordRepayment")), nullptr);
+    EXPECT_NE(find(QStringLiteral("creditDetailRecordRepayment")), nullptr) << "the collected goods are owed: repayments go here";
 }
 
 TEST_F(CreditReviewScreenTest, TheQueueOpensTheReviewPage)

@@ -135,6 +135,11 @@ protected:
             .insert(QJsonObject{{"id", "p-urea"}, {"product_id", "PROD-UREA"}, {"agrovet_id", kCreditRoadStoreId},
                                 {"name", "Urea 50kg"}, {"category", "Fertilizers"}, {"vendor", "Tesvo Agro"}, {"cost", 1000},
                                 {"stock_quantity", 10}, {"is_active", true}, {"created_at", "2026-01-01T08:00:00Z"}});
+        m_backend.table(QStringLiteral("agrovet_products"))
+            .insert(QJsonObject{{"id", "p-copper"}, {"product_id", "PROD-CU"}, {"agrovet_id", kCreditRoadStoreId},
+                                {"name", "Copper fungicide"}, {"category", "Pesticides"}, {"vendor", "Tesvo Agro"},
+                                {"cost", 1200}, {"stock_quantity", 5}, {"is_active", true},
+                                {"created_at", "2026-01-02T08:00:00Z"}});
         m_backend.table(QStringLiteral("profiles")).insert(QJsonObject{{"phone", kCreditRoadFarmerPhone}, {"full_name", "Wanjiru Kamau"}});
         m_backend.table(QStringLiteral("farmer_kyc_profiles"))
             .insert(QJsonObject{{"id", "kyc-1"}, {"user_phone", kCreditRoadFarmerPhone}, {"kyc_status", "Verified"},
@@ -260,7 +265,7 @@ protected:
 
     QList<QJsonObject> financingRows() { return m_backend.table(QStringLiteral("agrovet_input_financing")).rows(); }
     double farmerDebt() { return m_backend.table(QStringLiteral("farmer_kyc_profiles")).rows().first().value("outstanding_credit").toDouble(); }
-    int ureaStock() { return m_backend.table(QStringLiteral("agrovet_products")).rows().first().value("stock_quantity").toInt(); }
+    int ureaStock() { return stockOf(QStringLiteral("PROD-UREA")); }
     int writesTo(const QString &table) const
     {
         int count = 0;
@@ -279,6 +284,61 @@ protected:
             if (!row.contains("created_at"))
                 row.insert("created_at", "2026-03-04T09:05:00Z");
         }
+    }
+    // The farmer's cart at the store's catalogue, checked out on store credit: `units` of
+    // each product id. Returns the checkout reference, empty when the checkout failed.
+    QString checkOutAtTheStore(const QList<QPair<QString, int>> &units, const QString &total)
+    {
+        const QVariantMap store{{QStringLiteral("storeId"), kCreditRoadStoreId},
+                                {QStringLiteral("name"), QStringLiteral("Tumaini Agrovet")},
+                                {QStringLiteral("location"), QStringLiteral("Nyeri")}};
+        auto *catalog = qobject_cast<AgrovetStoreCatalogScreen *>(
+            openWindow(QStringLiteral("AgrovetStoreCatalogScreen"), {{QStringLiteral("store"), store}}));
+        if (!catalog || !QTest::qWaitFor([&] { settle(); return !catalog->isLoading(); }, 5000))
+            return {};
+        for (const auto &[productId, count] : units) {
+            QWidget *row = nullptr;
+            for (QWidget *candidate : catalog->findChildren<QWidget *>(QStringLiteral("catalogProductRow")))
+                if (candidate->isVisible() && candidate->property("productId").toString() == productId)
+                    row = candidate;
+            EXPECT_NE(row, nullptr) << "the store's product from the backend: " << productId.toStdString();
+            if (!row || !Ui::click(row, QStringLiteral("productAddToCart")))
+                return {};
+            settle();
+            auto *stepper = row->findChild<CartQuantityControl *>();
+            for (int i = 1; stepper && i < count; ++i)
+                stepper->plusButton()->click();
+            settle();
+        }
+        if (!Ui::click(host.get(), QStringLiteral("catalogViewCart")))
+            return {};
+        settle();
+        AgrovetCheckoutSheet *sheet = catalog->checkoutSheet();
+        auto *confirm = sheet ? sheet->findChild<QPushButton *>(QStringLiteral("checkoutConfirm")) : nullptr;
+        if (!confirm)
+            return {};
+        const QString reference = sheet->checkoutReference();
+        EXPECT_EQ(confirm->text(), QStringLiteral("Confirm Credit Checkout (KES ") + total + QStringLiteral(")"));
+        confirm->click();
+        if (!QTest::qWaitFor([&] { settle(); return navigator->currentRoute() == QLatin1String("/agrovet_financing"); }, 8000))
+            return {};
+        EXPECT_EQ(notice(), QStringLiteral("Credit purchase successful! Checked out items."));
+        keepColumnDefaults();
+        return reference;
+    }
+    QJsonObject financingRowOf(const QString &productId)
+    {
+        for (const QJsonObject &row : financingRows())
+            if (row.value("product_id").toString() == productId)
+                return row;
+        return {};
+    }
+    int stockOf(const QString &productId)
+    {
+        for (const QJsonObject &row : m_backend.table(QStringLiteral("agrovet_products")).rows())
+            if (row.value("product_id").toString() == productId)
+                return row.value("stock_quantity").toInt();
+        return -1;
     }
     // Waits until `page` has closed (a decision closes the review page).
     template <typename T>
@@ -330,35 +390,8 @@ protected:
 TEST_F(CreditRoadWalkthrough, CheckoutApprovalPickupWithTheSmsCodeRepaymentAndTheLedger)
 {
     // The farmer puts three bags of urea in the cart and checks them out on store credit.
-    const QVariantMap storeValues{{QStringLiteral("store"), QVariantMap{{QStringLiteral("storeId"), kCreditRoadStoreId},
-                                                                          {QStringLiteral("name"), QStringLiteral("Tumaini Agrovet")},
-                                                                          {QStringLiteral("location"), QStringLiteral("Nyeri")}}}};
-    auto *catalog = qobject_cast<AgrovetStoreCatalogScreen *>(openWindow(QStringLiteral("AgrovetStoreCatalogScreen"), storeValues));
-    ASSERT_NE(catalog, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !catalog->isLoading(); }, 5000));
-    QWidget *urea = nullptr;
-    for (QWidget *row : catalog->findChildren<QWidget *>(QStringLiteral("catalogProductRow")))
-        if (row->isVisible() && row->property("productId").toString() == QLatin1String("PROD-UREA"))
-            urea = row;
-    ASSERT_NE(urea, nullptr) << "the store's product from the backend";
-    ASSERT_TRUE(Ui::click(urea, QStringLiteral("productAddToCart")));
-    settle();
-    auto *stepper = urea->findChild<CartQuantityControl *>();
-    ASSERT_NE(stepper, nullptr);
-    stepper->plusButton()->click();
-    stepper->plusButton()->click();
-    settle();
-    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("catalogViewCart")));
-    settle();
-    AgrovetCheckoutSheet *sheet = catalog->checkoutSheet();
-    ASSERT_NE(sheet, nullptr);
-    const QString reference = sheet->checkoutReference();
-    auto *confirmCheckout = sheet->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"));
-    ASSERT_NE(confirmCheckout, nullptr);
-    EXPECT_EQ(confirmCheckout->text(), QStringLiteral("Confirm Credit Checkout (KES 3,000.00)"));
-    confirmCheckout->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return navigator->currentRoute() == QLatin1String("/agrovet_financing"); }, 8000));
-    EXPECT_EQ(notice(), QStringLiteral("Credit purchase successful! Checked out items."));
+    const QString reference = checkOutAtTheStore({{QStringLiteral("PROD-UREA"), 3}}, QStringLiteral("3,000.00"));
+    ASSERT_FALSE(reference.isEmpty());
     ASSERT_EQ(financingRows().size(), 1) << "one row for the one line, sent at once (not queued)";
     {
         const QJsonObject row = financingRows().first();
@@ -370,7 +403,6 @@ TEST_F(CreditRoadWalkthrough, CheckoutApprovalPickupWithTheSmsCodeRepaymentAndTh
         EXPECT_EQ(row.value("quantity").toDouble(), 3);
         EXPECT_EQ(row.value("total_cost").toDouble(), 3000);
     }
-    keepColumnDefaults();
     const QString financingId = financingRows().first().value("id").toString();
 
     // The operator's queue lists it; the review page approves it with the approval PIN.
@@ -485,4 +517,72 @@ TEST_F(CreditRoadWalkthrough, CheckoutApprovalPickupWithTheSmsCodeRepaymentAndTh
     EXPECT_EQ(Ui::find<QLabel>(record, QStringLiteral("creditLedgerPickupLine"))->text(),
               QStringLiteral("Pickup OTP: ") + code + QStringLiteral(" (Sent via SMS)"));
     snapshot(QStringLiteral("walkthrough_credit_ledger"));
+}
+
+// A checkout of two products is two financing rows under one checkout reference, listed as
+// one request: the approval, the pickup and a rejection move every row of it, each row
+// with its own quantity and price.
+TEST_F(CreditRoadWalkthrough, ATwoProductCheckoutIsDecidedAndCollectedRowByRow)
+{
+    const QString reference = checkOutAtTheStore({{QStringLiteral("PROD-UREA"), 3}, {QStringLiteral("PROD-CU"), 1}},
+                                                 QStringLiteral("4,200.00"));
+    ASSERT_FALSE(reference.isEmpty());
+    ASSERT_EQ(financingRows().size(), 2);
+    runTask(storeOperator->fetchOperatorCreditRequests());
+    ASSERT_EQ(storeOperator->operatorCreditRequestRecords().size(), 1) << "one request for the checkout";
+    const QVariantMap request = storeOperator->operatorCreditRequestRecords().first().fields();
+    const QString id = request.value(QStringLiteral("id")).toString();
+    EXPECT_EQ(request.value(QStringLiteral("total_cost")).toDouble(), 4200);
+
+    EXPECT_EQ(runTask(storeOperator->approveCreditRequest(id, std::nullopt, std::nullopt, std::nullopt, kCreditRoadApprovalPin)),
+              std::nullopt);
+    const QJsonObject urea = financingRowOf(QStringLiteral("PROD-UREA"));
+    const QJsonObject copper = financingRowOf(QStringLiteral("PROD-CU"));
+    for (const QJsonObject &row : {urea, copper})
+        EXPECT_EQ(row.value("approval_status").toString(), QStringLiteral("approved")) << row.value("item_name").toString().toStdString();
+    EXPECT_EQ(urea.value("quantity").toDouble(), 3);
+    EXPECT_EQ(urea.value("total_cost").toDouble(), 3000) << "a row keeps its own total";
+    EXPECT_EQ(copper.value("quantity").toDouble(), 1);
+    EXPECT_EQ(copper.value("total_cost").toDouble(), 1200);
+    const QString code = urea.value("pickup_otp").toVariant().toString();
+    EXPECT_EQ(copper.value("pickup_otp").toVariant().toString(), code) << "one code for the checkout";
+    ASSERT_EQ(sms.size(), 1);
+    EXPECT_TRUE(sms.first().value("message").toString().endsWith(QStringLiteral("Total: KES 4200.")));
+
+    // Two of the three bags and the fungicide: each row disbursed with what it handed over.
+    const QVariantMap approved = storeOperator->operatorCreditRequestRecords().first().fields();
+    ASSERT_TRUE(runTask(storeOperator->adjustAndVerifyPickupOtp(id, code, QStringLiteral("Partial fulfillment: 3 of 4 units"),
+                                                                Money::fromWhole(3), Money::fromWhole(3200),
+                                                                {Money::fromWhole(2), Money::fromWhole(1)})));
+    EXPECT_EQ(financingRowOf(QStringLiteral("PROD-UREA")).value("approval_status").toString(), QStringLiteral("disbursed"));
+    EXPECT_EQ(financingRowOf(QStringLiteral("PROD-UREA")).value("quantity").toDouble(), 2);
+    EXPECT_EQ(financingRowOf(QStringLiteral("PROD-UREA")).value("total_cost").toDouble(), 2000);
+    EXPECT_EQ(financingRowOf(QStringLiteral("PROD-CU")).value("approval_status").toString(), QStringLiteral("disbursed"));
+    EXPECT_EQ(financingRowOf(QStringLiteral("PROD-CU")).value("total_cost").toDouble(), 1200);
+    EXPECT_EQ(farmerDebt(), 3200);
+    EXPECT_EQ(stockOf(QStringLiteral("PROD-UREA")), 8);
+    EXPECT_EQ(stockOf(QStringLiteral("PROD-CU")), 4);
+    EXPECT_FALSE(runTask(storeOperator->adjustAndVerifyPickupOtp(id, code, std::nullopt, Money::fromWhole(3),
+                                                                 Money::fromWhole(3200), {Money::fromWhole(2), Money::fromWhole(1)})));
+    EXPECT_EQ(farmerDebt(), 3200) << "one code disburses once";
+
+    // A second checkout of both, a minute later, rejected: both rows, not only the first.
+    clock().advance(std::chrono::minutes(1));
+    const QString second = checkOutAtTheStore({{QStringLiteral("PROD-UREA"), 1}, {QStringLiteral("PROD-CU"), 1}},
+                                              QStringLiteral("2,200.00"));
+    ASSERT_FALSE(second.isEmpty());
+    runTask(storeOperator->fetchOperatorCreditRequests());
+    std::optional<QString> pendingId;
+    for (const InputCreditRequest &entry : storeOperator->operatorCreditRequestRecords())
+        if (entry.fields().value(QStringLiteral("order_id")).toString() == second)
+            pendingId = entry.fields().value(QStringLiteral("id")).toString();
+    ASSERT_TRUE(pendingId.has_value());
+    EXPECT_EQ(runTask(storeOperator->rejectCreditRequest(*pendingId, QStringLiteral("Out of stock this week"))), std::nullopt);
+    int rejected = 0;
+    for (const QJsonObject &row : financingRows())
+        if (row.value("order_id").toString() == second) {
+            EXPECT_EQ(row.value("approval_status").toString(), QStringLiteral("rejected"));
+            ++rejected;
+        }
+    EXPECT_EQ(rejected, 2);
 }
