@@ -158,7 +158,13 @@ TEST(CreditReviewRulesTest, ActionsByAudienceScopeAndState)
          CR::Notice::none, false, true, "Disbursed & Collected"},
         {"operator, disbursed policy while loading", "disbursed", true, true, "cooperative_finance", op, 0, CR::Decision::none,
          CR::Notice::loading, false, false, "Disbursed & Collected"},
-        {"operator, disbursed direct", "disbursed", false, false, "cooperative_finance", op, 0, CR::Decision::none,
+        {"operator, disbursed direct with debt", "disbursed", false, false, "cooperative_finance", op, 4000,
+         CR::Decision::recordRepayment, CR::Notice::none, false, false, "Disbursed & Collected"},
+        {"operator, disbursed direct, all repaid", "disbursed", false, false, "cooperative_finance", op, 10000,
+         CR::Decision::none, CR::Notice::none, false, false, "Disbursed & Collected"},
+        {"operator, disbursed direct while loading", "disbursed", true, false, "cooperative_finance", op, 0,
+         CR::Decision::none, CR::Notice::loading, false, false, "Disbursed & Collected"},
+        {"finance, disbursed direct with debt", "disbursed", false, false, "cooperative_finance", fin, 0, CR::Decision::none,
          CR::Notice::none, false, false, "Disbursed & Collected"},
         {"declined reads as pending wording without actions", "declined", false, false, "cooperative_finance", op, 0,
          CR::Decision::none, CR::Notice::none, false, false, "Pending Approval"},
@@ -612,7 +618,7 @@ TEST_F(CreditReviewScreenTest, PickupAndCounterOfferAnswersRebuildThePage)
     EXPECT_TRUE(texts.contains(QStringLiteral("Disbursed & Collected")));
     EXPECT_TRUE(texts.contains(QStringLiteral("The 6-digit pickup OTP was successfully verified on 05 Mar 2026, 14:30. Store "
                                               "items have been collected and this credit transaction is finalized.")));
-    EXPECT_EQ(find(QStringLiteral("creditDetailRecordRepayment")), nullptr);
+    EXPECT_NE(find(QStringLiteral("creditDetailRecordRepayment")), nullptr) << "the collected goods are owed: repayments go here";
 }
 
 TEST_F(CreditReviewScreenTest, TheQueueOpensTheReviewPage)

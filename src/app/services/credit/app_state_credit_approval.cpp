@@ -350,7 +350,7 @@ QCoro::Task<std::optional<QString>> AppStateCredit::approveCreditRequest(QString
     // The writes of the first case that fits.
     QList<CreditOps::RowWrite> writes;
     const QVariantList lines = CreditOps::cartLinesOf(fields);
-    const bool orderEntry = CreditOps::isOrderEntry(fields);
+    const bool orderEntry = CreditOps::decidesByOrder(fields);
     if (orderEntry && !lines.isEmpty() && CooperativePolicyService::isConsolidatedPolicyCart(fields)) {
         QVariantList kept;
         QList<QVariantMap> keptMaps;

@@ -106,8 +106,9 @@ QCoro::Task<std::optional<QString>> AppStateCredit::rejectCreditRequest(QString 
         co_return std::nullopt;
     }
 
-    // Direct store credit: every row of an "ORD-" order, else the request's own row.
-    const bool byOrder = CreditOps::isOrderEntry(fields);
+    // Direct store credit: every row of an "ORD-" order or of a checkout that spans several
+    // rows, else the request's own row.
+    const bool byOrder = CreditOps::decidesByOrder(fields);
     const QString column = decisionWriteColumn(byOrder);
     const QString value = byOrder ? FV::trimmedOrEmpty(fields.value(QStringLiteral("order_id"))) : id;
     std::exception_ptr failure;

@@ -298,7 +298,7 @@ QCoro::Task<bool> AppStateCredit::adjustAndVerifyPickupOtp(QString requestId, QS
         if (note && !note->isEmpty())
             common.insert(QStringLiteral("adjustment_notes"), *note);
         QList<CreditOps::RowWrite> writes;
-        const bool orderEntry = CreditOps::isOrderEntry(fields);
+        const bool orderEntry = CreditOps::decidesByOrder(fields);
         if (orderEntry && !lines.isEmpty()) {
             for (const QVariant &element : std::as_const(lines)) {
                 const std::optional<QVariantMap> line = FV::object(element);

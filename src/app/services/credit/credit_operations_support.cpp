@@ -2,10 +2,12 @@
 
 #include "platform/backend/backend_errors.h"
 #include "platform/clock.h"
+#include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_values.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QSet>
 
 Q_LOGGING_CATEGORY(lcCreditOps, "kavendu.credit.operations")
 
@@ -63,6 +65,25 @@ QString approvalStateOf(const QVariantMap &row)
 bool isOrderEntry(const QVariantMap &entry)
 {
     return FinanceValues::textOr(entry.value(QStringLiteral("order_id")), QString()).startsWith(QStringLiteral("ORD-"));
+}
+
+bool spansSeveralRows(const QVariantMap &entry)
+{
+    if (FinanceValues::trimmedOrEmpty(entry.value(QStringLiteral("order_id"))).isEmpty())
+        return false;
+    QSet<QString> rows;
+    for (const QVariant &line : cartLinesOf(entry)) {
+        const std::optional<QVariantMap> map = FinanceValues::object(line);
+        const QString id = map ? FinanceValues::trimmedOrEmpty(map->value(QStringLiteral("id"))) : QString();
+        if (CooperativePolicyService::looksLikeFinancingUuid(id))
+            rows.insert(id);
+    }
+    return rows.size() > 1;
+}
+
+bool decidesByOrder(const QVariantMap &entry)
+{
+    return isOrderEntry(entry) || spansSeveralRows(entry);
 }
 
 QVariantList cartLinesOf(const QVariantMap &entry)

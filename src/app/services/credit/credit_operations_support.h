@@ -55,6 +55,12 @@ QString userText(const std::exception_ptr &error);
 QString approvalStateOf(const QVariantMap &row);
 // An "ORD-" order number.
 bool isOrderEntry(const QVariantMap &entry);
+// An entry with an order id whose lines are two or more financing rows of their own (a
+// store checkout writes one row per cart line under its checkout reference).
+bool spansSeveralRows(const QVariantMap &entry);
+// Whether a decision on the entry writes every row of its order rather than the entry's
+// own row: an "ORD-" order, or an entry that spans several rows.
+bool decidesByOrder(const QVariantMap &entry);
 // The request's cart_items, else items.
 QVariantList cartLinesOf(const QVariantMap &entry);
 Money amountOr(const QVariant &value, Money fallback);
