@@ -25,12 +25,12 @@ inline const QString kDispatchFacility = QStringLiteral("FAC-HUB-1");
 
 // A detached AppState on a temporary store, signed in as a verified collection-hub
 // operator, online, against the fake backend.
-class DispatchFixture : public BackendFixture
+class DispatchFixture : public RecordingBackendFixture
 {
 protected:
     void SetUp() override
     {
-        BackendFixture::SetUp();
+        RecordingBackendFixture::SetUp();
         store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
         runTask(store->init());
         state = AppState::createDetached();
@@ -53,7 +53,7 @@ protected:
         DispatchDocumentActions::install(nullptr);
         state.reset();
         store.reset();
-        BackendFixture::TearDown();
+        RecordingBackendFixture::TearDown();
     }
 
     void answerFacility(const QString &facilityId)
@@ -67,38 +67,6 @@ protected:
                         [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
     }
 
-    // The parameters of the calls of procedure `name`, in order.
-    QList<QJsonObject> rpcCalls(const QString &name) const
-    {
-        QList<QJsonObject> out;
-        for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/") + name))
-            out.append(r.json());
-        return out;
-    }
-    // The decoded query parameters of the reads of `table`.
-    QList<QList<QPair<QString, QString>>> reads(const QString &table) const
-    {
-        QList<QList<QPair<QString, QString>>> out;
-        for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/") + table)) {
-            if (r.method == "GET" && r.path == QStringLiteral("/rest/v1/") + table)
-                out.append(r.params());
-        }
-        return out;
-    }
-    static QString param(const QList<QPair<QString, QString>> &params, const QString &key)
-    {
-        for (const auto &p : params)
-            if (p.first == key)
-                return p.second;
-        return {};
-    }
-    void addRow(const QString &table, const QJsonObject &row) { m_backend.table(table).insert(row); }
-
-    static void settle(int rounds = 8)
-    {
-        for (int i = 0; i < rounds; ++i)
-            QCoreApplication::processEvents();
-    }
 
     // The snack bar shown in `window` now ("" when none).
     static QString shownNotice(QWidget *window)

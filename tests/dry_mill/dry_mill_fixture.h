@@ -16,12 +16,12 @@ inline const QString kDryMillFacility = QStringLiteral("FAC-DRY-1");
 
 // A detached AppState on a temporary store, signed in as a verified aggregator at a dry
 // mill, online, against the fake backend.
-class DryMillFixture : public BackendFixture
+class DryMillFixture : public RecordingBackendFixture
 {
 protected:
     void SetUp() override
     {
-        BackendFixture::SetUp();
+        RecordingBackendFixture::SetUp();
         store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
         runTask(store->init());
         state = AppState::createDetached();
@@ -42,7 +42,7 @@ protected:
     {
         state.reset();
         store.reset();
-        BackendFixture::TearDown();
+        RecordingBackendFixture::TearDown();
     }
 
     void answer(const char *rpc, const QJsonValue &reply)
@@ -55,29 +55,6 @@ protected:
             return FakeReply::json(status, QJsonObject{{"message", "service unavailable"}, {"code", "XX000"},
                                                        {"details", "pool exhausted"}, {"hint", "retry"}});
         });
-    }
-    QList<QJsonObject> rpcCalls(const QString &name) const
-    {
-        QList<QJsonObject> out;
-        for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/") + name))
-            out.append(r.json());
-        return out;
-    }
-    QList<QList<QPair<QString, QString>>> reads(const QString &table) const
-    {
-        QList<QList<QPair<QString, QString>>> out;
-        for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/") + table)) {
-            if (r.method == "GET" && r.path == QStringLiteral("/rest/v1/") + table)
-                out.append(r.params());
-        }
-        return out;
-    }
-    static QString param(const QList<QPair<QString, QString>> &params, const QString &key)
-    {
-        for (const auto &p : params)
-            if (p.first == key)
-                return p.second;
-        return {};
     }
 
     std::unique_ptr<IsarService> store;

@@ -25,12 +25,12 @@ inline const QByteArray kIntakePngBytes = QByteArray::fromBase64(
 
 // A detached AppState on a temporary store, signed in as a verified collection-hub
 // operator of kIntakeFacility, online, against the fake backend.
-class IntakeFixture : public BackendFixture
+class IntakeFixture : public RecordingBackendFixture
 {
 protected:
     void SetUp() override
     {
-        BackendFixture::SetUp();
+        RecordingBackendFixture::SetUp();
         store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
         runTask(store->init());
         state = AppState::createDetached();
@@ -59,7 +59,7 @@ protected:
     {
         state.reset();
         store.reset();
-        BackendFixture::TearDown();
+        RecordingBackendFixture::TearDown();
     }
 
     void signInToBackend()
@@ -69,32 +69,6 @@ protected:
         runTask(auth.verifyOtp(QStringLiteral("sms"), kIntakePhone, m_backend.otpCode()));
     }
 
-    // The parameters of the calls of procedure `name`, in order.
-    QList<QJsonObject> rpcCalls(const QString &name) const
-    {
-        QList<QJsonObject> out;
-        for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/") + name))
-            out.append(r.json());
-        return out;
-    }
-    // The decoded query parameters of the reads of `table`.
-    QList<QList<QPair<QString, QString>>> reads(const QString &table) const
-    {
-        QList<QList<QPair<QString, QString>>> out;
-        for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/") + table)) {
-            if (r.method == "GET" && r.path == QStringLiteral("/rest/v1/") + table)
-                out.append(r.params());
-        }
-        return out;
-    }
-    static QString param(const QList<QPair<QString, QString>> &params, const QString &key)
-    {
-        for (const auto &p : params)
-            if (p.first == key)
-                return p.second;
-        return {};
-    }
-    void addRow(const QString &table, const QJsonObject &row) { m_backend.table(table).insert(row); }
 
     // A file of `bytes` in the test's temporary folder.
     QString writeFile(const QString &name, const QByteArray &bytes)
@@ -104,12 +78,6 @@ protected:
         file.open(QIODevice::WriteOnly);
         file.write(bytes);
         return path;
-    }
-
-    static void settle(int rounds = 8)
-    {
-        for (int i = 0; i < rounds; ++i)
-            QCoreApplication::processEvents();
     }
 
     // The snack bar shown in `window` now ("" when none).

@@ -20,12 +20,12 @@ inline const QString kProcessingFacility = QStringLiteral("FAC-WET-1");
 // A detached AppState on a temporary store, signed in as a verified aggregator at an
 // approved wet mill, online, against the fake backend. The backend answers every
 // procedure a counters refresh reads with an empty list unless a test says otherwise.
-class ProcessingFixture : public BackendFixture
+class ProcessingFixture : public RecordingBackendFixture
 {
 protected:
     void SetUp() override
     {
-        BackendFixture::SetUp();
+        RecordingBackendFixture::SetUp();
         store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
         runTask(store->init());
         state = AppState::createDetached();
@@ -53,7 +53,7 @@ protected:
     {
         state.reset();
         store.reset();
-        BackendFixture::TearDown();
+        RecordingBackendFixture::TearDown();
     }
 
     void signInAs(UserRole::Value role)
@@ -82,33 +82,7 @@ protected:
             return FakeReply::json(status, QJsonObject{{"message", "service unavailable"}, {"code", "XX000"}});
         });
     }
-    void addRow(const QString &table, const QJsonObject &row) { m_backend.table(table).insert(row); }
 
-    // The parameters of the calls of procedure `name`, in order.
-    QList<QJsonObject> rpcCalls(const QString &name) const
-    {
-        QList<QJsonObject> out;
-        for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/") + name))
-            out.append(r.json());
-        return out;
-    }
-    // The decoded query parameters of the reads of `table`.
-    QList<QList<QPair<QString, QString>>> reads(const QString &table) const
-    {
-        QList<QList<QPair<QString, QString>>> out;
-        for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/") + table)) {
-            if (r.method == "GET" && r.path == QStringLiteral("/rest/v1/") + table)
-                out.append(r.params());
-        }
-        return out;
-    }
-    static QString param(const QList<QPair<QString, QString>> &params, const QString &key)
-    {
-        for (const auto &p : params)
-            if (p.first == key)
-                return p.second;
-        return {};
-    }
 
     // A lot on the processing floor of the fixture's facility.
     static QJsonObject floorLot(const char *id, const char *state, const char *form = "wet_parchment")
@@ -116,12 +90,6 @@ protected:
         return QJsonObject{{"aggregate_lot_id", id},         {"lot_code", QStringLiteral("LOT-") + id},
                            {"facility_id", kProcessingFacility}, {"processing_state", state},
                            {"product_form", form},           {"created_at", "2026-03-01T08:00:00Z"}};
-    }
-
-    static void settle(int rounds = 8)
-    {
-        for (int i = 0; i < rounds; ++i)
-            QCoreApplication::processEvents();
     }
 
     std::unique_ptr<IsarService> store;

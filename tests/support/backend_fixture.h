@@ -6,6 +6,11 @@
 #include "support/fake_clock.h"
 #include "support/test_environment.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QPair>
+
 // A fake backend on a loopback port and the process client pointed at it.
 class BackendFixture : public PlatformFixture
 {
@@ -24,5 +29,46 @@ protected:
         PlatformFixture::TearDown();
     }
     SupabaseClient &client() { return *Backend::client(); }
+
     FakeBackend m_backend;
+};
+
+// The fake backend fixture with helpers that read back what the client sent and seed rows.
+class RecordingBackendFixture : public BackendFixture
+{
+protected:
+    // The parameters of the calls of procedure `name`, in order.
+    QList<QJsonObject> rpcCalls(const QString &name) const
+    {
+        QList<QJsonObject> out;
+        for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/") + name))
+            out.append(r.json());
+        return out;
+    }
+    // The decoded query parameters of the reads of `table`.
+    QList<QList<QPair<QString, QString>>> reads(const QString &table) const
+    {
+        QList<QList<QPair<QString, QString>>> out;
+        for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/") + table)) {
+            if (r.method == "GET" && r.path == QStringLiteral("/rest/v1/") + table)
+                out.append(r.params());
+        }
+        return out;
+    }
+    // The value of `key` among query parameters ("" when absent).
+    static QString param(const QList<QPair<QString, QString>> &params, const QString &key)
+    {
+        for (const auto &p : params)
+            if (p.first == key)
+                return p.second;
+        return {};
+    }
+    void addRow(const QString &table, const QJsonObject &row) { m_backend.table(table).insert(row); }
+
+    // Lets queued replies and posted events run.
+    static void settle(int rounds = 8)
+    {
+        for (int i = 0; i < rounds; ++i)
+            QCoreApplication::processEvents();
+    }
 };

@@ -105,6 +105,21 @@ QVBoxLayout *AdminReviewPage::buildBody(QVBoxLayout *page, int maxWidth, QScroll
     return column;
 }
 
+AdminReviewPage::DecisionButtons AdminReviewPage::buildDecisionButtons(const QString &prefix, const QString &rejectText,
+                                                                       const QString &approveText,
+                                                                       const QString &approveName)
+{
+    DecisionButtons buttons;
+    buttons.cancel = ReviewUi::button(QStringLiteral("Cancel"), ReviewUi::ButtonLook::outlined, QString(), this,
+                                      prefix + QStringLiteral("Cancel"));
+    buttons.reject = ReviewUi::button(rejectText, ReviewUi::ButtonLook::filledRed, QStringLiteral("cancel"), this,
+                                      prefix + QStringLiteral("Reject"), 0xFFE53935);
+    buttons.approve = ReviewUi::button(approveText, ReviewUi::ButtonLook::filledGreen, QStringLiteral("check"), this,
+                                       approveName, 0xFF15803D);
+    connect(buttons.cancel, &QPushButton::clicked, this, [this] { closeReview(false); });
+    return buttons;
+}
+
 QFrame *AdminReviewPage::buildDecisionBar(QVBoxLayout *page, const DecisionBar &spec, const QList<QPushButton *> &buttons)
 {
     auto *bar = new QFrame(this);

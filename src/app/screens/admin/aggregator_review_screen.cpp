@@ -91,14 +91,10 @@ AggregatorReviewScreen::AggregatorReviewScreen(AppState &state, QVariantMap appl
                                            QStringLiteral("Designate Primary Facility Operating Scope"), this));
     body->addStretch(1);
 
-    QPushButton *cancel = ReviewUi::button(QStringLiteral("Cancel"), ReviewUi::ButtonLook::outlined, QString(), this,
-                                           QStringLiteral("aggregatorCancel"));
-    QPushButton *reject = ReviewUi::button(QStringLiteral("Reject Application"), ReviewUi::ButtonLook::filledRed,
-                                           QStringLiteral("cancel"), this, QStringLiteral("aggregatorReject"), 0xFFE53935);
-    m_verify = ReviewUi::button(QString(), ReviewUi::ButtonLook::filledGreen, QStringLiteral("check"), this,
-                                QStringLiteral("aggregatorVerify"), 0xFF15803D);
-    connect(cancel, &QPushButton::clicked, this, [this] { closeReview(false); });
-    connect(reject, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("rejected")); });
+    const DecisionButtons buttons = buildDecisionButtons(QStringLiteral("aggregator"), QStringLiteral("Reject Application"),
+                                                         QString(), QStringLiteral("aggregatorVerify"));
+    m_verify = buttons.approve;
+    connect(buttons.reject, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("rejected")); });
     connect(m_verify, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("verified")); });
     DecisionBar decision;
     decision.remarks = {QStringLiteral("Permit verified with county council"), QStringLiteral("Storage capacity confirmed on-site"),
@@ -107,7 +103,7 @@ AggregatorReviewScreen::AggregatorReviewScreen(AppState &state, QVariantMap appl
     decision.noteHint = QStringLiteral("Enter compliance remarks or required changes (mandatory for rejection)...");
     decision.noteLines = 1;
     decision.noteBesideButtons = true;
-    buildDecisionBar(page, decision, {cancel, reject, m_verify});
+    buildDecisionBar(page, decision, {buttons.cancel, buttons.reject, m_verify});
     refreshTiles();
 }
 

@@ -68,15 +68,10 @@ AgrovetReviewScreen::AgrovetReviewScreen(AppState &state, QVariantMap applicatio
                                            QStringLiteral("Regulatory & Trade Credentials"), this));
     body->addStretch(1);
 
-    QPushButton *cancel = ReviewUi::button(QStringLiteral("Cancel"), ReviewUi::ButtonLook::outlined, QString(), this,
-                                           QStringLiteral("agrovetCancel"));
-    QPushButton *reject = ReviewUi::button(QStringLiteral("Reject Agrovet"), ReviewUi::ButtonLook::filledRed,
-                                           QStringLiteral("cancel"), this, QStringLiteral("agrovetReject"), 0xFFE53935);
-    QPushButton *verify = ReviewUi::button(QStringLiteral("Verify Agrovet"), ReviewUi::ButtonLook::filledGreen,
-                                           QStringLiteral("check"), this, QStringLiteral("agrovetVerify"), 0xFF15803D);
-    connect(cancel, &QPushButton::clicked, this, [this] { closeReview(false); });
-    connect(reject, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("rejected")); });
-    connect(verify, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("verified")); });
+    const DecisionButtons buttons = buildDecisionButtons(QStringLiteral("agrovet"), QStringLiteral("Reject Agrovet"),
+                                                         QStringLiteral("Verify Agrovet"), QStringLiteral("agrovetVerify"));
+    connect(buttons.reject, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("rejected")); });
+    connect(buttons.approve, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("verified")); });
     DecisionBar decision;
     decision.remarks = {QStringLiteral("Agrochemical distributor certificate verified"),
                         QStringLiteral("Missing valid county single business permit"),
@@ -84,7 +79,7 @@ AgrovetReviewScreen::AgrovetReviewScreen(AppState &state, QVariantMap applicatio
     decision.noteLabel = QStringLiteral("Audit Decision Note / Reason");
     decision.noteHint = QStringLiteral("Enter compliance remarks or required changes (mandatory for rejection)...");
     decision.noteBesideButtons = true;
-    buildDecisionBar(page, decision, {cancel, reject, verify});
+    buildDecisionBar(page, decision, {buttons.cancel, buttons.reject, buttons.approve});
 }
 
 QCoro::Task<> AgrovetReviewScreen::submitDecision(QString decision)

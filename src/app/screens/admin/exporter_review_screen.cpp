@@ -81,15 +81,10 @@ ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap applicat
                                            QStringLiteral("Compliance & Export Regulatory Documents"), this));
     body->addStretch(1);
 
-    QPushButton *cancel = ReviewUi::button(QStringLiteral("Cancel"), ReviewUi::ButtonLook::outlined, QString(), this,
-                                           QStringLiteral("exporterCancel"));
-    QPushButton *reject = ReviewUi::button(QStringLiteral("Reject Exporter"), ReviewUi::ButtonLook::filledRed,
-                                           QStringLiteral("cancel"), this, QStringLiteral("exporterReject"), 0xFFE53935);
-    QPushButton *approve = ReviewUi::button(QStringLiteral("Approve Exporter"), ReviewUi::ButtonLook::filledGreen,
-                                            QStringLiteral("check"), this, QStringLiteral("exporterApprove"), 0xFF15803D);
-    connect(cancel, &QPushButton::clicked, this, [this] { closeReview(false); });
-    connect(reject, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("rejected")); });
-    connect(approve, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("approved")); });
+    const DecisionButtons buttons = buildDecisionButtons(QStringLiteral("exporter"), QStringLiteral("Reject Exporter"),
+                                                         QStringLiteral("Approve Exporter"), QStringLiteral("exporterApprove"));
+    connect(buttons.reject, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("rejected")); });
+    connect(buttons.approve, &QPushButton::clicked, this, [this] { submitDecision(QStringLiteral("approved")); });
     DecisionBar decision;
     decision.remarks = {QStringLiteral("Export phytosanitary certificate verified"),
                         QStringLiteral("Bonded warehouse certified for EU export"),
@@ -97,7 +92,7 @@ ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap applicat
     decision.noteLabel = QStringLiteral("Audit Note / Conditions");
     decision.noteHint = QStringLiteral("Enter compliance audit remarks or approval conditions...");
     decision.noteBesideButtons = true;
-    buildDecisionBar(page, decision, {cancel, reject, approve});
+    buildDecisionBar(page, decision, {buttons.cancel, buttons.reject, buttons.approve});
 
     renderDocuments();
     loadDocuments();

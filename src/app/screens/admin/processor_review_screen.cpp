@@ -133,15 +133,10 @@ ProcessorReviewScreen::ProcessorReviewScreen(AppState &state, QVariantMap applic
                                            QStringLiteral("Compliance & Safety Certifications"), this));
     body->addStretch(1);
 
-    QPushButton *cancel = ReviewUi::button(QStringLiteral("Cancel"), ReviewUi::ButtonLook::outlined, QString(), this,
-                                           QStringLiteral("processorCancel"));
-    QPushButton *reject = ReviewUi::button(QStringLiteral("Reject Processor"), ReviewUi::ButtonLook::filledRed,
-                                           QStringLiteral("cancel"), this, QStringLiteral("processorReject"), 0xFFE53935);
-    QPushButton *approve = ReviewUi::button(QStringLiteral("Approve Processor"), ReviewUi::ButtonLook::filledGreen,
-                                            QStringLiteral("check"), this, QStringLiteral("processorApprove"), 0xFF15803D);
-    connect(cancel, &QPushButton::clicked, this, [this] { closeReview(false); });
-    connect(reject, &QPushButton::clicked, this, [this] { submitDecision(false); });
-    connect(approve, &QPushButton::clicked, this, [this] { submitDecision(true); });
+    const DecisionButtons buttons = buildDecisionButtons(QStringLiteral("processor"), QStringLiteral("Reject Processor"),
+                                                         QStringLiteral("Approve Processor"), QStringLiteral("processorApprove"));
+    connect(buttons.reject, &QPushButton::clicked, this, [this] { submitDecision(false); });
+    connect(buttons.approve, &QPushButton::clicked, this, [this] { submitDecision(true); });
     DecisionBar decision;
     decision.remarks = {QStringLiteral("Processing license & environmental audit passed"),
                         QStringLiteral("Milling line safety certificate missing"),
@@ -149,7 +144,7 @@ ProcessorReviewScreen::ProcessorReviewScreen(AppState &state, QVariantMap applic
     decision.noteLabel = QStringLiteral("Audit Note / Remarks");
     decision.noteHint = QStringLiteral("Enter justification for approval or grounds for rejection...");
     decision.wrapRemarksWhenWide = true;
-    buildDecisionBar(page, decision, {cancel, reject, approve});
+    buildDecisionBar(page, decision, {buttons.cancel, buttons.reject, buttons.approve});
 
     renderDocuments();
     loadDocuments();

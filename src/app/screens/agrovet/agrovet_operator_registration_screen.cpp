@@ -48,6 +48,40 @@ struct RegistrationPendingFix {
     TimeLimitNotifier notifier;
 };
 
+// A wizard step's page: its title and subtitle over the column the step fills.
+QWidget *agrovetRegistrationStepPage(const QString &title, const QString &subtitle, QWidget *parent,
+                                     QVBoxLayout **column)
+{
+    auto *page = new QWidget(parent);
+    *column = new QVBoxLayout(page);
+    (*column)->setContentsMargins(0, 0, 0, 0);
+    (*column)->setSpacing(4);
+    (*column)->addWidget(AgrovetUi::text(title, 17, 800, kRegistrationInk, page));
+    (*column)->addWidget(AgrovetUi::text(subtitle, 13, 500, kRegistrationMuted, page));
+    (*column)->addSpacing(10);
+    return page;
+}
+
+// A stepped slider of the wizard (1 to `steps`, one tick a step) under its heading, named
+// `objectName` + "Label", and a caption line.
+QSlider *agrovetRegistrationSlider(const QString &objectName, const QString &caption, int steps, int value,
+                                   QWidget *page, QVBoxLayout *column, QLabel **heading)
+{
+    *heading = AgrovetUi::text(QString(), 14, 700, kRegistrationInk, page);
+    (*heading)->setObjectName(objectName + QStringLiteral("Label"));
+    column->addWidget(*heading);
+    column->addWidget(AgrovetUi::text(caption, 12, 500, kRegistrationMuted, page));
+    auto *slider = new QSlider(Qt::Horizontal, page);
+    slider->setObjectName(objectName);
+    slider->setRange(1, steps);
+    slider->setPageStep(1);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval(1);
+    slider->setValue(value);
+    column->addWidget(slider);
+    return slider;
+}
+
 } // namespace
 
 // Waits for the pending request to be answered (named: coroutine frames keep no
@@ -264,14 +298,10 @@ void AgrovetOperatorRegistrationScreen::buildChrome()
 
 QWidget *AgrovetOperatorRegistrationScreen::buildManagerStep()
 {
-    auto *page = new QWidget(m_pages);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(AgrovetUi::text(QStringLiteral("Manager & Owner Details"), 17, 800, kRegistrationInk, page));
-    column->addWidget(AgrovetUi::text(QStringLiteral("Basic verification info for shop manager and point of contact."), 13, 500,
-                                      kRegistrationMuted, page));
-    column->addSpacing(10);
+    QVBoxLayout *column = nullptr;
+    QWidget *page = agrovetRegistrationStepPage(QStringLiteral("Manager & Owner Details"),
+                                                QStringLiteral("Basic verification info for shop manager and point of contact."),
+                                                m_pages, &column);
     m_managerName = addField(page, column, QStringLiteral("Full Manager Name"), QStringLiteral("e.g. Delan Morusi"),
                              QStringLiteral("registrationManagerName"), &m_managerNameError);
     m_mobile = addField(page, column, QStringLiteral("Store Mobile Number"), QStringLiteral("+254 7XX XXX XXX"),
@@ -286,14 +316,10 @@ QWidget *AgrovetOperatorRegistrationScreen::buildManagerStep()
 
 QWidget *AgrovetOperatorRegistrationScreen::buildStoreStep()
 {
-    auto *page = new QWidget(m_pages);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(AgrovetUi::text(QStringLiteral("Store Identity & Coverage"), 17, 800, kRegistrationInk, page));
-    column->addWidget(AgrovetUi::text(QStringLiteral("Set up your store name, town, and farmer delivery radius."), 13, 500,
-                                      kRegistrationMuted, page));
-    column->addSpacing(10);
+    QVBoxLayout *column = nullptr;
+    QWidget *page = agrovetRegistrationStepPage(QStringLiteral("Store Identity & Coverage"),
+                                                QStringLiteral("Set up your store name, town, and farmer delivery radius."),
+                                                m_pages, &column);
     m_storeName = addField(page, column, QStringLiteral("Agrovet Store Name"), QStringLiteral("e.g. Veltora Agrovet Store"),
                            QStringLiteral("registrationStoreName"), &m_storeNameError);
     m_town = addField(page, column, QStringLiteral("Sub-County / Town"), QStringLiteral("e.g. Nakuru Central"),
@@ -353,37 +379,23 @@ QWidget *AgrovetOperatorRegistrationScreen::buildStoreStep()
     column->addWidget(gps);
     column->addSpacing(8);
 
-    m_radiusLabel = AgrovetUi::text(QString(), 14, 700, kRegistrationInk, page);
-    m_radiusLabel->setObjectName(QStringLiteral("registrationRadiusLabel"));
-    column->addWidget(m_radiusLabel);
-    column->addWidget(AgrovetUi::text(QStringLiteral("Duvevor within this distance can discover your shop & request credit."), 12,
-                                      500, kRegistrationMuted, page));
-    m_radius = new QSlider(Qt::Horizontal, page);
-    m_radius->setObjectName(QStringLiteral("registrationRadius"));
-    m_radius->setRange(1, 10);
-    m_radius->setPageStep(1);
-    m_radius->setTickPosition(QSlider::TicksBelow);
-    m_radius->setTickInterval(1);
-    m_radius->setValue(3);
+    m_radius = agrovetRegistrationSlider(QStringLiteral("registrationRadius"),
+                                         QStringLiteral("Duvevor within this distance can discover your shop & request credit."),
+                                         10, 3, page, column, &m_radiusLabel);
     connect(m_radius, &QSlider::valueChanged, this, [this](int step) {
         m_radiusKm = step * 5.0;
         render();
     });
-    column->addWidget(m_radius);
     column->addStretch(1);
     return page;
 }
 
 QWidget *AgrovetOperatorRegistrationScreen::buildCatalogStep()
 {
-    auto *page = new QWidget(m_pages);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(AgrovetUi::text(QStringLiteral("Catalog & Credit Setup"), 17, 800, kRegistrationInk, page));
-    column->addWidget(AgrovetUi::text(QStringLiteral("Select supported input categories & default farmer credit line."), 13, 500,
-                                      kRegistrationMuted, page));
-    column->addSpacing(10);
+    QVBoxLayout *column = nullptr;
+    QWidget *page = agrovetRegistrationStepPage(QStringLiteral("Catalog & Credit Setup"),
+                                                QStringLiteral("Select supported input categories & default farmer credit line."),
+                                                m_pages, &column);
     column->addWidget(AgrovetUi::text(QStringLiteral("Supported Inventory Categories"), 13, 700, kRegistrationInk, page));
     auto *grid = new QGridLayout;
     grid->setSpacing(8);
@@ -398,37 +410,23 @@ QWidget *AgrovetOperatorRegistrationScreen::buildCatalogStep()
     }
     column->addLayout(grid);
     column->addSpacing(12);
-    m_creditLabel = AgrovetUi::text(QString(), 14, 700, kRegistrationInk, page);
-    m_creditLabel->setObjectName(QStringLiteral("registrationCreditLabel"));
-    column->addWidget(m_creditLabel);
-    column->addWidget(AgrovetUi::text(QStringLiteral("Initial maximum credit line allocated to verified local farmers."), 12, 500,
-                                      kRegistrationMuted, page));
-    m_credit = new QSlider(Qt::Horizontal, page);
-    m_credit->setObjectName(QStringLiteral("registrationCredit"));
-    m_credit->setRange(1, 20);
-    m_credit->setPageStep(1);
-    m_credit->setTickPosition(QSlider::TicksBelow);
-    m_credit->setTickInterval(1);
-    m_credit->setValue(5);
+    m_credit = agrovetRegistrationSlider(QStringLiteral("registrationCredit"),
+                                         QStringLiteral("Initial maximum credit line allocated to verified local farmers."),
+                                         20, 5, page, column, &m_creditLabel);
     connect(m_credit, &QSlider::valueChanged, this, [this](int step) {
         m_creditLimit = step * 5000.0;
         render();
     });
-    column->addWidget(m_credit);
     column->addStretch(1);
     return page;
 }
 
 QWidget *AgrovetOperatorRegistrationScreen::buildPinStep()
 {
-    auto *page = new QWidget(m_pages);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    column->addWidget(AgrovetUi::text(QStringLiteral("Security PIN & Terms"), 17, 800, kRegistrationInk, page));
-    column->addWidget(AgrovetUi::text(QStringLiteral("Set a 4-digit PIN for approving credit requests & payouts."), 13, 500,
-                                      kRegistrationMuted, page));
-    column->addSpacing(10);
+    QVBoxLayout *column = nullptr;
+    QWidget *page = agrovetRegistrationStepPage(QStringLiteral("Security PIN & Terms"),
+                                                QStringLiteral("Set a 4-digit PIN for approving credit requests & payouts."),
+                                                m_pages, &column);
     m_pin = addField(page, column, QStringLiteral("Create 4-Digit Security PIN"), QStringLiteral("••••"),
                      QStringLiteral("registrationPin"), &m_pinError);
     m_pinConfirm = addField(page, column, QStringLiteral("Confirm Security PIN"), QStringLiteral("••••"),

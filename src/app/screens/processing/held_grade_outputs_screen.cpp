@@ -83,18 +83,7 @@ HeldGradeOutputsScreen::HeldGradeOutputsScreen(AppState &state, QWidget *parent)
     column->setSpacing(0);
     m_pages = new QStackedWidget(content);
     m_pages->setObjectName(QStringLiteral("heldPages"));
-    auto *loading = new QWidget(m_pages);
-    loading->setObjectName(QStringLiteral("heldLoading"));
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(2);
-    m_pages->addWidget(loading);
-    m_errorPage = new QWidget(m_pages);
-    m_errorPage->setObjectName(QStringLiteral("heldError"));
-    m_errorColumn = new QVBoxLayout(m_errorPage);
-    m_errorColumn->setContentsMargins(0, 0, 0, 0);
-    m_pages->addWidget(m_errorPage);
+    m_errorPage = ProcessingListStates::addLoadPages(m_pages, QStringLiteral("held"), 0, &m_errorColumn);
 
     // The loaded page: header card, 16 px, the list area.
     auto *loaded = new QWidget(m_pages);
@@ -102,13 +91,8 @@ HeldGradeOutputsScreen::HeldGradeOutputsScreen(AppState &state, QWidget *parent)
     auto *loadedColumn = new QVBoxLayout(loaded);
     loadedColumn->setContentsMargins(0, 0, 0, 0);
     loadedColumn->setSpacing(16);
-    auto *header = new QFrame(loaded);
-    header->setObjectName(QStringLiteral("heldHeader"));
-    header->setStyleSheet(QStringLiteral("QFrame#heldHeader { background: white; border: 1px solid #E2E8F0;"
-                                         " border-radius: 18px; }"));
-    auto *headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(18, 14, 18, 16);
-    headerColumn->setSpacing(12);
+    QVBoxLayout *headerColumn = nullptr;
+    QWidget *header = ProcessingListStates::headerCard(QStringLiteral("heldHeader"), loaded, &headerColumn);
     m_wideHeader = new QWidget(header);
     m_wideHeader->setObjectName(QStringLiteral("heldWideHeader"));
     auto *wideRow = new QHBoxLayout(m_wideHeader);
@@ -129,13 +113,8 @@ HeldGradeOutputsScreen::HeldGradeOutputsScreen(AppState &state, QWidget *parent)
     wideRow->addWidget(m_holdPill, 0);
     wideRow->addWidget(m_gradesPill, 0);
     wideRow->addStretch(1);
-    auto *refresh = new QToolButton(m_wideHeader);
-    refresh->setObjectName(QStringLiteral("heldRefresh"));
-    refresh->setToolTip(QStringLiteral("Refresh Held Lots"));
-    refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 22, QColor(0x1E, 0x29, 0x3B)));
-    refresh->setIconSize(QSize(22, 22));
-    refresh->setAutoRaise(true);
-    refresh->setCursor(Qt::PointingHandCursor);
+    QToolButton *refresh =
+        ProcessingListStates::refreshButton(QStringLiteral("heldRefresh"), QStringLiteral("Refresh Held Lots"), m_wideHeader);
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     wideRow->addWidget(refresh);
     headerColumn->addWidget(m_wideHeader);
@@ -193,12 +172,9 @@ void HeldGradeOutputsScreen::reload()
 void HeldGradeOutputsScreen::onLoadFinished()
 {
     if (m_outputs->status() == ProcessingLoadBase::Status::failed) {
-        KycUi::clearLayout(m_errorColumn);
-        m_errorColumn->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the held grade outputs."),
-                                                         ProcessingErrorCard::errorText(m_outputs->error()),
-                                                         QStringLiteral("Retry"), [this] { reload(); }, m_errorPage));
-        m_errorColumn->addStretch(1);
-        m_pages->setCurrentWidget(m_errorPage);
+        ProcessingListStates::showLoadError(m_pages, m_errorPage, m_errorColumn,
+                                            QStringLiteral("Could not load the held grade outputs."), m_outputs->error(),
+                                            QStringLiteral("Retry"), [this] { reload(); });
         Q_EMIT loadFinished();
         return;
     }

@@ -41,21 +41,7 @@ constexpr int kInboxWide = 800;
 
 QLabel *inboxLabel(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
 {
-    QLabel *label = ProcessingListStates::label(text, QLatin1String(name), px, weight, colour, parent);
-    label->setWordWrap(false);
-    return label;
-}
-
-QToolButton *inboxRefreshButton(const char *name, const QString &tip, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(tip);
-    button->setIcon(AppIcon::icon(QStringLiteral("refresh"), 22, QColor(0x1E, 0x29, 0x3B)));
-    button->setIconSize(QSize(22, 22));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+    return ProcessingListStates::lineLabel(text, QLatin1String(name), px, weight, colour, parent);
 }
 
 // The failure lines of a decision: the cross mark with the id and the error, the query
@@ -152,33 +138,16 @@ IncomingHandoffsScreen::IncomingHandoffsScreen(AppState &state, bool embeddedInW
         QFrame *bar = KycUi::topBar(QStringLiteral("Incoming Lot Handoffs"), true, this, nullptr, &back);
         back->setObjectName(QStringLiteral("handoffsBack"));
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-        QToolButton *refresh = inboxRefreshButton("handoffsRefresh", QStringLiteral("Refresh Handoffs"), bar);
+        QToolButton *refresh =
+            ProcessingListStates::refreshButton(QStringLiteral("handoffsRefresh"), QStringLiteral("Refresh Handoffs"), bar);
         connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
         bar->layout()->addWidget(refresh);
         column->addWidget(bar);
     }
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("handoffsPages"));
-    auto *loading = new QWidget(m_pages);
-    loading->setObjectName(QStringLiteral("handoffsLoading"));
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(2);
-    m_pages->addWidget(loading);
-    m_errorPage = new QWidget(m_pages);
-    m_errorPage->setObjectName(QStringLiteral("handoffsError"));
-    m_errorColumn = new QVBoxLayout(m_errorPage);
-    m_errorColumn->setContentsMargins(24, 24, 24, 24);
-    m_pages->addWidget(m_errorPage);
-    m_scroll = new QScrollArea(m_pages);
-    m_scroll->setObjectName(QStringLiteral("handoffsContent"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_pages->addWidget(m_scroll);
+    m_errorPage = ProcessingListStates::addLoadPages(m_pages, QStringLiteral("handoffs"), 24, &m_errorColumn);
+    m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("handoffsContent"));
     column->addWidget(m_pages, 1);
 
     connect(m_transfers, &ProcessingLoadBase::started, this, [this] {
@@ -200,12 +169,9 @@ void IncomingHandoffsScreen::reload()
 void IncomingHandoffsScreen::onLoadFinished()
 {
     if (m_transfers->status() == ProcessingLoadBase::Status::failed) {
-        KycUi::clearLayout(m_errorColumn);
-        m_errorColumn->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the incoming handoffs."),
-                                                         ProcessingErrorCard::errorText(m_transfers->error()),
-                                                         QStringLiteral("Retry"), [this] { reload(); }, m_errorPage));
-        m_errorColumn->addStretch(1);
-        m_pages->setCurrentWidget(m_errorPage);
+        ProcessingListStates::showLoadError(m_pages, m_errorPage, m_errorColumn,
+                                            QStringLiteral("Could not load the incoming handoffs."), m_transfers->error(),
+                                            QStringLiteral("Retry"), [this] { reload(); });
         Q_EMIT loadFinished();
         return;
     }
@@ -299,7 +265,8 @@ void IncomingHandoffsScreen::buildContent()
         subtitle->setWordWrap(true);
         titles->addWidget(subtitle);
         top->addLayout(titles, 1);
-        QToolButton *refresh = inboxRefreshButton("handoffsHeaderRefresh", QStringLiteral("Refresh Lots"), header);
+        QToolButton *refresh =
+            ProcessingListStates::refreshButton(QStringLiteral("handoffsHeaderRefresh"), QStringLiteral("Refresh Lots"), header);
         connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
         top->addWidget(refresh, 0, Qt::AlignTop);
         headerColumn->addLayout(top);
@@ -435,12 +402,8 @@ void IncomingHandoffsScreen::applyFilter()
 void IncomingHandoffsScreen::setQuery(const QString &query)
 {
     const QString trimmed = query.trimmed();
-    if (m_search) {
-        if (trimmed.isEmpty())
-            m_search->clearQuery();
-        else
-            m_search->setText(trimmed);
-    }
+    if (m_search)
+        m_search->showQuery(trimmed);
     m_query = trimmed;
     applyFilter();
 }

@@ -53,31 +53,15 @@ ProcessingLossReportScreen::ProcessingLossReportScreen(AppState &state, QWidget 
     column->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(content);
     m_pages->setObjectName(QStringLiteral("lossPages"));
-    auto *loading = new QWidget(m_pages);
-    loading->setObjectName(QStringLiteral("lossLoading"));
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(2);
-    m_pages->addWidget(loading);
-    m_errorPage = new QWidget(m_pages);
-    m_errorPage->setObjectName(QStringLiteral("lossError"));
-    m_errorColumn = new QVBoxLayout(m_errorPage);
-    m_errorColumn->setContentsMargins(0, 0, 0, 0);
-    m_pages->addWidget(m_errorPage);
+    m_errorPage = ProcessingListStates::addLoadPages(m_pages, QStringLiteral("loss"), 0, &m_errorColumn);
 
     auto *loaded = new QWidget(m_pages);
     loaded->setObjectName(QStringLiteral("lossLoaded"));
     auto *loadedColumn = new QVBoxLayout(loaded);
     loadedColumn->setContentsMargins(0, 0, 0, 0);
     loadedColumn->setSpacing(16);
-    auto *header = new QFrame(loaded);
-    header->setObjectName(QStringLiteral("lossHeader"));
-    header->setStyleSheet(QStringLiteral("QFrame#lossHeader { background: white; border: 1px solid #E2E8F0;"
-                                         " border-radius: 18px; }"));
-    auto *headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(18, 14, 18, 16);
-    headerColumn->setSpacing(12);
+    QVBoxLayout *headerColumn = nullptr;
+    QWidget *header = ProcessingListStates::headerCard(QStringLiteral("lossHeader"), loaded, &headerColumn);
     m_wideHeader = new QWidget(header);
     m_wideHeader->setObjectName(QStringLiteral("lossWideHeader"));
     auto *wideRow = new QHBoxLayout(m_wideHeader);
@@ -102,13 +86,8 @@ ProcessingLossReportScreen::ProcessingLossReportScreen(AppState &state, QWidget 
     wideRow->addWidget(m_lossPill);
     wideRow->addWidget(m_variancePill);
     wideRow->addStretch(1);
-    auto *refresh = new QToolButton(m_wideHeader);
-    refresh->setObjectName(QStringLiteral("lossRefresh"));
-    refresh->setToolTip(QStringLiteral("Refresh Report"));
-    refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 22, QColor(0x1E, 0x29, 0x3B)));
-    refresh->setIconSize(QSize(22, 22));
-    refresh->setAutoRaise(true);
-    refresh->setCursor(Qt::PointingHandCursor);
+    QToolButton *refresh =
+        ProcessingListStates::refreshButton(QStringLiteral("lossRefresh"), QStringLiteral("Refresh Report"), m_wideHeader);
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     wideRow->addWidget(refresh);
     headerColumn->addWidget(m_wideHeader);
@@ -164,12 +143,9 @@ void ProcessingLossReportScreen::reload()
 void ProcessingLossReportScreen::onLoadFinished()
 {
     if (m_rows->status() == ProcessingLoadBase::Status::failed) {
-        KycUi::clearLayout(m_errorColumn);
-        m_errorColumn->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the processing loss report."),
-                                                         ProcessingErrorCard::errorText(m_rows->error()),
-                                                         QStringLiteral("Try again"), [this] { reload(); }, m_errorPage));
-        m_errorColumn->addStretch(1);
-        m_pages->setCurrentWidget(m_errorPage);
+        ProcessingListStates::showLoadError(m_pages, m_errorPage, m_errorColumn,
+                                            QStringLiteral("Could not load the processing loss report."), m_rows->error(),
+                                            QStringLiteral("Try again"), [this] { reload(); });
         Q_EMIT loadFinished();
         return;
     }

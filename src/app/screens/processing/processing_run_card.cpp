@@ -6,6 +6,7 @@
 #include "services/processing/processing_runs_view.h"
 #include "widgets/app_icon.h"
 #include "widgets/flow_layout.h"
+#include "widgets/processing/processing_list_states.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QMouseEvent>
@@ -20,15 +21,7 @@ namespace Runs = ProcessingRunsView;
 
 QLabel *runCardLabel(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colour)));
-    return label;
+    return ProcessingListStates::lineLabel(text, QLatin1String(name), px, weight, colour, parent);
 }
 
 QColor runCardMix(const QColor &a, const QColor &b, qreal t)

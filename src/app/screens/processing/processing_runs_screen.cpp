@@ -12,6 +12,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/processing/processing_error_card.h"
+#include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
 #include "widgets/safe_navigation.h"
@@ -34,27 +35,7 @@ constexpr int kRunsMaxContent = 1440;
 
 QLabel *runsLabel(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colour)));
-    return label;
-}
-
-QToolButton *runsRefreshButton(const char *name, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setToolTip(QStringLiteral("Refresh Runs"));
-    button->setIcon(AppIcon::icon(QStringLiteral("refresh"), 22, QColor(0x1E, 0x29, 0x3B)));
-    button->setIconSize(QSize(22, 22));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+    return ProcessingListStates::lineLabel(text, QLatin1String(name), px, weight, colour, parent);
 }
 
 // The dry-parchment prompt's body (built outside the coroutine that shows it).
@@ -109,7 +90,8 @@ ProcessingRunsScreen::ProcessingRunsScreen(AppState &state, bool embedded, QWidg
         m_back->setObjectName(QStringLiteral("runsBack"));
         connect(m_back, &QPushButton::clicked, this, [this] { SafeNavigation::maybePop(this); });
         // The narrow layout's stand-in for pulling the list down.
-        QToolButton *refresh = runsRefreshButton("runsAppBarRefresh", bar);
+        QToolButton *refresh =
+            ProcessingListStates::refreshButton(QStringLiteral("runsAppBarRefresh"), QStringLiteral("Refresh Runs"), bar);
         connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
         bar->layout()->addWidget(refresh);
         column->addWidget(bar);
@@ -117,26 +99,8 @@ ProcessingRunsScreen::ProcessingRunsScreen(AppState &state, bool embedded, QWidg
     }
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("runsPages"));
-    auto *loading = new QWidget(m_pages);
-    loading->setObjectName(QStringLiteral("runsLoading"));
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(2);
-    m_pages->addWidget(loading);
-    m_errorPage = new QWidget(m_pages);
-    m_errorPage->setObjectName(QStringLiteral("runsError"));
-    m_errorColumn = new QVBoxLayout(m_errorPage);
-    m_errorColumn->setContentsMargins(24, 24, 24, 24);
-    m_pages->addWidget(m_errorPage);
-    m_scroll = new QScrollArea(m_pages);
-    m_scroll->setObjectName(QStringLiteral("runsContent"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_pages->addWidget(m_scroll);
+    m_errorPage = ProcessingListStates::addLoadPages(m_pages, QStringLiteral("runs"), 24, &m_errorColumn);
+    m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("runsContent"));
     column->addWidget(m_pages, 1);
 
     connect(m_lots, &ProcessingLoadBase::started, this, [this] {
@@ -174,12 +138,9 @@ void ProcessingRunsScreen::reload()
 void ProcessingRunsScreen::onLoadFinished()
 {
     if (m_lots->status() == ProcessingLoadBase::Status::failed) {
-        KycUi::clearLayout(m_errorColumn);
-        m_errorColumn->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the processing runs."),
-                                                         ProcessingErrorCard::errorText(m_lots->error()),
-                                                         QStringLiteral("Retry"), [this] { reload(); }, m_errorPage));
-        m_errorColumn->addStretch(1);
-        m_pages->setCurrentWidget(m_errorPage);
+        ProcessingListStates::showLoadError(m_pages, m_errorPage, m_errorColumn,
+                                            QStringLiteral("Could not load the processing runs."), m_lots->error(),
+                                            QStringLiteral("Retry"), [this] { reload(); });
         Q_EMIT loadFinished();
         return;
     }
@@ -283,7 +244,8 @@ QWidget *ProcessingRunsScreen::buildTelemetry(QWidget *parent)
     subtitle->setWordWrap(true);
     titles->addWidget(subtitle);
     top->addLayout(titles, 1);
-    QToolButton *refresh = runsRefreshButton("runsRefresh", header);
+    QToolButton *refresh =
+        ProcessingListStates::refreshButton(QStringLiteral("runsRefresh"), QStringLiteral("Refresh Runs"), header);
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     top->addWidget(refresh, 0, Qt::AlignTop);
     column->addLayout(top);
@@ -517,25 +479,14 @@ void ProcessingRunsScreen::applyFilter()
 
 QList<ProcessingRunCard *> ProcessingRunsScreen::cardsInColumn(int column) const
 {
-    QList<ProcessingRunCard *> out;
-    if (column < 0 || column >= m_gridColumns.size())
-        return out;
-    QVBoxLayout *stack = m_gridColumns.at(column);
-    for (int i = 0; i < stack->count(); ++i)
-        if (auto *card = qobject_cast<ProcessingRunCard *>(stack->itemAt(i)->widget()))
-            out.append(card);
-    return out;
+    return ProcessingListStates::cardsInColumn<ProcessingRunCard>(m_gridColumns, column);
 }
 
 void ProcessingRunsScreen::setQuery(const QString &query)
 {
     const QString trimmed = query.trimmed();
-    if (m_search) {
-        if (trimmed.isEmpty())
-            m_search->clearQuery();
-        else
-            m_search->setText(trimmed);
-    }
+    if (m_search)
+        m_search->showQuery(trimmed);
     m_query = trimmed;
     applyFilter();
 }

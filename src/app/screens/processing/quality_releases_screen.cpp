@@ -14,6 +14,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/processing/header_pill.h"
 #include "widgets/processing/processing_error_card.h"
+#include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
 #include "widgets/safe_navigation.h"
@@ -38,15 +39,7 @@ const QColor kQualityAccent(0x0F, 0x76, 0x6E);
 
 QLabel *qualityLabel(const QString &text, const char *name, int px, int weight, const char *colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    label->setFont(f);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(QLatin1String(colour)));
-    return label;
+    return ProcessingListStates::lineLabel(text, QLatin1String(name), px, weight, colour, parent);
 }
 
 // An outlined header button tinted with `colour`.
@@ -146,26 +139,8 @@ QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWi
         bar->hide();
     }
     m_pages = new QStackedWidget(this);
-    auto *loading = new QWidget(m_pages);
-    loading->setObjectName(QStringLiteral("qualityLoading"));
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(2);
-    m_pages->addWidget(loading);
-    m_errorPage = new QWidget(m_pages);
-    m_errorPage->setObjectName(QStringLiteral("qualityError"));
-    m_errorColumn = new QVBoxLayout(m_errorPage);
-    m_errorColumn->setContentsMargins(24, 24, 24, 24);
-    m_pages->addWidget(m_errorPage);
-    m_scroll = new QScrollArea(m_pages);
-    m_scroll->setObjectName(QStringLiteral("qualityContent"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_pages->addWidget(m_scroll);
+    m_errorPage = ProcessingListStates::addLoadPages(m_pages, QStringLiteral("quality"), 24, &m_errorColumn);
+    m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("qualityContent"));
     column->addWidget(m_pages, 1);
 
     connect(m_lots, &ProcessingLoadBase::started, this, [this] {
@@ -201,12 +176,9 @@ void QualityReleasesScreen::reload()
 void QualityReleasesScreen::onLoadFinished()
 {
     if (m_lots->status() == ProcessingLoadBase::Status::failed) {
-        KycUi::clearLayout(m_errorColumn);
-        m_errorColumn->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the lots awaiting release."),
-                                                         ProcessingErrorCard::errorText(m_lots->error()),
-                                                         QStringLiteral("Retry"), [this] { reload(); }, m_errorPage));
-        m_errorColumn->addStretch(1);
-        m_pages->setCurrentWidget(m_errorPage);
+        ProcessingListStates::showLoadError(m_pages, m_errorPage, m_errorColumn,
+                                            QStringLiteral("Could not load the lots awaiting release."), m_lots->error(),
+                                            QStringLiteral("Retry"), [this] { reload(); });
         Q_EMIT loadFinished();
         return;
     }
@@ -327,13 +299,8 @@ QWidget *QualityReleasesScreen::buildWideHeader(QWidget *parent)
            QStringLiteral("Quarantine"), [this] { push(QStringLiteral("/aggregator/quarantined-coffee")); });
     action("qualityHeldGrades", QColor(0x0F, 0x76, 0x6E), "lock_clock", QStringLiteral("Held Grades"),
            QStringLiteral("Held"), [this] { push(QStringLiteral("/aggregator/held-grade-outputs")); });
-    auto *refresh = new QToolButton(header);
-    refresh->setObjectName(QStringLiteral("qualityRefresh"));
-    refresh->setToolTip(QStringLiteral("Refresh Lots"));
-    refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 22, QColor(0x1E, 0x29, 0x3B)));
-    refresh->setIconSize(QSize(22, 22));
-    refresh->setAutoRaise(true);
-    refresh->setCursor(Qt::PointingHandCursor);
+    QToolButton *refresh =
+        ProcessingListStates::refreshButton(QStringLiteral("qualityRefresh"), QStringLiteral("Refresh Lots"), header);
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     second->addWidget(refresh);
     column->addLayout(second);
@@ -595,25 +562,14 @@ void QualityReleasesScreen::applyFilter()
 
 QList<QFrame *> QualityReleasesScreen::cardsInColumn(int column) const
 {
-    QList<QFrame *> out;
-    if (column < 0 || column >= m_gridColumns.size())
-        return out;
-    QVBoxLayout *stack = m_gridColumns.at(column);
-    for (int i = 0; i < stack->count(); ++i)
-        if (auto *card = qobject_cast<QFrame *>(stack->itemAt(i)->widget()))
-            out.append(card);
-    return out;
+    return ProcessingListStates::cardsInColumn<QFrame>(m_gridColumns, column);
 }
 
 void QualityReleasesScreen::setQuery(const QString &query)
 {
     const QString trimmed = query.trimmed();
-    if (m_search) {
-        if (trimmed.isEmpty())
-            m_search->clearQuery();
-        else
-            m_search->setText(trimmed);
-    }
+    if (m_search)
+        m_search->showQuery(trimmed);
     m_query = trimmed;
     applyFilter();
 }

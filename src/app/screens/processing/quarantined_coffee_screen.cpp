@@ -381,12 +381,8 @@ QWidget *QuarantinedCoffeeScreen::buildCard(const QVariantMap &row, QWidget *par
 void QuarantinedCoffeeScreen::setQuery(const QString &query)
 {
     m_query = query.trimmed();
-    if (m_search) {
-        if (m_query.isEmpty())
-            m_search->clearQuery();
-        else
-            m_search->setText(m_query);
-    }
+    if (m_search)
+        m_search->showQuery(m_query);
     buildGrid();
 }
 

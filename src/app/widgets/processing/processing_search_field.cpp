@@ -30,6 +30,14 @@ void ProcessingSearchField::clearQuery()
     onTextChanged(QString());
 }
 
+void ProcessingSearchField::showQuery(const QString &query)
+{
+    if (query.isEmpty())
+        clearQuery();
+    else
+        setText(query);
+}
+
 void ProcessingSearchField::onTextChanged(const QString &text)
 {
     const QString query = text.trimmed();

@@ -18,6 +18,9 @@ public:
     bool clearOffered() const;
     // What the clear control does.
     void clearQuery();
+    // Puts a query set from outside in the field: an empty one clears it as the clear
+    // control does, any other becomes the text.
+    void showQuery(const QString &query);
 
 Q_SIGNALS:
     void queryChanged(const QString &query);

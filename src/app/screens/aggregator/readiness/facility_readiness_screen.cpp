@@ -40,6 +40,24 @@ QString screenShortText(const std::exception_ptr &error)
     return ExporterErrors::shortText(error);
 }
 
+// How a backend change went: its failure, empty when it went through. (A task's value
+// cannot be an exception_ptr itself.)
+struct ScreenOutcome {
+    std::exception_ptr failure;
+};
+
+// Runs a backend change and hands back how it went.
+QCoro::Task<ScreenOutcome> screenAttempt(std::function<QCoro::Task<>()> change)
+{
+    ScreenOutcome outcome;
+    try {
+        co_await change();
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
 // Runs a backend change from inside a small dialog: busy while it runs, closed as
 // confirmed on success, the error in red (and the dialog open again) on failure.
 QCoro::Task<> screenRunInForm(QPointer<ReadinessFormDialog> form, std::function<QCoro::Task<>()> call, QString busyCaption,
@@ -48,12 +66,8 @@ QCoro::Task<> screenRunInForm(QPointer<ReadinessFormDialog> form, std::function<
     if (!form)
         co_return;
     form->setBusy(true, busyCaption);
-    std::exception_ptr failure;
-    try {
-        co_await call();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const ScreenOutcome outcome = co_await screenAttempt(call);
+    const std::exception_ptr failure = outcome.failure;
     if (!form)
         co_return;
     if (failure) {
@@ -515,12 +529,11 @@ QCoro::Task<bool> FacilityReadinessScreen::runSaveReadiness()
     }
     const bool autoPrint = m_intakeReceiptAutoPrint;
     const bool qrReady = m_qrLabelPrinterReady;
-    std::exception_ptr failure;
-    try {
-        co_await state->configureFacilityOperationalReadiness(*expiry, autoPrint, qrReady, identifier);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::function<QCoro::Task<>()> change = [state, expiry, autoPrint, qrReady, identifier] {
+        return state->configureFacilityOperationalReadiness(*expiry, autoPrint, qrReady, identifier);
+    };
+    const ScreenOutcome outcome = co_await screenAttempt(change);
+    const std::exception_ptr failure = outcome.failure;
     if (!self)
         co_return false;
     if (failure) {
@@ -697,12 +710,11 @@ QCoro::Task<> FacilityReadinessScreen::runSetCoffeeFormEnabled(QString productFo
 {
     QPointer<FacilityReadinessScreen> self(this);
     AppState *state = &m_state;
-    std::exception_ptr failure;
-    try {
-        co_await state->setFacilityCoffeeFormEnabled(enabled, productForm);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::function<QCoro::Task<>()> change = [state, enabled, productForm] {
+        return state->setFacilityCoffeeFormEnabled(enabled, productForm);
+    };
+    const ScreenOutcome outcome = co_await screenAttempt(change);
+    const std::exception_ptr failure = outcome.failure;
     if (!self)
         co_return;
     if (failure) {
@@ -733,20 +745,13 @@ QCoro::Task<> FacilityReadinessScreen::runActivateDefault(QString productForm)
     }
     QStringList firstId;
     firstId.append(ids.first());
-    std::exception_ptr failure;
-    try {
-        co_await state->activateDefaultCoffeeReceptionIntakePolicy(productForm, firstId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        message(screenShortText(failure));
-        co_return;
-    }
-    message(QStringLiteral("Default Coffee intake grades and measurements activated."), true);
-    loadAllConfig();
+    std::function<QCoro::Task<>()> change = [state, productForm, firstId] {
+        return state->activateDefaultCoffeeReceptionIntakePolicy(productForm, firstId);
+    };
+    const ScreenOutcome outcome = co_await screenAttempt(change);
+    const std::exception_ptr failure = outcome.failure;
+    if (self)
+        showChangeOutcome(failure, QStringLiteral("Default Coffee intake grades and measurements activated."));
 }
 
 void FacilityReadinessScreen::activateCoffeeBuyerApprovedProfile(const QString &productForm)
@@ -789,20 +794,13 @@ QCoro::Task<> FacilityReadinessScreen::runActivateBuyerProfile(QString productFo
         co_return;
     const QStringList routes = ids.mid(0, 3);
     const QString approval = *reference;
-    std::exception_ptr failure;
-    try {
-        co_await state->activateBuyerApprovedCoffeeReceptionProfile(approval, productForm, routes);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        message(screenShortText(failure));
-        co_return;
-    }
-    message(QStringLiteral("Buyer-approved server grading profile activated."), true);
-    loadAllConfig();
+    std::function<QCoro::Task<>()> change = [state, approval, productForm, routes] {
+        return state->activateBuyerApprovedCoffeeReceptionProfile(approval, productForm, routes);
+    };
+    const ScreenOutcome outcome = co_await screenAttempt(change);
+    const std::exception_ptr failure = outcome.failure;
+    if (self)
+        showChangeOutcome(failure, QStringLiteral("Buyer-approved server grading profile activated."));
 }
 
 void FacilityReadinessScreen::correctLegacyCoffeeBatch(const QVariantMap &batch)
@@ -838,20 +836,23 @@ QCoro::Task<> FacilityReadinessScreen::runCorrectLegacy(QVariantMap batch)
     const bool confirmed = co_await runReadinessForm(this, formTitle, formCaption, build);
     if (!self || !confirmed)
         co_return;
-    std::exception_ptr failure;
-    try {
-        const ScreenLegacyCorrection typed = *correction;
-        co_await state->correctLegacyCoffeeBatchProductForm(batchId, typed.evidence, typed.form, typed.reason);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
+    const ScreenLegacyCorrection typed = *correction;
+    std::function<QCoro::Task<>()> change = [state, batchId, typed] {
+        return state->correctLegacyCoffeeBatchProductForm(batchId, typed.evidence, typed.form, typed.reason);
+    };
+    const ScreenOutcome outcome = co_await screenAttempt(change);
+    const std::exception_ptr failure = outcome.failure;
+    if (self)
+        showChangeOutcome(failure, QStringLiteral("Legacy Coffee form corrected."));
+}
+
+void FacilityReadinessScreen::showChangeOutcome(const std::exception_ptr &failure, const QString &done)
+{
     if (failure) {
         message(screenShortText(failure));
-        co_return;
+        return;
     }
-    message(QStringLiteral("Legacy Coffee form corrected."), true);
+    message(done, true);
     loadAllConfig();
 }
 
@@ -940,12 +941,11 @@ QCoro::Task<> FacilityReadinessScreen::runSetBagTypeActive(QVariantMap bagType, 
     QPointer<FacilityReadinessScreen> self(this);
     AppState *state = &m_state;
     const QString bagTypeId = ReadinessRules::valueText(bagType.value(QStringLiteral("bag_type_id")));
-    std::exception_ptr failure;
-    try {
-        co_await state->configureFacilityBagType(bagTypeId, active);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::function<QCoro::Task<>()> change = [state, bagTypeId, active] {
+        return state->configureFacilityBagType(bagTypeId, active);
+    };
+    const ScreenOutcome outcome = co_await screenAttempt(change);
+    const std::exception_ptr failure = outcome.failure;
     if (!self)
         co_return;
     if (failure) {

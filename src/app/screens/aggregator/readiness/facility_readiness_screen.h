@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 
 class AppState;
@@ -94,6 +95,8 @@ public:
     void message(const QString &text, bool success = false);
 
 private:
+    // After a backend change: the failure's short text, or `done` and a fresh load.
+    void showChangeOutcome(const std::exception_ptr &failure, const QString &done);
     void buildLockedView();
     void buildConfiguringView();
     void render();
