@@ -12,6 +12,7 @@
 #include "screens/consignments/exporter_consignments_screen.h"
 #include "services/consignments/consignment_review.h"
 #include "services/exporter/exporter_errors.h"
+#include "services/exporter/exporter_workflow_refresh.h"
 #include "support/recording_clipboard.h"
 #include "support/visual_checks.h"
 
@@ -332,6 +333,34 @@ TEST_F(ConsignmentScreensTest, AFailedFirstReadOffersRetryAndNeverAnEmptyList)
     EXPECT_FALSE(named(QStringLiteral("consignmentsLoadFailed")));
 }
 
+TEST_F(ConsignmentScreensTest, TheListFollowsTheWorkflowTickAndALateOlderReadNeverWins)
+{
+    answer(QStringLiteral("list_exporter_consignments"), QJsonArray{consignRow("1", "draft")});
+    ExporterConsignmentsScreen *screen = openList(1200);
+    ASSERT_EQ(screen->model().rowCount(), 1);
+
+    // Another exporter page reports a change through the tick: the list reads again.
+    answer(QStringLiteral("list_exporter_consignments"), QJsonArray{consignRow("1", "ready_for_approval")});
+    ExporterWorkflowRefresh::instance().refresh();
+    ASSERT_TRUE(waitUntil([screen] {
+        return ConsignmentListModel::statusOf(screen->model().recordAt(0)) == QLatin1String("ready_for_approval");
+    }));
+
+    // A slow read started first answers after a newer one: the newer list stays.
+    int reads = 0;
+    m_backend.onRpc(QStringLiteral("list_exporter_consignments"), [&reads](const QJsonObject &) {
+        FakeReply reply = FakeReply::json(200, QJsonArray{consignRow("1", ++reads == 1 ? "draft" : "approved")});
+        reply.delayMs = reads == 1 ? 400 : 0;
+        return reply;
+    });
+    screen->reload();
+    screen->reload();
+    ASSERT_TRUE(waitUntil([&reads, screen] { return reads == 2 && !screen->isLoading(); }));
+    QTest::qWait(600);
+    settle();
+    EXPECT_EQ(ConsignmentListModel::statusOf(screen->model().recordAt(0)), QStringLiteral("approved"));
+}
+
 TEST_F(ConsignmentScreensTest, EmptyListAndEmptyFilterViews)
 {
     answer(QStringLiteral("list_exporter_consignments"), QJsonArray{});
@@ -413,8 +442,14 @@ TEST_F(ConsignmentScreensTest, CardsFollowTheRoleAndOpenTheScreenTheStatusCallsF
     // and on Space.
     ConsignmentCardListView *cards = screen->cardList();
     // Focus reaches a widget of the active window only; an earlier test's window may be it.
+    // The clicks above left the focus on the cards, and a page closing over the list may have
+    // started a read: wait for it, then tab in from outside.
     cards->window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(cards->window()));
+    ASSERT_TRUE(waitUntil([screen] { return !screen->isLoading(); }));
+    settle();
+    cards->clearFocus();
+    cards->setCurrentIndex(QModelIndex());
     cards->setFocus(Qt::TabFocusReason);
     settle();
     EXPECT_EQ(cards->currentIndex().row(), 0);

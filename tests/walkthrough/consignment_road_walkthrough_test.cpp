@@ -483,6 +483,14 @@ TEST_F(ConsignmentRoadWalkthrough, TheMappedPlotReachesAnEvidenceBundleReadyForT
                                                  + d.toObject().value("storage_path").toString()))
             << d.toObject().value("document_type").toString().toStdString();
     EXPECT_EQ(consignment.value("status").toString(), QStringLiteral("ready_for_approval"));
+    // The list under the closed screen (the readiness form took the draft form's place over
+    // it) shows the submitted consignment awaiting review, without a pull to refresh.
+    auto *list = qobject_cast<ExporterConsignmentsScreen *>(navigator->currentWidget());
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([list] {
+        return list->model().rowCount() == 1
+               && ConsignmentListModel::statusOf(list->model().recordAt(0)) == QLatin1String("ready_for_approval");
+    }, 5000));
     // The submit sent the trimmed references and each file as stored, once.
     EXPECT_EQ(submitted.value("p_consignment").toString(), kRoadConsignmentId);
     EXPECT_EQ(shipping, (QJsonObject{{"p_container", "MSCU 123456-7"}, {"p_seal", "SL-889"}, {"p_carrier", "Maersk"},

@@ -6,6 +6,7 @@
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
+#include "services/exporter/exporter_workflow_refresh.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
@@ -93,6 +94,12 @@ ExporterConsignmentsScreen::ExporterConsignmentsScreen(AppState &state, QWidget 
         if (self)
             self->reload();
     });
+    // A page opened in place of another (the readiness form after a new draft, fulfilment
+    // after the statement) reports through the workflow tick, not through this list.
+    connect(&ExporterWorkflowRefresh::instance(), &ExporterWorkflowRefresh::changed, this, [self] {
+        if (self)
+            self->reload();
+    });
     reload();
     loadRole();
 }
@@ -120,10 +127,12 @@ QCoro::Task<> ExporterConsignmentsScreen::runRead(quint64 generation)
     }
     if (!self)
         co_return;
-    // An older read that succeeds still becomes the retained list; only the newest one
-    // decides whether the body shows loading or its failure.
-    if (!failure) {
+    // An older read that succeeds still becomes the retained list unless a newer one has
+    // already been shown; only the newest one decides whether the body shows loading or its
+    // failure.
+    if (!failure && generation > self->m_shownGeneration) {
         self->m_model->setRecords(records);
+        self->m_shownGeneration = generation;
         self->m_loadedOnce = true;
     }
     if (generation != self->m_generation) {

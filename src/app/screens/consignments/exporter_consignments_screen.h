@@ -57,6 +57,7 @@ private:
     ExporterListView *m_list = nullptr;
     ConsignmentCardListView *m_cards = nullptr;
     quint64 m_generation = 0;
+    quint64 m_shownGeneration = 0; // the read whose list the model holds
     bool m_loading = false;
     bool m_loadedOnce = false; // some read has finished with a list
     QString m_error;            // the newest read's failure
