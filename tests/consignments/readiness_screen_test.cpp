@@ -418,8 +418,10 @@ TEST_F(ReadinessScreenTest, AFailedReplacementKeepsTheStoredAttachment)
     const QString replacement = rdyFile(QStringLiteral("packing-list-v2.pdf"), "second issue");
     ScriptedFilePicker::installed().scriptFile(replacement);
     pick(ExportDocumentType::packingList);
+    // The upload is no draft save: wait for its answer on screen.
+    EXPECT_TRUE(waitUntil([this] { return snackText().startsWith(QStringLiteral("Could not upload packing_list: ")); }))
+        << snackText().toStdString();
     waitForDraftSaves(screen);
-    EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not upload packing_list: "))) << snackText().toStdString();
     QWidget *field = named(QStringLiteral("packing_listFieldBox"));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(Ui::find<QLabel>(field, QStringLiteral("attachedFileName"))->text(), QStringLiteral("packing-list-v2.pdf"));
