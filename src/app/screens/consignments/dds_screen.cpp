@@ -463,26 +463,16 @@ QCoro::Task<> ExporterDdsScreen::generate()
     }
     if (!self)
         co_return;
-    if (failure) {
-        ExporterErrors::logFailure(QStringLiteral("ExporterDdsScreen._generate"),
-                                   QStringLiteral("failed (consignmentId=") + id + QLatin1Char(')'), failure,
-                                   QStringLiteral("ExporterDdsScreen._generate"));
-        shown = ExporterErrors::shortText(failure);
-    } else {
+    if (!failure) {
         const QVariant lineage = result.value(QStringLiteral("lineage"));
         if (lineage.typeId() == QMetaType::QVariantMap)
             self->m_s.lineage = lineage.toMap();
         self->m_s.snapshot = reread ? reread : ExporterDdsScreenState::snapshotFromGenerateResult(result);
-        ExporterWorkflowRefresh::instance().refresh();
         const bool complete = ExporterValues::plainText(result.value(QStringLiteral("status"))) == QLatin1String("complete");
         shown = complete ? QStringLiteral("DDS snapshot generated. All source plots are verified.")
                          : QStringLiteral("Snapshot generated but some plots are not fully verified. Shipment remains blocked.");
     }
-    self->m_s.busy = false;
-    // The footer takes its new shape first, so the snack bar floats above all of it.
-    self->render();
-    self->message(shown, failure != nullptr);
-    Q_EMIT self->changed();
+    self->finishAction(QStringLiteral("ExporterDdsScreen._generate"), id, failure, shown);
 }
 
 QCoro::Task<> ExporterDdsScreen::approve()
@@ -515,20 +505,28 @@ QCoro::Task<> ExporterDdsScreen::approve()
     }
     if (!self)
         co_return;
-    if (failure) {
-        ExporterErrors::logFailure(QStringLiteral("ExporterDdsScreen._approve"),
-                                   QStringLiteral("failed (consignmentId=") + id + QLatin1Char(')'), failure,
-                                   QStringLiteral("ExporterDdsScreen._approve"));
-        shown = ExporterErrors::shortText(failure);
-    } else {
+    if (!failure) {
         self->m_s.snapshot = reread;
-        ExporterWorkflowRefresh::instance().refresh();
         shown = QStringLiteral("DDS evidence approved. This consignment is ready for shipment.");
     }
-    self->m_s.busy = false;
-    self->render();
-    self->message(shown, failure != nullptr);
-    Q_EMIT self->changed();
+    self->finishAction(QStringLiteral("ExporterDdsScreen._approve"), id, failure, shown);
+}
+
+void ExporterDdsScreen::finishAction(const QString &tag, const QString &id, const std::exception_ptr &failure,
+                                     const QString &success)
+{
+    QString shown = success;
+    if (failure) {
+        ExporterErrors::logFailure(tag, QStringLiteral("failed (consignmentId=") + id + QLatin1Char(')'), failure, tag);
+        shown = ExporterErrors::shortText(failure);
+    } else {
+        ExporterWorkflowRefresh::instance().refresh();
+    }
+    m_s.busy = false;
+    // The footer takes its new shape first, so the snack bar floats above all of it.
+    render();
+    message(shown, failure != nullptr);
+    Q_EMIT changed();
 }
 
 QCoro::Task<> ExporterDdsScreen::shareBundle()

@@ -7,6 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+
 class AppState;
 class ExporterListView;
 class QVBoxLayout;
@@ -39,6 +41,9 @@ Q_SIGNALS:
 private:
     void render();
     void message(const QString &text, bool error = false);
+    // Ends a generation or an approval: a failure is logged under `tag` and its text shown,
+    // else the workflow tick moves and `success` is shown.
+    void finishAction(const QString &tag, const QString &id, const std::exception_ptr &failure, const QString &success);
     QList<QWidget *> buildCards();
     QWidget *buildPlotCard(int index, const LineagePlotRow &plot);
     void buildFooter();
