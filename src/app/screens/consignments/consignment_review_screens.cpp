@@ -273,10 +273,7 @@ ExporterConsignmentReviewScreen::ExporterConsignmentReviewScreen(AppState &state
     m_list = ExporterResponsiveLayout::constrainedListView(this, {});
     layout->addWidget(m_list, 1);
 
-    m_actionBar = new QFrame(this);
-    m_actionBar->setObjectName(QStringLiteral("reviewActionBar"));
-    m_actionBar->setAttribute(Qt::WA_StyledBackground, true);
-    m_actionBar->setStyleSheet(QStringLiteral("QFrame#reviewActionBar { background: #FFFFFF; border-top: 1px solid #E2E8F0; }"));
+    m_actionBar = ConsignmentWidgets::footerBar(QStringLiteral("reviewActionBar"), this);
     auto *bar = new QHBoxLayout(m_actionBar);
     bar->setContentsMargins(24, 12, 24, 12);
     bar->setSpacing(12);

@@ -131,4 +131,13 @@ void TapCard::keyPressEvent(QKeyEvent *event)
     QFrame::keyPressEvent(event);
 }
 
+QFrame *footerBar(const QString &objectName, QWidget *parent)
+{
+    auto *bar = new QFrame(parent);
+    bar->setObjectName(objectName);
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FFFFFF; border-top: 1px solid #E2E8F0; }").arg(objectName));
+    return bar;
+}
+
 } // namespace ConsignmentWidgets

@@ -28,6 +28,8 @@ QFrame *emptyStateCard(const QString &objectName, const QString &icon, const QSt
 
 // A green pill with a label and a forward arrow.
 QFrame *actionPill(const QString &label, QWidget *parent = nullptr);
+// The white bar under a consignment page that holds its actions, with a hairline on top.
+QFrame *footerBar(const QString &objectName, QWidget *parent);
 
 // A shaded label-and-value line: the label in a fixed-width column, the value in bold.
 QWidget *labelledRow(const QString &label, const QString &value, int labelWidth, QWidget *parent = nullptr);

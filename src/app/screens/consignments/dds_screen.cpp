@@ -367,10 +367,7 @@ ExporterDdsScreen::ExporterDdsScreen(AppState &state, ConsignmentRecord record, 
         layout->addWidget(bar);
     m_list = ExporterResponsiveLayout::constrainedListView(this, {});
     layout->addWidget(m_list, 1);
-    m_footer = new QFrame(this);
-    m_footer->setObjectName(QStringLiteral("ddsFooter"));
-    m_footer->setAttribute(Qt::WA_StyledBackground, true);
-    m_footer->setStyleSheet(QStringLiteral("QFrame#ddsFooter { background: #FFFFFF; border-top: 1px solid #E2E8F0; }"));
+    m_footer = ConsignmentWidgets::footerBar(QStringLiteral("ddsFooter"), this);
     auto *outer = new QHBoxLayout(m_footer);
     outer->setContentsMargins(24, 12, 24, 12);
     outer->addStretch(1);

@@ -330,10 +330,7 @@ void ExporterDraftConsignmentScreen::buildForm()
     m_list = ExporterResponsiveLayout::constrainedListView(this, {ExporterResponsiveLayout::wrapFormBody(this, form)});
     pageColumn->addWidget(m_list, 1);
 
-    m_buttonBar = new QFrame(formPage);
-    m_buttonBar->setObjectName(QStringLiteral("draftButtonBar"));
-    m_buttonBar->setAttribute(Qt::WA_StyledBackground, true);
-    m_buttonBar->setStyleSheet(QStringLiteral("QFrame#draftButtonBar { background: #FFFFFF; border-top: 1px solid #E2E8F0; }"));
+    m_buttonBar = ConsignmentWidgets::footerBar(QStringLiteral("draftButtonBar"), formPage);
     auto *buttons = new QWidget;
     auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);

@@ -451,10 +451,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildEntryCard()
 
 QWidget *ExporterConsignmentFulfilmentScreen::buildFooter()
 {
-    auto *footer = new QFrame(this);
-    footer->setObjectName(QStringLiteral("fulfilmentFooter"));
-    footer->setAttribute(Qt::WA_StyledBackground, true);
-    footer->setStyleSheet(QStringLiteral("QFrame#fulfilmentFooter { background: #FFFFFF; border-top: 1px solid #E2E8F0; }"));
+    auto *footer = ConsignmentWidgets::footerBar(QStringLiteral("fulfilmentFooter"), this);
     // Snack bars sit above the footer, never over Back or the save button.
     ToastWidget::keepClear(footer);
     auto *row = new QHBoxLayout(footer);

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/files/file_picker.h"
+#include "screens/consignments/consignment_widgets.h"
 #include "screens/exporter/exporter_page_opening.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
@@ -606,10 +607,7 @@ ExporterConsignmentReadinessScreen::ExporterConsignmentReadinessScreen(AppState 
     m_list = ExporterResponsiveLayout::constrainedListView(this, {});
     m_layout->addWidget(m_list, 1);
 
-    m_actionBar = new QFrame(this);
-    m_actionBar->setObjectName(QStringLiteral("readinessActionBar"));
-    m_actionBar->setAttribute(Qt::WA_StyledBackground, true);
-    m_actionBar->setStyleSheet(QStringLiteral("QFrame#readinessActionBar { background: #FFFFFF; border-top: 1px solid #E2E8F0; }"));
+    m_actionBar = ConsignmentWidgets::footerBar(QStringLiteral("readinessActionBar"), this);
     auto *barRow = new QHBoxLayout(m_actionBar);
     barRow->setContentsMargins(20, 10, 20, 12);
     // The bar's content is as wide as the form above it.
