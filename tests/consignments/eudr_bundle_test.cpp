@@ -310,6 +310,32 @@ TEST(EudrFileToken, LabelsBecomeSafeFileTokens)
         EXPECT_EQ(ExporterEudrBundleService::safeFileToken(label), token) << label.toStdString();
 }
 
+// A consignment number carrying a lone UTF-16 surrogate stopped the old pattern, so the
+// label passed whole and the archive held entries that climb out of any folder.
+TEST_F(EudrBundleTest, ALabelOfBrokenUtf16StillGivesEntriesOfTheFixedSet)
+{
+    const QString label = QStringLiteral("CONS") + QChar(0xD800) + QStringLiteral("/../../../../tmp/x");
+    EXPECT_EQ(ExporterEudrBundleService::safeFileToken(label), QStringLiteral("CONS_.._.._.._.._tmp_x"));
+    const QString lowAlone = QChar(0xDC00) + QStringLiteral("..\\evil");
+    EXPECT_EQ(ExporterEudrBundleService::safeFileToken(lowAlone), QStringLiteral("_.._evil"));
+
+    const EvidenceFeatureCollection collection = ExporterEudrBundleService::buildFromSnapshot(
+        label, false, eudrSnapshotWith(false, [](QVariantMap &) {}), kEudrBuiltAt);
+    const ExporterEudrBundleService::Files files = ExporterEudrBundleService::packFiles(
+        label, collection, ExporterEudrBundleService::encodeGeoJson(collection), QByteArray("%PDF-1.4"));
+    const QString path = tempPath(QStringLiteral("bundle.zip"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(files.zip);
+    out.close();
+    const QList<ConsignZipEntry> entries = consignReadZip(path);
+    ASSERT_EQ(entries.size(), 2);
+    static const QRegularExpression fixedSet(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    for (const QString &name : {entries.at(0).name, entries.at(1).name, files.zipName})
+        EXPECT_TRUE(fixedSet.match(name).hasMatch()) << name.toStdString();
+    EXPECT_EQ(entries.at(0).name, QStringLiteral("EUDR_CONS_.._.._.._.._tmp_x_evidence.geojson"));
+}
+
 TEST_F(EudrBundleTest, RebuiltSnapshotWithoutProductOrHashUsesDefaultsAndNulls)
 {
     DdsSnapshot snapshot = eudrSnapshotWith(false, [](QVariantMap &) {});

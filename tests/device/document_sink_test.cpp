@@ -39,7 +39,20 @@ INSTANTIATE_TEST_SUITE_P(
         SafeNameCase{"control_characters", QStringLiteral("WB\n1\t\x7f\x01.pdf"), QStringLiteral("WB_1___.pdf")},
         SafeNameCase{"dot_dot_alone", QStringLiteral(".."), QStringLiteral("_")},
         SafeNameCase{"empty", QString(), QStringLiteral("_")},
-        SafeNameCase{"non_ascii_kept", QStringLiteral("Café Nyeri — lot 5.pdf"), QStringLiteral("Café Nyeri — lot 5.pdf")}),
+        SafeNameCase{"non_ascii_kept", QStringLiteral("Café Nyeri — lot 5.pdf"), QStringLiteral("Café Nyeri — lot 5.pdf")},
+        SafeNameCase{"other_scripts_kept", QStringLiteral("Kavendu_Waybill_\u0645\u0632\u0631\u0639\u0629 \u0968.pdf"),
+                     QStringLiteral("Kavendu_Waybill_\u0645\u0632\u0631\u0639\u0629 \u0968.pdf")},
+        // The right-to-left override makes "gpj.exe" read as "exe.jpg".
+        SafeNameCase{"direction_override", QStringLiteral("Receipt_\u202Egpj.exe"), QStringLiteral("Receipt__gpj.exe")},
+        SafeNameCase{"invisible_format_characters", QStringLiteral("WB\u200B1\uFEFF.pdf"), QStringLiteral("WB_1_.pdf")},
+        SafeNameCase{"lone_surrogates", QStringLiteral("WB") + QChar(0xD800) + QStringLiteral("/..") + QChar(0xDFFF)
+                                            + QStringLiteral(".pdf"),
+                     QStringLiteral("WB__.._.pdf")},
+        SafeNameCase{"pair_outside_the_basic_plane", QStringLiteral("Lot \U0001D7D8.pdf"), QStringLiteral("Lot \U0001D7D8.pdf")},
+        SafeNameCase{"shell_and_drive_marks", QStringLiteral("a:b*c?d<e>f|g\"h$i`j.pdf"), QStringLiteral("a_b_c_d_e_f_g_h_i_j.pdf")},
+        SafeNameCase{"dots_alone", QStringLiteral("...."), QStringLiteral("_")},
+        SafeNameCase{"overlong_keeps_its_extension", QString(400, QLatin1Char('w')) + QStringLiteral(".pdf"),
+                     QString(146, QLatin1Char('w')) + QStringLiteral(".pdf")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class DocumentSinkTest : public PlatformFixture

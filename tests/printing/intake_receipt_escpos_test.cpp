@@ -100,6 +100,56 @@ TEST_F(IntakeReceiptEscPosTest, CharacterOutsideLatin1FailsTheBuild)
     EXPECT_THROW(build(d), ReceiptEncodingError);
 }
 
+// Texts of a receipt come from farmers and operators: a name holding ESC p 0 25 250 opened
+// the cash drawer, one holding GS V cut the paper mid-receipt.
+TEST_F(IntakeReceiptEscPosTest, ControlCharactersOfAnyTextNeverReachThePrinter)
+{
+    IntakeReceiptDocument d = PrintingTest::bareDocument();
+    d.farmerName = QStringLiteral("Amina") + QChar(0x1B) + QStringLiteral("p") + QChar(0) + QChar(0x19) + QChar(0xFA);
+    d.plot = QStringLiteral("Upper") + QChar(0x1D) + QStringLiteral("V0") + QChar(0x1D) + QStringLiteral("V") + QChar(1)
+        + QStringLiteral("Block");
+    d.variety = QStringLiteral("SL28\nRuiru\t11\r");
+    d.commodity = QStringLiteral("Coffee") + QChar(0x7F) + QChar(0x85) + QChar(0x9B) + QStringLiteral("cherry");
+    d.footer = QStringLiteral("Thanks") + QChar(0x1B) + QStringLiteral("@") + QChar(0x10) + QChar(0x14) + QChar(1);
+    d.qrText = QStringLiteral("KV1:H:tok") + QChar(0x1B) + QStringLiteral("d");
+    const QByteArray bytes = build(d);
+
+    EXPECT_EQ(bytes.count(QByteArray("\x1dV")), 1) << "one cut, at the end";
+    EXPECT_TRUE(bytes.endsWith(QByteArray("\x1dV0")));
+    EXPECT_FALSE(bytes.contains(QByteArray("\x1bp")));
+    EXPECT_FALSE(bytes.contains(QByteArray("\x10\x14")));
+    EXPECT_EQ(bytes.count(QByteArray("\x1b@")), 1) << "the initialisation alone";
+    const QList<QByteArray> lines = textLines(bytes);
+    EXPECT_TRUE(lines.contains(QByteArray("Farmer: Aminap\xFA")));
+    EXPECT_TRUE(lines.contains(QByteArray("Plot: UpperV0VBlock")));
+    EXPECT_TRUE(lines.contains(QByteArray("Variety: SL28 Ruiru 11 ")));
+    EXPECT_TRUE(lines.contains(QByteArray("Commodity: Coffeecherry")));
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("\x1d(k"))
+            continue; // the QR symbol's commands, which follow an FS . of their own
+        for (const char byte : line) {
+            const auto u = quint8(byte);
+            EXPECT_TRUE(u >= 0x20 && (u < 0x7F || u > 0x9F)) << "byte " << int(u) << " in " << line.toStdString();
+        }
+    }
+}
+
+// The store command counts its bytes in 16 bits; a longer text wrapped around and the
+// printer read the rest of it as commands.
+TEST_F(IntakeReceiptEscPosTest, AQrTextLongerThanAQrCodeHoldsFailsTheBuild)
+{
+    IntakeReceiptDocument d = PrintingTest::bareDocument();
+    d.qrText = QString(EscPosEncoder::kMaxQrBytes, QLatin1Char('7'));
+    const QByteArray bytes = build(d);
+    const qsizetype count = EscPosEncoder::kMaxQrBytes + 3;
+    const QByteArray store = QByteArray("\x1d\x28\x6b", 3) + char(count & 0xFF) + char(count >> 8) + QByteArray("\x31\x50\x30", 3);
+    EXPECT_TRUE(bytes.contains(store));
+    for (const qsizetype size : {EscPosEncoder::kMaxQrBytes + 1, qsizetype(65533), qsizetype(65534), qsizetype(70000)}) {
+        d.qrText = QString(size, QLatin1Char('7'));
+        EXPECT_THROW(build(d), ReceiptEncodingError) << size;
+    }
+}
+
 TEST_F(IntakeReceiptEscPosTest, SameStyleLinesCarryNoStyleCommands)
 {
     EscPosEncoder encoder;

@@ -1,6 +1,7 @@
 #include "platform/documents/document_sink.h"
 
 #include "platform/platform_registry.h"
+#include "utils/safe_names.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -19,14 +20,7 @@ namespace DocumentFiles {
 
 QString safeFileName(const QString &suggested)
 {
-    QString name = suggested;
-    for (QChar &c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
-            c = QLatin1Char('_');
-    }
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return QStringLiteral("_");
-    return name;
+    return SafeNames::fileName(suggested);
 }
 
 QString writeInto(const QString &folder, const QString &suggested, const QByteArray &bytes)

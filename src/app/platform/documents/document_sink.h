@@ -28,8 +28,10 @@ public:
 
 namespace DocumentFiles {
 
-// A file name that stays inside the folder it is written to: path separators ("/" and
-// "\") and control characters become "_"; an empty name, "." and ".." become "_" too.
+// A file name that stays inside the folder it is written to and reads as what it is: only
+// the fixed set of SafeNames::fileName passes (letters and digits of any script, the blank
+// and a few marks of punctuation); path separators, control and format characters and
+// broken UTF-16 become "_", and an empty name or one of dots alone becomes "_".
 QString safeFileName(const QString &suggested);
 
 // Writes `bytes` into `folder` (created when missing) under the safe form of `suggested`,

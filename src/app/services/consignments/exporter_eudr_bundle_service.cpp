@@ -4,10 +4,10 @@
 #include "platform/documents/document_sink.h"
 #include "platform/pdf/pdf_document.h"
 #include "services/plots/area_calculator.h"
+#include "utils/safe_names.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QLocale>
-#include <QtCore/QRegularExpression>
 
 #include <qcoro/qcorofuture.h>
 
@@ -206,6 +206,12 @@ QByteArray eudrZip(const QList<EudrZipEntry> &entries, const QDateTime &stamp)
     info.tmz_date.tm_sec = uInt(local.time().second());
     bool ok = true;
     for (const EudrZipEntry &entry : entries) {
+        // Entry names are tokens of a fixed character set: no separator, no "..", nothing
+        // an unpacking program could read as a path.
+        if (entry.name.isEmpty() || SafeNames::asciiToken(entry.name) != entry.name) {
+            ok = false;
+            break;
+        }
         const QByteArray name = entry.name.toUtf8();
         ok = zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                    Z_DEFAULT_COMPRESSION, 0)
@@ -232,8 +238,9 @@ std::optional<QVariantMap> ExporterEudrBundleService::mapOrNull(const QVariant &
 
 QString ExporterEudrBundleService::safeFileToken(const QString &label)
 {
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]+"));
-    QString token = QString(label).replace(unsafe, QStringLiteral("_"));
+    // Walked code unit by code unit: a pattern match stops at a text that is not valid
+    // UTF-16 (a lone surrogate) and would leave the label as it came.
+    const QString token = SafeNames::asciiTokenCollapsed(label);
     return token.isEmpty() ? QStringLiteral("consignment") : token;
 }
 

@@ -1,6 +1,7 @@
 #include "services/exporter/exporter_compliance_documents.h"
 
 #include "services/exporter/exporter_values.h"
+#include "utils/safe_names.h"
 
 namespace ExporterComplianceDocuments {
 
@@ -107,15 +108,7 @@ std::optional<QString> mimeTypeOf(const QString &path)
 QString safeFileName(const QString &path)
 {
     const qsizetype cut = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    QString name = path.mid(cut + 1);
-    for (QChar &c : name) {
-        const char16_t u = c.unicode();
-        const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.'
-            || u == '_' || u == '-';
-        if (!keep)
-            c = QLatin1Char('_');
-    }
-    return name;
+    return SafeNames::asciiToken(path.mid(cut + 1));
 }
 
 QString objectPath(const QString &draftId, const QString &typeCode, qint64 micros, const QString &safeName)

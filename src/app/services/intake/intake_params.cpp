@@ -1,6 +1,7 @@
 #include "services/intake/intake_params.h"
 
 #include "domain/coffee_intake_grading.h"
+#include "utils/safe_names.h"
 
 #include <QtCore/QJsonArray>
 
@@ -155,26 +156,12 @@ QString evidenceFileName(const QString &path)
         name = name.mid(slash + 1);
     if (name.isEmpty())
         return QStringLiteral("evidence.bin");
-    for (QChar &c : name) {
-        const ushort u = c.unicode();
-        const bool kept = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.'
-            || u == '_' || u == '-';
-        if (!kept)
-            c = QLatin1Char('_');
-    }
-    return name;
+    return SafeNames::asciiToken(name);
 }
 
 QString evidencePathSegment(const QString &text)
 {
-    QString segment = text;
-    for (QChar &c : segment) {
-        const ushort u = c.unicode();
-        const bool kept = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.'
-            || u == '_' || u == '-';
-        if (!kept)
-            c = QLatin1Char('_');
-    }
+    const QString segment = SafeNames::asciiToken(text);
     if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
         return QStringLiteral("_");
     return segment;

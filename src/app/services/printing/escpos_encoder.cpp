@@ -35,7 +35,7 @@ void EscPosEncoder::cancelKanji()
 
 void EscPosEncoder::textLine(const QString &text, const Style &style)
 {
-    const QByteArray encoded = encodeLatin1(replacePrinterUnfriendly(text));
+    const QByteArray encoded = encodeLatin1(replacePrinterUnfriendly(printableText(text)));
     m_bytes.append(escposEsc).append('$').append(char(0)).append(char(0));
     applyStyle(style);
     cancelKanji();
@@ -45,6 +45,11 @@ void EscPosEncoder::textLine(const QString &text, const Style &style)
 void EscPosEncoder::qrCode(const QString &text)
 {
     const QByteArray data = encodeLatin1(text);
+    if (data.size() > kMaxQrBytes)
+        throw ReceiptEncodingError(QStringLiteral("The receipt's QR code would hold %1 bytes; a printed QR code holds at most %2.")
+                                       .arg(data.size())
+                                       .arg(kMaxQrBytes)
+                                       .toStdString());
     if (!m_style.centred) {
         m_bytes.append(escposEsc).append('a').append('1');
         m_style.centred = true;
@@ -87,6 +92,20 @@ QString EscPosEncoder::replacePrinterUnfriendly(const QString &text)
     out.replace(QChar(0x00BB), QLatin1Char('"'));
     out.replace(QChar(0x00A0), QLatin1Char(' '));
     out.replace(QChar(0x2022), QLatin1Char('.'));
+    return out;
+}
+
+QString EscPosEncoder::printableText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == u'\n' || u == u'\r')
+            out.append(QLatin1Char(' '));
+        else if (u >= 0x20 && (u < 0x7F || u > 0x9F))
+            out.append(c);
+    }
     return out;
 }
 
