@@ -66,7 +66,7 @@ TEST(RosterTemplate, WritesThreeSheetsWithTheirTextsAndStyles)
     for (int row = 0; row < 18; ++row)
         EXPECT_EQ(cellText(readMe, row, 0), lines.at(row)) << row;
     EXPECT_EQ(lines.at(10), "  1. Fill the \"Roster\" sheet starting at row 4 (delete the grey example row when done).");
-    EXPECT_EQ(std::floor(readMe.columnWidths.value(0)), 92);
+    EXPECT_EQ(std::floor(readMe.columnWidth(0).value_or(0)), 92);
 
     const XlsxSheet &guide = sheets[1];
     EXPECT_EQ(guide.rows.size(), 26);
@@ -85,7 +85,7 @@ TEST(RosterTemplate, WritesThreeSheetsWithTheirTextsAndStyles)
     EXPECT_EQ(guide.cell(13, 4), nullptr) << "plot_external_code has no format text";
     const double guideWidths[] = {14, 22, 28, 10, 48};
     for (int c = 0; c < 5; ++c)
-        EXPECT_EQ(std::floor(guide.columnWidths.value(c)), guideWidths[c]) << c;
+        EXPECT_EQ(std::floor(guide.columnWidth(c).value_or(0)), guideWidths[c]) << c;
 
     const XlsxSheet &roster = sheets[2];
     EXPECT_EQ(roster.columnCount, 25);
@@ -116,7 +116,7 @@ TEST(RosterTemplate, WritesThreeSheetsWithTheirTextsAndStyles)
     EXPECT_EQ(roster.rowHeights.value(1), 22);
     EXPECT_EQ(roster.rowHeights.value(2), 16);
     for (int c = 0; c < 25; ++c)
-        EXPECT_EQ(std::floor(roster.columnWidths.value(c)), 16) << c;
+        EXPECT_EQ(std::floor(roster.columnWidth(c).value_or(0)), 16) << c;
 
     EXPECT_EQ(FarmerRosterTemplate::findKeyHeaderRow(roster), 2);
     EXPECT_EQ(workbookErrorOf(FarmerRosterTemplate::buildTemplateBytes()), "No data rows found in workbook");
@@ -230,6 +230,6 @@ TEST(RosterWorkbook, RefusesWhatIsNotAWorkbookOrTooLargeToUnpack)
     EXPECT_TRUE(workbookErrorOf("not a zip at all").contains("not an Excel workbook"));
     const QByteArray bytes = RosterWorkbookFixture::roster(kRosterKeys, {farmerRow("F-1", "+254712345678")});
     XlsxWorkbook::Limits tight;
-    tight.maxSheetBytes = 200;
+    tight.maxPartBytes = 200;
     EXPECT_THROW(XlsxWorkbook::read(bytes, tight), XlsxReadError);
 }

@@ -261,7 +261,10 @@ std::optional<int> FarmerRosterTemplate::findKeyHeaderRow(const XlsxSheet &sheet
 QStringList FarmerRosterTemplate::rowAsStrings(const XlsxSheet &sheet, int row)
 {
     QStringList texts;
-    for (int column = 0; column < sheet.columnCount; ++column) {
+    // Past the row's own width every text is empty, and trailing empty texts go anyway:
+    // one wide row does not make every row as wide.
+    const int width = row >= 0 && row < sheet.rows.size() ? qMin(sheet.rows.at(row).width(), sheet.columnCount) : 0;
+    for (int column = 0; column < width; ++column) {
         const XlsxCell *cell = sheet.cell(row, column);
         texts.append(cellToString(cell ? &cell->value : nullptr));
     }
@@ -351,10 +354,12 @@ QList<FarmerImportService::RosterRow> FarmerRosterTemplate::parseWorkbookBytes(c
 
     QList<FarmerImportService::RosterRow> rows;
     for (int index = *keyRow + 1; index < sheet->rows.size(); ++index) {
-        const QStringList texts = rowAsStrings(*sheet, index);
+        // The row's texts are read from the cells it holds, and only under a header: a
+        // cell far to the right costs what one under the headers does.
+        const XlsxRow &held = sheet->rows.at(index);
         bool blank = true;
-        for (const QString &text : texts)
-            blank = blank && FarmerImportService::trimRosterText(text).isEmpty();
+        for (const XlsxCell &cell : held.cells)
+            blank = blank && FarmerImportService::trimRosterText(cellToString(&cell.value)).isEmpty();
         if (blank)
             continue;
         FarmerImportService::RosterRow row;
@@ -363,7 +368,8 @@ QList<FarmerImportService::RosterRow> FarmerRosterTemplate::parseWorkbookBytes(c
             const QString &key = headers.at(j);
             if (key.isEmpty())
                 continue;
-            const QString value = j < texts.size() ? FarmerImportService::trimRosterText(texts.at(j)) : QString();
+            const XlsxCell *cell = held.at(j);
+            const QString value = cell ? FarmerImportService::trimRosterText(cellToString(&cell->value)) : QString();
             if (!value.isEmpty())
                 row.insert(key, value);
         }

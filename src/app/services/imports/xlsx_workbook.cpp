@@ -1,5 +1,7 @@
 #include "services/imports/xlsx_workbook.h"
 
+#include "utils/json_numbers.h"
+
 #include <QBuffer>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -7,17 +9,33 @@
 
 #include <unzip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+const XlsxCell *XlsxRow::at(int column) const
+{
+    const auto it = std::lower_bound(columns.cbegin(), columns.cend(), column);
+    if (it == columns.cend() || *it != column)
+        return nullptr;
+    return &cells.at(it - columns.cbegin());
+}
 
 const XlsxCell *XlsxSheet::cell(int row, int column) const
 {
     if (row < 0 || row >= rows.size())
         return nullptr;
-    const QList<XlsxCell> &cells = rows.at(row);
-    if (column < 0 || column >= cells.size())
-        return nullptr;
-    return &cells.at(column);
+    return rows.at(row).at(column);
+}
+
+std::optional<double> XlsxSheet::columnWidth(int column) const
+{
+    for (auto it = columnRanges.crbegin(); it != columnRanges.crend(); ++it) {
+        if (column >= it->first && column <= it->last)
+            return it->width;
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -32,6 +50,7 @@ struct XlsxStyleSheet
     struct Xf
     {
         int numFmtId = 0;
+        XlsxDateKind dateKind = XlsxDateKind::none; // of its number format, found once
         XlsxCellStyle style;
     };
     QList<Xf> cellXfs;
@@ -95,10 +114,49 @@ int xlsxMemoryError(voidpf, voidpf)
     return 0;
 }
 
+// What one read may still take: unpacked bytes over all parts, and entries (cells, rows,
+// shared strings, column ranges, style records) over all parts.
+class XlsxBudget
+{
+public:
+    explicit XlsxBudget(const XlsxWorkbook::Limits &limits)
+        : m_limits(limits)
+        , m_bytesLeft(limits.maxTotalBytes)
+        , m_entriesLeft(limits.maxEntries)
+    {
+    }
+
+    const XlsxWorkbook::Limits &limits() const { return m_limits; }
+
+    void takeBytes(qint64 count)
+    {
+        m_bytesLeft -= count;
+        if (m_bytesLeft < 0)
+            throw XlsxReadError(QStringLiteral("The workbook unpacks to more than %1 MiB and is not read.")
+                                    .arg(m_limits.maxTotalBytes / (1024 * 1024))
+                                    .toStdString());
+    }
+
+    void takeEntries(qint64 count)
+    {
+        m_entriesLeft -= count;
+        if (m_entriesLeft < 0)
+            throw XlsxReadError(QStringLiteral("The workbook holds more than %L1 cells and other entries; split the roster "
+                                               "into smaller files.")
+                                    .arg(m_limits.maxEntries)
+                                    .toStdString());
+    }
+
+private:
+    XlsxWorkbook::Limits m_limits;
+    qint64 m_bytesLeft;
+    qint64 m_entriesLeft;
+};
+
 class XlsxPackage
 {
 public:
-    XlsxPackage(const QByteArray &bytes, qint64 maxPartBytes) : m_maxPartBytes(maxPartBytes)
+    XlsxPackage(const QByteArray &bytes, XlsxBudget &budget) : m_budget(budget)
     {
         m_stream.bytes = &bytes;
         zlib_filefunc64_def functions{};
@@ -118,16 +176,17 @@ public:
     XlsxPackage(const XlsxPackage &) = delete;
     XlsxPackage &operator=(const XlsxPackage &) = delete;
 
-    // The unpacked part, or an empty array when the package lacks it. A part past the limit
-    // is refused before it is unpacked, and again while reading should its header lie.
-    QByteArray part(const QString &name)
+    // The unpacked part, or none when the package lacks it. A part past the limit is
+    // refused before it is unpacked, and again while reading should its header lie.
+    std::optional<QByteArray> part(const QString &name)
     {
         const QByteArray entry = name.toUtf8();
         if (unzLocateFile(m_zip, entry.constData(), 2) != UNZ_OK)
-            return {};
+            return std::nullopt;
+        const qint64 maxPartBytes = m_budget.limits().maxPartBytes;
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK
-            && qint64(info.uncompressed_size) > m_maxPartBytes)
+            && info.uncompressed_size > quint64(maxPartBytes))
             throw tooLarge(name);
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             throw XlsxReadError(QStringLiteral("The workbook part %1 could not be unpacked.").arg(name).toStdString());
@@ -135,10 +194,11 @@ public:
         char chunk[64 * 1024];
         int got = 0;
         while ((got = unzReadCurrentFile(m_zip, chunk, sizeof chunk)) > 0) {
-            if (out.size() + got > m_maxPartBytes) {
+            if (out.size() + got > maxPartBytes) {
                 unzCloseCurrentFile(m_zip);
                 throw tooLarge(name);
             }
+            m_budget.takeBytes(got);
             out.append(chunk, got);
         }
         const int closed = unzCloseCurrentFile(m_zip);
@@ -152,13 +212,13 @@ private:
     {
         return XlsxReadError(QStringLiteral("The workbook part %1 is larger than %2 MiB unpacked and is not read.")
                                  .arg(name)
-                                 .arg(m_maxPartBytes / (1024 * 1024))
+                                 .arg(m_budget.limits().maxPartBytes / (1024 * 1024))
                                  .toStdString());
     }
 
     XlsxMemoryStream m_stream;
     unzFile m_zip = nullptr;
-    qint64 m_maxPartBytes;
+    XlsxBudget &m_budget;
 };
 
 void failOnXmlError(const QXmlStreamReader &xml, const QString &part)
@@ -170,6 +230,14 @@ void failOnXmlError(const QXmlStreamReader &xml, const QString &part)
 QString attr(const QXmlStreamReader &xml, QLatin1StringView name)
 {
     return xml.attributes().value(name).toString();
+}
+
+// An index or count attribute: a whole number within int, else `fallback`.
+int intAttr(const QXmlStreamReader &xml, QLatin1StringView name, int fallback = 0)
+{
+    bool ok = false;
+    const int value = xml.attributes().value(name).toInt(&ok);
+    return ok ? value : fallback;
 }
 
 // "FF1B4332" (ARGB) or "1B4332" as "#1B4332".
@@ -205,19 +273,23 @@ QString readStringItem(QXmlStreamReader &xml)
     return text;
 }
 
-QStringList readSharedStrings(const QByteArray &bytes)
+QStringList readSharedStrings(const QByteArray &bytes, XlsxBudget &budget)
 {
     QStringList strings;
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
+            budget.takeEntries(1);
             strings.append(readStringItem(xml));
+        }
     }
     failOnXmlError(xml, QStringLiteral("sharedStrings.xml"));
     return strings;
 }
 
-XlsxStyleSheet readStyles(const QByteArray &bytes)
+XlsxDateKind dateKindOfFormat(int numFmtId, const QString &code);
+
+XlsxStyleSheet readStyles(const QByteArray &bytes, XlsxBudget &budget)
 {
     XlsxStyleSheet styles;
     QXmlStreamReader xml(bytes);
@@ -237,12 +309,14 @@ XlsxStyleSheet readStyles(const QByteArray &bytes)
             continue;
         const QString name = xml.name().toString();
         if (name == QLatin1String("numFmt")) {
-            styles.formatCodes.insert(attr(xml, QLatin1String("numFmtId")).toInt(), attr(xml, QLatin1String("formatCode")));
+            budget.takeEntries(1);
+            styles.formatCodes.insert(intAttr(xml, QLatin1String("numFmtId")), attr(xml, QLatin1String("formatCode")));
         } else if (name == QLatin1String("fonts") || name == QLatin1String("fills") || name == QLatin1String("cellXfs")
                    || name == QLatin1String("cellStyleXfs") || name == QLatin1String("dxfs")) {
             section = name;
         } else if (section == QLatin1String("fonts")) {
             if (name == QLatin1String("font")) {
+                budget.takeEntries(1);
                 styles.fonts.append(XlsxCellStyle{});
                 font = &styles.fonts.last();
             } else if (font && name == QLatin1String("b")) {
@@ -256,6 +330,7 @@ XlsxStyleSheet readStyles(const QByteArray &bytes)
             }
         } else if (section == QLatin1String("fills")) {
             if (name == QLatin1String("fill")) {
+                budget.takeEntries(1);
                 styles.fills.append(QString());
                 fill = &styles.fills.last();
             } else if (fill && name == QLatin1String("fgColor")) {
@@ -263,11 +338,12 @@ XlsxStyleSheet readStyles(const QByteArray &bytes)
             }
         } else if (section == QLatin1String("cellXfs")) {
             if (name == QLatin1String("xf")) {
+                budget.takeEntries(1);
                 styles.cellXfs.append(XlsxStyleSheet::Xf{});
                 xf = &styles.cellXfs.last();
-                xf->numFmtId = attr(xml, QLatin1String("numFmtId")).toInt();
-                const int fontId = attr(xml, QLatin1String("fontId")).toInt();
-                const int fillId = attr(xml, QLatin1String("fillId")).toInt();
+                xf->numFmtId = intAttr(xml, QLatin1String("numFmtId"));
+                const int fontId = intAttr(xml, QLatin1String("fontId"));
+                const int fillId = intAttr(xml, QLatin1String("fillId"));
                 if (fontId >= 0 && fontId < styles.fonts.size())
                     xf->style = styles.fonts.at(fontId);
                 if (fillId >= 0 && fillId < styles.fills.size())
@@ -280,6 +356,9 @@ XlsxStyleSheet readStyles(const QByteArray &bytes)
         }
     }
     failOnXmlError(xml, QStringLiteral("styles.xml"));
+    // Each format is read once here, not once per cell that uses it.
+    for (XlsxStyleSheet::Xf &each : styles.cellXfs)
+        each.dateKind = dateKindOfFormat(each.numFmtId, styles.formatCodes.value(each.numFmtId));
     return styles;
 }
 
@@ -349,6 +428,8 @@ int columnOfReference(const QString &ref)
 }
 
 constexpr int kXlsxMaxColumns = 16'384;
+// Whole numbers up to here read as integers: every one of them is exact as a double.
+constexpr qint64 kXlsxMaxExactWhole = 8'999'999'999'999'999;
 
 XlsxCellValue numberValue(const QString &text, XlsxDateKind kind, bool date1904)
 {
@@ -356,18 +437,22 @@ XlsxCellValue numberValue(const QString &text, XlsxDateKind kind, bool date1904)
     const double number = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(number))
         return {text};
-    switch (kind) {
-    case XlsxDateKind::date:
-        return {XlsxWorkbook::serialToDateTime(std::floor(number), date1904).date()};
-    case XlsxDateKind::dateTime:
-        return {XlsxWorkbook::serialToDateTime(number, date1904)};
-    case XlsxDateKind::time:
-        return {XlsxWorkbook::serialToDateTime(number - std::floor(number), date1904).time()};
-    case XlsxDateKind::none:
-        break;
+    // A serial that names no day of the years 1900 to 9999 stays the number it is.
+    if (kind != XlsxDateKind::none && XlsxWorkbook::isSerialInRange(number)) {
+        switch (kind) {
+        case XlsxDateKind::date:
+            return {XlsxWorkbook::serialToDateTime(std::floor(number), date1904).date()};
+        case XlsxDateKind::dateTime:
+            return {XlsxWorkbook::serialToDateTime(number, date1904)};
+        case XlsxDateKind::time:
+            return {XlsxWorkbook::serialToDateTime(number - std::floor(number), date1904).time()};
+        case XlsxDateKind::none:
+            break;
+        }
     }
-    if (number == std::floor(number) && std::fabs(number) < 9.0e15)
-        return {qint64(number)};
+    if (const std::optional<qint64> whole = JsonNumbers::toWhole(number, -kXlsxMaxExactWhole, kXlsxMaxExactWhole);
+        whole && double(*whole) == number)
+        return {*whole};
     return {number};
 }
 
@@ -376,10 +461,20 @@ struct XlsxSheetContext
     const QStringList &sharedStrings;
     const XlsxStyleSheet &styles;
     bool date1904 = false;
-    int maxRows = 0;
+    XlsxBudget &budget;
 };
 
-void readCell(QXmlStreamReader &xml, const XlsxSheetContext &context, QList<XlsxCell> &cells, int &nextColumn)
+// A cell as the sheet places it.
+struct XlsxPlacedCell
+{
+    int row = 0;
+    int column = 0;
+    XlsxCell cell;
+};
+
+// One <c> element of row `row`.
+void readCell(QXmlStreamReader &xml, const XlsxSheetContext &context, int row, int &nextColumn,
+              QList<XlsxPlacedCell> &placed)
 {
     const QString type = attr(xml, QLatin1String("t"));
     int column = columnOfReference(attr(xml, QLatin1String("r")));
@@ -388,7 +483,7 @@ void readCell(QXmlStreamReader &xml, const XlsxSheetContext &context, QList<Xlsx
     if (column >= kXlsxMaxColumns)
         throw XlsxReadError("The sheet has a cell beyond the last spreadsheet column.");
     nextColumn = column + 1;
-    const int styleIndex = attr(xml, QLatin1String("s")).toInt();
+    const int styleIndex = intAttr(xml, QLatin1String("s"), -1);
     const XlsxStyleSheet::Xf *xf = styleIndex >= 0 && styleIndex < context.styles.cellXfs.size()
                                        ? &context.styles.cellXfs.at(styleIndex)
                                        : nullptr;
@@ -411,6 +506,7 @@ void readCell(QXmlStreamReader &xml, const XlsxSheetContext &context, QList<Xlsx
             xml.skipCurrentElement();
         }
     }
+    context.budget.takeEntries(1);
     XlsxCell cell;
     if (xf)
         cell.style = xf->style;
@@ -431,82 +527,133 @@ void readCell(QXmlStreamReader &xml, const XlsxSheetContext &context, QList<Xlsx
         if (hasValue)
             cell.value = {valueText};
     } else if (hasValue) {
-        const XlsxDateKind kind = xf ? dateKindOfFormat(xf->numFmtId, context.styles.formatCodes.value(xf->numFmtId))
-                                     : XlsxDateKind::none;
-        cell.value = numberValue(valueText, kind, context.date1904);
+        cell.value = numberValue(valueText, xf ? xf->dateKind : XlsxDateKind::none, context.date1904);
     }
-    if (cells.size() <= column)
-        cells.resize(column + 1);
-    cells[column] = std::move(cell);
+    placed.append({row, column, std::move(cell)});
+}
+
+// Lays the cells out in rows: in column order within a row, the later of two cells of one
+// place winning, each row up to its last cell with a value (trailing empty cells carry
+// style only) and the sheet up to its last row with one. Only the cells the sheet holds
+// are kept, so a cell in column XFD costs what one in column A does.
+void layRows(QList<XlsxPlacedCell> &placed, XlsxSheet &sheet, XlsxBudget &budget)
+{
+    std::stable_sort(placed.begin(), placed.end(), [](const XlsxPlacedCell &a, const XlsxPlacedCell &b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    for (qsizetype start = 0; start < placed.size();) {
+        const int row = placed.at(start).row;
+        qsizetype end = start;
+        while (end < placed.size() && placed.at(end).row == row)
+            ++end;
+        qsizetype last = end;
+        while (last > start && placed.at(last - 1).cell.value.isEmpty())
+            --last;
+        if (last > start) {
+            if (sheet.rows.size() <= row) {
+                budget.takeEntries(row + 1 - sheet.rows.size());
+                sheet.rows.resize(row + 1);
+            }
+            XlsxRow &laid = sheet.rows[row];
+            for (qsizetype i = start; i < last; ++i) {
+                if (i + 1 < last && placed.at(i + 1).column == placed.at(i).column)
+                    continue;
+                laid.columns.append(placed.at(i).column);
+                laid.cells.append(std::move(placed[i].cell));
+            }
+            sheet.columnCount = qMax(sheet.columnCount, laid.width());
+        }
+        start = end;
+    }
 }
 
 void readSheet(const QByteArray &bytes, const XlsxSheetContext &context, XlsxSheet &sheet)
 {
+    const int maxRows = context.budget.limits().maxRows;
     QXmlStreamReader xml(bytes);
     int nextRow = 0;
+    QList<XlsxPlacedCell> placed;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         const auto name = xml.name();
         if (name == QLatin1String("col")) {
-            const int first = attr(xml, QLatin1String("min")).toInt();
-            const int last = qMin(attr(xml, QLatin1String("max")).toInt(), kXlsxMaxColumns);
-            const double width = attr(xml, QLatin1String("width")).toDouble();
-            for (int c = first; c >= 1 && c <= last; ++c)
-                sheet.columnWidths.insert(c - 1, width);
+            // A range is kept as a range: "1 to 16384" costs what "1 to 1" does.
+            const int first = intAttr(xml, QLatin1String("min"));
+            const int last = qMin(intAttr(xml, QLatin1String("max")), kXlsxMaxColumns);
+            if (first >= 1 && first <= last) {
+                context.budget.takeEntries(1);
+                sheet.columnRanges.append({first - 1, last - 1, attr(xml, QLatin1String("width")).toDouble()});
+            }
         } else if (name == QLatin1String("row")) {
             bool ok = false;
             int row = attr(xml, QLatin1String("r")).toInt(&ok) - 1;
             if (!ok || row < 0)
                 row = nextRow;
-            nextRow = row + 1;
-            if (row >= context.maxRows + 64)
+            if (row >= maxRows + 64)
                 throw XlsxReadError(QStringLiteral("The sheet has more than %L1 rows; split the roster into smaller files.")
-                                        .arg(context.maxRows)
+                                        .arg(maxRows)
                                         .toStdString());
+            nextRow = row + 1;
             const QString height = attr(xml, QLatin1String("ht"));
-            if (!height.isEmpty())
+            if (!height.isEmpty()) {
+                context.budget.takeEntries(1);
                 sheet.rowHeights.insert(row, height.toDouble());
-            if (sheet.rows.size() <= row)
-                sheet.rows.resize(row + 1);
-            QList<XlsxCell> &cells = sheet.rows[row];
+            }
             int nextColumn = 0;
             while (xml.readNextStartElement()) {
                 if (xml.name() == QLatin1String("c"))
-                    readCell(xml, context, cells, nextColumn);
+                    readCell(xml, context, row, nextColumn, placed);
                 else
                     xml.skipCurrentElement();
             }
-            // Trailing empty cells carry style only.
-            while (!cells.isEmpty() && cells.last().value.isEmpty())
-                cells.removeLast();
-            sheet.columnCount = qMax(sheet.columnCount, int(cells.size()));
         }
     }
     failOnXmlError(xml, sheet.name);
-    while (!sheet.rows.isEmpty() && sheet.rows.last().isEmpty())
-        sheet.rows.removeLast();
+    layRows(placed, sheet, context.budget);
 }
 
-QString resolveTarget(const QString &target)
+// The part a relationship of the workbook names: a target relative to the workbook's
+// folder "xl/" or, starting with "/", to the package root. ".." climbs one folder and
+// "." stays; a target that climbs above the root names no part.
+std::optional<QString> resolveTarget(const QString &target)
 {
-    if (target.startsWith(QLatin1Char('/')))
-        return target.mid(1);
-    QString path = QStringLiteral("xl/") + target;
-    // "xl/../x" and "./" forms
-    path.replace(QLatin1String("/./"), QLatin1String("/"));
-    while (path.contains(QLatin1String("/../"))) {
-        const qsizetype at = path.indexOf(QLatin1String("/../"));
-        const qsizetype start = path.lastIndexOf(QLatin1Char('/'), at - 1);
-        path.remove(start + 1, at + 4 - start - 1);
+    if (target.trimmed().isEmpty())
+        return std::nullopt;
+    QStringList folders;
+    QString path = target;
+    if (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    else
+        folders.append(QStringLiteral("xl"));
+    for (const QString &segment : path.split(QLatin1Char('/'))) {
+        if (segment.isEmpty() || segment == QLatin1String("."))
+            continue;
+        if (segment == QLatin1String("..")) {
+            if (folders.isEmpty())
+                return std::nullopt;
+            folders.removeLast();
+        } else {
+            folders.append(segment);
+        }
     }
-    return path;
+    if (folders.isEmpty())
+        return std::nullopt;
+    return folders.join(QLatin1Char('/'));
 }
 
 } // namespace
 
+bool XlsxWorkbook::isSerialInRange(double serial)
+{
+    // 0 is the 1900 system's "0 January 1900"; 2,958,465 is 31 December 9999.
+    return std::isfinite(serial) && serial >= 0 && serial < 2'958'466;
+}
+
 QDateTime XlsxWorkbook::serialToDateTime(double serial, bool date1904)
 {
+    if (!isSerialInRange(serial))
+        return {};
     const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
     double days = std::floor(serial);
     // The 1900 system counts a 29 February 1900 that never was: serials before it are one
@@ -525,17 +672,24 @@ QList<XlsxSheet> XlsxWorkbook::read(const QByteArray &bytes)
 
 QList<XlsxSheet> XlsxWorkbook::read(const QByteArray &bytes, const Limits &limits)
 {
-    XlsxPackage package(bytes, limits.maxSheetBytes);
-    const QByteArray workbook = package.part(QStringLiteral("xl/workbook.xml"));
-    if (workbook.isEmpty())
+    XlsxBudget budget(limits);
+    XlsxPackage package(bytes, budget);
+    const std::optional<QByteArray> workbook = package.part(QStringLiteral("xl/workbook.xml"));
+    if (!workbook || workbook->isEmpty())
         throw XlsxReadError("The file is not an Excel workbook (.xlsx): it has no workbook part.");
 
+    // Relationships of the workbook: without them no sheet names its part.
     QHash<QString, QString> targets;
-    {
-        QXmlStreamReader xml(package.part(QStringLiteral("xl/_rels/workbook.xml.rels")));
+    if (const std::optional<QByteArray> rels = package.part(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
+        QXmlStreamReader xml(*rels);
         while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship"))
-                targets.insert(attr(xml, QLatin1String("Id")), resolveTarget(attr(xml, QLatin1String("Target"))));
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
+                continue;
+            if (attr(xml, QLatin1String("TargetMode")) == QLatin1String("External"))
+                continue;
+            budget.takeEntries(1);
+            if (const std::optional<QString> target = resolveTarget(attr(xml, QLatin1String("Target"))))
+                targets.insert(attr(xml, QLatin1String("Id")), *target);
         }
         failOnXmlError(xml, QStringLiteral("workbook.xml.rels"));
     }
@@ -548,7 +702,7 @@ QList<XlsxSheet> XlsxWorkbook::read(const QByteArray &bytes, const Limits &limit
     QList<SheetEntry> entries;
     bool date1904 = false;
     {
-        QXmlStreamReader xml(workbook);
+        QXmlStreamReader xml(*workbook);
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
@@ -561,22 +715,35 @@ QList<XlsxSheet> XlsxWorkbook::read(const QByteArray &bytes, const Limits &limit
                     if (a.name() == QLatin1String("id"))
                         relation = a.value().toString();
                 }
+                budget.takeEntries(1);
                 entries.append({attr(xml, QLatin1String("name")), targets.value(relation)});
             }
         }
         failOnXmlError(xml, QStringLiteral("workbook.xml"));
     }
 
-    const QStringList sharedStrings = readSharedStrings(package.part(QStringLiteral("xl/sharedStrings.xml")));
-    const XlsxStyleSheet styles = readStyles(package.part(QStringLiteral("xl/styles.xml")));
-    const XlsxSheetContext context{sharedStrings, styles, date1904, limits.maxRows};
+    // Both parts are optional: a workbook of inline strings has no shared strings, and one
+    // without styles shows every cell in the default style.
+    QStringList sharedStrings;
+    if (const std::optional<QByteArray> part = package.part(QStringLiteral("xl/sharedStrings.xml")))
+        sharedStrings = readSharedStrings(*part, budget);
+    XlsxStyleSheet styles;
+    if (const std::optional<QByteArray> part = package.part(QStringLiteral("xl/styles.xml")))
+        styles = readStyles(*part, budget);
+    const XlsxSheetContext context{sharedStrings, styles, date1904, budget};
 
     QList<XlsxSheet> sheets;
     for (const SheetEntry &entry : entries) {
         XlsxSheet sheet;
         sheet.name = entry.name;
-        if (!entry.part.isEmpty())
-            readSheet(package.part(entry.part), context, sheet);
+        if (!entry.part.isEmpty()) {
+            const std::optional<QByteArray> part = package.part(entry.part);
+            if (!part)
+                throw XlsxReadError(QStringLiteral("The workbook part %1 of the sheet \"%2\" is missing.")
+                                        .arg(entry.part, entry.name)
+                                        .toStdString());
+            readSheet(*part, context, sheet);
+        }
         sheets.append(std::move(sheet));
     }
     return sheets;
