@@ -309,3 +309,16 @@ TEST_F(AgrovetManageScreenTest, LockedPinCheckSaysUntilWhen)
 }
 
 } // namespace
+
+// Stocks and reorder levels beyond every integer were cast to one; they read as absent.
+TEST(CatalogManagementRules, StocksOutsideTheIntegersReadAsAbsent)
+{
+    for (const double stock : {1e300, -1e300, qQNaN(), 9.3e18}) {
+        QVariantMap product = manageProduct(R"({"cost":100})");
+        product.insert(QStringLiteral("stock_quantity"), stock);
+        product.insert(QStringLiteral("reorder_level"), stock);
+        const CMR::ProductView view = CMR::viewOf(product);
+        EXPECT_EQ(view.stock, 0) << stock;
+        EXPECT_EQ(view.reorderLevel, 10) << stock;
+    }
+}

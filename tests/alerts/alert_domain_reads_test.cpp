@@ -122,3 +122,15 @@ TEST_F(AlertDomainReadsTest, AnExportersWarehouseReadsGiveDispatchQuarantineAndC
               QStringLiteral("Resolve quarantine before releasing inventory."));
     EXPECT_EQ(find(result, QStringLiteral("action:consignment:C-7"))->severity, AlertSeverity::warning);
 }
+
+// The agrovet's pending credit count beyond every integer was cast to one; it reads as 0.
+TEST_F(AlertDomainReadsTest, APendingCreditCountOutsideTheIntegersReadsAsNone)
+{
+    verified(UserRole::agrovet);
+    for (const double count : {1e300, -1e300, 9.3e18, 7.0}) {
+        m_backend.onRpc(QStringLiteral("get_agrovet_role_alert_counts"), [count](const QJsonObject &) {
+            return FakeReply::json(200, QJsonObject{{"pending_credit_requests", count}});
+        });
+        EXPECT_EQ(runTask(state->loadAgrovetPendingCreditAlertCount()), count == 7.0 ? 7 : 0) << count;
+    }
+}

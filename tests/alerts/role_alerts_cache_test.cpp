@@ -155,16 +155,29 @@ TEST(RoleAlertsCacheJson, DocumentsThatDoNotApplyGiveNothing)
     QJsonObject itemsNotList = good;
     itemsNotList["items"] = QJsonObject{};
     QJsonObject badTab = decodedItem(QJsonObject{{"id", "a"}, {"destination", QJsonObject{{"type", "tab"}, {"tabIndex", "two"}}}});
+    // A tab index beyond every integer was cast to one.
+    const auto tabAt = [](double index) {
+        return decodedItem(QJsonObject{{"id", "a"}, {"destination", QJsonObject{{"type", "tab"}, {"tabIndex", index}}}});
+    };
     const std::pair<const char *, QByteArray> refused[] = {
         {"other role of the phone", doc(otherRole)},
         {"older than 72 hours", doc(old)},
         {"items not a list", doc(itemsNotList)},
         {"tab index not a number", doc(badTab)},
+        {"tab index 1e300", doc(tabAt(1e300))},
+        {"tab index -1e300", doc(tabAt(-1e300))},
+        {"tab index 9.3e18", doc(tabAt(9.3e18))},
         {"malformed", QByteArray("{\"scopeKey\":")},
         {"empty", QByteArray()},
     };
     for (const auto &[name, text] : refused)
         EXPECT_FALSE(RoleAlertsCache::decode(text, farmer, now).has_value()) << name;
+
+    // NaN has no JSON form: it is written as null, the absent index that means tab 0.
+    const auto nanTab = RoleAlertsCache::decode(doc(tabAt(qQNaN())), farmer, now);
+    ASSERT_TRUE(nanTab.has_value());
+    ASSERT_EQ(nanTab->items.size(), 1);
+    EXPECT_EQ(nanTab->items.first().destination, AlertDestination(TabDestination{0}));
 
     QJsonObject exactly72 = good;
     exactly72["loadedAt"] = "2026-03-02T12:00:00Z";

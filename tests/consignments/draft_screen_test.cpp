@@ -194,6 +194,7 @@ TEST(DraftConsignmentRulesTest, LineCheck)
         {"AA", "nan", "3", false},   {"AA", "100", "0", false},   {"AA", "100", "8", false},
         {"AA", "100", "2.5", false}, {"AA", "", "2", false},      {"AA", "100", "", false},
         {"AA", "100", "7.0", true},  {"AA", "100", "inf", false},  {"AA", "100", "-1", false},
+        {"AA", "100", "1e300", false}, {"AA", "100", "-1e300", false}, {"AA", "100", "9.3e18", false},
     };
     for (const Case &c : cases) {
         const auto reserve = DraftConsignmentRules::checkLine(line, QString::fromLatin1(c.grade), QString::fromLatin1(c.kg),
@@ -582,4 +583,19 @@ TEST_F(DraftScreenTest, InTheWorkstationPaneASavedEditShowsTheConsignmentsView)
     press();
     ASSERT_TRUE(waitUntil([this] { return state->exporterDesktopView == ExporterDesktopView::consignments; }));
     EXPECT_EQ(calls.value(QStringLiteral("update_exporter_draft_consignment")).value(0).value("p_lines").toArray().size(), 2);
+}
+
+// The review added the typed bags cast straight to an integer: 1e300 or 9.3e18 was
+// undefined, and a line holding every bag of an INT64_MAX stock passed the check.
+TEST(DraftConsignmentRulesTest, BagsOutsideTheIntegersCountNone)
+{
+    for (const char *text : {"1e300", "-1e300", "nan", "9.3e18", "inf", "seven"})
+        EXPECT_EQ(DraftConsignmentRules::bagsShown(QString::fromLatin1(text)), 0) << text;
+    EXPECT_EQ(DraftConsignmentRules::bagsShown(QStringLiteral(" 12 ")), 12);
+    EXPECT_EQ(DraftConsignmentRules::bagsShown(QStringLiteral("7.9")), 7);
+    const QVariantMap line{{QStringLiteral("coffee_grade"), QStringLiteral("AA")},
+                           {QStringLiteral("current_weight_kg"), 400.5},
+                           {QStringLiteral("current_bag_count"), std::numeric_limits<qint64>::max()}};
+    EXPECT_FALSE(DraftConsignmentRules::checkLine(line, QStringLiteral("AA"), QStringLiteral("100"), QStringLiteral("9.3e18")));
+    EXPECT_FALSE(DraftConsignmentRules::checkLine(line, QStringLiteral("AA"), QStringLiteral("100"), QStringLiteral("9223372036854775808")));
 }

@@ -523,3 +523,21 @@ TEST_F(CreditOperationsTest, FailedDisbursementWriteFallsBackOnlyAfterARefusal)
 }
 
 } // namespace
+
+// A stock beyond every integer was cast to one (the subtraction then overflowed and the
+// stock came back as 999999); it reads as no stock, so the pickup leaves 0. JSON has no NaN.
+class CreditStockNumbersTest : public CreditOperationsTest, public ::testing::WithParamInterface<double>
+{
+};
+
+TEST_P(CreditStockNumbersTest, AStockOutsideTheIntegersIsLoweredFromNone)
+{
+    seedRequest();
+    answer(QStringLiteral("get_farmer_phone_for_otp"), obj(R"({"phone":"+254700123456"})"));
+    ASSERT_EQ(approve(), std::nullopt);
+    m_backend.table(QStringLiteral("agrovet_products")).rows().first().insert(QStringLiteral("stock_quantity"), GetParam());
+    ASSERT_TRUE(pickup(entry().value("pickup_otp").toString(), "3", "1000"));
+    EXPECT_EQ(m_backend.table(QStringLiteral("agrovet_products")).rows().first().value(QStringLiteral("stock_quantity")).toDouble(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stocks, CreditStockNumbersTest, ::testing::Values(1e300, -1e300, 9.3e18));

@@ -227,3 +227,11 @@ TEST(GreenIntakeRows, NotesCarryTheSealState)
     for (const Case &c : cases)
         EXPECT_EQ(GreenIntake::receiptNotes(QString::fromLatin1(c.typed), c.sealIntact), c.sent) << c.typed << c.sealIntact;
 }
+
+// Bag counts beyond every int were cast to one.
+TEST(GreenIntakeRows, BagCountsOutsideTheIntegersCountNone)
+{
+    for (const double bags : {1e300, -1e300, qQNaN(), 9.3e18})
+        EXPECT_EQ(GreenIntake::loadedBags(greenRow({{"bags", bags}})), 0) << bags;
+    EXPECT_EQ(GreenIntake::loadedBags(greenRow({{"loaded_bags", -4.5}})), -4);
+}

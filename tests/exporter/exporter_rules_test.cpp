@@ -1,6 +1,7 @@
 // The exporter workspace's pure rules: view history and tabs, the card grid, the home
 // header texts, weights, the split check, document rules, registration rules and the
 // consignment display formats.
+#include "services/exporter/exporter_values.h"
 #include "services/app_state.h"
 #include "services/consignments/consignment_records.h"
 #include "services/exporter/exporter_compliance_documents.h"
@@ -554,3 +555,12 @@ TEST(ConsignmentFormatsTest, QuantityPriceDateAndFilters)
 }
 
 } // namespace
+
+// Whole numbers beyond every integer were cast to one.
+TEST(ExporterValuesNumbers, WholeNumbersOutsideTheIntegersFallBack)
+{
+    for (const double value : {1e300, -1e300, qQNaN(), 9.3e18})
+        EXPECT_EQ(ExporterValues::wholeOr(value, -5), -5) << value;
+    EXPECT_EQ(ExporterValues::wholeOr(9.2e18, -5), qint64(9.2e18));
+    EXPECT_EQ(ExporterValues::wholeOr(-12.0, -5), -12);
+}

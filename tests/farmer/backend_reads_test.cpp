@@ -204,3 +204,16 @@ TEST(ScanTexts, DetailLinesAndCleanedErrors)
 }
 
 } // namespace
+
+// A number that no integer holds (1e300, 9.3e18) was cast to one to ask whether it is
+// whole; NaN too.
+TEST(ScanPayloadNumbers, ValuesOutsideEveryIntegerShowAsTheNumbersTheyAre)
+{
+    const std::pair<double, const char *> cases[] = {
+        {1e300, "1e+300"}, {-1e300, "-1e+300"}, {9.3e18, "9.3e+18"}, {qQNaN(), "nan"}, {42.0, "42"}, {-7.0, "-7"},
+        {12.5, "12.5"},    {9.2e18, "9200000000000000000"}};
+    for (const auto &[value, shown] : cases) {
+        const QVariantMap record{{QStringLiteral("weight"), value}};
+        EXPECT_EQ(ScanPayload::shownValue(record, "weight"), QLatin1String(shown)) << shown;
+    }
+}

@@ -288,6 +288,18 @@ TEST(SealedBatchRules, DayHeadersTimesAndTexts)
     EXPECT_EQ(SealedBatches::receiptPackaging(heavy), QStringLiteral("Standard bag (~333 KG)"));
     heavy.bags = 0;
     EXPECT_EQ(SealedBatches::receiptPackaging(heavy), QStringLiteral("Standard Bag"));
+    // A weight per bag that no integer holds was cast to one: the label falls back.
+    heavy.bags = 1;
+    for (const double weight : {1e300, 9.3e18, qInf()}) {
+        heavy.weight = weight;
+        EXPECT_EQ(SealedBatches::bagSnapshotLabel(heavy), QStringLiteral("Standard bag")) << weight;
+        EXPECT_EQ(SealedBatches::receiptPackaging(heavy), QStringLiteral("Standard Bag")) << weight;
+    }
+    for (const double weight : {-1e300, qQNaN()}) {
+        heavy.weight = weight;
+        EXPECT_EQ(SealedBatches::bagSnapshotLabel(heavy), QStringLiteral("Standard bag")) << weight;
+    }
+    heavy.weight = 1000;
     BatchItem packed = sealedBatch("P", QDateTime(today, QTime(9, 0)));
     packed.bagTypeName = QStringLiteral("Sisal");
     packed.bagStandardWeightKg = 60;

@@ -218,3 +218,13 @@ TEST_F(HubLoadTest, OneFailingReadFailsTheWholeLoad)
 }
 
 } // namespace
+
+// A count beyond every integer was cast to one; it is refused like a count that is no number.
+TEST(HubSummary, CountsOutsideTheIntegersAreRefused)
+{
+    for (const double count : {1e300, -1e300, qQNaN(), 9.3e18}) {
+        QVariantMap counts{{QStringLiteral("draft"), count}};
+        EXPECT_THROW(PolicyHubSnapshot::fromJson(QVariantMap{{QStringLiteral("counts"), counts}}), StateError) << count;
+    }
+    EXPECT_EQ(PolicyHubSnapshot::fromJson(row(R"({"counts": {"draft": 9.2e18}})")).draftCount, qint64(9.2e18));
+}

@@ -157,6 +157,11 @@ TEST_F(PolicyServiceTest, MemberLimitSyncCount)
               obj(R"({"p_policy_id": "p1"})"));
     answer(QStringLiteral("sync_cooperative_farmer_limits_from_policy"), QStringLiteral("three"));
     EXPECT_THROW(runTask(S::syncCooperativeFarmerLimitsFromPolicy(QStringLiteral("p1"))), StateError);
+    // A count beyond every integer was cast to one. JSON has no NaN.
+    for (const double count : {1e300, -1e300, 9.3e18}) {
+        answer(QStringLiteral("sync_cooperative_farmer_limits_from_policy"), QJsonValue(count));
+        EXPECT_THROW(runTask(S::syncCooperativeFarmerLimitsFromPolicy(QStringLiteral("p1"))), StateError) << count;
+    }
 }
 
 TEST_F(PolicyServiceTest, GuardsLogOnceAndRethrowTheSameError)

@@ -1,10 +1,15 @@
 // The parameter maps of the intake procedures, the client operation ids, evidence paths,
 // the readiness issues and the collection-hub record's merge.
+#include "services/intake/coop_intake_form.h"
+#include "services/intake/intake_numbers.h"
 #include "services/intake/intake_params.h"
 #include "services/intake/intake_readiness.h"
 #include "services/intake/reception_intake_form.h"
+#include "services/intake/reception_summary.h"
+#include "services/sync/outbox.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTimeZone>
 
 #include <gtest/gtest.h>
@@ -337,4 +342,49 @@ TEST(ReceptionMeasurements, MapFollowsCommodityAndForm)
     EXPECT_EQ(wet.value(QStringLiteral("visible_contamination")).typeId(), QMetaType::Bool);
     EXPECT_EQ(form("coffee", "green_coffee_beans").qualityMeasurements().value(QStringLiteral("defect_count")).typeId(),
               QMetaType::Double);
+}
+
+// Bag counts beyond every integer were cast to one, and two counts near the top of int
+// overflowed the day's sum.
+TEST(ReceptionSummaryNumbers, BagCountsOutsideTheIntegersAddNothing)
+{
+    const QDate today(2026, 3, 5);
+    QList<OutboxEvent> events;
+    QList<QVariantMap> rows;
+    for (const double bags : {1e300, -1e300, qQNaN(), 9.3e18, 2.1e9, 3.0}) {
+        OutboxEvent e;
+        e.id = events.size() + 1;
+        e.action = QStringLiteral("CREATE");
+        e.recordId = QStringLiteral("R-%1").arg(e.id);
+        e.tableName = QString::fromLatin1(OutboxKind::verifiedFacilityReceipt);
+        e.timestamp = QDateTime(today, QTime(9, 0), Qt::LocalTime);
+        e.userPhone = QStringLiteral("+254700000001");
+        // NaN has no JSON form: that event carries the text "nan", which is no number either.
+        const QJsonValue value = std::isnan(bags) ? QJsonValue(QStringLiteral("nan")) : QJsonValue(bags);
+        e.serializedData = QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"batchId", "B"}, {"receivedWeightKg", 10}, {"receivedBags", value}}).toJson());
+        events.append(e);
+        rows.append({{QStringLiteral("received_weight_kg"), 10}, {QStringLiteral("received_bags"), bags}});
+    }
+    const ReceptionSummary::DayTotals pending = ReceptionSummary::pendingDayTotals(events, today);
+    EXPECT_EQ(pending.count, 6);
+    EXPECT_EQ(pending.bags, 3);
+    const ReceptionSummary::DayTotals stored = ReceptionSummary::rowTotals(rows);
+    EXPECT_EQ(stored.count, 6);
+    EXPECT_EQ(stored.bags, 3);
+    for (const double value : {1e300, -1e300, qQNaN(), 9.3e18})
+        EXPECT_EQ(IntakeNumbers::wholeOr(value, -1), -1) << value;
+}
+
+// The farmer's declared bags beyond every integer were cast to one; they read as not declared.
+TEST(CoopIntakeFormNumbers, DeclaredBagsOutsideTheIntegersAreNotDeclared)
+{
+    for (const double bags : {1e300, -1e300, qQNaN(), 9.3e18}) {
+        CoopIntakeForm form;
+        form.applyArgument({{QStringLiteral("batch_id"), QStringLiteral("BATCH-1")}, {QStringLiteral("bags"), bags}});
+        EXPECT_FALSE(form.farmerDeclaredBags.has_value()) << bags;
+    }
+    CoopIntakeForm form;
+    form.applyArgument({{QStringLiteral("bags"), 12.0}});
+    EXPECT_EQ(form.farmerDeclaredBags, 12);
 }

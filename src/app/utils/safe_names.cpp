@@ -1,5 +1,6 @@
-#include "utils/safe_names.h"
 
+
+#include "utils/safe_names.h"
 
 namespace SafeNames {
 

@@ -1,6 +1,7 @@
 #include "screens/consignments/draft_consignment_rules.h"
 
 #include "services/exporter/exporter_values.h"
+#include "utils/json_numbers.h"
 
 #include <cmath>
 
@@ -42,9 +43,10 @@ std::optional<Reserve> checkLine(const QVariantMap &line, const QString &grade, 
     bool bagsOk = false;
     const double bags = bagsText.trimmed().toDouble(&bagsOk);
     const qint64 bagsAvailable = ExporterValues::wholeOr(line.value(QStringLiteral("current_bag_count")), 0);
-    if (!bagsOk || !std::isfinite(bags) || bags != std::trunc(bags) || bags < 1 || bags > double(bagsAvailable))
+    const std::optional<qint64> wholeBags = JsonNumbers::toWhole(bags);
+    if (!bagsOk || !wholeBags || double(*wholeBags) != bags || bags < 1 || bags > double(bagsAvailable))
         return std::nullopt;
-    return Reserve{weight, qint64(bags)};
+    return Reserve{weight, *wholeBags};
 }
 
 std::optional<double> unitPrice(const QString &text)
@@ -87,6 +89,15 @@ std::optional<QString> paymentDeadlineError(const QString &deadline, const QStri
     if (delivered && *due < *delivered)
         return QStringLiteral("Payment deadline cannot be before delivery date");
     return std::nullopt;
+}
+
+namespace {
+constexpr qint64 kMaxBagsShown = 1'000'000'000;
+} // namespace
+
+qint64 bagsShown(const QString &text)
+{
+    return JsonNumbers::toWhole(text.trimmed().toDouble(), -kMaxBagsShown, kMaxBagsShown).value_or(0);
 }
 
 QString totalReserved(double weightKg, qint64 bags)

@@ -39,6 +39,9 @@ std::optional<QString> paymentDeadlineError(const QString &deadline, const QStri
 
 // The review's "Total reserved": kilograms with one decimal and bags, entries that do not
 // parse counting 0.
+// The bags typed for a line as the review adds them: a whole number (fraction cut) within
+// ±1,000,000,000, else 0.
+qint64 bagsShown(const QString &text);
 QString totalReserved(double weightKg, qint64 bags);
 
 } // namespace DraftConsignmentRules

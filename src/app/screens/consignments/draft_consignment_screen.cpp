@@ -604,7 +604,7 @@ void ExporterDraftConsignmentScreen::rebuildConfirm()
         if (QLineEdit *weight = m_weights.value(key))
             totalKg += weight->text().trimmed().toDouble();
         if (QLineEdit *bags = m_bags.value(key))
-            totalBags += qint64(bags->text().trimmed().toDouble());
+            totalBags += DraftConsignmentRules::bagsShown(bags->text());
     }
     auto add = [this, layout](const QString &label, const QString &value) {
         layout->addWidget(draftReviewRow(label, value, m_review));

@@ -1,5 +1,7 @@
 // The five review queues of the approvals workspace and their counts.
+
 #include "services/app_state.h"
+#include "utils/json_numbers.h"
 
 #include "platform/backend/backend_init.h"
 #include "platform/backend/postgrest_query.h"
@@ -111,8 +113,11 @@ QMap<QString, int> adminCountsOf(const QJsonObject &answer)
         const QJsonValue value = answer.value(key);
         if (value.isUndefined() || value.isNull())
             counts.insert(key, 0);
+        // Within ±100,000,000 so that the total of every queue still fits an int.
+        else if (const std::optional<qint64> count = JsonNumbers::wholeNumber(value, -100'000'000, 100'000'000))
+            counts.insert(key, int(*count));
         else if (value.isDouble())
-            counts.insert(key, int(value.toDouble()));
+            throw StateError(QStringLiteral("The count of ") + key + QStringLiteral(" is out of range."));
         else
             throw StateError(QStringLiteral("The count of ") + key + QStringLiteral(" is not a number."));
     }

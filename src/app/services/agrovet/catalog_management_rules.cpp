@@ -2,6 +2,7 @@
 
 #include "domain/agrovet_category_utils.h"
 #include "services/finance/finance_values.h"
+#include "utils/json_numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,7 @@ qint64 catalogRulesWhole(const QVariant &value, qint64 fallback)
 {
     if (!FV::isNumber(value))
         return fallback;
-    const double number = value.toDouble();
-    return std::isfinite(number) ? qint64(std::trunc(number)) : fallback;
+    return JsonNumbers::toWhole(value.toDouble()).value_or(fallback);
 }
 
 } // namespace

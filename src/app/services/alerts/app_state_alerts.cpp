@@ -1,6 +1,8 @@
 // The role alerts half of AppState: the revision signal, the unified notification feed and
+
 // the process's alerts controller.
 #include "services/app_state.h"
+#include "utils/json_numbers.h"
 
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
@@ -54,7 +56,7 @@ int alertsCountOf(const QJsonValue &answer)
         return 0;
     const QJsonValue value = answer.toObject().value(QStringLiteral("pending_credit_requests"));
     if (value.isDouble())
-        return int(value.toDouble());
+        return int(JsonNumbers::wholeNumber(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()).value_or(0));
     if (value.isString())
         return value.toString().trimmed().toInt();
     return 0;

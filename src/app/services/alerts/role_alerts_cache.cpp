@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "services/dispatch/dispatch_history_view.h"
+#include "utils/json_numbers.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QJsonArray>
@@ -186,8 +187,11 @@ std::optional<RoleAlertItem> RoleAlertsCache::itemFromJson(const QJsonObject &ob
             const QJsonValue index = d.value(QStringLiteral("tabIndex"));
             if (index.isUndefined() || index.isNull())
                 item.destination = TabDestination{0};
+            else if (const std::optional<qint64> tab = JsonNumbers::wholeNumber(index, std::numeric_limits<int>::min(),
+                                                                                std::numeric_limits<int>::max()))
+                item.destination = TabDestination{int(*tab)};
             else if (index.isDouble())
-                item.destination = TabDestination{int(index.toDouble())};
+                throw std::runtime_error("tabIndex is out of range");
             else
                 throw std::runtime_error("tabIndex is not a number");
         } else if (type == QLatin1String("named")) {

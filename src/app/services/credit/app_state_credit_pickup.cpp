@@ -1,6 +1,8 @@
 // Pickup verification at the counter: the farmer's code is checked, the request becomes
+
 // "disbursed" with what was handed over, the farmer's debt rises and the stock falls.
 #include "services/app_state.h"
+#include "utils/json_numbers.h"
 
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
@@ -143,7 +145,10 @@ QCoro::Task<qint64> lowerProductStock(QString productKey, qint64 units, QString 
     PostgrestQuery read = db.from(QStringLiteral("agrovet_products"));
     read.select(QStringLiteral("id,product_id,stock_quantity")).or_(byKey).limit(1);
     const std::optional<QJsonObject> row = co_await read.maybeSingle();
-    const qint64 stock = row ? qint64(row->value(QStringLiteral("stock_quantity")).toDouble()) : 0;
+    // A stock that is no whole number within reach of the 0 to 999999 range reads as 0.
+    const qint64 stock = row ? JsonNumbers::wholeNumber(row->value(QStringLiteral("stock_quantity")), -999'999'999, 999'999'999)
+                                   .value_or(0)
+                             : 0;
     const qint64 next = std::clamp<qint64>(stock - units, 0, 999999);
     PostgrestQuery write = db.from(QStringLiteral("agrovet_products"));
     write.update(QJsonObject{{QStringLiteral("stock_quantity"), next}, {QStringLiteral("updated_at"), now}}).or_(byKey);

@@ -1,6 +1,7 @@
 #include "services/dry_mill/green_intake_rows.h"
 
 #include "services/intake/intake_numbers.h"
+#include "utils/json_numbers.h"
 
 #include <cmath>
 
@@ -199,7 +200,8 @@ int loadedBags(const QVariantMap &line)
 {
     for (const char *key : {"loaded_bags", "bags"}) {
         if (const auto bags = greenNumber(line, QString::fromLatin1(key)))
-            return int(std::trunc(*bags));
+            return int(JsonNumbers::toWhole(*bags, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())
+                           .value_or(0));
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "services/exporter/exporter_values.h"
 
 #include "services/state_error.h"
+#include "utils/json_numbers.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -97,7 +98,8 @@ qint64 wholeOr(const QVariant &value, qint64 fallback)
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = value.toDouble();
-        return std::isfinite(d) && d == std::trunc(d) ? qint64(d) : fallback;
+        const std::optional<qint64> whole = JsonNumbers::toWhole(d);
+        return whole && double(*whole) == d ? *whole : fallback;
     }
     case QMetaType::QString: {
         bool ok = false;

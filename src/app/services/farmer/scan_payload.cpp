@@ -1,5 +1,7 @@
 #include "services/farmer/scan_payload.h"
 
+#include "utils/json_numbers.h"
+
 #include <QtCore/QCryptographicHash>
 
 namespace ScanPayload {
@@ -14,8 +16,8 @@ QString scanValueText(const QVariant &value)
 {
     if (value.metaType().id() == QMetaType::Double) {
         const double d = value.toDouble();
-        if (d == double(qint64(d)))
-            return QString::number(qint64(d));
+        if (const std::optional<qint64> whole = JsonNumbers::toWhole(d); whole && double(*whole) == d)
+            return QString::number(*whole);
         return QString::number(d, 'g', 15);
     }
     return value.toString();

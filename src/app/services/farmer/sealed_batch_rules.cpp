@@ -1,6 +1,7 @@
 #include "services/farmer/sealed_batch_rules.h"
 
 #include "services/coffee_product_form.h"
+#include "utils/json_numbers.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QSet>
@@ -20,10 +21,10 @@ QString sealedNoDecimals(double value)
     return QString::number(value, 'f', 0);
 }
 
-// Halves away from zero.
-qint64 sealedRounded(double value)
+// Halves away from zero; none for a value no integer holds.
+std::optional<qint64> sealedRounded(double value)
 {
-    return qint64(std::round(value));
+    return JsonNumbers::toWhole(std::round(value));
 }
 
 QLocale sealedEnglish()
@@ -175,9 +176,10 @@ QString bagSnapshotLabel(const BatchItem &batch)
         }
         return text;
     }
-    if (batch.bags > 0 && batch.weight > 0)
-        return QStringLiteral("Standard bag (~") + QString::number(sealedRounded(batch.weight / batch.bags))
-            + QStringLiteral(" kg/bag)");
+    if (batch.bags > 0 && batch.weight > 0) {
+        if (const std::optional<qint64> perBag = sealedRounded(batch.weight / batch.bags))
+            return QStringLiteral("Standard bag (~") + QString::number(*perBag) + QStringLiteral(" kg/bag)");
+    }
     return QStringLiteral("Standard bag");
 }
 
@@ -189,9 +191,10 @@ QString receiptPackaging(const BatchItem &batch)
             text += QStringLiteral(" (") + sealedNoDecimals(*batch.bagStandardWeightKg) + QStringLiteral(" KG)");
         return text;
     }
-    if (batch.bags > 0 && batch.weight > 0)
-        return QStringLiteral("Standard bag (~") + QString::number(sealedRounded(batch.weight / batch.bags))
-            + QStringLiteral(" KG)");
+    if (batch.bags > 0 && batch.weight > 0) {
+        if (const std::optional<qint64> perBag = sealedRounded(batch.weight / batch.bags))
+            return QStringLiteral("Standard bag (~") + QString::number(*perBag) + QStringLiteral(" KG)");
+    }
     return QStringLiteral("Standard Bag");
 }
 

@@ -6,6 +6,7 @@
 #include "platform/backend/supabase_client.h"
 #include "services/finance/finance_errors.h"
 #include "services/state_error.h"
+#include "utils/json_numbers.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLocale>
@@ -294,8 +295,10 @@ QCoro::Task<qint64> CooperativePolicyService::syncCooperativeFarmerLimitsFromPol
     const QVariant number = result.toVariant();
     if (number.typeId() == QMetaType::LongLong)
         co_return number.toLongLong();
-    const double truncated = std::trunc(result.toDouble());
-    co_return static_cast<qint64>(truncated);
+    const std::optional<qint64> count = JsonNumbers::wholeNumber(result);
+    if (!count)
+        throw StateError(QStringLiteral("sync_cooperative_farmer_limits_from_policy returned a count out of range."));
+    co_return *count;
 }
 
 // ---- Partnerships ----

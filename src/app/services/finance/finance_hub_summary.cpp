@@ -5,6 +5,7 @@
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_values.h"
 #include "services/state_error.h"
+#include "utils/json_numbers.h"
 
 #include <cmath>
 #include <memory>
@@ -21,9 +22,10 @@ qint64 hubCount(const QVariantMap &map, const char *key)
     if (!FV::isNumber(value))
         throw StateError(QStringLiteral("The finance hub snapshot count \"") + QLatin1String(key)
                          + QStringLiteral("\" is not a number."));
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-        return static_cast<qint64>(std::trunc(value.toDouble()));
-    return value.toLongLong();
+    if (const std::optional<qint64> count = JsonNumbers::wholeNumber(value))
+        return *count;
+    throw StateError(QStringLiteral("The finance hub snapshot count \"") + QLatin1String(key)
+                     + QStringLiteral("\" is out of range."));
 }
 
 QVariantMap hubObjectOrEmpty(const QVariant &value)

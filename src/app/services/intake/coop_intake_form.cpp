@@ -4,6 +4,7 @@
 #include "services/coffee_product_form.h"
 #include "services/intake/intake_numbers.h"
 #include "services/intake/intake_params.h"
+#include "utils/json_numbers.h"
 
 #include <QtCore/QDateTime>
 
@@ -32,7 +33,11 @@ std::optional<int> coopWhole(const QVariantMap &map, const char *key)
     const std::optional<double> number = coopNumber(map, key);
     if (!number)
         return std::nullopt;
-    return int(std::trunc(*number));
+    const std::optional<qint64> whole =
+        JsonNumbers::toWhole(*number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (!whole)
+        return std::nullopt;
+    return int(*whole);
 }
 
 bool coopPercentInRange(const std::optional<double> &value)

@@ -1,5 +1,7 @@
 #include "services/intake/intake_numbers.h"
 
+#include "utils/json_numbers.h"
+
 #include <cmath>
 
 namespace IntakeNumbers {
@@ -76,7 +78,8 @@ int wholeOr(const QVariant &value, int fallback)
     const std::optional<double> number = readDecimal(value);
     if (!number)
         return fallback;
-    return int(std::trunc(*number));
+    return int(JsonNumbers::toWhole(*number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())
+                   .value_or(fallback));
 }
 
 QString fixed(double value, int decimals)

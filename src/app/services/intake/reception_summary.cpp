@@ -3,6 +3,7 @@
 #include "l10n/english_date_time.h"
 #include "services/intake/intake_numbers.h"
 #include "services/sync/outbox.h"
+#include "utils/json_numbers.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -12,6 +13,9 @@
 #include <cmath>
 
 namespace {
+
+// More bags than this in one delivery is no count the summary adds.
+constexpr qint64 kMaxSummaryBags = 1'000'000;
 
 bool summaryPresent(const QVariant &value)
 {
@@ -184,9 +188,12 @@ DayTotals pendingDayTotals(const QList<OutboxEvent> &events, const QDate &today)
             totals.netWeightKg += delivery.weight.toDouble();
         }
         if (summaryPresent(delivery.bags)) {
-            if (!IntakeNumbers::isNumber(delivery.bags))
+            const std::optional<qint64> bags = IntakeNumbers::isNumber(delivery.bags)
+                ? JsonNumbers::toWhole(delivery.bags.toDouble(), -kMaxSummaryBags, kMaxSummaryBags)
+                : std::nullopt;
+            if (!bags)
                 continue;
-            totals.bags += int(std::trunc(delivery.bags.toDouble()));
+            totals.bags += int(*bags);
         }
     }
     return totals;
@@ -198,7 +205,8 @@ DayTotals rowTotals(const QList<QVariantMap> &rows)
     for (const QVariantMap &row : rows) {
         ++totals.count;
         totals.netWeightKg += IntakeNumbers::numberOr(row.value(QStringLiteral("received_weight_kg")), 0);
-        totals.bags += IntakeNumbers::wholeOr(row.value(QStringLiteral("received_bags")), 0);
+        const int bags = IntakeNumbers::wholeOr(row.value(QStringLiteral("received_bags")), 0);
+        totals.bags += qAbs(qint64(bags)) <= kMaxSummaryBags ? bags : 0;
     }
     return totals;
 }
