@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -153,4 +154,42 @@ TEST_F(PlotImportModalTest, AFileThatCannotBeReadGivesOneRedEntry)
     EXPECT_EQ(modal->parsedPlots().first().name, "File Read Error");
     EXPECT_TRUE(modal->parsedPlots().first().error->startsWith("Could not read file: "));
     EXPECT_EQ(submitText(), "Import 0 Plot(s) to GIS");
+}
+
+// A long read shows "Cancel" beside its progress; cancelling leaves the sheet as a
+// cancelled pick does: nothing shown, the source's name kept, nothing processing.
+TEST_F(PlotImportModalTest, ALongReadCanBeCancelled)
+{
+    QTemporaryDir folder;
+    QFile kml(folder.filePath(QStringLiteral("estate.kml")));
+    ASSERT_TRUE(kml.open(QIODevice::WriteOnly));
+    kml.write("<kml><Placemark><name>Estate</name><coordinates>");
+    QByteArray tuples;
+    for (int i = 0; i < 400'000; ++i)
+        tuples += "36." + QByteArray::number(100000 + i) + ",-1." + QByteArray::number(100000 + (i * 7) % 900000) + ",0 ";
+    for (int copy = 0; copy < 2; ++copy)
+        kml.write(tuples);
+    kml.write("</coordinates></Placemark></kml>");
+    kml.close();
+    const QString before = pickText();
+
+    m_picker->scriptFile(kml.fileName());
+    QCoro::Task<> reading = modal->pickAndParseFile();
+    QPushButton *cancel = Ui::find<QPushButton>(modal.get(), QStringLiteral("plotImportCancelRead"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_TRUE(modal->isProcessing());
+    for (const int width : {380, 900}) {
+        modal->resize(width, 900);
+        QCoreApplication::processEvents();
+        saveSnapshot(modal.get(), QStringLiteral("plot_import_reading_%1").arg(width));
+    }
+    ASSERT_TRUE(Ui::click(modal.get(), QStringLiteral("plotImportCancelRead")));
+    runTask(std::move(reading));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(modal->parsedPlots().isEmpty());
+    EXPECT_FALSE(modal->isProcessing());
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(modal->findChild<QProgressBar *>(QStringLiteral("plotImportReadProgress"))->isVisible());
+    EXPECT_EQ(pickText(), before);
 }

@@ -212,3 +212,69 @@ TEST(PlotImportShapes, TouchingEdgesAreRefusedAndADenseWalkedFieldIsNot)
     EXPECT_FALSE(field.isSelfIntersecting);
     EXPECT_TRUE(field.isImportable());
 }
+
+// A boundary past the point limit is refused with its reason, before any geometry is
+// worked out; one at the limit is read (its edge test is a sweep, not every pair).
+TEST(PlotImportShapes, ABoundaryOfTooManyPointsIsRefusedWithItsReason)
+{
+    const auto circle = [](qsizetype count) {
+        QList<LatLng> ring;
+        for (qsizetype i = 0; i < count; ++i) {
+            const double angle = 2 * M_PI * double(i) / double(count);
+            ring.append({-1.289 + 0.01 * std::sin(angle), 36.82 + 0.01 * std::cos(angle)});
+        }
+        return ring;
+    };
+    const ParsedPlotData atLimit =
+        PlotImportService::buildParsedPlot(QStringLiteral("Walked"), circle(PlotImportService::kMaxBoundaryPoints));
+    EXPECT_TRUE(atLimit.isImportable()) << atLimit.blockingReason().value_or(QString()).toStdString();
+    EXPECT_EQ(atLimit.points.size(), PlotImportService::kMaxBoundaryPoints);
+
+    // A closed ring repeats its first point: that one is not counted.
+    QList<LatLng> closed = circle(PlotImportService::kMaxBoundaryPoints);
+    closed.append(closed.first());
+    EXPECT_TRUE(PlotImportService::buildParsedPlot(QStringLiteral("Closed"), closed).isImportable());
+
+    // A simple KML boundary of 150,000 points, well under the file size limit.
+    QByteArray kml = "<kml><Document><Placemark><name>Estate</name><Polygon><outerBoundaryIs><LinearRing><coordinates>";
+    for (const LatLng &p : circle(150'000))
+        kml += QByteArray::number(p.longitude, 'f', 7) + ',' + QByteArray::number(p.latitude, 'f', 7) + ",0 ";
+    kml += "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark></Document></kml>";
+    QTemporaryDir folder;
+    const QList<ParsedPlotData> plots =
+        PlotImportService::parseFileNow(writtenPlotFile(folder, QStringLiteral("estate.kml"), kml));
+    ASSERT_EQ(plots.size(), 1);
+    EXPECT_EQ(plots.first().name, QStringLiteral("Estate"));
+    EXPECT_EQ(plots.first().blockingReason(),
+              QStringLiteral("The boundary has 150,000 points, more than the 100,000 a plot boundary may have. "
+                             "Simplify it in your mapping tool and import it again."));
+    EXPECT_TRUE(plots.first().points.isEmpty());
+}
+
+// A cancelled read leaves every reader at its next check, as PlotImportCancelled, never
+// as a plot error.
+TEST(PlotImportShapes, ACancelledReadStopsEveryReader)
+{
+    PlotImportProgress progress;
+    progress.cancelled = true;
+    QString rows = QStringLiteral("lat,lng\n");
+    for (int i = 0; i < 5'000; ++i)
+        rows += QStringLiteral("-1.%1,36.%1\n").arg(1000 + i);
+    EXPECT_THROW(PlotImportService::parseCsv(rows, &progress), PlotImportCancelled);
+    EXPECT_THROW(PlotImportService::parseKml(QStringLiteral("<Placemark><coordinates>36.8,-1.2 36.9,-1.2 36.9,-1.3"
+                                                            "</coordinates></Placemark>"),
+                                             &progress),
+                 PlotImportCancelled);
+    EXPECT_THROW(PlotImportService::parseGeoJson(QStringLiteral(R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                                                                R"("geometry":{"type":"Polygon","coordinates":[[[36.8,-1.2],)"
+                                                                R"([36.9,-1.2],[36.9,-1.3]]]}}]})"),
+                                                 &progress),
+                 PlotImportCancelled);
+    QString gpx = QStringLiteral("<gpx>");
+    for (int i = 0; i < 5'000; ++i)
+        gpx += QStringLiteral("<trkpt lat=\"-1.%1\" lon=\"36.%1\"/>").arg(1000 + i);
+    EXPECT_THROW(PlotImportService::parseGpx(gpx + QStringLiteral("</gpx>"), &progress), PlotImportCancelled);
+    // Without the wish to stop, the same texts read as plots.
+    progress.cancelled = false;
+    EXPECT_EQ(PlotImportService::parseCsv(rows, &progress).size(), 1);
+}

@@ -1,7 +1,7 @@
 #include "services/imports/plot_import_service.h"
 
 #include "services/plots/area_calculator.h"
-#include "services/plots/polygon_topology_service.h"
+#include "services/plots/boundary_crossing.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -184,7 +184,7 @@ QList<LatLng> extractGeoJsonPolygonPoints(const QJsonObject &geometry)
     return {};
 }
 
-std::optional<ParsedPlotData> parseGeoJsonFeature(const QJsonObject &feature, int number)
+std::optional<ParsedPlotData> parseGeoJsonFeature(const QJsonObject &feature, int number, PlotImportProgress *progress)
 {
     const QJsonObject properties = geoJsonObjectOrEmpty(feature.value(QLatin1String("properties")), "properties");
     const QJsonObject geometry = geoJsonObjectOrEmpty(feature.value(QLatin1String("geometry")), "geometry");
@@ -201,7 +201,7 @@ std::optional<ParsedPlotData> parseGeoJsonFeature(const QJsonObject &feature, in
     const QList<LatLng> points = extractGeoJsonPolygonPoints(geometry);
     if (points.isEmpty())
         return std::nullopt;
-    return PlotImportService::buildParsedPlot(name, points);
+    return PlotImportService::buildParsedPlot(name, points, progress);
 }
 
 // ---- number tokens (pasted text and GPX) ----
@@ -243,41 +243,13 @@ QChar hemisphereBeside(const QString &line, qsizetype start, qsizetype end, bool
     return QChar();
 }
 
-bool importPointWithin(const LatLng &p, const LatLng &a, const LatLng &b)
-{
-    return std::min(a.latitude, b.latitude) <= p.latitude && p.latitude <= std::max(a.latitude, b.latitude)
-           && std::min(a.longitude, b.longitude) <= p.longitude && p.longitude <= std::max(a.longitude, b.longitude);
-}
+// Every this many coordinates a long read looks whether it is to stop.
+constexpr qsizetype kPlotCancelStride = 4096;
 
-// The strict edge test of a drawn plot (touching and overlapping edges count) with exact
-// orientations. The drawn plot's collinearity tolerance is in squared degrees: on a boundary
-// walked at a third of a metre between fixes every turn falls below it, and a simple field
-// would read as crossing itself.
-bool importEdgesCross(const QList<LatLng> &points)
+void checkEvery(qsizetype index, const PlotImportProgress *progress)
 {
-    const qsizetype n = points.size();
-    if (n < 4)
-        return false;
-    for (qsizetype i = 0; i < n; ++i) {
-        const LatLng &p1 = points.at(i);
-        const LatLng &q1 = points.at((i + 1) % n);
-        for (qsizetype j = i + 2; j < n; ++j) {
-            if (i == 0 && j == n - 1)
-                continue;
-            const LatLng &p2 = points.at(j);
-            const LatLng &q2 = points.at((j + 1) % n);
-            const int o1 = PolygonTopologyService::orientation(p1, q1, p2);
-            const int o2 = PolygonTopologyService::orientation(p1, q1, q2);
-            const int o3 = PolygonTopologyService::orientation(p2, q2, p1);
-            const int o4 = PolygonTopologyService::orientation(p2, q2, q1);
-            if (o1 != o2 && o3 != o4)
-                return true;
-            if ((o1 == 0 && importPointWithin(p2, p1, q1)) || (o2 == 0 && importPointWithin(q2, p1, q1))
-                || (o3 == 0 && importPointWithin(p1, p2, q2)) || (o4 == 0 && importPointWithin(q1, p2, q2)))
-                return true;
-        }
-    }
-    return false;
+    if (progress && index % kPlotCancelStride == 0)
+        PlotImportProgress::check(progress);
 }
 
 } // namespace
@@ -302,29 +274,44 @@ bool PlotImportService::acceptsPair(double latitude, double longitude)
     return latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180;
 }
 
-ParsedPlotData PlotImportService::buildParsedPlot(const QString &name, QList<LatLng> points)
+void PlotImportProgress::check(const PlotImportProgress *progress)
+{
+    if (progress && progress->cancelled.load())
+        throw PlotImportCancelled();
+}
+
+ParsedPlotData PlotImportService::buildParsedPlot(const QString &name, QList<LatLng> points, PlotImportProgress *progress)
 {
     // A closed ring repeats its first point at the end: the record holds the open ring.
     if (points.size() > 1 && points.first() == points.last())
         points.removeLast();
+    if (points.size() > kMaxBoundaryPoints) {
+        ParsedPlotData refused = plotFailure(name, QStringLiteral("The boundary has %L1 points, more than the %L2 a plot boundary "
+                                                                  "may have. Simplify it in your mapping tool and import it again.")
+                                                       .arg(points.size())
+                                                       .arg(kMaxBoundaryPoints));
+        return refused;
+    }
     QSet<QPair<double, double>> distinct;
     for (const LatLng &p : points)
         distinct.insert({p.latitude, p.longitude});
     ParsedPlotData plot;
     plot.name = name;
     plot.areaHectares = AreaCalculator::calculateGeodesicArea(points);
-    plot.isSelfIntersecting = importEdgesCross(points);
+    plot.isSelfIntersecting = BoundaryCrossing::edgesTouch(points, [progress] { PlotImportProgress::check(progress); });
     if (distinct.size() < 3)
         plot.error = QStringLiteral("Polygon requires at least 3 distinct coordinate points (Found %1).").arg(distinct.size());
     plot.points = std::move(points);
     return plot;
 }
 
-QList<LatLng> PlotImportService::parseKmlCoordinateString(const QString &text)
+QList<LatLng> PlotImportService::parseKmlCoordinateString(const QString &text, PlotImportProgress *progress)
 {
     static const QRegularExpression blanks(QStringLiteral(R"(\s+)"));
     QList<LatLng> points;
+    qsizetype index = 0;
     for (const QString &tuple : text.trimmed().split(blanks, Qt::SkipEmptyParts)) {
+        checkEvery(++index, progress);
         const QStringList parts = tuple.split(QLatin1Char(','));
         if (parts.size() < 2)
             continue;
@@ -356,31 +343,36 @@ QList<ParsedPlotData> PlotImportService::parseKml(const QString &text, PlotImpor
                 progress->done = at;
             if (!kmlHasElement(block, QStringLiteral("coordinates"), false))
                 continue;
-            const QList<LatLng> points = parseKmlCoordinateString(kmlElementText(block, QStringLiteral("coordinates"), false));
+            PlotImportProgress::check(progress);
+            const QList<LatLng> points =
+                parseKmlCoordinateString(kmlElementText(block, QStringLiteral("coordinates"), false), progress);
             if (points.isEmpty())
                 continue;
             QString name = QStringLiteral("Imported Plot #%1").arg(number);
             if (kmlHasElement(block, QStringLiteral("name"), true))
                 name = kmlElementText(block, QStringLiteral("name"), true).trimmed();
-            plots.append(buildParsedPlot(name, points));
+            plots.append(buildParsedPlot(name, points, progress));
             ++number;
         }
         if (plots.isEmpty()) {
-            const QList<LatLng> points = parseKmlCoordinateString(kmlElementText(text, QStringLiteral("coordinates"), false));
+            const QList<LatLng> points =
+                parseKmlCoordinateString(kmlElementText(text, QStringLiteral("coordinates"), false), progress);
             if (!points.isEmpty())
-                plots.append(buildParsedPlot(QStringLiteral("Imported KML Plot"), points));
+                plots.append(buildParsedPlot(QStringLiteral("Imported KML Plot"), points, progress));
         }
         if (progress)
             progress->done = text.size();
         if (plots.isEmpty())
             return {plotFailure(QStringLiteral("KML Parse Error"), QStringLiteral("No valid <coordinates> tag found in KML file."))};
         return plots;
+    } catch (const PlotImportCancelled &) {
+        throw;
     } catch (const std::exception &e) {
         return {plotFailure(QStringLiteral("KML Parse Error"), QStringLiteral("Failed to parse KML: ") + QString::fromUtf8(e.what()))};
     }
 }
 
-QList<ParsedPlotData> PlotImportService::parseGeoJson(const QString &text)
+QList<ParsedPlotData> PlotImportService::parseGeoJson(const QString &text, PlotImportProgress *progress)
 {
     try {
         QJsonParseError parseError;
@@ -396,30 +388,33 @@ QList<ParsedPlotData> PlotImportService::parseGeoJson(const QString &text)
                 for (const QJsonValue &member : geoJsonArray(root.value(QLatin1String("features")), "features")) {
                     if (!member.isObject())
                         continue;
-                    if (std::optional<ParsedPlotData> plot = parseGeoJsonFeature(member.toObject(), number)) {
+                    PlotImportProgress::check(progress);
+                    if (std::optional<ParsedPlotData> plot = parseGeoJsonFeature(member.toObject(), number, progress)) {
                         plots.append(*plot);
                         ++number;
                     }
                 }
             } else if (type == QLatin1String("Feature")) {
-                if (std::optional<ParsedPlotData> plot = parseGeoJsonFeature(root, 1))
+                if (std::optional<ParsedPlotData> plot = parseGeoJsonFeature(root, 1, progress))
                     plots.append(*plot);
             } else if (type == QLatin1String("Polygon") || type == QLatin1String("MultiPolygon")) {
                 const QList<LatLng> points = extractGeoJsonPolygonPoints(root);
                 if (!points.isEmpty())
-                    plots.append(buildParsedPlot(QStringLiteral("GeoJSON Plot"), points));
+                    plots.append(buildParsedPlot(QStringLiteral("GeoJSON Plot"), points, progress));
             }
         }
         if (plots.isEmpty())
             return {plotFailure(QStringLiteral("GeoJSON Error"),
                                 QStringLiteral("No valid Polygon features or coordinates found in GeoJSON."))};
         return plots;
+    } catch (const PlotImportCancelled &) {
+        throw;
     } catch (const std::exception &e) {
         return {plotFailure(QStringLiteral("GeoJSON Error"), QStringLiteral("Invalid GeoJSON syntax: ") + QString::fromUtf8(e.what()))};
     }
 }
 
-QList<ParsedPlotData> PlotImportService::parseCsv(const QString &text)
+QList<ParsedPlotData> PlotImportService::parseCsv(const QString &text, PlotImportProgress *progress)
 {
     try {
         const QStringList lines = plotTextLines(text);
@@ -440,6 +435,7 @@ QList<ParsedPlotData> PlotImportService::parseCsv(const QString &text)
         const bool named = latColumn >= 0 && lngColumn >= 0;
         QList<LatLng> points;
         for (qsizetype i = named ? 1 : 0; i < lines.size(); ++i) {
+            checkEvery(i + 1, progress);
             const QStringList cells = lines.at(i).split(separators);
             if (cells.size() < 2)
                 continue;
@@ -457,13 +453,15 @@ QList<ParsedPlotData> PlotImportService::parseCsv(const QString &text)
         if (points.isEmpty())
             return {plotFailure(QStringLiteral("CSV Error"),
                                 QStringLiteral("Could not extract valid latitude/longitude coordinate rows from CSV."))};
-        return {buildParsedPlot(QStringLiteral("CSV Mapped Plot"), points)};
+        return {buildParsedPlot(QStringLiteral("CSV Mapped Plot"), points, progress)};
+    } catch (const PlotImportCancelled &) {
+        throw;
     } catch (const std::exception &e) {
         return {plotFailure(QStringLiteral("CSV Error"), QStringLiteral("Failed parsing CSV rows: ") + QString::fromUtf8(e.what()))};
     }
 }
 
-QList<ParsedPlotData> PlotImportService::parseGpx(const QString &text)
+QList<ParsedPlotData> PlotImportService::parseGpx(const QString &text, PlotImportProgress *progress)
 {
     try {
         static const QRegularExpression pointTag(QStringLiteral("<(?:trkpt|wpt)\\b[^>]*>"),
@@ -474,7 +472,9 @@ QList<ParsedPlotData> PlotImportService::parseGpx(const QString &text)
                                                 QRegularExpression::CaseInsensitiveOption);
         QList<LatLng> points;
         auto tags = pointTag.globalMatch(text);
+        qsizetype index = 0;
         while (tags.hasNext()) {
+            checkEvery(++index, progress);
             const QString tag = tags.next().captured();
             const QRegularExpressionMatch lat = latAttr.match(tag);
             const QRegularExpressionMatch lon = lonAttr.match(tag);
@@ -485,7 +485,9 @@ QList<ParsedPlotData> PlotImportService::parseGpx(const QString &text)
         if (points.isEmpty())
             return {plotFailure(QStringLiteral("GPX Error"),
                                 QStringLiteral("No valid trackpoints (<trkpt>) or waypoints (<wpt>) found in GPX."))};
-        return {buildParsedPlot(QStringLiteral("GPX Mapped Plot"), points)};
+        return {buildParsedPlot(QStringLiteral("GPX Mapped Plot"), points, progress)};
+    } catch (const PlotImportCancelled &) {
+        throw;
     } catch (const std::exception &e) {
         return {plotFailure(QStringLiteral("GPX Error"), QStringLiteral("Failed to parse GPX: ") + QString::fromUtf8(e.what()))};
     }
@@ -567,19 +569,19 @@ QList<ParsedPlotData> PlotImportService::parseFileNow(const QString &path, PlotI
     if (extension == QLatin1String("kml") || extension == QLatin1String("xml"))
         return parseKml(text, progress);
     if (extension == QLatin1String("geojson") || extension == QLatin1String("json"))
-        return parseGeoJson(text);
+        return parseGeoJson(text, progress);
     if (extension == QLatin1String("csv") || extension == QLatin1String("txt"))
-        return parseCsv(text);
+        return parseCsv(text, progress);
     if (extension == QLatin1String("gpx"))
-        return parseGpx(text);
+        return parseGpx(text, progress);
     if (text.contains(QLatin1String("<kml")) || text.contains(QLatin1String("<Placemark")))
         return parseKml(text, progress);
     const QString trimmed = text.trimmed();
     if (trimmed.startsWith(QLatin1Char('{')) || trimmed.startsWith(QLatin1Char('[')))
-        return parseGeoJson(text);
+        return parseGeoJson(text, progress);
     if (text.contains(QLatin1String("<gpx")) || text.contains(QLatin1String("<trkpt")))
-        return parseGpx(text);
-    return parseCsv(text);
+        return parseGpx(text, progress);
+    return parseCsv(text, progress);
 }
 
 QCoro::Task<QList<ParsedPlotData>> PlotImportService::parseFile(QString path, std::shared_ptr<PlotImportProgress> progress)
@@ -588,17 +590,22 @@ QCoro::Task<QList<ParsedPlotData>> PlotImportService::parseFile(QString path, st
     {
         QList<ParsedPlotData> plots;
         QString error;
+        bool cancelled = false;
     };
     QFuture<Attempt> future = QtConcurrent::run([path, progress] {
         Attempt attempt;
         try {
             attempt.plots = parseFileNow(path, progress.get());
+        } catch (const PlotImportCancelled &) {
+            attempt.cancelled = true;
         } catch (const std::exception &e) {
             attempt.error = QString::fromUtf8(e.what());
         }
         return attempt;
     });
     Attempt attempt = co_await future;
+    if (attempt.cancelled)
+        throw PlotImportCancelled();
     if (!attempt.error.isEmpty())
         throw std::runtime_error(attempt.error.toStdString());
     co_return attempt.plots;

@@ -104,7 +104,19 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     m_progressBar->setTextVisible(false);
     m_progressBar->setFixedHeight(6);
     m_progressBar->hide();
-    fileLayout->addWidget(m_progressBar);
+    m_cancelRead = FarmerUi::button(QStringLiteral("Cancel"), AppTheme::Role::textButton, fileTab, QStringLiteral("close"));
+    m_cancelRead->setObjectName(QStringLiteral("plotImportCancelRead"));
+    m_cancelRead->setToolTip(QStringLiteral("Stop reading the file"));
+    m_cancelRead->hide();
+    connect(m_cancelRead, &QPushButton::clicked, this, [this] {
+        if (m_progress)
+            m_progress->cancelled = true;
+        m_cancelRead->setEnabled(false);
+    });
+    auto *readRow = new QHBoxLayout;
+    readRow->addWidget(m_progressBar, 1, Qt::AlignVCenter);
+    readRow->addWidget(m_cancelRead, 0, Qt::AlignVCenter);
+    fileLayout->addLayout(readRow);
     m_tabs->addTab(fileTab, QStringLiteral("File Import"));
 
     // Paste Coordinates
@@ -184,6 +196,13 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
 
     showSourceName();
     rebuildPreview();
+}
+
+PlotImportModal::~PlotImportModal()
+{
+    // A read still under way stops at its next check instead of running on unseen.
+    if (m_progress)
+        m_progress->cancelled = true;
 }
 
 QStringList PlotImportModal::tenureOptions()
@@ -345,6 +364,7 @@ QCoro::Task<> PlotImportModal::pickAndParseFile()
     QList<ParsedPlotData> result;
     QString failure;
     std::optional<QString> picked;
+    bool cancelled = false;
     try {
         const QString title = QStringLiteral("Choose a plot boundary file");
         picked = co_await FilePicker::current().pickFile(title, fileExtensions());
@@ -353,9 +373,13 @@ QCoro::Task<> PlotImportModal::pickAndParseFile()
         if (picked) {
             m_progressBar->setRange(0, 0);
             m_progressBar->show();
+            m_cancelRead->setEnabled(true);
+            m_cancelRead->show();
             m_progressPoll->start();
             result = co_await PlotImportService::parseFile(*picked, progress);
         }
+    } catch (const PlotImportCancelled &) {
+        cancelled = true;
     } catch (const std::exception &error) {
         failure = importStyledError(error);
     }
@@ -363,7 +387,12 @@ QCoro::Task<> PlotImportModal::pickAndParseFile()
         co_return;
     m_progressPoll->stop();
     m_progressBar->hide();
-    if (!failure.isEmpty()) {
+    m_cancelRead->hide();
+    if (m_progress == progress)
+        m_progress.reset();
+    if (cancelled) {
+        // As a cancelled pick: nothing is shown and the source keeps its name.
+    } else if (!failure.isEmpty()) {
         ParsedPlotData readError;
         readError.name = QStringLiteral("File Read Error");
         readError.error = QStringLiteral("Could not read file: ") + failure;

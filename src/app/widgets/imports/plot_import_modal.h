@@ -22,13 +22,14 @@ class QLineEdit;
 // "Upload Plot Records": plot boundaries from a KML, GeoJSON, CSV, TXT or GPX file or from
 // pasted coordinate pairs, previewed one card per candidate (map, area, points, name) and
 // saved through AppState::addPlotsBatch with one tenure for all. Files are read off the UI
-// thread with a progress bar; a save reports "n of m" and a failed one keeps what was not
-// saved on the cards.
+// thread with a progress bar and a "Cancel" beside it (closing the sheet cancels too); a
+// save reports "n of m" and a failed one keeps what was not saved on the cards.
 class PlotImportModal : public QWidget
 {
     Q_OBJECT
 public:
     explicit PlotImportModal(AppState &state, QWidget *parent = nullptr);
+    ~PlotImportModal() override;
 
     static QStringList tenureOptions();
     static QStringList fileExtensions();
@@ -68,6 +69,7 @@ private:
     QPlainTextEdit *m_paste = nullptr;
     QPushButton *m_parseButton = nullptr;
     QProgressBar *m_progressBar = nullptr;
+    QPushButton *m_cancelRead = nullptr;
     QTimer *m_progressPoll = nullptr;
     std::shared_ptr<PlotImportProgress> m_progress;
     QScrollArea *m_scroll = nullptr;
