@@ -110,7 +110,7 @@ TEST_F(HarvestDocumentsTest, TheReceiptOfAVerifiedCoffeeBatch)
     EXPECT_EQ(shared.mimeType, QStringLiteral("application/pdf"));
     ASSERT_FALSE(shared.writtenPath.isEmpty());
     EXPECT_EQ(devicePageCount(shared.writtenPath), 1);
-    EXPECT_EQ(harvestDocPageSize(shared.writtenPath), QStringLiteral("595 x 842 pts (A4)"));
+    EXPECT_EQ(harvestDocPageSize(shared.writtenPath), QStringLiteral("595.28 x 841.89 pts (A4)"));
 
     // Two columns side by side read as one line each: origin tiles beside the code (which
     // has no text but its caption), quality tiles beside the weight tiles.

@@ -3,6 +3,7 @@
 #include "device_fixture.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_fonts.h"
+#include "platform/pdf/pdf_text.h"
 
 #include <QtCore/QThread>
 
@@ -178,3 +179,70 @@ TEST_F(PdfEngineTest, AFailedBuildReachesTheAwaitingCaller)
 }
 
 } // namespace
+
+// Qt writes page boxes in whole points, so A4 came out 595 × 842. The box is the page's
+// own size, and on every page the content stands where it was laid out: measured from the
+// top, a word sits at the same height on a page of 800 points and on one of 800.5.
+TEST_F(PdfEngineTest, PagesHaveTheirExactSizeAndTheContentItsPlace)
+{
+    PdfDocument a4;
+    a4.add(Pdf::text(QStringLiteral("Kavendu")));
+    const QByteArray bytes = a4.render().bytes;
+    EXPECT_TRUE(bytes.contains("/MediaBox [0 0 595.28 841.89")) << "A4 box";
+    EXPECT_FALSE(bytes.contains("/MediaBox [0 0 595.000000 842.000000]"));
+    const QString a4Path = deviceWritePdf(m_tempDir.path(), bytes, QStringLiteral("a4.pdf"));
+    static const QRegularExpression a4Size(QStringLiteral("Page size:\\s+595.28 x 841.89 pts \\(A4\\)"));
+    EXPECT_TRUE(a4Size.match(QString::fromUtf8(deviceRunTool(QStringLiteral("pdfinfo"), {a4Path}))).hasMatch());
+
+    const auto wordTops = [this](QSizeF size, const QString &name) {
+        PdfDocument doc(PdfPageFormat::custom(size, 30));
+        doc.setHeader([](int page, int) { return Pdf::text(QStringLiteral("Header%1").arg(page)); }, 6);
+        doc.add(Pdf::text(QStringLiteral("Opening")));
+        doc.add(Pdf::gap(size.height()));
+        doc.add(Pdf::text(QStringLiteral("Closing")));
+        const QString path = write(doc, name);
+        QList<qreal> tops;
+        for (const auto &[page, word] : {std::pair{1, "Header1"}, {1, "Opening"}, {2, "Header2"}, {2, "Closing"}}) {
+            const std::optional<DeviceWord> found = deviceFindWord(devicePageWords(path, page), QLatin1String(word));
+            tops.append(found ? found->box.top() : -1);
+        }
+        return tops;
+    };
+    const QList<qreal> whole = wordTops(QSizeF(600, 800), QStringLiteral("whole.pdf"));
+    const QList<qreal> fraction = wordTops(QSizeF(600, 800.5), QStringLiteral("fraction.pdf"));
+    ASSERT_EQ(whole.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GT(whole.at(i), 0) << i;
+        EXPECT_NEAR(fraction.at(i), whole.at(i), 0.01) << i;
+    }
+}
+
+// One unbroken name of a million characters took 211 s to lay out. A paragraph, a table
+// cell and a heading hold at most 20,000 characters, cut with an ellipsis.
+TEST_F(PdfEngineTest, TextsLongerThanADocumentHoldsAreCutWithAnEllipsis)
+{
+    const QString name = QString(1'000'000, QLatin1Char('W'));
+    PdfDocument doc;
+    doc.add(Pdf::spans({{QStringLiteral("Farmer: "), PdfTextStyle{}}, {name, PdfTextStyle{}.withBold()}, {name, {}}}));
+    doc.add(Pdf::table({{QStringLiteral("Name")}, {name}}, {{name, QStringLiteral("x")}}));
+    doc.add(Pdf::bullets({name}));
+    const PdfOutput output = doc.render();
+    const QString path = deviceWritePdf(m_tempDir.path(), output.bytes, QStringLiteral("long.pdf"));
+    QString all;
+    for (int page = 1; page <= output.pageCount; ++page)
+        all += devicePageText(path, page);
+    EXPECT_LE(all.count(QLatin1Char('W')), 5 * PdfEngine::kMaxTextChars) << "five texts of the name, each cut";
+    EXPECT_GE(all.count(QChar(0x2026)), 1);
+
+    EXPECT_EQ(PdfEngine::boundedText(QStringLiteral("short")), QStringLiteral("short"));
+    const QString exact(PdfEngine::kMaxTextChars, QLatin1Char('a'));
+    EXPECT_EQ(PdfEngine::boundedText(exact), exact);
+    const QString cut = PdfEngine::boundedText(exact + QLatin1Char('b'));
+    EXPECT_EQ(cut.size(), PdfEngine::kMaxTextChars);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+    // Never between the halves of a surrogate pair.
+    const QString pairs = QString(PdfEngine::kMaxTextChars - 2, QLatin1Char('a')) + QStringLiteral("\U0001F33F\U0001F33F");
+    const QString pairCut = PdfEngine::boundedText(pairs);
+    EXPECT_FALSE(pairCut.at(pairCut.size() - 2).isHighSurrogate());
+    EXPECT_TRUE(pairCut.endsWith(QChar(0x2026)));
+}

@@ -157,3 +157,24 @@ TEST_F(WaybillPdfTest, ASheetFailureReachesTheCaller)
 }
 
 } // namespace
+
+// A driver name of a million characters without a break took 211 s and +930 MB to lay out;
+// each such text is cut with an ellipsis, so the waybill is laid out in a few seconds.
+TEST_F(WaybillPdfTest, AMillionCharacterNameIsCut)
+{
+    const QString name(1'000'000, QLatin1Char('N'));
+    const QByteArray pdf = runTask(WaybillPdfService::generateWaybillPdf(
+        name, deviceDispatchTime(), name, QStringLiteral("+254712345678"), {deviceLine(1)}, name, QStringLiteral("KV1:D:x"),
+        false, QString(), 1, 60.0, name, name, QStringLiteral("WB-2025-0042")));
+    const QString path = deviceWritePdf(m_tempDir.path(), pdf);
+    const int pages = devicePageCount(path);
+    QString all;
+    for (int p = 1; p <= pages; ++p)
+        all += devicePageText(path, p);
+    EXPECT_TRUE(all.contains(QStringLiteral("LOT-2025-0001")));
+    EXPECT_TRUE(all.contains(QChar(0x2026)));
+    // Five texts of the name (origin, destination, driver, truck, variance reason), each cut.
+    EXPECT_GE(all.count(QChar(0x2026)), 1);
+    EXPECT_LE(all.count(QLatin1Char('N')), 5 * 20'000);
+    EXPECT_LE(pages, 20);
+}

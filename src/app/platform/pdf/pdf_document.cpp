@@ -2,6 +2,7 @@
 
 #include "platform/pdf/pdf_fonts.h"
 #include "platform/pdf/pdf_nodes.h"
+#include "platform/pdf/pdf_text.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QBuffer>
@@ -17,6 +18,31 @@
 namespace {
 
 using PdfEngine::FlowUnit;
+
+// A number of points as a page box writes it: at most four decimals, no trailing zeros.
+QByteArray pdfBoxNumber(qreal points)
+{
+    QByteArray text = QByteArray::number(points, 'f', 4);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text;
+}
+
+// Qt writes a page's box in whole points (A4 becomes 595 × 842); the box is written again
+// in the page's own size, padded to the same length so that no offset of the file moves.
+// The painter was moved by the difference, so the content stands where it was laid out.
+void pdfWriteExactPageBox(QByteArray &pdf, QSize written, QSizeF exact)
+{
+    const QByteArray written_ = "/MediaBox [0 0 " + QByteArray::number(qreal(written.width()), 'f') + ' '
+        + QByteArray::number(qreal(written.height()), 'f') + ']';
+    QByteArray box = "/MediaBox [0 0 " + pdfBoxNumber(exact.width()) + ' ' + pdfBoxNumber(exact.height());
+    if (box.size() + 1 > written_.size())
+        return;
+    box += QByteArray(written_.size() - box.size() - 1, ' ') + ']';
+    pdf.replace(written_, box);
+}
 using PdfPageUnits = std::vector<const FlowUnit *>;
 
 // The height a unit needs where it starts: with the units it is kept with, and with its
@@ -161,13 +187,14 @@ PdfOutput PdfDocument::render() const
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     PdfOutput output;
+    QSize writtenSize;
     {
         // At 72 dots per inch one device unit is one point.
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
         writer.setPageSize(QPageSize(m_format.sizePt, QPageSize::Point, QString(), QPageSize::ExactMatch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setTitle(m_title);
+        writer.setTitle(PdfEngine::boundedText(m_title));
         writer.setCreator(QStringLiteral("Kavendu"));
 
         PdfEngine::LayoutContext ctx(&writer);
@@ -207,9 +234,15 @@ PdfOutput PdfDocument::render() const
                                  - (m_footer ? m_footerSpace : 0);
         QPainter painter(&writer);
         painter.setRenderHint(QPainter::Antialiasing);
+        // Qt's page is whole points tall and its origin is the page's foot: the layout's
+        // top edge goes to the top of the page's exact height.
+        writtenSize = writer.pageLayout().fullRectPoints().size();
+        const qreal pageShift = qreal(writtenSize.height()) - m_format.sizePt.height();
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 writer.newPage();
+            painter.resetTransform();
+            painter.translate(0, pageShift);
             if (m_header) {
                 const PdfBlock band = m_header(i + 1, count);
                 PdfEngine::layoutOrNothing(band.node(), ctx, width)->paint(painter, QPointF(margins.left(), margins.top()));
@@ -225,6 +258,7 @@ PdfOutput PdfDocument::render() const
         output.pageCount = count;
     }
     output.bytes = buffer.data();
+    pdfWriteExactPageBox(output.bytes, writtenSize, m_format.sizePt);
     return output;
 }
 

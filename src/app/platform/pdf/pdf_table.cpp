@@ -56,7 +56,8 @@ private:
 qreal pdfTableTextWidth(const QFontMetricsF &metrics, const QString &text)
 {
     qreal widest = 0;
-    for (const QString &line : text.split(QLatin1Char('\n')))
+    // Measured as the cell is set: cut to the longest text a document holds.
+    for (const QString &line : boundedText(text).split(QLatin1Char('\n')))
         widest = qMax(widest, metrics.horizontalAdvance(line));
     return widest;
 }

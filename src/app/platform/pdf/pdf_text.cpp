@@ -50,9 +50,32 @@ private:
 
 } // namespace
 
+QString boundedText(const QString &text, qsizetype maxChars)
+{
+    if (text.size() <= maxChars)
+        return text;
+    qsizetype keep = qMax<qsizetype>(0, maxChars - 1);
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep) + QChar(0x2026);
+}
+
 TextNode::TextNode(QList<PdfSpan> spans)
     : m_spans(std::move(spans))
 {
+    // The runs together hold at most kMaxTextChars: the run that reaches the limit is cut
+    // and those after it go.
+    qsizetype room = kMaxTextChars;
+    for (qsizetype i = 0; i < m_spans.size(); ++i) {
+        PdfSpan &span = m_spans[i];
+        if (span.text.size() < room || (span.text.size() == room && i + 1 == m_spans.size())) {
+            room -= span.text.size();
+            continue;
+        }
+        span.text = boundedText(span.text + QChar(0x2026), room);
+        m_spans.resize(i + 1);
+        break;
+    }
     for (const PdfSpan &span : m_spans)
         m_text += span.text;
     m_text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -126,7 +149,8 @@ qreal TextNode::longestWordWidth(LayoutContext &ctx, const QString &text, const 
 {
     const QFontMetricsF metrics(ctx.font(style), ctx.device());
     qreal widest = 0;
-    for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (const QString &word : boundedText(text).split(blanks, Qt::SkipEmptyParts))
         widest = qMax(widest, metrics.horizontalAdvance(word));
     return widest;
 }

@@ -8,6 +8,15 @@ class QTextLayout;
 
 namespace PdfEngine {
 
+// The most characters one paragraph, table cell or heading of a document holds: some
+// pages of text. Laying out text takes time that grows faster than its length (one
+// unbroken name of a million characters took minutes), so a longer text is cut and ends
+// in "…".
+inline constexpr qsizetype kMaxTextChars = 20'000;
+
+// `text` cut to `maxChars` characters (an ellipsis included), never inside a surrogate pair.
+QString boundedText(const QString &text, qsizetype maxChars = kMaxTextChars);
+
 class TextNode final : public Node
 {
 public:
