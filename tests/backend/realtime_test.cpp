@@ -3,10 +3,14 @@
 #include "platform/backend/realtime_client.h"
 #include "support/fake_backend/fake_realtime.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QPointer>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -370,23 +374,32 @@ TEST_F(RealtimeTest, ConsumerRemovingChannelOnErrorAndCloseAfterRefusedJoinIsSaf
     EXPECT_TRUE(realtime().isConnected());
 }
 
-TEST_F(RealtimeTest, TextFrameThatIsNotUtf8IsDroppedAloneAndTheSocketGoesOn)
+// A text message that is not UTF-8 ends the connection as the websocket standard says (the
+// client once dropped it alone and went on); the back-off reconnects and the channel
+// rejoins, and changes flow again.
+TEST_F(RealtimeTest, ATextMessageThatIsNotUtf8EndsTheConnectionAndTheChannelRejoins)
 {
     ChannelLog log;
     open(QStringLiteral("lots"), lots(), log);
     waitJoined(QStringLiteral("realtime:lots"), log);
     // A lone continuation byte, an overlong "/", a UTF-16 surrogate written as UTF-8.
-    for (const QByteArray &bad : {QByteArray("\x80"), QByteArray("\xC0\xAF"), QByteArray("\xED\xA0\x80")})
+    int connections = 1;
+    for (const QByteArray &bad : {QByteArray("\x80"), QByteArray("\xC0\xAF"), QByteArray("\xED\xA0\x80")}) {
         server().sendRawFrame(QByteArray("{\"topic\":\"realtime:lots\",\"event\":\"x\",\"v\":\"") + bad + "\"}");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !realtime().isConnected(); }, 3000)) << bad.toHex().toStdString();
+        clock().advance(5s);
+        ++connections;
+        waitJoined(QStringLiteral("realtime:lots"), log, connections);
+        EXPECT_EQ(server().acceptedConnections(), connections);
+    }
     server().pushChange(QStringLiteral("aggregate_lots"), QStringLiteral("INSERT"), {{"id", 6}, {"farm_id", 42}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !log.changes.isEmpty(); }, 3000));
     EXPECT_EQ(log.changes.first().newRecord.value("id").toInt(), 6);
-    EXPECT_TRUE(realtime().isConnected());
-    EXPECT_EQ(server().acceptedConnections(), 1) << "no reconnect was needed";
-    EXPECT_EQ(log.statuses.size(), 1);
 }
 
-TEST_F(RealtimeTest, MessageOverTheSizeLimitIsDroppedAloneAndTheSocketGoesOn)
+// A message over the size limit (a build setting) ends the connection too; the channel
+// rejoins and the next change within the limit arrives.
+TEST_F(RealtimeTest, AMessageOverTheSizeLimitEndsTheConnectionAndTheChannelRejoins)
 {
     qputenv("KAVENDU_MAX_REALTIME_FRAME_BYTES", "2048");
     ChannelLog log;
@@ -394,16 +407,20 @@ TEST_F(RealtimeTest, MessageOverTheSizeLimitIsDroppedAloneAndTheSocketGoesOn)
     waitJoined(QStringLiteral("realtime:lots"), log);
     const QString big(4096, QLatin1Char('n'));
     server().pushChange(QStringLiteral("aggregate_lots"), QStringLiteral("INSERT"), {{"id", 5}, {"farm_id", 42}, {"notes", big}});
-    // Another one over the limit, of no JSON at all.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !realtime().isConnected(); }, 3000));
+    clock().advance(1s);
+    waitJoined(QStringLiteral("realtime:lots"), log, 2);
+    // One of no JSON at all, over the limit as well.
     server().sendRawFrame(QByteArray(5000, 'z'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !realtime().isConnected(); }, 3000));
+    clock().advance(2s);
+    waitJoined(QStringLiteral("realtime:lots"), log, 3);
     server().pushChange(QStringLiteral("aggregate_lots"), QStringLiteral("INSERT"), {{"id", 6}, {"farm_id", 42}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !log.changes.isEmpty(); }, 3000));
-    QTest::qWait(20);
     qunsetenv("KAVENDU_MAX_REALTIME_FRAME_BYTES");
     ASSERT_EQ(log.changes.size(), 1);
     EXPECT_EQ(log.changes.first().newRecord.value("id").toInt(), 6);
-    EXPECT_TRUE(realtime().isConnected());
-    EXPECT_EQ(server().acceptedConnections(), 1);
+    EXPECT_EQ(server().acceptedConnections(), 3);
 }
 
 TEST_F(RealtimeTest, AFrameNoServerMaySendEndsTheConnectionAndItReconnects)
@@ -416,4 +433,133 @@ TEST_F(RealtimeTest, AFrameNoServerMaySendEndsTheConnectionAndItReconnects)
     clock().advance(1s);
     waitJoined(QStringLiteral("realtime:lots"), log, 2);
     EXPECT_EQ(server().acceptedConnections(), 2);
+}
+
+namespace {
+
+// A websocket server of a few lines, for what the fake backend never does: take the TCP
+// connection and leave the handshake unanswered, or answer it and then send bytes of the
+// test's choosing while it reads the client's frames back.
+class RawRealtimeServer
+{
+public:
+    explicit RawRealtimeServer(bool answersHandshake) : m_answers(answersHandshake)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++m_connections;
+                m_current = socket;
+                m_request.clear();
+                m_frames.clear();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+            }
+        });
+    }
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    int connections() const { return m_connections; }
+    void send(const QByteArray &bytes) { m_current->write(bytes); }
+    // The close code of the client's close frame, once one has come.
+    std::optional<int> clientCloseCode() const
+    {
+        if (m_frames.size() < 8 || quint8(m_frames.at(0)) != 0x88)
+            return std::nullopt;
+        const QByteArray mask = m_frames.mid(2, 4);
+        const int high = quint8(m_frames.at(6) ^ mask.at(0));
+        const int low = quint8(m_frames.at(7) ^ mask.at(1));
+        return high * 256 + low;
+    }
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        if (socket != m_current)
+            return;
+        if (m_answered) {
+            m_frames += socket->readAll();
+            return;
+        }
+        m_request += socket->readAll();
+        if (!m_answers || !m_request.contains("\r\n\r\n"))
+            return;
+        QByteArray key;
+        for (const QByteArray &line : m_request.split('\n')) {
+            if (line.toLower().startsWith("sec-websocket-key:"))
+                key = line.mid(18).trimmed();
+        }
+        const QByteArray accept =
+            QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
+        socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                      "Sec-WebSocket-Accept: " + accept + "\r\n\r\n");
+        m_answered = true;
+    }
+
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_current;
+    QByteArray m_request;
+    QByteArray m_frames;
+    bool m_answers;
+    bool m_answered = false;
+    int m_connections = 0;
+};
+
+} // namespace
+
+// A server that takes the connection and never answers the handshake once left the socket
+// "connecting" for ever, and no retry came. After 10 s the socket is abandoned and the
+// back-off retries.
+TEST_F(RealtimeTest, AHandshakeThatNeverFinishesIsAbandonedAndRetried)
+{
+    RawRealtimeServer silent(false);
+    SupabaseClient other(silent.url(), QStringLiteral("key"));
+    RealtimeClient &rt = other.realtime();
+    rt.connectSocket();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.connections() == 1; }, 3000));
+    clock().advance(9s);
+    QTest::qWait(50);
+    EXPECT_FALSE(rt.isReconnectPending()) << "still within the handshake's 10 s";
+    clock().advance(1s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rt.isReconnectPending(); }, 3000));
+    EXPECT_FALSE(rt.isConnected());
+    clock().advance(1s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.connections() == 2; }, 3000));
+    // And again, on the next step of the back-off.
+    clock().advance(10s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rt.isReconnectPending(); }, 3000));
+    clock().advance(2s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return silent.connections() == 3; }, 3000));
+    rt.disconnectSocket();
+}
+
+// A close code reserved for local use (1006 means "no close frame at all") was echoed back
+// to the server, and a reason that is not UTF-8 was taken; the client answers both with the
+// error codes of the websocket standard and reconnects.
+TEST_F(RealtimeTest, AReservedCloseCodeOrABrokenReasonIsAnsweredWithAnError)
+{
+    struct CloseCase
+    {
+        const char *name;
+        QByteArray frame;
+        int answer;
+    };
+    const CloseCase cases[] = {
+        {"reserved 1006", QByteArray("\x88\x02\x03\xEE", 4), 1002},
+        {"reserved 1005", QByteArray("\x88\x02\x03\xED", 4), 1002},
+        {"reason not UTF-8", QByteArray("\x88\x04\x03\xE8\xC0\xAF", 6), 1007},
+    };
+    for (const CloseCase &c : cases) {
+        RawRealtimeServer raw(true);
+        SupabaseClient other(raw.url(), QStringLiteral("key"));
+        RealtimeClient &rt = other.realtime();
+        rt.connectSocket();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rt.isConnected(); }, 3000)) << c.name;
+        raw.send(c.frame);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return raw.clientCloseCode().has_value(); }, 3000)) << c.name;
+        EXPECT_EQ(*raw.clientCloseCode(), c.answer) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rt.isConnected(); }, 6000)) << c.name;
+        clock().advance(1s);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return raw.connections() == 2; }, 3000)) << c.name;
+        rt.disconnectSocket();
+    }
 }

@@ -1,6 +1,5 @@
 #include "platform/backend/realtime_client.h"
 
-#include "platform/backend/realtime_socket.h"
 #include "platform/backend/supabase_client.h"
 #include "platform/build_settings.h"
 #include "platform/clock.h"
@@ -9,10 +8,18 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QUrlQuery>
+#include <QtWebSockets/QWebSocket>
 
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcRealtime, "kavendu.backend.realtime")
+
+namespace {
+
+// The opening handshake's allowance: a socket still connecting after it is abandoned.
+constexpr std::chrono::seconds kRealtimeHandshakeTimeout{10};
+
+} // namespace
 
 RealtimeChannel::RealtimeChannel(RealtimeClient *client, QString name) : m_client(client), m_name(std::move(name))
 {
@@ -142,6 +149,12 @@ RealtimeClient::RealtimeClient(SupabaseClient *client) : m_client(client)
     m_reconnect = TimerFactory::current().createTimer();
     m_reconnect->setSingleShot(true);
     connect(m_reconnect.get(), &Timer::timeout, this, &RealtimeClient::connectSocket);
+    m_handshakeTimeout = TimerFactory::current().createTimer();
+    m_handshakeTimeout->setSingleShot(true);
+    connect(m_handshakeTimeout.get(), &Timer::timeout, this, [this] {
+        if (!m_connected)
+            onOpenFailed(QStringLiteral("the websocket handshake did not finish in time"));
+    });
 }
 
 RealtimeClient::~RealtimeClient()
@@ -198,21 +211,47 @@ void RealtimeClient::connectSocket()
     query.addQueryItem(QStringLiteral("apikey"), QString::fromLatin1(QUrl::toPercentEncoding(m_client->anonKey())));
     query.addQueryItem(QStringLiteral("vsn"), QStringLiteral("1.0.0"));
     url.setQuery(query);
-    if (m_socket)
+    if (m_socket) {
         m_socket->disconnect(this);
-    m_socket = std::make_unique<RealtimeSocket>(BuildSettings::maxRealtimeFrameBytes());
-    connect(m_socket.get(), &RealtimeSocket::connected, this, &RealtimeClient::onConnected);
-    connect(m_socket.get(), &RealtimeSocket::disconnected, this, &RealtimeClient::onDisconnected);
-    connect(m_socket.get(), &RealtimeSocket::textMessageReceived, this, &RealtimeClient::onText);
-    // A refused connection or handshake never connects, so no disconnected() follows.
-    connect(m_socket.get(), &RealtimeSocket::openFailed, this, [this](const QString &) {
+        m_socket->abort();
+    }
+    m_socket = std::make_unique<QWebSocket>();
+    const quint64 limit = quint64(BuildSettings::maxRealtimeFrameBytes());
+    m_socket->setMaxAllowedIncomingFrameSize(limit);
+    m_socket->setMaxAllowedIncomingMessageSize(limit);
+    connect(m_socket.get(), &QWebSocket::connected, this, &RealtimeClient::onConnected);
+    connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &RealtimeClient::onText);
+    // A socket that never opened reports an error and then its end; one that was open
+    // reports its end.
+    connect(m_socket.get(), &QWebSocket::disconnected, this, [this] {
         if (m_connected)
-            return;
-        m_socketFailed = true;
-        if (m_wanted)
-            scheduleReconnect();
+            onDisconnected();
+        else
+            onOpenFailed(m_socket ? m_socket->errorString() : QString());
     });
+    connect(m_socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this](QAbstractSocket::SocketError) {
+                if (!m_connected)
+                    onOpenFailed(m_socket ? m_socket->errorString() : QString());
+            });
+    m_handshakeTimeout->start(kRealtimeHandshakeTimeout);
     m_socket->open(url);
+}
+
+void RealtimeClient::onOpenFailed(const QString &reason)
+{
+    m_handshakeTimeout->stop();
+    if (m_connected || m_socketFailed)
+        return;
+    m_socketFailed = true;
+    qCInfo(lcRealtime).noquote() << "[Realtime] the websocket did not open:" << reason;
+    // Signals of the failed socket no longer reach this client; it is replaced on retry.
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+    if (m_wanted)
+        scheduleReconnect();
 }
 
 void RealtimeClient::disconnectSocket()
@@ -220,6 +259,7 @@ void RealtimeClient::disconnectSocket()
     m_wanted = false;
     m_reconnect->stop();
     m_heartbeat->stop();
+    m_handshakeTimeout->stop();
     if (m_socket)
         m_socket->close();
 }
@@ -238,6 +278,7 @@ QString RealtimeClient::push(const QString &topic, const QString &event, const Q
 
 void RealtimeClient::onConnected()
 {
+    m_handshakeTimeout->stop();
     m_connected = true;
     m_attempt = 0;
     m_pendingHeartbeat.clear();

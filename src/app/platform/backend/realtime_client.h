@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-class RealtimeSocket;
+class QWebSocket;
 class SupabaseClient;
 class Timer;
 class RealtimeClient;
@@ -64,9 +64,12 @@ private:
     std::unique_ptr<Timer> m_joinTimeout;
 };
 
-// The one websocket to /realtime/v1/websocket: heartbeats, reconnect with back-off and
-// rejoin of every channel that was joined. A message over the realtime size limit (build
-// setting KAVENDU_MAX_REALTIME_FRAME_BYTES) or one that is not UTF-8 is dropped alone.
+// The one websocket to /realtime/v1/websocket (Qt's QWebSocket): heartbeats, reconnect with
+// back-off and rejoin of every channel that was joined. The websocket rules hold as the
+// standard gives them: a frame or message over the realtime size limit (build setting
+// KAVENDU_MAX_REALTIME_FRAME_BYTES), a text message that is not UTF-8, a reserved close
+// code or a frame no server may send ends the connection, and the client reconnects. An
+// opening handshake that does not finish within 10 s is abandoned and retried the same way.
 class RealtimeClient : public QObject
 {
     Q_OBJECT
@@ -100,11 +103,14 @@ private:
     void onText(const QString &text);
     void onConnected();
     void onDisconnected();
+    // The socket never opened (refused, no answer, a failed or overdue handshake).
+    void onOpenFailed(const QString &reason);
     void sendHeartbeat();
     void scheduleReconnect();
 
     SupabaseClient *m_client;
-    std::unique_ptr<RealtimeSocket> m_socket;
+    std::unique_ptr<QWebSocket> m_socket;
+    std::unique_ptr<Timer> m_handshakeTimeout;
     std::map<QString, std::unique_ptr<RealtimeChannel>> m_channels;
     std::unique_ptr<Timer> m_heartbeat;
     std::unique_ptr<Timer> m_reconnect;
