@@ -2,16 +2,12 @@
 // them: optional parts left out, relationships that climb, ranges and rows that reach the
 // last column, more entries than a roster can hold. Each read ends, stays within its
 // limits and refuses clearly what is past them.
+#include "platform/zip/memory_zip.h"
 #include "services/imports/farmer_roster_template.h"
 #include "services/imports/roster_format_error.h"
 #include "services/imports/xlsx_workbook.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
-
 #include <gtest/gtest.h>
-
-#include <zip.h>
 
 #include <cmath>
 #include <utility>
@@ -20,26 +16,14 @@ namespace {
 
 using WorkbookParts = QList<std::pair<QString, QByteArray>>;
 
-// The parts as a ZIP, through minizip as the reader unpacks it.
 QByteArray zipOfParts(const WorkbookParts &parts)
 {
-    QTemporaryDir folder;
-    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("hand.xlsx")));
-    zipFile zip = zipOpen64(path.constData(), APPEND_STATUS_CREATE);
-    EXPECT_NE(zip, nullptr);
-    for (const auto &[name, bytes] : parts) {
-        const QByteArray entry = name.toUtf8();
-        zip_fileinfo info{};
-        EXPECT_EQ(zipOpenNewFileInZip64(zip, entry.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        Z_BEST_COMPRESSION, 1),
-                  ZIP_OK);
-        EXPECT_EQ(zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size())), ZIP_OK);
-        EXPECT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-    }
-    EXPECT_EQ(zipClose(zip, nullptr), ZIP_OK);
-    QFile file(QString::fromLocal8Bit(path));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
+    QList<MemoryZip::Entry> entries;
+    for (const auto &[name, bytes] : parts)
+        entries.append({name, bytes});
+    const std::optional<QByteArray> zip = MemoryZip::pack(entries);
+    EXPECT_TRUE(zip.has_value());
+    return zip.value_or(QByteArray());
 }
 
 QByteArray workbookPart(int sheets = 1)

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/documents/document_sink.h"
 #include "platform/pdf/pdf_document.h"
+#include "platform/zip/memory_zip.h"
 #include "services/plots/area_calculator.h"
 #include "utils/safe_names.h"
 
@@ -11,10 +12,8 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include <zip.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -113,68 +112,6 @@ OrderedJson eudrDefaultProduct()
     return product;
 }
 
-// The ZIP is written into memory through minizip's file functions.
-struct EudrZipStream
-{
-    QByteArray bytes;
-    qint64 position = 0;
-};
-
-voidpf eudrZipOpen(voidpf opaque, const void *, int)
-{
-    return opaque;
-}
-
-uLong eudrZipRead(voidpf, voidpf stream, void *buffer, uLong size)
-{
-    auto *memory = static_cast<EudrZipStream *>(stream);
-    const qint64 count = qBound<qint64>(0, memory->bytes.size() - memory->position, qint64(size));
-    std::memcpy(buffer, memory->bytes.constData() + memory->position, size_t(count));
-    memory->position += count;
-    return uLong(count);
-}
-
-uLong eudrZipWrite(voidpf, voidpf stream, const void *buffer, uLong size)
-{
-    auto *memory = static_cast<EudrZipStream *>(stream);
-    const qint64 end = memory->position + qint64(size);
-    if (end > memory->bytes.size())
-        memory->bytes.resize(end);
-    std::memcpy(memory->bytes.data() + memory->position, buffer, size);
-    memory->position = end;
-    return size;
-}
-
-ZPOS64_T eudrZipTell(voidpf, voidpf stream)
-{
-    return ZPOS64_T(static_cast<EudrZipStream *>(stream)->position);
-}
-
-long eudrZipSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
-{
-    auto *memory = static_cast<EudrZipStream *>(stream);
-    qint64 base = 0;
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-        base = memory->position;
-    else if (origin == ZLIB_FILEFUNC_SEEK_END)
-        base = memory->bytes.size();
-    const qint64 target = base + qint64(offset);
-    if (target < 0 || target > memory->bytes.size())
-        return -1;
-    memory->position = target;
-    return 0;
-}
-
-int eudrZipClose(voidpf, voidpf)
-{
-    return 0;
-}
-
-int eudrZipError(voidpf, voidpf)
-{
-    return 0;
-}
-
 struct EudrZipEntry
 {
     QString name;
@@ -183,48 +120,18 @@ struct EudrZipEntry
 
 QByteArray eudrZip(const QList<EudrZipEntry> &entries, const QDateTime &stamp)
 {
-    EudrZipStream stream;
-    zlib_filefunc64_def functions{};
-    functions.zopen64_file = eudrZipOpen;
-    functions.zread_file = eudrZipRead;
-    functions.zwrite_file = eudrZipWrite;
-    functions.ztell64_file = eudrZipTell;
-    functions.zseek64_file = eudrZipSeek;
-    functions.zclose_file = eudrZipClose;
-    functions.zerror_file = eudrZipError;
-    functions.opaque = &stream;
-    zipFile zip = zipOpen2_64("evidence", APPEND_STATUS_CREATE, nullptr, &functions);
-    if (!zip)
-        throw std::runtime_error("The evidence bundle could not be packed.");
-    zip_fileinfo info{};
-    const QDateTime local = stamp.isValid() ? stamp : QDateTime(QDate(1980, 1, 1), QTime(0, 0));
-    info.tmz_date.tm_year = uInt(local.date().year());
-    info.tmz_date.tm_mon = uInt(local.date().month() - 1);
-    info.tmz_date.tm_mday = uInt(local.date().day());
-    info.tmz_date.tm_hour = uInt(local.time().hour());
-    info.tmz_date.tm_min = uInt(local.time().minute());
-    info.tmz_date.tm_sec = uInt(local.time().second());
-    bool ok = true;
+    QList<MemoryZip::Entry> packed;
     for (const EudrZipEntry &entry : entries) {
         // Entry names are tokens of a fixed character set: no separator, no "..", nothing
         // an unpacking program could read as a path.
-        if (entry.name.isEmpty() || SafeNames::asciiToken(entry.name) != entry.name) {
-            ok = false;
-            break;
-        }
-        const QByteArray name = entry.name.toUtf8();
-        ok = zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                   Z_DEFAULT_COMPRESSION, 0)
-                == ZIP_OK
-            && zipWriteInFileInZip(zip, entry.bytes.constData(), unsigned(entry.bytes.size())) == ZIP_OK
-            && zipCloseFileInZip(zip) == ZIP_OK;
-        if (!ok)
-            break;
+        if (entry.name.isEmpty() || SafeNames::asciiToken(entry.name) != entry.name)
+            throw std::runtime_error("The evidence bundle could not be packed.");
+        packed.append({entry.name, entry.bytes});
     }
-    ok = zipClose(zip, nullptr) == ZIP_OK && ok;
-    if (!ok)
+    const std::optional<QByteArray> zip = MemoryZip::pack(packed, stamp);
+    if (!zip)
         throw std::runtime_error("The evidence bundle could not be packed.");
-    return stream.bytes;
+    return *zip;
 }
 
 } // namespace
