@@ -1,7 +1,9 @@
 // The season policy draft wizard.
 #include "finance_fixture.h"
 #include "screens/aggregator/policy/create_cooperative_policy_screen.h"
+#include "widgets/sliding_stacked_widget.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -244,3 +246,44 @@ TEST_F(PolicyWizardTest, StepChecksBackAndFailure)
 }
 
 } // namespace
+
+TEST_F(PolicyWizardTest, StepsSlideIn250MillisecondsWithAnEaseOut)
+{
+    CreateCooperativePolicyScreen *wizard = openWizard();
+    auto *pages = top()->findChild<SlidingStackedWidget *>(QStringLiteral("wizardPages"));
+    ASSERT_NE(pages, nullptr);
+    QVariantAnimation *slide = pages->slideAnimation();
+    EXPECT_EQ(slide->duration(), 250);
+    // Ease-out: fast at first, slow at the end.
+    EXPECT_GT(slide->easingCurve().valueForProgress(0.25), 0.25 + 0.1);
+    EXPECT_NEAR(slide->easingCurve().valueForProgress(1.0), 1.0, 1e-9);
+
+    field("seasonField")->setText(QStringLiteral("2027"));
+    next()->click();
+    ASSERT_EQ(wizard->currentStep(), 1);
+    EXPECT_EQ(pages->currentIndex(), 1) << "the step changes at once; only the pictures move";
+    ASSERT_EQ(slide->state(), QAbstractAnimation::Running);
+    QWidget *entering = pages->currentWidget();
+    const int width = pages->contentsRect().width();
+    // Half way through the time: forward, the new page comes in from the right while the
+    // old page's picture leaves to the left.
+    slide->setCurrentTime(125);
+    EXPECT_GT(entering->x(), 0);
+    EXPECT_LT(entering->x(), width / 2);
+    EXPECT_TRUE(pages->leavingPicture()->isVisible());
+    EXPECT_LT(pages->leavingPicture()->x(), -width / 2);
+    slide->setCurrentTime(250);
+    EXPECT_EQ(slide->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(entering->geometry(), pages->contentsRect());
+    EXPECT_FALSE(pages->leavingPicture()->isVisible());
+
+    // Back slides the other way.
+    wizard->previousStep();
+    ASSERT_EQ(pages->currentIndex(), 0);
+    ASSERT_EQ(slide->state(), QAbstractAnimation::Running);
+    slide->setCurrentTime(125);
+    EXPECT_LT(pages->currentWidget()->x(), 0);
+    EXPECT_GT(pages->leavingPicture()->x(), width / 2);
+    slide->setCurrentTime(250);
+    EXPECT_EQ(pages->currentWidget()->geometry(), pages->contentsRect());
+}

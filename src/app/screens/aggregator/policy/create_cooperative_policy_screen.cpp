@@ -8,6 +8,7 @@
 #include "services/finance/policy_draft_figures.h"
 #include "theme/app_theme.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/sliding_stacked_widget.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QCheckBox>
@@ -18,7 +19,6 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -70,8 +70,13 @@ CreateCooperativePolicyScreen::CreateCooperativePolicyScreen(QWidget *parent)
     }
     column->addLayout(progress);
 
-    m_pages = new QStackedWidget(this);
+    m_pages = new SlidingStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("wizardPages"));
+    // Steps slide in 250 ms with an ease-out curve (cubic 0, 0, 0.58, 1).
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    m_pages->setSlideDuration(250);
+    m_pages->setSlideEasing(easeOut);
     m_pages->addWidget(stepPanel(QStringLiteral("Season setup"), QStringLiteral("Choose the season and when farmers are paid."),
                                  buildSeasonStep(), QStringLiteral("wizardStepSeason")));
     m_pages->addWidget(stepPanel(QStringLiteral("Credit & guarantee limits"),
@@ -322,7 +327,7 @@ void CreateCooperativePolicyScreen::onMaxCreditChanged(const QString &text)
 void CreateCooperativePolicyScreen::showStep(int step)
 {
     m_step = step;
-    m_pages->setCurrentIndex(step);
+    m_pages->slideTo(step);
     for (int i = 0; i < m_segments.size(); ++i) {
         const bool on = i <= step;
         m_segments.at(i)->setProperty("filled", on);
