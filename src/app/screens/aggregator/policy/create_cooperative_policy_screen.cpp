@@ -220,10 +220,14 @@ QWidget *CreateCooperativePolicyScreen::buildApprovalsStep()
     m_waterfallList->setDragDropMode(QAbstractItemView::InternalMove);
     m_waterfallList->setDefaultDropAction(Qt::MoveAction);
     m_waterfallList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Three steps: each entry is a card of its own, 8 px from the next.
+    m_waterfallList->setFrameShape(QFrame::NoFrame);
+    m_waterfallList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_waterfallList->setStyleSheet(QStringLiteral(
-        "QListWidget { background: white; border: 1px solid #E2E8F0; border-radius: 12px; padding: 4px; font-size: 14px; }"
-        "QListWidget::item { padding: 10px 8px; border-bottom: 1px solid #F1F5F9; color: #0F172A; }"
-        "QListWidget::item:selected { background: #F0FDF4; color: #0F172A; }"));
+        "QListWidget { background: transparent; border: none; font-size: 14px; }"
+        "QListWidget::item { background: white; border: 1px solid #E2E8F0; border-radius: 12px; padding: 10px 8px;"
+        " margin: 4px 0px; color: #0F172A; }"
+        "QListWidget::item:selected { background: #F0FDF4; border-color: #86EFAC; color: #0F172A; }"));
     refreshWaterfallList();
     // A drag may reach the model as a move or as a removal and an insertion; the order is
     // read back once the list has settled.
@@ -301,7 +305,7 @@ void CreateCooperativePolicyScreen::refreshWaterfallList()
     int rows = 0;
     for (int i = 0; i < m_waterfallList->count(); ++i)
         rows += m_waterfallList->sizeHintForRow(i);
-    m_waterfallList->setFixedHeight(rows + 2 * m_waterfallList->frameWidth() + 10);
+    m_waterfallList->setFixedHeight(rows + 2 * m_waterfallList->frameWidth());
 }
 
 void CreateCooperativePolicyScreen::moveWaterfallStep(int from, int to)
