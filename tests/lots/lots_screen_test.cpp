@@ -17,6 +17,7 @@
 #include "support/scripted_code_scanner.h"
 #include "support/scripted_file_picker.h"
 #include "support/ui_driver.h"
+#include "support/pull_gesture.h"
 #include "support/visual_checks.h"
 #include "widgets/camera_preview_view.h"
 #include "widgets/dispatch_destination_search_field.h"
@@ -523,4 +524,15 @@ TEST_F(LotsScreenTest, GeoJsonCopiesToTheClipboardAndAMissingWaybillIsSaid)
     addRow("coop_dispatch_aggregate_lot_items", {{"aggregate_lot_id", "L-OTHER"}, {"dispatch_id", "D-OTHER"}});
     runTask(screen->shareDispatchedLotWaybill(screen->lotModel()->rows().at(2).lot));
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Could not load waybill: No issued waybill was found for this aggregate lot."));
+}
+
+TEST_F(LotsScreenTest, PullingTheCardsDownReloadsTheLots)
+{
+    open(1000);
+    QAbstractScrollArea *cards = screen->cardList();
+    ASSERT_TRUE(cards->isVisible());
+    const qsizetype before = m_backend.requests().size();
+    PullGesture::pull(cards);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return m_backend.requests().size() > before; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { settle(); return page() == QStringLiteral("lotsList"); }, 5000));
 }
