@@ -27,10 +27,11 @@ set(KAVENDU_REQUEST_DEADLINE_MS "60000" CACHE STRING "Overall deadline of one ba
 set(KAVENDU_MAX_REPLY_BODY_BYTES "67108864" CACHE STRING "Largest backend reply body read (bytes)")
 set(KAVENDU_MAX_REALTIME_FRAME_BYTES "8388608" CACHE STRING "Largest realtime message read (bytes)")
 # Map tiles (XYZ templates: {x}, {y}, {z}; {s} rotates the sub-domains a, b and c). An
-# empty template draws the map's overlays on a plain ground.
+# empty template draws the map's overlays on a plain ground. The plot import preview has a
+# street map of its own, from one host.
 set(KAVENDU_TILE_SATELLITE_TEMPLATE "https://mt1.google.com/vt/lyrs=s&x={x}&y={y}&z={z}" CACHE STRING "Satellite imagery tile template")
 set(KAVENDU_TILE_STREET_TEMPLATE "https://{s}.tile.openstreetmap.org/{z}/{x}/{y}.png" CACHE STRING "Street map tile template")
-set(KAVENDU_TILE_PREVIEW_TEMPLATE "https://mt1.google.com/vt/lyrs=s&x={x}&y={y}&z={z}" CACHE STRING "Tile template of the small preview maps")
+set(KAVENDU_TILE_IMPORT_PREVIEW_TEMPLATE "https://tile.openstreetmap.org/{z}/{x}/{y}.png" CACHE STRING "Street tile template of the plot import preview (one host)")
 
 # The agrovet product scanner's five demonstration barcodes (they fill the add-product form
 # with made-up products). Off in every build meant for real stores.

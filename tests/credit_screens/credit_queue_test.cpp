@@ -1,3 +1,4 @@
+#include "support/pull_gesture.h"
 #include "agrovet/agrovet_operator_screens_fixture.h"
 
 #include "navigation/page_registry.h"
@@ -396,4 +397,26 @@ TEST(CreditPagesTest, CreditRoutesOpenRegisteredPages)
         EXPECT_TRUE(RouteTable::isPageAvailable(QString::fromLatin1(route))) << route;
     EXPECT_TRUE(PageRegistry::contains(QStringLiteral("CreditRequestsScreen")));
     EXPECT_TRUE(PageRegistry::contains(QStringLiteral("AgrovetFinancingScreen")));
+}
+
+TEST_F(CreditQueueScreenTest, PullingTheQueueDownFetchesItWhileTheIndicatorSpins)
+{
+    serveQueue(mixedQueue());
+    linkStoreWith({});
+    CreditRequestsScreen *screen = openQueue(1280);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->model()->rowCount(), 4);
+    auto *list = screen->findChild<QAbstractScrollArea *>(QStringLiteral("creditQueueList"));
+    ASSERT_NE(list, nullptr);
+    PullToRefresh *pull = PullToRefresh::of(list);
+    ASSERT_NE(pull, nullptr);
+    const auto fetches = [this] { return m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/list_agrovet_credit_requests")).size(); };
+    const qsizetype before = fetches();
+    PullGesture::pull(list);
+    EXPECT_TRUE(pull->isRefreshing());
+    EXPECT_TRUE(pull->indicator()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pull->isRefreshing(); }, 5000));
+    EXPECT_EQ(fetches(), before + 1);
+    EXPECT_FALSE(pull->indicator()->isVisible());
+    EXPECT_EQ(screen->model()->rowCount(), 4);
 }

@@ -14,6 +14,7 @@
 #include "widgets/qr_view.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
@@ -564,4 +565,57 @@ TEST_F(GradeDispatchScreenTest, AFailingWarehouseListEndsTheLoadWithItsError)
     EXPECT_TRUE(child<QComboBox>("gradeWarehousePicker")->isVisible());
     EXPECT_EQ(screen->destination(), QStringLiteral("EXP-1")); // the marketing-warehouse flow sends to exporters
     saveSnapshot(window.get(), QStringLiteral("grade_dispatch_hub_1000"));
+}
+
+TEST_F(GradeDispatchScreenTest, ACardsSelectionMovesItsStripAndBorderOver200Milliseconds)
+{
+    open(1000);
+    auto *cards = qobject_cast<ReleasedGradeOutputCardDelegate *>(screen->stockView()->itemDelegate());
+    ASSERT_NE(cards, nullptr);
+    const auto stripColour = [&] {
+        QListView *view = screen->stockView();
+        const QModelIndex index = screen->shownStock()->index(
+            static_cast<int>(screen->shownStock()->shownLotIds().indexOf(QStringLiteral("L1"))), 0);
+        const QRect item = view->visualRect(index);
+        const QImage shot = view->viewport()->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        return shot.pixelColor(int(item.center().x() * ratio), int((item.top() + 6 + 2) * ratio));
+    };
+    const QColor grey(0xE2, 0xE8, 0xF0);
+    const QColor teal(0x0D, 0x94, 0x88);
+    EXPECT_EQ(stripColour(), grey);
+    EXPECT_EQ(cards->selectionMotion(QStringLiteral("L1")), nullptr) << "nothing moves before a change";
+
+    tapCard(QStringLiteral("L1"));
+    QVariantAnimation *motion = cards->selectionMotion(QStringLiteral("L1"));
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->duration(), 200);
+    ASSERT_EQ(motion->state(), QAbstractAnimation::Running);
+    motion->setCurrentTime(100);
+    EXPECT_NEAR(cards->selectionProgress(QStringLiteral("L1"), true), 0.5, 0.01);
+    const QColor half = stripColour();
+    EXPECT_LT(half.red(), grey.red() - 40);
+    EXPECT_GT(half.red(), teal.red() + 40);
+    motion->setCurrentTime(200);
+    EXPECT_EQ(motion->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(cards->selectionProgress(QStringLiteral("L1"), true), 1.0);
+    EXPECT_EQ(stripColour(), teal);
+
+    // Deselecting moves back; "Select All" moves every card that changes.
+    screen->stockModel()->setSelected(QStringLiteral("L1"), false);
+    ASSERT_EQ(motion->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(motion->endValue().toReal(), 0.0);
+    motion->setCurrentTime(200);
+    EXPECT_EQ(stripColour(), grey);
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("gradeSelectAll")));
+    settle(20);
+    ASSERT_EQ(screen->stockModel()->selection().size(), 3);
+    for (const QString &lot : screen->shownStock()->shownLotIds()) {
+        QVariantAnimation *each = cards->selectionMotion(lot);
+        ASSERT_NE(each, nullptr) << lot.toStdString();
+        EXPECT_EQ(each->endValue().toReal(), 1.0);
+        each->setCurrentTime(200);
+    }
+    EXPECT_EQ(stripColour(), teal);
+    saveSnapshot(window.get(), QStringLiteral("grade_dispatch_all_selected_1000"));
 }

@@ -1,4 +1,5 @@
 #include "dispatch_fixture.h"
+#include "support/pull_gesture.h"
 
 #include "screens/aggregator/dispatch_card_delegate.h"
 #include "screens/aggregator/dispatch_history_model.h"
@@ -392,4 +393,19 @@ TEST(DispatchDocumentActionsSetup, TheApplicationInstallsTheDeviceActionsAndKeep
     registerDialogPlugins();
     EXPECT_EQ(&DispatchDocumentActions::current(), own);
     DispatchDocumentActions::install(nullptr);
+}
+
+TEST_F(HistoryScreenTest, PullingTheListDownLoadsItAgain)
+{
+    open(1200);
+    auto *list = screen->findChild<QAbstractScrollArea *>(QStringLiteral("dispatchHistoryList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    const qsizetype before = m_backend.requests().size();
+    PullGesture::pull(list, 30);
+    settle(50);
+    EXPECT_EQ(m_backend.requests().size(), before);
+    PullGesture::pull(list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return m_backend.requests().size() > before; }, 5000));
+    EXPECT_TRUE(waitLoaded());
 }

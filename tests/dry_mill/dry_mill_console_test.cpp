@@ -3,6 +3,7 @@
 // load shown as an error with Retry, issue to hulling, and accepting or rejecting a handoff.
 #include "dry_mill_fixture.h"
 
+#include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
 #include "support/visual_checks.h"
@@ -10,6 +11,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -151,4 +153,31 @@ TEST_F(DryMillConsoleTest, IssueToHullingThenAcceptAndReject)
     EXPECT_EQ(screen->transfers().size(), 1);
     QTest::qWait(20);
     saveSnapshot(window.get(), QStringLiteral("dry_mill_console_handoffs"));
+}
+
+TEST_F(DryMillConsoleTest, EachWaybillCardCarriesItsReceptionButton)
+{
+    const auto buttonsOf = [this](int row) {
+        auto *list = window->findChild<QListView *>(QStringLiteral("consoleList0"));
+        return list->model()->index(row, 0).data(DryMillCardDelegate::ButtonsRole).toStringList();
+    };
+    open(899, false);
+    EXPECT_EQ(buttonsOf(0), QStringList{QStringLiteral("Receive at Weighbridge")});
+    EXPECT_EQ(buttonsOf(1), QStringList{QStringLiteral("Receive at Weighbridge")});
+    QTest::qWait(30);
+    saveSnapshot(window.get(), QStringLiteral("dry_mill_console_cards_899"));
+
+    auto *screen = open(1280, true);
+    QTest::qWait(20);
+    auto *list = window->findChild<QListView *>(QStringLiteral("consoleList0"));
+    const QModelIndex second = list->model()->index(1, 0);
+    const DryMillCardDelegate::Geometry card = DryMillCardDelegate::geometry(list->visualRect(second), second);
+    ASSERT_EQ(card.buttons.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, card.buttons.first().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->activeDispatch().has_value(); }, 2000));
+    EXPECT_EQ(screen->activeDispatch()->value(QStringLiteral("dispatch_id")).toString(), QStringLiteral("D2"));
+    EXPECT_EQ(buttonsOf(0), QStringList{QStringLiteral("Receive at Weighbridge")});
+    EXPECT_EQ(buttonsOf(1), QStringList{QStringLiteral("Active in Console")});
+    QTest::qWait(30);
+    saveSnapshot(window.get(), QStringLiteral("dry_mill_console_active_card_1280"));
 }

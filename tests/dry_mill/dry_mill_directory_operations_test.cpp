@@ -2,6 +2,7 @@
 // outturn statements, on the fake backend: parameters, reply shapes, guards and fallbacks.
 #include "dry_mill_fixture.h"
 
+#include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
 #include "services/state_error.h"
 #include "support/log_capture.h"
 
@@ -228,6 +229,27 @@ TEST_F(DryMillDirectoryOpsTest, OutturnListsSendTheirLimitsAndRefuseOddReplies)
     answer("issue_dry_mill_outturn_statement", QJsonArray{QJsonObject{{"statement_number", "MOS-7"}}});
     EXPECT_EQ(directoryRefusal(state->issueDryMillOutturnStatement(QStringLiteral("L-1"))),
               QStringLiteral("The outturn issuance service returned invalid data."));
+}
+
+TEST_F(DryMillDirectoryOpsTest, OutturnSummaryWritesTheNumbersAsTheReplySentThem)
+{
+    // The reply as the backend writes a numeric column: a whole real keeps its ".0".
+    m_backend.onRpc(QStringLiteral("list_dry_mill_outturn_statements"), [](const QJsonObject &) {
+        return FakeReply::text(200,
+                               R"([{"statement_number":"MOS-9","client_name":"Othaya FCS","lot_code":"DM-7",)"
+                               R"("input_parchment_weight_kg":6000,"total_clean_green_kg":4560.0,)"
+                               R"("outturn_ratio_percent":76.0,"total_invoice_amount":36000.50},"not a row"])",
+                               "application/json");
+    });
+    const QList<QVariantMap> rows = runTask(state->loadDryMillOutturnStatements());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(OutturnStatementDetailDialog::buildPlainTextSummary(rows.first()).toStdString(),
+              QStringLiteral("Milling Outturn Statement MOS-9\nClient: Othaya FCS\nLot: DM-7\nInput parchment: 6000kg\n"
+                             "Clean green: 4560.0kg\nOutturn: 76.0%\nInvoice total: KES 36000.5")
+                  .toStdString());
+    m_backend.onRpc(QStringLiteral("list_dry_mill_outturn_statements"),
+                    [](const QJsonObject &) { return FakeReply::text(200, "null", "application/json"); });
+    EXPECT_TRUE(runTask(state->loadDryMillOutturnStatements()).isEmpty());
 }
 
 TEST_F(DryMillDirectoryOpsTest, OutturnGuardsNameTheirActions)

@@ -1,6 +1,7 @@
 // The facility application wizard: its steps and their checks, the stored application it
 // opens with, and the submission.
 #include "facility_admin_fixture.h"
+#include "navigation/navigator.h"
 
 #include "platform/backend/supabase_auth.h"
 #include "screens/aggregator/policy/policy_ui.h"
@@ -18,6 +19,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -288,3 +291,87 @@ TEST_F(AggregatorRegistrationScreenTest, NarrowWindowNamesTheStepInAChip)
 }
 
 } // namespace
+
+namespace {
+
+// The wizard pushed over a page, as the role selection opens it.
+class RegistrationBackGestureTest : public AggregatorRegistrationScreenTest
+{
+protected:
+    Navigator *navigator = nullptr;
+    AggregatorRegistrationScreen *pushed()
+    {
+        navigator = new Navigator(window.get());
+        window->layout()->addWidget(navigator);
+        navigator->pushPage(QStringLiteral("below"), [](QWidget *parent) { return new QWidget(parent); });
+        navigator->pushPage(QStringLiteral("registration"),
+                            [this](QWidget *parent) { return new AggregatorRegistrationScreen(*state, parent); });
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settle();
+        return window->findChild<AggregatorRegistrationScreen *>();
+    }
+};
+
+} // namespace
+
+TEST_F(RegistrationBackGestureTest, EveryBackGestureLeavesTheWizardFromAnyStep)
+{
+    struct Gesture {
+        const char *name;
+        std::function<void(AggregatorRegistrationScreen *)> run;
+    };
+    const Gesture gestures[] = {
+        {"Alt+Left", [](AggregatorRegistrationScreen *screen) {
+             QTest::keyClick(screen->findChild<QLineEdit *>(QStringLiteral("registrationBusinessName")), Qt::Key_Left,
+                             Qt::AltModifier);
+         }},
+        {"Back key", [](AggregatorRegistrationScreen *screen) { QTest::keyClick(screen, Qt::Key_Back); }},
+        {"Backspace on a drop-down", [](AggregatorRegistrationScreen *screen) {
+             auto *entity = screen->findChild<QComboBox *>(QStringLiteral("registrationEntityType"));
+             entity->setFocus();
+             QTest::keyClick(entity, Qt::Key_Backspace);
+         }},
+        {"mouse back button", [](AggregatorRegistrationScreen *screen) {
+             auto *title = screen->findChild<QLabel *>();
+             QTest::mousePress(title, Qt::BackButton, {}, QPoint(4, 4));
+         }},
+    };
+    for (const Gesture &gesture : gestures) {
+        window = std::make_unique<QWidget>();
+        window->resize(1100, 900);
+        window->setLayout(new QVBoxLayout);
+        window->show();
+        AggregatorRegistrationScreen *screen = pushed();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(navigator->count(), 2);
+        gesture.run(screen);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return navigator->count() == 1; }, 2000)) << gesture.name;
+    }
+
+    // From the second step too: the gesture leaves, where the app bar's arrow steps back.
+    window = std::make_unique<QWidget>();
+    window->resize(1100, 900);
+    window->setLayout(new QVBoxLayout);
+    window->show();
+    AggregatorRegistrationScreen *screen = pushed();
+    typeInto("registrationBusinessName", QStringLiteral("Sarunga Produce Aggregators"));
+    find<QComboBox>("registrationEntityType")->setCurrentIndex(0);
+    next();
+    ASSERT_EQ(screen->step(), 1);
+    QTest::keyClick(screen, Qt::Key_Back);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigator->count() == 1; }, 2000));
+}
+
+TEST_F(RegistrationBackGestureTest, BackspaceInATextFieldEditsTheField)
+{
+    AggregatorRegistrationScreen *screen = pushed();
+    ASSERT_NE(screen, nullptr);
+    auto *name = screen->findChild<QLineEdit *>(QStringLiteral("registrationBusinessName"));
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Sarungaa"));
+    QTest::keyClick(name, Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(name->text(), QStringLiteral("Sarunga"));
+    EXPECT_EQ(navigator->count(), 2);
+}

@@ -7,7 +7,10 @@
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/word_capitalization.h"
 
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -158,7 +161,9 @@ TEST_F(FacilityStaffScreenTest, InviteDialogStoresTheCanonicalPhoneAndKeepsEntri
     typeInto("staffInviteName", QStringLiteral("J"));
     typeInto("staffInvitePhone", QStringLiteral("+254 712 345"));
     EXPECT_FALSE(sendEnabled()) << "one character is no name";
-    typeInto("staffInviteName", QStringLiteral("Joseph Kariuki"));
+    // The name field starts each typed word with a capital.
+    typeInto("staffInviteName", QStringLiteral("joseph kariuki"));
+    EXPECT_EQ(inviteFieldText("staffInviteName"), QStringLiteral("Joseph Kariuki"));
     EXPECT_TRUE(sendEnabled()) << "+254 and six digits make nine";
     typeInto("staffInvitePhone", QStringLiteral("+254 712 34"));
     EXPECT_FALSE(sendEnabled());
@@ -303,3 +308,42 @@ TEST(FacilityStaffPagesTest, RosterAndMonitorReplaceTheirStandIns)
 }
 
 } // namespace
+
+TEST(WordCapitalization, TypedWordsStartWithACapital)
+{
+    struct Case {
+        const char *typed;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"oren kasuvi", "Oren Kasuvi"},
+        {"jane  wanjiru mwangi", "Jane  Wanjiru Mwangi"},
+        {"McDonald o'neil", "McDonald O'neil"},
+        {"ANN", "ANN"},
+        {"2nd floor", "2nd Floor"},
+        {" leading", " Leading"},
+    };
+    for (const Case &c : cases) {
+        QLineEdit edit;
+        WordCapitalization::install(&edit);
+        QSignalSpy edited(&edit, &QLineEdit::textEdited);
+        QTest::keyClicks(&edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(edit.text(), QString::fromUtf8(c.shown)) << c.typed;
+        EXPECT_EQ(edited.count(), int(qstrlen(c.typed))) << "each key is an edit: " << c.typed;
+    }
+    // A letter typed inside a word, text put in by the program and a Ctrl key stay as they are.
+    QLineEdit edit;
+    WordCapitalization::install(&edit);
+    edit.setText(QStringLiteral("jane doe"));
+    edit.setCursorPosition(2);
+    QTest::keyClicks(&edit, QStringLiteral("x"));
+    EXPECT_EQ(edit.text(), QStringLiteral("jaxne doe"));
+    edit.setCursorPosition(6);
+    QTest::keyClicks(&edit, QStringLiteral("q"));
+    EXPECT_EQ(edit.text(), QStringLiteral("jaxne Qdoe"));
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit.selectedText(), edit.text());
+    // Over a selection that starts a word, the typed letter replaces it in capitals.
+    QTest::keyClicks(&edit, QStringLiteral("m"));
+    EXPECT_EQ(edit.text(), QStringLiteral("M"));
+}

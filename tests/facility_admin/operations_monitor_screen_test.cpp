@@ -1,6 +1,7 @@
 // The operations monitor: metrics, dispatch cards, bins and disputes; reads that follow
 // the application state coalesce; voiding a dispatch.
 #include "staff_floor_host.h"
+#include "support/pull_gesture.h"
 
 #include "screens/facility_admin/operations_monitor_screen.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
@@ -216,8 +217,15 @@ TEST_F(OperationsMonitorScreenTest, WithoutAFacilityTheSectionsSayWhy)
     m_backend.clearRequests();
     auto *list = visible<ExporterListView>(QStringLiteral("exporterListView"));
     ASSERT_NE(list, nullptr);
-    list->pullToRefresh();
+    PullGesture::pull(list);
+    // The pull's indicator spins until the data reload has finished.
+    PullToRefresh *pull = PullToRefresh::of(list);
+    ASSERT_NE(pull, nullptr);
+    EXPECT_TRUE(pull->isRefreshing());
+    EXPECT_TRUE(pull->indicator()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_backend.requestsTo(QStringLiteral("/rest/v1/coop_dispatches")).isEmpty(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pull->isRefreshing(); }, 8000));
+    EXPECT_FALSE(pull->indicator()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([this, screen] { return settledAll(screen); }, 5000));
     settle();
     EXPECT_EQ(textsOf(QStringLiteral("monitorDispatchReference")), (QStringList{QStringLiteral("WB-1"), QStringLiteral("D2")}));

@@ -7,6 +7,7 @@
 #include "screens/aggregator/finance/finance_purchase_contracts_screen.h"
 #include "screens/aggregator/finance/finance_workspace_screen.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
+#include "support/pull_gesture.h"
 #include "support/visual_checks.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/unavailable_page.h"
@@ -372,3 +373,19 @@ TEST_F(CreditApprovalsUiTest, TheHubsContractsAndApprovalsPagesAreBuilt)
 }
 
 } // namespace
+
+TEST_F(CreditApprovalsUiTest, QueuePagesReloadWhenPulledDown)
+{
+    auto *page = openPage<FinanceCreditApprovalsScreen>(QStringLiteral("FinanceCreditApprovalsScreen"));
+    ASSERT_NE(page, nullptr);
+    waitLoaded(page);
+    QAbstractScrollArea *list = PullGesture::shownArea(page, QStringLiteral("financeQueueScroll"));
+    ASSERT_NE(list, nullptr);
+    const qsizetype before = m_backend.requests().size();
+    PullGesture::pull(list, 30);
+    QTest::qWait(50);
+    EXPECT_EQ(m_backend.requests().size(), before);
+    PullGesture::pull(list);
+    EXPECT_TRUE(FinanceTest::waitUntil([&] { return m_backend.requests().size() > before; }));
+    waitLoaded(page);
+}

@@ -13,6 +13,9 @@
 #include "support/ui_driver.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
+#include "widgets/sliding_stacked_widget.h"
+
+#include <QtCore/QVariantAnimation>
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -248,6 +251,10 @@ protected:
     void snapshot(const QString &name)
     {
         QCoreApplication::processEvents();
+        // A page that is still sliding in is drawn where it comes to rest.
+        for (SlidingStackedWidget *pages : m_window->findChildren<SlidingStackedWidget *>())
+            if (pages->slideAnimation()->state() == QAbstractAnimation::Running)
+                pages->slideAnimation()->setCurrentTime(pages->slideAnimation()->duration());
         saveSnapshot(m_window, name);
     }
 

@@ -1,6 +1,7 @@
 // The farmer settlements page: cards by status with their deduction lines, the dialogs,
 // the busy buttons and the payment whose reply was lost.
 #include "finance_fixture.h"
+#include "support/pull_gesture.h"
 #include "screens/aggregator/finance/finance_settlements_screen.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -303,3 +304,15 @@ TEST_F(FinanceSettlementsTest, NewSettlementOffersOnlyActiveContractsAndEligible
 }
 
 } // namespace
+
+TEST_F(FinanceSettlementsTest, PullingTheQueueDownReadsItAgain)
+{
+    FinanceSettlementsScreen *screen = openScreen();
+    QAbstractScrollArea *list = PullGesture::shownArea(screen, QStringLiteral("financeSettlementsScroll"));
+    ASSERT_NE(list, nullptr);
+    const qsizetype before = m_backend.requestsTo(QStringLiteral("/rest/v1/farmer_batch_settlements")).size();
+    PullGesture::pull(list);
+    EXPECT_TRUE(FinanceTest::waitUntil(
+        [&] { return m_backend.requestsTo(QStringLiteral("/rest/v1/farmer_batch_settlements")).size() > before; }));
+    waitLoaded(screen);
+}

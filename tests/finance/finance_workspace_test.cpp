@@ -5,6 +5,7 @@
 #include "screens/aggregator/finance/finance_hub_hero.h"
 #include "screens/aggregator/finance/finance_hub_view.h"
 #include "screens/aggregator/finance/finance_workspace_screen.h"
+#include "support/pull_gesture.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/unavailable_page.h"
 
@@ -301,3 +302,21 @@ TEST_F(FinanceWorkspaceTest, RefreshDropsTheReplacedLoad)
 }
 
 } // namespace
+
+TEST_F(FinanceWorkspaceTest, PullingTheHubDownReloadsItWithTheIndicatorBelowTheHero)
+{
+    fillQueues();
+    FinanceWorkspaceScreen *screen = openWorkspace();
+    auto *hub = find<FinanceHubView>(QStringLiteral("financeHubView"));
+    ASSERT_NE(hub, nullptr);
+    PullToRefresh *pull = PullToRefresh::of(hub->scrollArea());
+    ASSERT_NE(pull, nullptr);
+    EXPECT_EQ(pull->indicatorOffset(), 228);
+    const unsigned before = screen->loadCount();
+    // Below the hero, the sections can be pulled.
+    PullGesture::pull(hub->scrollArea(), 40, 260);
+    EXPECT_EQ(screen->loadCount(), before);
+    PullGesture::pull(hub->scrollArea(), PullToRefresh::kTriggerDistance + 40, 260);
+    EXPECT_EQ(screen->loadCount(), before + 1);
+    ASSERT_TRUE(FinanceTest::waitUntil([&] { return screen->loadState() == FinanceWorkspaceScreen::LoadState::loaded; }));
+}

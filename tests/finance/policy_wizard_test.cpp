@@ -1,13 +1,16 @@
 // The season policy draft wizard.
 #include "finance_fixture.h"
 #include "screens/aggregator/policy/create_cooperative_policy_screen.h"
+#include "widgets/sliding_stacked_widget.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -81,8 +84,37 @@ TEST_F(PolicyWizardTest, DefaultLimitMirrorsTheCeilingAndTheDraftGoesOutOnce)
     next()->click();
     ASSERT_EQ(wizard->currentStep(), 2);
     snapshot(QStringLiteral("finance_wizard_step3"));
-    // A drag moves "Agrovet input credit" to the top.
+    // The three steps of the waterfall are cards of their own, 8 px apart.
     QListWidget *list = top()->findChild<QListWidget *>(QStringLiteral("waterfallList"));
+    {
+        const QImage shot = top()->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const auto at = [&](const QPoint &inList) {
+            const QPoint p = list->viewport()->mapTo(top(), inList);
+            return shot.pixelColor(int(p.x() * ratio), int(p.y() * ratio));
+        };
+        ASSERT_EQ(list->count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QRect card = list->visualItemRect(list->item(i));
+            EXPECT_EQ(at(QPoint(card.center().x(), card.top() + card.height() / 2 + 1)).name(), QStringLiteral("#ffffff"))
+                << "card " << i;
+            EXPECT_EQ(at(QPoint(card.left(), card.center().y())), QColor(0xE2, 0xE8, 0xF0)) << "card " << i << " has a border";
+            if (i > 0) {
+                // From the middle of the card above down to the middle of this one: the page
+                // shows for at least 8 px between the two cards' borders.
+                const QRect above = list->visualItemRect(list->item(i - 1));
+                int between = 0;
+                for (int y = above.center().y(); y < card.center().y(); ++y) {
+                    const QColor c = at(QPoint(card.center().x(), y));
+                    if (c.name() != QStringLiteral("#ffffff") && c != QColor(0xE2, 0xE8, 0xF0))
+                        ++between;
+                }
+                EXPECT_GE(between, 7) << "the page shows between cards " << i - 1 << " and " << i;
+            }
+        }
+        EXPECT_FALSE(list->verticalScrollBar()->isVisible()) << "the list shows all three without scrolling";
+    }
+    // A drag moves "Agrovet input credit" to the top.
     ASSERT_TRUE(list->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0));
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return wizard->waterfallOrder().first() == QLatin1String("agrovet_credit"); }));
     EXPECT_EQ(wizard->waterfallOrder(), (QStringList{"agrovet_credit", "levies", "prior_coop_loans"}));
@@ -244,3 +276,44 @@ TEST_F(PolicyWizardTest, StepChecksBackAndFailure)
 }
 
 } // namespace
+
+TEST_F(PolicyWizardTest, StepsSlideIn250MillisecondsWithAnEaseOut)
+{
+    CreateCooperativePolicyScreen *wizard = openWizard();
+    auto *pages = top()->findChild<SlidingStackedWidget *>(QStringLiteral("wizardPages"));
+    ASSERT_NE(pages, nullptr);
+    QVariantAnimation *slide = pages->slideAnimation();
+    EXPECT_EQ(slide->duration(), 250);
+    // Ease-out: fast at first, slow at the end.
+    EXPECT_GT(slide->easingCurve().valueForProgress(0.25), 0.25 + 0.1);
+    EXPECT_NEAR(slide->easingCurve().valueForProgress(1.0), 1.0, 1e-9);
+
+    field("seasonField")->setText(QStringLiteral("2027"));
+    next()->click();
+    ASSERT_EQ(wizard->currentStep(), 1);
+    EXPECT_EQ(pages->currentIndex(), 1) << "the step changes at once; only the pictures move";
+    ASSERT_EQ(slide->state(), QAbstractAnimation::Running);
+    QWidget *entering = pages->currentWidget();
+    const int width = pages->contentsRect().width();
+    // Half way through the time: forward, the new page comes in from the right while the
+    // old page's picture leaves to the left.
+    slide->setCurrentTime(125);
+    EXPECT_GT(entering->x(), 0);
+    EXPECT_LT(entering->x(), width / 2);
+    EXPECT_TRUE(pages->leavingPicture()->isVisible());
+    EXPECT_LT(pages->leavingPicture()->x(), -width / 2);
+    slide->setCurrentTime(250);
+    EXPECT_EQ(slide->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(entering->geometry(), pages->contentsRect());
+    EXPECT_FALSE(pages->leavingPicture()->isVisible());
+
+    // Back slides the other way.
+    wizard->previousStep();
+    ASSERT_EQ(pages->currentIndex(), 0);
+    ASSERT_EQ(slide->state(), QAbstractAnimation::Running);
+    slide->setCurrentTime(125);
+    EXPECT_LT(pages->currentWidget()->x(), 0);
+    EXPECT_GT(pages->leavingPicture()->x(), width / 2);
+    slide->setCurrentTime(250);
+    EXPECT_EQ(pages->currentWidget()->geometry(), pages->contentsRect());
+}

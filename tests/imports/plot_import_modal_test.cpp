@@ -6,6 +6,9 @@
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
 #include "widgets/imports/plot_import_modal.h"
+#include "widgets/map/tile_map_view.h"
+#include "widgets/map/tile_provider.h"
+#include "platform/build_settings.h"
 #include "widgets/toast_widget.h"
 
 #include "platform/platform_registry.h"
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +116,36 @@ TEST_F(PlotImportModalTest, ImportsTheUsablePlacemarksOfAKmlUnderTheirNamesAndOn
     EXPECT_EQ(state->plotList[1].tenureType, "Leasehold");
     EXPECT_DOUBLE_EQ(state->plotList[0].area, 1.24);
     EXPECT_NE(notice(QStringLiteral("Successfully imported 2 plot record(s) into GIS Mapping!")), nullptr);
+}
+
+TEST_F(PlotImportModalTest, ThePreviewMapsUseTheirOwnStreetTilesAndPackageName)
+{
+    // Built in: a street map from one host (no rotating sub-domain), zoom, x and y in order.
+    const QByteArray tested = qgetenv("KAVENDU_TILE_IMPORT_PREVIEW_TEMPLATE");
+    qunsetenv("KAVENDU_TILE_IMPORT_PREVIEW_TEMPLATE");
+    const QString builtIn = BuildSettings::tileImportPreviewTemplate();
+    qputenv("KAVENDU_TILE_IMPORT_PREVIEW_TEMPLATE", tested);
+    const QUrl address(builtIn);
+    EXPECT_EQ(address.scheme(), QStringLiteral("https")) << builtIn.toStdString();
+    EXPECT_FALSE(address.host().contains(QLatin1Char('{'))) << builtIn.toStdString();
+    EXPECT_NE(builtIn, BuildSettings::tileSatelliteTemplate());
+    EXPECT_FALSE(builtIn.contains(QStringLiteral("lyrs=s"))) << "not the satellite layer";
+    EXPECT_LT(builtIn.indexOf(QStringLiteral("{z}")), builtIn.indexOf(QStringLiteral("{x}")));
+    EXPECT_LT(builtIn.indexOf(QStringLiteral("{x}")), builtIn.indexOf(QStringLiteral("{y}")));
+    EXPECT_GE(builtIn.indexOf(QStringLiteral("{z}")), 0);
+
+    qputenv("KAVENDU_TILE_IMPORT_PREVIEW_TEMPLATE", "https://tiles.example/{z}/{x}/{y}.png");
+    pick(corpus(QStringLiteral("farm.kml")));
+    qputenv("KAVENDU_TILE_IMPORT_PREVIEW_TEMPLATE", tested);
+    const QList<TileMapView *> maps = modal->findChildren<TileMapView *>(QStringLiteral("plotImportMap"));
+    ASSERT_FALSE(maps.isEmpty());
+    for (TileMapView *map : maps) {
+        EXPECT_EQ(map->tileTemplate(), QStringLiteral("https://tiles.example/{z}/{x}/{y}.png"));
+        auto *provider = qobject_cast<NetworkTileProvider *>(map->tileProvider());
+        ASSERT_NE(provider, nullptr);
+        EXPECT_EQ(provider->userAgentPackage(), QByteArray("com.duvevor.kavendu"));
+        EXPECT_NE(provider, &NetworkTileProvider::shared());
+    }
 }
 
 TEST_F(PlotImportModalTest, PastedTextEmptyBoxAndCancelledPick)

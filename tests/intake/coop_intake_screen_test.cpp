@@ -6,6 +6,7 @@
 #include "support/scripted_file_picker.h"
 #include "support/visual_checks.h"
 
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -281,4 +282,63 @@ TEST_F(CoopIntakeScreenTest, AnIntakeConfirmedAfterTheConnectionDropsWaitsInTheO
     ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("coopIntakeDone")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return navigator->count() == 1; }, 5000));
     EXPECT_EQ(storedEvents().size(), 1) << "closing the result leaves the queued intake in place";
+}
+
+TEST_F(CoopIntakeScreenTest, EachStepShowsItsFieldChecksAtTheirFields)
+{
+    const auto errorAt = [this](const char *field) {
+        auto *line = Ui::find<QLabel>(window.get(), QLatin1String(field) + QStringLiteral("Error"));
+        return line && line->isVisible() ? line->text() : QString();
+    };
+    addSealedBatch(QStringLiteral("B-7"), QStringLiteral("maize"), QJsonValue(), 100, 2);
+    CoopIntakeScreen *screen = openWizard();
+    ASSERT_TRUE(screen);
+
+    // Batch: both fields name what they need; the step's own message stays in the snack bar.
+    next();
+    EXPECT_EQ(screen->currentStep(), 0);
+    EXPECT_EQ(errorAt("coopBatchIdInput"), QStringLiteral("Scan or enter the batch ID"));
+    EXPECT_EQ(errorAt("coopDeclaredWeightInput"), QStringLiteral("Enter the declared ticket weight"));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Scan or enter the batch ID first."));
+    saveSnapshot(window.get(), QStringLiteral("coop_intake_field_checks_batch_1200"));
+    // The lookup fills both, and their texts go.
+    lookUp(screen, QStringLiteral("B-7"));
+    EXPECT_EQ(errorAt("coopBatchIdInput"), QString());
+    EXPECT_EQ(errorAt("coopDeclaredWeightInput"), QString());
+    next();
+    ASSERT_EQ(screen->currentStep(), 1);
+
+    // Quality: each reading out of range and the missing grade.
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopMoistureInput"), QStringLiteral("130")));
+    next();
+    EXPECT_EQ(screen->currentStep(), 1);
+    EXPECT_EQ(errorAt("coopMoistureInput"), QStringLiteral("Enter 0–100"));
+    EXPECT_EQ(errorAt("coopForeignMatterInput"), QStringLiteral("Enter 0–100"));
+    EXPECT_EQ(errorAt("coopAssessmentGrade"), QStringLiteral("Select the reception assessment grade"));
+    ASSERT_TRUE(IntakeUiDriver::retype(window.get(), QStringLiteral("coopMoistureInput"), QStringLiteral("13")));
+    EXPECT_EQ(errorAt("coopMoistureInput"), QString()) << "an edited field drops its text";
+    EXPECT_EQ(errorAt("coopForeignMatterInput"), QStringLiteral("Enter 0–100"));
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopForeignMatterInput"), QStringLiteral("1")));
+    ASSERT_TRUE(IntakeUiDriver::pick(window.get(), QStringLiteral("coopAssessmentGrade"), QStringLiteral("Standard")));
+    EXPECT_EQ(errorAt("coopAssessmentGrade"), QString());
+    next();
+    ASSERT_EQ(screen->currentStep(), 2);
+
+    // Scaling: no gross weight, then a tare above it; a counted-bag difference without a count.
+    next();
+    EXPECT_EQ(errorAt("coopGrossInput"), QStringLiteral("Enter a positive weight"));
+    EXPECT_EQ(errorAt("coopTareInput"), QStringLiteral("Tare must be below gross weight"));
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopGrossInput"), QStringLiteral("100")));
+    ASSERT_TRUE(IntakeUiDriver::retype(window.get(), QStringLiteral("coopTareInput"), QStringLiteral("120")));
+    auto *differs = Ui::find<QCheckBox>(window.get(), QStringLiteral("coopBagCountDiffers"));
+    ASSERT_NE(differs, nullptr);
+    differs->click();
+    settle();
+    next();
+    EXPECT_EQ(screen->currentStep(), 2);
+    EXPECT_EQ(errorAt("coopGrossInput"), QString());
+    EXPECT_EQ(errorAt("coopTareInput"), QStringLiteral("Tare must be below gross weight"));
+    EXPECT_EQ(errorAt("coopCountedBagsInput"), QStringLiteral("Enter at least one counted bag"));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Scale tare must be below gross weight."));
+    saveSnapshot(window.get(), QStringLiteral("coop_intake_field_checks_scaling_1200"));
 }

@@ -5,9 +5,11 @@
 #include "navigation/navigator.h"
 #include "screens/aggregator/coop_intake_screen.h"
 #include "screens/aggregator/receive_produce_screen.h"
+#include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/reception_harvest_intake_screen.h"
 #include "support/visual_checks.h"
 
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 class ReceiveProduceScreenTest : public IntakeScreenFixture
@@ -241,4 +243,54 @@ TEST_F(ReceiveProduceScreenTest, AWedgeReadHarvestLabelIsLookedUpByItsVerifiedBa
     const bool got = QTest::qWaitFor([&] { settle(); return opened.isValid(); }, 8000);
     ASSERT_TRUE(got);
     EXPECT_EQ(opened.toMap().value("batch_id").toString(), QStringLiteral("HB-SEALED-9"));
+}
+
+TEST_F(ReceiveProduceScreenTest, EnterOnABlankReferenceAsksForOneInEveryLayout)
+{
+    struct Case {
+        int width;
+        const char *facilityType;
+        const char *field;
+        const char *typed;
+        const char *message;
+    };
+    const Case cases[] = {
+        {1400, "collection_hub", "receiveReferenceInput", "", "Please enter a sealed batch ID first."},
+        {1400, "collection_hub", "receiveReferenceInput", "   ", "Please enter a sealed batch ID first."},
+        {899, "collection_hub", "receivePhoneReference", "  ", "Please enter a sealed batch ID first."},
+        {1400, "dry_mill", "receiveReferenceInput", " ", "Enter a waybill or dispatch reference first."},
+        {899, "dry_mill", "receivePhoneReference", "", "Enter a waybill or dispatch reference first."},
+    };
+    for (const Case &c : cases) {
+        window = std::make_unique<QWidget>();
+        window->show();
+        state->activePrimaryFacilityType = QString::fromLatin1(c.facilityType);
+        workstation(c.width);
+        if (c.width < 900)
+            ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("receiveManualToggle")));
+        settle(20);
+        ASSERT_TRUE(IntakeUiDriver::scan(window.get(), QString::fromLatin1(c.field), QString::fromLatin1(c.typed)))
+            << c.field;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownToast(window.get()) == QLatin1String(c.message); }, 2000))
+            << c.width << ' ' << c.facilityType << " '" << c.typed << "': " << shownToast(window.get()).toStdString();
+        EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/get_parchment_dispatch_for_dry_mill_reception")).isEmpty());
+    }
+}
+
+TEST_F(ReceiveProduceScreenTest, PhoneCardsAndBannerReadTheirTexts)
+{
+    workstation(899);
+    QStringList texts;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        texts << label->text();
+    for (const char *expected :
+         {"Create Harvest (Walk-in)", "Register a fresh delivery on the spot for a farmer using National ID lookup.",
+          "Scan Batch QR", "Scan the farmer's batch QR token or enter Batch ID for existing deliveries.",
+          "Or enter Batch ID manually",
+          "Quality inspection, moisture checks, and tare weight calculations are built into both reception workflows."})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("receiveManualToggle")));
+    settle(300);
+    EXPECT_EQ(Ui::find<PolicyUi::BusyButton>(window.get(), QStringLiteral("receivePhoneProceed"))->caption(), QStringLiteral("Proceed"));
+    saveSnapshot(window.get(), QStringLiteral("receive_produce_phone_texts_899"));
 }

@@ -17,7 +17,9 @@
 #include "support/scripted_code_scanner.h"
 #include "support/scripted_file_picker.h"
 #include "support/ui_driver.h"
+#include "support/pull_gesture.h"
 #include "support/visual_checks.h"
+#include "widgets/camera_preview_view.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/processing/round_robin_card_list.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -323,6 +325,24 @@ TEST_F(LotsScreenTest, ScannerClosesOnceWithTheFirstTrimmedCode)
     ASSERT_NE(torch, nullptr);
     EXPECT_FALSE(torch->isEnabled());
     EXPECT_EQ(Ui::find<QLabel>(window.get(), "scannerNotice")->text(), QStringLiteral("This camera has no flashlight."));
+    // The white 250 px frame over the middle of the camera picture.
+    auto *preview = Ui::find<CameraPreviewView>(window.get(), "scannerPreview");
+    ASSERT_NE(preview, nullptr);
+    const QRect frame = preview->guideFrameRect();
+    EXPECT_EQ(frame.size(), QSize(250, 250));
+    EXPECT_EQ(frame.center(), preview->rect().center());
+    const QImage shot = preview->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const auto pixel = [&](int x, int y) { return shot.pixelColor(int(x * ratio), int(y * ratio)); };
+    EXPECT_EQ(pixel(frame.center().x(), frame.top() + 1), QColor(Qt::white));
+    EXPECT_EQ(pixel(frame.left() + 1, frame.center().y()), QColor(Qt::white));
+    EXPECT_EQ(pixel(frame.center().x(), frame.center().y()), QColor(Qt::black));
+    EXPECT_EQ(pixel(frame.center().x(), frame.top() - 6), QColor(Qt::black));
+    // A preview smaller than the frame keeps the whole frame inside it.
+    CameraPreviewView small;
+    small.resize(200, 180);
+    small.setGuideFrame(250);
+    EXPECT_EQ(small.guideFrameRect(), QRect(18, 8, 164, 164));
     saveSnapshot(window.get(), QStringLiteral("lots_scanner_dialog"));
     scanner.detect({QString(), QStringLiteral("   ")});
     settle();
@@ -336,8 +356,10 @@ TEST_F(LotsScreenTest, ScannerClosesOnceWithTheFirstTrimmedCode)
     // Without a camera the dialog says so and offers no torch.
     scanner.setHasCamera(false);
     scanned.reset();
+    window->resize(420, 800);
     run(window.get(), &scanned);
     settle();
+    saveSnapshot(window.get(), QStringLiteral("lots_scanner_dialog_420"));
     EXPECT_EQ(Ui::find<QLabel>(window.get(), "scannerNotice")->text(), CodeScanner::noCameraMessage());
     EXPECT_FALSE(Ui::find<QToolButton>(window.get(), "scannerTorch")->isEnabled());
     Ui::click(window.get(), "scannerCancel");
@@ -502,4 +524,15 @@ TEST_F(LotsScreenTest, GeoJsonCopiesToTheClipboardAndAMissingWaybillIsSaid)
     addRow("coop_dispatch_aggregate_lot_items", {{"aggregate_lot_id", "L-OTHER"}, {"dispatch_id", "D-OTHER"}});
     runTask(screen->shareDispatchedLotWaybill(screen->lotModel()->rows().at(2).lot));
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Could not load waybill: No issued waybill was found for this aggregate lot."));
+}
+
+TEST_F(LotsScreenTest, PullingTheCardsDownReloadsTheLots)
+{
+    open(1000);
+    QAbstractScrollArea *cards = screen->cardList();
+    ASSERT_TRUE(cards->isVisible());
+    const qsizetype before = m_backend.requests().size();
+    PullGesture::pull(cards);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return m_backend.requests().size() > before; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { settle(); return page() == QStringLiteral("lotsList"); }, 5000));
 }

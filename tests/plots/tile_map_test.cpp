@@ -236,3 +236,17 @@ TEST_F(TileMapViewTest, TapsGiveCoordinatesAndGesturesCanBeSwitchedOff)
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(100, 80));
     EXPECT_EQ(taps.size(), 1);
 }
+
+TEST_F(TileMapViewTest, TheImportPreviewAsksForTilesUnderItsOwnPackageName)
+{
+    NetworkTileProvider provider(tempPath(QStringLiteral("preview_tiles")), NetworkTileProvider::kImportPreviewPackage);
+    TileMapView view;
+    view.setTileProvider(&provider);
+    view.setTileTemplate(m_backend.tilesUrl(QStringLiteral("street")));
+    show(view);
+    ASSERT_GT(view.tileRequests(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.loadedTiles() == view.tileRequests(); }, 5000));
+    const QByteArray agent = m_backend.requestsTo(QStringLiteral("/tiles/")).first().header("user-agent");
+    EXPECT_TRUE(agent.endsWith("(com.duvevor.kavendu)")) << agent.constData();
+    EXPECT_FALSE(agent.contains("com.kavendu.app")) << agent.constData();
+}

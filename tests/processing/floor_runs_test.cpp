@@ -3,6 +3,7 @@
 // (a bottom sheet at 799 px, a dialog at 800), its weight checks, photo uploads and the
 // correction; the quality queue's header, search, failures and the final quality sheet.
 #include "processing_fixture.h"
+#include "support/pull_gesture.h"
 
 #include "navigation/navigator.h"
 #include "screens/processing/final_quality_sheet.h"
@@ -843,3 +844,25 @@ TEST_F(QualityReleasesScreenTest, OutturnStatementsSwitchTheWorkstationView)
 }
 
 } // namespace
+
+TEST_F(FloorRunsScreenTest, TheRunsReloadWhenPulledDown)
+{
+    addRun("R-1", "drying", 400);
+    showRuns(1280);
+    QAbstractScrollArea *list = PullGesture::shownArea(window.get(), QStringLiteral("runsContent"));
+    ASSERT_NE(list, nullptr);
+    const qsizetype before = reads(QStringLiteral("aggregate_lots")).size();
+    PullGesture::pull(list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads(QStringLiteral("aggregate_lots")).size() > before; }, 5000));
+}
+
+TEST_F(QualityReleasesScreenTest, TheQueueReloadsWhenPulledDown)
+{
+    addWaiting("Q-1", 400);
+    showQueue(1280);
+    QAbstractScrollArea *list = PullGesture::shownArea(window.get(), QStringLiteral("qualityContent"));
+    ASSERT_NE(list, nullptr);
+    const qsizetype before = reads(QStringLiteral("aggregate_lots")).size();
+    PullGesture::pull(list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads(QStringLiteral("aggregate_lots")).size() > before; }, 5000));
+}

@@ -9,12 +9,16 @@
 #include "screens/processing/held_outputs_model.h"
 #include "screens/processing/incoming_handoffs_screen.h"
 #include "screens/processing/processing_hub_screen.h"
+#include "screens/processing/processing_loss_report_screen.h"
+#include "support/pull_gesture.h"
 #include "support/scripted_file_picker.h"
 #include "navigation/navigator.h"
 #include "support/visual_checks.h"
 #include "widgets/app_icon.h"
 
 #include <QtCore/QFileInfo>
+
+#include <functional>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QPlainTextEdit>
 
@@ -381,3 +385,39 @@ TEST_F(ProcessingScreensTest, ReleaseUploadsPhotosOneByOneAndSendsReferencesThen
 }
 
 } // namespace
+
+TEST_F(ProcessingScreensTest, EveryProcessingListReloadsWhenPulledDown)
+{
+    answerList("list_scoped_issued_processing_transfers", QJsonArray{transfer("T-1", "WM-LOT-0012", 300)});
+    answerList("list_held_processed_inventory_lots",
+               QJsonArray{QJsonObject{{"processed_inventory_lot_id", "P-1"}, {"output_lot_code", "GR-AA-0042"},
+                                      {"produced_grade", "AA"}, {"available_weight_kg", 640.5}}});
+    answerList("list_processing_loss_summaries",
+               QJsonArray{QJsonObject{{"lot_code", "WM-LOT-0001"}, {"processing_input_weight_kg", 1000},
+                                      {"total_loss_kg", 100}}});
+    struct Case {
+        const char *list;
+        std::function<QWidget *()> open;
+    };
+    const Case cases[] = {
+        {"processingHubScroll", [this] { return open<ProcessingHubScreen>(1280, false); }},
+        {"handoffsContent", [this] { return open<IncomingHandoffsScreen>(1280, false); }},
+        {"heldCards", [this] { return open<HeldGradeOutputsScreen>(1280); }},
+        {"lossCards", [this] { return open<ProcessingLossReportScreen>(1280); }},
+    };
+    for (const Case &c : cases) {
+        c.open();
+        QAbstractScrollArea *list = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (list = PullGesture::shownArea(window.get(), QLatin1String(c.list))); }, 5000))
+            << c.list;
+        QTest::qWait(100);
+        settle();
+        const qsizetype before = m_backend.requests().size();
+        // A short drag is no pull.
+        PullGesture::pull(list, 30);
+        QTest::qWait(100);
+        EXPECT_EQ(m_backend.requests().size(), before) << c.list;
+        PullGesture::pull(list);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_backend.requests().size() > before; }, 5000)) << c.list;
+    }
+}

@@ -1,6 +1,7 @@
 // The facility readiness screen on the fake backend: its views, every handler to its
 // message and reload, both larger dialogs and the list panels.
 #include "readiness_fixture.h"
+#include "support/pull_gesture.h"
 
 #include "platform/clock.h"
 #include "screens/aggregator/readiness/facility_readiness_screen.h"
@@ -736,3 +737,14 @@ TEST_F(ReadinessScreenTest, ALaterReloadSupersedesAnEarlierOne)
 }
 
 } // namespace
+
+TEST_F(ReadinessScreenTest, PullingTheChecklistDownReloadsEverySetting)
+{
+    FacilityReadinessScreen *screen = openLoaded();
+    QAbstractScrollArea *list = PullGesture::shownArea(window.get(), QStringLiteral("readinessScroll"));
+    ASSERT_NE(list, nullptr);
+    const qsizetype before = m_backend.requests().size();
+    PullGesture::pull(list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_backend.requests().size() > before; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }, 8000));
+}

@@ -43,7 +43,7 @@ void TestEnvironment::SetUp()
 {
     // No test reaches a real tile server: maps draw on a plain ground unless a test points
     // a template at the fake backend's tiles.
-    for (const char *name : {"KAVENDU_TILE_SATELLITE_TEMPLATE", "KAVENDU_TILE_STREET_TEMPLATE", "KAVENDU_TILE_PREVIEW_TEMPLATE"})
+    for (const char *name : {"KAVENDU_TILE_SATELLITE_TEMPLATE", "KAVENDU_TILE_STREET_TEMPLATE", "KAVENDU_TILE_IMPORT_PREVIEW_TEMPLATE"})
         qputenv(name, QByteArray());
     installDoubles();
 }

@@ -37,9 +37,10 @@ int probeLookupTimeoutMs();
 qint64 requestDeadlineMs();
 qint64 maxReplyBodyBytes();
 qint64 maxRealtimeFrameBytes();
-// XYZ map tile templates: satellite, street, and the small preview maps ("" for none).
+// XYZ map tile templates: satellite, street, and the plot import preview's street map
+// ("" for none).
 QString tileSatelliteTemplate();
 QString tileStreetTemplate();
-QString tilePreviewTemplate();
+QString tileImportPreviewTemplate();
 
 } // namespace BuildSettings

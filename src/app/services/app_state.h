@@ -139,6 +139,8 @@ public:
     bool hasBackendSession() const;
     // Thin calls into the backend client; failures are thrown as the client's exceptions.
     QCoro::Task<QJsonValue> backendRpc(QString name, QJsonObject params = {});
+    // The reply with each number in the form it was sent in (SupabaseClient::rpcKeepingNumberForms).
+    QCoro::Task<QVariant> backendRpcKeepingNumberForms(QString name, QJsonObject params = {});
     QCoro::Task<QString> backendFetchUserPhone(); // a server round trip
     QCoro::Task<> backendSignOut();
     QCoro::Task<std::optional<QVariantMap>> backendFacilityRow(QString facilityId, QString columns);

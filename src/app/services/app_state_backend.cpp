@@ -33,6 +33,12 @@ QCoro::Task<QJsonValue> AppState::backendRpc(QString name, QJsonObject params)
     co_return co_await client.rpc(name, params);
 }
 
+QCoro::Task<QVariant> AppState::backendRpcKeepingNumberForms(QString name, QJsonObject params)
+{
+    SupabaseClient &client = AuthSupport::client();
+    co_return co_await client.rpcKeepingNumberForms(name, params);
+}
+
 QCoro::Task<QString> AppState::backendFetchUserPhone()
 {
     SupabaseClient &client = AuthSupport::client();

@@ -1,6 +1,8 @@
 #include "widgets/camera_preview_view.h"
 
 #include <QtGui/QPainter>
+
+#include <algorithm>
 #include <QtMultimedia/QVideoFrame>
 #include <QtMultimedia/QVideoSink>
 
@@ -30,15 +32,39 @@ void CameraPreviewView::showFrame(const QVideoFrame &frame)
     update();
 }
 
+void CameraPreviewView::setGuideFrame(int side)
+{
+    m_guideSide = std::max(0, side);
+    update();
+}
+
+QRect CameraPreviewView::guideFrameRect() const
+{
+    if (m_guideSide <= 0)
+        return {};
+    // A margin of 8 px keeps the whole stroke inside a preview smaller than the frame.
+    const int side = std::min({m_guideSide, width() - 16, height() - 16});
+    if (side <= 0)
+        return {};
+    return QRect((width() - side) / 2, (height() - side) / 2, side, side);
+}
+
 void CameraPreviewView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (m_image.isNull())
+    if (!m_image.isNull()) {
+        const QSizeF covered = QSizeF(m_image.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target((width() - covered.width()) / 2, (height() - covered.height()) / 2, covered.width(),
+                            covered.height());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, m_image);
+    }
+    const QRect frame = guideFrameRect();
+    if (frame.isNull())
         return;
-    const QSizeF covered = QSizeF(m_image.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target((width() - covered.width()) / 2, (height() - covered.height()) / 2, covered.width(),
-                        covered.height());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, m_image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(frame).adjusted(1.5, 1.5, -1.5, -1.5), 12, 12);
 }

@@ -8,7 +8,8 @@ class QVideoFrame;
 class QVideoSink;
 
 // The live camera picture of a scanner, scaled to cover the widget (cut at the edges
-// rather than letterboxed); black until the first frame arrives.
+// rather than letterboxed); black until the first frame arrives. A scanner may draw a
+// white square frame over the centre, for the code to be held in.
 class CameraPreviewView : public QWidget
 {
     Q_OBJECT
@@ -18,6 +19,12 @@ public:
     // Shows the frames of `sink` (the scanner's previewSink()); null shows nothing.
     void setSink(QVideoSink *sink);
     const QImage &currentImage() const { return m_image; }
+    // The side of the centred white frame (0, the default, draws none). The frame shrinks
+    // to stay inside a smaller preview.
+    void setGuideFrame(int side);
+    int guideFrameSide() const { return m_guideSide; }
+    // Where the frame is drawn at the present size (null without one).
+    QRect guideFrameRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -27,4 +34,5 @@ private:
 
     QPointer<QVideoSink> m_sink;
     QImage m_image;
+    int m_guideSide = 0;
 };

@@ -11,8 +11,10 @@ WedgeEntryField::WedgeEntryField(QWidget *parent)
 void WedgeEntryField::submit()
 {
     const QString entry = text().trimmed();
-    if (entry.isEmpty())
+    if (entry.isEmpty()) {
+        Q_EMIT blankSubmitted();
         return;
+    }
     if (m_clearOnSubmit)
         clear();
     Q_EMIT submitted(entry);

@@ -4,8 +4,9 @@
 
 // An entry field for references that a USB barcode or QR scanner types ("keyboard
 // wedge"): the scanner types the code and presses Enter. Enter (either key) submits the
-// text without surrounding blanks; an entry of blanks submits nothing. The text stays in
-// the field unless clearOnSubmit is set, so a failed lookup loses nothing typed.
+// text without surrounding blanks; an entry of blanks submits nothing and is reported as
+// blankSubmitted, for a screen that asks for the code. The text stays in the field unless
+// clearOnSubmit is set, so a failed lookup loses nothing typed.
 class WedgeEntryField : public QLineEdit
 {
     Q_OBJECT
@@ -20,6 +21,8 @@ public:
 
 Q_SIGNALS:
     void submitted(const QString &text);
+    // Enter (or submit()) on an empty or blank-only entry.
+    void blankSubmitted();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

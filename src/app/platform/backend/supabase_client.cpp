@@ -1,6 +1,7 @@
 #include "platform/backend/supabase_client.h"
 
 #include "platform/backend/backend_errors.h"
+#include "platform/backend/exact_json.h"
 #include "platform/backend/realtime_client.h"
 #include "platform/backend/supabase_auth.h"
 #include "platform/backend/supabase_functions.h"
@@ -178,14 +179,20 @@ QCoro::Task<HttpResponse> SupabaseClient::send(QByteArray method, QUrl url, Http
     co_return response;
 }
 
-QCoro::Task<QJsonValue> SupabaseClient::rpc(QString name, QJsonObject params)
+QCoro::Task<HttpResponse> SupabaseClient::postRpc(const QString &name, const QJsonObject &params)
 {
     const QUrl url = serviceUrl(QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(QUrl::toPercentEncoding(name)));
     const HttpHeaders headers{hdr("Content-Type", "application/json")};
     const QByteArray data = QJsonDocument(params).toJson(QJsonDocument::Compact);
-    const HttpResponse reply = co_await send(QByteArray("POST"), url, headers, data);
+    HttpResponse reply = co_await send(QByteArray("POST"), url, headers, data);
     if (reply.status < 200 || reply.status >= 300)
         throw postgrestError(reply);
+    co_return reply;
+}
+
+QCoro::Task<QJsonValue> SupabaseClient::rpc(QString name, QJsonObject params)
+{
+    const HttpResponse reply = co_await postRpc(name, params);
     if (reply.status == 204 || reply.body.trimmed().isEmpty())
         co_return QJsonValue(QJsonValue::Null);
     QJsonValue value;
@@ -193,4 +200,16 @@ QCoro::Task<QJsonValue> SupabaseClient::rpc(QString name, QJsonObject params)
         throw PostgrestException(QString(), QStringLiteral("The reply of %1 is not valid JSON").arg(name), QString(),
                                  QString(), reply.status);
     co_return value;
+}
+
+QCoro::Task<QVariant> SupabaseClient::rpcKeepingNumberForms(QString name, QJsonObject params)
+{
+    const HttpResponse reply = co_await postRpc(name, params);
+    if (reply.status == 204 || reply.body.trimmed().isEmpty())
+        co_return QVariant::fromValue(nullptr);
+    std::optional<QVariant> value = ExactJson::read(reply.body);
+    if (!value)
+        throw PostgrestException(QString(), QStringLiteral("The reply of %1 is not valid JSON").arg(name), QString(),
+                                 QString(), reply.status);
+    co_return *value;
 }

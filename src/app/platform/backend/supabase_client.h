@@ -70,6 +70,9 @@ public:
     PostgrestQuery from(const QString &table);
     // POST /rest/v1/rpc/<name>; a void procedure gives a null value.
     QCoro::Task<QJsonValue> rpc(QString name, QJsonObject params = {});
+    // The same call, with the reply read by ExactJson: each number keeps the form it was
+    // sent in (a whole real stays a double). A void procedure gives a variant holding nullptr.
+    QCoro::Task<QVariant> rpcKeepingNumberForms(QString name, QJsonObject params = {});
     // The realtime channel "realtime:<name>" (made on first use, owned by the client).
     RealtimeChannel *channel(const QString &name);
 
@@ -85,6 +88,9 @@ public:
     QNetworkAccessManager &network() { return *m_network; }
 
 private:
+    // POSTs the call; a status outside 2xx throws the backend's error.
+    QCoro::Task<HttpResponse> postRpc(const QString &name, const QJsonObject &params);
+
     QString m_url;
     QString m_anonKey;
     std::chrono::milliseconds m_timeout{20000};

@@ -17,6 +17,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 #include "widgets/wedge_entry_field.h"
+#include "widgets/field_errors.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -70,6 +71,13 @@ CoopIntakeScreen::CoopIntakeScreen(AppState &state, std::optional<QVariantMap> a
     if (m_argument)
         m_form.applyArgument(*m_argument);
     buildFrame();
+    // A field's check text goes as soon as its value changes, by typing, a lookup or a choice.
+    for (const IntakeUi::Field *field : {&m_batchField, &m_declaredField, &m_ripeField, &m_underRipeField, &m_overRipeField,
+                                         &m_moistureField, &m_foreignField, &m_grossField, &m_tareField, &m_countedField,
+                                         &m_reasonField})
+        FieldErrors::clearWhenChanged(field->edit, field->error);
+    for (const IntakeUi::Choice *choice : {&m_processChoice, &m_fermentationChoice, &m_gradeChoice, &m_bagTypeChoice})
+        connect(choice->combo, &QComboBox::activated, choice->error, [error = choice->error] { error->hide(); });
     connect(&m_state, &AppState::changed, this, [this] { showGateOrWizard(); });
 
     // Start-up loads: storage first, then what depends on the batch.
@@ -176,11 +184,38 @@ void CoopIntakeScreen::continuePressed()
         submit();
         return;
     }
+    // The page's fields show their own texts; the step's check names the first problem.
+    const bool fieldsPass = checkStepFields(m_step);
     if (const std::optional<CoopIntakeForm::Problem> problem = m_form.stepProblem(m_step)) {
         notice(problem->text, problem->red);
         return;
     }
-    showStep(m_step + 1);
+    if (fieldsPass)
+        showStep(m_step + 1);
+}
+
+bool CoopIntakeScreen::checkStepFields(int step)
+{
+    const bool hasCommodity = m_form.commodity && !m_form.commodity->trimmed().isEmpty();
+    const bool bagTypesListed = hasCommodity && m_bagTypeState == ListState::loaded && !m_bagTypes.isEmpty();
+    const QMap<QString, QString> problems = m_form.fieldProblems(step, bagTypesListed);
+    const std::pair<const char *, const IntakeUi::Field *> fields[] = {
+        {"batchId", &m_batchField},       {"declaredWeight", &m_declaredField}, {"ripe", &m_ripeField},
+        {"underRipe", &m_underRipeField}, {"overRipe", &m_overRipeField},       {"moisture", &m_moistureField},
+        {"foreignMatter", &m_foreignField}, {"grossWeight", &m_grossField},     {"tareWeight", &m_tareField},
+        {"countedBags", &m_countedField}, {"reason", &m_reasonField},
+    };
+    for (const auto &[name, field] : fields)
+        IntakeUi::setFieldError(*field, problems.value(QLatin1String(name)));
+    const std::pair<const char *, const IntakeUi::Choice *> choices[] = {
+        {"processCondition", &m_processChoice},
+        {"fermentationState", &m_fermentationChoice},
+        {"assessmentGrade", &m_gradeChoice},
+        {"bagType", &m_bagTypeChoice},
+    };
+    for (const auto &[name, choice] : choices)
+        IntakeUi::setChoiceError(*choice, problems.value(QLatin1String(name)));
+    return problems.isEmpty();
 }
 
 void CoopIntakeScreen::showStep(int step)

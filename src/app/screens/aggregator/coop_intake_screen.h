@@ -50,6 +50,8 @@ private:
     void showGateOrWizard();
     QWidget *buildBottomNavigation(QWidget *parent);
     void continuePressed();
+    // Shows the field checks of `step`'s page at their fields; true when every field passes.
+    bool checkStepFields(int step);
     void backPressed();
     void showStep(int step);
     void notice(const QString &text, bool red = false);

@@ -85,12 +85,20 @@ QWidget *CoopIntakeScreen::buildIntakeStep1(QWidget *parent)
     m_lookupButton->setObjectName(QStringLiteral("coopLookupBatch"));
     m_lookupButton->setToolTip(QStringLiteral("Look up batch details"));
     m_lookupButton->setIcon(AppIcon::icon(QStringLiteral("search"), 20, Qt::white));
-    m_lookupButton->setFixedSize(48, 44);
     m_lookupButton->setStyleSheet(QStringLiteral("QPushButton#coopLookupBatch { background: #16A34A; border: none;"
                                                  " border-radius: 10px; } QPushButton#coopLookupBatch:disabled {"
                                                  " background: #94A3B8; }"));
-    // Level with the text box under the field's label.
-    batchRow->addWidget(m_lookupButton, 0, Qt::AlignBottom);
+    // Beside the text box, as tall as it; the field's label and check text span both.
+    m_lookupButton->setFixedWidth(48);
+    m_lookupButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto *fieldColumn = static_cast<QVBoxLayout *>(m_batchField.box->layout());
+    const int editAt = fieldColumn->indexOf(m_batchEdit);
+    fieldColumn->removeWidget(m_batchEdit);
+    auto *editRow = new QHBoxLayout;
+    editRow->setSpacing(8);
+    editRow->addWidget(m_batchEdit, 1);
+    editRow->addWidget(m_lookupButton);
+    fieldColumn->insertLayout(editAt, editRow);
     column->addLayout(batchRow);
     connect(m_batchEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_form.batchId = text;

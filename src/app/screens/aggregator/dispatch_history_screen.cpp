@@ -19,6 +19,7 @@
 #include "widgets/safe_navigation.h"
 #include "widgets/line_icons.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
@@ -215,6 +216,7 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     listColumn->addWidget(centredHistoryBlock(summary, QMargins(16, 6, 16, 4), m_listPage));
     m_list = new QListView(m_listPage);
     m_list->setObjectName(QStringLiteral("dispatchHistoryList"));
+    PullToRefresh::attachInstant(m_list, [this] { reload(); });
     m_list->setModel(m_filtered);
     m_list->setItemDelegate(m_delegate);
     m_list->setFrameShape(QFrame::NoFrame);

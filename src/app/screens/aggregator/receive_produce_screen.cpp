@@ -304,6 +304,7 @@ QWidget *ReceiveProduceScreen::buildManualBatchCard(QWidget *parent)
     m_submitButtons.append(proceed);
     connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { setReference(text); });
     connect(field, &WedgeEntryField::submitted, this, [this] { proceedWithBatchId(); });
+    connect(field, &WedgeEntryField::blankSubmitted, this, [this] { proceedWithBatchId(); });
     connect(proceed, &QPushButton::clicked, this, [this] { proceedWithBatchId(); });
     return card;
 }
@@ -527,6 +528,7 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
     m_submitButtons.append(verify);
     connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { setReference(text); });
     connect(field, &WedgeEntryField::submitted, this, [this] { proceedWithBatchId(); });
+    connect(field, &WedgeEntryField::blankSubmitted, this, [this] { proceedWithBatchId(); });
     connect(verify, &QPushButton::clicked, this, [this] { proceedWithBatchId(); });
     m_quickChips = new QWidget(manual);
     m_quickChipRow = new QHBoxLayout(m_quickChips);

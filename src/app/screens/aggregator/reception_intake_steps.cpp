@@ -17,6 +17,7 @@
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/wedge_entry_field.h"
+#include "widgets/word_capitalization.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
@@ -588,6 +589,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep2PlotSelection(QWidget *parent)
     m_otherVarietyField = wizardField(card, QStringLiteral("otherVariety"), QStringLiteral("receptionOtherVariety"),
                                       QStringLiteral("Specify crop variety"), &ReceptionIntakeForm::otherVariety,
                                       QStringLiteral("edit"));
+    WordCapitalization::install(m_otherVarietyField.edit);
     for (QWidget *box : {m_plotChoice.box, m_commodityChoice.box, m_productFormChoice.box, m_varietyChoice.box,
                          m_otherVarietyField.box})
         cardColumn->addWidget(box);

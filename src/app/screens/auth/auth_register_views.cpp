@@ -9,6 +9,7 @@
 #include "widgets/auth/auth_countries.h"
 #include "widgets/auth/phone_number_field.h"
 #include "widgets/auth/pin_boxes.h"
+#include "widgets/word_capitalization.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -99,6 +100,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep1View()
     column->addWidget(AuthControls::fieldLabel(QStringLiteral("First Name"), page));
     auto *firstName = textField(QStringLiteral("firstNameInput"), QStringLiteral("Enter first name"), page);
     firstName->setText(f.name);
+    WordCapitalization::install(firstName);
     column->addWidget(firstName);
     auto *nameError = fieldError(QStringLiteral("firstNameError"), page);
     column->addWidget(nameError);

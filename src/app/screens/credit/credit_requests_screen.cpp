@@ -10,6 +10,7 @@
 #include "widgets/pill_label.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSignalBlocker>
@@ -493,6 +494,7 @@ void CreditRequestsScreen::buildChrome()
     m_delegate = new CreditRequestCardDelegate(this);
     m_list = new QListView(m_listArea);
     m_list->setObjectName(QStringLiteral("creditQueueList"));
+    PullToRefresh::attach(m_list, [this] { return m_state.fetchOperatorCreditRequests(); });
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     m_list->setFrameShape(QFrame::NoFrame);

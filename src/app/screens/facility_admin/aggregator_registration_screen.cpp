@@ -12,6 +12,7 @@
 #include "widgets/button_caption.h"
 #include "widgets/field_errors.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/system_back.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantAnimation>
@@ -233,6 +234,8 @@ AggregatorRegistrationScreen::AggregatorRegistrationScreen(AppState &state, QWid
     , m_state(state)
 {
     setObjectName(QStringLiteral("aggregatorRegistrationScreen"));
+    // The system back gesture leaves the wizard from any step; the app bar's arrow steps back.
+    SystemBack::install(this, [this] { SafeNavigation::popOrReplace(this); });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -7,6 +7,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/word_capitalization.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
@@ -89,6 +90,7 @@ FacilityStaffInviteForm::FacilityStaffInviteForm(AppState &state, std::function<
     PolicyUi::Field name = PolicyUi::textField(this, QStringLiteral("staffInviteName"), QStringLiteral("Full Name *"), QString());
     m_name = name.edit;
     m_name->setPlaceholderText(QStringLiteral("e.g. Oren Kasuvi"));
+    WordCapitalization::install(m_name);
     column->addWidget(name.box);
     PolicyUi::Field phone = PolicyUi::textField(this, QStringLiteral("staffInvitePhone"), QStringLiteral("Mobile Number *"),
                                                 QStringLiteral("+254"));

@@ -158,9 +158,10 @@ OperationsMonitorScreen::OperationsMonitorScreen(AppState &state, QWidget *paren
     m_disputeBox->setSpacing(8);
     body->addLayout(m_disputeBox);
     body->addStretch(1);
-    // Pulled past the top (or F5), the monitor refreshes.
+    // Pulled past the top (or F5), the monitor refreshes; the pull's indicator spins until
+    // the data reload has finished.
     auto *list = new ExporterListView({m_content}, QMargins(), this);
-    connect(list, &ExporterListView::refreshRequested, this, [this] { refresh(); });
+    list->setAwaitedRefresh([this] { return refresh(); });
     column->addWidget(list, 1);
 
     connect(&m_state, &AppState::changed, this, [this] { scheduleRedraw(); });

@@ -18,6 +18,7 @@
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/responsive_content_wrapper.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
@@ -136,6 +137,7 @@ HeldGradeOutputsScreen::HeldGradeOutputsScreen(AppState &state, QWidget *parent)
     m_listArea->setObjectName(QStringLiteral("heldListArea"));
     m_cards = new RoundRobinCardList(m_filtered, m_delegate, m_listArea);
     m_cards->setObjectName(QStringLiteral("heldCards"));
+    PullToRefresh::attachInstant(m_cards, [this] { reload(); });
     m_listArea->addWidget(m_cards);
     m_listArea->addWidget(ProcessingListStates::statePage(
         {QStringLiteral("heldEmpty"), QStringLiteral("held"), QStringLiteral("verified_user"),

@@ -20,6 +20,7 @@
 #include "widgets/processing/processing_search_field.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtGui/QResizeEvent>
@@ -148,6 +149,7 @@ IncomingHandoffsScreen::IncomingHandoffsScreen(AppState &state, bool embeddedInW
     m_pages->setObjectName(QStringLiteral("handoffsPages"));
     m_errorPage = ProcessingListStates::addLoadPages(m_pages, QStringLiteral("handoffs"), 24, &m_errorColumn);
     m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("handoffsContent"));
+    PullToRefresh::attachInstant(m_scroll, [this] { reload(); });
     column->addWidget(m_pages, 1);
 
     connect(m_transfers, &ProcessingLoadBase::started, this, [this] {

@@ -12,6 +12,7 @@
 #include "widgets/processing/processing_error_card.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -123,6 +124,7 @@ QWidget *ProcessingHubScreen::scrollingColumn(QWidget *content, int maxWidth)
 {
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("processingHubScroll"));
+    PullToRefresh::attachInstant(scroll, [this] { reload(); });
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -14,6 +14,7 @@
 #include "widgets/processing/round_robin_card_list.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/responsive_content_wrapper.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
@@ -109,6 +110,7 @@ ProcessingLossReportScreen::ProcessingLossReportScreen(AppState &state, QWidget 
     m_listArea->setObjectName(QStringLiteral("lossListArea"));
     m_cards = new RoundRobinCardList(m_filtered, m_delegate, m_listArea);
     m_cards->setObjectName(QStringLiteral("lossCards"));
+    PullToRefresh::attachInstant(m_cards, [this] { reload(); });
     m_listArea->addWidget(m_cards);
     m_listArea->addWidget(ProcessingListStates::statePage(
         {QStringLiteral("lossEmpty"), QStringLiteral("loss"), QStringLiteral("bar_chart"),

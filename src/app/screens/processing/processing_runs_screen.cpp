@@ -17,6 +17,7 @@
 #include "widgets/processing/processing_search_field.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
@@ -101,6 +102,7 @@ ProcessingRunsScreen::ProcessingRunsScreen(AppState &state, bool embedded, QWidg
     m_pages->setObjectName(QStringLiteral("runsPages"));
     m_errorPage = ProcessingListStates::addLoadPages(m_pages, QStringLiteral("runs"), 24, &m_errorColumn);
     m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("runsContent"));
+    PullToRefresh::attachInstant(m_scroll, [this] { reload(); });
     column->addWidget(m_pages, 1);
 
     connect(m_lots, &ProcessingLoadBase::started, this, [this] {

@@ -3,6 +3,7 @@
 #include "screens/kyc/kyc_ui.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/processing/processing_error_card.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -50,56 +51,40 @@ QScrollArea *scrollArea(const char *name, QWidget *parent)
 
 namespace {
 
-// The pull gesture of one scroll area, as an event filter on the area and its viewport.
-class DeskPullFilter : public QObject
+// F5 on the area or its content refreshes it as a pull does.
+class DeskRefreshKey : public QObject
 {
 public:
-    DeskPullFilter(QScrollArea *area, std::function<void()> refresh)
+    DeskRefreshKey(QScrollArea *area, std::function<void()> refresh)
         : QObject(area)
-        , m_area(area)
         , m_refresh(std::move(refresh))
     {
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_F5 || key->matches(QKeySequence::Refresh)) {
-                m_refresh();
-                return true;
-            }
-        } else if (event->type() == QEvent::Wheel && watched == m_area->viewport()) {
-            const auto *wheel = static_cast<QWheelEvent *>(event);
-            const QScrollBar *bar = m_area->verticalScrollBar();
-            if (bar->value() > bar->minimum() || wheel->angleDelta().y() <= 0) {
-                m_pulled = 0;
-                return false;
-            }
-            m_pulled += wheel->angleDelta().y();
-            if (m_pulled >= 3 * QWheelEvent::DefaultDeltasPerStep) {
-                m_pulled = 0;
-                m_refresh();
-            }
-            return true;
-        }
-        return false;
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_F5 && !key->matches(QKeySequence::Refresh))
+            return false;
+        m_refresh();
+        return true;
     }
 
 private:
-    QScrollArea *m_area;
     std::function<void()> m_refresh;
-    int m_pulled = 0;
 };
 
 } // namespace
 
 void enablePullToRefresh(QScrollArea *area, std::function<void()> refresh)
 {
-    auto *filter = new DeskPullFilter(area, std::move(refresh));
-    area->installEventFilter(filter);
-    area->viewport()->installEventFilter(filter);
+    PullToRefresh::attachInstant(area, refresh);
+    auto *keys = new DeskRefreshKey(area, std::move(refresh));
+    area->installEventFilter(keys);
+    area->viewport()->installEventFilter(keys);
     area->setFocusPolicy(Qt::StrongFocus);
 }
 

@@ -21,8 +21,9 @@ QLabel *label(const QString &text, const char *name, int px, int weight, const c
 QFrame *card(const char *name, QWidget *parent);
 // A vertical scroll area without a frame whose content resizes with it.
 QScrollArea *scrollArea(const char *name, QWidget *parent);
-// Lets `area` be pulled down to refresh: wheeling on past its top (three notches) or F5
-// runs `refresh`. The area stays scrollable however short its content is.
+// Lets `area` be pulled down to refresh (PullToRefresh: a drag past its top, wheeling on
+// past it three notches) or F5 runs `refresh`, which ends the gesture at once. The area
+// stays scrollable however short its content is.
 void enablePullToRefresh(QScrollArea *area, std::function<void()> refresh);
 // Lays `cards` out in `columns` columns side by side, `gap` apart, card i in column
 // i mod n, each column stacked from the top; the box replaces what `host` held.

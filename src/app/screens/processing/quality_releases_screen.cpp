@@ -18,6 +18,7 @@
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QResizeEvent>
@@ -141,6 +142,7 @@ QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWi
     m_pages = new QStackedWidget(this);
     m_errorPage = ProcessingListStates::addLoadPages(m_pages, QStringLiteral("quality"), 24, &m_errorColumn);
     m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("qualityContent"));
+    PullToRefresh::attachInstant(m_scroll, [this] { reload(); });
     column->addWidget(m_pages, 1);
 
     connect(m_lots, &ProcessingLoadBase::started, this, [this] {

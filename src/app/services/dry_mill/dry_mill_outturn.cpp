@@ -14,14 +14,21 @@ QJsonObject outturnLimitParams(int limit)
     return params;
 }
 
-// A null reply is an empty list; anything else that is not a list is refused.
-QList<QVariantMap> outturnRows(const QJsonValue &reply, const QString &what)
+// A null reply is an empty list; anything else that is not a list is refused. Entries that
+// are not maps are dropped. The rows keep the number forms of the reply, so a summary can
+// write "76.0" as it was sent.
+QList<QVariantMap> outturnRows(const QVariant &reply, const QString &what)
 {
-    if (reply.isNull() || reply.isUndefined())
+    if (!reply.isValid() || reply.isNull())
         return {};
-    if (!reply.isArray())
+    if (reply.typeId() != QMetaType::QVariantList)
         throw StateError(what + QStringLiteral(" returned invalid data."));
-    return AppState::jsonListOfMaps(reply);
+    QList<QVariantMap> rows;
+    for (const QVariant &entry : reply.toList()) {
+        if (entry.typeId() == QMetaType::QVariantMap)
+            rows.append(entry.toMap());
+    }
+    return rows;
 }
 
 } // namespace
@@ -31,7 +38,7 @@ QCoro::Task<QList<QVariantMap>> AppStateDryMill::loadDryMillOutturnStatements()
     AppState &s = dryMillCore();
     s.requireOnlineFacilityOperator(QStringLiteral("Outturn statements"));
     const QJsonObject params = outturnLimitParams(kOutturnStatementsLimit);
-    const QJsonValue reply = co_await s.backendRpc(QStringLiteral("list_dry_mill_outturn_statements"), params);
+    const QVariant reply = co_await s.backendRpcKeepingNumberForms(QStringLiteral("list_dry_mill_outturn_statements"), params);
     co_return outturnRows(reply, QStringLiteral("The outturn statements service"));
 }
 
@@ -40,7 +47,7 @@ QCoro::Task<QList<QVariantMap>> AppStateDryMill::loadDryMillOutturnPendingLots()
     AppState &s = dryMillCore();
     s.requireOnlineFacilityOperator(QStringLiteral("Outturn pending lots"));
     const QJsonObject params = outturnLimitParams(kOutturnPendingLotsLimit);
-    const QJsonValue reply = co_await s.backendRpc(QStringLiteral("list_dry_mill_outturn_pending_lots"), params);
+    const QVariant reply = co_await s.backendRpcKeepingNumberForms(QStringLiteral("list_dry_mill_outturn_pending_lots"), params);
     co_return outturnRows(reply, QStringLiteral("The outturn pending lots service"));
 }
 

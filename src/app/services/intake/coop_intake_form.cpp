@@ -325,6 +325,56 @@ std::optional<CoopIntakeForm::Problem> CoopIntakeForm::stepProblem(int step) con
     return std::nullopt;
 }
 
+QMap<QString, QString> CoopIntakeForm::fieldProblems(int step, bool bagTypesListed) const
+{
+    QMap<QString, QString> problems;
+    const auto percent = [&problems](const char *field, const QString &text) {
+        if (!coopPercentInRange(parseDecimal(text)))
+            problems.insert(QLatin1String(field), QStringLiteral("Enter 0–100"));
+    };
+    if (step == 0) {
+        if (batchId.trimmed().isEmpty())
+            problems.insert(QStringLiteral("batchId"), QStringLiteral("Scan or enter the batch ID"));
+        if (!(parseDecimal(declaredWeight).value_or(0) > 0))
+            problems.insert(QStringLiteral("declaredWeight"), QStringLiteral("Enter the declared ticket weight"));
+    } else if (step == 1) {
+        if (isFreshCherryInspection()) {
+            percent("ripe", ripe);
+            percent("underRipe", underRipe);
+            percent("overRipe", overRipe);
+        } else if (!isCoffee() || coffeeUsesMoisture()) {
+            percent("moisture", moisture);
+            percent("foreignMatter", foreignMatter);
+        } else {
+            if (processCondition.isEmpty())
+                problems.insert(QStringLiteral("processCondition"), QStringLiteral("Required"));
+            if (fermentationState.isEmpty())
+                problems.insert(QStringLiteral("fermentationState"), QStringLiteral("Required"));
+        }
+        if (noPolicyGrades())
+            problems.insert(QStringLiteral("assessmentGrade"),
+                            QStringLiteral("Activate a Coffee form policy before selecting a grade"));
+        else if (!assessmentGrade || assessmentGrade->isEmpty())
+            problems.insert(QStringLiteral("assessmentGrade"), QStringLiteral("Select the reception assessment grade"));
+    } else if (step == 2) {
+        const std::optional<double> g = parseDecimal(grossWeight);
+        if (!(g.value_or(0) > 0))
+            problems.insert(QStringLiteral("grossWeight"), QStringLiteral("Enter a positive weight"));
+        const std::optional<double> t = parseDecimal(tareWeight);
+        if (!t || *t < 0 || !(*t < gross()))
+            problems.insert(QStringLiteral("tareWeight"), QStringLiteral("Tare must be below gross weight"));
+        if (bagTypesListed) {
+            if (!selectedBagType)
+                problems.insert(QStringLiteral("bagType"), QStringLiteral("Select the bag type used for this receipt"));
+            if (bagCountDiffers && IntakeNumbers::parseWholeNumber(countedBags).value_or(0) < 1)
+                problems.insert(QStringLiteral("countedBags"), QStringLiteral("Enter at least one counted bag"));
+            if (needsVarianceReason() && reason.trimmed().size() < 3)
+                problems.insert(QStringLiteral("reason"), QStringLiteral("Explain the material scale variance"));
+        }
+    }
+    return problems;
+}
+
 std::optional<CoopIntakeForm::Problem> CoopIntakeForm::submissionPrecheck() const
 {
     if (!commodity || commodity->trimmed().isEmpty())

@@ -3,6 +3,7 @@
 #include "services/intake/bag_calculation.h"
 
 #include <QtCore/QList>
+#include <QtCore/QMap>
 #include <QtCore/QPair>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -99,6 +100,12 @@ struct CoopIntakeForm
     std::optional<QString> validateCoffeeInspectionSubmission() const;
     // The check made on Continue from `step` (0 batch, 1 quality, 2 weights).
     std::optional<Problem> stepProblem(int step) const;
+    // The checks of the fields a step's page shows (steps 0 to 2), by field name: "batchId",
+    // "declaredWeight", "ripe", "underRipe", "overRipe", "moisture", "foreignMatter",
+    // "processCondition", "fermentationState", "assessmentGrade", "grossWeight",
+    // "tareWeight", "bagType", "countedBags" and "reason". `bagTypesListed`: the page shows
+    // the bag type drop-down (the facility's bag types loaded, with entries).
+    QMap<QString, QString> fieldProblems(int step, bool bagTypesListed) const;
     // The submission checks before the readiness reload: the crop type and the bag type.
     std::optional<Problem> submissionPrecheck() const;
     // The submission checks after the readiness reload: bag count override, variance,

@@ -8,6 +8,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -135,6 +136,7 @@ ExporterListView::ExporterListView(const QList<QWidget *> &children, std::option
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QScrollArea#exporterListView { background: transparent; }"));
+    PullToRefresh::attachInstant(this, [this] { Q_EMIT refreshRequested(); });
 
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("exporterListColumn"));
@@ -178,29 +180,22 @@ void ExporterListView::applyPadding()
 void ExporterListView::pullToRefresh()
 {
     verticalScrollBar()->setValue(verticalScrollBar()->minimum());
-    Q_EMIT refreshRequested();
+    if (PullToRefresh *pull = PullToRefresh::of(this))
+        pull->refresh();
+}
+
+void ExporterListView::setAwaitedRefresh(std::function<QCoro::Task<>()> refresh)
+{
+    PullToRefresh::attach(this, [this, refresh = std::move(refresh)]() -> QCoro::Task<> {
+        Q_EMIT refreshRequested();
+        co_await refresh();
+    });
 }
 
 void ExporterListView::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
     applyPadding();
-}
-
-void ExporterListView::wheelEvent(QWheelEvent *event)
-{
-    QScrollBar *bar = verticalScrollBar();
-    if (bar->value() == bar->minimum() && event->angleDelta().y() > 0) {
-        m_pullAccumulated += event->angleDelta().y();
-        if (m_pullAccumulated >= 360) {
-            m_pullAccumulated = 0;
-            pullToRefresh();
-        }
-        event->accept();
-        return;
-    }
-    m_pullAccumulated = 0;
-    QScrollArea::wheelEvent(event);
 }
 
 void ExporterListView::keyPressEvent(QKeyEvent *event)
@@ -210,28 +205,6 @@ void ExporterListView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QScrollArea::keyPressEvent(event);
-}
-
-bool ExporterListView::viewportEvent(QEvent *event)
-{
-    // A drag of more than 80 px downwards that starts at the top of the page.
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        m_dragStartY = verticalScrollBar()->value() == verticalScrollBar()->minimum() ? int(mouse->position().y()) : -1;
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (m_dragStartY >= 0 && mouse->position().y() - m_dragStartY > 80)
-            pullToRefresh();
-        m_dragStartY = -1;
-        break;
-    }
-    default:
-        break;
-    }
-    return QScrollArea::viewportEvent(event);
 }
 
 // ---- App bar ----

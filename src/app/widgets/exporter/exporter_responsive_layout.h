@@ -7,6 +7,9 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QWidget>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -54,8 +57,8 @@ private:
 
 // An always-scrollable page: its content at the top centre, at most 1280 px wide, with
 // the body padding, as one column that stretches its children to the width. It can be
-// pulled down to refresh (a wheel or drag past the top, or F5), which emits
-// refreshRequested.
+// pulled down to refresh (PullToRefresh: a drag or wheel past the top, or F5), which emits
+// refreshRequested; with an awaited refresh the pull's indicator spins until it ends.
 class ExporterListView : public QScrollArea
 {
     Q_OBJECT
@@ -68,15 +71,15 @@ public:
     void setChildren(const QList<QWidget *> &children);
     // What a pull past the top does.
     void pullToRefresh();
+    // A pull also runs `refresh` (after refreshRequested) and its indicator spins until it ends.
+    void setAwaitedRefresh(std::function<QCoro::Task<>()> refresh);
 
 Q_SIGNALS:
     void refreshRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
 
 private:
     void applyPadding();
@@ -85,8 +88,6 @@ private:
     QWidget *m_wrapper = nullptr;
     QWidget *m_column = nullptr;
     QVBoxLayout *m_columnLayout = nullptr;
-    int m_pullAccumulated = 0;
-    int m_dragStartY = -1;
 };
 
 // An app bar of the exporter screens pushed as pages or shown as tabs: a back arrow

@@ -8,6 +8,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/map/tile_map_view.h"
+#include "widgets/map/tile_provider.h"
 #include "widgets/toast_widget.h"
 
 #include <QComboBox>
@@ -329,7 +330,8 @@ QWidget *PlotImportModal::buildCard(int index, const ParsedPlotData &plot)
         auto *map = new TileMapView(card);
         map->setObjectName(QStringLiteral("plotImportMap"));
         map->setFixedHeight(140);
-        map->setTileTemplate(BuildSettings::tilePreviewTemplate());
+        map->setTileProvider(&NetworkTileProvider::importPreview());
+        map->setTileTemplate(BuildSettings::tileImportPreviewTemplate());
         map->setPreview(true);
         MapLayers layers;
         if (plot.points.size() >= 3)

@@ -58,6 +58,8 @@ void TileMapView::setTileProvider(TileProvider *provider)
     update();
 }
 
+TileProvider *TileMapView::tileProvider() const { return m_provider; }
+
 void TileMapView::setTileTemplate(const QString &urlTemplate)
 {
     if (urlTemplate == m_template)

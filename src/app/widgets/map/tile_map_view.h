@@ -65,6 +65,7 @@ public:
 
     // The provider defaults to the application's shared network provider.
     void setTileProvider(TileProvider *provider);
+    TileProvider *tileProvider() const;
     void setTileTemplate(const QString &urlTemplate);
     QString tileTemplate() const { return m_template; }
 

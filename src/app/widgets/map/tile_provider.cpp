@@ -9,8 +9,9 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
-NetworkTileProvider::NetworkTileProvider(QString cacheDirectory, QObject *parent)
+NetworkTileProvider::NetworkTileProvider(QString cacheDirectory, QByteArray userAgentPackage, QObject *parent)
     : TileProvider(parent)
+    , m_package(std::move(userAgentPackage))
     , m_network(new QNetworkAccessManager(this))
     , m_cache(new QNetworkDiskCache(this))
 {
@@ -25,14 +26,23 @@ NetworkTileProvider::NetworkTileProvider(QString cacheDirectory, QObject *parent
 
 NetworkTileProvider::~NetworkTileProvider() = default;
 
-QByteArray NetworkTileProvider::userAgent()
+QByteArray NetworkTileProvider::userAgent(const QByteArray &package)
 {
-    return QByteArrayLiteral("Kavendu/") + BuildSettings::appVersion().toUtf8() + QByteArrayLiteral(" (com.kavendu.app)");
+    return QByteArrayLiteral("Kavendu/") + BuildSettings::appVersion().toUtf8() + QByteArrayLiteral(" (") + package
+        + QByteArrayLiteral(")");
 }
 
 NetworkTileProvider &NetworkTileProvider::shared()
 {
     static NetworkTileProvider *provider = new NetworkTileProvider();
+    return *provider;
+}
+
+NetworkTileProvider &NetworkTileProvider::importPreview()
+{
+    static NetworkTileProvider *provider = new NetworkTileProvider(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("map_tiles_import_preview")),
+        kImportPreviewPackage);
     return *provider;
 }
 
@@ -42,7 +52,7 @@ void NetworkTileProvider::fetch(const QString &url)
         return;
     m_inFlight.insert(url);
     QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent(m_package));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
     request.setTransferTimeout(15000);

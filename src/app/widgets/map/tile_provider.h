@@ -23,26 +23,36 @@ Q_SIGNALS:
     void tileFailed(const QString &url);
 };
 
-// Tiles over HTTP with a disk cache, identifying the application in the user agent. One
-// request per address at a time; a cached tile is answered from the cache without a
-// request.
+// Tiles over HTTP with a disk cache, identifying the application in the user agent by a
+// package name. One request per address at a time; a cached tile is answered from the
+// cache without a request.
 class NetworkTileProvider final : public TileProvider
 {
     Q_OBJECT
 public:
+    static constexpr const char *kAppPackage = "com.kavendu.app";
+    static constexpr const char *kImportPreviewPackage = "com.duvevor.kavendu";
+
     // `cacheDirectory` empty: the application's cache folder, "map_tiles".
-    explicit NetworkTileProvider(QString cacheDirectory = {}, QObject *parent = nullptr);
+    explicit NetworkTileProvider(QString cacheDirectory = {}, QByteArray userAgentPackage = kAppPackage,
+                                 QObject *parent = nullptr);
     ~NetworkTileProvider() override;
 
     void fetch(const QString &url) override;
 
-    static QByteArray userAgent();
+    // "Kavendu/<version> (<package>)".
+    static QByteArray userAgent(const QByteArray &package = kAppPackage);
+    QByteArray userAgentPackage() const { return m_package; }
     // The provider the application's maps share.
     static NetworkTileProvider &shared();
+    // The provider of the plot import preview's street tiles, under the preview's own
+    // package name and with a cache of its own.
+    static NetworkTileProvider &importPreview();
 
 private:
     void onFinished(QNetworkReply *reply);
 
+    QByteArray m_package;
     QNetworkAccessManager *m_network;
     QNetworkDiskCache *m_cache;
     QSet<QString> m_inFlight;

@@ -427,6 +427,9 @@ void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const 
             item->setData(activeCard ? QStringLiteral("ACTIVE CONSOLE") : QStringLiteral("IN TRANSIT"), DryMillCardDelegate::BadgeRole);
             item->setData(activeCard ? teal : blue, DryMillCardDelegate::BadgeToneRole);
             item->setData(activeCard, DryMillCardDelegate::ActiveRole);
+            // The press on the button is a press on the card, whose click opens the reception.
+            item->setData(QStringList{activeCard ? QStringLiteral("Active in Console") : QStringLiteral("Receive at Weighbridge")},
+                          DryMillCardDelegate::ButtonsRole);
         } else if (tab == parchmentSilos) {
             const bool pending = row.value(QStringLiteral("processing_state")).toString() == QLatin1String("pending_processing_acceptance");
             QStringList lines{QStringLiteral("Silo: ") + DryMillRows::first(row, {"storage_location"}, QStringLiteral("Silo Storage")),

@@ -8,6 +8,7 @@
 #include "widgets/finance_error_views.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -43,7 +44,10 @@ FinanceQueuePage::FinanceQueuePage(const QString &objectName, const QString &tit
     m_list = new QVBoxLayout(m_listHost);
     m_list->setContentsMargins(16, 16, 16, 96);
     m_list->setSpacing(10);
-    column->addWidget(PolicyUi::scroller(m_listHost, this), 1);
+    QScrollArea *scroll = PolicyUi::scroller(m_listHost, this);
+    scroll->setObjectName(QStringLiteral("financeQueueScroll"));
+    PullToRefresh::attachInstant(scroll, [this] { reload(); });
+    column->addWidget(scroll, 1);
     // The subclass's constructor starts the first load once it is complete.
 }
 

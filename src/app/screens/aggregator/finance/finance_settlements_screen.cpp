@@ -9,6 +9,7 @@
 #include "widgets/finance_error_views.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
@@ -151,7 +152,10 @@ FinanceSettlementsScreen::FinanceSettlementsScreen(QWidget *parent, AppState *st
     // Room at the end so that the floating button never covers the last card.
     m_list->setContentsMargins(16, 16, 16, 96);
     m_list->setSpacing(10);
-    column->addWidget(PolicyUi::scroller(m_listHost, this), 1);
+    QScrollArea *scroll = PolicyUi::scroller(m_listHost, this);
+    scroll->setObjectName(QStringLiteral("financeSettlementsScroll"));
+    PullToRefresh::attachInstant(scroll, [this] { refresh(); });
+    column->addWidget(scroll, 1);
 
     m_newSettlement = new QPushButton(QStringLiteral("New settlement"), this);
     m_newSettlement->setObjectName(QStringLiteral("newSettlementButton"));

@@ -10,6 +10,7 @@
 #include "widgets/finance_error_views.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QFrame>
@@ -132,6 +133,8 @@ void FinanceWorkspaceScreen::render()
         });
         hero->backButton()->setVisible(financeWsHasPageBelow(this));
         m_body = hub;
+        // Pulled down, the workspace reloads; the indicator comes down to just below the hero.
+        PullToRefresh::attachInstant(hub->scrollArea(), [self] { if (self) self->refresh(); })->setIndicatorOffset(228);
         m_column->addWidget(hub, 1);
         hub->show();
         hub->scrollArea()->verticalScrollBar()->setValue(keptScroll);

@@ -13,6 +13,7 @@
 #include "widgets/processing/round_robin_card_list.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/responsive_content_wrapper.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QResizeEvent>
@@ -217,6 +218,7 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
 
     m_cardArea = new QStackedWidget(listPage);
     m_cards = new RoundRobinCardList(m_filtered, m_delegate, m_cardArea);
+    PullToRefresh::attachInstant(m_cards, [this] { reload(); });
     m_cards->setObjectName(QStringLiteral("lotsCards"));
     m_cards->setColumnRule(lotsColumnsFor);
     m_cardArea->addWidget(m_cards);

@@ -10,6 +10,13 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 
+namespace {
+
+// The white square the label is held in.
+constexpr int kScannerFrameSide = 250;
+
+} // namespace
+
 HarvestBatchScannerDialog::HarvestBatchScannerDialog(CodeScanner &scanner, ResponsiveModal *modal)
     : QWidget(modal)
     , m_scanner(scanner)
@@ -33,6 +40,7 @@ HarvestBatchScannerDialog::HarvestBatchScannerDialog(CodeScanner &scanner, Respo
     auto *preview = new CameraPreviewView(this);
     preview->setObjectName(QStringLiteral("scannerPreview"));
     preview->setMinimumHeight(300);
+    preview->setGuideFrame(kScannerFrameSide);
     column->addWidget(preview, 1);
     m_notice = LotForm::text(QString(), "scannerNotice", this, 13, "#FCA5A5");
     column->addWidget(m_notice);

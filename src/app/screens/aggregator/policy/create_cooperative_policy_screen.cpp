@@ -8,6 +8,7 @@
 #include "services/finance/policy_draft_figures.h"
 #include "theme/app_theme.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/sliding_stacked_widget.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QCheckBox>
@@ -18,7 +19,6 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -70,8 +70,13 @@ CreateCooperativePolicyScreen::CreateCooperativePolicyScreen(QWidget *parent)
     }
     column->addLayout(progress);
 
-    m_pages = new QStackedWidget(this);
+    m_pages = new SlidingStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("wizardPages"));
+    // Steps slide in 250 ms with an ease-out curve (cubic 0, 0, 0.58, 1).
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    m_pages->setSlideDuration(250);
+    m_pages->setSlideEasing(easeOut);
     m_pages->addWidget(stepPanel(QStringLiteral("Season setup"), QStringLiteral("Choose the season and when farmers are paid."),
                                  buildSeasonStep(), QStringLiteral("wizardStepSeason")));
     m_pages->addWidget(stepPanel(QStringLiteral("Credit & guarantee limits"),
@@ -215,10 +220,14 @@ QWidget *CreateCooperativePolicyScreen::buildApprovalsStep()
     m_waterfallList->setDragDropMode(QAbstractItemView::InternalMove);
     m_waterfallList->setDefaultDropAction(Qt::MoveAction);
     m_waterfallList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Three steps: each entry is a card of its own, 8 px from the next.
+    m_waterfallList->setFrameShape(QFrame::NoFrame);
+    m_waterfallList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_waterfallList->setStyleSheet(QStringLiteral(
-        "QListWidget { background: white; border: 1px solid #E2E8F0; border-radius: 12px; padding: 4px; font-size: 14px; }"
-        "QListWidget::item { padding: 10px 8px; border-bottom: 1px solid #F1F5F9; color: #0F172A; }"
-        "QListWidget::item:selected { background: #F0FDF4; color: #0F172A; }"));
+        "QListWidget { background: transparent; border: none; font-size: 14px; }"
+        "QListWidget::item { background: white; border: 1px solid #E2E8F0; border-radius: 12px; padding: 10px 8px;"
+        " margin: 4px 0px; color: #0F172A; }"
+        "QListWidget::item:selected { background: #F0FDF4; border-color: #86EFAC; color: #0F172A; }"));
     refreshWaterfallList();
     // A drag may reach the model as a move or as a removal and an insertion; the order is
     // read back once the list has settled.
@@ -296,7 +305,7 @@ void CreateCooperativePolicyScreen::refreshWaterfallList()
     int rows = 0;
     for (int i = 0; i < m_waterfallList->count(); ++i)
         rows += m_waterfallList->sizeHintForRow(i);
-    m_waterfallList->setFixedHeight(rows + 2 * m_waterfallList->frameWidth() + 10);
+    m_waterfallList->setFixedHeight(rows + 2 * m_waterfallList->frameWidth());
 }
 
 void CreateCooperativePolicyScreen::moveWaterfallStep(int from, int to)
@@ -322,7 +331,7 @@ void CreateCooperativePolicyScreen::onMaxCreditChanged(const QString &text)
 void CreateCooperativePolicyScreen::showStep(int step)
 {
     m_step = step;
-    m_pages->setCurrentIndex(step);
+    m_pages->slideTo(step);
     for (int i = 0; i < m_segments.size(); ++i) {
         const bool on = i <= step;
         m_segments.at(i)->setProperty("filled", on);

@@ -14,7 +14,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QStackedWidget;
+class SlidingStackedWidget;
 class QVBoxLayout;
 namespace PolicyUi {
 class BusyButton;
@@ -61,7 +61,7 @@ private:
     bool m_submitting = false;
     QStringList m_waterfall;
     QList<QFrame *> m_segments;
-    QStackedWidget *m_pages = nullptr;
+    SlidingStackedWidget *m_pages = nullptr;
     QLineEdit *m_season = nullptr;
     QComboBox *m_schedule = nullptr;
     QLineEdit *m_cap = nullptr;

@@ -12,6 +12,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
@@ -362,6 +363,7 @@ void FacilityReadinessScreen::buildConfiguringView()
 
     QScrollArea *scroll = PolicyUi::scroller(content, m_configuringView);
     scroll->setObjectName(QStringLiteral("readinessScroll"));
+    PullToRefresh::attachInstant(scroll, [this] { loadAllConfig(); });
     scroll->setWidgetResizable(true);
     column->addWidget(scroll, 1);
     m_views->addWidget(m_configuringView);

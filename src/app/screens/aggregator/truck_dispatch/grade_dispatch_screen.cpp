@@ -815,6 +815,9 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     m_list->setObjectName(QStringLiteral("gradeStockList"));
     m_list->setModel(m_shown);
     m_list->setItemDelegate(m_delegate);
+    m_delegate->followSelection(m_stock);
+    connect(m_delegate, &ReleasedGradeOutputCardDelegate::selectionMotionChanged, m_list->viewport(),
+            qOverload<>(&QWidget::update));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -5,6 +5,7 @@
 #include "services/coffee_product_form.h"
 #include "services/dispatch/dispatch_records.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -157,6 +158,53 @@ QStringList ReleasedGradeOutputCardDelegate::chipLabels(const QVariantMap &row)
             cardText(row, "location_code", QStringLiteral("-"))};
 }
 
+void ReleasedGradeOutputCardDelegate::followSelection(GradeStockModel *stock)
+{
+    connect(stock, &GradeStockModel::selectionChanged, this,
+            [this](const QString &lotId, bool selected) { moveSelection(lotId, selected); });
+    connect(stock, &GradeStockModel::selectionReplaced, this, [this, stock] {
+        for (const QVariantMap &row : stock->rows()) {
+            const QString lotId = GradeDispatch::lotId(row);
+            const bool selected = stock->isSelected(lotId);
+            if (m_known.contains(lotId) && m_known.value(lotId) != selected)
+                moveSelection(lotId, selected);
+        }
+    });
+}
+
+void ReleasedGradeOutputCardDelegate::moveSelection(const QString &lotId, bool selected)
+{
+    if (!m_known.contains(lotId) || m_known.value(lotId) == selected) {
+        QVariantAnimation *running = m_motions.value(lotId);
+        if (!running || running->state() != QAbstractAnimation::Running) {
+            m_known.insert(lotId, selected);
+            return;
+        }
+    }
+    const qreal from = selectionProgress(lotId, m_known.value(lotId));
+    QVariantAnimation *motion = m_motions.value(lotId);
+    if (!motion) {
+        motion = new QVariantAnimation(this);
+        connect(motion, &QVariantAnimation::valueChanged, this, &ReleasedGradeOutputCardDelegate::selectionMotionChanged);
+        connect(motion, &QVariantAnimation::finished, this, &ReleasedGradeOutputCardDelegate::selectionMotionChanged);
+        m_motions.insert(lotId, motion);
+    }
+    motion->stop();
+    motion->setDuration(kSelectionMs);
+    motion->setStartValue(from);
+    motion->setEndValue(selected ? 1.0 : 0.0);
+    m_known.insert(lotId, selected);
+    motion->start();
+}
+
+qreal ReleasedGradeOutputCardDelegate::selectionProgress(const QString &lotId, bool selected) const
+{
+    const QVariantAnimation *motion = m_motions.value(lotId);
+    if (motion && motion->state() == QAbstractAnimation::Running)
+        return motion->currentValue().toReal();
+    return selected ? 1.0 : 0.0;
+}
+
 QRect ReleasedGradeOutputCardDelegate::tapArea(const QRect &itemRect, const QModelIndex &index, const QFont &)
 {
     const QRect card = itemRect.adjusted(kCardMargin, kCardMargin, -kCardMargin, -kCardMargin);
@@ -176,6 +224,16 @@ void ReleasedGradeOutputCardDelegate::paint(QPainter *p, const QStyleOptionViewI
 {
     const QVariantMap row = index.data(GradeStockModel::RowRole).toMap();
     const bool selected = index.data(GradeStockModel::SelectedRole).toBool();
+    const QString lotId = index.data(GradeStockModel::LotIdRole).toString();
+    if (!m_known.contains(lotId))
+        m_known.insert(lotId, selected);
+    // The strip and the border move between grey and teal with the selection.
+    const qreal shown = selectionProgress(lotId, selected);
+    const QColor grey(kCardGrey);
+    const QColor teal(kCardTeal);
+    const QColor edge = QColor::fromRgbF(grey.redF() + (teal.redF() - grey.redF()) * shown,
+                                         grey.greenF() + (teal.greenF() - grey.greenF()) * shown,
+                                         grey.blueF() + (teal.blueF() - grey.blueF()) * shown);
     const QRect card = option.rect.adjusted(kCardMargin, kCardMargin, -kCardMargin, -kCardMargin);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -185,9 +243,9 @@ void ReleasedGradeOutputCardDelegate::paint(QPainter *p, const QStyleOptionViewI
     // The strip across the top, inside the rounded outline.
     p->save();
     p->setClipPath(outline);
-    p->fillRect(QRect(card.left(), card.top(), card.width(), 4), QColor(selected ? kCardTeal : kCardGrey));
+    p->fillRect(QRect(card.left(), card.top(), card.width(), 4), edge);
     p->restore();
-    p->setPen(QPen(QColor(selected ? kCardTeal : kCardGrey), selected ? 2 : 1));
+    p->setPen(QPen(edge, 1 + shown));
     p->setBrush(Qt::NoBrush);
     p->drawPath(outline);
 
