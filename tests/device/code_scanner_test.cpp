@@ -1,9 +1,11 @@
-// The camera scanner on this machine (which has no camera): frames arriving in its sink
-// are read once per code, "no camera" is reported, picture files are read.
+// The camera scanner on this machine (which has no camera): frames of the live picture are
+// read once per code and shown in the preview, "no camera" is reported, picture files are
+// read.
 #include "device_fixture.h"
 #include "platform/qr/qr_encoder.h"
-#include "platform/scanning/camera_code_scanner.h"
+#include "devices/camera_code_scanner.h"
 #include "support/scripted_code_scanner.h"
+#include "widgets/camera_preview_view.h"
 
 #include <QtMultimedia/QCameraDevice>
 #include <QtMultimedia/QMediaDevices>
@@ -58,21 +60,28 @@ TEST_F(CodeScannerTest, EachCodeIsReportedOncePerStart)
 {
     CameraCodeScanner scanner;
     QSignalSpy detected(&scanner, &CodeScanner::codesDetected);
-    QVideoSink *sink = scanner.previewSink();
-    ASSERT_NE(sink, nullptr);
+    QSignalSpy previews(&scanner, &CodeScanner::previewFrame);
+    CameraPreviewView preview;
+    preview.resize(320, 240);
+    preview.setScanner(&scanner);
+    preview.show();
     const QVideoFrame label = scannerFrameOf(kDeviceHarvestLabel);
     const QVideoFrame ticket = scannerFrameOf(QStringLiteral("KV1:D:") + kDeviceDispatchToken);
     ASSERT_TRUE(label.isValid() && ticket.isValid());
 
+    scanner.processFrame(label);
+    EXPECT_EQ(previews.count(), 0) << "no picture before the scan starts";
     scanner.start();
-    sink->setVideoFrame(label);
+    scanner.processFrame(label);
     ASSERT_TRUE(detected.wait(5000));
     EXPECT_EQ(scannerTexts(detected.at(0).at(0).value<QList<ScannedCode>>()), QStringList{kDeviceHarvestLabel});
+    ASSERT_EQ(previews.count(), 1) << "each frame read is also the preview's";
+    EXPECT_EQ(preview.currentImage().size(), label.size());
 
     // The same label again, then a ticket: only the ticket is new.
-    sink->setVideoFrame(label);
-    sink->setVideoFrame(label);
-    sink->setVideoFrame(ticket);
+    scanner.processFrame(label);
+    scanner.processFrame(label);
+    scanner.processFrame(ticket);
     ASSERT_TRUE(detected.wait(5000));
     ASSERT_EQ(detected.count(), 2);
     EXPECT_EQ(scannerTexts(detected.at(1).at(0).value<QList<ScannedCode>>()),
@@ -81,7 +90,7 @@ TEST_F(CodeScannerTest, EachCodeIsReportedOncePerStart)
     // A new start forgets what was reported.
     scanner.stop();
     scanner.start();
-    sink->setVideoFrame(label);
+    scanner.processFrame(label);
     ASSERT_TRUE(detected.wait(5000));
     EXPECT_EQ(scannerTexts(detected.at(2).at(0).value<QList<ScannedCode>>()), QStringList{kDeviceHarvestLabel});
     scanner.stop();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/scanning/barcode_decoder.h"
+#include "devices/barcode_decoder.h"
 #include "support/test_environment.h"
 
 #include <QtCore/QDateTime>

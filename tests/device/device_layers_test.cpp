@@ -5,7 +5,7 @@
 #include "platform/files/file_picker.h"
 #include "platform/native_plugins.h"
 #include "platform/platform_registry.h"
-#include "platform/scanning/camera_code_scanner.h"
+#include "devices/camera_code_scanner.h"
 #include "platform/url_opener.h"
 #include "support/recording_clipboard.h"
 #include "support/test_environment.h"

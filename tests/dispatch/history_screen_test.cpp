@@ -4,7 +4,7 @@
 #include "screens/aggregator/dispatch_card_delegate.h"
 #include "screens/aggregator/dispatch_history_model.h"
 #include "screens/aggregator/dispatch_history_screen.h"
-#include "platform/scanning/barcode_decoder.h"
+#include "devices/barcode_decoder.h"
 #include "support/recording_clipboard.h"
 #include "support/recording_document_sink.h"
 #include "support/ui_driver.h"

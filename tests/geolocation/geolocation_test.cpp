@@ -1,6 +1,6 @@
 // The geolocation layer: service and permission state, and the position stream with its
 // distance filter, fed by a replayed NMEA log and by scripted fixes on the fake clock.
-#include "platform/geolocation.h"
+#include "devices/qt_geolocation.h"
 #include "platform/platform_registry.h"
 #include "support/fake_clock.h"
 #include "support/fake_geolocation.h"

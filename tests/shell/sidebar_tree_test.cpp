@@ -303,3 +303,29 @@ TEST_F(SidebarTreeTest, TreeViewRendersEntriesAndPressesThem)
 }
 
 } // namespace
+
+namespace {
+
+// A locked processing entry changes the view and tells why in a snack bar; the change
+// rebuilds the tree, and with it the row that was pressed.
+TEST_F(SidebarTreeTest, ALockedProcessingEntryTellsWhyAfterTheTreeIsRebuilt)
+{
+    ShellGates::resetHandlers(); // the application's own snack bar, shown over the window
+    aggregatorAt("collection_hub");
+    showShell(1280);
+    QFrame *target = nullptr;
+    for (QFrame *row : shell->tree()->findChildren<QFrame *>(QStringLiteral("treeEntry")))
+        if (row->property("entryLabel").toString() == QLatin1String("Processing Runs"))
+            target = row;
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::processingHub);
+    QWidget *snack = nullptr;
+    for (QWidget *w : host->findChildren<QWidget *>(QStringLiteral("appSnackBar")))
+        if (w->isVisible())
+            snack = w;
+    EXPECT_NE(snack, nullptr) << "the reason is shown";
+}
+
+} // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "devices/qt_geolocation.h"
 #include "platform/clock.h"
-#include "platform/geolocation.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>

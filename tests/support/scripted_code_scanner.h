@@ -38,7 +38,6 @@ public:
         m_torchOn = on;
         Q_EMIT torchChanged(on);
     }
-    QVideoSink *previewSink() override { return nullptr; }
 
     QCoro::Task<QImage> takeStill() override
     {

@@ -1,5 +1,6 @@
 #include "support/test_environment.h"
 
+#include "devices/device_layers.h"
 #include "platform/clock.h"
 #include "platform/lifecycle.h"
 #include "platform/platform_registry.h"
@@ -45,6 +46,9 @@ void TestEnvironment::SetUp()
     // a template at the fake backend's tiles.
     for (const char *name : {"KAVENDU_TILE_SATELLITE_TEMPLATE", "KAVENDU_TILE_STREET_TEMPLATE", "KAVENDU_TILE_IMPORT_PREVIEW_TEMPLATE"})
         qputenv(name, QByteArray());
+    // The device layers are linked into the tests: a layer the registration installs is
+    // made from them, not from the module file of the program.
+    DeviceModule::setSource([] { return &linkedDeviceLayers(); });
     installDoubles();
 }
 

@@ -4,7 +4,7 @@
 #include "dispatch/dispatch_fixture.h"
 
 #include "navigation/navigator.h"
-#include "platform/scanning/barcode_decoder.h"
+#include "devices/barcode_decoder.h"
 #include "screens/aggregator/lots/aggregate_lots_screen.h"
 #include "screens/aggregator/lots/dispatch_lot_dialog.h"
 #include "screens/aggregator/lots/lot_card_delegate.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/core_export.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -33,7 +35,7 @@ public:
 // The device-wide link to a Bluetooth thermal printer (serial port profile). One printer
 // connection at a time, shared by every print service of the device; it stays open after a
 // job so the next one reuses it. Each operation may throw BluetoothLinkError.
-class BluetoothPrinterLink
+class KAVENDU_CORE_EXPORT BluetoothPrinterLink
 {
 public:
     virtual ~BluetoothPrinterLink() = default;
@@ -49,26 +51,4 @@ public:
     virtual QCoro::Task<QList<BluetoothPairedDevice>> pairedDevices() = 0;
     // Closes the connection, or gives up a connect that is under way.
     virtual QCoro::Task<> disconnect() = 0;
-};
-
-// QtBluetooth in host mode: the local adapter's power state, BlueZ's paired devices over
-// the system D-Bus and an RFCOMM socket to the printer's serial port service. Linux has no
-// Bluetooth permission of its own, so the permission is granted whenever an adapter exists.
-class QtBluetoothPrinterLink final : public BluetoothPrinterLink
-{
-public:
-    QtBluetoothPrinterLink();
-    ~QtBluetoothPrinterLink() override;
-
-    QCoro::Task<bool> isBluetoothOn() override;
-    QCoro::Task<bool> isPermissionGranted() override;
-    QCoro::Task<BluetoothLinkStatus> connectionStatus() override;
-    QCoro::Task<bool> connect(QString macAddress) override;
-    QCoro::Task<bool> writeBytes(QByteArray bytes) override;
-    QCoro::Task<QList<BluetoothPairedDevice>> pairedDevices() override;
-    QCoro::Task<> disconnect() override;
-
-private:
-    struct Private;
-    std::unique_ptr<Private> d;
 };

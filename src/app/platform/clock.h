@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/core_export.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
 
@@ -9,7 +11,7 @@
 #include <memory>
 
 // One source of time for the whole application, so tests can move time forward.
-class Clock
+class KAVENDU_CORE_EXPORT Clock
 {
 public:
     virtual ~Clock() = default;
@@ -29,7 +31,7 @@ public:
 };
 
 // A timer made by the timer factory. Its timeout follows the installed clock.
-class Timer : public QObject
+class KAVENDU_CORE_EXPORT Timer : public QObject
 {
     Q_OBJECT
 public:
@@ -45,7 +47,7 @@ Q_SIGNALS:
     void timeout();
 };
 
-class TimerFactory
+class KAVENDU_CORE_EXPORT TimerFactory
 {
 public:
     virtual ~TimerFactory() = default;

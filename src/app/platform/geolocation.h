@@ -8,18 +8,14 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
-class QGeoPositionInfo;
-class QGeoPositionInfoSource;
-
 // One position fix as the platform delivers it. A measure the source does not report is
 // NaN (so it never passes a finiteness test).
-struct PositionFix {
+struct KAVENDU_CORE_EXPORT PositionFix {
     static constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
 
     double latitude = unknown;  // decimal degrees, WGS84
@@ -38,8 +34,6 @@ struct PositionFix {
     bool hasCoordinates() const;
     // Geodesic distance in metres to another fix; NaN when either lacks coordinates.
     double distanceTo(const PositionFix &other) const;
-
-    static PositionFix fromGeoPositionInfo(const QGeoPositionInfo &info);
 };
 
 enum class LocationPermission { denied, deniedForever, whileInUse, always, unableToDetermine };
@@ -52,7 +46,7 @@ struct PositionStreamSettings {
 };
 
 // The device's location services are switched off (or no positioning source exists).
-class LocationServiceDisabledError : public std::runtime_error, public ClassifiableError
+class KAVENDU_CORE_EXPORT LocationServiceDisabledError : public std::runtime_error, public ClassifiableError
 {
 public:
     LocationServiceDisabledError();
@@ -61,7 +55,7 @@ public:
 };
 
 // One subscription to the position stream; destroying it ends the subscription.
-class PositionStream : public QObject
+class KAVENDU_CORE_EXPORT PositionStream : public QObject
 {
     Q_OBJECT
 public:
@@ -84,7 +78,7 @@ private:
 
 // The geolocation platform: whether location services are on, the location permission and
 // position streams.
-class Geolocation
+class KAVENDU_CORE_EXPORT Geolocation
 {
 public:
     virtual ~Geolocation() = default;
@@ -96,26 +90,4 @@ public:
 
     // The installed layer; nullptr when none is installed.
     static Geolocation *current();
-};
-
-// QtPositioning. Qt 6.4 has no location permission API on Linux, so the permission counts
-// as granted whenever a positioning source exists; with no source the services are off.
-class QtGeolocation : public Geolocation
-{
-public:
-    using SourceFactory = std::function<QGeoPositionInfoSource *(QObject *parent)>;
-    // The system's default positioning source.
-    static SourceFactory defaultSourceFactory();
-
-    explicit QtGeolocation(SourceFactory factory = defaultSourceFactory());
-
-    QCoro::Task<bool> isLocationServiceEnabled() override;
-    QCoro::Task<LocationPermission> checkPermission() override;
-    QCoro::Task<LocationPermission> requestPermission() override;
-    std::unique_ptr<PositionStream> positionStream(const PositionStreamSettings &settings) override;
-
-private:
-    bool hasSource() const;
-
-    SourceFactory m_factory;
 };

@@ -1,14 +1,12 @@
 #include "platform/native_plugins.h"
 
-#include "platform/bluetooth_printer_link.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
-#include "platform/geolocation.h"
+#include "platform/device_module.h"
 #include "platform/lifecycle.h"
 #include "platform/logging.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
-#include "platform/scanning/camera_code_scanner.h"
 #include "platform/secure_store.h"
 #include "platform/url_opener.h"
 
@@ -19,7 +17,7 @@ namespace {
 template <class Interface, class Make>
 void installIfMissing(Make make)
 {
-    if (!PlatformRegistry::find<Interface>())
+    if (!PlatformRegistry::isInstalled<Interface>())
         PlatformRegistry::install<Interface>(make());
 }
 
@@ -45,12 +43,11 @@ void registerNativePlugins()
     installIfMissing<Preferences>([] { return std::make_unique<SettingsPreferences>(); });
     installIfMissing<Clock>([] { return std::make_unique<SystemClock>(); });
     installIfMissing<TimerFactory>([] { return std::make_unique<SystemTimerFactory>(); });
-    // Devices: position fixes and the Bluetooth receipt printer.
-    installIfMissing<Geolocation>([] { return std::make_unique<QtGeolocation>(); });
-    installIfMissing<BluetoothPrinterLink>([] { return std::make_unique<QtBluetoothPrinterLink>(); });
-    // Clipboard, URL launching and the camera scanner. The file pickers and the share
-    // sheet show dialogs, so the widget library installs them (registerDialogPlugins).
+    // Clipboard and URL launching. The file pickers and the share sheet show dialogs, so
+    // the widget library installs them (registerDialogPlugins).
     installIfMissing<Clipboard>([] { return std::make_unique<SystemClipboard>(); });
     installIfMissing<UrlOpener>([] { return std::make_unique<DesktopUrlOpener>(); });
-    installIfMissing<CodeScanner>([] { return std::make_unique<CameraCodeScanner>(); });
+    // Devices: position fixes, the Bluetooth receipt printer and the camera scanner, from
+    // the device module the first time one of them is used.
+    DeviceModule::installLayers();
 }

@@ -6,9 +6,16 @@
 
 namespace {
 
-std::unordered_map<std::type_index, std::shared_ptr<void>> &slots()
+// A layer, or the maker of one not made yet.
+struct Slot
 {
-    static std::unordered_map<std::type_index, std::shared_ptr<void>> s;
+    std::shared_ptr<void> impl;
+    std::function<std::shared_ptr<void>()> make;
+};
+
+std::unordered_map<std::type_index, Slot> &slots()
+{
+    static std::unordered_map<std::type_index, Slot> s;
     return s;
 }
 
@@ -17,15 +24,44 @@ std::unordered_map<std::type_index, std::shared_ptr<void>> &slots()
 void PlatformRegistry::put(std::type_index type, std::shared_ptr<void> impl)
 {
     if (impl)
-        slots()[type] = std::move(impl);
+        slots()[type] = Slot{std::move(impl), {}};
     else
         slots().erase(type);
+}
+
+void PlatformRegistry::putMaker(std::type_index type, std::function<std::shared_ptr<void>()> make)
+{
+    slots()[type] = Slot{{}, std::move(make)};
 }
 
 void *PlatformRegistry::take(std::type_index type)
 {
     auto it = slots().find(type);
-    return it == slots().end() ? nullptr : it->second.get();
+    if (it == slots().end())
+        return nullptr;
+    if (!it->second.impl && it->second.make) {
+        // The maker runs once; it may fetch other layers, so the slot is looked up again.
+        const std::function<std::shared_ptr<void>()> make = std::move(it->second.make);
+        it->second.make = nullptr;
+        std::shared_ptr<void> made = make();
+        it = slots().find(type);
+        if (it == slots().end())
+            return nullptr;
+        if (!made) {
+            slots().erase(it);
+            return nullptr;
+        }
+        it->second.impl = std::move(made);
+    }
+    return it->second.impl.get();
+}
+
+bool PlatformRegistry::has(std::type_index type, bool made)
+{
+    const auto it = slots().find(type);
+    if (it == slots().end())
+        return false;
+    return !made || it->second.impl != nullptr;
 }
 
 void PlatformRegistry::clear()

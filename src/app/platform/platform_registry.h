@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <typeindex>
 
@@ -14,6 +15,31 @@ public:
     {
         std::shared_ptr<Interface> shared(std::move(impl));
         put(typeid(Interface), std::shared_ptr<void>(shared, shared.get()));
+    }
+
+    // Installs a layer that is made the first time it is fetched (a layer whose libraries
+    // are loaded only when it is used). A maker that gives nothing leaves the slot empty.
+    template <class Interface>
+    static void installOnFirstUse(std::function<std::unique_ptr<Interface>()> make)
+    {
+        putMaker(typeid(Interface), [make = std::move(make)]() -> std::shared_ptr<void> {
+            std::shared_ptr<Interface> shared(make());
+            return std::shared_ptr<void>(shared, shared.get());
+        });
+    }
+
+    // Whether the layer was installed (made or still to be made on first use).
+    template <class Interface>
+    static bool isInstalled()
+    {
+        return has(typeid(Interface), false);
+    }
+
+    // Whether the layer exists already, made at installation or by a first use.
+    template <class Interface>
+    static bool isMade()
+    {
+        return has(typeid(Interface), true);
     }
 
     // The installed layer, or nullptr when none was installed.
@@ -44,6 +70,8 @@ public:
 
 private:
     static void put(std::type_index type, std::shared_ptr<void> impl);
+    static void putMaker(std::type_index type, std::function<std::shared_ptr<void>()> make);
     static void *take(std::type_index type);
+    static bool has(std::type_index type, bool made);
     [[noreturn]] static void missing(const char *typeName);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "utils/core_export.h"
 
 #include <QtCore/QObject>
 
@@ -13,7 +14,7 @@
 #include <optional>
 
 // Tells a waiting coroutine that one of the things it waits for happened.
-class TimeLimitNotifier : public QObject
+class KAVENDU_CORE_EXPORT TimeLimitNotifier : public QObject
 {
     Q_OBJECT
 Q_SIGNALS:

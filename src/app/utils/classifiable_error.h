@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/core_export.h"
+
 #include <QtCore/QString>
 
 // What kind of failure an error is, as far as the error classifier cares. The backend
@@ -27,7 +29,7 @@ QString errorTypeName(ErrorKind kind);
 // A class typically derives from std::exception (or std::runtime_error) and from this;
 // the names carry an "error" prefix so they do not collide with the exception's own
 // accessors and fields.
-class ClassifiableError
+class KAVENDU_CORE_EXPORT ClassifiableError
 {
 public:
     virtual ~ClassifiableError() = default;

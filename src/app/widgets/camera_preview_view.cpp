@@ -1,10 +1,10 @@
 #include "widgets/camera_preview_view.h"
 
+#include "platform/scanning/code_scanner.h"
+
 #include <QtGui/QPainter>
 
 #include <algorithm>
-#include <QtMultimedia/QVideoFrame>
-#include <QtMultimedia/QVideoSink>
 
 CameraPreviewView::CameraPreviewView(QWidget *parent)
     : QWidget(parent)
@@ -13,22 +13,22 @@ CameraPreviewView::CameraPreviewView(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void CameraPreviewView::setSink(QVideoSink *sink)
+void CameraPreviewView::setScanner(CodeScanner *scanner)
 {
-    if (m_sink)
-        disconnect(m_sink, nullptr, this, nullptr);
-    m_sink = sink;
+    if (m_scanner)
+        disconnect(m_scanner, nullptr, this, nullptr);
+    m_scanner = scanner;
     m_image = QImage();
-    if (m_sink)
-        connect(m_sink, &QVideoSink::videoFrameChanged, this, &CameraPreviewView::showFrame);
+    if (m_scanner)
+        connect(m_scanner, &CodeScanner::previewFrame, this, &CameraPreviewView::showFrame);
     update();
 }
 
-void CameraPreviewView::showFrame(const QVideoFrame &frame)
+void CameraPreviewView::showFrame(const QImage &frame)
 {
     if (!isVisible())
         return;
-    m_image = frame.toImage();
+    m_image = frame;
     update();
 }
 

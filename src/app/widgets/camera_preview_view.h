@@ -4,8 +4,7 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
-class QVideoFrame;
-class QVideoSink;
+class CodeScanner;
 
 // The live camera picture of a scanner, scaled to cover the widget (cut at the edges
 // rather than letterboxed); black until the first frame arrives. A scanner may draw a
@@ -16,8 +15,8 @@ class CameraPreviewView : public QWidget
 public:
     explicit CameraPreviewView(QWidget *parent = nullptr);
 
-    // Shows the frames of `sink` (the scanner's previewSink()); null shows nothing.
-    void setSink(QVideoSink *sink);
+    // Shows the live picture of `scanner`; null shows nothing.
+    void setScanner(CodeScanner *scanner);
     const QImage &currentImage() const { return m_image; }
     // The side of the centred white frame (0, the default, draws none). The frame shrinks
     // to stay inside a smaller preview.
@@ -30,9 +29,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void showFrame(const QVideoFrame &frame);
+    void showFrame(const QImage &frame);
 
-    QPointer<QVideoSink> m_sink;
+    QPointer<CodeScanner> m_scanner;
     QImage m_image;
     int m_guideSide = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/scanning/barcode_decoder.h"
+#include "platform/scanning/scanned_code.h"
+#include "utils/core_export.h"
 
 #include <QtCore/QObject>
 #include <QtGui/QImage>
@@ -9,10 +10,9 @@
 
 #include <stdexcept>
 
-class QVideoSink;
 
 // Thrown when an operation needs a camera and the computer has none.
-class CameraUnavailableError : public std::runtime_error
+class KAVENDU_CORE_EXPORT CameraUnavailableError : public std::runtime_error
 {
 public:
     CameraUnavailableError();
@@ -22,7 +22,7 @@ public:
 // the camera's light, takes one still picture ("Take Photo") and reads codes from a
 // picture file. While it runs, each distinct code is reported once: a label held in
 // front of the camera for a second gives one report, not thirty.
-class CodeScanner : public QObject
+class KAVENDU_CORE_EXPORT CodeScanner : public QObject
 {
     Q_OBJECT
 public:
@@ -43,9 +43,6 @@ public:
     virtual bool torchOn() const = 0;
     virtual void setTorch(bool on) = 0;
 
-    // The live picture for a preview; null when there is none to show.
-    virtual QVideoSink *previewSink() = 0;
-
     // One still picture from the camera. Throws CameraUnavailableError without a camera
     // and std::runtime_error when the camera fails.
     virtual QCoro::Task<QImage> takeStill() = 0;
@@ -64,4 +61,6 @@ Q_SIGNALS:
     void torchChanged(bool on);
     void cameraUnavailable(const QString &message);
     void cameraFailed(const QString &message);
+    // One picture of the live camera while scanning runs, for a preview.
+    void previewFrame(const QImage &image);
 };

@@ -17,6 +17,7 @@
 #include "widgets/shell/sidebar_identity.h"
 #include "widgets/shell/sync_tab_badge_icon.h"
 
+#include <QtCore/QScopedValueRollback>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -76,8 +77,9 @@ MainTabWrapperScreen::MainTabWrapperScreen(AppState &state, QWidget *parent) : Q
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_mode = modeForWidth(width());
-    rebuild();
+    // Nothing is built before the page has the width the window gives it (see showEvent):
+    // a layout chosen at the width of a widget not laid out yet would be thrown away at
+    // the first resize, with every page it built.
     connect(&m_state, &AppState::changed, this, &MainTabWrapperScreen::refresh);
 }
 
@@ -100,9 +102,28 @@ void MainTabWrapperScreen::registerPage()
     });
 }
 
+void MainTabWrapperScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_built)
+        return;
+    // The layouts above this page may not have placed it yet (a page pushed while its
+    // window was hidden): place it from the window down, then build for that width.
+    QList<QLayout *> above;
+    for (QWidget *w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (QLayout *outer = w->layout())
+            above.prepend(outer);
+    for (QLayout *outer : std::as_const(above))
+        outer->activate();
+    m_mode = modeForWidth(width());
+    rebuild();
+}
+
 void MainTabWrapperScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (!m_built || m_building)
+        return;
     const Mode next = modeForWidth(width());
     if (next != m_mode) {
         m_mode = next;
@@ -110,11 +131,32 @@ void MainTabWrapperScreen::resizeEvent(QResizeEvent *event)
     }
 }
 
+QSize MainTabWrapperScreen::minimumSizeHint() const
+{
+    // The rail and the workstation need less than the width they start at, so they never
+    // keep the window from narrowing into the next layout.
+    QSize size = QWidget::minimumSizeHint();
+    if (m_mode != Mode::phone)
+        size.setWidth(0);
+    return size;
+}
+
 void MainTabWrapperScreen::rebuild()
 {
     m_builtRole = m_state.currentRole;
     m_builtDryMill = RoleRouter::isDryMill(m_state);
     m_built = true;
+    {
+        // Pages built below may report a change at once (an offline read answers before
+        // it returns); the shell refreshes once it is whole.
+        const QScopedValueRollback building(m_building, true);
+        buildBody();
+    }
+    refresh();
+}
+
+void MainTabWrapperScreen::buildBody()
+{
     if (m_body) {
         layout()->removeWidget(m_body);
         m_body->hide();
@@ -140,11 +182,13 @@ void MainTabWrapperScreen::rebuild()
     else
         buildDesktop(m_body, m_mode == Mode::workstation);
     m_body->show();
-    refresh();
+    layout()->activate();
 }
 
 void MainTabWrapperScreen::refresh()
 {
+    if (!m_built || m_building)
+        return;
     if (m_state.currentRole != m_builtRole || RoleRouter::isDryMill(m_state) != m_builtDryMill) {
         rebuild();
         return;

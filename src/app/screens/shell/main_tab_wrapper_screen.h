@@ -50,16 +50,20 @@ public:
     // Registers the shell's page class with the page registry.
     static void registerPage();
 
+    QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     // The shell asked to leave the application (back on the first tab).
     void closeRequested();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void rebuild();
+    void buildBody();
     void refresh();
     void buildPhone(QWidget *host);
     void buildDesktop(QWidget *host, bool wide);
@@ -74,6 +78,7 @@ private:
     UserRole m_builtRole = UserRole::farmer;
     bool m_builtDryMill = false;
     bool m_built = false;
+    bool m_building = false;
 
     QWidget *m_body = nullptr;
     // Phone

@@ -5,6 +5,8 @@
 #include "screens/shell/shell_gates.h"
 #include "services/app_state.h"
 
+#include <QtCore/QPointer>
+
 namespace ShellNavigation {
 
 void handleTabSelect(QWidget *context, AppState &state, UserRole role, int index)
@@ -41,10 +43,13 @@ void selectAggregatorProcessingView(QWidget *context, AppState &state, Aggregato
         || view == V::processingMillDispatch || view == V::processingQuality || view == V::processingDispatch
         || view == V::processingWorkbench;
     if (!state.isPrimaryDryMillFacility() && needsApproval && !state.isProcessorApproved()) {
+        // The view change rebuilds the sidebar, and with it the entry that was pressed: the
+        // reason is shown over the window, which stays.
+        const QPointer<QWidget> window(context ? context->window() : nullptr);
         state.setAggregatorDesktopView(V::processingHub);
         const QString &status = state.processorApplicationStatus;
         const bool pending = status == QLatin1String("submitted") || status == QLatin1String("under_review");
-        ShellGates::showSnackBar(context,
+        ShellGates::showSnackBar(window,
                                  QString::fromLatin1(pending ? ShellGates::kProcessingPendingText
                                                              : ShellGates::kProcessingRegisterText),
                                  ShellGates::kGateSnackDuration);

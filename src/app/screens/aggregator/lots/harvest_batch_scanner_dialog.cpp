@@ -59,7 +59,7 @@ HarvestBatchScannerDialog::HarvestBatchScannerDialog(CodeScanner &scanner, Respo
     connect(&m_scanner, &CodeScanner::cameraUnavailable, this, [this] { showCameraState(); });
     connect(&m_scanner, &CodeScanner::cameraFailed, this, [this](const QString &message) { m_notice->setText(message); });
     m_scanner.start();
-    preview->setSink(m_scanner.previewSink());
+    preview->setScanner(&m_scanner);
     showCameraState();
 }
 

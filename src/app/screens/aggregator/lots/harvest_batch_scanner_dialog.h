@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/scanning/barcode_decoder.h"
+#include "platform/scanning/scanned_code.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>

@@ -207,7 +207,7 @@ BarcodeScannerDialog::BarcodeScannerDialog(Callback callback, ResponsiveModal *m
         renderTorch();
     });
     m_scanner.start();
-    m_preview->setSink(m_scanner.previewSink());
+    m_preview->setScanner(&m_scanner);
     showCameraState();
     renderTorch();
 }

@@ -17,8 +17,7 @@ class QCamera;
 // The scanner on QtMultimedia: the camera's frames arrive in a QVideoSink, each frame is
 // read by zxing-cpp on a worker thread. Frames that arrive while one is being read are
 // not queued: only the newest waits, so reading never falls behind the camera. The
-// multimedia objects are made on first use, so installing the scanner at start costs
-// nothing.
+// multimedia objects are made on first use. Each frame read is also given to a preview.
 class CameraCodeScanner final : public CodeScanner
 {
     Q_OBJECT
@@ -32,7 +31,6 @@ public:
     bool torchAvailable() const override;
     bool torchOn() const override { return m_torchOn; }
     void setTorch(bool on) override;
-    QVideoSink *previewSink() override;
     QCoro::Task<QImage> takeStill() override;
     QList<ScannedCode> decodeImageFile(const QString &path) override;
 

@@ -1,4 +1,6 @@
-#include "platform/scanning/camera_code_scanner.h"
+#include "devices/camera_code_scanner.h"
+
+#include "devices/barcode_decoder.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QLoggingCategory>
@@ -42,12 +44,6 @@ void CameraCodeScanner::ensureMedia()
                 m_stillError = message.isEmpty() ? QStringLiteral("The camera could not take a picture.") : message;
                 Q_EMIT stillFinished();
             });
-}
-
-QVideoSink *CameraCodeScanner::previewSink()
-{
-    ensureMedia();
-    return m_sink.get();
 }
 
 void CameraCodeScanner::setStatus(Status status)
@@ -125,6 +121,7 @@ void CameraCodeScanner::processFrame(const QVideoFrame &frame)
     QImage image = frame.toImage();
     if (image.isNull())
         return;
+    Q_EMIT previewFrame(image);
     if (m_watcher.isRunning()) {
         m_waiting = std::move(image);
         return;

@@ -1,4 +1,4 @@
-#include "platform/bluetooth_printer_link.h"
+#include "devices/qt_bluetooth_printer_link.h"
 
 #include "platform/time_limit.h"
 

@@ -1,4 +1,4 @@
-#include "platform/scanning/barcode_decoder.h"
+#include "devices/barcode_decoder.h"
 
 #include <QtGui/QImage>
 

@@ -1,0 +1,62 @@
+#include "support/offline_home.h"
+
+#include "navigation/app_startup.h"
+#include "navigation/kavendu_app.h"
+#include "navigation/navigator.h"
+#include "platform/platform_registry.h"
+#include "platform/preferences.h"
+#include "platform/secure_store.h"
+#include "services/app_state.h"
+#include "support/test_environment.h"
+
+#include <QtTest/QTest>
+
+Navigator *OfflineHomes::start(QWidget *host, const OfflineHome &home)
+{
+    qunsetenv("KAVENDU_SUPABASE_URL");
+    // The application state is the process's own and was initialised once, perhaps by an
+    // earlier test: it reads this test's layers.
+    AppState &state = AppState::instance();
+    state.preferences = &PlatformRegistry::get<Preferences>();
+    state.secureStorage = &PlatformRegistry::get<SecureStore>();
+    bool shown = false;
+    runTask(runStartup(host, {}, [&] { shown = true; }));
+    EXPECT_TRUE(shown);
+    host->show();
+    QTest::qWait(100); // the sign-in page takes its opening steps
+    EXPECT_FALSE(state.isSupabaseActive()) << "no backend is configured";
+    signIn(state, home);
+    auto *root = host->findChild<KavenduApp *>(QStringLiteral("kavenduApp"));
+    Navigator *navigator = root ? root->navigator() : nullptr;
+    // The sign-in page that started is replaced by the home; it would otherwise see the
+    // session and route it again before it is deleted.
+    if (navigator && navigator->currentWidget())
+        QObject::disconnect(&state, nullptr, navigator->currentWidget(), nullptr);
+    return navigator;
+}
+
+void OfflineHomes::signIn(AppState &state, const OfflineHome &home)
+{
+    state.sessionPhone = QStringLiteral("+254712000009");
+    state.sessionName = QStringLiteral("Amina Otieno");
+    state.isAuthenticated = true;
+    if (*home.role) {
+        const UserRole role = UserRole::fromDbValue(QString::fromLatin1(home.role));
+        state.currentRole = role;
+        state.enrollmentsByRole.insert(role.name(), {{QStringLiteral("role"), role.name()},
+                                                     {QStringLiteral("status"), QStringLiteral("approved")}});
+    } else {
+        state.isComplianceOfficer = true;
+        state.isPlatformAdmin = true;
+    }
+    state.activePrimaryFacilityType = QString::fromLatin1(home.facilityType);
+}
+
+QCoro::Task<> OfflineHomes::signOut(AppState &state)
+{
+    co_await state.clearSession();
+    state.enrollmentsByRole.clear();
+    state.isComplianceOfficer = false;
+    state.isPlatformAdmin = false;
+    state.activePrimaryFacilityType.clear();
+}

@@ -1,0 +1,102 @@
+// The offline stage: the application as scripts/run.sh starts it, with no backend
+// configured, and each role's home used through its sidebar with a session kept on the
+// device. Every view the sidebar offers opens, and the home stays whole.
+#include "navigation/navigator.h"
+#include "screens/shell/desktop_workstation.h"
+#include "screens/shell/main_tab_wrapper_screen.h"
+#include "services/app_state.h"
+#include "support/offline_home.h"
+#include "support/test_environment.h"
+
+#include <QtTest/QTest>
+
+namespace {
+
+class OfflineHomesWalkthrough : public PlatformFixture
+{
+protected:
+    void TearDown() override
+    {
+        if (host) {
+            runTask(OfflineHomes::signOut(AppState::instance()));
+            host.reset();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PlatformFixture::TearDown();
+    }
+
+    static void settle(int ms = 80)
+    {
+        QTest::qWait(ms);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QWidget *visibleEntry(const QString &label) const
+    {
+        for (QWidget *row : host->findChildren<QWidget *>(QStringLiteral("treeEntry")))
+            if (row->isVisible() && row->property("entryLabel").toString() == label)
+                return row;
+        return nullptr;
+    }
+
+    QStringList visibleEntries() const
+    {
+        QStringList labels;
+        for (QWidget *row : host->findChildren<QWidget *>(QStringLiteral("treeEntry")))
+            if (row->isVisible())
+                labels.append(row->property("entryLabel").toString());
+        labels.removeDuplicates();
+        return labels;
+    }
+
+    std::unique_ptr<QWidget> host;
+};
+
+TEST_F(OfflineHomesWalkthrough, EverySidebarViewOfEveryHomeOpensWithoutABackend)
+{
+    for (const OfflineHome &home : kOfflineHomes) {
+        SCOPED_TRACE(home.name);
+        host = std::make_unique<QWidget>();
+        host->resize(1280, 800);
+        Navigator *navigator = OfflineHomes::start(host.get(), home);
+        ASSERT_NE(navigator, nullptr);
+        const QString route = QString::fromLatin1(home.route);
+        ASSERT_TRUE(navigator->resetTo(route));
+        settle(150);
+        ASSERT_EQ(navigator->currentRoute(), route);
+
+        // Every entry the sidebar shows, and those that opening a group reveals.
+        QStringList seen;
+        for (int pass = 0; pass < 3; ++pass) {
+            for (const QString &label : visibleEntries()) {
+                if (seen.contains(label) || label == QLatin1String("More"))
+                    continue;
+                seen.append(label);
+                SCOPED_TRACE(label.toStdString());
+                QWidget *row = visibleEntry(label);
+                if (!row)
+                    continue; // a group closed by an entry opened before
+                QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+                settle();
+                // A view that opens as a page of its own goes back to the home.
+                while (navigator->canPop() && navigator->currentRoute() != route) {
+                    navigator->pop();
+                    settle();
+                }
+                ASSERT_EQ(navigator->currentRoute(), route);
+                auto *shell = qobject_cast<MainTabWrapperScreen *>(navigator->currentWidget());
+                ASSERT_NE(shell, nullptr);
+                ASSERT_NE(shell->workstation(), nullptr);
+                EXPECT_TRUE(shell->workstation()->isVisible());
+            }
+        }
+        if (route == QLatin1String("/dashboard"))
+            EXPECT_GE(seen.size(), 3) << seen.join(QStringLiteral(", ")).toStdString();
+        saveSnapshot(host.get(), QStringLiteral("offline_walk_") + QString::fromLatin1(home.name).replace(QLatin1Char(' '), QLatin1Char('_')));
+        runTask(OfflineHomes::signOut(AppState::instance()));
+        host.reset();
+        settle();
+    }
+}
+
+} // namespace
