@@ -10,7 +10,8 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/processing/header_pill.h"
-#include "widgets/processing/processing_error_card.h"
+#include "utils/user_error_text.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
@@ -49,7 +50,7 @@ ResponsiveModalOptions heldReleaseOptions()
 void heldShowOutcome(QWidget *context, const std::exception_ptr &failure)
 {
     if (failure)
-        AppSnackBar::showToned(context, ProcessingErrorCard::errorText(failure), AppSnackBar::Tone::error);
+        AppSnackBar::showToned(context, UserErrorText::actionMessage(failure, QStringLiteral("Processing")), AppSnackBar::Tone::error);
     else
         AppSnackBar::showToned(context, QStringLiteral("Grade output released and available for dispatch."),
                                AppSnackBar::Tone::success, std::chrono::milliseconds(4000));
@@ -81,9 +82,7 @@ HeldGradeOutputsScreen::HeldGradeOutputsScreen(AppState &state, QWidget *parent)
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_pages = new QStackedWidget(content);
-    m_pages->setObjectName(QStringLiteral("heldPages"));
-    m_errorPage = ProcessingListStates::addLoadPages(m_pages, QStringLiteral("held"), 0, &m_errorColumn);
+    m_pages = ProcessingListStates::loadPages(QStringLiteral("heldPages"), QStringLiteral("held"), 0, content);
 
     // The loaded page: header card, 16 px, the list area.
     auto *loaded = new QWidget(m_pages);
@@ -150,12 +149,12 @@ HeldGradeOutputsScreen::HeldGradeOutputsScreen(AppState &state, QWidget *parent)
         &m_noResultsTitle, &clear, m_listArea));
     connect(clear, &QPushButton::clicked, this, [this] { m_search->clearQuery(); });
     loadedColumn->addWidget(m_listArea, 1);
-    m_pages->addWidget(loaded);
+    m_pages->setContent(loaded);
     column->addWidget(m_pages, 1);
     m_frame->addWidget(new ResponsiveContentWrapper(content, 1440, QMargins(16, 12, 16, 12), this), 1);
 
     connect(m_delegate, &HeldOutputDelegate::releaseRequested, this, [this](const QVariantMap &record) { release(record); });
-    connect(m_outputs, &ProcessingLoadBase::started, this, [this] { m_pages->setCurrentIndex(0); });
+    connect(m_outputs, &ProcessingLoadBase::started, this, [this] { m_pages->showLoading(); });
     connect(m_outputs, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
     applyWidth();
     reload();
@@ -171,17 +170,15 @@ void HeldGradeOutputsScreen::reload()
 
 void HeldGradeOutputsScreen::onLoadFinished()
 {
-    if (m_outputs->status() == ProcessingLoadBase::Status::failed) {
-        ProcessingListStates::showLoadError(m_pages, m_errorPage, m_errorColumn,
-                                            QStringLiteral("Could not load the held grade outputs."), m_outputs->error(),
-                                            QStringLiteral("Retry"), [this] { reload(); });
+    if (ProcessingListStates::showFailureOf(m_pages, *m_outputs, QStringLiteral("Could not load the held grade outputs."),
+                                            QStringLiteral("Retry"), [this] { reload(); })) {
         Q_EMIT loadFinished();
         return;
     }
     m_model->setRecords(m_outputs->value());
     renderHeader();
     renderList();
-    m_pages->setCurrentIndex(2);
+    m_pages->showContent();
     Q_EMIT loadFinished();
 }
 

@@ -12,6 +12,7 @@ class HeldOutputDelegate;
 class HeldOutputsFilterModel;
 class HeldOutputsModel;
 class ProcessingSearchField;
+class PageStateStack;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
@@ -61,9 +62,7 @@ private:
     HeldOutputsFilterModel *m_filtered;
     HeldOutputDelegate *m_delegate;
     QVBoxLayout *m_frame = nullptr;
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_errorPage = nullptr;
-    QVBoxLayout *m_errorColumn = nullptr;
+    PageStateStack *m_pages = nullptr;
     QWidget *m_wideHeader = nullptr;
     QWidget *m_narrowHeader = nullptr;
     HeaderPill *m_holdPill = nullptr;

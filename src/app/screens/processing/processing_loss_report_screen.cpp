@@ -7,7 +7,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/processing/header_pill.h"
-#include "widgets/processing/processing_error_card.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
@@ -51,9 +51,7 @@ ProcessingLossReportScreen::ProcessingLossReportScreen(AppState &state, QWidget 
     auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(content);
-    m_pages->setObjectName(QStringLiteral("lossPages"));
-    m_errorPage = ProcessingListStates::addLoadPages(m_pages, QStringLiteral("loss"), 0, &m_errorColumn);
+    m_pages = ProcessingListStates::loadPages(QStringLiteral("lossPages"), QStringLiteral("loss"), 0, content);
 
     auto *loaded = new QWidget(m_pages);
     loaded->setObjectName(QStringLiteral("lossLoaded"));
@@ -122,11 +120,11 @@ ProcessingLossReportScreen::ProcessingLossReportScreen(AppState &state, QWidget 
         &m_noResultsTitle, &clear, m_listArea));
     connect(clear, &QPushButton::clicked, this, [this] { m_search->clearQuery(); });
     loadedColumn->addWidget(m_listArea, 1);
-    m_pages->addWidget(loaded);
+    m_pages->setContent(loaded);
     column->addWidget(m_pages, 1);
     frame->addWidget(new ResponsiveContentWrapper(content, 1440, QMargins(16, 12, 16, 12), this), 1);
 
-    connect(m_rows, &ProcessingLoadBase::started, this, [this] { m_pages->setCurrentIndex(0); });
+    connect(m_rows, &ProcessingLoadBase::started, this, [this] { m_pages->showLoading(); });
     connect(m_rows, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
     applyWidth();
     reload();
@@ -142,10 +140,8 @@ void ProcessingLossReportScreen::reload()
 
 void ProcessingLossReportScreen::onLoadFinished()
 {
-    if (m_rows->status() == ProcessingLoadBase::Status::failed) {
-        ProcessingListStates::showLoadError(m_pages, m_errorPage, m_errorColumn,
-                                            QStringLiteral("Could not load the processing loss report."), m_rows->error(),
-                                            QStringLiteral("Try again"), [this] { reload(); });
+    if (ProcessingListStates::showFailureOf(m_pages, *m_rows, QStringLiteral("Could not load the processing loss report."),
+                                            QStringLiteral("Try again"), [this] { reload(); })) {
         Q_EMIT loadFinished();
         return;
     }
@@ -156,7 +152,7 @@ void ProcessingLossReportScreen::onLoadFinished()
     m_variancePill->setLabel(Loss::avgVariancePill(f));
     m_variancePill->setAccent(Loss::varianceIsHigh(f) ? QColor(0xDC, 0x26, 0x26) : QColor(0xB4, 0x53, 0x09));
     renderList();
-    m_pages->setCurrentIndex(2);
+    m_pages->showContent();
     Q_EMIT loadFinished();
 }
 

@@ -9,6 +9,7 @@ class LossCardDelegate;
 class LossSummaryFilterModel;
 class LossSummaryModel;
 class ProcessingSearchField;
+class PageStateStack;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
@@ -53,9 +54,7 @@ private:
     LossSummaryModel *m_model;
     LossSummaryFilterModel *m_filtered;
     LossCardDelegate *m_delegate;
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_errorPage = nullptr;
-    QVBoxLayout *m_errorColumn = nullptr;
+    PageStateStack *m_pages = nullptr;
     QWidget *m_wideHeader = nullptr;
     QWidget *m_narrowHeader = nullptr;
     HeaderPill *m_runsPill = nullptr;

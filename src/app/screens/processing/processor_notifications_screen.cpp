@@ -4,13 +4,13 @@
 #include "navigation/route_table.h"
 #include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processor_desk_widgets.h"
+#include "widgets/page_state_stack.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/processor_desk_rules.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/processing/processing_error_card.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/safe_navigation.h"
 
@@ -85,7 +85,7 @@ ProcessorNotificationsScreen::ProcessorNotificationsScreen(AppState &state, QWid
     back->setObjectName(QStringLiteral("notificationsBack"));
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     column->addWidget(bar);
-    m_pages = new ProcessorDesk::LoadPages("notificationsPages", this);
+    m_pages = ProcessorDesk::loadPages("notificationsPages", this);
     m_scroll = ProcessorDesk::scrollArea("notificationsList", m_pages);
     m_pages->setContent(m_scroll);
     column->addWidget(m_pages, 1);

@@ -2,6 +2,7 @@
 
 #include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processor_desk_widgets.h"
+#include "widgets/page_state_stack.h"
 #include "services/app_state.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/processor_desk_rules.h"
@@ -9,7 +10,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/processing/header_pill.h"
-#include "widgets/processing/processing_error_card.h"
+#include "utils/user_error_text.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
 #include "widgets/safe_navigation.h"
@@ -101,7 +102,7 @@ QuarantinedCoffeeScreen::QuarantinedCoffeeScreen(AppState &state, QWidget *paren
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     column->addWidget(bar);
 
-    m_pages = new ProcessorDesk::LoadPages("quarantinePages", this);
+    m_pages = ProcessorDesk::loadPages("quarantinePages", this);
     m_scroll = ProcessorDesk::scrollArea("quarantineContent", m_pages);
     ProcessorDesk::enablePullToRefresh(m_scroll, [this] { reload(); });
     m_pages->setContent(m_scroll);
@@ -442,7 +443,7 @@ QCoro::Task<> QuarantinedCoffeeScreen::disposeLot(QVariantMap row)
     if (!self)
         co_return;
     if (failure) {
-        AppSnackBar::showToned(this, ProcessingErrorCard::errorText(failure), AppSnackBar::Tone::error);
+        AppSnackBar::showToned(this, UserErrorText::actionMessage(failure, QStringLiteral("Processing")), AppSnackBar::Tone::error);
     } else {
         reload();
         AppSnackBar::showToned(this, QStringLiteral("Lot disposal logged successfully."), AppSnackBar::Tone::success,
