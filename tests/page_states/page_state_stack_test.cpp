@@ -2,7 +2,7 @@
 #include "services/state_error.h"
 #include "support/test_environment.h"
 #include "support/visual_checks.h"
-#include "widgets/load_error_card.h"
+#include "widgets/app_error_state_view.h"
 #include "widgets/page_state_stack.h"
 
 #include <QtCore/QCoreApplication>
@@ -90,14 +90,14 @@ TEST_F(PageStateStackTest, LoadFailRetryThenContent)
     settlePage();
     EXPECT_EQ(pages->state(), PageStateStack::State::failed);
     EXPECT_TRUE(pages->isShowingFailure());
-    EXPECT_EQ(shownText(window.get(), "loadErrorHeading"), QStringLiteral("Could not load the orders."));
-    EXPECT_EQ(shownText(window.get(), "loadErrorMessage"), QStringLiteral("The server could not send these records right now."));
+    EXPECT_EQ(shownText(window.get(), "errorStateTitle"), QStringLiteral("Could not load the orders."));
+    EXPECT_EQ(shownText(window.get(), "errorStateMessage"), QStringLiteral("The server could not send these records right now."));
     EXPECT_TRUE(VisualChecks::internalErrorTexts(window.get()).isEmpty())
         << VisualChecks::internalErrorTexts(window.get()).join(QLatin1Char('\n')).toStdString();
     saveSnapshot(window.get(), QStringLiteral("page_states_error_900"));
 
     QSignalSpy retried(pages, &PageStateStack::retryRequested);
-    QPushButton *retry = shownButton(window.get(), QStringLiteral("loadErrorRetry"));
+    QPushButton *retry = shownButton(window.get(), QStringLiteral("errorStateRetry"));
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->text(), QStringLiteral("Retry"));
     retry->click();
@@ -113,7 +113,7 @@ TEST_F(PageStateStackTest, LoadFailRetryThenContent)
     // The content is the page's own widget under its own name.
     EXPECT_EQ(pages->currentWidget(), list);
     EXPECT_EQ(window->findChild<QScrollArea *>(QStringLiteral("ordersList")), list);
-    EXPECT_EQ(window->findChildren<LoadErrorCard *>().size(), 0) << "the failed load's card is gone";
+    EXPECT_EQ(window->findChildren<AppErrorStateView *>().size(), 0) << "the failed load's card is gone";
 }
 
 TEST_F(PageStateStackTest, EmptyStateWithAndWithoutAction)
@@ -172,17 +172,17 @@ TEST_F(PageStateStackTest, EveryKindOfFailureShowsTheCardWithRetry)
         bool retried = false;
         pages->showFailure(QStringLiteral("Could not load the orders."), c.error, [&] { retried = true; });
         settlePage();
-        EXPECT_EQ(shownText(window.get(), "loadErrorHeading"), QStringLiteral("Could not load the orders."));
-        EXPECT_FALSE(shownText(window.get(), "loadErrorMessage").isEmpty());
+        EXPECT_EQ(shownText(window.get(), "errorStateTitle"), QStringLiteral("Could not load the orders."));
+        EXPECT_FALSE(shownText(window.get(), "errorStateMessage").isEmpty());
         EXPECT_TRUE(VisualChecks::internalErrorTexts(window.get()).isEmpty())
             << VisualChecks::internalErrorTexts(window.get()).join(QLatin1Char('\n')).toStdString();
-        const QString guidance = shownText(window.get(), "loadErrorGuidance");
+        const QString guidance = shownText(window.get(), "errorStateGuidanceText");
         EXPECT_EQ(guidance.contains(QLatin1String("Settings")), c.namesDeviceSettings) << guidance.toStdString();
-        QPushButton *retry = shownButton(window.get(), QStringLiteral("loadErrorRetry"));
+        QPushButton *retry = shownButton(window.get(), QStringLiteral("errorStateRetry"));
         ASSERT_NE(retry, nullptr);
         retry->click();
         EXPECT_TRUE(retried);
-        EXPECT_EQ(window->findChildren<LoadErrorCard *>().size(), 1) << "a new failure replaces the card";
+        EXPECT_EQ(window->findChildren<AppErrorStateView *>().size(), 1) << "a new failure replaces the card";
         EXPECT_TRUE(VisualChecks::clippedTexts(window.get()).isEmpty())
             << VisualChecks::clippedTexts(window.get()).join(QLatin1Char('\n')).toStdString();
     }

@@ -5,7 +5,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/button_caption.h"
-#include "widgets/load_error_card.h"
+#include "widgets/app_error_state_view.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -137,10 +137,9 @@ void PageStateStack::showFailure(const QString &heading, const UserFacingError &
                                  const QString &retryCaption)
 {
     clearColumn(m_failureColumn);
-    auto *card = new LoadErrorCard(heading, error, std::move(retry), m_failure, retryCaption);
-    connect(card, &LoadErrorCard::retryRequested, this, &PageStateStack::retryRequested);
-    m_failureColumn->addWidget(card);
-    m_failureColumn->addStretch(1);
+    auto *view = new AppErrorStateView(heading, error, std::move(retry), m_failure, retryCaption);
+    connect(view, &AppErrorStateView::retryRequested, this, &PageStateStack::retryRequested);
+    m_failureColumn->addWidget(view, 1);
     setCurrentWidget(m_failure);
 }
 

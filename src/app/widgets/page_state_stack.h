@@ -27,7 +27,7 @@ QWidget *buildEmptyStatePage(const PageEmptyState &state, const QString &prefix,
                              QLabel **title = nullptr, QPushButton **action = nullptr);
 
 // The states a page's read goes through, one page each: a centred busy indicator while it
-// runs, a LoadErrorCard with Retry when it failed, an empty state when it found nothing,
+// runs, an AppErrorStateView with Retry when it failed, an empty state when it found nothing,
 // and the page's own content once it is done. Every list page shows its load this way, so
 // the loading indicator, the error card and the empty state look and read the same on all.
 //

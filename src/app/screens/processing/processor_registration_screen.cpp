@@ -10,7 +10,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
-#include "widgets/load_error_card.h"
+#include "widgets/app_error_state_view.h"
 #include "utils/user_error_text.h"
 #include "widgets/processing/processor_registration_presenter.h"
 #include "widgets/safe_navigation.h"
@@ -224,8 +224,9 @@ void ProcessorRegistrationScreen::rebuild()
     column->setSpacing(16);
 
     if (m_presenter->loadError()) {
-        column->addWidget(new LoadErrorCard(QStringLiteral("Could not load the processor application."), m_presenter->loadError(),
-                                            [this] { m_presenter->load(); }, content, QStringLiteral("Retry")));
+        column->addWidget(AppErrorStateView::forLoad(QStringLiteral("Could not load the processor application."),
+                                                     m_presenter->loadError(), [this] { m_presenter->load(); }, content,
+                                                     QStringLiteral("Retry")));
         column->addStretch(1);
         m_scroll->setWidget(outer);
         m_content = outer;

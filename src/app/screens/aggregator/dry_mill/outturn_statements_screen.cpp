@@ -11,7 +11,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
-#include "widgets/load_error_card.h"
+#include "widgets/app_error_state_view.h"
 #include "widgets/safe_navigation.h"
 
 #include <QtCore/QTimer>
@@ -337,8 +337,8 @@ void OutturnStatementsScreen::renderList()
 {
     KycUi::clearLayout(m_list);
     if (m_statementsError) {
-        m_list->addWidget(new LoadErrorCard(QStringLiteral("Could not load outturn statements"), *m_statementsError,
-                                            [this] { reload(); }));
+        m_list->addWidget(new AppErrorStateView(QStringLiteral("Could not load outturn statements"), *m_statementsError,
+                                                [this] { reload(); }));
         return;
     }
     const QList<QVariantMap> shown = shownStatements(m_statements, m_focusLotId, m_query, m_chip);
@@ -453,8 +453,8 @@ QWidget *OutturnStatementsScreen::pendingPanel()
     }
     if (m_pendingError) {
         // A lookup that failed is not a claim that nothing waits.
-        column->addWidget(new LoadErrorCard(QStringLiteral("Could not load the lots waiting for a MOS"), *m_pendingError,
-                                            [this] { reload(); }));
+        column->addWidget(new AppErrorStateView(QStringLiteral("Could not load the lots waiting for a MOS"), *m_pendingError,
+                                                [this] { reload(); }));
         return panel;
     }
     if (m_pending.isEmpty()) {
