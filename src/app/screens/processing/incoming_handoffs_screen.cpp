@@ -149,11 +149,9 @@ IncomingHandoffsScreen::IncomingHandoffsScreen(AppState &state, bool embeddedInW
     m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("handoffsContent"));
     column->addWidget(m_pages, 1);
 
-    connect(m_transfers, &ProcessingLoadBase::started, this, [this] {
-        if (m_transfers->isRunning())
-            m_pages->showLoading();
-    });
-    connect(m_transfers, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
+    ProcessingListStates::follow(m_pages, m_transfers,
+                                 {QStringLiteral("Could not load the incoming handoffs."), QStringLiteral("Retry"),
+                                  [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
     reload();
 }
 
@@ -163,18 +161,6 @@ void IncomingHandoffsScreen::reload()
 {
     AppState *s = &m_state;
     m_transfers->start([s] { return s->loadIncomingProcessingTransfers(); });
-}
-
-void IncomingHandoffsScreen::onLoadFinished()
-{
-    if (ProcessingListStates::showFailureOf(m_pages, *m_transfers, QStringLiteral("Could not load the incoming handoffs."),
-                                            QStringLiteral("Retry"), [this] { reload(); })) {
-        Q_EMIT loadFinished();
-        return;
-    }
-    buildContent();
-    m_pages->showContent();
-    Q_EMIT loadFinished();
 }
 
 void IncomingHandoffsScreen::resizeEvent(QResizeEvent *event)

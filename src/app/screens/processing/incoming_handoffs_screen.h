@@ -65,7 +65,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void onLoadFinished();
     void buildContent();
     void applyFilter();
     void updateFigures();

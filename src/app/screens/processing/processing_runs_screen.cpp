@@ -101,11 +101,9 @@ ProcessingRunsScreen::ProcessingRunsScreen(AppState &state, bool embedded, QWidg
     m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("runsContent"));
     column->addWidget(m_pages, 1);
 
-    connect(m_lots, &ProcessingLoadBase::started, this, [this] {
-        if (m_lots->isRunning())
-            m_pages->showLoading();
-    });
-    connect(m_lots, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
+    ProcessingListStates::follow(m_pages, m_lots,
+                                 {QStringLiteral("Could not load the processing runs."), QStringLiteral("Retry"),
+                                  [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
     connect(&m_state, &AppState::changed, this, [this] { onStateChanged(); });
     reload();
 }
@@ -131,18 +129,6 @@ int ProcessingRunsScreen::columnsFor(int width) const
 void ProcessingRunsScreen::reload()
 {
     m_lots->reload(m_state);
-}
-
-void ProcessingRunsScreen::onLoadFinished()
-{
-    if (ProcessingListStates::showFailureOf(m_pages, *m_lots, QStringLiteral("Could not load the processing runs."),
-                                            QStringLiteral("Retry"), [this] { reload(); })) {
-        Q_EMIT loadFinished();
-        return;
-    }
-    buildContent();
-    m_pages->showContent();
-    Q_EMIT loadFinished();
 }
 
 void ProcessingRunsScreen::onStateChanged()

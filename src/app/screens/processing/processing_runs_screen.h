@@ -69,7 +69,6 @@ private:
     bool isDryMill() const;
     bool narrowOutsideWorkstation() const;
     int columnsFor(int width) const;
-    void onLoadFinished();
     void onStateChanged();
     void buildContent();
     void applyFilter();

@@ -30,7 +30,8 @@ Q_SIGNALS:
     void openFinished();
 
 private:
-    void onLoadFinished();
+    // Fills the content from the finished load.
+    void showLoaded();
 
     AppState &m_state;
     ProcessorNotificationsLoad *m_load;

@@ -143,11 +143,9 @@ QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWi
     m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("qualityContent"));
     column->addWidget(m_pages, 1);
 
-    connect(m_lots, &ProcessingLoadBase::started, this, [this] {
-        if (m_lots->isRunning())
-            m_pages->showLoading();
-    });
-    connect(m_lots, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
+    ProcessingListStates::follow(m_pages, m_lots,
+                                 {QStringLiteral("Could not load the lots awaiting release."), QStringLiteral("Retry"),
+                                  [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
     connect(&m_state, &AppState::changed, this, [this] {
         if (m_appBarTitle)
             m_appBarTitle->setText(isDryMill() ? QStringLiteral("Grading & Quality Release")
@@ -171,18 +169,6 @@ bool QualityReleasesScreen::isDryMill() const
 void QualityReleasesScreen::reload()
 {
     m_lots->reload(m_state);
-}
-
-void QualityReleasesScreen::onLoadFinished()
-{
-    if (ProcessingListStates::showFailureOf(m_pages, *m_lots, QStringLiteral("Could not load the lots awaiting release."),
-                                            QStringLiteral("Retry"), [this] { reload(); })) {
-        Q_EMIT loadFinished();
-        return;
-    }
-    buildContent();
-    m_pages->showContent();
-    Q_EMIT loadFinished();
 }
 
 void QualityReleasesScreen::resizeEvent(QResizeEvent *event)

@@ -82,7 +82,6 @@ protected:
 
 private:
     bool isDryMill() const;
-    void onLoadFinished();
     void buildContent();
     void applyFilter();
     void push(const QString &route);

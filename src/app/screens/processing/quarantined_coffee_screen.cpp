@@ -3,6 +3,7 @@
 #include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processor_desk_widgets.h"
 #include "widgets/page_state_stack.h"
+#include "widgets/processing/processing_list_states.h"
 #include "services/app_state.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/processor_desk_rules.h"
@@ -108,11 +109,11 @@ QuarantinedCoffeeScreen::QuarantinedCoffeeScreen(AppState &state, QWidget *paren
     m_pages->setContent(m_scroll);
     column->addWidget(m_pages, 1);
 
-    connect(m_load, &ProcessingLoadBase::started, this, [this] {
-        if (m_load->isRunning())
-            m_pages->showLoading();
-    });
-    connect(m_load, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
+    // A failed load shows no count and no "Disposal Protocol: Clear": the quarantine is
+    // unknown, not empty.
+    ProcessingListStates::follow(m_pages, m_load,
+                                 {QStringLiteral("Could not load the quarantined coffee."), QString(),
+                                  [this] { reload(); }, [this] { buildBody(); }, [this] { Q_EMIT loadFinished(); }});
     reload();
 }
 
@@ -121,20 +122,6 @@ QuarantinedCoffeeScreen::~QuarantinedCoffeeScreen() = default;
 void QuarantinedCoffeeScreen::reload()
 {
     m_load->reload(m_state);
-}
-
-void QuarantinedCoffeeScreen::onLoadFinished()
-{
-    if (m_load->status() == ProcessingLoadBase::Status::failed) {
-        // No count, no "Disposal Protocol: Clear": the quarantine is unknown, not empty.
-        m_pages->showFailure(QStringLiteral("Could not load the quarantined coffee."), m_load->error(),
-                             [this] { reload(); });
-        Q_EMIT loadFinished();
-        return;
-    }
-    buildBody();
-    m_pages->showContent();
-    Q_EMIT loadFinished();
 }
 
 void QuarantinedCoffeeScreen::updateLayoutMetrics()

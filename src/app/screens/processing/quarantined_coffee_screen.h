@@ -45,7 +45,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void onLoadFinished();
     void buildBody();
     void buildGrid();
     void updateLayoutMetrics();

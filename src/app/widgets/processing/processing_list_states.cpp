@@ -65,13 +65,23 @@ QScrollArea *addContentScroll(PageStateStack *pages, const QString &objectName)
     return scroll;
 }
 
-bool showFailureOf(PageStateStack *pages, const ProcessingLoadBase &load, const QString &heading,
-                   const QString &retryCaption, std::function<void()> onRetry)
+void follow(PageStateStack *pages, ProcessingLoadBase *load, LoadView view)
 {
-    if (load.status() != ProcessingLoadBase::Status::failed)
-        return false;
-    pages->showFailure(heading, load.error(), std::move(onRetry), retryCaption);
-    return true;
+    QObject::connect(load, &ProcessingLoadBase::started, pages, [pages, load] {
+        if (load->isRunning())
+            pages->showLoading();
+    });
+    QObject::connect(load, &ProcessingLoadBase::finished, pages, [pages, load, view] {
+        if (load->status() == ProcessingLoadBase::Status::failed) {
+            pages->showFailure(view.failureHeading, load->error(), view.retry, view.retryCaption);
+        } else {
+            if (view.showLoaded)
+                view.showLoaded();
+            pages->showContent();
+        }
+        if (view.finished)
+            view.finished();
+    });
 }
 
 QToolButton *refreshButton(const QString &objectName, const QString &toolTip, QWidget *parent)
