@@ -140,6 +140,14 @@ TEST_F(AlertsScreenTest, FailedSourcesShowTheCachedListStaleWithOneErrorCardEach
         if (card->isVisible())
             sources.append(card->property("source").toString());
     EXPECT_EQ(sources, (QStringList{QStringLiteral("exporter_dispatches"), QStringLiteral("exporter_quarantine")}));
+    // The cards name their sources in words and show no internal error text.
+    QStringList titles;
+    for (QLabel *title : screen->findChildren<QLabel *>(QStringLiteral("alertsSourceErrorTitle")))
+        if (title->isVisible())
+            titles.append(title->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Could not load dispatches to your warehouse"),
+                                   QStringLiteral("Could not load quarantined coffee")}));
+    EXPECT_EQ(VisualChecks::internalErrorTexts(window), QStringList());
     EXPECT_EQ(screen->actionsModel()->rowCount(), 2);
     EXPECT_EQ(screen->updatesModel()->rowCount(), 2);
     EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("alertsAllClear"))->isVisible());

@@ -324,11 +324,15 @@ TEST_F(DryMillFormsTest, WarehouseLoadFailureOffersTryAgain)
     state->isOnline = false;
     auto *screen = host(new MarketingWarehousesScreen(*state), 700);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loadError().has_value(); }, 5000));
-    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("loadErrorText")),
-              QStringList{QStringLiteral("Bad state: Marketing warehouse lookup requires a verified, online collection-hub operator.")});
+    // The guard's sentence reads without its "Bad state: " marker, under the page's heading.
+    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("errorStateTitle")),
+              QStringList{QStringLiteral("Failed to load marketing warehouses")});
+    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("errorStateMessage")),
+              QStringList{QStringLiteral("Marketing warehouse lookup requires a verified, online collection-hub operator.")});
+    EXPECT_EQ(Ui::find<QPushButton>(window.get(), QStringLiteral("errorStateRetry"))->text(), QStringLiteral("Try Again"));
     state->isOnline = true;
     answer("list_org_marketing_warehouses", QJsonArray());
-    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("tryAgain")));
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("errorStateRetry")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && !screen->loadError(); }, 5000));
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("emptyTitle")), QStringList{QStringLiteral("No marketing warehouses found")});
 }

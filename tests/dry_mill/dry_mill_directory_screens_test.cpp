@@ -252,7 +252,7 @@ TEST_F(DryMillDirectoryScreenTest, FailedStatementsLoadShowsItsErrorWithRetry)
     saveSnapshot(window.get(), QStringLiteral("outturn_statements_load_failed"));
 
     answer("list_dry_mill_outturn_statements", QJsonArray{directoryStatement("MOS-1", "L1", "invoiced", 80)});
-    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("processingErrorRetry")));
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("errorStateRetry")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->statements().size() == 1 && !screen->isLoadingStatements(); }, 5000));
     EXPECT_FALSE(screen->statementsError());
     EXPECT_EQ(directoryLabelTexts(window.get(), QStringLiteral("statementNumber")), QStringList{QStringLiteral("MOS-1")});
@@ -380,7 +380,7 @@ TEST_F(DryMillDirectoryScreenTest, FailedPendingLotsLookupIsShownAsAFailure)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoadingPendingLots() && !screen->isLoadingStatements(); }, 5000));
     EXPECT_TRUE(screen->pendingLotsError().has_value());
     EXPECT_TRUE(directoryLabelTexts(window.get(), QStringLiteral("noPendingLots")).isEmpty());
-    EXPECT_EQ(directoryLabelTexts(window.get(), QStringLiteral("processingErrorHeading")),
+    EXPECT_EQ(directoryLabelTexts(window.get(), QStringLiteral("errorStateTitle")),
               QStringList{QStringLiteral("Could not load the lots waiting for a MOS")});
 }
 

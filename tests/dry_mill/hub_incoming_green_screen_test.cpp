@@ -187,7 +187,7 @@ TEST_F(HubIncomingGreenTest, FailedLookupAndFailedReloadShowTheirErrorWithRetry)
     auto *screen = open(1280, true);
     EXPECT_FALSE(screen->isStarting());
     EXPECT_TRUE(screen->hasLookupError());
-    EXPECT_EQ(Ui::find(window.get(), QStringLiteral("greenStarting")), nullptr);
+    EXPECT_EQ(Ui::find(window.get(), QStringLiteral("greenLoading")), nullptr);
     saveSnapshot(window.get(), QStringLiteral("hub_incoming_green_lookup_failed"));
     QPushButton *retry = nullptr;
     for (QPushButton *b : window->findChildren<QPushButton *>())
@@ -196,7 +196,7 @@ TEST_F(HubIncomingGreenTest, FailedLookupAndFailedReloadShowTheirErrorWithRetry)
     ASSERT_NE(retry, nullptr);
     bool reason = false;
     for (QLabel *l : window->findChildren<QLabel *>())
-        reason = reason || (l->isVisible() && l->text() == QLatin1String("service unavailable"));
+        reason = reason || (l->isVisible() && l->text() == QLatin1String("The server could not send these records right now."));
     EXPECT_TRUE(reason);
     answer("list_org_marketing_warehouses", QJsonArray{QJsonObject{{"facility_id", "WH-2"}, {"facility_name", "Nairobi Green Store"}}});
     failRpc("list_incoming_processed_grade_dispatches");

@@ -37,7 +37,7 @@ RawError typed(ErrorKind kind, const char *message)
 RawError thrown(const char *what) { return RawError::fromException(std::runtime_error(what)); }
 RawError text(const char *t) { return RawError::fromText(QString::fromUtf8(t)); }
 
-enum class Expect { network, gpsTimeout, auth, locationOff, locationPermission, permission, qr, sync, generic };
+enum class Expect { network, gpsTimeout, auth, locationOff, locationPermission, permission, accessDenied, qr, sync, generic };
 
 UserFacingError expected(Expect e)
 {
@@ -48,6 +48,7 @@ UserFacingError expected(Expect e)
     case Expect::locationOff: return UserFacingError::locationServicesDisabled();
     case Expect::locationPermission: return UserFacingError::locationPermission();
     case Expect::permission: return UserFacingError::permission();
+    case Expect::accessDenied: return UserFacingError::accessDenied();
     case Expect::qr: return UserFacingError::qr();
     case Expect::sync: return UserFacingError::sync();
     case Expect::generic: break;
@@ -107,6 +108,12 @@ std::vector<ClassifyCase> classifyCases()
         {"permission_denied_location_context", thrown("permission denied"), "Plot location", Expect::locationPermission},
         {"camera_access_denied", thrown("camera_access_denied"), "Scanner", Expect::permission},
         {"storage_permission", thrown("storage_permission missing"), "Export", Expect::permission},
+        // A refusal of the backend is no device permission, whatever the context.
+        {"table_refusal_text", thrown("permission denied for table farmer_batch_settlements"), "Finance", Expect::accessDenied},
+        {"table_refusal_location_context", thrown("permission denied for table plots"), "Plot location", Expect::accessDenied},
+        {"query_kind_refusal", typed(ErrorKind::query, "permission denied"), "Finance", Expect::accessDenied},
+        {"storage_kind_refusal", typed(ErrorKind::storage, "permission denied"), "Export", Expect::accessDenied},
+        {"functions_kind_refusal", typed(ErrorKind::functions, "permission_denied"), "Finance", Expect::accessDenied},
         // QR.
         {"qr_code", text("Not a Kavendu QR code"), "Scanner", Expect::qr},
         {"qr_scanner", thrown("qr_scanner failed"), "Scanner", Expect::qr},
@@ -227,6 +234,8 @@ TEST(FixedRecords, CarryTheirCategoryKeysIconAndAction)
          ErrorAction::openSettings},
         {UserFacingError::permission(), ErrorCategory::permission, "permission", ErrorIcon::securityShield,
          ErrorAction::openSettings},
+        {UserFacingError::accessDenied(), ErrorCategory::permission, "access_denied", ErrorIcon::securityShield,
+         ErrorAction::dismiss},
         {UserFacingError::qr(), ErrorCategory::qrFormat, "qr", ErrorIcon::qrCodeScanner, ErrorAction::retry},
         {UserFacingError::sync(), ErrorCategory::dataSync, "sync", ErrorIcon::cloudOff, ErrorAction::continueOffline},
         {UserFacingError::generic(), ErrorCategory::generic, "generic", ErrorIcon::errorOutline, ErrorAction::dismiss},

@@ -117,7 +117,10 @@ TEST_F(ReceiptScreenTest, AFailedFirstLoadShowsItsTextAndEmptyListsSayWhy)
     auto *screen = showScreen<ExporterIncomingScreen>(900);
     ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
     settle();
-    EXPECT_EQ(labelText(QStringLiteral("incomingError")), QStringLiteral("Bad state: Warehouse receipt") + kGuardTail);
+    // The guard's sentence reads under the page's heading, without "Bad state: ", and Retry is offered.
+    EXPECT_EQ(labelText(QStringLiteral("errorStateTitle")), QStringLiteral("Could not load the deliveries awaiting receipt."));
+    EXPECT_EQ(labelText(QStringLiteral("errorStateMessage")), QStringLiteral("Warehouse receipt") + kGuardTail);
+    EXPECT_NE(named(QStringLiteral("errorStateRetry")), nullptr);
     EXPECT_EQ(listCalls, 0);
     setExporterStatus("approved");
     dispatches = QJsonArray();

@@ -180,7 +180,7 @@ TEST_F(FacilityDuvevorScreenTest, FailedLoadOffersTryAgain)
                     [](const QJsonObject &) { return FacilityAdminTest::refusal(QStringLiteral("roster unavailable")); });
     FacilityDuvevorScreen *screen = open();
     ASSERT_EQ(screen->phase(), FacilityDuvevorScreen::Phase::failed);
-    EXPECT_EQ(find<QLabel>("rosterError")->text(), QStringLiteral("Could not load farmers: roster unavailable"));
+    EXPECT_EQ(find<QLabel>("rosterError")->text(), QStringLiteral("Could not load farmers: The server could not send these records right now."));
     saveSnapshot(window.get(), QStringLiteral("facility_duvevor_failed"));
     answer(QStringLiteral("list_facility_duvevor_with_credit_exposure"), QJsonArray());
     find<QPushButton>("rosterRetry")->click();

@@ -205,7 +205,7 @@ TEST_F(OperationsMonitorScreenTest, WithoutAFacilityTheSectionsSayWhy)
     ASSERT_TRUE(QTest::qWaitFor([this] { return visible(QStringLiteral("monitorDisputeProgress")) == nullptr; }, 5000));
     settle();
     EXPECT_EQ(textOf(QStringLiteral("monitorDispatchError")),
-              QStringLiteral("Could not load in-transit dispatches: Bad state: No active collection hub is assigned to this operator."));
+              QStringLiteral("Could not load in-transit dispatches: No active collection hub is assigned to this operator."));
     EXPECT_EQ(textOf(QStringLiteral("monitorAwaitingMetricValue")), QStringLiteral("..."));
     EXPECT_EQ(textOf(QStringLiteral("monitorStockError")), QStringLiteral("No active collection hub is assigned to this operator."));
     // A failed storage read leaves its bar in place.

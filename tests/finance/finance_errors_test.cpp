@@ -117,8 +117,12 @@ TEST_F(FinanceErrorViewsTest, SnackBarAndErrorView)
         thrown(PostgrestException(QStringLiteral("42501"), QStringLiteral("permission denied for table farmer_batch_settlements"),
                                   {}, {}, 403)),
         [] {}, m_window);
-    EXPECT_NE(refused->error().category(), ErrorCategory::network);
-    EXPECT_EQ(refused->error().detail(), QStringLiteral("permission denied for table farmer_batch_settlements"));
+    // The database's refusal is no sentence for the user, and no device permission either.
+    EXPECT_EQ(refused->error().titleKey(), UserFacingError::accessDenied().titleKey());
+    EXPECT_EQ(refused->error().messageKey(), UserFacingError::accessDenied().messageKey());
+    EXPECT_FALSE(refused->error().detail().has_value());
+    EXPECT_FALSE(refused->error().getMessage().contains(QLatin1String("farmer_batch_settlements")));
+    EXPECT_FALSE(refused->error().getGuidance().contains(QLatin1String("Settings")));
     refused->resize(m_window->size());
     refused->show();
     saveSnapshot(refused, QStringLiteral("finance_error_view_refusal"));

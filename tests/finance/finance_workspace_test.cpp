@@ -206,6 +206,8 @@ TEST_F(FinanceWorkspaceTest, OneFailingReadShowsTheErrorAndRetryLoadsAgain)
     EXPECT_EQ(find<FinanceHubView>(QStringLiteral("financeHubView")), nullptr) << "no partial numbers";
     EXPECT_EQ(find<QLabel>(QStringLiteral("financeHeroAmount")), nullptr);
     EXPECT_NE(find<AppErrorStateView>(QStringLiteral("financeErrorView")), nullptr);
+    EXPECT_EQ(text(QStringLiteral("errorStateTitle")), QStringLiteral("Could not load the finance workspace."));
+    EXPECT_EQ(text(QStringLiteral("errorStateMessage")), QStringLiteral("Your account does not have access to these records."));
     EXPECT_EQ(text(QStringLiteral("financeAppBarTitle")), QStringLiteral("Finance Workspace"));
     snapshot(QStringLiteral("finance_hub_error"));
 

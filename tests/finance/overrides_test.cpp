@@ -182,14 +182,17 @@ TEST_F(OverridesTest, ActionsReloadOnSuccessAndLogFailures)
               (QStringList{QStringLiteral("[PolicyOverride] approveOverride failed for partnership p1: Active season policy required"),
                            QStringLiteral("[PolicyOverride] approveOverride Active season policy required")}));
 
-    // A failed load shows its reason in place of the list.
+    // A failed load shows the error view with Retry in place of the list, without the server's words.
     m_backend.onRpc(QStringLiteral("list_partnership_policy_overrides"), [](const QJsonObject &) {
         return FinanceTest::refusal(QStringLiteral("permission denied for partnership"));
     });
     openScreen();
-    QLabel *failed = Ui::find<QLabel>(top(), QStringLiteral("overridesLoadError"));
+    QLabel *failed = Ui::find<QLabel>(top(), QStringLiteral("errorStateTitle"));
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->text(), QStringLiteral("Could not load overrides.\npermission denied for partnership"));
+    EXPECT_EQ(failed->text(), QStringLiteral("Could not load overrides."));
+    EXPECT_EQ(Ui::find<QLabel>(top(), QStringLiteral("errorStateMessage"))->text(),
+              QStringLiteral("Your account does not have access to these records."));
+    EXPECT_NE(Ui::find<QPushButton>(top(), QStringLiteral("errorStateRetry")), nullptr);
 }
 
 } // namespace

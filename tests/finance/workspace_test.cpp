@@ -6,6 +6,7 @@
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "screens/aggregator/policy/cooperative_policy_workspace_screen.h"
 #include "screens/aggregator/policy/create_cooperative_policy_screen.h"
+#include "support/visual_checks.h"
 #include "widgets/pill_label.h"
 
 #include <QtWidgets/QLabel>
@@ -184,12 +185,19 @@ TEST_F(WorkspaceTest, FailedReadShowsItsReasonWithoutBadges)
     auto *screen = open<CooperativePolicyWorkspaceScreen>(QStringLiteral("CooperativePolicyWorkspaceScreen"), [](QWidget *parent) {
         return new CooperativePolicyWorkspaceScreen(parent);
     });
-    QLabel *failed = Ui::waitFor<QLabel>(top(), QStringLiteral("policiesLoadError"));
+    QLabel *failed = Ui::waitFor<QLabel>(top(), QStringLiteral("errorStateTitle"));
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->text(), QStringLiteral("Could not load policies.\npermission denied for table cooperative_season_policies"));
+    // The refusal reads in words, without the table's name or advice about device settings.
+    EXPECT_EQ(failed->text(), QStringLiteral("Could not load policies."));
+    EXPECT_EQ(Ui::find<QLabel>(top(), QStringLiteral("errorStateMessage"))->text(),
+              QStringLiteral("Your account does not have access to these records."));
+    EXPECT_FALSE(Ui::find<QLabel>(top(), QStringLiteral("errorStateGuidanceText"))->text().contains(QLatin1String("Settings")));
+    EXPECT_TRUE(VisualChecks::internalErrorTexts(top()).isEmpty())
+        << VisualChecks::internalErrorTexts(top()).join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(screen->badgeCount(PolicyWorkspaceTab::active).has_value());
     snapshot(QStringLiteral("finance_workspace_failed"));
-    ASSERT_TRUE(Ui::click(top(), QStringLiteral("refreshPoliciesButton")));
+    // The failure offers Retry, which reads again.
+    ASSERT_TRUE(Ui::click(top(), QStringLiteral("errorStateRetry")));
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return screen->badgeCount(PolicyWorkspaceTab::active).has_value(); }));
 }
 

@@ -197,7 +197,8 @@ TEST_F(PendingRosterPlotsScreenTest, RefusalsKeepTheSelectionAndTryAgainLoadsAne
     ASSERT_EQ(screen->phase(), PendingRosterPlotsScreen::Phase::failed);
     const QString error = Ui::find<QLabel>(window.get(), QStringLiteral("pendingPlotsError"))->text();
     EXPECT_TRUE(error.startsWith("Could not load plots: ")) << error.toStdString();
-    EXPECT_TRUE(error.contains("facility scope missing")) << error.toStdString();
+    // The server's own words stay off the screen; the classification says what went wrong.
+    EXPECT_EQ(error, QStringLiteral("Could not load plots: The server could not send these records right now."));
     EXPECT_FALSE(window->findChild<QWidget *>(QStringLiteral("pendingPlotsApprovalBar"))->isVisible());
 
     loadFailure.clear();

@@ -25,15 +25,15 @@ QSet<QString> placeholdersOf(const QString &text)
     return names;
 }
 
-TEST(TranslationTables, BothTablesHoldTheSame382KeysOnce)
+TEST(TranslationTables, BothTablesHoldTheSame389KeysOnce)
 {
     const auto english = TranslationTables::englishEntries();
     const auto swahili = TranslationTables::swahiliEntries();
-    EXPECT_EQ(english.size(), 382u);
-    EXPECT_EQ(swahili.size(), 382u);
+    EXPECT_EQ(english.size(), 389u);
+    EXPECT_EQ(swahili.size(), 389u);
     // No key is listed twice: the hash maps hold as many keys as there are rows.
-    EXPECT_EQ(TranslationTables::english().size(), 382);
-    EXPECT_EQ(TranslationTables::swahili().size(), 382);
+    EXPECT_EQ(TranslationTables::english().size(), 389);
+    EXPECT_EQ(TranslationTables::swahili().size(), 389);
     EXPECT_EQ(keysOf(english), keysOf(swahili));
 }
 

@@ -355,7 +355,8 @@ TEST_F(FloorRunsTest, RetryUploadsOnlyThePhotosNotYetStored)
         return FakeReply::json(200, QJsonObject{{"processing_state", "processing_wip"}});
     });
     runTask(sheet->complete());
-    EXPECT_TRUE(errorText("processingStepError").contains(QStringLiteral("storage registry down")));
+    // The server's own words stay off the screen.
+    EXPECT_EQ(errorText("processingStepError"), QStringLiteral("Could not update server records right now."));
     EXPECT_FALSE(sheet->isSaving());
     EXPECT_TRUE(rpcCalls(QStringLiteral("complete_primary_processing_stage")).isEmpty());
     EXPECT_EQ(sheet->uploadedEvidence().size(), 1);
@@ -507,7 +508,7 @@ TEST_F(FloorRunsScreenTest, FailedLoadShowsTheErrorWithRetry)
     const QString text = screen->findChild<QWidget *>("runsError")->findChildren<QLabel *>().last()->text();
     bool shown = false;
     for (QLabel *label : screen->findChild<QWidget *>("runsError")->findChildren<QLabel *>())
-        shown = shown || label->text().contains(QStringLiteral("floor database offline"));
+        shown = shown || label->text() == QStringLiteral("Unable to connect to Kavendu servers."); // "offline" reads as a lost connection
     EXPECT_TRUE(shown) << text.toStdString();
     EXPECT_EQ(screen->findChild<QWidget *>("runsEmpty"), nullptr);
 
@@ -693,7 +694,7 @@ TEST_F(QualityReleasesScreenTest, FailuresAreShownAndTheSheetOpensForTheLot)
     QualityReleasesScreen *screen = showQueue(1280);
     bool shown = false;
     for (QLabel *label : screen->findChild<QWidget *>("qualityError")->findChildren<QLabel *>())
-        shown = shown || label->text().contains(QStringLiteral("floor database offline"));
+        shown = shown || label->text() == QStringLiteral("Unable to connect to Kavendu servers."); // "offline" reads as a lost connection
     EXPECT_TRUE(shown);
 
     addWaiting("Q-1", 1000);
@@ -713,7 +714,7 @@ TEST_F(QualityReleasesScreenTest, FailuresAreShownAndTheSheetOpensForTheLot)
     screen->findChild<QPushButton *>("qualityInspect")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
     EXPECT_FALSE(released);
-    EXPECT_TRUE(errorText("qualityPrepareError").contains(QStringLiteral("service unavailable")))
+    EXPECT_EQ(errorText("qualityPrepareError"), QStringLiteral("Could not update server records right now."))
         << errorText("qualityPrepareError").toStdString();
     EXPECT_EQ(window->findChild<FinalQualitySheet *>(), nullptr);
 
@@ -821,7 +822,7 @@ TEST_F(FloorRunsTest, AFailedCorrectionKeepsTheSheetAndTheDialog)
     failRpc("correct_primary_processing_measurement", 400);
     dialog->findChild<QLineEdit *>("correctionOutput")->setText(QStringLiteral("498"));
     dialog->findChild<QPushButton *>("correctionSave")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errorText("processingStepError").contains(QStringLiteral("service unavailable")); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errorText("processingStepError") == QStringLiteral("Could not update server records right now."); },
                                 5000));
     EXPECT_EQ(rpcCalls(QStringLiteral("correct_primary_processing_measurement")).value(0).value("p_run").toString(),
               QStringLiteral("RUN-D"));

@@ -182,8 +182,8 @@ TEST_F(FloorSheetsTest, RefusedOrFailedReleaseKeepsTheForm)
     failRpc("complete_final_quality_and_release", 400);
     sheet->findChild<QLineEdit *>("gradeLineWeight")->setText(QStringLiteral("980"));
     sheet->findChild<QPushButton *>("finalQualitySubmit")->click();
-    // The backend's message reaches the user with the error's own text.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errorText().contains(QStringLiteral("service unavailable")); }, 5000));
+    // A failure of the server reads as the classification's sentence, never as the server's own words.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errorText() == QStringLiteral("Could not update server records right now."); }, 5000));
     EXPECT_FALSE(sheet->isSaving());
     EXPECT_EQ(sheet->findChild<QLineEdit *>("gradeLineWeight")->text(), QStringLiteral("980"));
     EXPECT_FALSE(result.has_value());

@@ -171,7 +171,7 @@ TEST_F(LossReportScreenTest, HeaderFiguresAreWeightedAndAFailureIsShown)
     screen->reload();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            for (QLabel *l : screen->findChildren<QLabel *>(QStringLiteral("processingErrorText")))
+            for (QLabel *l : screen->findChildren<QLabel *>(QStringLiteral("errorStateMessage")))
                 if (l->isVisible())
                     return l->text() == QStringLiteral("Processing loss report requires a verified, online collection-hub operator.");
             return false;

@@ -146,11 +146,11 @@ TEST_F(ProcessingScreensTest, HubFailedApplicationsLoadIsAnErrorCardNotTheOnboar
     failRpc("list_current_facility_processor_applications");
     auto *hub = open<ProcessingHubScreen>(1280, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return hub->currentView() == ProcessingHubView::View::loadFailed; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleNamed(hub, QStringLiteral("processingErrorCard")); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleNamed(hub, QStringLiteral("appErrorStateView")); }, 5000));
     saveSnapshot(window.get(), QStringLiteral("processing_hub_load_failed_1280"));
     EXPECT_FALSE(visibleNamed(hub, QStringLiteral("hubOnboarding")));
     answerStatus(QStringLiteral("approved"));
-    QPushButton *retry = hub->findChild<QPushButton *>(QStringLiteral("processingErrorRetry"));
+    QPushButton *retry = hub->findChild<QPushButton *>(QStringLiteral("errorStateRetry"));
     ASSERT_NE(retry, nullptr);
     retry->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return hub->currentView() == ProcessingHubView::View::dashboard; }, 5000));
@@ -175,7 +175,7 @@ TEST_F(ProcessingScreensTest, InboxSnapshotsAndFailedLoad)
     state->isOnline = false; // the guard fails; no fallback can help
     auto *inbox = open<IncomingHandoffsScreen>(1280, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(inbox, QStringLiteral("handoffsError")); }, 5000));
-    auto *text = inbox->findChild<QLabel *>(QStringLiteral("processingErrorText"));
+    auto *text = inbox->findChild<QLabel *>(QStringLiteral("errorStateMessage"));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(),
               QStringLiteral("Processing incoming queue requires a verified, online collection-hub operator."));
@@ -291,11 +291,29 @@ TEST_F(ProcessingScreensTest, HeldOutputsSnapshotsAndFailedLoad)
         saveSnapshot(window.get(), QStringLiteral("held_grade_outputs_%1").arg(width));
         expectCleanPage();
     }
-    failRpc("list_held_processed_inventory_lots");
-    auto *held = open<HeldGradeOutputsScreen>(1280);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(held, QStringLiteral("heldError")); }, 5000));
-    EXPECT_TRUE(visibleNamed(held, QStringLiteral("processingErrorRetry")));
-    saveSnapshot(window.get(), QStringLiteral("held_grade_outputs_error_1280"));
+    const QJsonArray rows = {QJsonObject{{"processed_inventory_lot_id", "P-2"}, {"output_lot_code", "GR-PB-0007"},
+                                         {"produced_grade", "PB"}, {"available_weight_kg", 120}}};
+    for (int width : {700, 1280}) {
+        failRpc("list_held_processed_inventory_lots");
+        auto *held = open<HeldGradeOutputsScreen>(width);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(held, QStringLiteral("heldError")); }, 5000));
+        settle();
+        // The server's failure reads as the classification says, never as its own text.
+        EXPECT_EQ(held->findChild<QLabel *>(QStringLiteral("errorStateTitle"))->text(),
+                  QStringLiteral("Could not load the held grade outputs."));
+        EXPECT_EQ(held->findChild<QLabel *>(QStringLiteral("errorStateMessage"))->text(),
+                  QStringLiteral("The server could not send these records right now."));
+        EXPECT_TRUE(VisualChecks::internalErrorTexts(held).isEmpty())
+            << VisualChecks::internalErrorTexts(held).join(QLatin1Char('\n')).toStdString();
+        expectCleanPage();
+        saveSnapshot(window.get(), QStringLiteral("held_grade_outputs_error_%1").arg(width));
+        // Retry reads again and shows the list.
+        answerList("list_held_processed_inventory_lots", rows);
+        held->findChild<QPushButton *>(QStringLiteral("errorStateRetry"))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held->model()->rowCount() == 1 && !visibleNamed(held, QStringLiteral("heldError")); },
+                                    5000));
+        EXPECT_TRUE(visibleNamed(held, QStringLiteral("heldCards")));
+    }
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "support/scripted_file_picker.h"
 #include "support/visual_checks.h"
 #include "widgets/processing/header_pill.h"
-#include "widgets/processing/processing_error_card.h"
+#include "widgets/app_error_state_view.h"
 #include "widgets/processing/processor_registration_presenter.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
@@ -136,13 +136,13 @@ TEST_F(ProcessorDeskScreensTest, QuarantineFailedLoadShowsTheErrorNotAClearProto
     auto *page = show(new QuarantinedCoffeeScreen(*state), 1280);
     DeskSignals loaded(page, &QuarantinedCoffeeScreen::loadFinished);
     ASSERT_TRUE(loaded.next());
-    ASSERT_NE(page->findChild<ProcessingErrorCard *>(), nullptr);
-    EXPECT_TRUE(page->findChild<ProcessingErrorCard *>()->isVisibleTo(page));
+    ASSERT_NE(page->findChild<AppErrorStateView *>(), nullptr);
+    EXPECT_TRUE(page->findChild<AppErrorStateView *>()->isVisibleTo(page));
     EXPECT_FALSE(showsText(QStringLiteral("Disposal Protocol: Clear")));
     EXPECT_FALSE(showsText(QStringLiteral("No coffee is currently in quarantine.")));
 
     answerList("list_quarantined_rejected_coffee", QJsonArray{quarantined(1, 250)});
-    auto *retry = page->findChild<ProcessingErrorCard *>()->findChild<QPushButton *>();
+    auto *retry = page->findChild<AppErrorStateView *>()->findChild<QPushButton *>();
     ASSERT_NE(retry, nullptr);
     retry->click();
     ASSERT_TRUE(loaded.next());
@@ -269,7 +269,7 @@ TEST_F(ProcessorDeskScreensTest, WorkbenchTabsFailedLoadsAndRunColumns)
     // Drawn as "Quality & Releases" ("&&" is one ampersand, not a mnemonic).
     EXPECT_EQ(page->findChild<QTabBar *>()->tabText(2), QStringLiteral("Quality && Releases"));
     // Both loads failed: error cards, never the empty texts.
-    EXPECT_EQ(page->findChildren<ProcessingErrorCard *>().size(), 3);
+    EXPECT_EQ(page->findChildren<AppErrorStateView *>().size(), 3);
     EXPECT_FALSE(showsText(QStringLiteral("No lots awaiting quality approval.")));
 
     // Retry replaces both loads.
@@ -279,10 +279,10 @@ TEST_F(ProcessorDeskScreensTest, WorkbenchTabsFailedLoadsAndRunColumns)
     m_backend.onRpc(QStringLiteral("get_primary_processing_lot_progress"),
                     [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"accepted_input_weight_kg", 500}}); });
     answerList("list_scoped_issued_processing_transfers", QJsonArray{QJsonObject{{"transfer_id", "T-1"}}});
-    page->findChildren<ProcessingErrorCard *>().first()->findChild<QPushButton *>()->click();
+    page->findChildren<AppErrorStateView *>().first()->findChild<QPushButton *>()->click();
     ASSERT_TRUE(loaded.next());
     settle();
-    EXPECT_TRUE(page->findChildren<ProcessingErrorCard *>().isEmpty());
+    EXPECT_TRUE(page->findChildren<AppErrorStateView *>().isEmpty());
     page->setCurrentTab(0);
     // A transfer without its lot row is titled "Lot".
     EXPECT_TRUE(showsText(QStringLiteral("Lot")));
@@ -474,7 +474,7 @@ TEST_F(ProcessorDeskScreensTest, RegistrationFailedLoadShowsTheErrorWithRetry)
 {
     failRpc("list_current_facility_processor_applications");
     auto *page = show(new ProcessorRegistrationScreen(*state, true), 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<ProcessingErrorCard *>() != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<AppErrorStateView *>() != nullptr; }, 3000));
     EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("registrationAction")), nullptr);
 
     m_backend.onRpc(QStringLiteral("list_current_facility_processor_applications"), [](const QJsonObject &) {
@@ -482,8 +482,8 @@ TEST_F(ProcessorDeskScreensTest, RegistrationFailedLoadShowsTheErrorWithRetry)
                                                            {"legal_name", "Mlima Ltd"}, {"licence_number", "AFA/88"},
                                                            {"country_code", "KE"}}});
     });
-    page->findChild<ProcessingErrorCard *>()->findChild<QPushButton *>()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<ProcessingErrorCard *>() == nullptr
+    page->findChild<AppErrorStateView *>()->findChild<QPushButton *>()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<AppErrorStateView *>() == nullptr
                                              && page->findChild<ComplianceDocuments *>() != nullptr; }, 3000));
     EXPECT_EQ(page->pageTitle(), QStringLiteral("Compliance & Licensing"));
     EXPECT_TRUE(showsText(QStringLiteral("APPROVED")));
@@ -585,7 +585,7 @@ TEST_F(ProcessorDeskScreensTest, DocumentsFailedLoadShowsTheErrorNotEmptyTiles)
     auto *list = show(new ComplianceDocuments(*state, QStringLiteral("APP-1")), 700);
     DeskSignals loaded(list, &ComplianceDocuments::loadFinished);
     ASSERT_TRUE(loaded.next());
-    EXPECT_NE(list->findChild<ProcessingErrorCard *>(), nullptr);
+    EXPECT_NE(list->findChild<AppErrorStateView *>(), nullptr);
     EXPECT_FALSE(showsText(QStringLiteral("0 / 4 Required")));
 }
 
@@ -630,7 +630,7 @@ TEST_F(ProcessorDeskScreensTest, NotificationsOpenMarksReadAndRefusesUnknownRout
     m_backend.failNext(FakeReply::json(500, QJsonObject{{"message", "down"}}), QStringLiteral("/rest/v1/processor_notifications"));
     page->reload();
     ASSERT_TRUE(loaded.next());
-    EXPECT_NE(page->findChild<ProcessingErrorCard *>(), nullptr);
+    EXPECT_NE(page->findChild<AppErrorStateView *>(), nullptr);
     EXPECT_FALSE(showsText(QStringLiteral("No processing notifications.")));
 }
 

@@ -655,7 +655,7 @@ TEST_F(ReadinessScreenTest, BagTypesAddEditSwitchAndLoadError)
     waitLoaded(screen);
     EXPECT_TRUE(screen->bagTypes().isEmpty());
     ASSERT_NE(find<QLabel>(QStringLiteral("readinessBagTypesError")), nullptr);
-    EXPECT_EQ(find<QLabel>(QStringLiteral("readinessBagTypesError"))->text(), QStringLiteral("Could not load bag types: catalogue offline"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("readinessBagTypesError"))->text(), QStringLiteral("Could not load bag types: Unable to connect to Kavendu servers."));
     snapshotBoth(QStringLiteral("readiness_bag_types_error"));
 }
 

@@ -185,6 +185,33 @@ QStringList mnemonicCaptions(QWidget *root)
     return out;
 }
 
+QStringList internalErrorTexts(QWidget *root)
+{
+    static const char *const markers[] = {"Exception", "Bad state", "StateError", ", code: ", ", details: ",
+                                          "permission denied", "violates", "XX000", "42501", "PGRST", "Stack trace",
+                                          "(message: "};
+    QStringList texts;
+    QList<QWidget *> owners;
+    for (QLabel *label : visibleChildren<QLabel>(root)) {
+        texts.append(label->text());
+        owners.append(label);
+    }
+    for (QAbstractButton *button : visibleChildren<QAbstractButton>(root)) {
+        texts.append(button->text());
+        owners.append(button);
+    }
+    QStringList out;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        for (const char *marker : markers) {
+            if (texts.at(i).contains(QLatin1String(marker))) {
+                out.append(visualName(owners.at(i)) + QStringLiteral(" \"") + texts.at(i) + QLatin1Char('"'));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 QStringList combosWithoutChevron(QWidget *root)
 {
     QStringList out;

@@ -35,6 +35,11 @@ QStringList hintsNotInHintColour(QWidget *root);
 // combo boxes, and widgets marked with the "kvFieldBox" property), by object name.
 QList<QPair<QString, int>> fieldHeights(QWidget *root);
 
+// Visible labels and button captions that show a failure's internal text: an exception's
+// type, "Bad state", a database code or refusal ("XX000", "42501", "PGRST…",
+// "permission denied"), the fields of a backend error (", code: ", ", details: ").
+QStringList internalErrorTexts(QWidget *root);
+
 // All of the above that apply to any page: clipped texts, mnemonics, chevrons, glyphs and
 // hint colours.
 QStringList pageFaults(QWidget *root);

@@ -67,6 +67,21 @@ bool isLocationServicesOff(const QString &text, bool locationRelated)
     return locationRelated && disabled;
 }
 
+// A refusal by the backend rather than by the device: the backend's own services, or the
+// database's wording for an object the account may not use ("permission denied for table x").
+bool isServerRefusal(const RawError &error, const QString &text)
+{
+    switch (error.kind()) {
+    case ErrorKind::query:
+    case ErrorKind::storage:
+    case ErrorKind::functions:
+        return true;
+    default:
+        break;
+    }
+    return text.contains(QLatin1String("permission denied for ")) || text.contains(lowerTypeName(ErrorKind::query));
+}
+
 } // namespace
 
 UserFacingError AppErrorHandler::parse(const RawError &error, const QString &devContext)
@@ -87,8 +102,12 @@ UserFacingError AppErrorHandler::parse(const RawError &error, const QString &dev
     if (isLocationServicesOff(text, locationRelated))
         return UserFacingError::locationServicesDisabled();
     if (containsAny(text, {QLatin1String("permission_denied"), QLatin1String("permission denied"),
-                           QLatin1String("camera_access_denied"), QLatin1String("storage_permission")}))
+                           QLatin1String("camera_access_denied"), QLatin1String("storage_permission")})) {
+        // The device's settings can grant a device permission, never a server's refusal.
+        if (isServerRefusal(error, text))
+            return UserFacingError::accessDenied();
         return locationRelated ? UserFacingError::locationPermission() : UserFacingError::permission();
+    }
     if (containsAny(text, {QLatin1String("qr code"), QLatin1String("qr_scanner"), QLatin1String("invalid qr format")}))
         return UserFacingError::qr();
     if (text.contains(lowerTypeName(ErrorKind::query))

@@ -60,6 +60,11 @@ UserFacingError UserFacingError::permission()
     return record(ErrorCategory::permission, "permission", ErrorIcon::securityShield, ErrorAction::openSettings);
 }
 
+UserFacingError UserFacingError::accessDenied()
+{
+    return record(ErrorCategory::permission, "access_denied", ErrorIcon::securityShield, ErrorAction::dismiss);
+}
+
 UserFacingError UserFacingError::qr()
 {
     return record(ErrorCategory::qrFormat, "qr", ErrorIcon::qrCodeScanner, ErrorAction::retry);

@@ -40,6 +40,9 @@ public:
     static UserFacingError locationServicesDisabled();
     static UserFacingError locationPermission();
     static UserFacingError permission();
+    // The backend refused the signed-in account (a row or table it may not read or
+    // change): nothing the device's settings can grant.
+    static UserFacingError accessDenied();
     static UserFacingError qr();
     static UserFacingError sync();
     static UserFacingError generic(std::optional<QString> detail = std::nullopt);

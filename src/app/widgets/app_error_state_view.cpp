@@ -1,6 +1,8 @@
 #include "widgets/app_error_state_view.h"
 
 #include "l10n/l10n.h"
+#include "utils/user_error_text.h"
+#include "widgets/button_caption.h"
 #include "widgets/toast_icon.h"
 
 #include <QtGui/QIcon>
@@ -55,6 +57,29 @@ AppErrorStateView::AppErrorStateView(const UserFacingError &error, std::function
     , m_error(error)
     , m_onRetry(std::move(onRetry))
 {
+    build(error.getTitle(), QString());
+}
+
+AppErrorStateView::AppErrorStateView(const QString &heading, const UserFacingError &error, std::function<void()> onRetry,
+                                     QWidget *parent, const QString &retryCaption)
+    : QWidget(parent)
+    , m_error(error)
+    , m_onRetry(std::move(onRetry))
+{
+    build(heading.isEmpty() ? error.getTitle() : heading, retryCaption);
+}
+
+AppErrorStateView *AppErrorStateView::forLoad(const QString &heading, const std::exception_ptr &failure,
+                                              std::function<void()> onRetry, QWidget *parent,
+                                              const QString &retryCaption)
+{
+    return new AppErrorStateView(heading, UserErrorText::classifyLoad(failure, heading), std::move(onRetry), parent,
+                                 retryCaption);
+}
+
+void AppErrorStateView::build(const QString &title, const QString &retryCaption)
+{
+    const UserFacingError &error = m_error;
     setObjectName(QStringLiteral("appErrorStateView"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#appErrorStateView { background: white; }"));
@@ -69,7 +94,7 @@ AppErrorStateView::AppErrorStateView(const UserFacingError &error, std::function
     icon->setObjectName(QStringLiteral("errorStateIcon"));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    column->addWidget(label(error.getTitle(), "errorStateTitle", 18, true, QStringLiteral("#111827"), this));
+    column->addWidget(label(title, "errorStateTitle", 18, true, QStringLiteral("#111827"), this));
     column->addWidget(label(error.getMessage(), "errorStateMessage", 14, false, QStringLiteral("#6B7280"), this));
 
     auto *guidance = new QFrame(this);
@@ -90,16 +115,19 @@ AppErrorStateView::AppErrorStateView(const UserFacingError &error, std::function
     column->addSpacing(4);
     column->addWidget(guidance);
 
-    auto *retry = new QPushButton(refreshIcon(Qt::white), L10n::tr(QStringLiteral("btn_retry")), this);
+    auto *retry = new QPushButton(
+        refreshIcon(Qt::white),
+        buttonCaption(retryCaption.isEmpty() ? L10n::tr(QStringLiteral("btn_retry")) : retryCaption), this);
     retry->setObjectName(QStringLiteral("errorStateRetry"));
     retry->setCursor(Qt::PointingHandCursor);
     retry->setStyleSheet(QStringLiteral("QPushButton { background: #15803D; color: white; border: none;"
                                         " border-radius: 8px; padding: 10px 22px; font-weight: 600; }"
                                         "QPushButton:hover { background: #166534; }"));
     connect(retry, &QPushButton::clicked, this, [this] {
+        const std::function<void()> onRetry = m_onRetry; // a retry may replace this view
         Q_EMIT retryRequested();
-        if (m_onRetry)
-            m_onRetry();
+        if (onRetry)
+            onRetry();
     });
     column->addSpacing(8);
     column->addWidget(retry, 0, Qt::AlignHCenter);

@@ -14,12 +14,10 @@ void showFinanceError(QWidget *context, const QString &plainText)
     AppSnackBar::showError(context, FinanceErrors::classify(plainText));
 }
 
-AppErrorStateView *financeErrorWidget(const std::exception_ptr &error, std::function<void()> reload, QWidget *parent)
+AppErrorStateView *financeErrorWidget(const std::exception_ptr &error, std::function<void()> reload, QWidget *parent,
+                                      const QString &heading)
 {
-    UserFacingError classified = FinanceErrors::classify(error);
-    if (classified.category() == ErrorCategory::network)
-        classified = FinanceErrors::networkError();
-    auto *view = new AppErrorStateView(classified, std::move(reload), parent);
+    auto *view = new AppErrorStateView(heading, FinanceErrors::classifyLoad(error), std::move(reload), parent);
     view->setObjectName(QStringLiteral("financeErrorView"));
     return view;
 }

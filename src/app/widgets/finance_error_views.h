@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QtCore/QString>
 #include <exception>
 #include <functional>
 
 class AppErrorStateView;
-class QString;
+
 class QWidget;
 
 // How finance pages show a failure (the wording is FinanceErrors::classify's).
@@ -16,6 +17,7 @@ void showFinanceError(QWidget *context, const std::exception_ptr &error);
 void showFinanceError(QWidget *context, const QString &plainText);
 
 // A failed load: the full-area error view with a Retry button that runs `reload`; a
-// failure of the connection shows the finance network error.
+// failure of the connection shows the finance network error. A `heading` ("Could not load
+// the finance workspace.") stands where the error's title would.
 AppErrorStateView *financeErrorWidget(const std::exception_ptr &error, std::function<void()> reload,
-                                      QWidget *parent = nullptr);
+                                      QWidget *parent = nullptr, const QString &heading = QString());

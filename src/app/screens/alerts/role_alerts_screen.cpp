@@ -1,9 +1,11 @@
 #include "screens/alerts/role_alerts_screen.h"
 
+#include "l10n/app_localizations.h"
 #include "l10n/l10n.h"
 #include "l10n/skeleton_date_format.h"
 #include "platform/clock.h"
 #include "screens/sync_center/sync_list_view.h"
+#include "services/alerts/role_alert_sources.h"
 #include "services/alerts/role_alerts_controller.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
@@ -268,8 +270,9 @@ void RoleAlertsScreen::renderErrors(const QList<AlertSourceError> &errors)
         row->addWidget(AppIcon::label(QStringLiteral("error"), 18, QColor(0xDC, 0x26, 0x26), card), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(alertsLabel(alertsText("alerts_source_failed", {{QStringLiteral("source"), error.source}}), 13,
-                                     700, "#991B1B", card, "alertsSourceErrorTitle"));
+        const QString source = AlertSources::sourceLabel(error.source, L10n::current()->isSwahili());
+        texts->addWidget(alertsLabel(alertsText("alerts_source_failed", {{QStringLiteral("source"), source}}), 13, 700,
+                                     "#991B1B", card, "alertsSourceErrorTitle"));
         texts->addWidget(alertsLabel(error.message, 12, 400, "#B91C1C", card, "alertsSourceErrorMessage"));
         row->addLayout(texts, 1);
         auto *retry = new QPushButton(buttonCaption(alertsText("retry")), card);

@@ -9,6 +9,7 @@
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/page_state_stack.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -124,8 +125,10 @@ ExporterIncomingScreen::ExporterIncomingScreen(AppState &state, QWidget *parent)
     layout->setSpacing(0);
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Incoming coffee")))
         layout->addWidget(bar);
-    m_list = ExporterResponsiveLayout::constrainedListView(this, {});
-    layout->addWidget(m_list, 1);
+    m_pages = new PageStateStack(QStringLiteral("incoming"), this);
+    m_list = ExporterResponsiveLayout::constrainedListView(m_pages, {});
+    m_pages->setContent(m_list);
+    layout->addWidget(m_pages, 1);
     QPointer<ExporterIncomingScreen> self(this);
     connect(m_list, &ExporterListView::refreshRequested, this, [self] {
         if (self)
@@ -145,7 +148,7 @@ QCoro::Task<> ExporterIncomingScreen::reload()
     AppState *state = &m_state;
     if (m_dispatches.isEmpty()) {
         m_loading = true;
-        m_error.clear();
+        m_failure = nullptr;
         render();
     }
     std::exception_ptr failure;
@@ -160,10 +163,10 @@ QCoro::Task<> ExporterIncomingScreen::reload()
     self->m_loading = false;
     if (failure) {
         // Rows on screen stay; the failure shows only in place of an empty list.
-        self->m_error = ExporterErrors::fullText(failure);
+        self->m_failure = failure;
     } else {
         self->m_dispatches = rows;
-        self->m_error.clear();
+        self->m_failure = nullptr;
     }
     self->render();
     Q_EMIT self->reloaded();
@@ -196,23 +199,24 @@ QCoro::Task<> ExporterIncomingScreen::startReceipt(DispatchRecord dispatch)
 
 void ExporterIncomingScreen::render()
 {
+    if (m_loading && m_dispatches.isEmpty()) {
+        m_pages->showLoading();
+        return;
+    }
+    if (m_failure && m_dispatches.isEmpty()) {
+        QPointer<ExporterIncomingScreen> self(this);
+        m_pages->showFailure(QStringLiteral("Could not load the deliveries awaiting receipt."), m_failure, [self] {
+            if (self)
+                self->reload();
+        });
+        return;
+    }
+    m_pages->showContent();
     m_list->setChildren(buildBody());
 }
 
 QList<QWidget *> ExporterIncomingScreen::buildBody()
 {
-    if (m_loading && m_dispatches.isEmpty()) {
-        auto *box = new QWidget;
-        auto *layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 48, 0, 48);
-        layout->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
-        return {box};
-    }
-    if (!m_error.isEmpty() && m_dispatches.isEmpty()) {
-        QLabel *error = ExporterUi::centred(m_error);
-        error->setObjectName(QStringLiteral("incomingError"));
-        return {error};
-    }
     if (m_dispatches.isEmpty()) {
         QWidget *empty = ExporterUi::emptyState(QStringLiteral("inbox"), QStringLiteral("No deliveries awaiting receipt"),
                                                 QStringLiteral("Mill dispatches addressed to your export warehouse will "

@@ -6,12 +6,15 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QWidget>
 
+#include <exception>
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 
 class AppState;
 class ExporterListView;
+class PageStateStack;
 struct DispatchShipmentGroup;
 
 // The mill dispatches on their way to the export warehouse, grouped by shipment, each
@@ -26,7 +29,7 @@ public:
 
     const QList<DispatchRecord> &dispatches() const { return m_dispatches; }
     bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
+    bool hasFailure() const { return bool(m_failure); }
     ExporterListView *listView() const { return m_list; }
 
     QCoro::Task<> reload();
@@ -46,7 +49,8 @@ private:
     AppState &m_state;
     QList<DispatchRecord> m_dispatches;
     bool m_loading = true;
-    QString m_error;
+    std::exception_ptr m_failure;
+    PageStateStack *m_pages = nullptr;
     ExporterListView *m_list = nullptr;
 };
 

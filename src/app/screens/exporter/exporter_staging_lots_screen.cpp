@@ -12,6 +12,7 @@
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_responsive_row.h"
 #include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -60,8 +61,10 @@ ExporterStagingLotsScreen::ExporterStagingLotsScreen(AppState &state, QWidget *p
     layout->setSpacing(0);
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Prepare / blend stock")))
         layout->addWidget(bar);
-    m_list = ExporterResponsiveLayout::constrainedListView(this, {});
-    layout->addWidget(m_list, 1);
+    m_pages = new PageStateStack(QStringLiteral("staging"), this);
+    m_list = ExporterResponsiveLayout::constrainedListView(m_pages, {});
+    m_pages->setContent(m_list);
+    layout->addWidget(m_pages, 1);
     // The floating "New blend" of narrow windows.
     m_floatingButton = ExporterUi::primaryButton(QStringLiteral("+  New blend"), this);
     m_floatingButton->setObjectName(QStringLiteral("newBlendFloatingButton"));
@@ -99,7 +102,7 @@ QCoro::Task<> ExporterStagingLotsScreen::reload()
     AppState *state = &m_state;
     if (m_lots.isEmpty()) {
         m_loading = true;
-        m_error.clear();
+        m_failure = nullptr;
         render();
     }
     std::exception_ptr failure;
@@ -113,10 +116,10 @@ QCoro::Task<> ExporterStagingLotsScreen::reload()
         co_return;
     self->m_loading = false;
     if (failure) {
-        self->m_error = ExporterErrors::fullText(failure);
+        self->m_failure = failure;
     } else {
         self->m_lots = lots;
-        self->m_error.clear();
+        self->m_failure = nullptr;
     }
     self->render();
     Q_EMIT self->reloaded();
@@ -125,10 +128,24 @@ QCoro::Task<> ExporterStagingLotsScreen::reload()
 void ExporterStagingLotsScreen::render()
 {
     m_renderedDesktop = DesktopModalHelper::isDesktop(this);
-    m_list->setChildren(buildBody());
-    const bool floating = !m_renderedDesktop && !(m_loading && m_lots.isEmpty()) && !(!m_error.isEmpty() && m_lots.isEmpty());
-    m_floatingButton->setVisible(floating);
+    const bool loading = m_loading && m_lots.isEmpty();
+    const bool failed = m_failure && m_lots.isEmpty();
+    m_floatingButton->setVisible(!m_renderedDesktop && !loading && !failed);
     m_floatingButton->raise();
+    if (loading) {
+        m_pages->showLoading();
+        return;
+    }
+    if (failed) {
+        QPointer<ExporterStagingLotsScreen> self(this);
+        m_pages->showFailure(QStringLiteral("Could not load the staging lots."), m_failure, [self] {
+            if (self)
+                self->reload();
+        });
+        return;
+    }
+    m_pages->showContent();
+    m_list->setChildren(buildBody());
 }
 
 QList<QWidget *> ExporterStagingLotsScreen::buildBody()
@@ -144,18 +161,6 @@ QList<QWidget *> ExporterStagingLotsScreen::buildBody()
         });
         return button;
     };
-    if (m_loading && m_lots.isEmpty()) {
-        auto *box = new QWidget;
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(0, 64, 0, 64);
-        column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
-        return {box};
-    }
-    if (!m_error.isEmpty() && m_lots.isEmpty()) {
-        QLabel *error = ExporterUi::centred(m_error);
-        error->setObjectName(QStringLiteral("stagingError"));
-        return {error};
-    }
     if (m_lots.isEmpty()) {
         QWidget *empty = ExporterUi::emptyState(QStringLiteral("merge"), QStringLiteral("No staging lots yet"),
                                                 QStringLiteral("Combine available inventory lines into a staging lot before "

@@ -4,10 +4,13 @@
 
 #include <QtWidgets/QWidget>
 
+#include <exception>
+
 #include <qcoro/qcorotask.h>
 
 class AppState;
 class ExporterListView;
+class PageStateStack;
 class QPushButton;
 
 // The warehouse's staging (blend) lots: an overview banner, one card per lot with its
@@ -53,8 +56,9 @@ private:
     AppState &m_state;
     QList<ExporterStagingLotRecord> m_lots;
     bool m_loading = true;
-    QString m_error;
+    std::exception_ptr m_failure;
     bool m_renderedDesktop = false;
+    PageStateStack *m_pages = nullptr;
     ExporterListView *m_list = nullptr;
     QPushButton *m_floatingButton = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "services/facility_admin/farmer_roster_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "theme/app_theme.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
@@ -376,7 +377,7 @@ QCoro::Task<> FacilityDuvevorScreen::load(int generation, std::optional<QString>
     if (!self || generation != m_generation)
         co_return;
     if (failure) {
-        m_failure = rosterErrorText(failure);
+        m_failure = UserErrorText::loadMessage(failure, QStringLiteral("Facility roster"));
         m_phase = Phase::failed;
     } else {
         m_rows = rows;

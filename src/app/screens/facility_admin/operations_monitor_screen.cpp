@@ -6,6 +6,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/staff_floor_rules.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
@@ -224,7 +225,7 @@ QCoro::Task<> OperationsMonitorScreen::loadSummary(int generation)
         const QList<QVariantMap> rows = co_await state->loadFacilityInventorySummary();
         result.value = rows.isEmpty() ? QVariantMap() : rows.first();
     } catch (...) {
-        result.failure = ExporterErrors::fullText(std::current_exception());
+        result.failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Inventory summary"));
     }
     if (!self || generation != m_primaryGeneration)
         co_return;
@@ -242,7 +243,7 @@ QCoro::Task<> OperationsMonitorScreen::loadDispatches(int generation)
     try {
         result.value = co_await state->loadActiveFacilityDispatches();
     } catch (...) {
-        result.failure = ExporterErrors::fullText(std::current_exception());
+        result.failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("In-transit dispatches"));
     }
     if (!self || generation != m_primaryGeneration)
         co_return;
@@ -541,7 +542,9 @@ QCoro::Task<> OperationsMonitorScreen::runVoid(QString reference, QString reason
         voidForm->setVoiding(false);
     if (failure) {
         if (form)
-            StaffFloorWidgets::showSnack(this, QStringLiteral("Failed to void dispatch: ") + ExporterErrors::fullText(failure),
+            StaffFloorWidgets::showSnack(this,
+                                         QStringLiteral("Failed to void dispatch: ")
+                                             + UserErrorText::actionMessage(failure, QStringLiteral("Void dispatch")),
                                          PolicyUi::kRed, std::chrono::milliseconds(4000), nullptr);
         Q_EMIT voidFinished(false);
         co_return;

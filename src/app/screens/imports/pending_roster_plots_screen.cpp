@@ -2,6 +2,7 @@
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
@@ -144,7 +145,7 @@ QCoro::Task<> PendingRosterPlotsScreen::load(int generation)
     if (!self || generation != m_generation)
         co_return;
     if (failure) {
-        m_failure = failureText(failure);
+        m_failure = UserErrorText::loadMessage(failure, QStringLiteral("Pending roster plots"));
         m_phase = Phase::failed;
     } else {
         m_plots = rows;

@@ -11,7 +11,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
-#include "widgets/processing/processing_error_card.h"
+#include "widgets/app_error_state_view.h"
 #include "widgets/processing/processing_screen_loads.h"
 
 #include <QtCore/QFileInfo>
@@ -101,9 +101,9 @@ void ComplianceDocuments::rebuild()
         return;
     }
     if (m_load->status() == ProcessingLoadBase::Status::failed) {
-        column->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the compliance documents."),
-                                                  ProcessingErrorCard::errorText(m_load->error()), QStringLiteral("Retry"),
-                                                  [this] { reload(); }, content));
+        column->addWidget(AppErrorStateView::forLoad(QStringLiteral("Could not load the compliance documents."),
+                                                     m_load->error(), [this] { reload(); }, content,
+                                                     QStringLiteral("Retry")));
         return;
     }
     const QList<QVariantMap> &rows = m_load->value();

@@ -7,7 +7,7 @@
 #include "services/dispatch/waybill_pdf_service.h"
 #include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/processing/processing_error_card.h"
+#include "utils/user_error_text.h"
 #include "widgets/qr_view.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -458,7 +458,7 @@ QCoro::Task<> FinalQualitySheet::submit()
         m_modal->setLocked(false);
     refresh();
     if (failure) {
-        showError(ProcessingErrorCard::errorText(failure));
+        showError(UserErrorText::actionMessage(failure, QStringLiteral("Processing")));
         co_return;
     }
     co_await showSuccess(m_form.labelRecords(rows, lines));
@@ -549,7 +549,7 @@ QCoro::Task<> FinalQualitySheet::printLabels(QWidget *dialog, QList<QVariantMap>
         failure = std::current_exception();
     }
     if (failure && guard) {
-        AppSnackBar::showToned(guard, ProcessingErrorCard::errorText(failure), AppSnackBar::Tone::error,
+        AppSnackBar::showToned(guard, UserErrorText::actionMessage(failure, QStringLiteral("Processing")), AppSnackBar::Tone::error,
                                AppSnackBar::kErrorDuration, QStringLiteral("gradeLabelsError"));
     }
 }

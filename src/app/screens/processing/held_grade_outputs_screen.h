@@ -1,8 +1,9 @@
 #pragma once
 
+#include "screens/processing/processing_card_list_page.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
-#include <QtWidgets/QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -11,11 +12,6 @@ class HeaderPill;
 class HeldOutputDelegate;
 class HeldOutputsFilterModel;
 class HeldOutputsModel;
-class ProcessingSearchField;
-class QLabel;
-class QStackedWidget;
-class QVBoxLayout;
-class RoundRobinCardList;
 template <typename T>
 class ProcessingLoad;
 
@@ -25,20 +21,18 @@ class ProcessingLoad;
 // "Release for Dispatch". A release asks for optional notes, evidence references and
 // photos, then releases the output; its button is disabled while that release runs. A
 // list that could not be loaded shows its error with Retry.
-class HeldGradeOutputsScreen : public QWidget
+class HeldGradeOutputsScreen : public ProcessingCardListPage
 {
     Q_OBJECT
 public:
     HeldGradeOutputsScreen(AppState &state, QWidget *parent = nullptr);
     ~HeldGradeOutputsScreen() override;
 
-    void reload();
+    void reload() override;
     QCoro::Task<> release(QVariantMap record);
     HeldOutputsModel *model() const { return m_model; }
     HeldOutputsFilterModel *filtered() const { return m_filtered; }
-    RoundRobinCardList *cards() const { return m_cards; }
     HeldOutputDelegate *delegate() const { return m_delegate; }
-    bool isWideLayout() const { return m_wide; }
 
 Q_SIGNALS:
     void loadFinished();
@@ -46,30 +40,19 @@ Q_SIGNALS:
     void releaseDialogOpened();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void setQuery(const QString &query) override;
 
 private:
-    void onLoadFinished();
+    // Fills the content from the finished load.
+    void showLoaded();
     void renderHeader();
     void renderList();
-    void applyWidth();
 
     AppState &m_state;
-    bool m_wide = false;
     ProcessingLoad<QList<QVariantMap>> *m_outputs;
     HeldOutputsModel *m_model;
     HeldOutputsFilterModel *m_filtered;
     HeldOutputDelegate *m_delegate;
-    QVBoxLayout *m_frame = nullptr;
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_errorPage = nullptr;
-    QVBoxLayout *m_errorColumn = nullptr;
-    QWidget *m_wideHeader = nullptr;
-    QWidget *m_narrowHeader = nullptr;
     HeaderPill *m_holdPill = nullptr;
     HeaderPill *m_gradesPill = nullptr;
-    ProcessingSearchField *m_search = nullptr;
-    QStackedWidget *m_listArea = nullptr;
-    RoundRobinCardList *m_cards = nullptr;
-    QLabel *m_noResultsTitle = nullptr;
 };

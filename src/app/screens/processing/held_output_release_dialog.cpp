@@ -5,6 +5,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/held_outputs_view.h"
 #include "services/processing/processing_figures.h"
+#include "utils/user_error_text.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
@@ -142,6 +143,6 @@ QCoro::Task<> HeldOutputReleaseDialog::attachPhotos()
     m_uploading = false;
     updatePhotoButton();
     if (failure)
-        AppSnackBar::showToned(this, DispatchErrorText::withoutExceptionPrefix(failure), AppSnackBar::Tone::error);
+        AppSnackBar::showToned(this, UserErrorText::actionMessage(failure, QStringLiteral("Processing")), AppSnackBar::Tone::error);
     Q_EMIT photosAttached();
 }

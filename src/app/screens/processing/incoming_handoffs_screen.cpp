@@ -14,8 +14,9 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
-#include "widgets/processing/processing_error_card.h"
+#include "utils/user_error_text.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
 #include "widgets/safe_navigation.h"
@@ -145,18 +146,14 @@ IncomingHandoffsScreen::IncomingHandoffsScreen(AppState &state, bool embeddedInW
         bar->layout()->addWidget(refresh);
         column->addWidget(bar);
     }
-    m_pages = new QStackedWidget(this);
-    m_pages->setObjectName(QStringLiteral("handoffsPages"));
-    m_errorPage = ProcessingListStates::addLoadPages(m_pages, QStringLiteral("handoffs"), 24, &m_errorColumn);
+    m_pages = ProcessingListStates::loadPages(QStringLiteral("handoffsPages"), QStringLiteral("handoffs"), 24, this);
     m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("handoffsContent"));
     PullToRefresh::attachInstant(m_scroll, [this] { reload(); });
     column->addWidget(m_pages, 1);
 
-    connect(m_transfers, &ProcessingLoadBase::started, this, [this] {
-        if (m_transfers->isRunning())
-            m_pages->setCurrentIndex(0);
-    });
-    connect(m_transfers, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
+    ProcessingListStates::follow(m_pages, m_transfers,
+                                 {QStringLiteral("Could not load the incoming handoffs."), QStringLiteral("Retry"),
+                                  [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
     reload();
 }
 
@@ -166,20 +163,6 @@ void IncomingHandoffsScreen::reload()
 {
     AppState *s = &m_state;
     m_transfers->start([s] { return s->loadIncomingProcessingTransfers(); });
-}
-
-void IncomingHandoffsScreen::onLoadFinished()
-{
-    if (m_transfers->status() == ProcessingLoadBase::Status::failed) {
-        ProcessingListStates::showLoadError(m_pages, m_errorPage, m_errorColumn,
-                                            QStringLiteral("Could not load the incoming handoffs."), m_transfers->error(),
-                                            QStringLiteral("Retry"), [this] { reload(); });
-        Q_EMIT loadFinished();
-        return;
-    }
-    buildContent();
-    m_pages->setCurrentWidget(m_scroll);
-    Q_EMIT loadFinished();
 }
 
 void IncomingHandoffsScreen::resizeEvent(QResizeEvent *event)
@@ -437,7 +420,7 @@ QString IncomingHandoffsScreen::decisionErrorText(const std::exception_ptr &erro
         return e.message();
     } catch (...) {
     }
-    return ProcessingErrorCard::errorText(error);
+    return UserErrorText::actionMessage(error, QStringLiteral("Processing"));
 }
 
 QCoro::Task<> IncomingHandoffsScreen::decide(QVariantMap transfer, bool accept)

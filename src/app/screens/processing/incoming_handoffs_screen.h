@@ -14,6 +14,7 @@ class AppState;
 class HandoffTransferCard;
 class ProcessingSearchField;
 class QGridLayout;
+class PageStateStack;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -64,7 +65,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void onLoadFinished();
     void buildContent();
     void applyFilter();
     void updateFigures();
@@ -80,9 +80,7 @@ private:
     QString m_query;
     int m_columns = 1;
 
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_errorPage = nullptr;
-    QVBoxLayout *m_errorColumn = nullptr;
+    PageStateStack *m_pages = nullptr;
     QScrollArea *m_scroll = nullptr;
     QPointer<QWidget> m_content;
     QPointer<ProcessingSearchField> m_search;

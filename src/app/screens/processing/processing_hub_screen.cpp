@@ -7,7 +7,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/facility_picker_flow.h"
 #include "widgets/busy_indicator.h"
-#include "widgets/processing/processing_error_card.h"
+#include "services/dispatch/dispatch_error_text.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/safe_navigation.h"
 
@@ -156,7 +156,7 @@ QString ProcessingHubScreen::signature(HubView view) const
             parts << ProcessingFigures::text(current->value(QLatin1String(key)));
     }
     if (view == HubView::loadFailed)
-        parts << ProcessingErrorCard::errorText(m_applications->error());
+        parts << DispatchErrorText::withoutExceptionPrefix(m_applications->error());
     return parts.join(QChar(0x1F));
 }
 

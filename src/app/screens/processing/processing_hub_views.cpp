@@ -9,7 +9,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/processing/processing_list_states.h"
-#include "widgets/processing/processing_error_card.h"
+#include "widgets/app_error_state_view.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/pull_to_refresh.h"
@@ -195,14 +195,13 @@ QWidget *ProcessingHubScreen::buildLoadFailure()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     QPointer<ProcessingHubScreen> self(this);
-    column->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the processor registration."),
-                                              ProcessingErrorCard::errorText(m_applications->error()),
-                                              QStringLiteral("Retry"),
-                                              [self] {
-                                                  if (self)
-                                                      self->reload();
-                                              },
-                                              content));
+    column->addWidget(AppErrorStateView::forLoad(
+        QStringLiteral("Could not load the processor registration."), m_applications->error(),
+        [self] {
+            if (self)
+                self->reload();
+        },
+        content, QStringLiteral("Retry")));
     column->addStretch(1);
     return scrollingColumn(content, 900);
 }

@@ -1,136 +1,65 @@
 #include "screens/processing/processing_loss_report_screen.h"
 
-#include "screens/kyc/kyc_ui.h"
 #include "screens/processing/loss_summary_model.h"
 #include "services/app_state.h"
 #include "services/processing/loss_report_view.h"
-#include "widgets/app_icon.h"
-#include "widgets/busy_indicator.h"
 #include "widgets/processing/header_pill.h"
-#include "widgets/processing/processing_error_card.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
-#include "widgets/processing/processing_search_field.h"
-#include "widgets/processing/round_robin_card_list.h"
-#include "widgets/safe_navigation.h"
-#include "widgets/shell/responsive_content_wrapper.h"
-#include "widgets/pull_to_refresh.h"
-
-#include <QtGui/QResizeEvent>
-#include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
-#include <QtWidgets/QStackedWidget>
-#include <QtWidgets/QToolButton>
 
 namespace {
 
 namespace Loss = LossReportView;
 
+ProcessingCardListPage::Spec lossPageSpec()
+{
+    ProcessingCardListPage::Spec spec;
+    spec.objectName = QStringLiteral("ProcessingLossReportScreen");
+    spec.prefix = QStringLiteral("loss");
+    spec.barTitle = QStringLiteral("Processing Loss Report");
+    spec.badgeIcon = QStringLiteral("bar_chart");
+    spec.badgeColour = QColor(0x0F, 0x76, 0x6E);
+    spec.badgeFill = QColor(0xCC, 0xFB, 0xF1);
+    spec.title = QStringLiteral("Processing Loss Audit Report");
+    spec.refreshTip = QStringLiteral("Refresh Report");
+    spec.banner = QStringLiteral("Processing Loss Audit · Automatic reconciliation of drying and sorting losses derived "
+                                 "from measured checkpoints.");
+    spec.bannerColour = "#0F766E";
+    spec.searchHint = QStringLiteral("Search audit records by lot code...");
+    spec.emptyIcon = QStringLiteral("bar_chart");
+    spec.emptyTitle = QStringLiteral("No completed drying measurements found.");
+    spec.emptyLine = QStringLiteral("A lot appears here as soon as its drying output and checkpoints are recorded.");
+    spec.noResultsLine = QStringLiteral("Check for typos or try searching a different lot code.");
+    return spec;
+}
+
+HeaderPill *lossPill(const QColor &fill, const QColor &accent, const char *icon, const char *name, QWidget *parent)
+{
+    auto *pill = new HeaderPill(fill, accent, QLatin1String(icon), QString(), parent);
+    pill->setObjectName(QLatin1String(name));
+    return pill;
+}
+
 } // namespace
 
 ProcessingLossReportScreen::ProcessingLossReportScreen(AppState &state, QWidget *parent)
-    : QWidget(parent)
+    : ProcessingCardListPage(lossPageSpec(), parent)
     , m_state(state)
     , m_rows(new ProcessingRowsLoad(this))
     , m_model(new LossSummaryModel(this))
     , m_filtered(new LossSummaryFilterModel(this))
     , m_delegate(new LossCardDelegate(this))
 {
-    setObjectName(QStringLiteral("ProcessingLossReportScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ProcessingLossReportScreen { background: #F8FAFC; }"));
     m_filtered->setSourceModel(m_model);
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->setSpacing(0);
-    QPushButton *back = nullptr;
-    frame->addWidget(KycUi::topBar(QStringLiteral("Processing Loss Report"), true, this, nullptr, &back));
-    back->setObjectName(QStringLiteral("lossBack"));
-    connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-
-    auto *content = new QWidget(this);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(content);
-    m_pages->setObjectName(QStringLiteral("lossPages"));
-    m_errorPage = ProcessingListStates::addLoadPages(m_pages, QStringLiteral("loss"), 0, &m_errorColumn);
-
-    auto *loaded = new QWidget(m_pages);
-    loaded->setObjectName(QStringLiteral("lossLoaded"));
-    auto *loadedColumn = new QVBoxLayout(loaded);
-    loadedColumn->setContentsMargins(0, 0, 0, 0);
-    loadedColumn->setSpacing(16);
-    QVBoxLayout *headerColumn = nullptr;
-    QWidget *header = ProcessingListStates::headerCard(QStringLiteral("lossHeader"), loaded, &headerColumn);
-    m_wideHeader = new QWidget(header);
-    m_wideHeader->setObjectName(QStringLiteral("lossWideHeader"));
-    auto *wideRow = new QHBoxLayout(m_wideHeader);
-    wideRow->setContentsMargins(0, 0, 0, 0);
-    wideRow->setSpacing(10);
-    wideRow->addWidget(KycUi::iconBadge(QStringLiteral("bar_chart"), QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), 40,
-                                        m_wideHeader));
-    QLabel *title = ProcessingListStates::label(QStringLiteral("Processing Loss Audit Report"),
-                                                QStringLiteral("lossTitle"), 18, 700, "#0F172A", m_wideHeader);
-    title->setWordWrap(false);
-    wideRow->addWidget(title);
-    m_runsPill = new HeaderPill(QColor(0xF0, 0xFD, 0xFA), QColor(0x0F, 0x76, 0x6E), QStringLiteral("fact_check"), QString(),
-                                m_wideHeader);
-    m_runsPill->setObjectName(QStringLiteral("lossRunsPill"));
-    m_lossPill = new HeaderPill(QColor(0xEF, 0xF6, 0xFF), QColor(0x1D, 0x4E, 0xD8), QStringLiteral("scale"), QString(),
-                                m_wideHeader);
-    m_lossPill->setObjectName(QStringLiteral("lossTotalPill"));
-    m_variancePill = new HeaderPill(QColor(0xFF, 0xFB, 0xEB), QColor(0xB4, 0x53, 0x09), QStringLiteral("analytics"),
-                                    QString(), m_wideHeader);
-    m_variancePill->setObjectName(QStringLiteral("lossVariancePill"));
-    wideRow->addWidget(m_runsPill);
-    wideRow->addWidget(m_lossPill);
-    wideRow->addWidget(m_variancePill);
-    wideRow->addStretch(1);
-    QToolButton *refresh =
-        ProcessingListStates::refreshButton(QStringLiteral("lossRefresh"), QStringLiteral("Refresh Report"), m_wideHeader);
-    connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
-    wideRow->addWidget(refresh);
-    headerColumn->addWidget(m_wideHeader);
-    m_narrowHeader = ProcessingListStates::label(QStringLiteral("Processing Loss Audit · Automatic reconciliation of "
-                                                                "drying and sorting losses derived from measured "
-                                                                "checkpoints."),
-                                                 QStringLiteral("lossBanner"), 13, 600, "#0F766E", header);
-    headerColumn->addWidget(m_narrowHeader);
-    m_search = new ProcessingSearchField(QStringLiteral("Search audit records by lot code..."), 42, header);
-    m_search->setObjectName(QStringLiteral("lossSearch"));
-    connect(m_search, &ProcessingSearchField::queryChanged, this, [this](const QString &query) {
-        m_filtered->setQuery(query);
-        renderList();
-    });
-    headerColumn->addWidget(m_search);
-    loadedColumn->addWidget(header);
-
-    m_listArea = new QStackedWidget(loaded);
-    m_listArea->setObjectName(QStringLiteral("lossListArea"));
-    m_cards = new RoundRobinCardList(m_filtered, m_delegate, m_listArea);
-    m_cards->setObjectName(QStringLiteral("lossCards"));
-    PullToRefresh::attachInstant(m_cards, [this] { reload(); });
-    m_listArea->addWidget(m_cards);
-    m_listArea->addWidget(ProcessingListStates::statePage(
-        {QStringLiteral("lossEmpty"), QStringLiteral("loss"), QStringLiteral("bar_chart"),
-         QStringLiteral("No completed drying measurements found."),
-         QStringLiteral("A lot appears here as soon as its drying output and checkpoints are recorded."), QString()},
-        nullptr, nullptr, m_listArea));
-    QPushButton *clear = nullptr;
-    m_listArea->addWidget(ProcessingListStates::statePage(
-        {QStringLiteral("lossNoResults"), QStringLiteral("loss"), QStringLiteral("search_off"), QString(),
-         QStringLiteral("Check for typos or try searching a different lot code."), QStringLiteral("Clear search")},
-        &m_noResultsTitle, &clear, m_listArea));
-    connect(clear, &QPushButton::clicked, this, [this] { m_search->clearQuery(); });
-    loadedColumn->addWidget(m_listArea, 1);
-    m_pages->addWidget(loaded);
-    column->addWidget(m_pages, 1);
-    frame->addWidget(new ResponsiveContentWrapper(content, 1440, QMargins(16, 12, 16, 12), this), 1);
-
-    connect(m_rows, &ProcessingLoadBase::started, this, [this] { m_pages->setCurrentIndex(0); });
-    connect(m_rows, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
-    applyWidth();
+    setCardModel(m_filtered, m_delegate);
+    m_runsPill = lossPill(QColor(0xF0, 0xFD, 0xFA), QColor(0x0F, 0x76, 0x6E), "fact_check", "lossRunsPill", this);
+    m_lossPill = lossPill(QColor(0xEF, 0xF6, 0xFF), QColor(0x1D, 0x4E, 0xD8), "scale", "lossTotalPill", this);
+    m_variancePill = lossPill(QColor(0xFF, 0xFB, 0xEB), QColor(0xB4, 0x53, 0x09), "analytics", "lossVariancePill", this);
+    for (HeaderPill *pill : {m_runsPill, m_lossPill, m_variancePill})
+        addHeaderPill(pill);
+    ProcessingListStates::follow(pages(), m_rows,
+                                 {QStringLiteral("Could not load the processing loss report."), QStringLiteral("Try again"),
+                                  [this] { reload(); }, [this] { showLoaded(); }, [this] { Q_EMIT loadFinished(); }});
     reload();
 }
 
@@ -142,15 +71,8 @@ void ProcessingLossReportScreen::reload()
     m_rows->start([s] { return s->loadProcessingLossSummaries(); });
 }
 
-void ProcessingLossReportScreen::onLoadFinished()
+void ProcessingLossReportScreen::showLoaded()
 {
-    if (m_rows->status() == ProcessingLoadBase::Status::failed) {
-        ProcessingListStates::showLoadError(m_pages, m_errorPage, m_errorColumn,
-                                            QStringLiteral("Could not load the processing loss report."), m_rows->error(),
-                                            QStringLiteral("Try again"), [this] { reload(); });
-        Q_EMIT loadFinished();
-        return;
-    }
     m_model->setRows(m_rows->value());
     const Loss::Figures f = Loss::figures(m_model->rows());
     m_runsPill->setLabel(Loss::auditedRunsPill(f));
@@ -158,35 +80,16 @@ void ProcessingLossReportScreen::onLoadFinished()
     m_variancePill->setLabel(Loss::avgVariancePill(f));
     m_variancePill->setAccent(Loss::varianceIsHigh(f) ? QColor(0xDC, 0x26, 0x26) : QColor(0xB4, 0x53, 0x09));
     renderList();
-    m_pages->setCurrentIndex(2);
-    Q_EMIT loadFinished();
+}
+
+void ProcessingLossReportScreen::setQuery(const QString &query)
+{
+    m_filtered->setQuery(query);
+    renderList();
 }
 
 void ProcessingLossReportScreen::renderList()
 {
-    if (m_filtered->rowCount() > 0) {
-        m_listArea->setCurrentIndex(0);
-    } else if (m_model->rowCount() == 0) {
-        m_listArea->setCurrentIndex(1);
-    } else {
-        m_noResultsTitle->setText(QStringLiteral("No audit records match \"") + m_filtered->query() + QLatin1Char('"'));
-        m_listArea->setCurrentIndex(2);
-    }
-}
-
-void ProcessingLossReportScreen::applyWidth()
-{
-    const QWidget *w = window();
-    m_wide = w && w->width() >= 800;
-    m_wideHeader->setVisible(m_wide);
-    m_narrowHeader->setVisible(!m_wide);
-    auto *wrapper = findChild<ResponsiveContentWrapper *>(QStringLiteral("responsiveContentWrapper"));
-    if (wrapper && wrapper->layout())
-        wrapper->layout()->setContentsMargins(m_wide ? QMargins(24, 20, 24, 20) : QMargins(16, 12, 16, 12));
-}
-
-void ProcessingLossReportScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    applyWidth();
+    showList(m_filtered->rowCount(), m_model->rowCount(),
+             QStringLiteral("No audit records match \"") + m_filtered->query() + QLatin1Char('"'));
 }

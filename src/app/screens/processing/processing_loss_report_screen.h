@@ -1,18 +1,14 @@
 #pragma once
 
+#include "screens/processing/processing_card_list_page.h"
+
 #include <QtCore/QVariantMap>
-#include <QtWidgets/QWidget>
 
 class AppState;
 class HeaderPill;
 class LossCardDelegate;
 class LossSummaryFilterModel;
 class LossSummaryModel;
-class ProcessingSearchField;
-class QLabel;
-class QStackedWidget;
-class QVBoxLayout;
-class RoundRobinCardList;
 template <typename T>
 class ProcessingLoad;
 
@@ -22,7 +18,7 @@ class ProcessingLoad;
 // total loss and the weighted loss over all of them; a search by lot code; the cards
 // dealt round-robin into up to three columns. A failed load shows its error with "Try
 // again".
-class ProcessingLossReportScreen : public QWidget
+class ProcessingLossReportScreen : public ProcessingCardListPage
 {
     Q_OBJECT
 public:
@@ -30,39 +26,27 @@ public:
     ~ProcessingLossReportScreen() override;
 
     // Replaces the rows' load; the query stays.
-    void reload();
+    void reload() override;
     LossSummaryModel *model() const { return m_model; }
     LossSummaryFilterModel *filtered() const { return m_filtered; }
-    RoundRobinCardList *cards() const { return m_cards; }
-    bool isWideLayout() const { return m_wide; }
 
 Q_SIGNALS:
     void loadFinished();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void setQuery(const QString &query) override;
 
 private:
-    void onLoadFinished();
+    // Fills the content from the finished load.
+    void showLoaded();
     void renderList();
-    void applyWidth();
 
     AppState &m_state;
-    bool m_wide = false;
     ProcessingLoad<QList<QVariantMap>> *m_rows;
     LossSummaryModel *m_model;
     LossSummaryFilterModel *m_filtered;
     LossCardDelegate *m_delegate;
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_errorPage = nullptr;
-    QVBoxLayout *m_errorColumn = nullptr;
-    QWidget *m_wideHeader = nullptr;
-    QWidget *m_narrowHeader = nullptr;
     HeaderPill *m_runsPill = nullptr;
     HeaderPill *m_lossPill = nullptr;
     HeaderPill *m_variancePill = nullptr;
-    ProcessingSearchField *m_search = nullptr;
-    QStackedWidget *m_listArea = nullptr;
-    RoundRobinCardList *m_cards = nullptr;
-    QLabel *m_noResultsTitle = nullptr;
 };

@@ -11,7 +11,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
-#include "widgets/processing/processing_error_card.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
@@ -98,18 +98,14 @@ ProcessingRunsScreen::ProcessingRunsScreen(AppState &state, bool embedded, QWidg
         column->addWidget(bar);
         bar->hide();
     }
-    m_pages = new QStackedWidget(this);
-    m_pages->setObjectName(QStringLiteral("runsPages"));
-    m_errorPage = ProcessingListStates::addLoadPages(m_pages, QStringLiteral("runs"), 24, &m_errorColumn);
+    m_pages = ProcessingListStates::loadPages(QStringLiteral("runsPages"), QStringLiteral("runs"), 24, this);
     m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("runsContent"));
     PullToRefresh::attachInstant(m_scroll, [this] { reload(); });
     column->addWidget(m_pages, 1);
 
-    connect(m_lots, &ProcessingLoadBase::started, this, [this] {
-        if (m_lots->isRunning())
-            m_pages->setCurrentIndex(0);
-    });
-    connect(m_lots, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
+    ProcessingListStates::follow(m_pages, m_lots,
+                                 {QStringLiteral("Could not load the processing runs."), QStringLiteral("Retry"),
+                                  [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
     connect(&m_state, &AppState::changed, this, [this] { onStateChanged(); });
     reload();
 }
@@ -135,20 +131,6 @@ int ProcessingRunsScreen::columnsFor(int width) const
 void ProcessingRunsScreen::reload()
 {
     m_lots->reload(m_state);
-}
-
-void ProcessingRunsScreen::onLoadFinished()
-{
-    if (m_lots->status() == ProcessingLoadBase::Status::failed) {
-        ProcessingListStates::showLoadError(m_pages, m_errorPage, m_errorColumn,
-                                            QStringLiteral("Could not load the processing runs."), m_lots->error(),
-                                            QStringLiteral("Retry"), [this] { reload(); });
-        Q_EMIT loadFinished();
-        return;
-    }
-    buildContent();
-    m_pages->setCurrentWidget(m_scroll);
-    Q_EMIT loadFinished();
 }
 
 void ProcessingRunsScreen::onStateChanged()

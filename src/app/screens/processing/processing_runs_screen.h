@@ -12,6 +12,7 @@ class ProcessingFloorLotsLoad;
 class ProcessingRunCard;
 class ProcessingSearchField;
 class QHBoxLayout;
+class PageStateStack;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -68,7 +69,6 @@ private:
     bool isDryMill() const;
     bool narrowOutsideWorkstation() const;
     int columnsFor(int width) const;
-    void onLoadFinished();
     void onStateChanged();
     void buildContent();
     void applyFilter();
@@ -92,9 +92,7 @@ private:
     int m_builtMillReady = -1;
 
     QPushButton *m_back = nullptr;
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_errorPage = nullptr;
-    QVBoxLayout *m_errorColumn = nullptr;
+    PageStateStack *m_pages = nullptr;
     QScrollArea *m_scroll = nullptr;
     QPointer<QWidget> m_content;
     QPointer<ProcessingSearchField> m_search;

@@ -11,7 +11,8 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/flow_layout.h"
-#include "widgets/processing/processing_error_card.h"
+#include "utils/user_error_text.h"
+#include "services/dispatch/dispatch_error_text.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -208,7 +209,7 @@ void ProcessingStepSheet::onProgressLoaded()
         if (m_progress->error()) {
             qCWarning(lcProcessingStep).noquote() << QStringLiteral("[ProcessingStep] progress load failed for lot ")
                                                          + m_lotId + QStringLiteral(": ")
-                                                         + ProcessingErrorCard::errorText(m_progress->error());
+                                                         + DispatchErrorText::withoutExceptionPrefix(m_progress->error());
         }
         buildLoadFailure();
         Q_EMIT contentShown();
@@ -595,8 +596,8 @@ QCoro::Task<> ProcessingStepSheet::complete()
     if (failure) {
         qCWarning(lcProcessingStep).noquote() << QStringLiteral("[ProcessingStep] stage completion failed for lot ")
                                                      + lotId + QStringLiteral(": ")
-                                                     + ProcessingErrorCard::errorText(failure);
-        showError(ProcessingErrorCard::errorText(failure));
+                                                     + DispatchErrorText::withoutExceptionPrefix(failure);
+        showError(UserErrorText::actionMessage(failure, QStringLiteral("Processing")));
         co_return;
     }
     qCInfo(lcProcessingStep).noquote() << QStringLiteral("[ProcessingStep] stage recorded for lot ") + lotId
@@ -667,7 +668,7 @@ QCoro::Task<> ProcessingStepSheet::saveCorrection(QWidget *dialog, ResponsiveMod
     if (!self)
         co_return;
     if (failure) {
-        showError(ProcessingErrorCard::errorText(failure));
+        showError(UserErrorText::actionMessage(failure, QStringLiteral("Processing")));
         co_return;
     }
     if (modal)

@@ -5,12 +5,13 @@
 #include "navigation/navigator.h"
 #include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processor_desk_widgets.h"
+#include "widgets/page_state_stack.h"
 #include "services/app_state.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/processor_desk_rules.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/processing/processing_error_card.h"
+#include "utils/user_error_text.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -213,10 +214,10 @@ ProcessingWorkbenchScreen::ProcessingWorkbenchScreen(AppState &state, bool embed
 
     m_tabPages = new QStackedWidget(this);
     m_tabPages->setObjectName(QStringLiteral("workbenchTabPages"));
-    m_incomingPages = new ProcessorDesk::LoadPages("workbenchHandoffs", m_tabPages);
-    m_runsPages = new ProcessorDesk::LoadPages("workbenchRuns", m_tabPages);
-    m_qualityPages = new ProcessorDesk::LoadPages("workbenchQuality", m_tabPages);
-    for (ProcessorDesk::LoadPages *pages : {m_incomingPages, m_runsPages, m_qualityPages}) {
+    m_incomingPages = ProcessorDesk::loadPages("workbenchHandoffs", m_tabPages);
+    m_runsPages = ProcessorDesk::loadPages("workbenchRuns", m_tabPages);
+    m_qualityPages = ProcessorDesk::loadPages("workbenchQuality", m_tabPages);
+    for (PageStateStack *pages : {m_incomingPages, m_runsPages, m_qualityPages}) {
         QScrollArea *scroll = ProcessorDesk::scrollArea("workbenchTabScroll", pages);
         ProcessorDesk::enablePullToRefresh(scroll, [this] { reload(); });
         pages->setContent(scroll);
@@ -291,7 +292,7 @@ QWidget *ProcessingWorkbenchScreen::emptyText(const QString &text, const char *n
 
 void ProcessingWorkbenchScreen::buildIncomingTab()
 {
-    auto *scroll = qobject_cast<QScrollArea *>(m_incomingPages->widget(2));
+    auto *scroll = qobject_cast<QScrollArea *>(m_incomingPages->content());
     QVBoxLayout *column = nullptr;
     QWidget *host = workbenchListHost(scroll, &column);
     const QList<QVariantMap> &transfers = m_loads->incoming().value();
@@ -325,7 +326,7 @@ int ProcessingWorkbenchScreen::runTabWidth() const
 
 void ProcessingWorkbenchScreen::buildActiveRunsTab()
 {
-    auto *scroll = qobject_cast<QScrollArea *>(m_runsPages->widget(2));
+    auto *scroll = qobject_cast<QScrollArea *>(m_runsPages->content());
     QVBoxLayout *column = nullptr;
     QWidget *host = workbenchListHost(scroll, &column);
     const QList<QVariantMap> runs = Rules::activeRuns(m_loads->lots().value());
@@ -381,7 +382,7 @@ void ProcessingWorkbenchScreen::resizeEvent(QResizeEvent *event)
 
 void ProcessingWorkbenchScreen::buildQualityTab()
 {
-    auto *scroll = qobject_cast<QScrollArea *>(m_qualityPages->widget(2));
+    auto *scroll = qobject_cast<QScrollArea *>(m_qualityPages->content());
     QVBoxLayout *column = nullptr;
     QWidget *host = workbenchListHost(scroll, &column);
     const QList<QVariantMap> lots = Rules::qualityLots(m_loads->lots().value());
@@ -421,7 +422,7 @@ void ProcessingWorkbenchScreen::buildQualityTab()
 
 void ProcessingWorkbenchScreen::showError(const std::exception_ptr &error)
 {
-    AppSnackBar::showToned(this, ProcessingErrorCard::errorText(error), AppSnackBar::Tone::error);
+    AppSnackBar::showToned(this, UserErrorText::actionMessage(error, QStringLiteral("Processing")), AppSnackBar::Tone::error);
 }
 
 QCoro::Task<> ProcessingWorkbenchScreen::accept(QVariantMap transfer, bool decision)

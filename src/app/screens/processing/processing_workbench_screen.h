@@ -12,9 +12,7 @@ class AppState;
 class ProcessingWorkbenchLoads;
 class QTabBar;
 class QStackedWidget;
-namespace ProcessorDesk {
-class LoadPages;
-}
+class PageStateStack;
 
 // The facility manager's desk for the processing floor ("/aggregator/processing-workbench",
 // and the workstation's workbench view, embedded): three tabs over the floor's lots and the
@@ -71,9 +69,9 @@ private:
     ProcessingWorkbenchLoads *m_loads;
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_tabPages = nullptr;
-    ProcessorDesk::LoadPages *m_incomingPages = nullptr;
-    ProcessorDesk::LoadPages *m_runsPages = nullptr;
-    ProcessorDesk::LoadPages *m_qualityPages = nullptr;
+    PageStateStack *m_incomingPages = nullptr;
+    PageStateStack *m_runsPages = nullptr;
+    PageStateStack *m_qualityPages = nullptr;
     QPointer<QWidget> m_incomingContent;
     QPointer<QWidget> m_runsContent;
     QPointer<QWidget> m_runsGrid;

@@ -1,8 +1,6 @@
 #include "screens/processing/processor_desk_widgets.h"
 
-#include "screens/kyc/kyc_ui.h"
-#include "widgets/busy_indicator.h"
-#include "widgets/processing/processing_error_card.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -108,54 +106,11 @@ void dealColumns(QWidget *host, const QList<QWidget *> &cards, int columns, int 
         stack->addStretch(1);
 }
 
-LoadPages::LoadPages(const char *name, QWidget *parent)
-    : QStackedWidget(parent)
+PageStateStack *loadPages(const char *name, QWidget *parent)
 {
-    setObjectName(QLatin1String(name));
-    m_loading = new QWidget(this);
-    m_loading->setObjectName(QStringLiteral("deskLoading"));
-    auto *loadingColumn = new QVBoxLayout(m_loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusyIndicator(36, m_loading), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(2);
-    addWidget(m_loading);
-    m_failure = new QWidget(this);
-    m_failure->setObjectName(QStringLiteral("deskFailure"));
-    m_failureColumn = new QVBoxLayout(m_failure);
-    m_failureColumn->setContentsMargins(24, 24, 24, 24);
-    addWidget(m_failure);
-}
-
-void LoadPages::showLoading()
-{
-    setCurrentWidget(m_loading);
-}
-
-void LoadPages::setContent(QWidget *content)
-{
-    m_content = content;
-    addWidget(content);
-}
-
-void LoadPages::showContent()
-{
-    KycUi::clearLayout(m_failureColumn);
-    if (m_content)
-        setCurrentWidget(m_content);
-}
-
-void LoadPages::showFailure(const QString &heading, const std::exception_ptr &error, std::function<void()> retry)
-{
-    KycUi::clearLayout(m_failureColumn);
-    m_failureColumn->addWidget(new ProcessingErrorCard(heading, ProcessingErrorCard::errorText(error),
-                                                       QStringLiteral("Retry"), std::move(retry), m_failure));
-    m_failureColumn->addStretch(1);
-    setCurrentWidget(m_failure);
-}
-
-bool LoadPages::isShowingFailure() const
-{
-    return currentWidget() == m_failure;
+    auto *pages = new PageStateStack(QStringLiteral("desk"), parent);
+    pages->setObjectName(QLatin1String(name));
+    return pages;
 }
 
 } // namespace ProcessorDesk

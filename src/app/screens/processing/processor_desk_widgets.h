@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QtCore/QList>
-#include <QtWidgets/QStackedWidget>
 
 #include <exception>
 #include <functional>
 
+class PageStateStack;
 class QFrame;
+class QWidget;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -29,29 +30,8 @@ void enablePullToRefresh(QScrollArea *area, std::function<void()> refresh);
 // i mod n, each column stacked from the top; the box replaces what `host` held.
 void dealColumns(QWidget *host, const QList<QWidget *> &cards, int columns, int gap);
 
-// The three faces of a screen's load: a centred progress indicator while it runs, an error
-// card with the failure's text and Retry when it failed, and the content when it is done.
-class LoadPages : public QStackedWidget
-{
-    Q_OBJECT
-public:
-    explicit LoadPages(const char *name, QWidget *parent = nullptr);
-
-    void showLoading();
-    // The content page (set once); shown by showContent.
-    void setContent(QWidget *content);
-    void showContent();
-    void showFailure(const QString &heading, const std::exception_ptr &error, std::function<void()> retry);
-
-    bool isShowingFailure() const;
-    QWidget *loadingPage() const { return m_loading; }
-    QWidget *failurePage() const { return m_failure; }
-
-private:
-    QWidget *m_loading;
-    QWidget *m_failure;
-    QVBoxLayout *m_failureColumn;
-    QWidget *m_content = nullptr;
-};
+// The page-state stack of a desk screen, named `name`: its busy, error and empty pages are
+// named "deskLoading", "deskError" and "deskEmpty".
+PageStateStack *loadPages(const char *name, QWidget *parent);
 
 } // namespace ProcessorDesk

@@ -4,13 +4,14 @@
 #include "navigation/route_table.h"
 #include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processor_desk_widgets.h"
+#include "widgets/page_state_stack.h"
+#include "widgets/processing/processing_list_states.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/processor_desk_rules.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/processing/processing_error_card.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/safe_navigation.h"
 
@@ -85,15 +86,13 @@ ProcessorNotificationsScreen::ProcessorNotificationsScreen(AppState &state, QWid
     back->setObjectName(QStringLiteral("notificationsBack"));
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     column->addWidget(bar);
-    m_pages = new ProcessorDesk::LoadPages("notificationsPages", this);
+    m_pages = ProcessorDesk::loadPages("notificationsPages", this);
     m_scroll = ProcessorDesk::scrollArea("notificationsList", m_pages);
     m_pages->setContent(m_scroll);
     column->addWidget(m_pages, 1);
-    connect(m_load, &ProcessingLoadBase::started, this, [this] {
-        if (m_load->isRunning())
-            m_pages->showLoading();
-    });
-    connect(m_load, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
+    ProcessingListStates::follow(m_pages, m_load,
+                                 {QStringLiteral("Could not load the processing notifications."), QString(),
+                                  [this] { reload(); }, [this] { showLoaded(); }, [this] { Q_EMIT loadFinished(); }});
     reload();
 }
 
@@ -104,14 +103,8 @@ void ProcessorNotificationsScreen::reload()
     m_load->reload(m_state);
 }
 
-void ProcessorNotificationsScreen::onLoadFinished()
+void ProcessorNotificationsScreen::showLoaded()
 {
-    if (m_load->status() == ProcessingLoadBase::Status::failed) {
-        m_pages->showFailure(QStringLiteral("Could not load the processing notifications."), m_load->error(),
-                             [this] { reload(); });
-        Q_EMIT loadFinished();
-        return;
-    }
     auto *host = new QWidget(m_scroll);
     host->setObjectName(QStringLiteral("notificationsHost"));
     auto *column = new QVBoxLayout(host);
@@ -133,8 +126,6 @@ void ProcessorNotificationsScreen::onLoadFinished()
         column->addStretch(1);
     }
     m_scroll->setWidget(host);
-    m_pages->showContent();
-    Q_EMIT loadFinished();
 }
 
 QCoro::Task<> ProcessorNotificationsScreen::open(QVariantMap notification)

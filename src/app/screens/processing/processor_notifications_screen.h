@@ -9,9 +9,7 @@
 class AppState;
 class ProcessorNotificationsLoad;
 class QScrollArea;
-namespace ProcessorDesk {
-class LoadPages;
-}
+class PageStateStack;
 
 // "/aggregator/processing-notifications": the latest processor notifications, unread ones
 // with the active bell and a bold title. Opening one marks it read, opens the screen its
@@ -32,10 +30,11 @@ Q_SIGNALS:
     void openFinished();
 
 private:
-    void onLoadFinished();
+    // Fills the content from the finished load.
+    void showLoaded();
 
     AppState &m_state;
     ProcessorNotificationsLoad *m_load;
-    ProcessorDesk::LoadPages *m_pages;
+    PageStateStack *m_pages;
     QScrollArea *m_scroll;
 };

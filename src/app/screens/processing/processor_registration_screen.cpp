@@ -10,7 +10,8 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
-#include "widgets/processing/processing_error_card.h"
+#include "widgets/app_error_state_view.h"
+#include "utils/user_error_text.h"
 #include "widgets/processing/processor_registration_presenter.h"
 #include "widgets/safe_navigation.h"
 
@@ -223,9 +224,9 @@ void ProcessorRegistrationScreen::rebuild()
     column->setSpacing(16);
 
     if (m_presenter->loadError()) {
-        column->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the processor application."),
-                                                  ProcessingErrorCard::errorText(m_presenter->loadError()),
-                                                  QStringLiteral("Retry"), [this] { m_presenter->load(); }, content));
+        column->addWidget(AppErrorStateView::forLoad(QStringLiteral("Could not load the processor application."),
+                                                     m_presenter->loadError(), [this] { m_presenter->load(); }, content,
+                                                     QStringLiteral("Retry")));
         column->addStretch(1);
         m_scroll->setWidget(outer);
         m_content = outer;
@@ -461,7 +462,7 @@ QCoro::Task<> ProcessorRegistrationScreen::submit()
         ProcessingLog::warn(QStringLiteral("[ProcessorRegistration] Submit application failed: ")
                             + DispatchErrorText::full(failure));
         if (self) {
-            AppSnackBar::showToned(this, ProcessingErrorCard::errorText(failure), AppSnackBar::Tone::error);
+            AppSnackBar::showToned(this, UserErrorText::actionMessage(failure, QStringLiteral("Processing")), AppSnackBar::Tone::error);
             m_presenter->setBusy(false);
             Q_EMIT submitFinished();
         }

@@ -13,7 +13,8 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/flow_layout.h"
 #include "widgets/processing/header_pill.h"
-#include "widgets/processing/processing_error_card.h"
+#include "utils/user_error_text.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
@@ -139,17 +140,14 @@ QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWi
         m_appBar = bar;
         bar->hide();
     }
-    m_pages = new QStackedWidget(this);
-    m_errorPage = ProcessingListStates::addLoadPages(m_pages, QStringLiteral("quality"), 24, &m_errorColumn);
+    m_pages = ProcessingListStates::loadPages(QStringLiteral("qualityPages"), QStringLiteral("quality"), 24, this);
     m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("qualityContent"));
     PullToRefresh::attachInstant(m_scroll, [this] { reload(); });
     column->addWidget(m_pages, 1);
 
-    connect(m_lots, &ProcessingLoadBase::started, this, [this] {
-        if (m_lots->isRunning())
-            m_pages->setCurrentIndex(0);
-    });
-    connect(m_lots, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
+    ProcessingListStates::follow(m_pages, m_lots,
+                                 {QStringLiteral("Could not load the lots awaiting release."), QStringLiteral("Retry"),
+                                  [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
     connect(&m_state, &AppState::changed, this, [this] {
         if (m_appBarTitle)
             m_appBarTitle->setText(isDryMill() ? QStringLiteral("Grading & Quality Release")
@@ -173,20 +171,6 @@ bool QualityReleasesScreen::isDryMill() const
 void QualityReleasesScreen::reload()
 {
     m_lots->reload(m_state);
-}
-
-void QualityReleasesScreen::onLoadFinished()
-{
-    if (m_lots->status() == ProcessingLoadBase::Status::failed) {
-        ProcessingListStates::showLoadError(m_pages, m_errorPage, m_errorColumn,
-                                            QStringLiteral("Could not load the lots awaiting release."), m_lots->error(),
-                                            QStringLiteral("Retry"), [this] { reload(); });
-        Q_EMIT loadFinished();
-        return;
-    }
-    buildContent();
-    m_pages->setCurrentWidget(m_scroll);
-    Q_EMIT loadFinished();
 }
 
 void QualityReleasesScreen::resizeEvent(QResizeEvent *event)
@@ -594,7 +578,7 @@ QCoro::Task<> QualityReleasesScreen::openFinalQuality(QVariantMap row)
         co_return;
     if (failure) {
         // Nothing opens; the inspector learns why instead of tapping again in vain.
-        AppSnackBar::showToned(this, ProcessingErrorCard::errorText(failure), AppSnackBar::Tone::error,
+        AppSnackBar::showToned(this, UserErrorText::actionMessage(failure, QStringLiteral("Processing")), AppSnackBar::Tone::error,
                                AppSnackBar::kErrorDuration, QStringLiteral("qualityPrepareError"));
         Q_EMIT finalQualityFinished(false);
         co_return;

@@ -14,6 +14,7 @@ class HeaderPill;
 class ProcessingFloorLotsLoad;
 class ProcessingSearchField;
 class QHBoxLayout;
+class PageStateStack;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -81,7 +82,6 @@ protected:
 
 private:
     bool isDryMill() const;
-    void onLoadFinished();
     void buildContent();
     void applyFilter();
     void push(const QString &route);
@@ -104,9 +104,7 @@ private:
     QWidget *m_appBar = nullptr;
     QWidget *m_back = nullptr;
     QLabel *m_appBarTitle = nullptr;
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_errorPage = nullptr;
-    QVBoxLayout *m_errorColumn = nullptr;
+    PageStateStack *m_pages = nullptr;
     QScrollArea *m_scroll = nullptr;
     QPointer<QWidget> m_content;
     QPointer<ProcessingSearchField> m_search;

@@ -2,6 +2,8 @@
 
 #include "screens/kyc/kyc_ui.h"
 #include "screens/processing/processor_desk_widgets.h"
+#include "widgets/page_state_stack.h"
+#include "widgets/processing/processing_list_states.h"
 #include "services/app_state.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/processor_desk_rules.h"
@@ -9,7 +11,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/processing/header_pill.h"
-#include "widgets/processing/processing_error_card.h"
+#include "utils/user_error_text.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/processing/processing_search_field.h"
 #include "widgets/safe_navigation.h"
@@ -101,17 +103,17 @@ QuarantinedCoffeeScreen::QuarantinedCoffeeScreen(AppState &state, QWidget *paren
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     column->addWidget(bar);
 
-    m_pages = new ProcessorDesk::LoadPages("quarantinePages", this);
+    m_pages = ProcessorDesk::loadPages("quarantinePages", this);
     m_scroll = ProcessorDesk::scrollArea("quarantineContent", m_pages);
     ProcessorDesk::enablePullToRefresh(m_scroll, [this] { reload(); });
     m_pages->setContent(m_scroll);
     column->addWidget(m_pages, 1);
 
-    connect(m_load, &ProcessingLoadBase::started, this, [this] {
-        if (m_load->isRunning())
-            m_pages->showLoading();
-    });
-    connect(m_load, &ProcessingLoadBase::finished, this, [this] { onLoadFinished(); });
+    // A failed load shows no count and no "Disposal Protocol: Clear": the quarantine is
+    // unknown, not empty.
+    ProcessingListStates::follow(m_pages, m_load,
+                                 {QStringLiteral("Could not load the quarantined coffee."), QString(),
+                                  [this] { reload(); }, [this] { buildBody(); }, [this] { Q_EMIT loadFinished(); }});
     reload();
 }
 
@@ -120,20 +122,6 @@ QuarantinedCoffeeScreen::~QuarantinedCoffeeScreen() = default;
 void QuarantinedCoffeeScreen::reload()
 {
     m_load->reload(m_state);
-}
-
-void QuarantinedCoffeeScreen::onLoadFinished()
-{
-    if (m_load->status() == ProcessingLoadBase::Status::failed) {
-        // No count, no "Disposal Protocol: Clear": the quarantine is unknown, not empty.
-        m_pages->showFailure(QStringLiteral("Could not load the quarantined coffee."), m_load->error(),
-                             [this] { reload(); });
-        Q_EMIT loadFinished();
-        return;
-    }
-    buildBody();
-    m_pages->showContent();
-    Q_EMIT loadFinished();
 }
 
 void QuarantinedCoffeeScreen::updateLayoutMetrics()
@@ -442,7 +430,7 @@ QCoro::Task<> QuarantinedCoffeeScreen::disposeLot(QVariantMap row)
     if (!self)
         co_return;
     if (failure) {
-        AppSnackBar::showToned(this, ProcessingErrorCard::errorText(failure), AppSnackBar::Tone::error);
+        AppSnackBar::showToned(this, UserErrorText::actionMessage(failure, QStringLiteral("Processing")), AppSnackBar::Tone::error);
     } else {
         reload();
         AppSnackBar::showToned(this, QStringLiteral("Lot disposal logged successfully."), AppSnackBar::Tone::success,

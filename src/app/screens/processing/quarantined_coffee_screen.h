@@ -13,9 +13,7 @@ class QLabel;
 class QScrollArea;
 class QuarantinedCoffeeLoad;
 class QVBoxLayout;
-namespace ProcessorDesk {
-class LoadPages;
-}
+class PageStateStack;
 
 // "/aggregator/quarantined-coffee": the facility's rejected coffee held in quarantine, as
 // cards to search and to record the physical disposal of. From a window of 800 the full
@@ -47,7 +45,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void onLoadFinished();
     void buildBody();
     void buildGrid();
     void updateLayoutMetrics();
@@ -55,7 +52,7 @@ private:
 
     AppState &m_state;
     QuarantinedCoffeeLoad *m_load;
-    ProcessorDesk::LoadPages *m_pages;
+    PageStateStack *m_pages;
     QScrollArea *m_scroll;
     QPointer<QWidget> m_body;
     QPointer<QWidget> m_gridHost;

@@ -72,6 +72,37 @@ QVariantMap oneEntry(const char *key, const QVariant &value)
 
 } // namespace
 
+QString sourceLabel(const QString &source, bool swahili)
+{
+    struct Label {
+        const char *source;
+        const char *english;
+        const char *swahili;
+    };
+    static const Label labels[] = {
+        {farmerKyc, "your identity check", "uthibitisho wa utambulisho wako"},
+        {farmerPlot, "your plots", "mashamba yako"},
+        {aggregatorEnrollment, "your facility registration", "usajili wa kituo chako"},
+        {agrovetEnrollment, "your agrovet registration", "usajili wa duka lako la pembejeo"},
+        {exporterEnrollment, "your exporter registration", "usajili wako wa msafirishaji"},
+        {roleNotificationEvents, "your notifications", "arifa zako"},
+        {facilityInvitations, "staff invitations", "mialiko ya wafanyakazi"},
+        {incomingHandoffs, "incoming handoffs", "makabidhiano yanayoingia"},
+        {facilityDisputes, "open disputes", "migogoro iliyo wazi"},
+        {creditRequests, "credit requests", "maombi ya mkopo"},
+        {exporterDispatches, "dispatches to your warehouse", "mizigo inayokuja ghalani kwako"},
+        {exporterQuarantine, "quarantined coffee", "kahawa iliyozuiliwa"},
+        {exporterConsignments, "your consignments", "shehena zako"},
+        {farmerIntakeEvents, "your deliveries", "mapokezi ya kahawa yako"},
+        {processorNotifications, "processing notifications", "arifa za usindikaji"},
+    };
+    for (const Label &label : labels) {
+        if (source == QLatin1String(label.source))
+            return QString::fromUtf8(swahili ? label.swahili : label.english);
+    }
+    return swahili ? QStringLiteral("arifa") : QStringLiteral("alerts");
+}
+
 const QSet<QString> &knownAlertRoutes()
 {
     static const QSet<QString> routes{

@@ -33,6 +33,11 @@ inline constexpr const char *processorNotifications = "processor_notifications";
 // A load that failed as a whole.
 inline constexpr const char *roleAlerts = "role_alerts";
 
+// What a source holds, in words, for the title of its failure card ("Could not load
+// dispatches to your warehouse"); in Swahili when `swahili`. A name this build does not know
+// reads as the alerts in general.
+QString sourceLabel(const QString &source, bool swahili);
+
 // The eighteen named routes an alert may point to.
 const QSet<QString> &knownAlertRoutes();
 

@@ -7,6 +7,7 @@
 #include "services/alerts/role_alerts_cache.h"
 #include "services/alerts/role_alerts_repository.h"
 #include "services/app_state.h"
+#include "utils/user_error_text.h"
 
 #include <QtCore/QPointer>
 
@@ -16,7 +17,8 @@ namespace {
 RoleAlertsLoadResult alertsFailedLoad(const std::exception_ptr &failure, const AlertScope &scope, bool online)
 {
     RoleAlertsLoadResult result;
-    result.sourceErrors.append(AlertSourceError{QString::fromLatin1(AlertSources::roleAlerts), AppState::describe(failure)});
+    result.sourceErrors.append(AlertSourceError{QString::fromLatin1(AlertSources::roleAlerts),
+                                                UserErrorText::loadMessage(failure, QStringLiteral("Role alerts"))});
     result.loadedAt = Clock::current().now();
     result.isStale = !online;
     result.scope = scope;

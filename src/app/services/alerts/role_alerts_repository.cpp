@@ -5,6 +5,7 @@
 #include "services/alerts/role_alert_sources.h"
 #include "services/app_state.h"
 #include "services/state_error.h"
+#include "utils/user_error_text.h"
 
 namespace {
 
@@ -99,7 +100,8 @@ QCoro::Task<> RoleAlertsRepository::runSource(QString name, QCoro::Task<> body, 
         failure = std::current_exception();
     }
     if (failure)
-        load->errors.append(AlertSourceError{name, AppState::describe(failure)});
+        load->errors.append(
+            AlertSourceError{name, UserErrorText::loadMessage(failure, QStringLiteral("Role alerts"))});
 }
 
 QCoro::Task<> RoleAlertsRepository::loadFarmerAlerts(Load *load)

@@ -5,6 +5,7 @@
 #include "services/finance/finance_values.h"
 #include "services/state_error.h"
 #include "utils/app_error_handler.h"
+#include "utils/user_error_text.h"
 #include "utils/backend_error_kind.h"
 #include "utils/raw_error.h"
 
@@ -13,18 +14,17 @@
 
 namespace {
 
-// A refusal's own words, or nothing for a transport failure and non-backend errors.
+// A refusal's own words when they were written for people (a database function's raise,
+// an edge function's reply); nothing for a transport failure, a refusal of the database
+// itself ("permission denied for table ...") and non-backend errors.
 std::optional<QString> financeRefusalMessage(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const NetworkException &) {
         return std::nullopt;
-    } catch (const BackendException &refusal) {
-        const QString message = refusal.message().trimmed();
-        if (message.isEmpty())
-            return std::nullopt;
-        return message;
+    } catch (const BackendException &) {
+        return UserErrorText::readableSentence(error);
     } catch (...) {
     }
     return std::nullopt;
@@ -78,6 +78,12 @@ UserFacingError classify(const std::exception_ptr &error)
 UserFacingError classify(const QString &plainText)
 {
     return AppErrorHandler::parse(plainText, kContext);
+}
+
+UserFacingError classifyLoad(const std::exception_ptr &error)
+{
+    const UserFacingError shown = UserErrorText::classifyLoad(error, kContext);
+    return shown.category() == ErrorCategory::network ? networkError() : shown;
 }
 
 QString errorBlock(const QString &headline, const QList<QPair<QString, QVariant>> &inputs,

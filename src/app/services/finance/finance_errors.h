@@ -26,12 +26,16 @@ QString errorText(const std::exception_ptr &error);
 UserFacingError networkError();
 
 // AppErrorHandler's classification (context "Finance", the backend client's exception
-// types as kind hints). A refusal of the backend (any backend failure other than a
-// transport one) carries the backend's message as the detail, so the user reads why a
-// money action was refused under the handler's title. A plain text that matches none of
-// the handler's keywords becomes the generic error with that text.
+// types as kind hints). A refusal of the backend carries the backend's message as the
+// detail when a backend function wrote it for people, so the user reads why a money action
+// was refused under the handler's title; the database's own wording never shows. A plain
+// text that matches none of the handler's keywords becomes the generic error with that text.
 UserFacingError classify(const std::exception_ptr &error);
 UserFacingError classify(const QString &plainText);
+
+// How a finance page shows a failed read: the finance network error for a lost
+// connection, otherwise UserErrorText::classifyLoad under the finance context.
+UserFacingError classifyLoad(const std::exception_ptr &error);
 
 // The console block of a failed contract call or dialog, written with one write: a rule
 // of 70 "═", `headline`, one "   key: value" line per input (null as null), "   Error: "

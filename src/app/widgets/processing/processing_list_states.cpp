@@ -1,16 +1,14 @@
 #include "widgets/processing/processing_list_states.h"
 
-#include "screens/kyc/kyc_ui.h"
 #include "widgets/app_icon.h"
-#include "widgets/busy_indicator.h"
-#include "widgets/processing/processing_error_card.h"
+#include "widgets/page_state_stack.h"
+#include "widgets/processing/processing_screen_loads.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
 namespace ProcessingListStates {
@@ -38,49 +36,23 @@ QLabel *label(const QString &text, const QString &objectName, int px, int weight
 
 QWidget *statePage(const StatePage &spec, QLabel **title, QPushButton **button, QWidget *parent)
 {
-    auto *page = new QWidget(parent);
+    QWidget *page = buildEmptyStatePage({spec.icon, spec.title, spec.line, spec.buttonText, {}}, spec.prefix, parent,
+                                        title, button);
     page->setObjectName(spec.objectName);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 32, 16, 32);
-    column->setSpacing(10);
-    column->addWidget(AppIcon::label(spec.icon, 52, QColor(0x94, 0xA3, 0xB8), page), 0, Qt::AlignHCenter);
-    QLabel *heading = label(spec.title, spec.prefix + QStringLiteral("StateTitle"), 17, 700, "#0F172A", page);
-    heading->setAlignment(Qt::AlignCenter);
-    column->addWidget(heading);
-    if (title)
-        *title = heading;
-    QLabel *line = label(spec.line, spec.prefix + QStringLiteral("StateLine"), 13, 400, "#64748B", page);
-    line->setAlignment(Qt::AlignCenter);
-    column->addWidget(line);
-    if (button) {
-        *button = new QPushButton(spec.buttonText, page);
+    if (button)
         (*button)->setObjectName(spec.prefix + QStringLiteral("ClearSearch"));
-        (*button)->setCursor(Qt::PointingHandCursor);
-        (*button)->setMinimumWidth(180);
-        column->addWidget(*button, 0, Qt::AlignHCenter);
-    }
-    column->addStretch(1);
     return page;
 }
 
-QWidget *addLoadPages(QStackedWidget *pages, const QString &prefix, int errorMargin, QVBoxLayout **errorColumn)
+PageStateStack *loadPages(const QString &objectName, const QString &prefix, int errorMargin, QWidget *parent)
 {
-    auto *loading = new QWidget(pages);
-    loading->setObjectName(prefix + QStringLiteral("Loading"));
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(2);
-    pages->addWidget(loading);
-    auto *errorPage = new QWidget(pages);
-    errorPage->setObjectName(prefix + QStringLiteral("Error"));
-    *errorColumn = new QVBoxLayout(errorPage);
-    (*errorColumn)->setContentsMargins(errorMargin, errorMargin, errorMargin, errorMargin);
-    pages->addWidget(errorPage);
-    return errorPage;
+    auto *pages = new PageStateStack(prefix, parent);
+    pages->setObjectName(objectName);
+    pages->failureColumn()->setContentsMargins(errorMargin, errorMargin, errorMargin, errorMargin);
+    return pages;
 }
 
-QScrollArea *addContentScroll(QStackedWidget *pages, const QString &objectName)
+QScrollArea *addContentScroll(PageStateStack *pages, const QString &objectName)
 {
     auto *scroll = new QScrollArea(pages);
     scroll->setObjectName(objectName);
@@ -89,18 +61,27 @@ QScrollArea *addContentScroll(QStackedWidget *pages, const QString &objectName)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
-    pages->addWidget(scroll);
+    pages->setContent(scroll);
     return scroll;
 }
 
-void showLoadError(QStackedWidget *pages, QWidget *errorPage, QVBoxLayout *errorColumn, const QString &heading,
-                   const std::exception_ptr &error, const QString &retryCaption, std::function<void()> onRetry)
+void follow(PageStateStack *pages, ProcessingLoadBase *load, LoadView view)
 {
-    KycUi::clearLayout(errorColumn);
-    errorColumn->addWidget(new ProcessingErrorCard(heading, ProcessingErrorCard::errorText(error), retryCaption,
-                                                   std::move(onRetry), errorPage));
-    errorColumn->addStretch(1);
-    pages->setCurrentWidget(errorPage);
+    QObject::connect(load, &ProcessingLoadBase::started, pages, [pages, load] {
+        if (load->isRunning())
+            pages->showLoading();
+    });
+    QObject::connect(load, &ProcessingLoadBase::finished, pages, [pages, load, view] {
+        if (load->status() == ProcessingLoadBase::Status::failed) {
+            pages->showFailure(view.failureHeading, load->error(), view.retry, view.retryCaption);
+        } else {
+            if (view.showLoaded)
+                view.showLoaded();
+            pages->showContent();
+        }
+        if (view.finished)
+            view.finished();
+    });
 }
 
 QToolButton *refreshButton(const QString &objectName, const QString &toolTip, QWidget *parent)

@@ -7,10 +7,11 @@
 #include <exception>
 #include <functional>
 
+class PageStateStack;
+class ProcessingLoadBase;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QToolButton;
 class QWidget;
 
@@ -38,19 +39,31 @@ struct StatePage {
 };
 QWidget *statePage(const StatePage &page, QLabel **title, QPushButton **button, QWidget *parent);
 
-// The first two pages of a list screen's page stack: a centred busy indicator named
-// `prefix` + "Loading" (index 0) and an empty page named `prefix` + "Error" (index 1) with
-// `errorMargin` px around its column. Returns the error page; its column comes back
-// through `errorColumn`.
-QWidget *addLoadPages(QStackedWidget *pages, const QString &prefix, int errorMargin, QVBoxLayout **errorColumn);
+// The page-state stack of a processing list (named `objectName`, its pages named after
+// `prefix`, the error card `errorMargin` px in from the page's edges), added to `parent`'s
+// layout by the caller.
+PageStateStack *loadPages(const QString &objectName, const QString &prefix, int errorMargin, QWidget *parent);
 
-// A frameless, vertically scrolling content page on a transparent ground, added to `pages`.
-QScrollArea *addContentScroll(QStackedWidget *pages, const QString &objectName);
+// A frameless, vertically scrolling content page on a transparent ground, set as the
+// content of `pages`.
+QScrollArea *addContentScroll(PageStateStack *pages, const QString &objectName);
 
-// Fills the error page with a failed load's card (`heading`, the error's text and a
-// `retryCaption` button that calls `onRetry`) and shows it.
-void showLoadError(QStackedWidget *pages, QWidget *errorPage, QVBoxLayout *errorColumn, const QString &heading,
-                   const std::exception_ptr &error, const QString &retryCaption, std::function<void()> onRetry);
+// What a processing list shows of its load.
+struct LoadView {
+    // The error view's heading ("Could not load the held grade outputs.") and Retry's
+    // caption (empty: "Retry"); Retry runs `retry`.
+    QString failureHeading;
+    QString retryCaption;
+    std::function<void()> retry;
+    // Fills the content from the load's value; the content is shown after it.
+    std::function<void()> showLoaded;
+    // Runs after every outcome, failed or not (a screen's "load finished").
+    std::function<void()> finished;
+};
+
+// Shows `load` on `pages` from now on: the busy page while it runs, the error view with
+// Retry when it failed, the content once `view.showLoaded` filled it.
+void follow(PageStateStack *pages, ProcessingLoadBase *load, LoadView view);
 
 // The 22 px refresh tool button of the list headers and app bars.
 QToolButton *refreshButton(const QString &objectName, const QString &toolTip, QWidget *parent);

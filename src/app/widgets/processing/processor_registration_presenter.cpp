@@ -5,7 +5,7 @@
 #include "services/processing/processing_figures.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/processing/processing_error_card.h"
+#include "utils/user_error_text.h"
 #include "widgets/safe_navigation.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -210,7 +210,7 @@ QCoro::Task<> ProcessorRegistrationPresenter::startRenewal()
     if (!self || !m_host)
         co_return;
     if (failure) {
-        AppSnackBar::showToned(m_host, ProcessingErrorCard::errorText(failure), AppSnackBar::Tone::error);
+        AppSnackBar::showToned(m_host, UserErrorText::actionMessage(failure, QStringLiteral("Processing")), AppSnackBar::Tone::error);
     } else {
         AppSnackBar::showToned(m_host, QStringLiteral("Renewal started. Update your documents and await central review."),
                                AppSnackBar::Tone::success, std::chrono::milliseconds(4000));

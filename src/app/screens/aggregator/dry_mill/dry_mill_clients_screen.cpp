@@ -1,5 +1,6 @@
 #include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
 
+#include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dry_mill/dry_mill_log.h"
@@ -227,7 +228,7 @@ QCoro::Task<> RegisterClientSheet::submit()
     m_save->setEnabled(true);
     m_save->setText(QStringLiteral("Save Client Account"));
     if (failure) {
-        AppToast::error(this, DryMillLog::errorText(failure));
+        AppToast::error(this, DryMillErrorText::shown(failure));
         co_return;
     }
     AppToast::success(parentWidget() ? parentWidget() : this, QStringLiteral("Client registered successfully."));

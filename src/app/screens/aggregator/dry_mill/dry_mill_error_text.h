@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/backend/backend_errors.h"
-#include "widgets/processing/processing_error_card.h"
+#include "utils/user_error_text.h"
 
 #include <QtCore/QString>
 
@@ -9,17 +8,11 @@
 
 namespace DryMillErrorText {
 
-// A failed load or decision as the dry-mill and warehouse screens show it: the backend's
-// message, or the sentence of a refusal.
+// A failed load or decision as the dry-mill and warehouse screens show it: the refusal's
+// sentence, or the classification's message (never a database's own wording).
 inline QString shown(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const PostgrestException &e) {
-        return e.message();
-    } catch (...) {
-    }
-    return ProcessingErrorCard::errorText(error);
+    return UserErrorText::actionMessage(error, QStringLiteral("Dry mill"));
 }
 
 } // namespace DryMillErrorText

@@ -10,7 +10,7 @@
 #include "services/intake/intake_numbers.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/app_toast.h"
-#include "widgets/processing/processing_error_card.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/safe_navigation.h"
 
 #include <QtCore/QDateTime>
@@ -138,16 +138,11 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
     headerColumn->addLayout(tabRow);
     column->addWidget(m_header);
 
-    m_body = new QStackedWidget(this);
-    m_loadingPage = new QLabel(QStringLiteral("Loading..."));
-    static_cast<QLabel *>(m_loadingPage)->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(m_loadingPage);
-    m_errorPage = new QWidget;
-    m_errorColumn = new QVBoxLayout(m_errorPage);
-    m_body->addWidget(m_errorPage);
+    m_body = new PageStateStack(QStringLiteral("console"), this);
+    m_body->setObjectName(QStringLiteral("consoleBody"));
     m_tabs = new QStackedWidget;
     m_tabs->setObjectName(QStringLiteral("consoleTabs"));
-    m_body->addWidget(m_tabs);
+    m_body->setContent(m_tabs);
     column->addWidget(m_body, 1);
 
     for (int tab = 0; tab < 3; ++tab) {
@@ -336,9 +331,9 @@ QCoro::Task<> DryMillIncomingParchmentScreen::reload()
     m_loading = false;
     m_loadedOnce = true;
     if (failure) {
-        m_loadError = DryMillErrorText::shown(failure);
+        m_loadError = failure;
     } else {
-        m_loadError.reset();
+        m_loadError = nullptr;
         m_incoming = incoming;
         m_stored = stored;
         m_transfers = transfers;
@@ -372,18 +367,14 @@ void DryMillIncomingParchmentScreen::render()
     m_header->findChild<QLabel *>(QStringLiteral("consoleSubtitle"))->setVisible(wide);
 
     if (m_loading && !m_loadedOnce) {
-        m_body->setCurrentWidget(m_loadingPage);
+        m_body->showLoading();
         return;
     }
     if (m_loadError) {
-        KycUi::clearLayout(m_errorColumn);
-        m_errorColumn->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the inward console"), *m_loadError,
-                                                         QStringLiteral("Retry"), [this] { reload(); }));
-        m_errorColumn->addStretch(1);
-        m_body->setCurrentWidget(m_errorPage);
+        m_body->showFailure(QStringLiteral("Could not load the inward console"), m_loadError, [this] { reload(); });
         return;
     }
-    m_body->setCurrentWidget(m_tabs);
+    m_body->showContent();
     m_tabs->setCurrentIndex(m_selectedTab);
     renderIntake();
     renderSilos();

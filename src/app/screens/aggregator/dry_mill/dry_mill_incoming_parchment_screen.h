@@ -8,11 +8,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 
 class AppState;
 class DryMillCardDelegate;
 class DryMillParchmentReceptionWizard;
+class PageStateStack;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -41,7 +43,7 @@ public:
     // A new initial tab from the parent moves the selection; the same one leaves it.
     void setInitialTab(int tab);
     bool isWideLayout() const;
-    bool hasLoadError() const { return m_loadError.has_value(); }
+    bool hasLoadError() const { return bool(m_loadError); }
     const QList<QVariantMap> &incoming() const { return m_incoming; }
     const QList<QVariantMap> &storedLots() const { return m_stored; }
     const QList<QVariantMap> &transfers() const { return m_transfers; }
@@ -86,7 +88,7 @@ private:
     bool m_loading = false;
     bool m_loadedOnce = false;
     quint64 m_generation = 0;
-    std::optional<QString> m_loadError;
+    std::exception_ptr m_loadError;
     QList<QVariantMap> m_incoming;
     QList<QVariantMap> m_stored;
     QList<QVariantMap> m_transfers;
@@ -96,10 +98,7 @@ private:
 
     QWidget *m_header = nullptr;
     QList<QPushButton *> m_tabButtons;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_loadingPage = nullptr;
-    QWidget *m_errorPage = nullptr;
-    QVBoxLayout *m_errorColumn = nullptr;
+    PageStateStack *m_body = nullptr;
     QStackedWidget *m_tabs = nullptr;
     QLabel *m_stats[3] = {};
     QStandardItemModel *m_models[3] = {};

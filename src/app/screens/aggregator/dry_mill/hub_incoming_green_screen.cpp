@@ -13,7 +13,7 @@
 #include "services/state_error.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/flow_layout.h"
-#include "widgets/processing/processing_error_card.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/safe_navigation.h"
 
 #include <QtCore/QPointer>
@@ -113,17 +113,10 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
         bar->layout()->addWidget(refresh);
         column->addWidget(bar);
     }
-    m_body = new QStackedWidget(this);
+    m_body = new PageStateStack(QStringLiteral("green"), this);
+    m_body->setObjectName(QStringLiteral("greenBody"));
+    m_body->failureColumn()->setContentsMargins(16, 16, 16, 16);
     column->addWidget(m_body, 1);
-    auto *start = new QLabel(QStringLiteral("Loading..."));
-    start->setObjectName(QStringLiteral("greenStarting"));
-    start->setAlignment(Qt::AlignCenter);
-    m_startPage = start;
-    m_body->addWidget(m_startPage);
-    m_errorPage = new QWidget;
-    m_errorColumn = new QVBoxLayout(m_errorPage);
-    m_errorColumn->setContentsMargins(16, 16, 16, 16);
-    m_body->addWidget(m_errorPage);
 
     m_content = new QWidget;
     auto *content = new QVBoxLayout(m_content);
@@ -223,7 +216,7 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
     }
     connect(m_tabBar, &QTabBar::currentChanged, m_tabPages, &QStackedWidget::setCurrentIndex);
     content->addWidget(m_tabPages, 1);
-    m_body->addWidget(m_content);
+    m_body->setContent(m_content);
 
     render();
     bootstrapReceivingContext();
@@ -292,7 +285,7 @@ QCoro::Task<> HubIncomingGreenScreen::bootstrapReceivingContext()
     const QString activeId = state->activePrimaryFacilityId.trimmed();
     const bool activeIsWarehouse = state->isPrimaryMarketingWarehouseFacility();
     m_starting = true;
-    m_lookupError.reset();
+    m_lookupError = nullptr;
     render();
     std::exception_ptr failure;
     QList<QVariantMap> warehouses;
@@ -307,7 +300,7 @@ QCoro::Task<> HubIncomingGreenScreen::bootstrapReceivingContext()
     // that never stops.
     m_starting = false;
     if (failure) {
-        m_lookupError = DryMillErrorText::shown(failure);
+        m_lookupError = failure;
         DryMillLog::warn(QStringLiteral("[HubIncomingGreenScreen] warehouse lookup error: ") + DispatchErrorText::full(failure));
         render();
         Q_EMIT loadFinished();
@@ -327,7 +320,7 @@ QCoro::Task<> HubIncomingGreenScreen::reload()
     if (!m_warehouseId || m_warehouseId->isEmpty()) {
         m_loadPending = false;
         m_loadedOnce = true;
-        m_loadError.reset();
+        m_loadError = nullptr;
         m_inbound.clear();
         m_stock.clear();
         m_history.clear();
@@ -367,9 +360,9 @@ QCoro::Task<> HubIncomingGreenScreen::reload()
     m_loadedOnce = true;
     if (failure) {
         DryMillLog::warn(QStringLiteral("[HubIncomingGreenScreen] _reload error: ") + DispatchErrorText::full(failure));
-        m_loadError = DryMillErrorText::shown(failure);
+        m_loadError = failure;
     } else {
-        m_loadError.reset();
+        m_loadError = nullptr;
         m_inbound = results[0];
         m_stock = results[1];
         m_history = results[2];
@@ -552,32 +545,29 @@ void HubIncomingGreenScreen::render()
 {
     m_lastWide = isWideLayout();
     if (m_starting) {
-        m_body->setCurrentWidget(m_startPage);
+        m_body->showLoading();
         return;
     }
     if (m_lookupError || m_loadError) {
-        greenClear(m_errorColumn);
-        const bool lookup = m_lookupError.has_value();
+        const bool lookup = bool(m_lookupError);
         QPointer<HubIncomingGreenScreen> self(this);
-        m_errorColumn->addWidget(new ProcessingErrorCard(
-            lookup ? QStringLiteral("Could not load the marketing warehouses") : QStringLiteral("Could not load the green-coffee intake"),
-            lookup ? *m_lookupError : *m_loadError, QStringLiteral("Retry"), [self, lookup] {
-                if (!self)
-                    return;
-                if (lookup)
-                    self->bootstrapReceivingContext();
-                else
-                    self->reload();
-            }));
-        m_errorColumn->addStretch(1);
-        m_body->setCurrentWidget(m_errorPage);
+        m_body->showFailure(lookup ? QStringLiteral("Could not load the marketing warehouses")
+                                   : QStringLiteral("Could not load the green-coffee intake"),
+                            lookup ? m_lookupError : m_loadError, [self, lookup] {
+                                if (!self)
+                                    return;
+                                if (lookup)
+                                    self->bootstrapReceivingContext();
+                                else
+                                    self->reload();
+                            });
         return;
     }
     if (m_loadPending && !m_loadedOnce) {
-        m_body->setCurrentWidget(m_startPage);
+        m_body->showLoading();
         return;
     }
-    m_body->setCurrentWidget(m_content);
+    m_body->showContent();
     renderHero();
     renderKpis();
     renderTabs();

@@ -8,10 +8,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 
 class AppState;
 class DryMillCardDelegate;
+class PageStateStack;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -37,8 +39,8 @@ public:
 
     bool isWideLayout() const;
     bool isStarting() const { return m_starting; }
-    bool hasLookupError() const { return m_lookupError.has_value(); }
-    bool hasLoadError() const { return m_loadError.has_value(); }
+    bool hasLookupError() const { return bool(m_lookupError); }
+    bool hasLoadError() const { return bool(m_loadError); }
     std::optional<QString> receivingWarehouseId() const { return m_warehouseId; }
     QString warehouseName() const;
     std::optional<QString> operatingMode() const { return m_details.operatingMode; }
@@ -89,14 +91,14 @@ private:
     bool m_embedded = false;
     QString m_givenId;
     bool m_starting = true;
-    std::optional<QString> m_lookupError;
+    std::exception_ptr m_lookupError;
     QList<QVariantMap> m_warehouses;
     std::optional<QString> m_warehouseId;
     GreenIntake::WarehouseDetails m_details;
     bool m_loadPending = false;
     bool m_loadedOnce = false;
     quint64 m_generation = 0;
-    std::optional<QString> m_loadError;
+    std::exception_ptr m_loadError;
     QList<QVariantMap> m_inbound;
     QList<QVariantMap> m_stock;
     QList<QVariantMap> m_history;
@@ -105,10 +107,7 @@ private:
     QString m_grade = GreenIntake::allGrades;
     bool m_lastWide = false;
 
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_startPage = nullptr;
-    QWidget *m_errorPage = nullptr;
-    QVBoxLayout *m_errorColumn = nullptr;
+    PageStateStack *m_body = nullptr;
     QWidget *m_content = nullptr;
     QWidget *m_hero = nullptr;
     QVBoxLayout *m_heroColumn = nullptr;

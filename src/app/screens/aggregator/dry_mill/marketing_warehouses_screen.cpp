@@ -2,12 +2,12 @@
 
 #include "navigation/navigator.h"
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
+#include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
-#include "services/dry_mill/dry_mill_log.h"
 #include "utils/reception_api_error.h"
-#include "widgets/busy_spinner.h"
 #include "widgets/facility_picker_flow.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 #include "widgets/toast_widget.h"
@@ -321,28 +321,8 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     bar->layout()->addWidget(switchButton);
     column->addWidget(bar);
 
-    m_pages = new QStackedWidget(this);
-    m_loadingPage = new QWidget;
-    auto *loadingColumn = new QVBoxLayout(m_loadingPage);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusySpinner(32, QColor(0x0f766e)), 0, Qt::AlignCenter);
-    loadingColumn->addStretch(1);
-    m_pages->addWidget(m_loadingPage);
-
-    m_errorPage = new QWidget;
-    auto *errorColumn = new QVBoxLayout(m_errorPage);
-    errorColumn->addStretch(1);
-    errorColumn->addWidget(warehouseLabel(QStringLiteral("Failed to load marketing warehouses"),
-                                          QStringLiteral("font-size: 16px; font-weight: 700;"), QStringLiteral("loadErrorTitle")),
-                           0, Qt::AlignHCenter);
-    m_errorText = warehouseLabel(QString(), QStringLiteral("color: #64748b;"), QStringLiteral("loadErrorText"));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    errorColumn->addWidget(m_errorText);
-    QPushButton *retry = warehouseFilled(QStringLiteral("Try Again"), QStringLiteral("tryAgain"));
-    connect(retry, &QPushButton::clicked, this, [this] { reload(); });
-    errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    errorColumn->addStretch(2);
-    m_pages->addWidget(m_errorPage);
+    m_pages = new PageStateStack(QStringLiteral("warehouses"), this);
+    m_pages->setObjectName(QStringLiteral("warehousePages"));
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -397,7 +377,7 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     content->addStretch(1);
     auto *wrapper = new ResponsiveContentWrapper(page, 1040, QMargins(20, 16, 20, 84));
     scroll->setWidget(wrapper);
-    m_pages->addWidget(scroll);
+    m_pages->setContent(scroll);
     column->addWidget(m_pages, 1);
 
     QPointer<MarketingWarehousesScreen> self(this);
@@ -443,6 +423,13 @@ QString MarketingWarehousesScreen::cardMode(const QVariantMap &row)
     return warehouseText(row, "operating_mode", QStringLiteral("owned")).toLower();
 }
 
+std::optional<QString> MarketingWarehousesScreen::loadError() const
+{
+    if (!m_loadError)
+        return std::nullopt;
+    return UserErrorText::classifyLoad(m_loadError, QStringLiteral("Marketing warehouses")).getMessage();
+}
+
 QCoro::Task<> MarketingWarehousesScreen::reload()
 {
     QPointer<MarketingWarehousesScreen> self(this);
@@ -463,9 +450,9 @@ QCoro::Task<> MarketingWarehousesScreen::reload()
         co_return;
     m_loading = false;
     if (failure) {
-        m_loadError = DryMillLog::errorText(failure);
+        m_loadError = failure;
     } else {
-        m_loadError.reset();
+        m_loadError = nullptr;
         m_rows = rows;
     }
     render();
@@ -494,15 +481,15 @@ void MarketingWarehousesScreen::resizeEvent(QResizeEvent *event)
 void MarketingWarehousesScreen::render()
 {
     if (m_loading) {
-        m_pages->setCurrentWidget(m_loadingPage);
+        m_pages->showLoading();
         return;
     }
     if (m_loadError) {
-        m_errorText->setText(*m_loadError);
-        m_pages->setCurrentWidget(m_errorPage);
+        m_pages->showFailure(QStringLiteral("Failed to load marketing warehouses"), m_loadError, [this] { reload(); },
+                             QStringLiteral("Try Again"));
         return;
     }
-    m_pages->setCurrentIndex(2);
+    m_pages->showContent();
     const bool manager = m_state.isFacilityManager;
     m_hero->findChild<QPushButton *>(QStringLiteral("registerWarehouse"))->setVisible(manager);
 
@@ -636,7 +623,7 @@ QCoro::Task<> MarketingWarehousesScreen::switchToFacility(QString facilityId, QS
     if (!self)
         co_return;
     if (failure) {
-        FacilityPickerFlow::showFailure(this, QStringLiteral("Could not switch facility: ") + DryMillLog::errorText(failure));
+        FacilityPickerFlow::showFailure(this, QStringLiteral("Could not switch facility: ") + DryMillErrorText::shown(failure));
         co_return;
     }
     FacilityPickerFlow::showSuccess(this, QStringLiteral("Switched active facility to ") + facilityName + QStringLiteral("."));

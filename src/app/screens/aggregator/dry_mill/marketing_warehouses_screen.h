@@ -8,9 +8,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 
 class AppState;
+class PageStateStack;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -90,7 +92,8 @@ public:
     void setFilter(Filter filter);
 
     bool isLoading() const { return m_loading; }
-    std::optional<QString> loadError() const { return m_loadError; }
+    // The failed read's message as shown; none after a good read.
+    std::optional<QString> loadError() const;
     const QList<QVariantMap> &rows() const { return m_rows; }
     MarketingWarehouseRegistrationDialog *registrationDialog() const { return m_dialog; }
 
@@ -111,14 +114,11 @@ private:
     Filter m_filter = all;
     quint64 m_generation = 0;
     bool m_loading = false;
-    std::optional<QString> m_loadError;
+    std::exception_ptr m_loadError;
     QList<QVariantMap> m_rows;
     int m_tileColumns = 0;
 
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_loadingPage = nullptr;
-    QWidget *m_errorPage = nullptr;
-    QLabel *m_errorText = nullptr;
+    PageStateStack *m_pages = nullptr;
     QWidget *m_hero = nullptr;
     QGridLayout *m_tiles = nullptr;
     QWidget *m_tileBox = nullptr;

@@ -1,15 +1,17 @@
 #include "screens/aggregator/dry_mill/outturn_statements_screen.h"
 
 #include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
+#include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dry_mill/dry_mill_log.h"
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_toast.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
-#include "widgets/processing/processing_error_card.h"
+#include "widgets/app_error_state_view.h"
 #include "widgets/safe_navigation.h"
 
 #include <QtCore/QTimer>
@@ -257,7 +259,7 @@ QCoro::Task<> OutturnStatementsScreen::loadStatements(quint64 generation)
         co_return;
     m_statementsLoading = false;
     if (failure) {
-        m_statementsError = ProcessingErrorCard::errorText(failure);
+        m_statementsError = UserErrorText::classifyLoad(failure, QStringLiteral("Outturn statements"));
         DryMillLog::warn(QStringLiteral("[OutturnStatements] load failed: ") + DryMillLog::errorText(failure));
     } else {
         m_statementsError.reset();
@@ -282,7 +284,7 @@ QCoro::Task<> OutturnStatementsScreen::loadPendingLots(quint64 generation)
         co_return;
     m_pendingLoading = false;
     if (failure) {
-        m_pendingError = ProcessingErrorCard::errorText(failure);
+        m_pendingError = UserErrorText::classifyLoad(failure, QStringLiteral("Outturn pending lots"));
         m_pending.clear();
     } else {
         m_pendingError.reset();
@@ -317,12 +319,26 @@ void OutturnStatementsScreen::render()
     renderList();
 }
 
+std::optional<QString> OutturnStatementsScreen::statementsError() const
+{
+    if (!m_statementsError)
+        return std::nullopt;
+    return m_statementsError->getMessage();
+}
+
+std::optional<QString> OutturnStatementsScreen::pendingLotsError() const
+{
+    if (!m_pendingError)
+        return std::nullopt;
+    return m_pendingError->getMessage();
+}
+
 void OutturnStatementsScreen::renderList()
 {
     KycUi::clearLayout(m_list);
     if (m_statementsError) {
-        m_list->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load outturn statements"), *m_statementsError,
-                                                  QStringLiteral("Retry"), [this] { reload(); }));
+        m_list->addWidget(new AppErrorStateView(QStringLiteral("Could not load outturn statements"), *m_statementsError,
+                                                [this] { reload(); }));
         return;
     }
     const QList<QVariantMap> shown = shownStatements(m_statements, m_focusLotId, m_query, m_chip);
@@ -437,8 +453,8 @@ QWidget *OutturnStatementsScreen::pendingPanel()
     }
     if (m_pendingError) {
         // A lookup that failed is not a claim that nothing waits.
-        column->addWidget(new ProcessingErrorCard(QStringLiteral("Could not load the lots waiting for a MOS"), *m_pendingError,
-                                                  QStringLiteral("Retry"), [this] { reload(); }));
+        column->addWidget(new AppErrorStateView(QStringLiteral("Could not load the lots waiting for a MOS"), *m_pendingError,
+                                                [this] { reload(); }));
         return panel;
     }
     if (m_pending.isEmpty()) {
@@ -503,7 +519,7 @@ QCoro::Task<> OutturnStatementsScreen::issueOutturnForLot(QVariantMap pendingLot
     if (!self)
         co_return;
     if (failure) {
-        AppToast::show(this, DryMillLog::errorTextWithoutState(failure),
+        AppToast::show(this, DryMillErrorText::shown(failure),
                        AppToastOptions{std::chrono::milliseconds(4000), {}, AppToastType::error});
     } else {
         AppToast::show(this, QStringLiteral("Issued ") + statementText(reply, "statement_number", QStringLiteral("MOS"))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/user_facing_error.h"
+
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
 
@@ -51,8 +53,9 @@ public:
     bool isLoadingPendingLots() const { return m_pendingLoading; }
     const QList<QVariantMap> &statements() const { return m_statements; }
     const QList<QVariantMap> &pendingLots() const { return m_pending; }
-    std::optional<QString> statementsError() const { return m_statementsError; }
-    std::optional<QString> pendingLotsError() const { return m_pendingError; }
+    // What the failed reads show (their classified messages); none after a good read.
+    std::optional<QString> statementsError() const;
+    std::optional<QString> pendingLotsError() const;
     std::optional<QString> issuingLotId() const { return m_issuingLotId; }
     OutturnStatementDetailDialog *openDialog() const { return m_dialog; }
 
@@ -83,9 +86,9 @@ private:
     bool m_statementsLoading = false;
     bool m_pendingLoading = false;
     QList<QVariantMap> m_statements;
-    std::optional<QString> m_statementsError;
+    std::optional<UserFacingError> m_statementsError;
     QList<QVariantMap> m_pending;
-    std::optional<QString> m_pendingError;
+    std::optional<UserFacingError> m_pendingError;
 
     QStackedWidget *m_pages = nullptr;
     QWidget *m_loadingPage = nullptr;

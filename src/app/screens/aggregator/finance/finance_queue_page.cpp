@@ -2,10 +2,10 @@
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
+#include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
-#include "widgets/app_error_state_view.h"
-#include "widgets/busy_spinner.h"
 #include "widgets/finance_error_views.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/pull_to_refresh.h"
@@ -22,6 +22,7 @@ FinanceQueuePage::FinanceQueuePage(const QString &objectName, const QString &tit
                                    AppState *state, QWidget *parent)
     : QWidget(parent)
     , m_state(state ? state : &AppState::instance())
+    , m_title(title)
     , m_emptyText(emptyText)
 {
     setObjectName(objectName);
@@ -44,10 +45,13 @@ FinanceQueuePage::FinanceQueuePage(const QString &objectName, const QString &tit
     m_list = new QVBoxLayout(m_listHost);
     m_list->setContentsMargins(16, 16, 16, 96);
     m_list->setSpacing(10);
-    QScrollArea *scroll = PolicyUi::scroller(m_listHost, this);
+    QScrollArea *scroll = PolicyUi::scroller(m_listHost, nullptr);
     scroll->setObjectName(QStringLiteral("financeQueueScroll"));
     PullToRefresh::attachInstant(scroll, [this] { reload(); });
-    column->addWidget(scroll, 1);
+    m_pages = new PageStateStack(QStringLiteral("financeQueue"), this);
+    m_pages->setObjectName(QStringLiteral("financeQueuePages"));
+    m_pages->setContent(scroll);
+    column->addWidget(m_pages, 1);
     // The subclass's constructor starts the first load once it is complete.
 }
 
@@ -88,25 +92,18 @@ void FinanceQueuePage::render()
 {
     PolicyUi::clearLayout(m_list);
     if (m_loadState == LoadState::loading) {
-        auto *spinner = new BusySpinner(32, QColor(0x15, 0x80, 0x3D), m_listHost);
-        spinner->setObjectName(QStringLiteral("financeQueueSpinner"));
-        m_list->addStretch(1);
-        m_list->addWidget(spinner, 0, Qt::AlignHCenter);
-        m_list->addStretch(1);
+        m_pages->showLoading();
         return;
     }
     if (m_loadState == LoadState::failed) {
         QPointer<FinanceQueuePage> self(this);
-        m_list->addWidget(financeErrorWidget(
-                              m_failure,
-                              [self] {
-                                  if (self)
-                                      self->reload();
-                              },
-                              m_listHost),
-                          1);
+        m_pages->showFailure(failureHeading(), FinanceErrors::classifyLoad(m_failure), [self] {
+            if (self)
+                self->reload();
+        });
         return;
     }
+    m_pages->showContent();
     if (m_rows.isEmpty()) {
         m_list->addStretch(1);
         m_list->addWidget(buildEmpty(m_listHost));
@@ -116,6 +113,14 @@ void FinanceQueuePage::render()
     for (const QVariantMap &row : std::as_const(m_rows))
         m_list->addWidget(buildCard(row, m_listHost));
     m_list->addStretch(1);
+}
+
+QString FinanceQueuePage::failureHeading() const
+{
+    QString what = m_title;
+    if (what.size() > 1 && what.at(1).isLower())
+        what[0] = what.at(0).toLower();
+    return QStringLiteral("Could not load ") + what + QLatin1Char('.');
 }
 
 QWidget *FinanceQueuePage::buildEmpty(QWidget *parent)

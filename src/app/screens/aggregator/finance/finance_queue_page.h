@@ -14,6 +14,7 @@
 #include <optional>
 
 class AppState;
+class PageStateStack;
 class QFrame;
 class ResponsiveModal;
 struct ResponsiveModalOptions;
@@ -83,6 +84,9 @@ protected:
     static QToolButton *iconButton(const QString &name, const QString &tip, const QString &icon, QRgb colour,
                                    QWidget *parent);
 
+    // The heading of a failed read: "Could not load " and the page's title.
+    virtual QString failureHeading() const;
+
     // A line between the top bar and the list (a page's header).
     void insertHeader(QWidget *header);
     // A button in the top bar, before "Refresh".
@@ -104,12 +108,14 @@ private:
     void resizeEvent(QResizeEvent *event) override;
 
     AppState *m_state = nullptr;
+    QString m_title;
     QString m_emptyText;
     QFrame *m_bar = nullptr;
     LoadState m_loadState = LoadState::loading;
     quint64 m_generation = 0;
     QList<QVariantMap> m_rows;
     std::exception_ptr m_failure;
+    PageStateStack *m_pages = nullptr;
     QVBoxLayout *m_list = nullptr;
     QWidget *m_listHost = nullptr;
     QPushButton *m_floating = nullptr;

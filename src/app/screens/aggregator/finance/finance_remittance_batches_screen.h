@@ -27,6 +27,7 @@ protected:
     void startSideLoads(quint64 generation) override;
     Card cardOf(const QVariantMap &row) const override;
     void onCardButton(const QVariantMap &row, QPushButton *button) override;
+    QString failureHeading() const override { return QStringLiteral("Could not load the remittance batches."); }
 
 private:
     QCoro::Task<> loadStores(quint64 generation);

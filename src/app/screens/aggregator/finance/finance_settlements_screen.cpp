@@ -2,11 +2,11 @@
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
+#include "services/finance/finance_errors.h"
 #include "services/finance/settlement_rules.h"
 #include "theme/app_theme.h"
-#include "widgets/app_error_state_view.h"
-#include "widgets/busy_spinner.h"
 #include "widgets/finance_error_views.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/pull_to_refresh.h"
@@ -152,10 +152,13 @@ FinanceSettlementsScreen::FinanceSettlementsScreen(QWidget *parent, AppState *st
     // Room at the end so that the floating button never covers the last card.
     m_list->setContentsMargins(16, 16, 16, 96);
     m_list->setSpacing(10);
-    QScrollArea *scroll = PolicyUi::scroller(m_listHost, this);
+    QScrollArea *scroll = PolicyUi::scroller(m_listHost, nullptr);
     scroll->setObjectName(QStringLiteral("financeSettlementsScroll"));
     PullToRefresh::attachInstant(scroll, [this] { refresh(); });
-    column->addWidget(scroll, 1);
+    m_pages = new PageStateStack(QStringLiteral("settlements"), this);
+    m_pages->setObjectName(QStringLiteral("settlementsPages"));
+    m_pages->setContent(scroll);
+    column->addWidget(m_pages, 1);
 
     m_newSettlement = new QPushButton(QStringLiteral("New settlement"), this);
     m_newSettlement->setObjectName(QStringLiteral("newSettlementButton"));
@@ -231,44 +234,24 @@ void FinanceSettlementsScreen::render()
     const QSize hint = m_newSettlement->sizeHint();
     m_newSettlement->setGeometry(width() - hint.width() - 24, height() - 52 - 24, hint.width(), 52);
     if (m_loadState == LoadState::loading) {
-        auto *spinner = new BusySpinner(32, QColor(0x15, 0x80, 0x3D), m_listHost);
-        spinner->setObjectName(QStringLiteral("settlementsSpinner"));
-        m_list->addStretch(1);
-        m_list->addWidget(spinner, 0, Qt::AlignHCenter);
-        m_list->addStretch(1);
+        m_pages->showLoading();
         return;
     }
     if (m_loadState == LoadState::failed) {
         QPointer<FinanceSettlementsScreen> self(this);
-        m_list->addWidget(financeErrorWidget(
-                              m_failure,
-                              [self] {
-                                  if (self)
-                                      self->refresh();
-                              },
-                              m_listHost),
-                          1);
+        m_pages->showFailure(QStringLiteral("Could not load the settlements."), FinanceErrors::classifyLoad(m_failure),
+                             [self] {
+                                 if (self)
+                                     self->refresh();
+                             });
         return;
     }
     if (m_settlements.isEmpty()) {
-        auto *empty = new QWidget(m_listHost);
-        empty->setObjectName(QStringLiteral("settlementsEmpty"));
-        auto *box = new QVBoxLayout(empty);
-        box->setSpacing(8);
-        box->addStretch(1);
-        auto *icon = new QLabel(empty);
-        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("payments"), 48, QColor(0x94, 0xA3, 0xB8)));
-        box->addWidget(icon, 0, Qt::AlignHCenter);
-        QLabel *title = PolicyUi::label(QStringLiteral("No settlements yet"), 16, 700, PolicyUi::kDark, empty);
-        title->setAlignment(Qt::AlignCenter);
-        box->addWidget(title);
-        QLabel *detail = PolicyUi::label(QStringLiteral("Create one from a received batch."), 13, 400, PolicyUi::kSlate, empty);
-        detail->setAlignment(Qt::AlignCenter);
-        box->addWidget(detail);
-        box->addStretch(1);
-        m_list->addWidget(empty, 1);
+        m_pages->showEmpty({QStringLiteral("payments"), QStringLiteral("No settlements yet"),
+                            QStringLiteral("Create one from a received batch."), QString(), {}});
         return;
     }
+    m_pages->showContent();
     for (const QVariantMap &settlement : std::as_const(m_settlements))
         m_list->addWidget(buildCard(settlement, m_listHost));
     m_list->addStretch(1);

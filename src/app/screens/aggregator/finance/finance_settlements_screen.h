@@ -17,6 +17,7 @@
 #include <optional>
 
 class AppState;
+class PageStateStack;
 class QPushButton;
 class QVBoxLayout;
 
@@ -83,6 +84,7 @@ private:
     QSet<QString> m_busy;
     QHash<QString, std::shared_ptr<SettlementPayment>> m_payments;
     QVBoxLayout *m_list = nullptr;
+    PageStateStack *m_pages = nullptr;
     QWidget *m_listHost = nullptr;
     QPushButton *m_newSettlement = nullptr;
 };

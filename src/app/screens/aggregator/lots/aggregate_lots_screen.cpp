@@ -6,8 +6,8 @@
 #include "screens/kyc/kyc_ui.h"
 #include "screens/sync_center/sync_list_view.h"
 #include "services/app_state.h"
-#include "services/dispatch/dispatch_error_text.h"
 #include "theme/app_theme.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/processing/round_robin_card_list.h"
@@ -310,7 +310,8 @@ void AggregateLotsScreen::showLots(const QList<QVariantMap> &lots)
 
 void AggregateLotsScreen::showFailure(const std::exception_ptr &error)
 {
-    m_errorText->setText(QStringLiteral("Could not load aggregate lots.\n") + DispatchErrorText::message(error));
+    m_errorText->setText(QStringLiteral("Could not load aggregate lots.\n")
+                         + UserErrorText::loadMessage(error, QStringLiteral("Aggregate lots")));
     m_pages->setCurrentIndex(1);
 }
 

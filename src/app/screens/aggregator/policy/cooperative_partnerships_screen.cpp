@@ -10,7 +10,7 @@
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/pill_label.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -107,10 +107,12 @@ CooperativePartnershipsScreen::CooperativePartnershipsScreen(const QVariantMap &
         subtitle->setObjectName(QStringLiteral("linkedFromFinance"));
         subtitle->show();
     }
-    m_bodyHost = new QWidget(this);
+    m_pages = new PageStateStack(QStringLiteral("partnerships"), this);
+    m_bodyHost = new QWidget(m_pages);
     m_body = new QVBoxLayout(m_bodyHost);
     m_body->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_bodyHost, 1);
+    m_pages->setContent(m_bodyHost);
+    column->addWidget(m_pages, 1);
 
     m_link = new QPushButton(QStringLiteral("  Link store"), this);
     m_link->setObjectName(QStringLiteral("linkStoreButton"));
@@ -149,7 +151,7 @@ QCoro::Task<> CooperativePartnershipsScreen::reload()
     if (self && generation == m_generation) {
         if (failure) {
             m_state = LoadState::failed;
-            m_error = FinanceErrors::errorText(failure);
+            m_failure = failure;
         } else {
             m_state = LoadState::loaded;
             m_rows = rows;
@@ -165,29 +167,20 @@ void CooperativePartnershipsScreen::render()
 {
     PolicyUi::clearLayout(m_body);
     if (m_state == LoadState::loading) {
-        auto *box = new QWidget(m_bodyHost);
-        box->setObjectName(QStringLiteral("partnershipsLoading"));
-        auto *center = new QVBoxLayout(box);
-        center->addStretch(1);
-        center->addWidget(new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), box), 0, Qt::AlignHCenter);
-        center->addStretch(1);
-        m_body->addWidget(box);
+        m_pages->showLoading();
         return;
     }
-    QString message;
-    if (m_state == LoadState::failed)
-        message = QStringLiteral("Could not load partnerships: ") + m_error;
-    else if (m_rows.isEmpty())
-        message = QStringLiteral("No agrovert partnerships yet.");
-    if (!message.isEmpty()) {
-        QLabel *text = PolicyUi::label(message, 14, 500, m_state == LoadState::failed ? PolicyUi::kRed : PolicyUi::kSlate,
-                                       m_bodyHost);
-        text->setObjectName(QStringLiteral("partnershipsMessage"));
-        text->setAlignment(Qt::AlignCenter);
-        text->setContentsMargins(24, 24, 24, 24);
-        m_body->addWidget(text);
+    if (m_state == LoadState::failed) {
+        m_pages->showFailure(QStringLiteral("Could not load partnerships."), FinanceErrors::classifyLoad(m_failure),
+                             [this] { reload(); });
         return;
     }
+    if (m_rows.isEmpty()) {
+        m_pages->showEmpty({QStringLiteral("handshake"), QStringLiteral("No agrovert partnerships yet."), QString(),
+                            QString(), {}});
+        return;
+    }
+    m_pages->showContent();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("partnershipsList"));
     auto *column = new QVBoxLayout(content);

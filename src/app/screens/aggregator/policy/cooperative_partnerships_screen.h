@@ -5,6 +5,8 @@
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
 
+#include <exception>
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -12,6 +14,7 @@
 
 class QLabel;
 class QPushButton;
+class PageStateStack;
 class QVBoxLayout;
 class SharedCompletion;
 
@@ -50,7 +53,8 @@ private:
     quint64 m_generation = 0;
     std::shared_ptr<SharedCompletion> m_loadDone;
     QList<QVariantMap> m_rows;
-    QString m_error;
+    std::exception_ptr m_failure;
+    PageStateStack *m_pages = nullptr;
     QVBoxLayout *m_body = nullptr;
     QWidget *m_bodyHost = nullptr;
     QPushButton *m_link = nullptr;

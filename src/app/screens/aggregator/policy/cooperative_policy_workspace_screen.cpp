@@ -6,7 +6,7 @@
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/flow_layout.h"
 #include "widgets/pill_label.h"
 #include "widgets/policy_status_chip.h"
@@ -166,10 +166,12 @@ CooperativePolicyWorkspaceScreen::CooperativePolicyWorkspaceScreen(QWidget *pare
     tabLine->addStretch(1);
     column->addWidget(tabRow);
 
-    m_bodyHost = new QWidget(this);
+    m_pages = new PageStateStack(QStringLiteral("policies"), this);
+    m_bodyHost = new QWidget(m_pages);
     m_body = new QVBoxLayout(m_bodyHost);
     m_body->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_bodyHost, 1);
+    m_pages->setContent(m_bodyHost);
+    column->addWidget(m_pages, 1);
 
     m_newPolicy = new QPushButton(QStringLiteral("  New policy"), this);
     m_newPolicy->setObjectName(QStringLiteral("newPolicyButton"));
@@ -231,7 +233,7 @@ QCoro::Task<> CooperativePolicyWorkspaceScreen::reload()
         co_return;
     if (failure) {
         m_state = LoadState::failed;
-        m_error = FinanceErrors::errorText(failure);
+        m_failure = failure;
         m_counts.reset();
     } else {
         m_state = LoadState::loaded;
@@ -276,26 +278,17 @@ void CooperativePolicyWorkspaceScreen::render()
     renderBadges();
     PolicyUi::clearLayout(m_body);
     if (m_state == LoadState::loading) {
-        auto *box = new QWidget(m_bodyHost);
-        box->setObjectName(QStringLiteral("policiesLoading"));
-        auto *center = new QVBoxLayout(box);
-        center->addStretch(1);
-        center->addWidget(new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), box), 0, Qt::AlignHCenter);
-        center->addStretch(1);
-        m_body->addWidget(box);
+        m_pages->showLoading();
         placeFloatingButton();
         return;
     }
     if (m_state == LoadState::failed) {
-        QLabel *failed = PolicyUi::label(QStringLiteral("Could not load policies.\n") + m_error, 14, 500, PolicyUi::kRed,
-                                         m_bodyHost);
-        failed->setObjectName(QStringLiteral("policiesLoadError"));
-        failed->setAlignment(Qt::AlignCenter);
-        failed->setContentsMargins(24, 24, 24, 24);
-        m_body->addWidget(failed);
+        m_pages->showFailure(QStringLiteral("Could not load policies."), FinanceErrors::classifyLoad(m_failure),
+                             [this] { reload(); });
         placeFloatingButton();
         return;
     }
+    m_pages->showContent();
     const PolicyWorkspaceTab tab = currentTab();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("policyTabPage"));

@@ -15,6 +15,7 @@
 class QLabel;
 class QPushButton;
 class QTabBar;
+class PageStateStack;
 class QVBoxLayout;
 
 // The cooperative's season policies in four tabs by stage (Active, In review, Drafts,
@@ -49,9 +50,10 @@ private:
     LoadState m_state = LoadState::loading;
     quint64 m_generation = 0;
     QList<QVariantMap> m_rows;
-    QString m_error;
+    std::exception_ptr m_failure;
     std::optional<std::array<int, 4>> m_counts;
     QTabBar *m_tabs = nullptr;
+    PageStateStack *m_pages = nullptr;
     QVBoxLayout *m_body = nullptr;
     QWidget *m_bodyHost = nullptr;
     QPushButton *m_newPolicy = nullptr;

@@ -7,7 +7,7 @@
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/policy_status_chip.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -63,10 +63,12 @@ PartnershipPolicyOverridesScreen::PartnershipPolicyOverridesScreen(QVariantMap p
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(PolicyUi::topBar(this, overridesStoreName(m_partnership) + QStringLiteral(" overrides")));
-    m_bodyHost = new QWidget(this);
+    m_pages = new PageStateStack(QStringLiteral("overrides"), this);
+    m_bodyHost = new QWidget(m_pages);
     m_body = new QVBoxLayout(m_bodyHost);
     m_body->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_bodyHost, 1);
+    m_pages->setContent(m_bodyHost);
+    column->addWidget(m_pages, 1);
 
     m_newOverride = new QPushButton(QStringLiteral("  New override"), this);
     m_newOverride->setObjectName(QStringLiteral("newOverrideButton"));
@@ -147,7 +149,7 @@ QCoro::Task<> PartnershipPolicyOverridesScreen::reload()
     if (failure) {
         logOverrideFailure(QStringLiteral("loadOverrides"), failure);
         m_state = LoadState::failed;
-        m_error = FinanceErrors::errorText(failure);
+        m_failure = failure;
     } else {
         m_state = LoadState::loaded;
         m_overrides = overrides;
@@ -160,46 +162,22 @@ void PartnershipPolicyOverridesScreen::render()
 {
     PolicyUi::clearLayout(m_body);
     if (m_state == LoadState::loading) {
-        auto *box = new QWidget(m_bodyHost);
-        box->setObjectName(QStringLiteral("overridesLoading"));
-        auto *center = new QVBoxLayout(box);
-        center->addStretch(1);
-        center->addWidget(new BusySpinner(32, QColor::fromRgba(PolicyUi::kBrandGreen), box), 0, Qt::AlignHCenter);
-        center->addStretch(1);
-        m_body->addWidget(box);
+        m_pages->showLoading();
         return;
     }
     if (m_state == LoadState::failed) {
-        QLabel *failed = PolicyUi::label(QStringLiteral("Could not load overrides.\n") + m_error, 14, 500, PolicyUi::kRed,
-                                         m_bodyHost);
-        failed->setObjectName(QStringLiteral("overridesLoadError"));
-        failed->setAlignment(Qt::AlignCenter);
-        failed->setContentsMargins(24, 24, 24, 24);
-        m_body->addWidget(failed);
+        m_pages->showFailure(QStringLiteral("Could not load overrides."), FinanceErrors::classifyLoad(m_failure),
+                             [this] { reload(); });
         return;
     }
     if (m_overrides.isEmpty()) {
-        auto *box = new QWidget(m_bodyHost);
-        box->setObjectName(QStringLiteral("overridesEmpty"));
-        auto *center = new QVBoxLayout(box);
-        center->setContentsMargins(32, 32, 32, 32);
-        center->setSpacing(10);
-        center->addStretch(1);
-        auto *icon = new QLabel(box);
-        icon->setPixmap(ShellIcon::pixmap(QStringLiteral("tune"), 56, QColor(0xCB, 0xD5, 0xE1)));
-        center->addWidget(icon, 0, Qt::AlignHCenter);
-        QLabel *title = PolicyUi::label(QStringLiteral("No store-specific policy overrides yet."), 16, 700, PolicyUi::kDark, box);
-        title->setAlignment(Qt::AlignCenter);
-        center->addWidget(title);
-        QLabel *text = PolicyUi::label(
-            QStringLiteral("Overrides can narrow eligible categories and credit caps below the cooperative season policy."), 14,
-            400, PolicyUi::kSlate, box);
-        text->setAlignment(Qt::AlignCenter);
-        center->addWidget(text);
-        center->addStretch(2);
-        m_body->addWidget(box);
+        m_pages->showEmpty({QStringLiteral("tune"), QStringLiteral("No store-specific policy overrides yet."),
+                            QStringLiteral("Overrides can narrow eligible categories and credit caps below the "
+                                           "cooperative season policy."),
+                            QString(), {}});
         return;
     }
+    m_pages->showContent();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("overridesList"));
     auto *column = new QVBoxLayout(content);

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QPushButton;
+class PageStateStack;
 class QVBoxLayout;
 
 // The overrides of one partnership: the store-specific narrowing of the season policy,
@@ -52,7 +53,8 @@ private:
     quint64 m_generation = 0;
     QList<QVariantMap> m_overrides;
     QList<QVariantMap> m_policies;
-    QString m_error;
+    std::exception_ptr m_failure;
+    PageStateStack *m_pages = nullptr;
     QVBoxLayout *m_body = nullptr;
     QWidget *m_bodyHost = nullptr;
     QPushButton *m_newOverride = nullptr;

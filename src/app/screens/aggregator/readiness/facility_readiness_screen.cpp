@@ -7,6 +7,7 @@
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/readiness/readiness_log.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/auth/gate_dialogs.h"
 #include "widgets/busy_spinner.h"
@@ -503,7 +504,7 @@ QCoro::Task<> FacilityReadinessScreen::reloadAll()
         co_return;
     if (bagFailure) {
         m_bagTypes.clear();
-        m_bagTypeError = screenShortText(bagFailure);
+        m_bagTypeError = UserErrorText::loadMessage(bagFailure, QStringLiteral("Bag type catalogue"));
     } else {
         m_bagTypes = std::move(bagTypes);
         m_bagTypeError.reset();

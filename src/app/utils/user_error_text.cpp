@@ -1,0 +1,117 @@
+#include "utils/user_error_text.h"
+
+#include "platform/backend/backend_errors.h"
+#include "services/state_error.h"
+#include "utils/app_error_handler.h"
+#include "l10n/l10n.h"
+#include "utils/backend_error_kind.h"
+#include "utils/raw_error.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool carriesTechnicalMarker(const QString &lower)
+{
+    static const char *const markers[] = {"exception", "error:",   "stacktrace",  "stack trace",
+                                          "bad state", "code:",    "details:",    "hint:",
+                                          "permission denied for", "violates",    "duplicate key",
+                                          "relation \"", "null value", "syntax error", "jwt",
+                                          "pgrst",     "sqlstate"};
+    for (const char *marker : markers) {
+        if (lower.contains(QLatin1String(marker)))
+            return true;
+    }
+    return false;
+}
+
+// A word with an underscore inside it or a scope operator is an identifier, not prose.
+bool namesAnIdentifier(const QString &text)
+{
+    static const QRegularExpression identifier(QStringLiteral(R"(\w_\w|::|\w\(\))"));
+    return identifier.match(text).hasMatch();
+}
+
+} // namespace
+
+namespace UserErrorText {
+
+bool isReadableSentence(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > 400 || !trimmed.at(0).isUpper())
+        return false;
+    return !carriesTechnicalMarker(trimmed.toLower()) && !namesAnIdentifier(trimmed);
+}
+
+std::optional<QString> readableSentence(const std::exception_ptr &error)
+{
+    if (!error)
+        return std::nullopt;
+    QString sentence;
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkException &) {
+        return std::nullopt;
+    } catch (const AuthException &) {
+        return std::nullopt;
+    } catch (const PostgrestException &refusal) {
+        // Only a database function's own raise (class P0) is written for people; the
+        // database's refusals (access, constraints, internal failures) are not.
+        if (!refusal.code.startsWith(QLatin1String("P0")))
+            return std::nullopt;
+        sentence = refusal.message();
+    } catch (const FunctionsException &refusal) {
+        sentence = refusal.message();
+    } catch (const BackendException &) {
+        return std::nullopt;
+    } catch (const StateError &state) {
+        sentence = state.message();
+    } catch (const QString &text) {
+        sentence = text;
+    } catch (...) {
+        return std::nullopt;
+    }
+    sentence = sentence.trimmed();
+    if (!isReadableSentence(sentence))
+        return std::nullopt;
+    return sentence;
+}
+
+UserFacingError classifyLoad(const std::exception_ptr &error, const QString &devContext)
+{
+    const UserFacingError classified =
+        AppErrorHandler::parse(RawError::fromExceptionPtr(error, backendErrorKind(error)), devContext);
+    QString messageKey = classified.messageKey();
+    QString guidanceKey = classified.guidanceKey();
+    if (classified.category() == ErrorCategory::dataSync) {
+        messageKey = QStringLiteral("err_load_sync_msg");
+        guidanceKey = QStringLiteral("err_load_sync_guidance");
+    } else if (classified.category() == ErrorCategory::auth) {
+        messageKey = QStringLiteral("err_load_auth_msg");
+        guidanceKey = QStringLiteral("err_load_auth_guidance");
+    }
+    std::optional<QString> detail = readableSentence(error);
+    if (!detail && classified.detail() && isReadableSentence(*classified.detail()))
+        detail = classified.detail();
+    return UserFacingError(classified.category(), classified.titleKey(), messageKey, guidanceKey, detail,
+                           classified.icon(), ErrorAction::retry);
+}
+
+QString loadMessage(const std::exception_ptr &error, const QString &devContext)
+{
+    return classifyLoad(error, devContext).getMessage();
+}
+
+QString actionMessage(const std::exception_ptr &error, const QString &devContext)
+{
+    if (const std::optional<QString> sentence = readableSentence(error))
+        return *sentence;
+    const UserFacingError classified =
+        AppErrorHandler::parse(RawError::fromExceptionPtr(error, backendErrorKind(error)), devContext);
+    if (classified.detail() && isReadableSentence(*classified.detail()))
+        return *classified.detail();
+    return classified.getMessage(L10n::current());
+}
+
+} // namespace UserErrorText

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "utils/user_facing_error.h"
+
+#include <QString>
+#include <exception>
+#include <optional>
+
+// What a person reads about a failure: never an exception's type, a database code, a
+// table name or a stack, only the classification's texts or a sentence that this
+// application or its backend functions wrote for people.
+namespace UserErrorText {
+
+// True for a sentence written for a person: it starts with a capital letter, names no
+// identifier (no "_" inside a word, no "::") and carries none of the markers of a
+// technical text (an exception's type, "error:", "code:", "details:", a database's
+// wording such as "permission denied for", "violates", "duplicate key").
+bool isReadableSentence(const QString &text);
+
+// The failure's own sentence when it has one a person may read: the message of a state
+// error (the application's own guards), a thrown text, or the message of a refusal raised
+// by the backend's functions (a database function's raise, an edge function's reply).
+// None for a transport failure, an authentication failure, a refusal of the database
+// itself or any text that is not a readable sentence.
+std::optional<QString> readableSentence(const std::exception_ptr &error);
+
+// How a failed read is shown: the classification of `error` (logged under `devContext`,
+// the backend client's exception types as kind hints), with the failure's readable
+// sentence as the message where it has one, and the read's own message and guidance where
+// the classification's texts speak of a change or a sign-in (a read changed nothing and
+// asked for no PIN).
+UserFacingError classifyLoad(const std::exception_ptr &error, const QString &devContext);
+
+// One line for a failed read, for a page that shows it after its own words: the message
+// of classifyLoad.
+QString loadMessage(const std::exception_ptr &error, const QString &devContext);
+
+// One line for a failed action (a save, a release, a decision): the failure's readable
+// sentence, or the classification's message for the kind of failure.
+QString actionMessage(const std::exception_ptr &error, const QString &devContext);
+
+} // namespace UserErrorText

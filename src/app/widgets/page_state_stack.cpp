@@ -1,0 +1,156 @@
+#include "widgets/page_state_stack.h"
+
+#include "utils/user_error_text.h"
+#include "utils/user_facing_error.h"
+#include "widgets/app_icon.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/button_caption.h"
+#include "widgets/app_error_state_view.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *emptyStateLabel(const QString &text, const QString &name, const char *style, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(QLatin1String(style));
+    return label;
+}
+
+} // namespace
+
+QWidget *buildEmptyStatePage(const PageEmptyState &state, const QString &prefix, QWidget *parent, QLabel **title,
+                             QPushButton **action)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(prefix + QStringLiteral("EmptyState"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 32, 16, 32);
+    column->setSpacing(10);
+    column->addWidget(AppIcon::label(state.icon, 52, QColor(0x94, 0xA3, 0xB8), page), 0, Qt::AlignHCenter);
+    QLabel *heading = emptyStateLabel(state.title, prefix + QStringLiteral("StateTitle"),
+                                      "color: #0F172A; font-size: 17px; font-weight: 700; background: transparent;", page);
+    heading->setVisible(!state.title.isEmpty());
+    column->addWidget(heading);
+    if (title)
+        *title = heading;
+    QLabel *line = emptyStateLabel(state.line, prefix + QStringLiteral("StateLine"),
+                                   "color: #64748B; font-size: 13px; background: transparent;", page);
+    line->setVisible(!state.line.isEmpty());
+    column->addWidget(line);
+    if (!state.actionText.isEmpty() || action) {
+        auto *button = new QPushButton(buttonCaption(state.actionText), page);
+        button->setObjectName(prefix + QStringLiteral("StateAction"));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setMinimumWidth(180);
+        if (state.onAction)
+            QObject::connect(button, &QPushButton::clicked, page, state.onAction);
+        column->addWidget(button, 0, Qt::AlignHCenter);
+        if (action)
+            *action = button;
+    }
+    column->addStretch(1);
+    return page;
+}
+
+PageStateStack::PageStateStack(const QString &prefix, QWidget *parent)
+    : QStackedWidget(parent)
+    , m_prefix(prefix)
+{
+    m_loading = new QWidget(this);
+    m_loading->setObjectName(prefix + QStringLiteral("Loading"));
+    auto *loadingColumn = new QVBoxLayout(m_loading);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(new BusyIndicator(36, m_loading), 0, Qt::AlignHCenter);
+    loadingColumn->addStretch(2);
+    addWidget(m_loading);
+
+    m_failure = new QWidget(this);
+    m_failure->setObjectName(prefix + QStringLiteral("Error"));
+    m_failureColumn = new QVBoxLayout(m_failure);
+    m_failureColumn->setContentsMargins(24, 24, 24, 24);
+    addWidget(m_failure);
+
+}
+
+void PageStateStack::setContent(QWidget *content)
+{
+    if (m_content || !content)
+        return;
+    m_content = content;
+    addWidget(content);
+}
+
+void PageStateStack::clearColumn(QVBoxLayout *column)
+{
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void PageStateStack::showLoading()
+{
+    setCurrentWidget(m_loading);
+}
+
+void PageStateStack::showContent()
+{
+    clearColumn(m_failureColumn);
+    if (m_content)
+        setCurrentWidget(m_content);
+}
+
+void PageStateStack::showEmpty(const PageEmptyState &state)
+{
+    clearColumn(m_failureColumn);
+    // Made on first use, so a page that draws its own empty state has no second one.
+    if (!m_empty) {
+        m_empty = new QWidget(this);
+        m_empty->setObjectName(m_prefix + QStringLiteral("Empty"));
+        m_emptyColumn = new QVBoxLayout(m_empty);
+        m_emptyColumn->setContentsMargins(0, 0, 0, 0);
+        addWidget(m_empty);
+    }
+    clearColumn(m_emptyColumn);
+    m_emptyColumn->addWidget(buildEmptyStatePage(state, m_prefix, m_empty));
+    setCurrentWidget(m_empty);
+}
+
+void PageStateStack::showFailure(const QString &heading, const std::exception_ptr &error, std::function<void()> retry,
+                                 const QString &retryCaption)
+{
+    showFailure(heading, UserErrorText::classifyLoad(error, heading), std::move(retry), retryCaption);
+}
+
+void PageStateStack::showFailure(const QString &heading, const UserFacingError &error, std::function<void()> retry,
+                                 const QString &retryCaption)
+{
+    clearColumn(m_failureColumn);
+    auto *view = new AppErrorStateView(heading, error, std::move(retry), m_failure, retryCaption);
+    connect(view, &AppErrorStateView::retryRequested, this, &PageStateStack::retryRequested);
+    m_failureColumn->addWidget(view, 1);
+    setCurrentWidget(m_failure);
+}
+
+PageStateStack::State PageStateStack::state() const
+{
+    QWidget *shown = currentWidget();
+    if (shown == m_failure)
+        return State::failed;
+    if (shown && shown == m_empty)
+        return State::empty;
+    if (shown && shown == m_content)
+        return State::content;
+    return State::loading;
+}
