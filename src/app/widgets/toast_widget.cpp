@@ -277,8 +277,9 @@ void ToastWidget::dismissWhen(QWidget *notice, std::function<bool()> met)
         toast->setDismissWhen(std::move(met));
 }
 
-void ToastWidget::scheduleRefresh()
+void ToastWidget::scheduleRefresh(bool relayoutToo)
 {
+    m_relayoutQueued = m_relayoutQueued || relayoutToo;
     if (m_refreshQueued || m_dismissed)
         return;
     m_refreshQueued = true;
@@ -294,7 +295,10 @@ void ToastWidget::refresh()
         dismiss();
         return;
     }
-    relayout();
+    if (m_relayoutQueued) {
+        m_relayoutQueued = false;
+        relayout();
+    }
 }
 
 bool ToastWidget::raisedFrom(const QWidget *page) const
@@ -365,6 +369,9 @@ bool ToastWidget::eventFilter(QObject *watched, QEvent *event)
     if (m_dismissed)
         return QFrame::eventFilter(watched, event);
     const QEvent::Type type = event->type();
+    // Anything redrawn may have met the condition (a box ticked in code, a load that ended).
+    if (type == QEvent::UpdateRequest && watched == m_window && m_dismissWhen)
+        scheduleRefresh(false);
     if (watched == m_owner && type == QEvent::Hide && !event->spontaneous() && !m_windowOwned) {
         // The person left the page (another page or step took its place, or it closed).
         dismiss();

@@ -120,7 +120,7 @@ protected:
 
 private:
     void settleOwner();
-    void scheduleRefresh();
+    void scheduleRefresh(bool relayoutToo = true);
     void refresh();
     void relayout();
     bool raisedFrom(const QWidget *page) const;
@@ -144,4 +144,5 @@ private:
     std::unique_ptr<Timer> m_timer;
     bool m_dismissed = false;
     bool m_refreshQueued = false;
+    bool m_relayoutQueued = false;
 };

@@ -52,7 +52,7 @@ private:
     void continuePressed();
     void backPressed();
     void showStep(int step);
-    void notice(const QString &text, bool red = false);
+    QWidget *notice(const QString &text, bool red = false);
     void noticeGreen(const QString &text);
     void showReceptionError(const QString &context, const std::exception_ptr &error);
 
