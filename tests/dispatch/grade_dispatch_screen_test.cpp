@@ -224,7 +224,7 @@ TEST_F(GradeDispatchScreenTest, OneTruckToTheDeclaredWarehouseThenTheScreenReset
     EXPECT_EQ(line.value("loaded_bag_count").toInt(), 10);
 
     // From 800 px the result is a dialog; its QR and PDF carry one text.
-    auto *modal = qobject_cast<ResponsiveModal *>(sheet->parentWidget()->parentWidget());
+    auto *modal = ResponsiveModal::of(sheet);
     ASSERT_TRUE(modal);
     EXPECT_EQ(modal->form(), ResponsiveModal::Form::dialog);
     EXPECT_EQ(sheet->qrView()->text(), QStringLiteral("KV1:D:tok-1"));
@@ -276,7 +276,7 @@ TEST_F(GradeDispatchScreenTest, NewMasterManifestThenTheNextTruckOfTheSameShipme
     ASSERT_TRUE(sheet);
     EXPECT_EQ(rpcCalls(QStringLiteral("create_processed_grade_dispatch")).first().value("p_create_shipment"), QJsonValue(true));
     // Below 800 px the result is a bottom sheet.
-    auto *modal = qobject_cast<ResponsiveModal *>(sheet->parentWidget()->parentWidget());
+    auto *modal = ResponsiveModal::of(sheet);
     ASSERT_TRUE(modal);
     EXPECT_EQ(modal->form(), ResponsiveModal::Form::sheet);
     EXPECT_EQ(Ui::find<QLabel>(sheet, QStringLiteral("sheetManifest"))->text(), QStringLiteral("Master manifest MST-1 · Truck 1"));
@@ -480,7 +480,7 @@ TEST_F(GradeDispatchScreenTest, TheExportVariantClosesWithTrueAfterItsTruck)
     EXPECT_EQ(rpcCalls(QStringLiteral("create_processed_grade_dispatch")).first().value("p_dispatching_facility_id"),
               QJsonValue("MW-1"));
     // Closing the dialog by a tap outside still ends the run.
-    auto *modal = qobject_cast<ResponsiveModal *>(sheet->parentWidget()->parentWidget());
+    auto *modal = ResponsiveModal::of(sheet);
     modal->pressBarrier();
     ASSERT_TRUE(QTest::qWaitFor([&] {
         settle();

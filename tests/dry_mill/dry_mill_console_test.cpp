@@ -6,7 +6,11 @@
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
+#include "support/fake_clock.h"
 #include "support/visual_checks.h"
+#include "services/desktop_views.h"
+#include "widgets/toast_icon.h"
+#include "widgets/toast_widget.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -181,3 +185,61 @@ TEST_F(DryMillConsoleTest, EachWaybillCardCarriesItsReceptionButton)
     QTest::qWait(30);
     saveSnapshot(window.get(), QStringLiteral("dry_mill_console_active_card_1280"));
 }
+
+TEST_F(DryMillConsoleTest, AcceptingAHandoffOffersOpenHullingUntilDismissed)
+{
+    answer("accept_lot_for_processing", QJsonObject{{"status", "processing_wip"}});
+    const auto handoffBar = [this]() -> ToastWidget * {
+        for (ToastWidget *bar : window->findChildren<ToastWidget *>(QStringLiteral("handoffSnack")))
+            if (bar->isVisible())
+                return bar;
+        return nullptr;
+    };
+    struct Case {
+        int width;
+        bool embedded;
+        bool viaTab;
+    };
+    DryMillIncomingParchmentScreen *screen = nullptr;
+    for (const Case c : {Case{1280, true, false}, Case{799, true, false}, Case{800, false, false}, Case{799, false, true}}) {
+        screen = open(c.width, c.embedded, 2);
+        state->tabIndex = 0;
+        state->aggregatorDesktopView = AggregatorDesktopView::dashboard;
+        runTask(screen->acceptTransfer(screen->transfers().at(0), true));
+        QCoreApplication::processEvents();
+        ToastWidget *bar = handoffBar();
+        ASSERT_NE(bar, nullptr) << c.width;
+        EXPECT_EQ(bar->fullMessage(), QStringLiteral("Lot accepted into Hulling Floor (TR-1). Ready for milling run."));
+        EXPECT_EQ(bar->findChild<ToastIcon *>()->glyph(), ToastGlyph::checkCircle);
+        clock().advance(std::chrono::seconds(30));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(handoffBar(), bar) << "the bar stays until dismissed or acted on";
+        auto *action = bar->findChild<QPushButton *>(QStringLiteral("toastAction"));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QStringLiteral("OPEN HULLING"));
+        if (c.width == 1280)
+            saveSnapshot(window.get(), QStringLiteral("dry_mill_console_handoff_accepted"));
+        action->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(handoffBar(), nullptr) << c.width;
+        if (c.viaTab) {
+            EXPECT_EQ(state->tabIndex, 1) << c.width << " outside the workstation";
+        } else {
+            EXPECT_EQ(state->aggregatorDesktopView, DesktopViews::dryMillReplacement(AggregatorDesktopView::processingRuns))
+                << c.width << (c.embedded ? " in the workstation" : "");
+        }
+    }
+
+    // Rejecting: the red bar with the undo icon and no action, gone after its time.
+    runTask(screen->acceptTransfer(screen->transfers().at(0), false));
+    QCoreApplication::processEvents();
+    ToastWidget *rejected = handoffBar();
+    ASSERT_NE(rejected, nullptr);
+    EXPECT_EQ(rejected->fullMessage(), QStringLiteral("Lot rejected and returned to Silo Storage (TR-1)."));
+    EXPECT_EQ(rejected->findChild<QPushButton *>(QStringLiteral("toastAction")), nullptr);
+    EXPECT_EQ(rejected->findChild<ToastIcon *>()->glyph(), ToastGlyph::undo);
+    clock().advance(std::chrono::seconds(4));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handoffBar(), nullptr);
+}
+

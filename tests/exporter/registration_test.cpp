@@ -121,6 +121,8 @@ TEST_F(RegistrationTest, ANewExporterWalksTheStepsAndSubmits)
     EXPECT_EQ(snackText(), QStringLiteral("Enter a valid storage capacity above zero."));
     EXPECT_FALSE(named(QStringLiteral("warehouseCapacityPreview")));
     type(QStringLiteral("capacityField"), QStringLiteral("150000"));
+    settle();
+    EXPECT_EQ(snackText(), QString()) << "the capacity warning goes once the capacity is valid";
     EXPECT_EQ(labelText(QStringLiteral("warehouseCapacityPreview")),
               QStringLiteral("Calculated Storage: 150.0 Metric Tons (150000.0 kg)"));
     saveSnapshot(host.get(), QStringLiteral("exporter_registration_depot"));
@@ -159,6 +161,8 @@ TEST_F(RegistrationTest, ANewExporterWalksTheStepsAndSubmits)
                                                            == QStringLiteral("All Statutory Licences Verified"); }));
     primary(screen);
     ASSERT_EQ(screen->step(), Step::audit);
+    settle();
+    EXPECT_EQ(snackText(), QString()) << "no document warning beside a passed pre-check";
     EXPECT_EQ(labelText(QStringLiteral("auditBannerTitle")), QStringLiteral("EUDR & AFA Traceability Pre-check Passed"));
     EXPECT_FALSE(screen->declarationConfirmed()) << "the declaration starts unticked";
     saveSnapshot(host.get(), QStringLiteral("exporter_registration_audit"));
@@ -168,6 +172,8 @@ TEST_F(RegistrationTest, ANewExporterWalksTheStepsAndSubmits)
     EXPECT_EQ(snackText(), QStringLiteral("Please confirm the legal declaration before submitting."));
     EXPECT_TRUE(calls.value(QStringLiteral("finalize_exporter_application_draft")).isEmpty());
     named<QCheckBox>(QStringLiteral("declarationCheckBox"))->click();
+    settle();
+    EXPECT_EQ(snackText(), QString()) << "ticking the declaration meets the warning's condition";
     primary(screen);
     ASSERT_TRUE(waitUntil([&] { return screen->isSubmitted(); }));
     settle();

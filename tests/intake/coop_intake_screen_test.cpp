@@ -84,6 +84,8 @@ TEST_F(CoopIntakeScreenTest, ANonCoffeeBatchIsReceivedOnlineToTheResultDialog)
               QStringLiteral("Enter valid reception-measured moisture and foreign-matter percentages (0–100)."));
     ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopMoistureInput"), QStringLiteral("13")));
     ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopForeignMatterInput"), QStringLiteral("1")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownNotice(window.get()), QString()) << "the readings' message goes once they are valid";
     ASSERT_TRUE(IntakeUiDriver::pick(window.get(), QStringLiteral("coopAssessmentGrade"), QStringLiteral("Standard")));
     next();
     ASSERT_EQ(screen->currentStep(), 2);

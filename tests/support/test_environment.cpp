@@ -12,6 +12,7 @@
 #include "support/recording_document_sink.h"
 #include "support/scripted_code_scanner.h"
 #include "support/scripted_file_picker.h"
+#include "support/visual_checks.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -69,6 +70,11 @@ FakeClock &PlatformFixture::clock()
 
 QString saveSnapshot(QWidget *widget, const QString &name)
 {
+    // A message never covers what the person acts on, on any page a test pictures.
+    if (widget) {
+        for (const QString &fault : VisualChecks::noticesOverActions(widget->window()))
+            ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
+    }
     if (qEnvironmentVariable("KAVENDU_SNAPSHOTS") != QLatin1String("1") || !widget)
         return {};
     QString dir = qEnvironmentVariable("KAVENDU_SNAPSHOT_DIR");

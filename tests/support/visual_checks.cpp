@@ -1,6 +1,7 @@
 #include "support/visual_checks.h"
 
 #include "theme/app_theme.h"
+#include "widgets/notice_space.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QCoreApplication>
@@ -13,6 +14,10 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QAbstractSpinBox>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionComboBox>
 
@@ -257,6 +262,39 @@ QStringList noticesCovering(QWidget *window, const QList<QWidget *> &keepClear)
                 continue;
             const QRect other(target->mapTo(window, QPoint(0, 0)), target->size());
             if (box.intersects(other))
+                out.append(QStringLiteral("\"") + notice->fullMessage() + QStringLiteral("\" covers ") + visualName(target));
+        }
+    }
+    return out;
+}
+
+QStringList noticesOverActions(QWidget *window)
+{
+    QStringList out;
+    if (!window)
+        return out;
+    QWidget *front = NoticeSpace::topModalLayer(window);
+    if (!front)
+        front = window;
+    const auto acted = [](const QWidget *w) {
+        return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w)
+               || qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
+               || qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w)
+               || qobject_cast<const QTabBar *>(w);
+    };
+    for (ToastWidget *notice : window->findChildren<ToastWidget *>()) {
+        if (!notice->isVisible())
+            continue;
+        const QRect box = NoticeSpace::visibleRect(notice, window);
+        for (QWidget *target : front->findChildren<QWidget *>()) {
+            if (!target->isVisible() || !acted(target) || notice->isAncestorOf(target))
+                continue;
+            bool inNotice = false;
+            for (QWidget *p = target->parentWidget(); p && p != window; p = p->parentWidget())
+                inNotice = inNotice || qobject_cast<ToastWidget *>(p);
+            if (inNotice)
+                continue;
+            if (box.intersects(NoticeSpace::visibleRect(target, window)))
                 out.append(QStringLiteral("\"") + notice->fullMessage() + QStringLiteral("\" covers ") + visualName(target));
         }
     }

@@ -23,6 +23,10 @@ QStringList combosWithoutChevron(QWidget *root);
 // Floating notices (toasts, snack bars) of `window` that cover one of `keepClear`.
 QStringList noticesCovering(QWidget *window, const QList<QWidget *> &keepClear);
 
+// Floating notices of `window` that cover a button, tab or field of its front layer (the
+// modal shown on top, else the whole window): what the person acts on stays uncovered.
+QStringList noticesOverActions(QWidget *window);
+
 // Characters of visible texts (labels, captions, field texts and hints, combo items) that
 // the bundled type family has no glyph for: they would be drawn by whatever font the
 // machine has, or as empty boxes.

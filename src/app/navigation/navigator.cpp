@@ -1,6 +1,7 @@
 #include "navigation/navigator.h"
 
 #include "widgets/error_display.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QDebug>
 
@@ -8,6 +9,8 @@ Navigator::Navigator(QWidget *parent)
     : QStackedWidget(parent)
 {
     setObjectName(QStringLiteral("navigator"));
+    // A notice raised for the window as a whole belongs to the page it was raised over.
+    connect(this, &QStackedWidget::currentChanged, this, [this] { ToastWidget::windowPageChanged(window()); });
 }
 
 void Navigator::registerRoute(const QString &name, PageFactory factory)

@@ -46,7 +46,7 @@ void AppSnackBar::showError(QWidget *context, const UserFacingError &error)
     style.circleSize = 36;
     style.maxMessageLines = 2;
 
-    auto *bar = new ToastWidget(window, style, error.getTitle(), error.getMessage(), &AppSnackBar::errorPlacement);
+    auto *bar = new ToastWidget(context, style, error.getTitle(), error.getMessage(), &AppSnackBar::errorPlacement);
     bar->setObjectName(QStringLiteral("appSnackBar"));
     bar->showFor(kErrorDuration);
 }
@@ -65,7 +65,7 @@ void AppSnackBar::showMessage(QWidget *context, const QString &text, std::chrono
     style.showIcon = false;
     style.maxMessageLines = 2;
 
-    auto *bar = new ToastWidget(window, style, {}, text, &AppSnackBar::messagePlacement);
+    auto *bar = new ToastWidget(context, style, {}, text, &AppSnackBar::messagePlacement);
     bar->setObjectName(QStringLiteral("appSnackBar"));
     bar->showFor(duration);
 }
@@ -87,7 +87,8 @@ QColor AppSnackBar::toneColour(Tone tone)
 
 // A coloured one-message bar, white text, `bottomClearance` px above the plain place.
 static ToastWidget *showColouredBar(QWidget *context, const QString &text, const QColor &background,
-                                    std::chrono::milliseconds duration, int maxLines, int bottomClearance)
+                                    std::chrono::milliseconds duration, int maxLines, int bottomClearance,
+                                    const AppSnackBar::Action *action = nullptr)
 {
     if (!context)
         return nullptr;
@@ -100,6 +101,16 @@ static ToastWidget *showColouredBar(QWidget *context, const QString &text, const
     style.messageColour = Qt::white;
     style.showIcon = false;
     style.maxMessageLines = maxLines;
+    if (action && action->icon) {
+        style.showIcon = true;
+        style.glyph = *action->icon;
+        style.glyphColour = Qt::white;
+        style.circleColour = QColor(255, 255, 255, 40);
+        style.glyphSize = 18;
+        style.circleSize = 30;
+    }
+    // A bar that stays until it is closed can be closed.
+    style.closeButton = duration <= std::chrono::milliseconds::zero();
 
     const int lift = qMax(0, bottomClearance);
     auto placement = [lift](int windowWidth) {
@@ -107,9 +118,11 @@ static ToastWidget *showColouredBar(QWidget *context, const QString &text, const
         rule.margins.setBottom(rule.margins.bottom() + lift);
         return rule;
     };
-    auto *bar = new ToastWidget(window, style, {}, text, placement);
+    auto *bar = new ToastWidget(context, style, {}, text, placement);
     bar->setObjectName(QStringLiteral("appSnackBar"));
     bar->setProperty("kvColour", background.name());
+    if (action && !action->label.isEmpty())
+        bar->setAction(action->label, action->onPressed);
     bar->showFor(duration);
     return bar;
 }
@@ -129,4 +142,15 @@ void AppSnackBar::showColoured(QWidget *context, const QString &text, QRgb backg
                                int bottomClearance)
 {
     showColouredBar(context, text, QColor::fromRgba(background), duration, 3, bottomClearance);
+}
+
+QWidget *AppSnackBar::showWithAction(QWidget *context, const QString &text, Tone tone, const Action &action,
+                                     std::chrono::milliseconds duration, const QString &objectName)
+{
+    ToastWidget *bar = showColouredBar(context, text, toneColour(tone), duration, 3, 0, &action);
+    if (bar) {
+        bar->setObjectName(objectName);
+        bar->setProperty("tone", static_cast<int>(tone));
+    }
+    return bar;
 }

@@ -4,8 +4,10 @@
 #include <QtGui/QColor>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
+enum class ToastGlyph;
 class QWidget;
 class UserFacingError;
 struct NoticePlacement;
@@ -37,6 +39,20 @@ public:
     static QWidget *showToned(QWidget *context, const QString &text, Tone tone,
                               std::chrono::milliseconds duration = std::chrono::milliseconds(4000),
                               const QString &objectName = QStringLiteral("appSnackBar"), int bottomClearance = 0);
+
+    // What a snack bar offers besides its text: an icon before the text (none when empty)
+    // and an action at its end ("OPEN HULLING"), which closes the bar when pressed.
+    struct Action {
+        QString label; // no action button when empty
+        std::function<void()> onPressed;
+        std::optional<ToastGlyph> icon;
+    };
+    static constexpr std::chrono::milliseconds kUntilDismissed{0};
+    // A toned bar with `action`. With kUntilDismissed it stays, with a close button, until
+    // it is closed, acted on, or its page goes. Returns the bar (named `objectName`).
+    static QWidget *showWithAction(QWidget *context, const QString &text, Tone tone, const Action &action,
+                                   std::chrono::milliseconds duration = kUntilDismissed,
+                                   const QString &objectName = QStringLiteral("appSnackBar"));
 
     // The application-wide snack-bar width: 460 px from a window of 800 px up; below
     // that none (the bar spans the window).

@@ -69,7 +69,7 @@ void AppToast::show(QWidget *context, const QString &message, const AppToastOpti
     style.maxMessageLines = maxMessageLines(options.type);
     style.closeButton = true;
 
-    auto *toast = new ToastWidget(window, style, options.title, message, &AppToast::placement);
+    auto *toast = new ToastWidget(context, style, options.title, message, &AppToast::placement);
     toast->setObjectName(QStringLiteral("appToast"));
     toast->setProperty("toastType", int(options.type));
     toast->showFor(options.duration);

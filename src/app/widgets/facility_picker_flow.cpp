@@ -32,7 +32,7 @@ void showColoured(QWidget *context, const QString &text, QRgb background)
     style.showIcon = false;
     style.maxMessageLines = 3;
 
-    auto *bar = new ToastWidget(window, style, {}, text, &AppSnackBar::messagePlacement);
+    auto *bar = new ToastWidget(context, style, {}, text, &AppSnackBar::messagePlacement);
     bar->setObjectName(QStringLiteral("appSnackBar"));
     bar->setProperty("kvTone", background == AppTheme::Color::error ? QStringLiteral("error")
                                                                       : QStringLiteral("success"));

@@ -175,6 +175,17 @@ void ToastIcon::paintGlyph(QPainter &painter, const QRectF &box, ToastGlyph glyp
         slash(p);
         break;
     }
+    case ToastGlyph::undo: {
+        // An arrow pointing back, its tail bending round to the right.
+        QPainterPath tail;
+        tail.moveTo(5, 10);
+        tail.lineTo(14.5, 10);
+        tail.arcTo(QRectF(10, 10, 9, 9), 90, -180);
+        tail.lineTo(9, 19);
+        p.drawPath(tail);
+        p.drawPolyline(QPolygonF({QPointF(9, 5.5), QPointF(4.5, 10), QPointF(9, 14.5)}));
+        break;
+    }
     }
     p.restore();
 }

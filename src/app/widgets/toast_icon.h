@@ -19,6 +19,7 @@ enum class ToastGlyph {
     securityShield,
     qrCodeScanner,
     cloudOff,
+    undo,
 };
 
 ToastGlyph glyphForErrorIcon(ErrorIcon icon);

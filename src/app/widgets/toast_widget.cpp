@@ -1,13 +1,17 @@
 #include "widgets/toast_widget.h"
 
 #include "platform/clock.h"
+#include "widgets/notice_space.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QApplication>
 
 namespace {
 
@@ -15,8 +19,17 @@ constexpr int kPaddingH = 14;
 constexpr int kPaddingV = 12;
 constexpr int kSpacing = 12;
 constexpr int kCloseSize = 24;
-constexpr int kClearGap = 8;
-constexpr const char *kKeepClearProperty = "kvKeepClearOfNotices";
+
+constexpr const char *kModalOpenerProperty = "kvModalOpener";
+
+// A page of its own: a page of a stacked widget, a modal, a marked page, or a screen
+// standing directly in its window.
+bool toastIsPage(const QWidget *w)
+{
+    const QWidget *parent = w->parentWidget();
+    return w->property(NoticeSpace::kPageProperty).toBool() || w->property(NoticeSpace::kModalLayerProperty).toBool()
+           || (parent && (qobject_cast<const QStackedWidget *>(parent) || parent->isWindow()));
+}
 
 QString rgba(const QColor &c)
 {
@@ -40,15 +53,17 @@ QRect placeNotice(const QSize &window, int height, const NoticePlacement &placem
     return QRect(x, window.height() - m.bottom() - height, width, height);
 }
 
-ToastWidget::ToastWidget(QWidget *window, const ToastStyle &style, const QString &title, const QString &message,
+ToastWidget::ToastWidget(QWidget *context, const ToastStyle &style, const QString &title, const QString &message,
                          PlacementRule placement)
-    : QFrame(window)
+    : QFrame(context->window())
     , m_message(message)
     , m_maxLines(std::max(1, style.maxMessageLines))
     , m_placement(placement)
-    , m_window(window)
+    , m_window(context->window())
+    , m_context(context)
 {
     setAttribute(Qt::WA_StyledBackground);
+    setProperty(NoticeSpace::kNoticeProperty, true);
     const QString border = style.border.isValid() ? QStringLiteral("1px solid ") + rgba(style.border)
                                                   : QStringLiteral("none");
     setStyleSheet(QStringLiteral("ToastWidget { background: %1; border: %2; border-radius: 12px; }"
@@ -96,6 +111,23 @@ ToastWidget::ToastWidget(QWidget *window, const ToastStyle &style, const QString
         row->addWidget(close, 0, Qt::AlignTop);
     }
 
+    // The pages the notice may belong to, innermost first; past a modal, the pages of the
+    // widget it was opened from.
+    QWidget *w = context;
+    while (w && w != m_window) {
+        if (toastIsPage(w))
+            m_pages.append({w, qobject_cast<QStackedWidget *>(w->parentWidget())});
+        if (w->property(NoticeSpace::kModalLayerProperty).toBool()) {
+            if (auto *opener = qobject_cast<QWidget *>(w->property(kModalOpenerProperty).value<QObject *>());
+                opener && opener->window() == m_window) {
+                w = opener;
+                continue;
+            }
+        }
+        w = w->parentWidget();
+    }
+    m_pages.append({m_window, nullptr});
+
     m_window->installEventFilter(this);
     hide();
 }
@@ -133,6 +165,29 @@ QString ToastWidget::elideToLines(const QString &text, const QFont &font, int wi
     return lines.join(QLatin1Char('\n'));
 }
 
+void ToastWidget::setAction(const QString &label, std::function<void()> onPressed)
+{
+    auto *action = new QPushButton(label, this);
+    action->setObjectName(QStringLiteral("toastAction"));
+    action->setCursor(Qt::PointingHandCursor);
+    action->setFlat(true);
+    action->setStyleSheet(QStringLiteral("QPushButton#toastAction { color: white; background: rgba(255,255,255,0.16);"
+                                         " border: none; border-radius: 8px; padding: 6px 10px; font-size: 13px;"
+                                         " font-weight: 800; letter-spacing: 0.4px; min-height: 0; }"
+                                         "QPushButton#toastAction:hover { background: rgba(255,255,255,0.28); }"));
+    connect(action, &QPushButton::clicked, this, [this, onPressed = std::move(onPressed)] {
+        // The notice closes first: what the action opens is the person's next page.
+        const std::function<void()> run = onPressed;
+        dismiss();
+        if (run)
+            run();
+    });
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    // Before the close button when there is one.
+    const int at = findChild<QToolButton *>(QStringLiteral("toastClose")) ? row->count() - 1 : row->count();
+    row->insertWidget(at, action, 0, Qt::AlignVCenter);
+}
+
 void ToastWidget::relayout()
 {
     if (!m_window)
@@ -144,19 +199,13 @@ void ToastWidget::relayout()
         textWidth -= icon->width();
     if (findChild<QToolButton *>(QStringLiteral("toastClose")))
         textWidth -= kCloseSize + kSpacing;
+    if (auto *action = findChild<QPushButton *>(QStringLiteral("toastAction")))
+        textWidth -= action->sizeHint().width() + kSpacing;
     m_messageLabel->setText(elideToLines(m_message, m_messageLabel->font(), textWidth, m_maxLines));
     layout()->activate();
     const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
-    QRect box = placeNotice(m_window->size(), height, placement);
-    // A page's primary actions stay visible and pressable: the notice goes above them.
-    for (QWidget *area : m_window->findChildren<QWidget *>()) {
-        if (!area->property(kKeepClearProperty).toBool() || !area->isVisible())
-            continue;
-        const QRect other(area->mapTo(m_window, QPoint(0, 0)), area->size());
-        if (other.left() < box.right() && other.right() > box.left() && other.top() < box.bottom())
-            box.moveBottom(std::min(box.bottom(), other.top() - kClearGap));
-    }
-    setGeometry(box);
+    const QRect preferred = placeNotice(m_window->size(), height, placement);
+    setGeometry(NoticeSpace::clearPlace(m_window, preferred));
     raise();
 }
 
@@ -165,10 +214,40 @@ void ToastWidget::showFor(std::chrono::milliseconds duration)
     relayout();
     show();
     raise();
-    m_timer = TimerFactory::current().createTimer();
-    m_timer->setSingleShot(true);
-    connect(m_timer.get(), &Timer::timeout, this, &ToastWidget::dismiss);
-    m_timer->start(duration);
+    if (duration > std::chrono::milliseconds::zero()) {
+        m_timer = TimerFactory::current().createTimer();
+        m_timer->setSingleShot(true);
+        connect(m_timer.get(), &Timer::timeout, this, &ToastWidget::dismiss);
+        m_timer->start(duration);
+    }
+    qApp->installEventFilter(this);
+    // The page is settled once the step that raised the notice is over.
+    QMetaObject::invokeMethod(this, &ToastWidget::settleOwner, Qt::QueuedConnection);
+}
+
+void ToastWidget::settleOwner()
+{
+    if (m_dismissed)
+        return;
+    for (const PageSlot &slot : std::as_const(m_pages)) {
+        if (slot.page && slot.page->isVisible()) {
+            m_owner = slot.page;
+            break;
+        }
+        // A step left (or closed) in the step that raised the notice: the notice stays with
+        // the page that took its place.
+        if (slot.stack && slot.stack->isVisible() && slot.stack->currentWidget()
+            && slot.stack->currentWidget()->isVisible()) {
+            m_owner = slot.stack->currentWidget();
+            break;
+        }
+    }
+    if (!m_owner)
+        m_owner = m_window;
+    m_windowOwned = m_owner == m_window;
+    if (!m_windowOwned)
+        connect(m_owner, &QObject::destroyed, this, &ToastWidget::dismiss);
+    scheduleRefresh();
 }
 
 void ToastWidget::dismiss()
@@ -180,9 +259,52 @@ void ToastWidget::dismiss()
         m_timer->stop();
     if (m_window)
         m_window->removeEventFilter(this);
+    qApp->removeEventFilter(this);
     hide();
     Q_EMIT dismissed();
     deleteLater();
+}
+
+void ToastWidget::setDismissWhen(std::function<bool()> met)
+{
+    m_dismissWhen = std::move(met);
+    scheduleRefresh();
+}
+
+void ToastWidget::dismissWhen(QWidget *notice, std::function<bool()> met)
+{
+    if (auto *toast = qobject_cast<ToastWidget *>(notice))
+        toast->setDismissWhen(std::move(met));
+}
+
+void ToastWidget::scheduleRefresh(bool relayoutToo)
+{
+    m_relayoutQueued = m_relayoutQueued || relayoutToo;
+    if (m_refreshQueued || m_dismissed)
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(this, &ToastWidget::refresh, Qt::QueuedConnection);
+}
+
+void ToastWidget::refresh()
+{
+    m_refreshQueued = false;
+    if (m_dismissed)
+        return;
+    if (m_dismissWhen && m_dismissWhen()) {
+        dismiss();
+        return;
+    }
+    if (m_relayoutQueued) {
+        m_relayoutQueued = false;
+        relayout();
+    }
+}
+
+bool ToastWidget::raisedFrom(const QWidget *page) const
+{
+    const auto within = [page](const QWidget *w) { return w && (w == page || page->isAncestorOf(w)); };
+    return within(m_context.data()) || within(m_owner.data());
 }
 
 void ToastWidget::dismissAll(QWidget *window)
@@ -194,15 +316,88 @@ void ToastWidget::dismissAll(QWidget *window)
         notice->dismiss();
 }
 
+void ToastWidget::dismissFor(QWidget *page)
+{
+    if (!page)
+        return;
+    const QList<ToastWidget *> shown = page->window()->findChildren<ToastWidget *>(Qt::FindDirectChildrenOnly);
+    for (ToastWidget *notice : shown) {
+        if (notice->raisedFrom(page))
+            notice->dismiss();
+    }
+}
+
+void ToastWidget::windowPageChanged(QWidget *window)
+{
+    if (!window)
+        return;
+    const QList<ToastWidget *> shown = window->findChildren<ToastWidget *>(Qt::FindDirectChildrenOnly);
+    for (ToastWidget *notice : shown) {
+        if (notice->m_windowOwned)
+            notice->dismiss();
+    }
+}
+
+void ToastWidget::markPage(QWidget *page)
+{
+    if (page)
+        page->setProperty(NoticeSpace::kPageProperty, true);
+}
+
+void ToastWidget::markModalLayer(QWidget *layer, QWidget *card, QWidget *opener)
+{
+    if (layer) {
+        layer->setProperty(NoticeSpace::kModalLayerProperty, true);
+        if (opener) {
+            layer->setProperty(kModalOpenerProperty, QVariant::fromValue<QObject *>(opener));
+            QObject::connect(opener, &QObject::destroyed, layer,
+                             [layer] { layer->setProperty(kModalOpenerProperty, QVariant()); });
+        }
+    }
+    if (card)
+        card->setProperty(NoticeSpace::kModalCardProperty, true);
+}
+
 void ToastWidget::keepClear(QWidget *area)
 {
     if (area)
-        area->setProperty(kKeepClearProperty, true);
+        area->setProperty(NoticeSpace::kKeepClearProperty, true);
 }
 
 bool ToastWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Resize && !m_dismissed)
+    if (m_dismissed)
+        return QFrame::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    // Anything redrawn may have met the condition (a box ticked in code, a load that ended).
+    if (type == QEvent::UpdateRequest && watched == m_window && m_dismissWhen)
+        scheduleRefresh(false);
+    if (watched == m_owner && type == QEvent::Hide && !event->spontaneous() && !m_windowOwned) {
+        // The person left the page (another page or step took its place, or it closed).
+        dismiss();
+        return QFrame::eventFilter(watched, event);
+    }
+    switch (type) {
+    case QEvent::Resize:
+    case QEvent::LayoutRequest:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::ZOrderChange:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonRelease:
+    case QEvent::EnabledChange:
+        break;
+    default:
+        return QFrame::eventFilter(watched, event);
+    }
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget == this || isAncestorOf(widget) || widget->window() != m_window)
+        return QFrame::eventFilter(watched, event);
+    if (widget == m_window && type == QEvent::Resize)
         relayout();
+    else
+        scheduleRefresh();
     return QFrame::eventFilter(watched, event);
 }

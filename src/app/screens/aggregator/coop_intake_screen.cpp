@@ -187,7 +187,16 @@ void CoopIntakeScreen::continuePressed()
     // The page's fields show their own texts; the step's check names the first problem.
     const bool fieldsPass = checkStepFields(m_step);
     if (const std::optional<CoopIntakeForm::Problem> problem = m_form.stepProblem(m_step)) {
-        notice(problem->text, problem->red);
+        // The step's message goes once the step passes its check, or when the step is left.
+        QPointer<CoopIntakeScreen> self(this);
+        const int step = m_step;
+        const QString shown = problem->text;
+        ToastWidget::dismissWhen(notice(problem->text, problem->red), [self, step, shown] {
+            if (!self || self->m_step != step)
+                return true;
+            const std::optional<CoopIntakeForm::Problem> now = self->m_form.stepProblem(step);
+            return !now || now->text != shown;
+        });
         return;
     }
     if (fieldsPass)
@@ -226,9 +235,9 @@ void CoopIntakeScreen::showStep(int step)
     refresh();
 }
 
-void CoopIntakeScreen::notice(const QString &text, bool red)
+QWidget *CoopIntakeScreen::notice(const QString &text, bool red)
 {
-    AppSnackBar::showToned(this, text, red ? AppSnackBar::Tone::error : AppSnackBar::Tone::neutral);
+    return AppSnackBar::showToned(this, text, red ? AppSnackBar::Tone::error : AppSnackBar::Tone::neutral);
 }
 
 void CoopIntakeScreen::noticeGreen(const QString &text)

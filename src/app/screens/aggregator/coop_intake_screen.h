@@ -54,7 +54,7 @@ private:
     bool checkStepFields(int step);
     void backPressed();
     void showStep(int step);
-    void notice(const QString &text, bool red = false);
+    QWidget *notice(const QString &text, bool red = false);
     void noticeGreen(const QString &text);
     void showReceptionError(const QString &context, const std::exception_ptr &error);
 

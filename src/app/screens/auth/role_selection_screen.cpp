@@ -636,7 +636,7 @@ void RoleSelectionScreen::showFeedback(const QString &text)
     style.titleColour = Qt::white;
     style.messageColour = Qt::white;
     style.showIcon = false;
-    auto *bar = new ToastWidget(window, style, {}, text, &roleFeedbackPlacement);
+    auto *bar = new ToastWidget(this, style, {}, text, &roleFeedbackPlacement);
     bar->setObjectName(QStringLiteral("roleFeedbackSnackBar"));
     bar->showFor(std::chrono::seconds(3));
 }

@@ -418,6 +418,8 @@ void ExporterRegistrationScreen::goToStep(Step step)
     if (int(step) < 0 || int(step) > int(Step::audit))
         return;
     m_step = step;
+    // A message of the step left stays behind with it.
+    ToastWidget::dismissFor(this);
     refresh();
 }
 
@@ -492,7 +494,13 @@ bool ExporterRegistrationScreen::validateStep()
         Rules::stepMessage(m_step, fields(), Docs::allRequiredClean(m_staged));
     if (!message)
         return true;
-    ExporterSnackBar::warning(this, *message);
+    // The warning goes as soon as the step passes its check.
+    QPointer<ExporterRegistrationScreen> self(this);
+    const Step step = m_step;
+    const QString shown = *message;
+    ToastWidget::dismissWhen(ExporterSnackBar::warning(this, shown), [self, step, shown] {
+        return !self || Rules::stepMessage(step, self->fields(), Docs::allRequiredClean(self->m_staged)) != shown;
+    });
     return false;
 }
 
@@ -621,7 +629,9 @@ QCoro::Task<> ExporterRegistrationScreen::submit()
     if (!m_draftId)
         co_return;
     if (!declarationConfirmed()) {
-        ExporterSnackBar::warning(this, QStringLiteral("Please confirm the legal declaration before submitting."));
+        ToastWidget::dismissWhen(
+            ExporterSnackBar::warning(this, QStringLiteral("Please confirm the legal declaration before submitting.")),
+            [self] { return !self || self->declarationConfirmed(); });
         co_return;
     }
     const std::optional<QString> blocked = Rules::auditFailure(fields(), Docs::allRequiredClean(m_staged));

@@ -73,7 +73,7 @@ void showFeedbackSnackBar(QWidget *context, const QString &message, QRgb colour,
     style.glyphColour = Qt::white;
     style.circleColour = QColor(255, 255, 255, 40);
     style.maxMessageLines = 3;
-    auto *bar = new ToastWidget(window, style, {}, message, &feedbackNoticePlacement);
+    auto *bar = new ToastWidget(context, style, {}, message, &feedbackNoticePlacement);
     bar->setObjectName(QStringLiteral("authFeedbackSnackBar"));
     bar->setProperty("kvColour", QColor::fromRgba(colour).name());
     bar->showFor(duration);

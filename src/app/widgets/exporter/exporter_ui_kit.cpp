@@ -203,7 +203,7 @@ void ExporterSpinner::paintEvent(QPaintEvent *)
 
 namespace ExporterSnackBar {
 
-void show(QWidget *context, const QString &message, Tone tone, std::chrono::milliseconds duration)
+QWidget *show(QWidget *context, const QString &message, Tone tone, std::chrono::milliseconds duration)
 {
     AppSnackBar::Tone shown = AppSnackBar::Tone::neutral;
     switch (tone) {
@@ -221,7 +221,7 @@ void show(QWidget *context, const QString &message, Tone tone, std::chrono::mill
             break;
         }
     }
-    AppSnackBar::showToned(context, message, shown, duration, QStringLiteral("exporterSnackBar"), clearance);
+    return AppSnackBar::showToned(context, message, shown, duration, QStringLiteral("exporterSnackBar"), clearance);
 }
 
 } // namespace ExporterSnackBar

@@ -82,9 +82,10 @@ private:
 // amber warning, dark plain), named "exporterSnackBar" for tests.
 namespace ExporterSnackBar {
 enum class Tone { plain, success, error, warning };
-void show(QWidget *context, const QString &message, Tone tone = Tone::plain,
-          std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
-inline void error(QWidget *context, const QString &message) { show(context, message, Tone::error); }
-inline void success(QWidget *context, const QString &message) { show(context, message, Tone::success); }
-inline void warning(QWidget *context, const QString &message) { show(context, message, Tone::warning); }
+// Each returns the bar shown (none when the context is gone).
+QWidget *show(QWidget *context, const QString &message, Tone tone = Tone::plain,
+              std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
+inline QWidget *error(QWidget *context, const QString &message) { return show(context, message, Tone::error); }
+inline QWidget *success(QWidget *context, const QString &message) { return show(context, message, Tone::success); }
+inline QWidget *warning(QWidget *context, const QString &message) { return show(context, message, Tone::warning); }
 } // namespace ExporterSnackBar

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "widgets/shell/category_feature_tile.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -12,13 +13,90 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
+#include <QtGui/QPainterPath>
+#include <QtGui/QRegion>
+
+#include <algorithm>
 
 #include <qcoro/qcorosignal.h>
 
 namespace {
 
 constexpr int kSheetDismissDistance = 80;
+constexpr int kModalRadius = 24;
+constexpr const char *kModalActionsProperty = "kvModalActions";
+
+// The card's shape: all four corners rounded for the dialog, the top two for the sheet.
+// The children are clipped to it a little outside the painted edge, so the edge keeps its
+// smoothing while no child's corner shows past it.
+QRegion modalCardShape(const QSize &size, bool sheet)
+{
+    const qreal r = kModalRadius - 1.5;
+    QPainterPath path;
+    const QRectF box(0, 0, size.width(), size.height());
+    if (sheet) {
+        path.moveTo(0, box.bottom());
+        path.lineTo(0, r);
+        path.arcTo(QRectF(0, 0, 2 * r, 2 * r), 180, -90);
+        path.lineTo(box.right() - r, 0);
+        path.arcTo(QRectF(box.right() - 2 * r, 0, 2 * r, 2 * r), 90, -90);
+        path.lineTo(box.right(), box.bottom());
+        path.closeSubpath();
+    } else {
+        path.addRoundedRect(box, r, r);
+    }
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+// How tall `w` wants to be at `width`, counting what its scroll areas would need to show
+// all of their content (a scroll area on its own asks for a guess, often stale).
+int modalWidgetHeight(const QWidget *w, int width)
+{
+    // A widget's minimum height (a button's fixed 54 px) may exceed what its hint says.
+    const int least = w->minimumSizeHint().height();
+    const QLayout *layout = w->layout();
+    if (layout && layout->hasHeightForWidth())
+        return std::max(layout->totalHeightForWidth(width), std::max(least, layout->totalMinimumSize().height()));
+    if (w->hasHeightForWidth())
+        return std::max(w->heightForWidth(width), least);
+    return std::max({w->sizeHint().height(), least, w->minimumHeight()});
+}
+
+int modalScrollExtra(const QWidget *root, int width)
+{
+    int extra = 0;
+    QList<const QScrollArea *> areas;
+    if (auto *self = qobject_cast<const QScrollArea *>(root))
+        areas.append(self);
+    for (const QScrollArea *area : root->findChildren<QScrollArea *>()) {
+        if (area->isHidden())
+            continue;
+        // Only the outermost: an inner one is part of its outer one's content.
+        bool nested = false;
+        for (const QWidget *p = area->parentWidget(); p && p != root; p = p->parentWidget()) {
+            if (qobject_cast<const QScrollArea *>(p)) {
+                nested = true;
+                break;
+            }
+        }
+        if (!nested)
+            areas.append(area);
+    }
+    for (const QScrollArea *area : std::as_const(areas)) {
+        const QWidget *content = area->widget();
+        if (!content || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            continue;
+        const int frame = 2 * area->frameWidth();
+        const int contentWidth = std::max(1, std::min(width, area->width() > 0 ? area->width() : width) - frame);
+        const int wanted = modalWidgetHeight(content, contentWidth) + modalScrollExtra(content, contentWidth) + frame;
+        extra += std::max(0, wanted - area->sizeHint().height());
+    }
+    return extra;
+}
+
 
 QString tintCss(const QColor &color)
 {
@@ -67,7 +145,7 @@ Q_SIGNALS:
 
 ResponsiveModal::ResponsiveModal(QWidget *window, const BodyBuilder &body, ResponsiveModalOptions options)
     : QWidget(window),
-      m_form(DesktopModalHelper::isDesktopWidth(window->width()) ? Form::dialog : Form::sheet),
+      m_form(options.alwaysDialog || window->width() >= options.desktopMinWindowWidth ? Form::dialog : Form::sheet),
       m_options(std::move(options))
 {
     setObjectName(QStringLiteral("responsiveModal"));
@@ -80,8 +158,8 @@ ResponsiveModal::ResponsiveModal(QWidget *window, const BodyBuilder &body, Respo
                               ? QStringLiteral("QFrame#modalDialogCard { background: #FFFFFF; border-radius: 24px; }")
                               : QStringLiteral("QFrame#modalSheetCard { background: #FFFFFF; border-top-left-radius: 24px;"
                                                " border-top-right-radius: 24px; }"));
-    if (m_form == Form::dialog)
-        AppTheme::applyShadow(m_card, AppTheme::softShadow());
+    // Notices raised while the modal is open are drawn above its scrim.
+    ToastWidget::markModalLayer(this, m_card);
 
     auto *column = new QVBoxLayout(m_card);
     column->setSpacing(0);
@@ -96,12 +174,8 @@ ResponsiveModal::ResponsiveModal(QWidget *window, const BodyBuilder &body, Respo
     m_body = body ? body(this) : nullptr;
     if (!m_body)
         m_body = new QWidget;
-    m_body->setParent(m_card);
     m_body->setObjectName(m_body->objectName().isEmpty() ? QStringLiteral("modalBody") : m_body->objectName());
-    const bool expand = m_form == Form::sheet || m_options.expandBody;
-    column->addWidget(m_body, expand ? 1 : 0);
-    if (!expand)
-        column->addStretch(0);
+    placeBody(m_body);
 
     window->installEventFilter(this);
     setGeometry(window->rect());
@@ -109,6 +183,83 @@ ResponsiveModal::ResponsiveModal(QWidget *window, const BodyBuilder &body, Respo
     show();
     raise();
     setFocus();
+}
+
+ResponsiveModal *ResponsiveModal::of(const QWidget *widget)
+{
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto *modal = qobject_cast<ResponsiveModal *>(w))
+            return modal;
+    }
+    return nullptr;
+}
+
+void ResponsiveModal::markActions(QWidget *row)
+{
+    if (row)
+        row->setProperty(kModalActionsProperty, true);
+}
+
+void ResponsiveModal::placeBody(QWidget *body)
+{
+    auto *column = static_cast<QVBoxLayout *>(m_card->layout());
+    // The body's action row stands under the scrolling body, always in view.
+    QWidget *actions = nullptr;
+    for (QWidget *w : body->findChildren<QWidget *>()) {
+        if (w->property(kModalActionsProperty).toBool()) {
+            actions = w;
+            break;
+        }
+    }
+    // A body that scrolls on its own (it is a scroll area, or stands one in its layout beside
+    // its own header or footer) is fitted as it is; any other body scrolls in the modal's.
+    bool scrollsOnItsOwn = qobject_cast<QScrollArea *>(body) != nullptr;
+    for (QScrollArea *area : body->findChildren<QScrollArea *>(Qt::FindDirectChildrenOnly))
+        scrollsOnItsOwn = scrollsOnItsOwn || (!area->isHidden() && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff);
+    if (scrollsOnItsOwn) {
+        body->setParent(m_card);
+        m_scroll = body;
+    } else {
+        auto *scroll = new QScrollArea(m_card);
+        scroll->setObjectName(QStringLiteral("modalBodyScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The card's white shows through, rounded corners included.
+        scroll->setStyleSheet(QStringLiteral("QScrollArea#modalBodyScroll { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setWidget(body);
+        // setWidget fills the body with the page colour; the body keeps its own look.
+        body->setAutoFillBackground(false);
+        m_scroll = scroll;
+    }
+    const bool expand = m_form == Form::sheet || m_options.expandBody;
+    column->addWidget(m_scroll, 1);
+    if (actions) {
+        m_actions = new QWidget(m_card);
+        m_actions->setObjectName(QStringLiteral("modalActionRow"));
+        auto *row = new QVBoxLayout(m_actions);
+        row->setContentsMargins(m_form == Form::dialog ? 24 : 20, 12, m_form == Form::dialog ? 24 : 20,
+                                m_form == Form::dialog ? 20 : 16);
+        row->setSpacing(0);
+        actions->setParent(m_actions);
+        row->addWidget(actions);
+        actions->show();
+        column->addWidget(m_actions, 0);
+    }
+    if (!expand)
+        m_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+
+    // The card follows its content: a body that grows or shrinks after it opened (a list
+    // that loaded) is fitted again.
+    m_body->installEventFilter(this);
+    QList<QScrollArea *> areas = m_body->findChildren<QScrollArea *>();
+    if (auto *ownScroll = qobject_cast<QScrollArea *>(m_body))
+        areas.append(ownScroll);
+    for (QScrollArea *area : std::as_const(areas)) {
+        if (area->widget())
+            area->widget()->installEventFilter(this);
+    }
 }
 
 ResponsiveModal::~ResponsiveModal()
@@ -182,35 +333,75 @@ void ResponsiveModal::buildSheetHeader(QWidget *card)
     layout->addWidget(m_header);
 }
 
+int ResponsiveModal::naturalHeight(int width) const
+{
+    int height = m_card->layout()->contentsMargins().top() + m_card->layout()->contentsMargins().bottom();
+    if (m_handle)
+        height += modalWidgetHeight(m_handle, width);
+    if (m_header)
+        height += modalWidgetHeight(m_header, width);
+    if (m_actions)
+        height += modalWidgetHeight(m_actions, width);
+    return height + modalWidgetHeight(m_body, width) + modalScrollExtra(m_body, width);
+}
+
+void ResponsiveModal::scheduleRefit()
+{
+    if (m_refitQueued)
+        return;
+    m_refitQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refitQueued = false;
+            relayout();
+        },
+        Qt::QueuedConnection);
+}
+
 void ResponsiveModal::relayout()
 {
     QWidget *window = parentWidget();
-    if (!window)
+    // A body may ask for a refit while it is being built, before it stands in the card.
+    if (!window || !m_scroll)
         return;
     setGeometry(window->rect());
     const int w = window->width();
     const int h = window->height();
     if (m_form == Form::dialog) {
         const int width = qMin(m_options.desktopMaxWidth, qMax(200, w - 48));
-        const int maxHeight = int(h * 0.85);
-        int height = maxHeight;
-        if (!m_options.expandBody) {
-            m_card->setFixedWidth(width);
-            const int hinted = m_card->layout()->hasHeightForWidth() ? m_card->layout()->totalHeightForWidth(width)
-                                                                     : m_card->sizeHint().height();
-            height = qMin(maxHeight, hinted);
-        }
-        m_card->setFixedSize(width, height);
+        const int maxHeight = int(h * m_options.desktopMaxHeight);
+        const int height = qMin(maxHeight, naturalHeight(width));
+        if (m_card->size() != QSize(width, height))
+            m_card->setFixedSize(width, height);
         m_card->move((w - width) / 2, (h - height) / 2);
     } else {
-        const int maxHeight = int(h * 0.88);
-        m_card->setFixedWidth(w);
-        const int hinted = m_card->layout()->hasHeightForWidth() ? m_card->layout()->totalHeightForWidth(w)
-                                                                 : m_card->sizeHint().height();
-        const int height = qMin(maxHeight, qMax(hinted, 120));
-        m_card->setFixedHeight(height);
+        int height = 0;
+        if (m_options.sheetExtent) {
+            const SheetExtent &extent = *m_options.sheetExtent;
+            if (m_sheetHeight <= 0)
+                m_sheetHeight = int(h * extent.initial);
+            m_sheetHeight = std::clamp(m_sheetHeight, int(h * extent.min), int(h * extent.max));
+            // While dragged the sheet follows the pointer between its two heights, and
+            // below the lower one it slides down.
+            const int dragged = m_sheetHeight - m_dragOffset;
+            height = std::clamp(dragged, int(h * extent.min), int(h * extent.max));
+            const int below = std::max(0, int(h * extent.min) - dragged);
+            if (m_card->size() != QSize(w, height))
+                m_card->setFixedSize(w, height);
+            m_card->move(0, h - height + below);
+            m_card->setMask(modalCardShape(m_card->size(), true));
+            update();
+            return;
+        }
+        const int maxHeight = int(h * m_options.sheetMaxHeight);
+        height = qMin(maxHeight, qMax(naturalHeight(w), 120));
+        if (m_card->size() != QSize(w, height))
+            m_card->setFixedSize(w, height);
         m_card->move(0, h - height + qMax(0, m_dragOffset));
     }
+    m_card->setMask(modalCardShape(m_card->size(), m_form == Form::sheet));
+    update();
 }
 
 void ResponsiveModal::closeWith(const QVariant &value)
@@ -233,15 +424,36 @@ void ResponsiveModal::pressBarrier()
         dismiss();
 }
 
+void ResponsiveModal::moveDrag(int distance)
+{
+    if (m_form != Form::sheet)
+        return;
+    m_dragOffset = distance;
+    relayout();
+}
+
 void ResponsiveModal::releaseDrag(int distance)
 {
     if (m_form != Form::sheet)
         return;
+    m_dragOffset = 0;
+    if (m_options.sheetExtent) {
+        QWidget *window = parentWidget();
+        const int lowest = window ? int(window->height() * m_options.sheetExtent->min) : 0;
+        const int dragged = m_sheetHeight - distance;
+        if (!m_locked && dragged <= lowest - kSheetDismissDistance) {
+            dismiss();
+            return;
+        }
+        // The sheet stays where it was let go, between its two heights.
+        m_sheetHeight = dragged;
+        relayout();
+        return;
+    }
     if (!m_locked && (distance >= kSheetDismissDistance || distance >= m_card->height() / 3)) {
         dismiss();
         return;
     }
-    m_dragOffset = 0;
     relayout();
 }
 
@@ -259,6 +471,8 @@ bool ResponsiveModal::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         relayout();
+    } else if (event->type() == QEvent::LayoutRequest && watched != m_handle) {
+        scheduleRefit();
     } else if (watched == m_handle) {
         if (event->type() == QEvent::MouseButtonPress) {
             m_dragging = true;
@@ -266,8 +480,7 @@ bool ResponsiveModal::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (event->type() == QEvent::MouseMove && m_dragging) {
-            m_dragOffset = int(static_cast<QMouseEvent *>(event)->globalPosition().y()) - m_dragStartY;
-            relayout();
+            moveDrag(int(static_cast<QMouseEvent *>(event)->globalPosition().y()) - m_dragStartY);
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease && m_dragging) {
@@ -300,6 +513,16 @@ void ResponsiveModal::paintEvent(QPaintEvent *)
     QPainter painter(this);
     // The dialog dims its window; the sheet's surround stays light.
     painter.fillRect(rect(), m_form == Form::dialog ? QColor(15, 23, 42, 110) : QColor(15, 23, 42, 60));
+    if (m_form != Form::dialog)
+        return;
+    // A soft shadow under the card, a few pixels down.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF card = QRectF(m_card->geometry()).translated(0, 4);
+    for (int spread = 10; spread > 0; spread -= 2) {
+        painter.setBrush(QColor(0, 0, 0, 4));
+        painter.drawRoundedRect(card.adjusted(-spread, -spread, spread, spread), kModalRadius + spread, kModalRadius + spread);
+    }
 }
 
 namespace DesktopModalHelper {
@@ -318,7 +541,9 @@ ResponsiveModal *open(QWidget *context, const ResponsiveModal::BodyBuilder &body
 {
     if (!context)
         return nullptr;
-    return new ResponsiveModal(context->window(), body, options);
+    auto *modal = new ResponsiveModal(context->window(), body, options);
+    ToastWidget::markModalLayer(modal, modal->card(), context);
+    return modal;
 }
 
 QCoro::Task<std::optional<QVariant>> showResponsiveModal(QWidget *context, ResponsiveModal::BodyBuilder body,

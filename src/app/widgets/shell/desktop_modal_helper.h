@@ -12,7 +12,21 @@
 
 class QFrame;
 class QLabel;
+class QScrollArea;
 class QToolButton;
+
+namespace DesktopModalHelper {
+inline constexpr int kDesktopWidth = 800;
+}
+
+// A bottom sheet that opens at a set share of its window's height and that the person
+// drags between two others (shares from 0 to 1).
+struct SheetExtent
+{
+    double initial = 0.5;
+    double min = 0.25;
+    double max = 0.9;
+};
 
 // Named options of a responsive modal.
 struct ResponsiveModalOptions
@@ -24,6 +38,16 @@ struct ResponsiveModalOptions
     QString subtitle;
     QString title;
     QString titleIcon; // a ShellIcon name; empty: none
+
+    // The dialog's and the sheet's greatest height, as shares of the window's height.
+    double desktopMaxHeight = 0.85;
+    double sheetMaxHeight = 0.88;
+    // A sheet of a set height that is dragged between two; none: as tall as its content.
+    std::optional<SheetExtent> sheetExtent;
+    // The narrowest window that shows the dialog form; `alwaysDialog` shows it at any width
+    // (a modal of a desktop workstation).
+    int desktopMinWindowWidth = DesktopModalHelper::kDesktopWidth;
+    bool alwaysDialog = false;
 };
 
 // A modal over its window: on windows of 800 px and more a centred white card (at most
@@ -32,6 +56,10 @@ struct ResponsiveModalOptions
 // with a drag handle and an optional icon-and-title row. The barrier closes it when
 // dismissible; the sheet can always be dragged down to close. It deletes itself once
 // closed.
+//
+// The card is as tall as its content up to its greatest height, and keeps its rounded
+// corners at any height: the body scrolls inside it, and a row the body marks with
+// markActions (its buttons) stays in view under the scrolling body.
 class ResponsiveModal : public QWidget
 {
     Q_OBJECT
@@ -42,11 +70,20 @@ public:
     ResponsiveModal(QWidget *window, const BodyBuilder &body, ResponsiveModalOptions options);
     ~ResponsiveModal() override;
 
+    // The modal `widget` stands in; none outside any.
+    static ResponsiveModal *of(const QWidget *widget);
+    // Marks `row` (a widget of the body holding its buttons) as the modal's action row.
+    static void markActions(QWidget *row);
+
     Form form() const { return m_form; }
     const ResponsiveModalOptions &options() const { return m_options; }
     QFrame *card() const { return m_card; }
     QWidget *body() const { return m_body; }
     bool hasHeader() const { return m_header != nullptr; }
+    // The scroll area the body stands in (the body itself when it scrolls on its own).
+    QWidget *bodyViewport() const { return m_scroll; }
+    // The marked action row, under the body; none when the body marks none.
+    QWidget *actionRow() const { return m_actions; }
 
     // Fits the card to its body again (a body that grew or shrank after it opened).
     void refit() { relayout(); }
@@ -60,7 +97,11 @@ public:
     bool isLocked() const { return m_locked; }
     // What the barrier does on a press outside the card.
     void pressBarrier();
-    // What a drag of the sheet's handle by `distance` px downwards does on release.
+    // What a drag of the sheet's handle by `distance` px downwards (upwards when negative)
+    // does while it lasts and on release: a sheet of a set extent follows it between its
+    // two heights and closes when dragged well below the lower one; any other sheet closes
+    // after a long enough drag down and otherwise springs back.
+    void moveDrag(int distance);
     void releaseDrag(int distance);
 
     static QColor iconColorOf(const ResponsiveModalOptions &options);
@@ -78,6 +119,9 @@ protected:
 private:
     void buildDialogHeader(QWidget *card);
     void buildSheetHeader(QWidget *card);
+    void placeBody(QWidget *body);
+    int naturalHeight(int width) const;
+    void scheduleRefit();
     void relayout();
     void finish(std::optional<QVariant> value);
 
@@ -87,16 +131,18 @@ private:
     QWidget *m_header = nullptr;
     QWidget *m_body = nullptr;
     QWidget *m_handle = nullptr;
+    QWidget *m_scroll = nullptr;
+    QWidget *m_actions = nullptr;
     int m_dragStartY = 0;
     int m_dragOffset = 0;
+    int m_sheetHeight = 0; // the set height of a sheet of a set extent, once opened
+    bool m_refitQueued = false;
     bool m_dragging = false;
     bool m_finished = false;
     bool m_locked = false;
 };
 
 namespace DesktopModalHelper {
-
-inline constexpr int kDesktopWidth = 800;
 
 // True when `context`'s window is at least 800 logical px wide.
 bool isDesktop(const QWidget *context);

@@ -12,6 +12,8 @@
 #include "widgets/app_toast.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/toast_icon.h"
 
 #include <QtCore/QDateTime>
 #include <QtGui/QStandardItemModel>
@@ -709,12 +711,26 @@ QCoro::Task<> DryMillIncomingParchmentScreen::acceptTransfer(QVariantMap transfe
     if (failure) {
         AppToast::error(this, QStringLiteral("Handoff acceptance failed: ") + DryMillErrorText::shown(failure));
     } else if (accept) {
-        AppSnackBar::showToned(this, QStringLiteral("Lot accepted into Hulling Floor (") + label + QStringLiteral("). Ready for milling run."),
-                               AppSnackBar::Tone::success, std::chrono::milliseconds(8000), QStringLiteral("handoffSnack"));
+        // "OPEN HULLING" leads to the milling runs: the bottom tab in a narrow window of its
+        // own, the workstation view otherwise. The bar stays until closed or acted on.
+        const bool embedded = m_embedded;
+        auto openHulling = [self, state, embedded] {
+            if (!self)
+                return;
+            if (!embedded && self->window()->width() < DesktopModalHelper::kDesktopWidth)
+                state->setTabIndex(1);
+            else
+                state->setAggregatorDesktopView(AggregatorDesktopView::processingRuns);
+        };
+        AppSnackBar::showWithAction(this, QStringLiteral("Lot accepted into Hulling Floor (") + label + QStringLiteral("). Ready for milling run."),
+                                    AppSnackBar::Tone::success,
+                                    {QStringLiteral("OPEN HULLING"), openHulling, ToastGlyph::checkCircle},
+                                    AppSnackBar::kUntilDismissed, QStringLiteral("handoffSnack"));
         refresh();
     } else {
-        AppSnackBar::showToned(this, QStringLiteral("Lot rejected and returned to Silo Storage (") + label + QStringLiteral(")."),
-                               AppSnackBar::Tone::error, std::chrono::milliseconds(4000), QStringLiteral("handoffSnack"));
+        AppSnackBar::showWithAction(this, QStringLiteral("Lot rejected and returned to Silo Storage (") + label + QStringLiteral(")."),
+                                    AppSnackBar::Tone::error, {QString(), {}, ToastGlyph::undo},
+                                    std::chrono::milliseconds(4000), QStringLiteral("handoffSnack"));
         refresh();
     }
     m_inFlight.remove(id);

@@ -1,7 +1,6 @@
 #include "screens/aggregator/lots/lot_form_widgets.h"
 
 #include "widgets/app_icon.h"
-#include "widgets/shell/desktop_modal_helper.h"
 
 #include <algorithm>
 
@@ -13,52 +12,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
-
-namespace {
-
-// Keeps a scrolling dialog body as tall as its content (within the window) when the
-// content grows or shrinks after the modal opened, and fits the modal's card to it.
-class LotFormHeightFollower : public QObject
-{
-public:
-    LotFormHeightFollower(QScrollArea *area, QWidget *content)
-        : QObject(area)
-        , m_area(area)
-        , m_content(content)
-    {
-        content->installEventFilter(this);
-        fit();
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_content && event->type() == QEvent::LayoutRequest)
-            QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void fit()
-    {
-        QWidget *window = m_area->window();
-        const int room = window && window != m_area ? int(window->height() * 0.8) : 640;
-        const int wanted = std::min(m_content->sizeHint().height() + 2, room);
-        if (wanted == m_area->minimumHeight())
-            return;
-        m_area->setMinimumHeight(wanted);
-        for (QWidget *w = m_area->parentWidget(); w; w = w->parentWidget()) {
-            if (auto *modal = qobject_cast<ResponsiveModal *>(w)) {
-                modal->refit();
-                break;
-            }
-        }
-    }
-
-    QScrollArea *m_area;
-    QWidget *m_content;
-};
-
-} // namespace
 
 namespace LotForm {
 
@@ -143,7 +96,6 @@ QWidget *scrolling(QWidget *content, QWidget *parent)
     area->viewport()->setAutoFillBackground(false);
     content->setParent(area);
     area->setWidget(content);
-    new LotFormHeightFollower(area, content);
     return area;
 }
 

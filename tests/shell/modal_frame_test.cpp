@@ -1,0 +1,218 @@
+#include "support/test_environment.h"
+#include "widgets/shell/desktop_modal_helper.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QRegion>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void settleModal()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QRect inWindow(const QWidget *w)
+{
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+// A form of `rows` fields' worth of text and a marked row of two buttons at its end.
+QWidget *formBody(int rows, QWidget **actions = nullptr)
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 8, 24, 8);
+    for (int i = 0; i < rows; ++i)
+        column->addWidget(new QLabel(QStringLiteral("Grade allocation %1").arg(i + 1), body));
+    auto *row = new QWidget(body);
+    row->setObjectName(QStringLiteral("formActions"));
+    auto *buttons = new QHBoxLayout(row);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), row);
+    cancel->setObjectName(QStringLiteral("formCancel"));
+    auto *confirm = new QPushButton(QStringLiteral("Confirm grade outputs and release"), row);
+    confirm->setObjectName(QStringLiteral("formConfirm"));
+    confirm->setMinimumHeight(54);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm, 1);
+    column->addWidget(row);
+    ResponsiveModal::markActions(row);
+    if (actions)
+        *actions = row;
+    return body;
+}
+
+TEST(ModalFrameTest, AtItsHeightCapTheCardKeepsItsCornersAndItsActionsInView)
+{
+    for (const int width : {600, 1000}) {
+        QWidget window;
+        window.resize(width, 600);
+        window.show();
+        ResponsiveModalOptions options;
+        options.title = QStringLiteral("Final Quality & Release Inspection");
+        ResponsiveModal *modal = DesktopModalHelper::open(&window, [](ResponsiveModal *) { return formBody(60); }, options);
+        settleModal();
+        const bool dialog = width >= 800;
+        QFrame *card = modal->card();
+        EXPECT_EQ(card->height(), int(600 * (dialog ? 0.85 : 0.88))) << width << ": capped";
+
+        // The action row stays whole inside the card, under the scrolling body.
+        ASSERT_NE(modal->actionRow(), nullptr);
+        auto *confirm = modal->findChild<QPushButton *>(QStringLiteral("formConfirm"));
+        ASSERT_TRUE(confirm && confirm->isVisible());
+        EXPECT_TRUE(inWindow(card).contains(inWindow(confirm))) << width;
+        EXPECT_LE(inWindow(confirm).bottom(), inWindow(card).bottom() - 12) << width << ": not flush with the edge";
+        auto *scroll = qobject_cast<QScrollArea *>(modal->bodyViewport());
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << width << ": the body scrolls";
+        EXPECT_GE(inWindow(confirm).top(), inWindow(scroll).bottom()) << width;
+
+        // The rounded corners clip whatever the body paints: none of its corners shows.
+        const QRegion shape = card->mask();
+        ASSERT_FALSE(shape.isEmpty()) << width;
+        const QRect box = card->rect();
+        EXPECT_FALSE(shape.contains(box.topLeft())) << width;
+        EXPECT_FALSE(shape.contains(box.topRight())) << width;
+        EXPECT_EQ(shape.contains(box.bottomLeft()), !dialog) << width << ": the sheet's bottom stays square";
+        EXPECT_EQ(shape.contains(box.bottomRight()), !dialog) << width;
+        EXPECT_TRUE(shape.contains(box.center())) << width;
+        saveSnapshot(&window, QStringLiteral("modal_at_cap_%1").arg(width));
+        modal->dismiss();
+        settleModal();
+    }
+}
+
+TEST(ModalFrameTest, ADialogIsAsTallAsItsContentUpToItsCap)
+{
+    QWidget window;
+    window.resize(1000, 800);
+    window.show();
+
+    // A short form: far below the cap, not stretched to it.
+    ResponsiveModal *shortForm = DesktopModalHelper::open(&window, [](ResponsiveModal *) { return formBody(2); });
+    settleModal();
+    EXPECT_LT(shortForm->card()->height(), 250);
+    EXPECT_GE(shortForm->card()->height(), shortForm->card()->layout()->minimumSize().height());
+    shortForm->dismiss();
+    settleModal();
+
+    // A body that scrolls on its own shows all of its content when there is room: it is
+    // never collapsed to its scroll area's guess.
+    ResponsiveModalOptions titled;
+    titled.title = QStringLiteral("QC history");
+    ResponsiveModal *history = DesktopModalHelper::open(&window, [](ResponsiveModal *) {
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        auto *list = new QWidget;
+        list->setMinimumHeight(480);
+        scroll->setWidget(list);
+        return scroll;
+    }, titled);
+    settleModal();
+    EXPECT_GE(history->card()->height(), 480);
+    EXPECT_LE(history->card()->height(), int(800 * 0.85));
+    auto *own = qobject_cast<QScrollArea *>(history->bodyViewport());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->verticalScrollBar()->maximum(), 0) << "all of the list shows";
+    history->dismiss();
+    settleModal();
+
+    // A body that grows after it opened (a list that loaded) is fitted again.
+    QVBoxLayout *rows = nullptr;
+    ResponsiveModal *loading = DesktopModalHelper::open(&window, [&rows](ResponsiveModal *) {
+        auto *body = new QWidget;
+        rows = new QVBoxLayout(body);
+        rows->addWidget(new QLabel(QStringLiteral("Loading…"), body));
+        return body;
+    });
+    settleModal();
+    const int before = loading->card()->height();
+    for (int i = 0; i < 8; ++i) {
+        auto *card = new QLabel(QStringLiteral("Pre-shipment inspection"), rows->parentWidget());
+        card->setMinimumHeight(40);
+        rows->addWidget(card);
+    }
+    settleModal();
+    EXPECT_GE(loading->card()->height(), before + 8 * 40);
+    loading->dismiss();
+    settleModal();
+}
+
+TEST(ModalFrameTest, SizesAndBreakpointsFollowTheOptions)
+{
+    QWidget window;
+    window.resize(850, 700);
+    window.show();
+    struct Case {
+        const char *name;
+        ResponsiveModalOptions options;
+        ResponsiveModal::Form form;
+        int maxHeight;
+    };
+    ResponsiveModalOptions ninety;
+    ninety.desktopMaxHeight = 0.9;
+    ResponsiveModalOptions from900;
+    from900.desktopMinWindowWidth = 900;
+    ResponsiveModalOptions workstation;
+    workstation.alwaysDialog = true;
+    workstation.desktopMinWindowWidth = 900;
+    const Case cases[] = {
+        {"default", {}, ResponsiveModal::Form::dialog, int(700 * 0.85)},
+        {"capped at 90 %", ninety, ResponsiveModal::Form::dialog, int(700 * 0.9)},
+        {"dialog from 900", from900, ResponsiveModal::Form::sheet, int(700 * 0.88)},
+        {"embedded in a workstation", workstation, ResponsiveModal::Form::dialog, int(700 * 0.85)},
+    };
+    for (const Case &c : cases) {
+        ResponsiveModal *modal = DesktopModalHelper::open(&window, [](ResponsiveModal *) { return formBody(80); }, c.options);
+        settleModal();
+        EXPECT_EQ(modal->form(), c.form) << c.name;
+        EXPECT_EQ(modal->card()->height(), c.maxHeight) << c.name;
+        modal->dismiss();
+        settleModal();
+    }
+}
+
+TEST(ModalFrameTest, ASheetOfASetExtentOpensAtItAndIsDraggedBetweenItsBounds)
+{
+    QWidget window;
+    window.resize(600, 800);
+    window.show();
+    ResponsiveModalOptions options;
+    options.sheetExtent = SheetExtent{0.75, 0.5, 0.9};
+    bool closed = false;
+    ResponsiveModal *sheet = DesktopModalHelper::open(&window, [](ResponsiveModal *) { return formBody(3); }, options);
+    QObject::connect(sheet, &ResponsiveModal::finished, [&closed] { closed = true; });
+    settleModal();
+    ASSERT_EQ(sheet->form(), ResponsiveModal::Form::sheet);
+    EXPECT_EQ(sheet->card()->height(), 600) << "opens at 75 % whatever its content";
+    EXPECT_EQ(sheet->card()->geometry().bottom(), 799);
+
+    sheet->moveDrag(-300);
+    EXPECT_EQ(sheet->card()->height(), 720) << "dragged up, it stops at 90 %";
+    sheet->releaseDrag(-300);
+    EXPECT_EQ(sheet->card()->height(), 720);
+    sheet->releaseDrag(320);
+    EXPECT_EQ(sheet->card()->height(), 400) << "dragged down, it stops at 50 %";
+    EXPECT_FALSE(closed);
+    sheet->moveDrag(60);
+    EXPECT_EQ(sheet->card()->height(), 400);
+    EXPECT_EQ(sheet->card()->y(), 800 - 400 + 60) << "below its lower bound it slides down";
+    sheet->releaseDrag(40);
+    EXPECT_FALSE(closed) << "a short pull below the bound springs back";
+    EXPECT_EQ(sheet->card()->y(), 400);
+    sheet->releaseDrag(120);
+    EXPECT_TRUE(closed) << "a long pull below the bound closes the sheet";
+    settleModal();
+}
+
+} // namespace
