@@ -264,3 +264,39 @@ TEST_F(IntakeOperationsTest, UnreadableReceiptsFallBackToTheOutbox)
     EXPECT_EQ(runTask(state->loadTodayAggregatorDeliveryCount()), 0);
     EXPECT_EQ(runTask(state->loadRecentFacilityReceipts()).size(), 2);
 }
+
+TEST_F(IntakeOperationsTest, ARestoreRefreshesTheReceptionSummaryOfAnAggregator)
+{
+    // The domains' own hooks, as the application installs them (the fixture clears them).
+    std::unique_ptr<AppState> restored = AppState::createDetached();
+    restored->localStore = store.get();
+    restored->preferences = state->preferences;
+    restored->secureStorage = state->secureStorage;
+    restored->isOnline = true;
+    restored->isAuthenticated = true;
+    restored->sessionPhone = kIntakePhone;
+    restored->currentRole = UserRole::aggregator;
+    restored->enrollmentsByRole = state->enrollmentsByRole;
+    restored->hooks.loadUserEnrollments = nullptr;
+    restored->hooks.invalidateRoleAlerts = nullptr;
+    signInToBackend();
+    clock().setNow(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+    addRow(QStringLiteral("facility_receipts"), QJsonObject{{"receipt_id", "R-9"},
+                                                            {"batch_id", "B-9"},
+                                                            {"facility_id", kIntakeFacility},
+                                                            {"received_weight_kg", 42.5},
+                                                            {"received_bags", 3},
+                                                            {"received_at", clock().now().addSecs(-600).toUTC().toString(Qt::ISODateWithMs)}});
+    ASSERT_EQ(restored->todayDeliveryCount, 0);
+
+    runTask(restored->restoreUserDataFromCloud(kIntakePhone));
+
+    EXPECT_EQ(restored->todayDeliveryCount, 1);
+    EXPECT_DOUBLE_EQ(restored->todayNetWeightKg, 42.5);
+    EXPECT_EQ(restored->todayBagCount, 3);
+    const QList<QVariantMap> recent = restored->recentFacilityReceipts();
+    ASSERT_EQ(recent.size(), 1);
+    EXPECT_EQ(recent.first().value(QStringLiteral("batch_id")).toString(), QStringLiteral("B-9"));
+    EXPECT_EQ(restored->recentFacilityReceiptTotal, 1);
+    restored.reset();
+}
