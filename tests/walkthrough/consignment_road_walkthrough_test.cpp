@@ -5,7 +5,8 @@
 // picker and submit; the organisation manager approves it on the review screen; the consignment list opens the due-diligence screen, where staff
 // generate the snapshot from the lineage that names the plot and the manager approves it
 // and shares the evidence bundle. The ZIP reads back ready for the EU system, with the
-// plot's boundary cut to 6 decimals and closed. The fake backend keeps the plot, the stock,
+// plot's boundary cut to 6 decimals and closed. Staff then record the shipment with its
+// bill of lading on the record-shipment workstation, and the buyer's confirmation of receipt. The fake backend keeps the plot, the stock,
 // the consignment, its documents and its snapshot between the two accounts, and traces the
 // lineage as the hosted procedures do.
 #include "consignments/consignment_screen_driving.h"
@@ -22,7 +23,11 @@
 #include "screens/consignments/dds_screen.h"
 #include "screens/consignments/draft_consignment_screen.h"
 #include "screens/consignments/exporter_consignments_screen.h"
+#include "screens/consignments/consignment_widgets.h"
+#include "screens/consignments/fulfilment_screen.h"
 #include "screens/consignments/readiness_screen.h"
+#include "screens/consignments/record_shipment_screen.h"
+#include "screens/consignments/shipment_card_delegate.h"
 #include "services/app_state.h"
 #include "support/backend_fixture.h"
 #include "support/fake_clock.h"
@@ -72,6 +77,11 @@ protected:
         PageRegistry::add(QStringLiteral("ExporterDdsScreen"), [this](const QVariantMap &values, QWidget *parent) -> QWidget * {
             return new ExporterDdsScreen(*acting, values.value(QStringLiteral("consignment")).toMap(), parent);
         });
+        PageRegistry::add(QStringLiteral("ExporterConsignmentFulfilmentScreen"),
+                          [this](const QVariantMap &values, QWidget *parent) -> QWidget * {
+                              return new ExporterConsignmentFulfilmentScreen(
+                                  *acting, values.value(QStringLiteral("consignment")).toMap(), parent);
+                          });
     }
     void TearDown() override
     {
@@ -259,6 +269,16 @@ protected:
         });
         m_backend.onRpc(QStringLiteral("get_exporter_consignment_dds_snapshot"), [this](const QJsonObject &) {
             return FakeReply::json(200, snapshot.isEmpty() ? QJsonValue() : QJsonValue(snapshot));
+        });
+        m_backend.onRpc(QStringLiteral("record_exporter_consignment_shipment"), [this](const QJsonObject &p) {
+            shipped = p;
+            consignment.insert("status", "shipped");
+            return FakeReply::json(200, QJsonObject{{"status", "shipped"}});
+        });
+        m_backend.onRpc(QStringLiteral("record_exporter_consignment_delivery"), [this](const QJsonObject &p) {
+            delivered = p;
+            consignment.insert("status", "delivered");
+            return FakeReply::json(200, QJsonObject{{"status", "delivered"}});
         });
         m_backend.onRpc(QStringLiteral("approve_exporter_consignment_dds"), [this](const QJsonObject &) {
             if (acting != manager.get())
@@ -450,6 +470,8 @@ protected:
     QJsonArray documents;
     QJsonObject shipping;
     QJsonObject snapshot;
+    QJsonObject shipped;   // the parameters of the shipment record
+    QJsonObject delivered; // the parameters of the delivery record
 };
 
 } // namespace
@@ -593,4 +615,61 @@ TEST_F(ConsignmentRoadWalkthrough, TheMappedPlotReachesAnEvidenceBundleReadyForT
     ASSERT_TRUE(click(QStringLiteral("ddsRecordShipment")));
     EXPECT_EQ(navigator->routeStack().last(), QStringLiteral("ExporterConsignmentFulfilmentScreen"));
     EXPECT_EQ(navigator->count(), 2);
+
+    // Dispatch staff hand the container over from the record-shipment workstation: the
+    // consignment waits to ship, and its approved statement lets the card open the form.
+    ExporterRecordShipmentScreen *shipments = openAs<ExporterRecordShipmentScreen>(
+        staff.get(), 420, [](AppState &s, QWidget *parent) { return new ExporterRecordShipmentScreen(s, parent); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shipments->readsInFlight() == 0 && !shipments->isLoading(); }, 5000));
+    settle();
+    EXPECT_EQ(Ui::find<QPushButton>(host.get(), QStringLiteral("shipmentChipReady"))->text(), QStringLiteral("Ready to ship (1)"));
+    ASSERT_EQ(shipments->cardList()->model()->rowCount(), 1);
+    EXPECT_EQ(shipments->cardList()->model()->index(0, 0).data(ShipmentQueueModel::NumberRole).toString(),
+              QStringLiteral("CN/2025 001"));
+    saveSnapshot(host.get(), QStringLiteral("walkthrough_record_shipment_ready_420"));
+    auto openCard = [&] {
+        const QRect card = shipments->cardList()->cardRect(shipments->cardList()->model()->index(0, 0));
+        QTest::mouseClick(shipments->cardList()->viewport(), Qt::LeftButton, {}, card.center());
+        return Ui::waitFor<ExporterConsignmentFulfilmentScreen>(host.get(), QStringLiteral("exporterConsignmentFulfilmentScreen"));
+    };
+    ASSERT_NE(openCard(), nullptr);
+    settle();
+    Ui::find<QLineEdit>(host.get(), QStringLiteral("fulfilmentReference"))->setText(QStringLiteral(" BOL-2026-0042 "));
+    const QString bill = tempPath(QStringLiteral("bill of lading.pdf"));
+    {
+        QFile file(bill);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 bill of lading");
+    }
+    ScriptedFilePicker::installed().scriptFile(bill);
+    ASSERT_TRUE(click(QStringLiteral("fulfilmentAttach")));
+    ASSERT_TRUE(click(QStringLiteral("fulfilmentSave")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->count() == 1 && shipments->readsInFlight() == 0; }, 5000));
+    settle();
+    ASSERT_EQ(shipments->model().counts().inTransit, 1);
+    EXPECT_EQ(shipments->model().counts().ready, 0);
+    EXPECT_EQ(consignment.value("status").toString(), QStringLiteral("shipped"));
+    EXPECT_EQ(shipped.value("p_bill_of_lading_reference").toString(), QStringLiteral("BOL-2026-0042"));
+    EXPECT_TRUE(m_backend.objects().contains(QStringLiteral("exporter-consignment-documents/")
+                                             + shipped.value("p_storage_path").toString()));
+
+    // The buyer confirms receipt: the delivery leaves both queues.
+    shipments->setQueue(ShipmentQueue::inTransit);
+    settle();
+    EXPECT_EQ(Ui::find<QPushButton>(host.get(), QStringLiteral("shipmentChipInTransit"))->text(), QStringLiteral("In transit (1)"));
+    saveSnapshot(host.get(), QStringLiteral("walkthrough_record_shipment_in_transit_420"));
+    ASSERT_NE(openCard(), nullptr);
+    settle();
+    auto *buyerConfirmed = Ui::find<ConsignmentWidgets::TapCard>(host.get(), QStringLiteral("methodBuyerConfirmed"));
+    ASSERT_NE(buyerConfirmed, nullptr);
+    Q_EMIT buyerConfirmed->tapped();
+    settle();
+    ASSERT_TRUE(click(QStringLiteral("fulfilmentSave")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->count() == 1 && shipments->readsInFlight() == 0; }, 5000));
+    settle();
+    EXPECT_EQ(consignment.value("status").toString(), QStringLiteral("delivered"));
+    EXPECT_EQ(delivered.value("p_method").toString(), QStringLiteral("buyer_confirmed"));
+    EXPECT_EQ(shipments->model().counts().inTransit, 0);
+    EXPECT_EQ(shipments->model().counts().ready, 0);
+    EXPECT_TRUE(Ui::find(host.get(), QStringLiteral("shipmentInTransitEmpty")));
 }

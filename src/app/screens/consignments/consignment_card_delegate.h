@@ -1,13 +1,6 @@
 #pragma once
 
-#include <QtCore/QHash>
-#include <QtCore/QList>
-#include <QtCore/QPair>
-#include <QtCore/QRect>
-#include <QtWidgets/QListView>
-#include <QtWidgets/QStyledItemDelegate>
-
-#include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/exporter/painted_card_grid_view.h"
 
 class ConsignmentCardListView;
 
@@ -16,11 +9,11 @@ class ConsignmentCardListView;
 // price and delivery) and the action row (the wrapping hint, when the status has one, and
 // the green action pill). The whole card and its pill are targets; both open the
 // consignment.
-class ConsignmentCardDelegate : public QStyledItemDelegate
+class ConsignmentCardDelegate : public PaintedCardDelegate
 {
     Q_OBJECT
 public:
-    enum class Target { card, action };
+    enum class Target { card = PaintedCardDelegate::kCardTarget, action };
 
     // Where the parts of a card lie, for a card drawn in `card`.
     struct Geometry
@@ -44,22 +37,15 @@ public:
     explicit ConsignmentCardDelegate(ConsignmentCardListView *view);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
-
-Q_SIGNALS:
-    void activated(const QModelIndex &index, ConsignmentCardDelegate::Target target);
-
-private:
-    ConsignmentCardListView *m_view;
+    int cardHeight(int width, const QModelIndex &index) const override;
+    QString heightKey(const QModelIndex &index) const override;
+    QList<QPair<int, QRect>> targets(const QRect &card, const QModelIndex &index) const override;
 };
 
-// The consignment cards by the exporter card grid rule, painted by ConsignmentCardDelegate.
-// A grid row is as tall as its tallest card (the hint and the buyer wrap with the width).
-// The view does not scroll itself: it is as tall as its rows and sits in a scrolling page.
-// Return, Enter or Space opens the current card; the arrow keys move between cards.
-class ConsignmentCardListView : public QListView
+// The consignment cards by the exporter card grid rule (minimum card width 400), painted by
+// ConsignmentCardDelegate. A grid row is as tall as its tallest card (the hint and the
+// buyer wrap with the width).
+class ConsignmentCardListView : public PaintedCardGridView
 {
     Q_OBJECT
 public:
@@ -68,36 +54,6 @@ public:
 
     explicit ConsignmentCardListView(QWidget *parent = nullptr);
 
-    ExporterCardGridRule rule() const { return m_rule; }
-    // The card of a row, in viewport coordinates.
-    QRect cardRect(const QModelIndex &index) const;
-    // The card inside the cell rectangle the view hands the delegate.
-    QRect cardInCell(const QRect &cell) const;
-    int cellWidth() const { return m_cellWidth; }
-    // The height of the grid row that holds `row` (without the spacing below it).
-    int gridRowHeight(int row) const;
-
-    void setModel(QAbstractItemModel *model) override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 Q_SIGNALS:
     void cardActivated(const QModelIndex &index, ConsignmentCardDelegate::Target target);
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
-
-private:
-    void relayoutCards();
-    int cardHeightOf(const QModelIndex &index);
-
-    ExporterCardGridRule m_rule;
-    int m_cellWidth = 1;
-    int m_contentHeight = 0;
-    QList<int> m_gridRowHeights;
-    QHash<QString, int> m_heightCache; // by the texts that decide a card's height, at m_rule's width
 };

@@ -161,16 +161,11 @@ ConsignmentListModel::Counts ConsignmentListModel::counts() const
 
 bool ConsignmentListModel::applyConsignmentUpdate(const QVariantMap &result)
 {
-    const QVariant id = result.value(QStringLiteral("exporter_consignment_id"));
-    const QVariant status = result.value(QStringLiteral("status"));
-    if (!id.isValid() || id.isNull() || !status.isValid() || status.isNull())
+    QList<ConsignmentRecord> records = m_records;
+    if (!ConsignmentRecords::applyStatusUpdate(records, result))
         return false;
-    const QString idText = ExporterValues::plainText(id);
-    const QString statusText = ExporterValues::plainText(status);
     beginResetModel();
-    for (ConsignmentRecord &record : m_records)
-        if (ExporterValues::plainText(record.value(QStringLiteral("exporter_consignment_id"))) == idText)
-            record.insert(QStringLiteral("status"), statusText);
+    m_records = records;
     refilter();
     endResetModel();
     return true;

@@ -8,6 +8,7 @@
 #include "screens/consignments/exporter_consignments_screen.h"
 #include "screens/consignments/fulfilment_screen.h"
 #include "screens/consignments/readiness_screen.h"
+#include "screens/consignments/record_shipment_screen.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_values.h"
 
@@ -45,6 +46,10 @@ void registerConsignmentPages()
         const QString id = consignmentPageId(values);
         return new ExporterDraftConsignmentScreen(AppState::instance(),
                                                   id.isEmpty() ? std::nullopt : std::optional<QString>(id), parent);
+    });
+    // The workstation's record-shipment view and the dashboard's "Record shipment".
+    PageRegistry::add(QStringLiteral("ExporterRecordShipmentScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
+        return new ExporterRecordShipmentScreen(AppState::instance(), parent);
     });
     // Opened with the "consignment" record by the list and the record-shipment list.
     PageRegistry::add(QStringLiteral("ExporterDdsScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {

@@ -140,4 +140,34 @@ QFrame *footerBar(const QString &objectName, QWidget *parent)
     return bar;
 }
 
+QWidget *summaryStat(const QString &label, int value, const QString &icon, const QColor &accent, bool highlight,
+                         const QString &name)
+{
+    auto *box = new QWidget;
+    box->setObjectName(name);
+    box->setProperty("value", value);
+    box->setProperty("highlighted", highlight);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    const QColor tint = highlight ? accent : ExporterTone::muted;
+    row->addWidget(ExporterUi::icon(icon, 18, tint, box), 0, Qt::AlignVCenter);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(ExporterUi::text(QString::number(value), 18, box, true, highlight ? accent : ExporterTone::ink, false));
+    column->addWidget(ExporterUi::text(label, 11, box, false, ExporterTone::muted, false));
+    row->addLayout(column, 1);
+    return box;
+}
+
+QFrame *summaryDivider()
+{
+    auto *line = new QFrame;
+    line->setObjectName(QStringLiteral("summaryDivider"));
+    line->setFixedWidth(1);
+    line->setMinimumHeight(32);
+    line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    return line;
+}
+
 } // namespace ConsignmentWidgets

@@ -34,6 +34,14 @@ QFrame *footerBar(const QString &objectName, QWidget *parent);
 // A shaded label-and-value line: the label in a fixed-width column, the value in bold.
 QWidget *labelledRow(const QString &label, const QString &value, int labelWidth, QWidget *parent = nullptr);
 
+// A figure of an overview card: the icon beside the number over its label. Highlighted,
+// the icon and the number take the accent; otherwise the icon is grey and the number dark.
+// Named `name`, with the "value" and "highlighted" properties.
+QWidget *summaryStat(const QString &label, int value, const QString &icon, const QColor &accent, bool highlight,
+                     const QString &name);
+// The thin upright line between two figures, named "summaryDivider".
+QFrame *summaryDivider();
+
 // A card that emits its tap: the whole card is one target (mouse or Enter/Space).
 class TapCard : public QFrame
 {

@@ -25,36 +25,6 @@ using ConsignmentWidgets::cssAlpha;
 const QColor kListGreen = QColor::fromRgba(0xFF15803D);
 const QColor kListSky = QColor::fromRgba(0xFF0284C7);
 
-QWidget *listSummaryStat(const QString &label, int value, const QString &icon, const QColor &accent, bool highlight,
-                         const QString &name)
-{
-    auto *box = new QWidget;
-    box->setObjectName(name);
-    box->setProperty("value", value);
-    box->setProperty("highlighted", highlight);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    const QColor tint = highlight ? accent : ExporterTone::muted;
-    row->addWidget(ExporterUi::icon(icon, 18, tint, box), 0, Qt::AlignVCenter);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(0);
-    column->addWidget(ExporterUi::text(QString::number(value), 18, box, true, highlight ? accent : ExporterTone::ink, false));
-    column->addWidget(ExporterUi::text(label, 11, box, false, ExporterTone::muted, false));
-    row->addLayout(column, 1);
-    return box;
-}
-
-QFrame *listDivider()
-{
-    auto *line = new QFrame;
-    line->setObjectName(QStringLiteral("summaryDivider"));
-    line->setFixedWidth(1);
-    line->setMinimumHeight(32);
-    line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
-    return line;
-}
-
 } // namespace
 
 ExporterConsignmentsScreen::ExporterConsignmentsScreen(AppState &state, QWidget *parent)
@@ -293,35 +263,35 @@ QWidget *ExporterConsignmentsScreen::buildSummary(const ConsignmentListModel::Co
             row->addWidget(item, item->objectName() == QLatin1String("summaryDivider") ? 0 : 1);
         column->addLayout(row);
     };
-    addRow({listSummaryStat(QStringLiteral("Total"), counts.total, QStringLiteral("assignment"), kListGreen, false,
+    addRow({ConsignmentWidgets::summaryStat(QStringLiteral("Total"), counts.total, QStringLiteral("assignment"), kListGreen, false,
                             QStringLiteral("statTotal")),
-            listDivider(),
-            listSummaryStat(QStringLiteral("Awaiting prep"), counts.draft, QStringLiteral("edit_note"), kListGreen,
+            ConsignmentWidgets::summaryDivider(),
+            ConsignmentWidgets::summaryStat(QStringLiteral("Awaiting prep"), counts.draft, QStringLiteral("edit_note"), kListGreen,
                             counts.draft > 0, QStringLiteral("statDraft")),
-            listDivider(),
-            listSummaryStat(QStringLiteral("For review"), counts.ready, QStringLiteral("verified_user"), kListGreen,
+            ConsignmentWidgets::summaryDivider(),
+            ConsignmentWidgets::summaryStat(QStringLiteral("For review"), counts.ready, QStringLiteral("verified_user"), kListGreen,
                             counts.ready > 0, QStringLiteral("statReady"))});
     auto pairRow = [&addRow](QWidget *first, QWidget *second) {
         QList<QWidget *> items;
         if (first)
             items.append(first);
         if (first && second)
-            items.append(listDivider());
+            items.append(ConsignmentWidgets::summaryDivider());
         if (second)
             items.append(second);
         if (!items.isEmpty())
             addRow(items);
     };
-    pairRow(counts.approved > 0 ? listSummaryStat(QStringLiteral("Approved"), counts.approved, QStringLiteral("north_east"),
+    pairRow(counts.approved > 0 ? ConsignmentWidgets::summaryStat(QStringLiteral("Approved"), counts.approved, QStringLiteral("north_east"),
                                                   kListGreen, true, QStringLiteral("statApproved"))
                                 : nullptr,
-            counts.returned > 0 ? listSummaryStat(QStringLiteral("Returned"), counts.returned, QStringLiteral("history"),
+            counts.returned > 0 ? ConsignmentWidgets::summaryStat(QStringLiteral("Returned"), counts.returned, QStringLiteral("history"),
                                                   kListGreen, true, QStringLiteral("statReturned"))
                                 : nullptr);
-    pairRow(counts.shipped > 0 ? listSummaryStat(QStringLiteral("In transit"), counts.shipped, QStringLiteral("local_shipping"),
+    pairRow(counts.shipped > 0 ? ConsignmentWidgets::summaryStat(QStringLiteral("In transit"), counts.shipped, QStringLiteral("local_shipping"),
                                                  kListSky, true, QStringLiteral("statShipped"))
                                : nullptr,
-            counts.delivered > 0 ? listSummaryStat(QStringLiteral("Delivered"), counts.delivered, QStringLiteral("check_circle"),
+            counts.delivered > 0 ? ConsignmentWidgets::summaryStat(QStringLiteral("Delivered"), counts.delivered, QStringLiteral("check_circle"),
                                                    kListGreen, true, QStringLiteral("statDelivered"))
                                  : nullptr);
     return card;

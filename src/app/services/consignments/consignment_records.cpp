@@ -1,6 +1,7 @@
 #include "services/consignments/consignment_records.h"
 
 #include "services/exporter/exporter_lot_display.h"
+#include "services/exporter/exporter_values.h"
 
 #include <QtCore/QDateTime>
 
@@ -155,3 +156,38 @@ QString date(const QVariant &value)
 }
 
 } // namespace ConsignmentFormats
+
+namespace ShipmentQueues {
+
+std::optional<ShipmentQueue> of(const ConsignmentRecord &record)
+{
+    const QVariant raw = record.value(QStringLiteral("status"));
+    if (!raw.isValid() || raw.isNull())
+        return std::nullopt;
+    const QString status = raw.toString();
+    if (status == QLatin1String(ConsignmentStatus::approvedForDispatch))
+        return ShipmentQueue::ready;
+    if (status == QLatin1String(ConsignmentStatus::shipped))
+        return ShipmentQueue::inTransit;
+    return std::nullopt;
+}
+
+} // namespace ShipmentQueues
+
+namespace ConsignmentRecords {
+
+bool applyStatusUpdate(QList<ConsignmentRecord> &records, const QVariantMap &result)
+{
+    const QVariant id = result.value(QStringLiteral("exporter_consignment_id"));
+    const QVariant status = result.value(QStringLiteral("status"));
+    if (!id.isValid() || id.isNull() || !status.isValid() || status.isNull())
+        return false;
+    const QString idText = ExporterValues::plainText(id);
+    const QString statusText = ExporterValues::plainText(status);
+    for (ConsignmentRecord &record : records)
+        if (ExporterValues::plainText(record.value(QStringLiteral("exporter_consignment_id"))) == idText)
+            record.insert(QStringLiteral("status"), statusText);
+    return true;
+}
+
+} // namespace ConsignmentRecords

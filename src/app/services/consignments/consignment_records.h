@@ -5,6 +5,8 @@
 #include <QtCore/QVariant>
 #include <QtCore/QVariantMap>
 
+#include <optional>
+
 // One consignment as list_exporter_consignments gives it (the contract fields flat), or
 // the `consignment` member of a review bundle; the client only reads it.
 using ConsignmentRecord = QVariantMap;
@@ -40,6 +42,21 @@ unsigned colour(ConsignmentFilter filter);
 // The raw status compared exactly: an absent status passes `all` only.
 bool keeps(ConsignmentFilter filter, const ConsignmentRecord &record);
 } // namespace ConsignmentFilters
+
+// The two queues of the record-shipment workstation, in chip order: consignments approved
+// for dispatch wait to ship, shipped ones wait for their delivery.
+enum class ShipmentQueue { ready, inTransit };
+
+namespace ShipmentQueues {
+// The queue of a record by its exact status; none for every other status.
+std::optional<ShipmentQueue> of(const ConsignmentRecord &record);
+} // namespace ShipmentQueues
+
+namespace ConsignmentRecords {
+// A fulfilment's result {exporter_consignment_id, status}: every record with that id takes
+// the status. False (nothing changed) when either is missing.
+bool applyStatusUpdate(QList<ConsignmentRecord> &records, const QVariantMap &result);
+} // namespace ConsignmentRecords
 
 // The quantity, price and date texts every consignment screen writes; "—" for a missing
 // value.

@@ -1,0 +1,287 @@
+#include "screens/consignments/record_shipment_screen.h"
+
+#include "screens/consignments/consignment_widgets.h"
+#include "screens/consignments/shipment_card_delegate.h"
+#include "screens/exporter/exporter_page_opening.h"
+#include "services/app_state.h"
+#include "services/consignments/consignment_lineage.h"
+#include "services/exporter/exporter_errors.h"
+#include "services/exporter/exporter_values.h"
+#include "services/exporter/exporter_workflow_refresh.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/shell/shell_icon.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+const QColor kShipmentReady = QColor::fromRgba(ShipmentCardDelegate::kReadyColour);
+const QColor kShipmentInTransit = QColor::fromRgba(ShipmentCardDelegate::kInTransitColour);
+
+QString shipmentChipLabel(ShipmentQueue queue, int count)
+{
+    return (queue == ShipmentQueue::ready ? QStringLiteral("Ready to ship") : QStringLiteral("In transit"))
+           + QStringLiteral(" (") + QString::number(count) + QStringLiteral(")");
+}
+
+} // namespace
+
+ExporterRecordShipmentScreen::ExporterRecordShipmentScreen(AppState &state, QWidget *parent)
+    : QWidget(parent), m_state(state), m_model(new ShipmentQueueModel(this))
+{
+    setObjectName(QStringLiteral("exporterRecordShipmentScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Record shipment"), {},
+                                                                          QStringLiteral("Export handoff and delivery")))
+        layout->addWidget(bar);
+    m_list = ExporterResponsiveLayout::constrainedListView(this, {}, QMargins(24, 12, 24, 24));
+    m_list->setObjectName(QStringLiteral("recordShipmentList"));
+    layout->addWidget(m_list, 1);
+    // The cards stay one view over the model across rebuilds of the body around them.
+    m_cards = new ShipmentCardListView(m_list->content());
+    m_cards->setModel(m_model);
+    m_cards->hide();
+    QPointer<ExporterRecordShipmentScreen> self(this);
+    connect(m_cards, &PaintedCardGridView::cardTriggered, this, [self](const QModelIndex &index, int) {
+        if (self && index.isValid())
+            self->openConsignment(self->m_model->recordAt(index.row()),
+                                  index.data(ShipmentQueueModel::InTransitRole).toBool());
+    });
+    connect(m_list, &ExporterListView::refreshRequested, this, [self] {
+        if (self)
+            self->reload();
+    });
+    // A save on a fulfilment page that took the statement screen's place reaches this list
+    // through the workflow tick.
+    connect(&ExporterWorkflowRefresh::instance(), &ExporterWorkflowRefresh::changed, this, [self] {
+        if (self)
+            self->reload();
+    });
+    reload();
+}
+
+ExporterRecordShipmentScreen::~ExporterRecordShipmentScreen() = default;
+
+void ExporterRecordShipmentScreen::reload()
+{
+    // Rows on screen stay while the read runs; only an empty list shows the spinner.
+    if (m_model->records().isEmpty()) {
+        m_loading = true;
+        m_error.clear();
+        render();
+    }
+    runRead(++m_generation);
+}
+
+QCoro::Task<> ExporterRecordShipmentScreen::runRead(quint64 generation)
+{
+    QPointer<ExporterRecordShipmentScreen> self(this);
+    AppState *state = &m_state;
+    ++m_readsInFlight;
+    std::exception_ptr failure;
+    QList<ConsignmentRecord> records;
+    try {
+        records = co_await state->loadExporterConsignments();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    --self->m_readsInFlight;
+    // A read that succeeds replaces the list unless a newer one is already shown; the
+    // newest read decides the loading flag and the stored failure.
+    const bool replaces = !failure && generation > self->m_shownGeneration;
+    if (replaces) {
+        self->m_model->setRecords(records);
+        self->m_shownGeneration = generation;
+    }
+    if (generation == self->m_generation) {
+        self->m_loading = false;
+        self->m_error = failure ? ExporterErrors::shortText(failure) : QString();
+    }
+    if (replaces || generation == self->m_generation)
+        self->render();
+    Q_EMIT self->reloaded();
+}
+
+void ExporterRecordShipmentScreen::setQueue(ShipmentQueue queue)
+{
+    if (queue == m_model->queue())
+        return;
+    m_model->setQueue(queue);
+    render();
+}
+
+QCoro::Task<> ExporterRecordShipmentScreen::openConsignment(ConsignmentRecord record, bool inTransit)
+{
+    QPointer<ExporterRecordShipmentScreen> self(this);
+    if (inTransit) {
+        co_await openFulfilment(record);
+        co_return;
+    }
+    // One statement check at a time: a second tap while it runs would open a second page.
+    if (m_checkingStatement)
+        co_return;
+    m_checkingStatement = true;
+    AppState *state = &m_state;
+    const QString id = ExporterValues::plainText(record.value(QStringLiteral("exporter_consignment_id")));
+    std::optional<DdsSnapshot> snapshot;
+    try {
+        snapshot = co_await state->loadExporterConsignmentDdsSnapshot(id);
+    } catch (...) {
+        snapshot.reset(); // an unreadable statement opens the statement screen
+    }
+    if (!self)
+        co_return;
+    self->m_checkingStatement = false;
+    if (snapshot && DdsSnapshots::isComplete(*snapshot) && DdsSnapshots::isApproved(*snapshot)) {
+        co_await self->openFulfilment(record);
+        co_return;
+    }
+    const QVariantMap values{{QStringLiteral("consignment"), record}};
+    QCoro::Task<QVariant> opened = ExporterPageOpening::pushClassForResult(self, QStringLiteral("ExporterDdsScreen"), values);
+    co_await opened;
+    if (self)
+        self->reload();
+}
+
+QCoro::Task<> ExporterRecordShipmentScreen::openFulfilment(ConsignmentRecord record)
+{
+    QPointer<ExporterRecordShipmentScreen> self(this);
+    const QVariantMap values{{QStringLiteral("consignment"), record}};
+    QCoro::Task<QVariant> opened =
+        ExporterPageOpening::pushClassForResult(this, QStringLiteral("ExporterConsignmentFulfilmentScreen"), values);
+    const QVariant result = co_await opened;
+    if (!self)
+        co_return;
+    if (result.typeId() == QMetaType::QVariantMap)
+        self->onConsignmentUpdated(result.toMap());
+    else
+        self->reload();
+}
+
+void ExporterRecordShipmentScreen::onConsignmentUpdated(const QVariantMap &result)
+{
+    if (!m_model->applyConsignmentUpdate(result))
+        return;
+    render();
+    reload();
+}
+
+void ExporterRecordShipmentScreen::render()
+{
+    // The card view is kept: take it out before the rest of the body is replaced.
+    m_list->columnLayout()->removeWidget(m_cards);
+    m_cards->hide();
+    const QList<QWidget *> body = buildBody();
+    m_list->setChildren(body);
+    m_cards->setVisible(body.contains(m_cards));
+}
+
+QList<QWidget *> ExporterRecordShipmentScreen::buildBody()
+{
+    const bool empty = m_model->records().isEmpty();
+    if (m_loading && empty) {
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("shipmentsLoading"));
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 64, 0, 64);
+        column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
+        return {box};
+    }
+    if (!m_error.isEmpty() && empty)
+        return {ConsignmentWidgets::emptyStateCard(QStringLiteral("shipmentsLoadFailed"), QStringLiteral("cloud_off"),
+                                                   QStringLiteral("Shipments could not be loaded"), m_error)};
+    const ShipmentQueueModel::Counts counts = m_model->counts();
+    QList<QWidget *> body{buildOverview(counts), buildFilterChips(counts), buildCountLine()};
+    body.append(m_model->rowCount() > 0 ? static_cast<QWidget *>(m_cards) : buildQueueEmptyCard());
+    return body;
+}
+
+QWidget *ExporterRecordShipmentScreen::buildOverview(const ShipmentQueueModel::Counts &counts)
+{
+    QFrame *card = ExporterUi::card(nullptr, 12);
+    card->setObjectName(QStringLiteral("shipmentOverview"));
+    QVBoxLayout *column = ExporterUi::column(card);
+    column->addWidget(ExporterUi::text(QStringLiteral("Shipment queue"), 15, card, true));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(16);
+    row->addWidget(ConsignmentWidgets::summaryStat(QStringLiteral("Ready to ship"), counts.ready, QStringLiteral("north_east"),
+                                                   kShipmentReady, counts.ready > 0, QStringLiteral("statReadyToShip")),
+                   1);
+    row->addWidget(ConsignmentWidgets::summaryDivider());
+    row->addWidget(ConsignmentWidgets::summaryStat(QStringLiteral("In transit"), counts.inTransit,
+                                                   QStringLiteral("local_shipping"), kShipmentInTransit, counts.inTransit > 0,
+                                                   QStringLiteral("statInTransit")),
+                   1);
+    column->addLayout(row);
+    return card;
+}
+
+QWidget *ExporterRecordShipmentScreen::buildFilterChips(const ShipmentQueueModel::Counts &counts)
+{
+    auto *strip = new QWidget;
+    strip->setObjectName(QStringLiteral("shipmentFilterChips"));
+    auto *chips = new QHBoxLayout(strip);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(8);
+    QPointer<ExporterRecordShipmentScreen> self(this);
+    for (ShipmentQueue queue : {ShipmentQueue::ready, ShipmentQueue::inTransit}) {
+        const bool selected = queue == m_model->queue();
+        const QColor colour = queue == ShipmentQueue::ready ? kShipmentReady : kShipmentInTransit;
+        auto *chip = new QPushButton(shipmentChipLabel(queue, counts.of(queue)), strip);
+        chip->setObjectName(queue == ShipmentQueue::ready ? QStringLiteral("shipmentChipReady")
+                                                          : QStringLiteral("shipmentChipInTransit"));
+        chip->setProperty("selected", selected);
+        chip->setCheckable(true);
+        chip->setChecked(selected);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        chip->setIcon(ShellIcon::icon(queue == ShipmentQueue::ready ? QStringLiteral("north_east")
+                                                                    : QStringLiteral("local_shipping"),
+                                      16, selected ? colour : ExporterTone::slate));
+        chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2; border-radius: 18px;"
+                                                      " color: %3; font-size: 13px; font-weight: 700; padding: 0 14px;"
+                                                      " min-height: 34px; max-height: 34px; }")
+                                           .arg(ConsignmentWidgets::cssAlpha(colour, 0.12),
+                                                ConsignmentWidgets::cssAlpha(colour, 0.45), ExporterUi::cssColor(colour))
+                                     : QStringLiteral("QPushButton { background: #F8FAFC; border: 1px solid #E2E8F0;"
+                                                      " border-radius: 18px; color: #475569; font-size: 13px; font-weight: 600;"
+                                                      " padding: 0 14px; min-height: 34px; max-height: 34px; }"));
+        // Tapping the selected chip keeps it selected.
+        connect(chip, &QPushButton::clicked, this, [self, queue, chip] {
+            chip->setChecked(true);
+            if (self)
+                self->setQueue(queue);
+        });
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    return strip;
+}
+
+QWidget *ExporterRecordShipmentScreen::buildCountLine()
+{
+    const int n = m_model->rowCount();
+    QLabel *count = ExporterUi::text(QString::number(n) + QStringLiteral(" consignment") + (n == 1 ? QString() : QStringLiteral("s")),
+                                     14, nullptr, true, ExporterTone::ink, false);
+    count->setObjectName(QStringLiteral("shipmentCount"));
+    return count;
+}
+
+QWidget *ExporterRecordShipmentScreen::buildQueueEmptyCard()
+{
+    if (m_model->queue() == ShipmentQueue::ready)
+        return ConsignmentWidgets::emptyStateCard(
+            QStringLiteral("shipmentReadyEmpty"), QStringLiteral("north_east"), QStringLiteral("No consignments ready to ship"),
+            QStringLiteral("Consignments appear here after manager approval. Generate and approve the DDS evidence snapshot "
+                           "before recording shipment."));
+    return ConsignmentWidgets::emptyStateCard(
+        QStringLiteral("shipmentInTransitEmpty"), QStringLiteral("local_shipping"), QStringLiteral("No consignments in transit"),
+        QStringLiteral("Record shipment handoff first, then confirm delivery when the buyer receives the coffee."));
+}

@@ -1,0 +1,110 @@
+#include "screens/consignments/shipment_queue_model.h"
+
+#include "services/exporter/exporter_values.h"
+
+namespace {
+
+struct ShipmentDetailField
+{
+    const char *key;
+    const char *label;
+    const char *icon;
+};
+
+constexpr ShipmentDetailField kShipmentDetailFields[] = {{"container_number", "Container", "inventory_box"},
+                                                         {"carrier_name", "Carrier", "local_shipping"},
+                                                         {"destination_port", "Port", "place"}};
+
+} // namespace
+
+ShipmentQueueModel::ShipmentQueueModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int ShipmentQueueModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ShipmentQueueModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const ConsignmentRecord &record = m_records.at(m_rows.at(index.row()));
+    const bool inTransit = m_queue == ShipmentQueue::inTransit;
+    switch (role) {
+    case RecordRole: return record;
+    case IdRole: return ExporterValues::plainText(record.value(QStringLiteral("exporter_consignment_id")));
+    case InTransitRole: return inTransit;
+    case BuyerRole:
+        return ExporterValues::textOr(record.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Buyer"));
+    case Qt::DisplayRole:
+    case NumberRole:
+        return ExporterValues::textOr(record.value(QStringLiteral("consignment_number")), QStringLiteral("Consignment"));
+    case GradeRole: return ExporterValues::textOr(record.value(QStringLiteral("coffee_grade")), QStringLiteral("\u2014"));
+    case QuantityTextRole:
+        return ConsignmentFormats::quantity(record.value(QStringLiteral("contracted_quantity_kg"))) + QStringLiteral(" kg");
+    case DetailsRole: {
+        QVariantList rows;
+        for (const ShipmentDetailField &field : kShipmentDetailFields) {
+            const QString value = ExporterValues::textOr(record.value(QLatin1String(field.key)), QString());
+            if (!value.isEmpty())
+                rows.append(QVariantMap{{QStringLiteral("label"), QString::fromLatin1(field.label)},
+                                        {QStringLiteral("value"), value},
+                                        {QStringLiteral("icon"), QString::fromLatin1(field.icon)}});
+        }
+        return rows;
+    }
+    case BadgeLabelRole: return inTransit ? QStringLiteral("In transit") : QStringLiteral("Approved");
+    case ActionLabelRole: return inTransit ? QStringLiteral("Confirm delivery") : QStringLiteral("Record shipment");
+    case Qt::AccessibleTextRole:
+        return QStringList{data(index, BuyerRole).toString(), data(index, NumberRole).toString(),
+                           data(index, BadgeLabelRole).toString(), data(index, ActionLabelRole).toString()}
+            .join(QStringLiteral(", "));
+    default: return {};
+    }
+}
+
+ConsignmentRecord ShipmentQueueModel::recordAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_records.at(m_rows.at(row)) : ConsignmentRecord();
+}
+
+void ShipmentQueueModel::setRecords(const QList<ConsignmentRecord> &records)
+{
+    beginResetModel();
+    m_records = records;
+    refilter();
+    endResetModel();
+}
+
+void ShipmentQueueModel::setQueue(ShipmentQueue queue)
+{
+    if (queue == m_queue)
+        return;
+    beginResetModel();
+    m_queue = queue;
+    refilter();
+    endResetModel();
+}
+
+bool ShipmentQueueModel::applyConsignmentUpdate(const QVariantMap &result)
+{
+    QList<ConsignmentRecord> records = m_records;
+    if (!ConsignmentRecords::applyStatusUpdate(records, result))
+        return false;
+    setRecords(records);
+    return true;
+}
+
+void ShipmentQueueModel::refilter()
+{
+    m_rows.clear();
+    m_counts = {};
+    for (int i = 0; i < m_records.size(); ++i) {
+        const std::optional<ShipmentQueue> queue = ShipmentQueues::of(m_records.at(i));
+        if (!queue)
+            continue;
+        ++(*queue == ShipmentQueue::ready ? m_counts.ready : m_counts.inTransit);
+        if (*queue == m_queue)
+            m_rows.append(i);
+    }
+}

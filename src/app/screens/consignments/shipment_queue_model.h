@@ -1,0 +1,60 @@
+#pragma once
+
+#include "services/consignments/consignment_records.h"
+
+#include <QtCore/QAbstractListModel>
+
+// The consignments of the record-shipment workstation: the retained list, the selected
+// queue and the two queue counts. The rows are the records of the selected queue, in list
+// order; each row gives the texts its card shows. Records of any other status are counted
+// nowhere and never listed.
+class ShipmentQueueModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role {
+        RecordRole = Qt::UserRole + 1,
+        IdRole,           // `exporter_consignment_id` as text
+        InTransitRole,    // true on the in-transit queue
+        BuyerRole,        // the buyer, else "Buyer"
+        NumberRole,       // the consignment number, else "Consignment"
+        GradeRole,        // the grade, else an em dash
+        QuantityTextRole, // the contracted quantity and " kg"
+        DetailsRole,      // the present logistics fields: a list of {label, value, icon}
+        BadgeLabelRole,   // "Approved" or "In transit"
+        ActionLabelRole,  // "Record shipment" or "Confirm delivery"
+    };
+
+    struct Counts
+    {
+        int ready = 0;
+        int inTransit = 0;
+        int of(ShipmentQueue queue) const { return queue == ShipmentQueue::ready ? ready : inTransit; }
+    };
+
+    explicit ShipmentQueueModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    void setRecords(const QList<ConsignmentRecord> &records);
+    const QList<ConsignmentRecord> &records() const { return m_records; }
+    ConsignmentRecord recordAt(int row) const;
+
+    void setQueue(ShipmentQueue queue);
+    ShipmentQueue queue() const { return m_queue; }
+    Counts counts() const { return m_counts; }
+
+    // A fulfilment's result: every record with its `exporter_consignment_id` takes its
+    // `status`, so the card changes queue at once. False (nothing changed) when either is
+    // missing.
+    bool applyConsignmentUpdate(const QVariantMap &result);
+
+private:
+    void refilter();
+
+    QList<ConsignmentRecord> m_records;
+    QList<int> m_rows; // indexes into m_records of the selected queue
+    ShipmentQueue m_queue = ShipmentQueue::ready;
+    Counts m_counts;
+};
