@@ -33,6 +33,11 @@ set(KAVENDU_TILE_SATELLITE_TEMPLATE "https://mt1.google.com/vt/lyrs=s&x={x}&y={y
 set(KAVENDU_TILE_STREET_TEMPLATE "https://{s}.tile.openstreetmap.org/{z}/{x}/{y}.png" CACHE STRING "Street map tile template")
 set(KAVENDU_TILE_IMPORT_PREVIEW_TEMPLATE "https://tile.openstreetmap.org/{z}/{x}/{y}.png" CACHE STRING "Street tile template of the plot import preview (one host)")
 
+# The stock pictures of the six agrovet product categories: an https address in which
+# {key} stands for fertilizer, seed, crop_protection, animal_health, tools or general.
+# Empty: the category's icon stands in for its picture.
+set(KAVENDU_AGROVET_CATEGORY_PICTURE_TEMPLATE "" CACHE STRING "Address template of the agrovet category pictures")
+
 # The agrovet product scanner's five demonstration barcodes (they fill the add-product form
 # with made-up products). Off in every build meant for real stores.
 option(KAVENDU_AGROVET_DEMO_BARCODES "Offer the agrovet scanner's demonstration barcodes" OFF)

@@ -2,6 +2,9 @@
 // cards in their two layouts, quick restock, the PIN-confirmed delete and the sort sheet.
 #include "agrovet_operator_screens_fixture.h"
 
+#include "platform/images/remote_image_loader.h"
+#include "support/test_pictures.h"
+
 #include "screens/agrovet/catalog_management_screen.h"
 #include "screens/agrovet/widgets/pin_confirmation_dialog.h"
 #include "services/agrovet/catalog_management_rules.h"
@@ -320,5 +323,50 @@ TEST(CatalogManagementRules, StocksOutsideTheIntegersReadAsAbsent)
         const CMR::ProductView view = CMR::viewOf(product);
         EXPECT_EQ(view.stock, 0) << stock;
         EXPECT_EQ(view.reorderLevel, 10) << stock;
+    }
+}
+
+TEST_F(AgrovetManageScreenTest, UploadedPhotosAtWebAddressesShowOnTheCards)
+{
+    // Two products carry the public address of their uploaded photo; one of them is gone.
+    const QString storage = m_backend.url() + QStringLiteral("/storage/v1/object/public/agrovet_product_images/products/");
+    m_backend.objects().insert(QStringLiteral("agrovet_product_images/products/PROD-4-1.jpg"),
+                               TestPictures::bytes({400, 400}, QColor(0x7C3AED), "JPG"));
+    QList<QJsonObject> &rows = m_backend.table(QStringLiteral("agrovet_products")).rows();
+    for (QJsonObject &row : rows) {
+        if (row.value("product_id") == QJsonValue("PROD-4"))
+            row.insert("image_path", storage + QStringLiteral("PROD-4-1.jpg"));
+        if (row.value("product_id") == QJsonValue("PROD-3"))
+            row.insert("image_path", storage + QStringLiteral("PROD-3-gone.jpg"));
+    }
+    runTask(m_state->fetchOperatorCatalog());
+    RemoteImageLoader::shared().clearMemory();
+    for (int width : {1200, 700}) {
+        SCOPED_TRACE(width);
+        m_window->resize(width, 860);
+        CatalogManagementScreen *screen = openScreen();
+        ASSERT_TRUE(screen);
+        const QString photo = storage + QStringLiteral("PROD-4-1.jpg");
+        const QString gone = storage + QStringLiteral("PROD-3-gone.jpg");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return RemoteImageLoader::shared().status(photo) == RemoteImageLoader::Status::ready
+                       && RemoteImageLoader::shared().status(gone) == RemoteImageLoader::Status::failed;
+            },
+            5000));
+        settle();
+        EXPECT_FALSE(screen->model()->pictureFor(photo).isNull());
+        EXPECT_TRUE(screen->model()->pictureFor(gone).isNull());
+        // The card paints the photo in its picture square; the missing one keeps its icon.
+        const QImage cards = screen->productView()->viewport()->grab().toImage();
+        const QRect card = screen->cardRect(QStringLiteral("PROD-4"));
+        const QColor drawn = cards.pixelColor(card.left() + 24, card.top() + 48);
+        EXPECT_LE(std::abs(drawn.red() - 0x7C) + std::abs(drawn.green() - 0x3A) + std::abs(drawn.blue() - 0xED), 24)
+            << drawn.name().toStdString();
+        const QRect missing = screen->cardRect(QStringLiteral("PROD-3"));
+        EXPECT_EQ(cards.pixelColor(missing.left() + 30, missing.top() + 30), QColor(0xF0FDF4));
+        snapshot(QStringLiteral("agrovet_catalog_management_pictures_%1").arg(width));
+        m_navigator->pop();
+        settle();
     }
 }

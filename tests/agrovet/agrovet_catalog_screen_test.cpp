@@ -6,7 +6,10 @@
 #include "screens/agrovet/agrovet_store_catalog_screen.h"
 #include "services/sync/outbox.h"
 #include "support/ui_driver.h"
+#include "support/test_pictures.h"
 #include "support/visual_checks.h"
+#include "platform/images/remote_image_loader.h"
+#include "widgets/picture_square.h"
 #include "widgets/agrovet/cart_quantity_control.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
@@ -287,3 +290,56 @@ TEST_F(AgrovetCatalogScreenTest, PartnershipFinancingNothingHereShowsTheEmptyCat
 }
 
 } // namespace
+
+TEST_F(AgrovetCatalogScreenTest, PicturesAtWebAddressesShowAndFallBackToTheCategoryPicture)
+{
+    // The build's category pictures and the uploaded photo, on the backend's public storage.
+    const QString storage = m_backend.url() + QStringLiteral("/storage/v1/object/public/");
+    qputenv("KAVENDU_AGROVET_CATEGORY_PICTURE_TEMPLATE", (storage + QStringLiteral("category-pictures/{key}.png")).toUtf8());
+    m_backend.objects().insert(QStringLiteral("category-pictures/seed.png"), TestPictures::bytes({300, 300}, QColor(0xA16207)));
+    m_backend.objects().insert(QStringLiteral("agrovet_product_images/products/p-urea.jpg"),
+                               TestPictures::bytes({640, 480}, QColor(0x1D4ED8), "JPG"));
+    auto product = [](const char *id, const char *name, const char *category, const QString &image) {
+        return QJsonObject{{"product_id", id}, {"agrovet_id", "store_osiru"}, {"name", name}, {"category", category},
+                           {"cost", 3450}, {"vendor", "Yara"}, {"is_active", true}, {"image_path", image},
+                           {"created_at", "2026-03-01T08:00:00Z"}};
+    };
+    m_backend.table(QStringLiteral("agrovet_products"))
+        .insert(product("p-urea", "Urea 50kg", "Fertilizers", storage + QStringLiteral("agrovet_product_images/products/p-urea.jpg")));
+    m_backend.table(QStringLiteral("agrovet_products"))
+        .insert(product("p-seed", "Hybrid Maize Seed", "Seeds",
+                        storage + QStringLiteral("agrovet_product_images/products/p-gone.jpg")));
+    m_backend.table(QStringLiteral("agrovet_products")).insert(product("p-tool", "Pruning Shears", "Tools & Equipment", QString()));
+    state().isOnline = true;
+    RemoteImageLoader::shared().clearMemory();
+
+    for (int width : {700, 1200}) {
+        SCOPED_TRACE(width);
+        m_window->resize(width, 860);
+        AgrovetStoreCatalogScreen *screen = open(osiru());
+        ASSERT_TRUE(screen);
+        auto thumbnail = [this, screen](const char *id) {
+            QWidget *line = row(screen, QString::fromLatin1(id));
+            return line ? line->findChild<PictureSquare *>(QStringLiteral("productThumbnail")) : nullptr;
+        };
+        for (const char *id : {"p-urea", "p-seed", "p-tool"})
+            ASSERT_NE(thumbnail(id), nullptr) << id;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !thumbnail("p-urea")->isPending() && !thumbnail("p-seed")->isPending() && !thumbnail("p-tool")->isPending(); },
+            5000));
+        // The uploaded photo; the category's picture for a photo that is gone; the icon
+        // where the build has no picture of the category either.
+        EXPECT_EQ(thumbnail("p-urea")->property("pictureAddress").toString(),
+                  storage + QStringLiteral("agrovet_product_images/products/p-urea.jpg"));
+        EXPECT_EQ(thumbnail("p-seed")->property("pictureAddress").toString(), storage + QStringLiteral("category-pictures/seed.png"));
+        EXPECT_EQ(thumbnail("p-tool")->property("pictureSource").toString(), QStringLiteral("icon:hardware"));
+        // The photo is drawn (JPEG: close to its colour, not exact).
+        const QColor drawn = thumbnail("p-urea")->pixmap().toImage().pixelColor(16, 64);
+        EXPECT_LE(std::abs(drawn.red() - 0x1D) + std::abs(drawn.green() - 0x4E) + std::abs(drawn.blue() - 0xD8), 24)
+            << drawn.name().toStdString();
+        snapshot(QStringLiteral("agrovet_catalog_pictures_%1").arg(width));
+        m_navigator->pop();
+        QCoreApplication::processEvents();
+    }
+    qunsetenv("KAVENDU_AGROVET_CATEGORY_PICTURE_TEMPLATE");
+}

@@ -8,6 +8,9 @@
 #include "services/agrovet/agrovet_product_photo.h"
 #include "support/scripted_code_scanner.h"
 #include "support/scripted_file_picker.h"
+#include "support/test_pictures.h"
+#include "platform/images/remote_image_loader.h"
+#include "widgets/picture_square.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/wedge_entry_field.h"
 
@@ -365,3 +368,36 @@ TEST_F(AgrovetProductSheetTest, ScannerWithoutCameraOrDemoCodesTakesTypedCodes)
 }
 
 } // namespace
+
+TEST_F(AgrovetProductSheetTest, AnUploadedPhotoAtItsWebAddressShowsInThePreview)
+{
+    const QString photo =
+        m_backend.url() + QStringLiteral("/storage/v1/object/public/agrovet_product_images/products/PROD-1-1765843200123.jpg");
+    m_backend.objects().insert(QStringLiteral("agrovet_product_images/products/PROD-1-1765843200123.jpg"),
+                               TestPictures::bytes({480, 360}, QColor(0x15803D), "JPG"));
+    FakeReply slow = FakeReply::text(200, TestPictures::bytes({480, 360}, QColor(0x15803D), "JPG"), "image/jpeg");
+    slow.delayMs = 400;
+    m_backend.failNext(slow, QStringLiteral("/storage/v1/object/public/agrovet_product_images/products/PROD-1-"));
+    RemoteImageLoader::shared().clearMemory();
+    QVariantMap product = state().operatorProducts().first();
+    product.insert(QStringLiteral("image_path"), photo);
+    product.insert(QStringLiteral("preset_icon"), QStringLiteral("grass"));
+    for (int width : {700, 1200}) {
+        SCOPED_TRACE(width);
+        m_window->resize(width, 860);
+        AddProductSheet *sheet = openSheet(product);
+        auto *preview = Ui::find<PictureSquare>(m_window, QStringLiteral("productSheetPreview"));
+        ASSERT_TRUE(preview);
+        // The preset icon stands in while the photo loads; the sheet never waits for it.
+        if (width == 700) {
+            EXPECT_TRUE(preview->isPending());
+            EXPECT_EQ(preview->property("pictureSource").toString(), QStringLiteral("icon:grass"));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([preview] { return !preview->isPending(); }, 5000));
+        EXPECT_EQ(preview->property("pictureSource").toString(), QStringLiteral("image"));
+        EXPECT_EQ(preview->property("pictureAddress").toString(), photo);
+        snapshot(QStringLiteral("agrovet_product_sheet_photo_%1").arg(width));
+        sheet->modal()->closeWith(QVariant());
+        settle();
+    }
+}

@@ -1,6 +1,7 @@
 #include "domain/agrovet_catalog_cart.h"
 
 #include "domain/agrovet_category_utils.h"
+#include "platform/build_settings.h"
 
 #include <algorithm>
 
@@ -122,6 +123,15 @@ QString pictureKey(const QString &category)
     if (artContainsAny(c, {"equipment", "tool", "hardware"}))
         return QStringLiteral("tools");
     return QStringLiteral("general");
+}
+
+QString pictureAddress(const QString &category)
+{
+    const QString pattern = BuildSettings::agrovetCategoryPictureTemplate();
+    if (pattern.isEmpty())
+        return {};
+    QString address = pattern;
+    return address.replace(QLatin1String("{key}"), pictureKey(category));
 }
 
 QString fallbackIcon(const QString &category)

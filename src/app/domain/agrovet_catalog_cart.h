@@ -65,6 +65,9 @@ private:
 namespace AgrovetCategoryArt {
 // "fertilizer", "seed", "crop_protection", "animal_health", "tools" or "general".
 QString pictureKey(const QString &category);
+// The address of the category's stock picture (the build's picture template with the
+// key filled in); empty when the build names none.
+QString pictureAddress(const QString &category);
 // A ShellIcon name: "eco", "pest_control", "grass", "pets", "hardware", "water_drop" or
 // "agriculture".
 QString fallbackIcon(const QString &category);

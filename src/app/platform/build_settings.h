@@ -42,5 +42,8 @@ qint64 maxRealtimeFrameBytes();
 QString tileSatelliteTemplate();
 QString tileStreetTemplate();
 QString tileImportPreviewTemplate();
+// The address of an agrovet category's stock picture, {key} standing for the picture key
+// ("" for none).
+QString agrovetCategoryPictureTemplate();
 
 } // namespace BuildSettings

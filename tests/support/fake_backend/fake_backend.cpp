@@ -485,6 +485,9 @@ FakeReply FakeBackend::route(const FakeRequest &request)
         reply.headers.append(qMakePair(QByteArray("Last-Modified"), QByteArray("Mon, 14 Dec 2026 08:00:00 GMT")));
         return reply;
     }
+    // A public bucket's objects are read by their address alone, as the hosted storage serves them.
+    if (request.method == "GET" && request.path.startsWith(QLatin1String("/storage/v1/object/public/")))
+        return handleStorage(request, request.path.mid(12));
     if (request.header("apikey") != m_anonKey.toUtf8())
         return FakeReply::json(401, QJsonObject{{"message", "No API key found in request"}});
     const QString path = request.path;
@@ -826,7 +829,10 @@ FakeReply FakeBackend::handleStorage(const FakeRequest &request, const QString &
         const QString key = rest.mid(14);
         if (!m_objects.contains(key))
             return error("404", "NoSuchKey", "not_found", "Object not found");
-        return FakeReply::text(200, m_objects.value(key), "application/octet-stream");
+        // Public objects carry the cache lifetime they were uploaded with (the default hour).
+        FakeReply reply = FakeReply::text(200, m_objects.value(key), "application/octet-stream");
+        reply.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("max-age=3600")));
+        return reply;
     }
     if (!rest.startsWith(QLatin1String("object/")))
         return error("404", "NotFound", "not_found", "Not found");

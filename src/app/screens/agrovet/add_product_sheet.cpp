@@ -11,6 +11,7 @@
 #include "services/finance/finance_values.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/picture_square.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -18,8 +19,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtGui/QMouseEvent>
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGridLayout>
@@ -177,9 +176,8 @@ QWidget *AddProductSheet::buildBasicStep()
     column->addWidget(AgrovetUi::text(QStringLiteral("Product Photo / Icon"), 13, 700, kSheetFormInk, page));
     auto *photoRow = new QHBoxLayout;
     photoRow->setSpacing(12);
-    m_preview = new QLabel(page);
+    m_preview = new PictureSquare(84, 14, page);
     m_preview->setObjectName(QStringLiteral("productSheetPreview"));
-    m_preview->setFixedSize(84, 84);
     photoRow->addWidget(m_preview);
     auto *photoButtons = new QVBoxLayout;
     photoButtons->setSpacing(6);
@@ -410,31 +408,11 @@ void AddProductSheet::render()
 
 void AddProductSheet::renderPreview()
 {
-    constexpr int size = 84;
-    QPixmap canvas(size * 2, size * 2);
-    canvas.setDevicePixelRatio(2);
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, size, size), 14, 14);
-    painter.setClipPath(clip);
-    QPixmap photo;
-    if (!m_imageAddress.isEmpty() && !m_imageAddress.startsWith(QLatin1String("http")) && QFileInfo::exists(m_imageAddress))
-        photo.load(m_imageAddress);
-    if (!photo.isNull()) {
-        const QPixmap filled = photo.scaled(size * 2, size * 2, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        painter.drawPixmap(QRectF(0, 0, size, size), filled,
-                           QRectF((filled.width() - size * 2) / 2.0, (filled.height() - size * 2) / 2.0, size * 2, size * 2));
-        m_preview->setProperty("pictureSource", QStringLiteral("image"));
-    } else {
-        painter.fillRect(QRectF(0, 0, size, size), QColor(0xF0FDF4));
-        const QString icon = APF::presetIcons().contains(m_presetIcon) ? m_presetIcon : QStringLiteral("eco");
-        ShellIcon::paint(painter, QRectF((size - 38) / 2.0, (size - 38) / 2.0, 38, 38), icon, kSheetFormGreen);
-        m_preview->setProperty("pictureSource", QStringLiteral("icon:") + icon);
-    }
-    painter.end();
-    m_preview->setPixmap(canvas);
+    // The photo (a web address or a file on this device) while one is set, else the preset
+    // icon, which also stands in while a photo at a web address loads.
+    const QString icon = APF::presetIcons().contains(m_presetIcon) ? m_presetIcon : QStringLiteral("eco");
+    m_preview->setPlaceholder({icon, 38, kSheetFormGreen, QColor(0xF0FDF4)});
+    m_preview->setSources({m_imageAddress});
 }
 
 Money AddProductSheet::calculatedProfitAmount() const

@@ -16,6 +16,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class PictureSquare;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -91,7 +92,7 @@ private:
 
     QList<QToolButton *> m_stepIndicators;
     QStackedWidget *m_pages = nullptr;
-    QLabel *m_preview = nullptr;
+    PictureSquare *m_preview = nullptr;
     QComboBox *m_categoryBox = nullptr;
     QComboBox *m_unitBox = nullptr;
     QComboBox *m_brandBox = nullptr;

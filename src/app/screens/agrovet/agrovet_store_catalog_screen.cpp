@@ -14,14 +14,12 @@
 #include "widgets/agrovet/cart_quantity_control.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/picture_square.h"
 #include "widgets/safe_navigation.h"
 #include "navigation/navigator.h"
 #include "widgets/shell/shell_icon.h"
 
-#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -44,44 +42,17 @@ QString catalogPlainNumber(double value)
     return QString::number(value, 'g', 15);
 }
 
-// The product's picture: its own image when it can be read here (an asset of the
-// application or a file on this device), else the category's icon on a pale square.
-QLabel *catalogThumbnail(const AgrovetProduct &product, QWidget *parent)
+// The product's picture: its own (a web address, an asset of the application or a file on
+// this device), else the category's picture, else the category's icon on a pale square.
+// The icon also stands in while a picture loads.
+PictureSquare *catalogThumbnail(const AgrovetProduct &product, QWidget *parent)
 {
-    constexpr int size = 64;
-    auto *label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("productThumbnail"));
-    label->setFixedSize(size, size);
-    const QString path = product.imagePath.value().trimmed();
-    QPixmap picture;
-    if (path.startsWith(QLatin1String("assets/")))
-        picture.load(QStringLiteral(":/") + path);
-    else if (!path.isEmpty() && !path.startsWith(QLatin1String("http://")) && !path.startsWith(QLatin1String("https://"))
-             && QFileInfo::exists(path))
-        picture.load(path);
-
-    QPixmap canvas(size * 2, size * 2);
-    canvas.setDevicePixelRatio(2);
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, size, size), 14, 14);
-    painter.setClipPath(clip);
-    if (!picture.isNull()) {
-        const QPixmap filled = picture.scaled(size * 2, size * 2, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        painter.drawPixmap(QRectF(0, 0, size, size), filled,
-                           QRectF((filled.width() - size * 2) / 2.0, (filled.height() - size * 2) / 2.0, size * 2, size * 2));
-        label->setProperty("pictureSource", QStringLiteral("image"));
-    } else {
-        painter.fillRect(QRectF(0, 0, size, size), QColor(0xF0FDF4));
-        const QString icon = AgrovetCategoryArt::fallbackIcon(product.category.value());
-        ShellIcon::paint(painter, QRectF((size - 28) / 2.0, (size - 28) / 2.0, 28, 28), icon, kCatalogGreen);
-        label->setProperty("pictureSource", QStringLiteral("icon:") + icon);
-    }
-    painter.end();
-    label->setPixmap(canvas);
-    return label;
+    auto *square = new PictureSquare(64, 14, parent);
+    square->setObjectName(QStringLiteral("productThumbnail"));
+    const QString category = product.category.value();
+    square->setPlaceholder({AgrovetCategoryArt::fallbackIcon(category), 28, kCatalogGreen, QColor(0xF0FDF4)});
+    square->setSources({product.imagePath.value(), AgrovetCategoryArt::pictureAddress(category)});
+    return square;
 }
 
 QString catalogChipStyle(bool selected)

@@ -2,6 +2,7 @@
 
 #include "domain/agrovet_category_utils.h"
 #include "l10n/l10n.h"
+#include "platform/images/remote_image_loader.h"
 #include "screens/agrovet/add_product_sheet.h"
 #include "screens/agrovet/agrovet_ui.h"
 #include "screens/agrovet/widgets/pin_confirmation_dialog.h"
@@ -9,15 +10,14 @@
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/picture_square.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
-#include <QtCore/QFileInfo>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QKeySequence>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -59,6 +59,15 @@ int CatalogProductModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_products.size());
 }
 
+CatalogProductModel::CatalogProductModel(QObject *parent) : QAbstractListModel(parent)
+{
+    connect(&RemoteImageLoader::shared(), &RemoteImageLoader::finished, this, [this](const QString &address, bool) {
+        for (int row = 0; row < m_products.size(); ++row)
+            if (CMR::viewOf(m_products.at(row)).picture.trimmed() == address)
+                Q_EMIT dataChanged(index(row), index(row));
+    });
+}
+
 QVariant CatalogProductModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_products.size())
@@ -83,18 +92,9 @@ void CatalogProductModel::setProducts(QList<QVariantMap> products)
     endResetModel();
 }
 
-QPixmap CatalogProductModel::pictureFor(const QString &path) const
+QImage CatalogProductModel::pictureFor(const QString &path) const
 {
-    if (path.isEmpty() || path.startsWith(QLatin1String("http")))
-        return {};
-    auto it = m_pictures.constFind(path);
-    if (it != m_pictures.cend())
-        return *it;
-    QPixmap picture;
-    if (QFileInfo::exists(path))
-        picture.load(path);
-    m_pictures.insert(path, picture);
-    return picture;
+    return PictureSources::resolve({path}).image;
 }
 
 // ---- Delegate ----
@@ -130,22 +130,8 @@ void CatalogProductDelegate::paint(QPainter *painter, const QStyleOptionViewItem
 
     // Picture or category icon.
     const QRect picture(card.left() + 12, card.top() + 12, 72, 72);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(picture), 12, 12);
-    const QPixmap own = m_model->pictureFor(product.picture);
-    painter->save();
-    painter->setClipPath(clip);
-    if (!own.isNull()) {
-        const QPixmap filled = own.scaled(picture.size() * 2, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        painter->drawPixmap(picture, filled,
-                            QRect((filled.width() - picture.width() * 2) / 2, (filled.height() - picture.height() * 2) / 2,
-                                  picture.width() * 2, picture.height() * 2));
-    } else {
-        painter->fillRect(picture, QColor(0xF0FDF4));
-        ShellIcon::paint(*painter, QRectF(picture.center().x() - 17, picture.center().y() - 17, 34, 34),
-                         AgrovetCategoryUtils::iconFor(product.category), kManageGreen);
-    }
-    painter->restore();
+    PictureSources::paintSquare(*painter, QRectF(picture), 12, m_model->pictureFor(product.picture),
+                                {AgrovetCategoryUtils::iconFor(product.category), 34, kManageGreen, QColor(0xF0FDF4)});
 
     const int textLeft = picture.right() + 12;
     const int textRight = card.right() - 12;

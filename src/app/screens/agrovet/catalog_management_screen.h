@@ -5,7 +5,7 @@
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
-#include <QtGui/QPixmap>
+#include <QtGui/QImage>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QWidget>
 
@@ -29,7 +29,8 @@ class CatalogProductModel : public QAbstractListModel
 public:
     enum Role { ProductMapRole = Qt::UserRole + 1, ProductIdRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    // Rows whose picture arrives from the network repaint.
+    explicit CatalogProductModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -38,12 +39,12 @@ public:
     const QList<QVariantMap> &products() const { return m_products; }
     QVariantMap productAt(int row) const { return m_products.value(row); }
 
-    // The product's own picture when it is a file on this device (read once), else null.
-    QPixmap pictureFor(const QString &path) const;
+    // The product's own picture (a web address or a file on this device) when it can be
+    // shown now; null while it loads or when it cannot be shown.
+    QImage pictureFor(const QString &path) const;
 
 private:
     QList<QVariantMap> m_products;
-    mutable QHash<QString, QPixmap> m_pictures;
 };
 
 // Draws a product as a card (picture or category icon, name and brand, price and margin,
