@@ -360,6 +360,13 @@ TEST_F(ShellLayoutTest, AgrovetTabsSitBehindTheActivityGate)
     ASSERT_EQ(catalog->shown(), ShellPageHost::Shown::agrovetLock);
     EXPECT_EQ(catalog->content()->findChild<QLabel *>(QStringLiteral("agrovetLockPageHeading"))->text(),
               QStringLiteral("Catalog management is locked"));
+    EXPECT_EQ(catalog->content()->findChild<QLabel *>(QStringLiteral("agrovetLockPageText"))->text(),
+              QStringLiteral("A cooperative administrator must approve your Agrovet registration before you can use this "
+                             "feature."));
+    EXPECT_EQ(catalog->content()->findChild<QLabel *>(QStringLiteral("agrovetLockPageCaption"))->text(),
+              QStringLiteral("Catalog management"));
+    EXPECT_EQ(catalog->content()->findChild<QPushButton *>(QStringLiteral("agrovetLockAction"))->text(),
+              QStringLiteral("View registration status"));
     catalog->content()->findChild<QPushButton *>(QStringLiteral("agrovetLockAction"))->click();
     EXPECT_EQ(gates.events, QStringList{QStringLiteral("agrovet")});
     enrol(UserRole::agrovet, "verified");

@@ -244,5 +244,5 @@ QWidget *ShellPageHost::buildAgrovetLock()
     addGoBack(buttons, this);
     return noticePage(QStringLiteral("agrovetLockPage"), feature, QStringLiteral("lock"), QColor(0xD9, 0x77, 0x06),
                       feature + QStringLiteral(" is locked"),
-                      QStringLiteral("This part of your store unlocks once your agrovet registration is approved."), buttons);
+                      QStringLiteral("A cooperative administrator must approve your Agrovet registration before you can use this feature."), buttons);
 }
