@@ -13,7 +13,8 @@ using PageBuilder = std::function<QWidget *(const QVariantMap &values, QWidget *
 
 // The pages this build contains, by page class name ("LanguageAuthScreen",
 // "SyncCenterScreen", ...). Routes and desktop workstations open a page through it; a
-// page class with no builder opens the "not available in this build" page.
+// page class with no builder (only in a test that registers its own pages) opens the "not
+// available" page.
 namespace PageRegistry {
 
 // Registers (or replaces) the builder of `pageClass`.

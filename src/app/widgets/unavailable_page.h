@@ -2,8 +2,10 @@
 
 #include "widgets/route_notice_page.h"
 
-// The page of a named route or a view whose screen is not part of this build. It names
-// the place by `title` (a view's label) when given, else by the screen's name in words.
+// The page of a named route or a view whose screen the page registry does not hold: only
+// a test that registers its own pages gets it, since every route and view of the program
+// has a screen. It names the place by `title` (a view's label) when given, else by the
+// screen's name in words.
 class UnavailablePage : public RouteNoticePage
 {
     Q_OBJECT

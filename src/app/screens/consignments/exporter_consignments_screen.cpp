@@ -44,9 +44,10 @@ ExporterConsignmentsScreen::ExporterConsignmentsScreen(AppState &state, QWidget 
         if (self)
             self->openDraftCreator();
     });
+    // Inside the workstation pane there is no bar, and the helper disposes of the action.
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Consignments"), {create},
                                                                           QStringLiteral("Drafts and export readiness")))
-        layout->addWidget(bar); // inside the workstation's pane there is no bar, and the helper drops the action
+        layout->addWidget(bar);
     m_list = ExporterResponsiveLayout::constrainedListView(this, {}, QMargins(24, 12, 24, 24));
     layout->addWidget(m_list, 1);
     // The cards stay one view over the model across rebuilds of the body around them.

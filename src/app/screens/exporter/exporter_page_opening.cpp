@@ -15,7 +15,7 @@ QWidget *buildPageOfClass(const QString &pageClass, const QVariantMap &values, Q
 {
     if (QWidget *page = PageRegistry::build(pageClass, values, parent))
         return page;
-    // Another area's screen this build does not hold yet.
+    // A class the registry does not hold: only a test registers a partial catalogue.
     auto *notice = new QWidget(parent);
     notice->setObjectName(QStringLiteral("exporterUnavailablePage"));
     notice->setProperty("pageClass", pageClass);

@@ -15,7 +15,8 @@ class QWidget;
 // screens of other areas open once their area registers them.
 namespace ExporterPageOpening {
 
-// The registered page of the class, or a "not available in this build" notice.
+// The registered page of the class, or a "not available" notice when the registry holds
+// none (a test that registers its own pages).
 QWidget *buildPageOfClass(const QString &pageClass, const QVariantMap &values, QWidget *parent);
 // Pushes the page of the class; false when there is no navigator.
 bool pushPageOfClass(QWidget *context, const QString &pageClass, const QVariantMap &values = {});

@@ -27,7 +27,7 @@ void ensureResources();
 // The 800 px rule: the window of `context` is a desktop window.
 bool isDesktopWindow(const QWidget *context);
 Navigator *navigator(QWidget *context);
-// Pushes the registered page of `pageClass` (the unavailable page when this build has
+// Pushes the registered page of `pageClass` (the unavailable page when the registry has
 // none) as a page of its own.
 void pushPage(QWidget *context, const QString &pageClass, const QVariantMap &values = {});
 // Opens a named route on top.

@@ -90,8 +90,8 @@ void defaultSnackBar(QWidget *context, const QString &text, std::chrono::millise
 
 void defaultCreditPickup(QWidget *context, AppState &)
 {
-    // The pickup verification dialog belongs to the input-credit area, which is not part
-    // of this build yet: say so rather than doing nothing.
+    // The pickup verification dialog belongs to the input-credit area, which installs it
+    // when its pages register; without it (a test's handlers) say so rather than nothing.
     explain(context, QStringLiteral("Verify Pickup OTP"),
             QStringLiteral("Pickup verification is not available in this build. Approved requests stay in the credit "
                            "request queue."),

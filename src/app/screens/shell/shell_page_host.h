@@ -10,8 +10,8 @@ namespace RouteTable {
 struct RouteEntry;
 }
 
-// Shows one ShellPage: the page the registry builds for its class, or the "not available
-// in this build" page when this build has none; behind its gate (the processing access
+// Shows one ShellPage: the page the registry builds for its class, or the "not available"
+// page when the registry has none (a test that registers its own pages); behind its gate (the processing access
 // gate of its route, the agrovet activity gate) a lock page instead while the gate holds.
 // The gate is decided again at every change of the application state; the page itself
 // is built once and kept while the gate passes. A new ShellPage of the same class is

@@ -15,7 +15,7 @@
 class AppState;
 
 // Reads of other areas that the review screens use, as slots of AppState::hooks (which
-// derives from this struct); filled by the owning area when it lands.
+// derives from this struct); the owning area fills them when the state is set up.
 struct AdminDomainHooks {
     // Processing: AppState::loadProcessorApplicationDocuments, the rows of
     // "processor_application_documents" of one application ("document_id",
@@ -105,7 +105,7 @@ public:
     // The inspection link of a processor document (category "processor", no title).
     QCoro::Task<QString> createProcessorDocumentSignedUrl(QString storagePath, std::optional<QString> documentId);
     // The documents of a processor application through the processing area's read; a
-    // StateError while that area is not in this build.
+    // StateError when a state was set up without that read (a test's).
     QCoro::Task<QList<QVariantMap>> loadProcessorReviewDocuments(QString applicationId);
 
 protected:

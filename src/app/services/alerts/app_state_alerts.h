@@ -16,8 +16,8 @@ class AppState;
 class RoleAlertsController;
 
 // Reads of other areas that the role alert sources use, as slots of AppState::hooks (which
-// derives from this struct). The area that owns a read fills its slot when it lands; while
-// a slot is empty the alert source that needs it is skipped.
+// derives from this struct). The area that owns a read fills its slot when the state is set
+// up; a state without it (a test's) skips the alert source that needs it.
 struct AlertDomainHooks {
     // Facility administration: AppState::loadFacilityStaffInvitations, the rows of
     // "list_facility_staff_invitations" (each with "status"); throws on an answer that is

@@ -196,7 +196,7 @@ QCoro::Task<bool> RoleAlertsController::markAtBackend(RoleAlertItem item)
         else if (m_state.hooks.markProcessorNotificationRead)
             co_await m_state.hooks.markProcessorNotificationRead(id, std::nullopt);
         else
-            co_return false; // the processing area is not in this build
+            co_return false; // a state without the processing area's read (a test's)
     } catch (...) {
         // Silent: the event stays unread and the next load shows the backend's state.
         co_return false;

@@ -204,7 +204,7 @@ QCoro::Task<> RoleAlertsRepository::loadExporterRemoteAlerts(Load *load)
 QCoro::Task<> RoleAlertsRepository::runRowsSource(QString name, RowsRead read, RowRule rule, Load *load)
 {
     if (!read)
-        co_return; // that area is not in this build: the source is skipped
+        co_return; // a state without that area's read (a test's): the source is skipped
     co_await runSource(name, rowsSource(load, read, rule), load);
 }
 

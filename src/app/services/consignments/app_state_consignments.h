@@ -14,8 +14,8 @@
 
 class AppState;
 
-// The consignment operations of AppState. This build holds the list read the exporter
-// dashboard needs; the consignment screens add their operations here. AppState derives
+// The consignment operations of AppState: the list read the exporter dashboard needs and
+// the operations of the consignment screens. AppState derives
 // from this class, so they are called as AppState::<name>.
 class AppStateConsignments
 {

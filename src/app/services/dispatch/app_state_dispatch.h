@@ -83,7 +83,7 @@ public:
     // lookup"; a missing dispatch gives "The dispatch manifest could not be loaded.".
     QCoro::Task<DispatchRecord> loadFullDispatchWaybillDetails(QString dispatchId);
 
-    // ---- Calls into neighbouring areas not in this build yet (filled when they land) ----
+    // ---- Calls into neighbouring areas (each area fills its own when the state is set up) ----
     struct DispatchNeighbours {
         // The organisation's marketing warehouses (rows with facility_id, facility_name);
         // the dry-mill area's listOrgMarketingWarehouses.

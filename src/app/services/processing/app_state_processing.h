@@ -210,7 +210,7 @@ public:
     QCoro::Task<> markProcessorNotificationRead(QString notificationId,
                                                 std::optional<QString> notificationEventId = std::nullopt);
 
-    // ---- Calls into neighbouring areas not in this build yet (filled when they land) ----
+    // ---- Calls into neighbouring areas (each area fills its own when the state is set up) ----
     struct ProcessingNeighbours {
         // The role alerts' list_role_notification_events (legacy source, limit, role name).
         std::function<QCoro::Task<QList<QVariantMap>>(QString legacySource, int limit, QString role)>

@@ -141,7 +141,8 @@ QWidget *cardGrid(const QList<QWidget *> &cards, int minCardWidth = 360, int spa
 // 880 on desktop, else 760.
 int formMaxWidth(const QWidget *context);
 QWidget *wrapFormBody(const QWidget *context, QWidget *form);
-// None inside the workstation pane; else a plain app bar with the title and actions.
+// None inside the workstation pane (the actions are deleted then: the caller never keeps
+// them); else a plain app bar with the title and actions.
 ExporterAppBar *workstationAppBar(const QWidget *context, const QString &title, const QList<QWidget *> &actions = {},
                                   const QString &subtitle = {});
 

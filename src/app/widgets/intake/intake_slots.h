@@ -10,7 +10,7 @@
 class QWidget;
 
 // Pages of neighbouring areas that the intake screens open, filled in by the areas that
-// own them. An empty slot means this build has no such page.
+// own them when their pages register. An empty slot (a test's) opens nothing.
 namespace IntakeSlots {
 
 // Opens the chain-of-custody history of the batch with this id over `context` and

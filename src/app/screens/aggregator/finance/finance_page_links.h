@@ -9,7 +9,7 @@
 class QWidget;
 
 // How finance screens open pages of other areas: by page class, through the page
-// registry, so a page this build does not contain yet opens the unavailable page.
+// registry; a class the registry does not hold (a test's) opens the unavailable page.
 namespace FinancePageLinks {
 
 // Pushes the page `pageClass` built from `values` over `opener` under the name `route`;

@@ -46,7 +46,7 @@ public:
 private:
     QCoro::Task<> reload();
     void render();
-    // Pushes the page of `pageClass` (the unavailable page when this build has none) and
+    // Pushes the page of `pageClass` (the unavailable page when the registry has none) and
     // refreshes once it has closed.
     void open(const QString &route, const QString &pageClass, const QVariantMap &values);
 

@@ -1,0 +1,234 @@
+// Every named route, every tab and every workstation view of every role (an aggregator at
+// each kind of facility, approved for processing or not) opens a screen of this build,
+// through the application's own page catalogue and gates: none of them falls to the "not
+// available" page, and neither does a page the screens open by its class.
+#include "navigation/navigator.h"
+#include "navigation/page_catalogue.h"
+#include "navigation/page_registry.h"
+#include "navigation/route_table.h"
+#include "screens/exporter/exporter_page_opening.h"
+#include "screens/shell/role_tabs.h"
+#include "screens/shell/shell_gates.h"
+#include "screens/shell/shell_page_host.h"
+#include "screens/shell/workstation_views.h"
+#include "services/app_state.h"
+#include "services/exporter/exporter_desktop_navigation.h"
+#include "support/test_environment.h"
+#include "widgets/unavailable_page.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+struct WalkRole
+{
+    const char *name;
+    UserRole role;
+    const char *facilityType;
+    bool processorApproved;
+};
+
+const WalkRole kWalkRoles[] = {
+    {"farmer", UserRole::farmer, "", false},
+    {"agrovet", UserRole::agrovet, "", false},
+    {"exporter", UserRole::exporter, "", false},
+    {"aggregator", UserRole::aggregator, "", true},
+    {"aggregatorUnapproved", UserRole::aggregator, "", false},
+    {"wetMill", UserRole::aggregator, "wet_mill", true},
+    {"wetMillUnapproved", UserRole::aggregator, "wet_mill", false},
+    {"dryMill", UserRole::aggregator, "dry_mill", true},
+    {"marketingWarehouse", UserRole::aggregator, "marketing_warehouse", true},
+    {"marketingWarehouseUnapproved", UserRole::aggregator, "marketing_warehouse", false},
+};
+
+// What of `page` is the "not available" page: the page itself, a page inside it, or the
+// exporter screens' notice, by the page class they stand for ("" for none).
+std::string unavailableIn(QWidget *page)
+{
+    QStringList found;
+    if (!page)
+        return "<no page>";
+    QList<QWidget *> all = page->findChildren<QWidget *>();
+    all.prepend(page);
+    for (QWidget *w : all) {
+        if (auto *unavailable = qobject_cast<UnavailablePage *>(w))
+            found << unavailable->pageName();
+        else if (w->objectName() == QLatin1String("exporterUnavailablePage"))
+            found << w->property("pageClass").toString();
+        else if (auto *host = qobject_cast<ShellPageHost *>(w); host && host->shown() == ShellPageHost::Shown::unavailable)
+            found << host->page().pageClass;
+    }
+    found.removeDuplicates();
+    return found.join(QStringLiteral(", ")).toStdString();
+}
+
+class EveryPageOpensTest : public PlatformFixture, public ::testing::WithParamInterface<WalkRole>
+{
+protected:
+    void SetUp() override
+    {
+        PlatformFixture::SetUp();
+        // The application's own catalogue, as the program registers it.
+        PageRegistry::clear();
+        PageCatalogue::registerAll();
+        // Gates that would open dialogs are recorded instead.
+        auto &h = ShellGates::handlers();
+        h.snackBar = [](QWidget *, const QString &, std::chrono::milliseconds) {};
+        h.aggregatorGate = [](QWidget *, AppState &) {};
+        h.agrovetGate = [](QWidget *, AppState &) {};
+        h.kycGate = [](QWidget *, AppState &, const QString &) {};
+        signIn(GetParam());
+        host = std::make_unique<QWidget>();
+        host->resize(1280, 800);
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(host.get());
+        layout->addWidget(navigator);
+        RouteTable::registerAll(*navigator);
+        host->show();
+    }
+    void TearDown() override
+    {
+        host.reset();
+        settle();
+        ShellGates::resetHandlers();
+        AppState &state = AppState::instance();
+        state.isAuthenticated = false;
+        state.enrollmentsByRole.clear();
+        PageRegistry::clear();
+        PlatformFixture::TearDown();
+    }
+    // Signed in, verified for the role and, for facility staff, the manager with every
+    // desk assigned, so no gate hides the page behind it.
+    static void signIn(const WalkRole &walk)
+    {
+        AppState &state = AppState::instance();
+        state.isOnline = false;
+        state.sessionPhone = QStringLiteral("+254700000001");
+        state.sessionName = QStringLiteral("Wanjiru Kamau");
+        state.isAuthenticated = true;
+        state.currentRole = walk.role;
+        state.enrollmentsByRole.clear();
+        state.enrollmentsByRole.insert(walk.role.name(), {{QStringLiteral("role"), walk.role.name()},
+                                                          {QStringLiteral("status"), QStringLiteral("verified")}});
+        state.activePrimaryFacilityType = QString::fromLatin1(walk.facilityType);
+        state.isFacilityManager = walk.role == UserRole::aggregator;
+        state.hasFacilityStaffWorkspaceAccess = walk.role == UserRole::aggregator;
+        state.processorApplicationStatus =
+            walk.processorApproved ? QStringLiteral("approved") : QStringLiteral("not_started");
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 6; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // A shell page in its host, as a tab or a workstation pane shows it.
+    std::string unavailableOfShellPage(const ShellPage &page)
+    {
+        auto *shown = new ShellPageHost(AppState::instance(), page, host.get());
+        shown->resize(host->size());
+        shown->show();
+        settle();
+        const std::string found = unavailableIn(shown);
+        delete shown;
+        settle();
+        return found;
+    }
+    std::string unavailableOfClass(const QString &pageClass, const QVariantMap &values = {})
+    {
+        QWidget *page = ExporterPageOpening::buildPageOfClass(pageClass, values, host.get());
+        page->show();
+        settle();
+        const std::string found = unavailableIn(page);
+        delete page;
+        settle();
+        return found;
+    }
+
+    std::unique_ptr<QWidget> host;
+    Navigator *navigator = nullptr;
+};
+
+} // namespace
+
+TEST_P(EveryPageOpensTest, EveryNamedRouteOpensABuiltScreen)
+{
+    for (const RouteTable::RouteEntry &route : RouteTable::entries()) {
+        SCOPED_TRACE(route.name.toStdString());
+        EXPECT_TRUE(RouteTable::isPageAvailable(route.name));
+        const QVariant argument = route.argument == RouteTable::ArgumentRule::requiredConsignmentId
+                                      ? QVariant(QStringLiteral("CONS-1"))
+                                      : QVariant();
+        ASSERT_TRUE(navigator->pushNamed(route.name, argument, {}));
+        settle();
+        EXPECT_EQ(unavailableIn(navigator->currentWidget()), "");
+        if (navigator->count() > 1)
+            navigator->pop();
+        settle();
+    }
+}
+
+TEST_P(EveryPageOpensTest, EveryTabAndWorkstationViewOpensABuiltScreen)
+{
+    const WalkRole &walk = GetParam();
+    AppState &state = AppState::instance();
+    const bool dryMill = QLatin1String(walk.facilityType) == QLatin1String("dry_mill");
+    const QList<ShellPage> tabs = dryMill ? RoleRouter::dryMillScreens() : RoleRouter::screensForRole(walk.role, 0);
+    for (int i = 0; i < tabs.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "tab " << i << ' ' << tabs.at(i).pageClass.toStdString());
+        EXPECT_EQ(unavailableOfShellPage(tabs.at(i)), "");
+    }
+    if (walk.role == UserRole::farmer) {
+        for (FarmerDesktopView view : WorkstationViews::allFarmerViews()) {
+            SCOPED_TRACE(WorkstationViews::farmerInfo(view).label.toStdString());
+            EXPECT_EQ(unavailableOfShellPage(WorkstationViews::farmerPage(view, {})), "");
+        }
+    } else if (walk.role == UserRole::agrovet) {
+        for (AgrovetDesktopView view : WorkstationViews::allAgrovetViews()) {
+            SCOPED_TRACE(WorkstationViews::agrovetInfo(view).label.toStdString());
+            EXPECT_EQ(unavailableOfShellPage(WorkstationViews::agrovetPage(view)), "");
+        }
+    } else if (walk.role == UserRole::aggregator) {
+        for (AggregatorDesktopView view : WorkstationViews::allAggregatorViews()) {
+            SCOPED_TRACE(WorkstationViews::aggregatorInfo(view).label.toStdString());
+            EXPECT_EQ(unavailableOfShellPage(WorkstationViews::aggregatorPage(view, {}, state.activePrimaryFacilityType,
+                                                                              walk.processorApproved)),
+                      "");
+        }
+    } else {
+        // The exporter's workstation page follows the current view by itself.
+        for (ExporterDesktopView view : ExporterDesktopViews::all()) {
+            SCOPED_TRACE(ExporterDesktopViews::title(view).toStdString());
+            state.setExporterDesktopView(view);
+            EXPECT_EQ(unavailableOfShellPage(shellPage(WorkstationViews::kExporterWorkstationPage)), "");
+            EXPECT_EQ(unavailableOfClass(ExporterDesktopViews::screenClass(view)), "");
+        }
+        state.setExporterDesktopView(ExporterDesktopView::dashboard);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, EveryPageOpensTest, ::testing::ValuesIn(kWalkRoles),
+                         [](const ::testing::TestParamInfo<WalkRole> &info) { return std::string(info.param.name); });
+
+// The pages screens open by their class name rather than through a route.
+TEST(PagesOpenedByClassTest, AreAllInTheCatalogue)
+{
+    PageRegistry::clear();
+    PageCatalogue::registerAll();
+    for (const char *pageClass :
+         {"AgrovetStoreCatalogScreen", "ComplianceCategoryScreen", "DuvevoRettlementsScreen", "ExporterConsignmentFulfilmentScreen",
+          "ExporterDdsScreen", "ExporterDraftConsignmentScreen", "ExporterStagingLotsScreen", "FarmActivitiesCategoryScreen",
+          "GisPlotMappingScreen", "HarvestLedgerScreen", "HarvestTradeCategoryScreen", "InputsFinancingCategoryScreen",
+          "KycOnboardingScreen", "QrScannerScreen", "ExporterRecordShipmentScreen", "ExporterConsignmentReadinessScreen",
+          "ExporterConsignmentReviewScreen", "CreditRequestDetailScreen"})
+        EXPECT_TRUE(PageRegistry::contains(QString::fromLatin1(pageClass))) << pageClass;
+    PageRegistry::clear();
+}
