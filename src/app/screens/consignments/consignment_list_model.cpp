@@ -74,14 +74,11 @@ QVariant ConsignmentListModel::data(const QModelIndex &index, int role) const
     case RecordRole: return record;
     case IdRole: return ExporterValues::plainText(record.value(QStringLiteral("exporter_consignment_id")));
     case StatusRole: return statusOf(record);
-    case BuyerRole:
-        return ExporterValues::textOr(record.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Buyer"));
+    case BuyerRole: return ConsignmentCardTexts::buyer(record);
     case Qt::DisplayRole:
-    case NumberRole:
-        return ExporterValues::textOr(record.value(QStringLiteral("consignment_number")), QStringLiteral("Consignment"));
-    case GradeRole: return ExporterValues::textOr(record.value(QStringLiteral("coffee_grade")), QStringLiteral("\u2014"));
-    case QuantityTextRole:
-        return ConsignmentFormats::quantity(record.value(QStringLiteral("contracted_quantity_kg"))) + QStringLiteral(" kg");
+    case NumberRole: return ConsignmentCardTexts::number(record);
+    case GradeRole: return ConsignmentCardTexts::grade(record);
+    case QuantityTextRole: return ConsignmentCardTexts::quantity(record);
     case UnitPriceTextRole:
         return ConsignmentFormats::price(record.value(QStringLiteral("unit_price")),
                                          ExporterValues::plainText(record.value(QStringLiteral("currency_code"))));

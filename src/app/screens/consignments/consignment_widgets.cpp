@@ -1,6 +1,7 @@
 #include "screens/consignments/consignment_widgets.h"
 
 #include "services/consignments/consignment_records.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -168,6 +169,25 @@ QFrame *summaryDivider()
     line->setMinimumHeight(32);
     line->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
     return line;
+}
+
+QWidget *loadingBox(const QString &objectName)
+{
+    auto *box = new QWidget;
+    box->setObjectName(objectName);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 64, 0, 64);
+    column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
+    return box;
+}
+
+void setBodyKeeping(ExporterListView *list, QWidget *kept, const QList<QWidget *> &body)
+{
+    // Take the kept view out before the rest of the body is replaced.
+    list->columnLayout()->removeWidget(kept);
+    kept->hide();
+    list->setChildren(body);
+    kept->setVisible(body.contains(kept));
 }
 
 } // namespace ConsignmentWidgets

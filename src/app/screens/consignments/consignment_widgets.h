@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class ExporterListView;
 class QLabel;
 class QPushButton;
 
@@ -41,6 +42,12 @@ QWidget *summaryStat(const QString &label, int value, const QString &icon, const
                      const QString &name);
 // The thin upright line between two figures, named "summaryDivider".
 QFrame *summaryDivider();
+
+// The centred spinner a list shows while its first read runs, named `objectName`.
+QWidget *loadingBox(const QString &objectName);
+// Replaces the children of `list` by `body`, keeping the one `kept` view (the painted
+// cards) across the rebuild: it is shown exactly when the body holds it.
+void setBodyKeeping(ExporterListView *list, QWidget *kept, const QList<QWidget *> &body);
 
 // A card that emits its tap: the whole card is one target (mouse or Enter/Space).
 class TapCard : public QFrame

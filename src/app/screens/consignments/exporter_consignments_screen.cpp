@@ -193,12 +193,7 @@ QCoro::Task<> ExporterConsignmentsScreen::openDraftCreator()
 
 void ExporterConsignmentsScreen::render()
 {
-    // The card view is kept: take it out before the rest of the body is replaced.
-    m_list->columnLayout()->removeWidget(m_cards);
-    m_cards->hide();
-    const QList<QWidget *> body = buildBody();
-    m_list->setChildren(body);
-    m_cards->setVisible(body.contains(m_cards));
+    ConsignmentWidgets::setBodyKeeping(m_list, m_cards, buildBody());
 }
 
 QList<QWidget *> ExporterConsignmentsScreen::buildBody()
@@ -209,12 +204,7 @@ QList<QWidget *> ExporterConsignmentsScreen::buildBody()
             self->openDraftCreator();
     };
     if (!m_loadedOnce && m_loading) {
-        auto *box = new QWidget;
-        box->setObjectName(QStringLiteral("consignmentsLoading"));
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(0, 64, 0, 64);
-        column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
-        return {box};
+        return {ConsignmentWidgets::loadingBox(QStringLiteral("consignmentsLoading"))};
     }
     if (!m_loadedOnce && !m_error.isEmpty()) {
         QFrame *card = ConsignmentWidgets::emptyStateCard(QStringLiteral("consignmentsLoadFailed"), QStringLiteral("cloud_off"),

@@ -175,24 +175,14 @@ void ExporterRecordShipmentScreen::onConsignmentUpdated(const QVariantMap &resul
 
 void ExporterRecordShipmentScreen::render()
 {
-    // The card view is kept: take it out before the rest of the body is replaced.
-    m_list->columnLayout()->removeWidget(m_cards);
-    m_cards->hide();
-    const QList<QWidget *> body = buildBody();
-    m_list->setChildren(body);
-    m_cards->setVisible(body.contains(m_cards));
+    ConsignmentWidgets::setBodyKeeping(m_list, m_cards, buildBody());
 }
 
 QList<QWidget *> ExporterRecordShipmentScreen::buildBody()
 {
     const bool empty = m_model->records().isEmpty();
     if (m_loading && empty) {
-        auto *box = new QWidget;
-        box->setObjectName(QStringLiteral("shipmentsLoading"));
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(0, 64, 0, 64);
-        column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
-        return {box};
+        return {ConsignmentWidgets::loadingBox(QStringLiteral("shipmentsLoading"))};
     }
     if (!m_error.isEmpty() && empty)
         return {ConsignmentWidgets::emptyStateCard(QStringLiteral("shipmentsLoadFailed"), QStringLiteral("cloud_off"),

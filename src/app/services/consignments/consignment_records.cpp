@@ -191,3 +191,27 @@ bool applyStatusUpdate(QList<ConsignmentRecord> &records, const QVariantMap &res
 }
 
 } // namespace ConsignmentRecords
+
+namespace ConsignmentCardTexts {
+
+QString buyer(const ConsignmentRecord &record)
+{
+    return ExporterValues::textOr(record.value(QStringLiteral("buyer_organization_name")), QStringLiteral("Buyer"));
+}
+
+QString number(const ConsignmentRecord &record)
+{
+    return ExporterValues::textOr(record.value(QStringLiteral("consignment_number")), QStringLiteral("Consignment"));
+}
+
+QString grade(const ConsignmentRecord &record)
+{
+    return ExporterValues::textOr(record.value(QStringLiteral("coffee_grade")), QStringLiteral("\u2014"));
+}
+
+QString quantity(const ConsignmentRecord &record)
+{
+    return ConsignmentFormats::quantity(record.value(QStringLiteral("contracted_quantity_kg"))) + QStringLiteral(" kg");
+}
+
+} // namespace ConsignmentCardTexts

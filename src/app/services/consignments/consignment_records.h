@@ -58,6 +58,15 @@ namespace ConsignmentRecords {
 bool applyStatusUpdate(QList<ConsignmentRecord> &records, const QVariantMap &result);
 } // namespace ConsignmentRecords
 
+// What a consignment card shows for a record's contract: the buyer (else "Buyer"), the
+// number (else "Consignment"), the grade (else "—") and the contracted quantity with " kg".
+namespace ConsignmentCardTexts {
+QString buyer(const ConsignmentRecord &record);
+QString number(const ConsignmentRecord &record);
+QString grade(const ConsignmentRecord &record);
+QString quantity(const ConsignmentRecord &record);
+} // namespace ConsignmentCardTexts
+
 // The quantity, price and date texts every consignment screen writes; "—" for a missing
 // value.
 namespace ConsignmentFormats {
