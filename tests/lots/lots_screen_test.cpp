@@ -209,6 +209,8 @@ TEST_F(LotsScreenTest, CreateIsDisabledWhileItsRequestRuns)
     ASSERT_TRUE(QTest::qWaitFor([this] { settle(); return !Ui::find<QWidget>(window.get(), "createLotDialog"); }, 5000));
     EXPECT_EQ(rpcCalls("create_aggregate_lot").size(), 1);
     EXPECT_EQ(rpcCalls("create_aggregate_lot").first().value("p_lot_code").toString(), QStringLiteral("LOT-NEW"));
+    // The screen hears the outcome through a queued call after the dialog has gone.
+    EXPECT_TRUE(QTest::qWaitFor([this] { settle(); return !shownNotice(window.get()).isEmpty(); }, 3000));
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Aggregate lot created."));
 }
 

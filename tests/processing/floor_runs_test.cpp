@@ -261,8 +261,11 @@ TEST_F(FloorRunsTest, SheetFormFollowsTheWindowWidthAndTheDryMillReadsHulling)
             labelled = labelled || caption->text() == QLatin1String("Milling output (kg)");
         EXPECT_TRUE(labelled);
         EXPECT_EQ(sheet->findChild<QToolButton *>("stepClose") != nullptr, width >= 800);
-        sheet->findChild<QLineEdit *>("stepOutputWeight")->setText(QStringLiteral("812.4"));
+        auto *weight = sheet->findChild<QLineEdit *>("stepOutputWeight");
+        weight->setText(QStringLiteral("812.4"));
         QTest::qWait(50);
+        // The form fills its card down to the weight field, not a strip in the card's middle.
+        EXPECT_EQ(weight->visibleRegion().boundingRect(), weight->rect()) << modal->card()->height();
         expectClean(sheet);
         saveSnapshot(window.get(), QStringLiteral("stage_sheet_%1").arg(width));
         modal->dismiss();

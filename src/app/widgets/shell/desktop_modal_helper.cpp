@@ -232,7 +232,9 @@ void ResponsiveModal::placeBody(QWidget *body)
         body->setAutoFillBackground(false);
         m_scroll = scroll;
     }
-    const bool expand = m_form == Form::sheet || m_options.expandBody;
+    // The card is as tall as its content up to its cap, so the scrolling body fills what the
+    // header and the action row leave: a body held to its own size hint would stand as a
+    // strip in a capped card (a scroll area hints at most 24 lines).
     column->addWidget(m_scroll, 1);
     if (actions) {
         m_actions = new QWidget(m_card);
@@ -246,8 +248,6 @@ void ResponsiveModal::placeBody(QWidget *body)
         actions->show();
         column->addWidget(m_actions, 0);
     }
-    if (!expand)
-        m_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     // The card follows its content: a body that grows or shrinks after it opened (a list
     // that loaded) is fitted again.
