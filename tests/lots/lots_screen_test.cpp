@@ -12,6 +12,7 @@
 #include "navigation/navigator.h"
 #include "screens/sync_center/sync_list_view.h"
 #include "support/log_capture.h"
+#include "support/modal_look_checks.h"
 #include "support/recording_clipboard.h"
 #include "platform/clipboard.h"
 #include "support/scripted_code_scanner.h"
@@ -235,6 +236,10 @@ TEST_F(LotsScreenTest, DispatchDialogStacksItsFieldsAtFourHundredTwentyAndRequir
         return rows.size();
     };
     openAt(1000);
+    // Headed like the modal's own header.
+    EXPECT_EQ(ModalLookChecks::headerDifferences(dialog->findChild<QLabel *>("dispatchLotTitle"),
+                                                 dialog->findChild<QToolButton *>("dispatchLotClose")),
+              QStringList());
     EXPECT_GT(dialog->findChild<QWidget *>("dispatchLotLogistics")->width(), DispatchLotDialog::kSingleColumnWidth);
     EXPECT_FALSE(dialog->isSingleColumn());
     EXPECT_EQ(rowsOfFields(), 2);
@@ -418,6 +423,9 @@ TEST_F(LotsScreenTest, HandoverRetryReusesTheUploadedNote)
         return LotForm::scrolling(dialog, m);
     });
     settle();
+    EXPECT_EQ(ModalLookChecks::headerDifferences(dialog->findChild<QLabel *>("handoverTitle"),
+                                                 dialog->findChild<QToolButton *>("handoverClose")),
+              QStringList());
     dialog->findChild<QPlainTextEdit *>("handoverReason")->setPlainText("Covering reception");
     dialog->findChild<QPlainTextEdit *>("handoverNotes")->setPlainText("   ");
     runTask(dialog->submit());
@@ -463,6 +471,9 @@ TEST_F(LotsScreenTest, OverrideLoadsAScannedLabelsBatchAndMapsRefusals)
     EXPECT_EQ(Ui::find<QLineEdit>(window.get(), "overrideWeight")->text(), QStringLiteral("60.46"));
     EXPECT_EQ(Ui::find<QLabel>(window.get(), "overrideSummary")->text(),
               QStringLiteral("Coffee | 60.46 kg | 1 bags\nCurrently auto-allocated — will be reassigned on approval"));
+    EXPECT_EQ(ModalLookChecks::headerDifferences(dialog->findChild<QLabel *>("overrideTitle"),
+                                                 dialog->findChild<QToolButton *>("overrideClose")),
+              QStringList());
     saveSnapshot(window.get(), QStringLiteral("lots_override_dialog"));
     // One edited character asks for a new load.
     Ui::find<QLineEdit>(window.get(), "overrideBatchId")->setText("BATCH-OV-12");

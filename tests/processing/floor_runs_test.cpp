@@ -13,6 +13,7 @@
 #include "services/processing/processing_figures.h"
 #include "services/processing/processing_runs_view.h"
 #include "services/processing/quality_releases_view.h"
+#include "support/modal_look_checks.h"
 #include "support/scripted_file_picker.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
@@ -261,6 +262,11 @@ TEST_F(FloorRunsTest, SheetFormFollowsTheWindowWidthAndTheDryMillReadsHulling)
             labelled = labelled || caption->text() == QLatin1String("Milling output (kg)");
         EXPECT_TRUE(labelled);
         EXPECT_EQ(sheet->findChild<QToolButton *>("stepClose") != nullptr, width >= 800);
+        if (width >= 800) {
+            EXPECT_EQ(ModalLookChecks::headerDifferences(sheet->findChild<QLabel *>("stepLotCode"),
+                                                         sheet->findChild<QToolButton *>("stepClose")),
+                      QStringList());
+        }
         auto *weight = sheet->findChild<QLineEdit *>("stepOutputWeight");
         weight->setText(QStringLiteral("812.4"));
         QTest::qWait(50);
