@@ -1,5 +1,6 @@
 #include "agrovet/agrovet_operator_screens_fixture.h"
 
+#include "support/modal_look_checks.h"
 #include "screens/credit/credit_pickup_dialog.h"
 #include "screens/credit/credit_requests_screen.h"
 #include "screens/credit/credit_review_dialogs.h"
@@ -223,6 +224,10 @@ TEST_F(CreditPickupDialogTest, OneApprovedRequestIsHandedOverInFullOnce)
     EXPECT_EQ(Ui::find<QLabel>(dialog(), QStringLiteral("creditPickupPartial")), nullptr);
     auto *confirm = Ui::find<QPushButton>(dialog(), QStringLiteral("creditPickupConfirm"));
     EXPECT_EQ(confirm->text(), QStringLiteral("Verify pickup"));
+    // Headed like the modal's own header.
+    EXPECT_EQ(ModalLookChecks::headerDifferences(dialog()->findChild<QLabel *>("creditPickupTitle"),
+                                                 dialog()->findChild<QToolButton *>("creditPickupClose")),
+              QStringList());
     snapshot(QStringLiteral("credit_pickup_full_1200"));
 
     // Letters are typed but refused by the confirm action; nothing is sent.

@@ -293,6 +293,10 @@ TEST_F(DestinationFieldTest, DropdownPreselectionGetsTheAllowedTypeAndThePickerC
     auto *sheet = modal->findChild<DispatchDestinationPickerSheet *>();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return sheet->results().size() == 2; }, 3000));
+    // A bottom sheet of 72 % of the window, on a desktop-wide window too.
+    EXPECT_EQ(modal->form(), ResponsiveModal::Form::sheet);
+    EXPECT_EQ(modal->card()->height(), int(window->height() * 0.72));
+    EXPECT_EQ(modal->card()->geometry().bottom(), window->height() - 1);
     saveSnapshot(window.get(), QStringLiteral("destination_picker_sheet"));
     DestinationResultTile *karatina = nullptr;
     for (auto *tile : sheet->findChildren<DestinationResultTile *>())

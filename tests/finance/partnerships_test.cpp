@@ -4,6 +4,7 @@
 #include "screens/aggregator/policy/partnership_policy_overrides_screen.h"
 #include "screens/aggregator/policy/partnership_terms_dialog.h"
 #include "widgets/agrovet/agrovet_category_picker.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QComboBox>
@@ -151,6 +152,10 @@ TEST_F(PartnershipsTest, LinkOffersOnlyUnlinkedStoresAndSendsTheTerms)
     QComboBox *stores = d->findChild<QComboBox *>(QStringLiteral("termsStoreField"));
     EXPECT_EQ(stores->itemText(0), QStringLiteral("Zuri Inputs · Location n/a"));
     EXPECT_EQ(d->selectedCategories().size(), 6);
+    // Taller than its window allows, the dialog stands at 90 % of it and scrolls.
+    ResponsiveModal *modal = ResponsiveModal::of(d);
+    ASSERT_NE(modal, nullptr);
+    EXPECT_EQ(modal->card()->height(), int(m_window->height() * 0.9));
     snapshot(QStringLiteral("finance_terms_link_open"));
 
     // Nothing chosen yet.

@@ -12,6 +12,7 @@
 #include "navigation/navigator.h"
 #include "screens/sync_center/sync_list_view.h"
 #include "support/log_capture.h"
+#include "support/modal_look_checks.h"
 #include "support/recording_clipboard.h"
 #include "platform/clipboard.h"
 #include "support/scripted_code_scanner.h"
@@ -211,6 +212,8 @@ TEST_F(LotsScreenTest, CreateIsDisabledWhileItsRequestRuns)
     ASSERT_TRUE(QTest::qWaitFor([this] { settle(); return !Ui::find<QWidget>(window.get(), "createLotDialog"); }, 5000));
     EXPECT_EQ(rpcCalls("create_aggregate_lot").size(), 1);
     EXPECT_EQ(rpcCalls("create_aggregate_lot").first().value("p_lot_code").toString(), QStringLiteral("LOT-NEW"));
+    // The screen hears the outcome through a queued call after the dialog has gone.
+    EXPECT_TRUE(QTest::qWaitFor([this] { settle(); return !shownNotice(window.get()).isEmpty(); }, 3000));
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Aggregate lot created."));
 }
 
@@ -235,6 +238,10 @@ TEST_F(LotsScreenTest, DispatchDialogStacksItsFieldsAtFourHundredTwentyAndRequir
         return rows.size();
     };
     openAt(1000);
+    // Headed like the modal's own header.
+    EXPECT_EQ(ModalLookChecks::headerDifferences(dialog->findChild<QLabel *>("dispatchLotTitle"),
+                                                 dialog->findChild<QToolButton *>("dispatchLotClose")),
+              QStringList());
     EXPECT_GT(dialog->findChild<QWidget *>("dispatchLotLogistics")->width(), DispatchLotDialog::kSingleColumnWidth);
     EXPECT_FALSE(dialog->isSingleColumn());
     EXPECT_EQ(rowsOfFields(), 2);
@@ -438,6 +445,9 @@ TEST_F(LotsScreenTest, HandoverRetryReusesTheUploadedNote)
         return LotForm::scrolling(dialog, m);
     });
     settle();
+    EXPECT_EQ(ModalLookChecks::headerDifferences(dialog->findChild<QLabel *>("handoverTitle"),
+                                                 dialog->findChild<QToolButton *>("handoverClose")),
+              QStringList());
     dialog->findChild<QPlainTextEdit *>("handoverReason")->setPlainText("Covering reception");
     dialog->findChild<QPlainTextEdit *>("handoverNotes")->setPlainText("   ");
     runTask(dialog->submit());
@@ -483,6 +493,9 @@ TEST_F(LotsScreenTest, OverrideLoadsAScannedLabelsBatchAndMapsRefusals)
     EXPECT_EQ(Ui::find<QLineEdit>(window.get(), "overrideWeight")->text(), QStringLiteral("60.46"));
     EXPECT_EQ(Ui::find<QLabel>(window.get(), "overrideSummary")->text(),
               QStringLiteral("Coffee | 60.46 kg | 1 bags\nCurrently auto-allocated — will be reassigned on approval"));
+    EXPECT_EQ(ModalLookChecks::headerDifferences(dialog->findChild<QLabel *>("overrideTitle"),
+                                                 dialog->findChild<QToolButton *>("overrideClose")),
+              QStringList());
     saveSnapshot(window.get(), QStringLiteral("lots_override_dialog"));
     // One edited character asks for a new load.
     Ui::find<QLineEdit>(window.get(), "overrideBatchId")->setText("BATCH-OV-12");

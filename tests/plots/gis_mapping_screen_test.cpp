@@ -9,6 +9,7 @@
 #include "support/ui_driver.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/map/tile_map_view.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
 #include <QtWidgets/QApplication>
@@ -252,12 +253,35 @@ TEST_F(GisMappingScreenTest, StartUpLockSetsTheDotAndSavedPlotsShowWithTheirShee
     EXPECT_EQ(Ui::find<QLabel>(sheet, QStringLiteral("plotInfoBadge"))->text(), QStringLiteral("Verification Pending"));
 }
 
-TEST_F(GisMappingScreenTest, MappingGuideSnapshot)
+TEST_F(GisMappingScreenTest, MappingGuideIsASheetAtThreeQuartersDraggedBetweenHalfAndNineTenths)
 {
     open(true, true);
-    ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisHelpButton")));
-    QWidget *guide = Ui::waitFor(screen->window(), QStringLiteral("mappingGuide"));
-    ASSERT_NE(guide, nullptr);
-    EXPECT_NE(Ui::find(guide, QStringLiteral("mappingGuideItem_8")), nullptr);
-    saveSnapshot(screen->window(), QStringLiteral("gis_mapping_guide"));
+    for (const int width : {420, 900}) {
+        screen->resize(width, 720);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Ui::click(screen.get(), QStringLiteral("gisHelpButton")));
+        QWidget *guide = Ui::waitFor(screen->window(), QStringLiteral("mappingGuide"));
+        ASSERT_NE(guide, nullptr);
+        EXPECT_NE(Ui::find(guide, QStringLiteral("mappingGuideItem_8")), nullptr);
+        auto *modal = ResponsiveModal::of(guide);
+        ASSERT_NE(modal, nullptr);
+        EXPECT_EQ(modal->form(), ResponsiveModal::Form::sheet) << width;
+        EXPECT_EQ(modal->card()->height(), int(720 * 0.75)) << width;
+        EXPECT_EQ(modal->card()->geometry().bottom(), 719) << width;
+        // "Got it!" stays in view while the items scroll.
+        auto *done = Ui::find<QPushButton>(modal, QStringLiteral("mappingGuideDone"));
+        ASSERT_NE(done, nullptr);
+        const QRect doneRect(done->mapTo(modal->card(), QPoint(0, 0)), done->size());
+        EXPECT_TRUE(modal->card()->rect().contains(doneRect)) << width;
+        saveSnapshot(screen->window(), width >= 800 ? QStringLiteral("gis_mapping_guide")
+                                                    : QStringLiteral("gis_mapping_guide_%1").arg(width));
+        modal->releaseDrag(-200);
+        EXPECT_EQ(modal->card()->height(), int(720 * 0.9)) << width << ": dragged up to its highest";
+        modal->releaseDrag(int(720 * 0.4));
+        EXPECT_EQ(modal->card()->height(), int(720 * 0.5)) << width << ": dragged down to its lowest";
+        done->click();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(screen->window()->findChild<ResponsiveModal *>(), nullptr);
+    }
 }

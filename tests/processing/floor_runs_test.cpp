@@ -14,6 +14,7 @@
 #include "services/processing/processing_figures.h"
 #include "services/processing/processing_runs_view.h"
 #include "services/processing/quality_releases_view.h"
+#include "support/modal_look_checks.h"
 #include "support/scripted_file_picker.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
@@ -262,8 +263,16 @@ TEST_F(FloorRunsTest, SheetFormFollowsTheWindowWidthAndTheDryMillReadsHulling)
             labelled = labelled || caption->text() == QLatin1String("Milling output (kg)");
         EXPECT_TRUE(labelled);
         EXPECT_EQ(sheet->findChild<QToolButton *>("stepClose") != nullptr, width >= 800);
-        sheet->findChild<QLineEdit *>("stepOutputWeight")->setText(QStringLiteral("812.4"));
+        if (width >= 800) {
+            EXPECT_EQ(ModalLookChecks::headerDifferences(sheet->findChild<QLabel *>("stepLotCode"),
+                                                         sheet->findChild<QToolButton *>("stepClose")),
+                      QStringList());
+        }
+        auto *weight = sheet->findChild<QLineEdit *>("stepOutputWeight");
+        weight->setText(QStringLiteral("812.4"));
         QTest::qWait(50);
+        // The form fills its card down to the weight field, not a strip in the card's middle.
+        EXPECT_EQ(weight->visibleRegion().boundingRect(), weight->rect()) << modal->card()->height();
         expectClean(sheet);
         saveSnapshot(window.get(), QStringLiteral("stage_sheet_%1").arg(width));
         modal->dismiss();

@@ -15,6 +15,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 
 namespace {
 
@@ -102,6 +103,24 @@ TEST_F(FloorSheetsTest, FormFollowsTheWindowWidthAndTheCardFollowsTheWeights)
         // Every editor of the wide card sets its fields two by two.
         for (GradeOutputEditor *editor : sheet->findChildren<GradeOutputEditor *>())
             EXPECT_TRUE(editor->isTwoColumn()) << editor->width();
+        // The frame: a dialog at most 680 wide and 90 % high with the modal's header, or a
+        // sheet opened at 90 %; the submit button stays whole in view under the form.
+        if (width >= 800) {
+            EXPECT_LE(modal->card()->width(), 680);
+            EXPECT_LE(modal->card()->height(), int(900 * 0.9));
+            auto *close = modal->findChild<QToolButton *>(QStringLiteral("modalCloseButton"));
+            ASSERT_NE(close, nullptr);
+            EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
+            EXPECT_EQ(modal->findChild<QLabel *>(QStringLiteral("modalTitle"))->text(), QStringLiteral("WM-2026-009  • Wet parchment"));
+            EXPECT_EQ(modal->findChild<QLabel *>(QStringLiteral("modalSubtitle"))->text(),
+                      QStringLiteral("Final Quality & Release Inspection"));
+        } else {
+            EXPECT_EQ(modal->card()->height(), int(900 * 0.9));
+        }
+        auto *submit = sheet->findChild<QPushButton *>(QStringLiteral("finalQualitySubmit"));
+        ASSERT_NE(submit, nullptr);
+        EXPECT_TRUE(submit->isVisible());
+        EXPECT_TRUE(modal->card()->rect().contains(QRect(submit->mapTo(modal->card(), QPoint(0, 0)), submit->size())));
         expectClean(sheet);
         saveSnapshot(window.get(), QStringLiteral("final_quality_sheet_%1").arg(width));
         modal->dismiss();

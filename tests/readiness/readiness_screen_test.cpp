@@ -8,6 +8,7 @@
 #include "screens/aggregator/readiness/readiness_dialogs.h"
 #include "screens/aggregator/readiness/readiness_panels.h"
 #include "support/fake_clock.h"
+#include "support/modal_look_checks.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
 #include "widgets/date_picker_dialog.h"
@@ -435,6 +436,10 @@ TEST_F(ReadinessScreenTest, AutoLottingDialogPrefillsRefusesTargetsAndSaves)
     EXPECT_TRUE(dialog->dailyCycleSwitch()->isChecked());
     EXPECT_EQ(dialog->target()->text(), QStringLiteral("1000"));
     settle();
+    // Headed like the modal's own header.
+    EXPECT_EQ(ModalLookChecks::headerDifferences(dialog->findChild<QLabel *>("readinessDialogTitle"),
+                                                 dialog->findChild<QToolButton *>("readinessDialogClose")),
+              QStringList());
     saveSnapshot(window.get(), QStringLiteral("readiness_auto_lotting_dialog_1200"));
 
     for (const char *target : {"0", "-5", "abc", ""}) {

@@ -107,25 +107,30 @@ TEST(ModalFrameTest, ADialogIsAsTallAsItsContentUpToItsCap)
     settleModal();
 
     // A body that scrolls on its own shows all of its content when there is room: it is
-    // never collapsed to its scroll area's guess.
-    ResponsiveModalOptions titled;
-    titled.title = QStringLiteral("QC history");
-    ResponsiveModal *history = DesktopModalHelper::open(&window, [](ResponsiveModal *) {
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        auto *list = new QWidget;
-        list->setMinimumHeight(480);
-        scroll->setWidget(list);
-        return scroll;
-    }, titled);
-    settleModal();
-    EXPECT_GE(history->card()->height(), 480);
-    EXPECT_LE(history->card()->height(), int(800 * 0.85));
-    auto *own = qobject_cast<QScrollArea *>(history->bodyViewport());
-    ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->verticalScrollBar()->maximum(), 0) << "all of the list shows";
-    history->dismiss();
-    settleModal();
+    // never collapsed to its scroll area's guess, whether or not it asked not to stretch.
+    for (const bool expandBody : {true, false}) {
+        SCOPED_TRACE(expandBody);
+        ResponsiveModalOptions titled;
+        titled.title = QStringLiteral("QC history");
+        titled.expandBody = expandBody;
+        ResponsiveModal *history = DesktopModalHelper::open(&window, [](ResponsiveModal *) {
+            auto *scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            auto *list = new QWidget;
+            list->setMinimumHeight(480);
+            scroll->setWidget(list);
+            return scroll;
+        }, titled);
+        settleModal();
+        EXPECT_GE(history->card()->height(), 480);
+        EXPECT_LE(history->card()->height(), int(800 * 0.85));
+        auto *own = qobject_cast<QScrollArea *>(history->bodyViewport());
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->verticalScrollBar()->maximum(), 0) << "all of the list shows";
+        EXPECT_GE(own->height(), 480);
+        history->dismiss();
+        settleModal();
+    }
 
     // A body that grows after it opened (a list that loaded) is fitted again.
     QVBoxLayout *rows = nullptr;

@@ -253,7 +253,9 @@ QCoro::Task<> DispatchDestinationSearchField::openDropdownPicker()
     ResponsiveModalOptions options;
     options.title = title;
     options.titleIcon = QStringLiteral("store");
-    options.desktopMaxWidth = 560;
+    // A bottom sheet at any width, 72 % of the window high, that is dragged down to close.
+    options.alwaysSheet = true;
+    options.sheetExtent = SheetExtent{0.72, 0.72, 0.72};
     AppState *statePointer = &state;
     const ResponsiveModal::BodyBuilder body = [statePointer, hint, excluded, types, title](ResponsiveModal *modal) {
         auto *sheet = new DispatchDestinationPickerSheet(*statePointer, title, hint, excluded, types, modal);

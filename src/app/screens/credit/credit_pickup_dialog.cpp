@@ -156,16 +156,12 @@ void CreditPickupVerificationDialog::build()
     column->setSpacing(10);
 
     auto *titleRow = new QHBoxLayout;
-    QLabel *title = AgrovetUi::text(QStringLiteral("Verify pickup"), 19, 800, kPickupInk, content);
+    // Headed with the look of the modal's own header.
+    QLabel *title = ModalLook::title(QStringLiteral("Verify pickup"), content);
     title->setObjectName(QStringLiteral("creditPickupTitle"));
     titleRow->addWidget(title, 1);
-    auto *close = new QToolButton(content);
+    QToolButton *close = ModalLook::closeButton(QStringLiteral("Close"), content);
     close->setObjectName(QStringLiteral("creditPickupClose"));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setIcon(ShellIcon::icon(QStringLiteral("close"), 20, kPickupMuted));
-    close->setIconSize(QSize(20, 20));
-    close->setAutoRaise(true);
-    close->setCursor(Qt::PointingHandCursor);
     connect(close, &QToolButton::clicked, this, [this] {
         if (m_modal)
             m_modal->closeWith(false);

@@ -259,18 +259,24 @@ void GisPlotMappingScreen::showPlotInfo(const PlotItem &plot)
 void GisPlotMappingScreen::showMappingGuideModal()
 {
     ResponsiveModalOptions options;
+    // A bottom sheet at any width: it opens at 75 % of the window's height and is dragged
+    // between 50 % and 90 %.
     options.title = QStringLiteral("Farmer Mapping Guide");
-    options.subtitle = QStringLiteral("Learn how to map your farm boundary accurately");
     options.titleIcon = QStringLiteral("help");
-    options.desktopMaxWidth = 560;
+    options.alwaysSheet = true;
+    options.sheetExtent = SheetExtent{0.75, 0.5, 0.9};
     DesktopModalHelper::open(
         this,
         [](ResponsiveModal *modal) -> QWidget * {
             auto *content = new QWidget;
             content->setObjectName(QStringLiteral("mappingGuide"));
             auto *column = new QVBoxLayout(content);
-            column->setContentsMargins(20, 4, 20, 20);
+            column->setContentsMargins(20, 0, 20, 20);
             column->setSpacing(12);
+            QLabel *subtitle = gisDialogText(QStringLiteral("Learn how to map your farm boundary accurately"), 14, 400,
+                                             QColor(0xFF64748B), content);
+            subtitle->setObjectName(QStringLiteral("mappingGuideSubtitle"));
+            column->addWidget(subtitle);
             int index = 0;
             for (const GisGuideItem &item : kGisGuideItems) {
                 auto *row = new QWidget(content);
@@ -313,6 +319,7 @@ void GisPlotMappingScreen::showMappingGuideModal()
             done->setObjectName(QStringLiteral("mappingGuideDone"));
             QObject::connect(done, &QPushButton::clicked, modal, [modal] { modal->dismiss(); });
             column->addWidget(done);
+            ResponsiveModal::markActions(done);
             return FarmerUi::scroll(content, nullptr);
         },
         options);

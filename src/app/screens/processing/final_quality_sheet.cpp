@@ -233,23 +233,21 @@ FinalQualitySheet::FinalQualitySheet(AppState &state, QVariantMap lot, QList<QVa
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
 
+    // The dialog names the lot in the modal's header; the sheet heads its scrolling list.
     const bool dialog = modal && modal->form() == ResponsiveModal::Form::dialog;
-    const QString lotCode = m_form.lot().value(QStringLiteral("lot_code")).toString();
-    const QVariant productForm = m_form.lot().value(QStringLiteral("product_form"));
-    QString heading = lotCode.isEmpty() ? (dialog ? QStringLiteral("Processing Lot") : QStringLiteral("Processing lot")) : lotCode;
-    const QString formLabel = isCoffeeProductForm(productForm)
-                                  ? coffeeProductFormLabel(productForm.toString())
-                                  : QString();
-    if (dialog && !formLabel.isEmpty())
-        heading += QStringLiteral("  • ") + formLabel;
-    auto *title = fqsLabel(heading, "color: #0F172A; font-size: 18px; font-weight: 700;", content);
-    title->setObjectName(QStringLiteral("finalQualityLotCode"));
-    column->addWidget(title);
-    if (!dialog && !formLabel.isEmpty())
-        column->addWidget(fqsLabel(QStringLiteral("Source form: ") + formLabel, "color: #0F766E; font-size: 13px;", content));
-    column->addWidget(fqsLabel(dialog ? QStringLiteral("Final Quality & Release Inspection") : QStringLiteral("Final Quality & Release"),
-                               "color: #334155; font-size: 15px; font-weight: 600;", content));
     if (!dialog) {
+        const QString lotCode = m_form.lot().value(QStringLiteral("lot_code")).toString();
+        auto *title = fqsLabel(lotCode.isEmpty() ? QStringLiteral("Processing lot") : lotCode,
+                               "color: #0F172A; font-size: 18px; font-weight: 700;", content);
+        title->setObjectName(QStringLiteral("finalQualityLotCode"));
+        column->addWidget(title);
+        const QVariant productForm = m_form.lot().value(QStringLiteral("product_form"));
+        if (isCoffeeProductForm(productForm)) {
+            column->addWidget(fqsLabel(QStringLiteral("Source form: ") + coffeeProductFormLabel(productForm.toString()),
+                                       "color: #0F766E; font-size: 13px;", content));
+        }
+        column->addWidget(fqsLabel(QStringLiteral("Final Quality & Release"), "color: #334155; font-size: 15px; font-weight: 600;",
+                                   content));
         column->addWidget(fqsLabel(QStringLiteral("Record the physically sorted grade outputs. Every line starts on hold; "
                                                   "explicitly release only grades that pass."),
                                    "color: #64748B; font-size: 13px;", content));
@@ -301,17 +299,35 @@ FinalQualitySheet::FinalQualitySheet(AppState &state, QVariantMap lot, QList<QVa
     AppTheme::setRole(m_submit, AppTheme::Role::primaryButton);
     m_submit->setMinimumHeight(44);
     connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
-    column->addWidget(m_submit);
     column->addStretch(1);
+    // The submit button stays in view under the scrolling form.
+    auto *footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("finalQualityFooter"));
+    auto *footerRow = new QVBoxLayout(footer);
+    footerRow->setContentsMargins(20, 12, 20, 20);
+    m_submit->setParent(footer);
+    footerRow->addWidget(m_submit);
+    outer->addWidget(footer);
 
     rebuildLines();
 }
 
 QCoro::Task<bool> FinalQualitySheet::open(QWidget *context, AppState &state, QVariantMap lot, QList<QVariantMap> locations,
-                                          QVariantMap progress)
+                                          QVariantMap progress, bool onWorkstation)
 {
     ResponsiveModalOptions options;
-    options.desktopMaxWidth = 720;
+    options.desktopMaxWidth = 680;
+    options.desktopMaxHeight = 0.9;
+    options.alwaysDialog = onWorkstation;
+    options.sheetExtent = SheetExtent{0.9, 0.55, 0.96};
+    if (onWorkstation || DesktopModalHelper::isDesktop(context)) {
+        const QString lotCode = lot.value(QStringLiteral("lot_code")).toString();
+        const QVariant productForm = lot.value(QStringLiteral("product_form"));
+        options.title = lotCode.isEmpty() ? QStringLiteral("Processing Lot") : lotCode;
+        if (isCoffeeProductForm(productForm))
+            options.title += QStringLiteral("  • ") + coffeeProductFormLabel(productForm.toString());
+        options.subtitle = QStringLiteral("Final Quality & Release Inspection");
+    }
     AppState *statePtr = &state;
     const ResponsiveModal::BodyBuilder body = [statePtr, lot, locations, progress](ResponsiveModal *modal) -> QWidget * {
         return new FinalQualitySheet(*statePtr, lot, locations, progress, modal);
@@ -322,9 +338,10 @@ QCoro::Task<bool> FinalQualitySheet::open(QWidget *context, AppState &state, QVa
 
 QSize FinalQualitySheet::sizeHint() const
 {
-    // Open as tall as the form (the modal caps it to the window).
+    // Open as tall as the form and its footer (the modal caps it to the window).
     const QSize content = m_content->sizeHint();
-    return QSize(content.width() + 16, content.height() + 4);
+    const QWidget *footer = findChild<QWidget *>(QStringLiteral("finalQualityFooter"), Qt::FindDirectChildrenOnly);
+    return QSize(content.width() + 16, content.height() + 4 + (footer ? footer->sizeHint().height() : 0));
 }
 
 void FinalQualitySheet::addLine()

@@ -69,9 +69,10 @@ public:
     FinalQualitySheet(AppState &state, QVariantMap lot, QList<QVariantMap> locations, QVariantMap progress,
                       ResponsiveModal *modal);
 
-    // Opens the sheet over `context`'s window; true when grade outputs were recorded.
+    // Opens the sheet over `context`'s window (a dialog from 800 px, or at any width on the
+    // desktop workstation); true when grade outputs were recorded.
     static QCoro::Task<bool> open(QWidget *context, AppState &state, QVariantMap lot, QList<QVariantMap> locations,
-                                  QVariantMap progress);
+                                  QVariantMap progress, bool onWorkstation = false);
 
     const FinalQualityForm &form() const { return m_form; }
     bool isSaving() const { return m_saving; }

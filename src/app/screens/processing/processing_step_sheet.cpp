@@ -227,7 +227,7 @@ void ProcessingStepSheet::onProgressLoaded()
     m_content = content;
     auto *column = new QVBoxLayout(content);
     column->setSizeConstraint(QLayout::SetMinimumSize);
-    column->setContentsMargins(20, m_dialog ? 18 : 4, 20, 20);
+    column->setContentsMargins(m_dialog ? 24 : 20, m_dialog ? 20 : 4, 20, 20);
     column->setSpacing(12);
     column->addWidget(buildHeader(content));
     if (stepText(progress(), "next_stage").isEmpty())
@@ -273,31 +273,28 @@ QWidget *ProcessingStepSheet::buildHeader(QWidget *content)
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
+    // The dialog heads itself with the look of the modal's own header.
     if (m_dialog)
-        row->addWidget(KycUi::iconBadge(QStringLiteral("factory"), QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7), 40,
-                                        header),
-                       0, Qt::AlignTop);
+        row->addWidget(ModalLook::titleIcon(QStringLiteral("factory"), QColor(0x15, 0x80, 0x3D), 40, header), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
     const QString code = stepText(m_lot, "lot_code");
     const QString fallback = m_dialog ? QStringLiteral("Processing Lot Stage") : QStringLiteral("Processing lot");
-    titles->addWidget(stepLabel(code.isEmpty() ? fallback : code, "stepLotCode", 17, 700, "#0F172A", header));
+    QLabel *title = ModalLook::title(code.isEmpty() ? fallback : code, header);
+    title->setObjectName(QStringLiteral("stepLotCode"));
+    titles->addWidget(title);
     if (ProcessingFigures::present(p, QStringLiteral("product_form"))) {
         QString profile = stepText(p, "profile_code");
         if (profile.isEmpty())
             profile = m_dialog ? QStringLiteral("standard profile") : QStringLiteral("profile");
-        titles->addWidget(stepLabel(stepText(p, "product_form") + QStringLiteral(" · ") + profile, "stepLotProfile", 12,
-                                    500, "#64748B", header));
+        QLabel *line = stepLabel(stepText(p, "product_form") + QStringLiteral(" · ") + profile, "stepLotProfile", 14, 400,
+                                 "#64748B", header);
+        titles->addWidget(line);
     }
     row->addLayout(titles, 1);
     if (m_dialog) {
-        auto *close = new QToolButton(header);
+        QToolButton *close = ModalLook::closeButton(QStringLiteral("Close window"), header);
         close->setObjectName(QStringLiteral("stepClose"));
-        close->setToolTip(QStringLiteral("Close window"));
-        close->setIcon(AppIcon::icon(QStringLiteral("close"), 20, QColor(0x47, 0x55, 0x69)));
-        close->setIconSize(QSize(20, 20));
-        close->setAutoRaise(true);
-        close->setCursor(Qt::PointingHandCursor);
         connect(close, &QToolButton::clicked, this, [this] {
             if (m_modal)
                 m_modal->dismiss();
@@ -680,7 +677,10 @@ QCoro::Task<QVariant> showProcessingStepSheet(QWidget *context, QVariantMap lot,
 {
     ResponsiveModalOptions options;
     options.desktopMaxWidth = 620;
+    options.desktopMaxHeight = 0.88;
     options.expandBody = false;
+    // The sheet opens at 72 % of the window's height and is dragged between 50 % and 94 %.
+    options.sheetExtent = SheetExtent{0.72, 0.5, 0.94};
     AppState *statePtr = &state;
     const ResponsiveModal::BodyBuilder body = [statePtr, lot](ResponsiveModal *modal) -> QWidget * {
         return new ProcessingStepSheet(*statePtr, lot, modal);

@@ -583,7 +583,7 @@ QCoro::Task<> QualityReleasesScreen::openFinalQuality(QVariantMap row)
         Q_EMIT finalQualityFinished(false);
         co_return;
     }
-    const bool released = co_await FinalQualitySheet::open(this, state, row, locations, progress);
+    const bool released = co_await FinalQualitySheet::open(this, state, row, locations, progress, m_embedded);
     if (!self)
         co_return;
     if (released)

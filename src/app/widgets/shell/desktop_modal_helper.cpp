@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kSheetDismissDistance = 80;
 constexpr int kModalRadius = 24;
+constexpr int kDesktopSheetWidth = 640;
 constexpr const char *kModalActionsProperty = "kvModalActions";
 
 // The card's shape: all four corners rounded for the dialog, the top two for the sheet.
@@ -108,28 +109,14 @@ QString tintCss(const QColor &color)
         .arg(QString::number(tint.alphaF(), 'f', 2));
 }
 
-QLabel *titleIconLabel(QWidget *parent, const ResponsiveModalOptions &options, int box, int glyph)
+QLabel *titleIconLabel(QWidget *parent, const ResponsiveModalOptions &options, int box)
 {
-    const QColor color = ResponsiveModal::iconColorOf(options);
-    auto *icon = new QLabel(parent);
-    icon->setObjectName(QStringLiteral("modalTitleIcon"));
-    icon->setFixedSize(box, box);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(ShellIcon::pixmap(options.titleIcon, glyph, color));
-    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(tintCss(color)).arg(box / 3));
-    return icon;
+    return ModalLook::titleIcon(options.titleIcon, ResponsiveModal::iconColorOf(options), box, parent);
 }
 
 QLabel *titleLabel(QWidget *parent, const QString &text)
 {
-    auto *title = new QLabel(text, parent);
-    title->setObjectName(QStringLiteral("modalTitle"));
-    QFont font = AppTheme::font(AppTheme::titleLarge());
-    font.setPixelSize(18);
-    font.setBold(true);
-    title->setFont(font);
-    title->setWordWrap(true);
-    return title;
+    return ModalLook::title(text, parent);
 }
 
 // Hands the modal's outcome to the waiting coroutine through a queued call, so the
@@ -145,7 +132,9 @@ Q_SIGNALS:
 
 ResponsiveModal::ResponsiveModal(QWidget *window, const BodyBuilder &body, ResponsiveModalOptions options)
     : QWidget(window),
-      m_form(options.alwaysDialog || window->width() >= options.desktopMinWindowWidth ? Form::dialog : Form::sheet),
+      m_form(!options.alwaysSheet && (options.alwaysDialog || window->width() >= options.desktopMinWindowWidth)
+                 ? Form::dialog
+                 : Form::sheet),
       m_options(std::move(options))
 {
     setObjectName(QStringLiteral("responsiveModal"));
@@ -211,6 +200,16 @@ void ResponsiveModal::placeBody(QWidget *body)
             break;
         }
     }
+    // Scroll areas fill their content with the page colour; in the card the card's white
+    // shows through instead, rounded corners included.
+    QList<QScrollArea *> ownAreas = body->findChildren<QScrollArea *>();
+    if (auto *self = qobject_cast<QScrollArea *>(body))
+        ownAreas.append(self);
+    for (QScrollArea *area : std::as_const(ownAreas)) {
+        area->viewport()->setAutoFillBackground(false);
+        if (area->widget())
+            area->widget()->setAutoFillBackground(false);
+    }
     // A body that scrolls on its own (it is a scroll area, or stands one in its layout beside
     // its own header or footer) is fitted as it is; any other body scrolls in the modal's.
     bool scrollsOnItsOwn = qobject_cast<QScrollArea *>(body) != nullptr;
@@ -233,7 +232,9 @@ void ResponsiveModal::placeBody(QWidget *body)
         body->setAutoFillBackground(false);
         m_scroll = scroll;
     }
-    const bool expand = m_form == Form::sheet || m_options.expandBody;
+    // The card is as tall as its content up to its cap, so the scrolling body fills what the
+    // header and the action row leave: a body held to its own size hint would stand as a
+    // strip in a capped card (a scroll area hints at most 24 lines).
     column->addWidget(m_scroll, 1);
     if (actions) {
         m_actions = new QWidget(m_card);
@@ -247,8 +248,6 @@ void ResponsiveModal::placeBody(QWidget *body)
         actions->show();
         column->addWidget(m_actions, 0);
     }
-    if (!expand)
-        m_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     // The card follows its content: a body that grows or shrinks after it opened (a list
     // that loaded) is fitted again.
@@ -280,7 +279,7 @@ void ResponsiveModal::buildDialogHeader(QWidget *card)
     row->setContentsMargins(24, 20, 16, 12);
     row->setSpacing(12);
     if (!m_options.titleIcon.isEmpty())
-        row->addWidget(titleIconLabel(m_header, m_options, 40, 22), 0, Qt::AlignTop);
+        row->addWidget(titleIconLabel(m_header, m_options, 40), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(titleLabel(m_header, m_options.title));
@@ -292,13 +291,8 @@ void ResponsiveModal::buildDialogHeader(QWidget *card)
         texts->addWidget(subtitle);
     }
     row->addLayout(texts, 1);
-    auto *close = new QToolButton(m_header);
+    QToolButton *close = ModalLook::closeButton(QStringLiteral("Close"), m_header);
     close->setObjectName(QStringLiteral("modalCloseButton"));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setAutoRaise(true);
-    close->setIcon(ShellIcon::icon(QStringLiteral("close"), 18, AppTheme::color(AppTheme::Color::secondaryText)));
-    close->setIconSize(QSize(18, 18));
-    close->setCursor(Qt::PointingHandCursor);
     connect(close, &QToolButton::clicked, this, &ResponsiveModal::dismiss);
     row->addWidget(close, 0, Qt::AlignTop);
     static_cast<QVBoxLayout *>(card->layout())->addWidget(m_header);
@@ -328,7 +322,7 @@ void ResponsiveModal::buildSheetHeader(QWidget *card)
     row->setContentsMargins(20, 0, 20, 12);
     row->setSpacing(12);
     if (!m_options.titleIcon.isEmpty())
-        row->addWidget(titleIconLabel(m_header, m_options, 36, 20));
+        row->addWidget(titleIconLabel(m_header, m_options, 36));
     row->addWidget(titleLabel(m_header, m_options.title), 1);
     layout->addWidget(m_header);
 }
@@ -376,29 +370,30 @@ void ResponsiveModal::relayout()
             m_card->setFixedSize(width, height);
         m_card->move((w - width) / 2, (h - height) / 2);
     } else {
+        // On a desktop window a sheet stands centred at the width of a sheet.
+        const int width = DesktopModalHelper::isDesktopWidth(w) ? qMin(w, kDesktopSheetWidth) : w;
+        const int x = (w - width) / 2;
         int height = 0;
+        int y = 0;
         if (m_options.sheetExtent) {
             const SheetExtent &extent = *m_options.sheetExtent;
+            const int lowest = int(h * extent.min);
+            const int highest = int(h * extent.max);
             if (m_sheetHeight <= 0)
                 m_sheetHeight = int(h * extent.initial);
-            m_sheetHeight = std::clamp(m_sheetHeight, int(h * extent.min), int(h * extent.max));
+            m_sheetHeight = std::clamp(m_sheetHeight, lowest, highest);
             // While dragged the sheet follows the pointer between its two heights, and
             // below the lower one it slides down.
             const int dragged = m_sheetHeight - m_dragOffset;
-            height = std::clamp(dragged, int(h * extent.min), int(h * extent.max));
-            const int below = std::max(0, int(h * extent.min) - dragged);
-            if (m_card->size() != QSize(w, height))
-                m_card->setFixedSize(w, height);
-            m_card->move(0, h - height + below);
-            m_card->setMask(modalCardShape(m_card->size(), true));
-            update();
-            return;
+            height = std::clamp(dragged, lowest, highest);
+            y = h - height + std::max(0, lowest - dragged);
+        } else {
+            height = qMin(int(h * m_options.sheetMaxHeight), qMax(naturalHeight(width), 120));
+            y = h - height + qMax(0, m_dragOffset);
         }
-        const int maxHeight = int(h * m_options.sheetMaxHeight);
-        height = qMin(maxHeight, qMax(naturalHeight(w), 120));
-        if (m_card->size() != QSize(w, height))
-            m_card->setFixedSize(w, height);
-        m_card->move(0, h - height + qMax(0, m_dragOffset));
+        if (m_card->size() != QSize(width, height))
+            m_card->setFixedSize(width, height);
+        m_card->move(x, y);
     }
     m_card->setMask(modalCardShape(m_card->size(), m_form == Form::sheet));
     update();
@@ -524,6 +519,44 @@ void ResponsiveModal::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(card.adjusted(-spread, -spread, spread, spread), kModalRadius + spread, kModalRadius + spread);
     }
 }
+
+namespace ModalLook {
+
+QLabel *title(const QString &text, QWidget *parent)
+{
+    auto *title = new QLabel(text, parent);
+    title->setObjectName(QStringLiteral("modalTitle"));
+    QFont font = AppTheme::font(AppTheme::titleLarge());
+    font.setPixelSize(18);
+    font.setBold(true);
+    title->setFont(font);
+    title->setWordWrap(true);
+    return title;
+}
+
+QLabel *titleIcon(const QString &icon, const QColor &colour, int box, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("modalTitleIcon"));
+    label->setFixedSize(box, box);
+    label->setAlignment(Qt::AlignCenter);
+    label->setPixmap(ShellIcon::pixmap(icon, box >= 40 ? 22 : 20, colour));
+    label->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(tintCss(colour)).arg(box / 3));
+    return label;
+}
+
+QToolButton *closeButton(const QString &toolTip, QWidget *parent)
+{
+    auto *close = new QToolButton(parent);
+    close->setToolTip(toolTip);
+    close->setAutoRaise(true);
+    close->setIcon(ShellIcon::icon(QStringLiteral("close"), 18, AppTheme::color(AppTheme::Color::secondaryText)));
+    close->setIconSize(QSize(18, 18));
+    close->setCursor(Qt::PointingHandCursor);
+    return close;
+}
+
+} // namespace ModalLook
 
 namespace DesktopModalHelper {
 

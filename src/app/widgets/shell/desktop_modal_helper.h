@@ -45,9 +45,11 @@ struct ResponsiveModalOptions
     // A sheet of a set height that is dragged between two; none: as tall as its content.
     std::optional<SheetExtent> sheetExtent;
     // The narrowest window that shows the dialog form; `alwaysDialog` shows it at any width
-    // (a modal of a desktop workstation).
+    // (a modal of a desktop workstation), `alwaysSheet` never (a sheet at any width, at
+    // most 640 px wide and centred on a desktop window).
     int desktopMinWindowWidth = DesktopModalHelper::kDesktopWidth;
     bool alwaysDialog = false;
+    bool alwaysSheet = false;
 };
 
 // A modal over its window: on windows of 800 px and more a centred white card (at most
@@ -141,6 +143,17 @@ private:
     bool m_finished = false;
     bool m_locked = false;
 };
+
+// The parts of a modal's header, for a body that heads itself (its title known only once
+// it loaded) with the look of the modal's own header.
+namespace ModalLook {
+// The title in the modal's title type.
+QLabel *title(const QString &text, QWidget *parent);
+// The title icon: a ShellIcon on a light tint of `colour`, `box` px square.
+QLabel *titleIcon(const QString &icon, const QColor &colour, int box, QWidget *parent);
+// The close button of the header, with `toolTip`.
+QToolButton *closeButton(const QString &toolTip, QWidget *parent);
+} // namespace ModalLook
 
 namespace DesktopModalHelper {
 

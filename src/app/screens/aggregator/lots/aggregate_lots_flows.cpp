@@ -291,8 +291,8 @@ QCoro::Task<> AggregateLotsScreen::overrideAllocate(QVariantMap lot)
     const ResponsiveModal::BodyBuilder body = [&state, lot, self](ResponsiveModal *modal) -> QWidget * {
         return LotForm::scrolling(new ManagerOverrideDialog(state, lot, self, modal), modal);
     };
-    // No header of the modal's own: the dialog's title row has no close button, so a
-    // running save can only end in the dialog.
+    // No header of the modal's own: the dialog heads itself, and its close button does
+    // nothing while a save runs, so a running save can only end in the dialog.
     ResponsiveModalOptions options = lotsModalOptions(QString(), 500);
     options.isDismissible = false;
     const std::optional<QVariant> result = co_await DesktopModalHelper::showResponsiveModal(this, body, options);

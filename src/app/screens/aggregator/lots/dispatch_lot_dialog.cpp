@@ -68,14 +68,18 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
 
     auto *header = new QHBoxLayout();
     header->setSpacing(12);
-    header->addWidget(AppIcon::label(QStringLiteral("local_shipping"), 28, QColor(0x15, 0x80, 0x3D), this), 0, Qt::AlignTop);
+    // Headed with the look of the modal's own header.
+    header->addWidget(ModalLook::titleIcon(QStringLiteral("local_shipping"), QColor(0x15, 0x80, 0x3D), 40, this), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
-    titles->addWidget(LotForm::text(QStringLiteral("Issue Lot Dispatch"), "dispatchLotTitle", this, 18, "#0F172A"));
-    titles->addWidget(LotForm::text(QStringLiteral("Outbound Chain of Custody & Logistics"), "dispatchLotSubtitle", this, 12,
+    QLabel *title = ModalLook::title(QStringLiteral("Issue Lot Dispatch"), this);
+    title->setObjectName(QStringLiteral("dispatchLotTitle"));
+    titles->addWidget(title);
+    titles->addWidget(LotForm::text(QStringLiteral("Outbound Chain of Custody & Logistics"), "dispatchLotSubtitle", this, 13,
                                     "#64748B"));
     header->addLayout(titles, 1);
-    m_close = LotForm::iconButton(QStringLiteral("close"), QStringLiteral("Close"), "dispatchLotClose", this);
+    m_close = ModalLook::closeButton(QStringLiteral("Close"), this);
+    m_close->setObjectName(QStringLiteral("dispatchLotClose"));
     connect(m_close, &QToolButton::clicked, this, [this] {
         if (!m_submitting)
             close();
@@ -170,11 +174,19 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     m_logistics->installEventFilter(this);
     arrangeFields(width());
 
-    m_submit = LotForm::primary(QStringLiteral("Issue Dispatch Waybill"), "dispatchLotSubmit", this);
+    // The two buttons stay in view under the scrolling form.
+    auto *actions = new QWidget(this);
+    actions->setObjectName(QStringLiteral("dispatchLotActions"));
+    auto *actionColumn = new QVBoxLayout(actions);
+    actionColumn->setContentsMargins(0, 0, 0, 0);
+    actionColumn->setSpacing(12);
+    m_submit = LotForm::primary(QStringLiteral("Issue Dispatch Waybill"), "dispatchLotSubmit", actions);
     m_submit->setIcon(AppIcon::icon(QStringLiteral("local_shipping"), 18, Qt::white));
-    column->addWidget(m_submit);
-    m_cancel = LotForm::secondary(QStringLiteral("Cancel && Return"), "dispatchLotCancel", this);
-    column->addWidget(m_cancel);
+    actionColumn->addWidget(m_submit);
+    m_cancel = LotForm::secondary(QStringLiteral("Cancel && Return"), "dispatchLotCancel", actions);
+    actionColumn->addWidget(m_cancel);
+    column->addWidget(actions);
+    ResponsiveModal::markActions(actions);
     connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (!m_submitting)

@@ -96,8 +96,18 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     column->setSpacing(10);
     auto *title = new QHBoxLayout();
     title->setSpacing(10);
-    title->addWidget(AppIcon::label(QStringLiteral("verified_user"), 24, QColor(0x15, 0x80, 0x3D), this));
-    title->addWidget(LotForm::text(QStringLiteral("Manager override"), "overrideTitle", this, 18, "#0F172A"), 1);
+    // Headed with the look of the modal's own header, its close button included.
+    title->addWidget(ModalLook::titleIcon(QStringLiteral("verified_user"), QColor(0x15, 0x80, 0x3D), 40, this));
+    QLabel *heading = ModalLook::title(QStringLiteral("Manager override"), this);
+    heading->setObjectName(QStringLiteral("overrideTitle"));
+    title->addWidget(heading, 1);
+    QToolButton *close = ModalLook::closeButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("overrideClose"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (!m_saving)
+            closeOverride();
+    });
+    title->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(title);
     auto *notice = LotForm::text(QStringLiteral("Use only for a documented exception to this automatic lot rule. The batch "
                                                 "quantity is loaded from the accepted facility receipt and cannot be changed "

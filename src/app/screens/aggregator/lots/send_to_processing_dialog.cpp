@@ -48,12 +48,17 @@ SendToProcessingDialog::SendToProcessingDialog(AppState &state, const QVariantMa
     column->setSpacing(10);
     auto *header = new QHBoxLayout();
     header->setSpacing(12);
-    header->addWidget(AppIcon::label(QStringLiteral("handshake"), 28, QColor(0x7C, 0x3A, 0xED), this), 0, Qt::AlignTop);
+    // Headed with the look of the modal's own header.
+    header->addWidget(ModalLook::titleIcon(QStringLiteral("handshake"), QColor(0x7C, 0x3A, 0xED), 40, this), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
-    titles->addWidget(LotForm::text(QStringLiteral("Dispatch to Processing"), "handoverTitle", this, 18, "#0F172A"));
-    titles->addWidget(LotForm::text(QStringLiteral("Internal Department Handover"), "handoverSubtitle", this, 12, "#64748B"));
+    titles->setSpacing(2);
+    QLabel *title = ModalLook::title(QStringLiteral("Dispatch to Processing"), this);
+    title->setObjectName(QStringLiteral("handoverTitle"));
+    titles->addWidget(title);
+    titles->addWidget(LotForm::text(QStringLiteral("Internal Department Handover"), "handoverSubtitle", this, 13, "#64748B"));
     header->addLayout(titles, 1);
-    m_close = LotForm::iconButton(QStringLiteral("close"), QStringLiteral("Close"), "handoverClose", this);
+    m_close = ModalLook::closeButton(QStringLiteral("Close"), this);
+    m_close->setObjectName(QStringLiteral("handoverClose"));
     header->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(header);
     m_banner = LotForm::banner("handoverBanner", this);

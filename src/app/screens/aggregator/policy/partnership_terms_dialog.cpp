@@ -44,6 +44,7 @@ ResponsiveModalOptions termsModalOptions(bool editing)
     options.title = editing ? QStringLiteral("Edit partnership terms") : QStringLiteral("Link agrovet store");
     options.titleIcon = QStringLiteral("handshake");
     options.desktopMaxWidth = 560;
+    options.desktopMaxHeight = 0.9;
     return options;
 }
 

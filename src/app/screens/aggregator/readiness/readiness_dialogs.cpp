@@ -14,6 +14,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
@@ -46,10 +47,18 @@ QWidget *readinessDialogTitleRow(const QString &icon, const QString &title, QWid
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
-    line->addWidget(ReadinessUi::badge(icon, ReadinessRules::kReadyGreen, row, 44), 0, Qt::AlignVCenter);
-    QLabel *heading = PolicyUi::label(title, 20, 800, kReadinessDialogText, row);
+    // The look of the modal's own header, its close button included.
+    line->addWidget(ModalLook::titleIcon(icon, QColor::fromRgba(ReadinessRules::kReadyGreen), 40, row), 0, Qt::AlignVCenter);
+    QLabel *heading = ModalLook::title(title, row);
     heading->setObjectName(QStringLiteral("readinessDialogTitle"));
     line->addWidget(heading, 1);
+    QToolButton *close = ModalLook::closeButton(QStringLiteral("Close"), row);
+    close->setObjectName(QStringLiteral("readinessDialogClose"));
+    QObject::connect(close, &QToolButton::clicked, row, [row] {
+        if (ResponsiveModal *modal = ResponsiveModal::of(row))
+            modal->dismiss();
+    });
+    line->addWidget(close, 0, Qt::AlignTop);
     return row;
 }
 

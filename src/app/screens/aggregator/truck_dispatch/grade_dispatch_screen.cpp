@@ -612,7 +612,7 @@ QCoro::Task<> GradeDispatchScreen::dispatch()
     facts.canAddAnotherTruck = m_multiTruck && issued.shipmentId.has_value();
     Q_EMIT truckIssued(issued.waybillNumber);
 
-    const std::optional<QString> result = co_await WaybillSuccessSheet::show(this, facts);
+    const std::optional<QString> result = co_await WaybillSuccessSheet::show(this, facts, m_options.embedded);
     if (!self)
         co_return;
     if (result == GD::kAnotherTruck && issued.shipmentId) {

@@ -244,24 +244,32 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
         mst->setAlignment(Qt::AlignCenter);
         column->addWidget(mst);
     }
+    // The ways on stay in view under the scrolling manifest.
+    auto *footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("sheetFooter"));
+    auto *footerColumn = new QVBoxLayout(footer);
+    footerColumn->setContentsMargins(20, 10, 20, 16);
+    footerColumn->setSpacing(10);
     if (m_facts.canAddAnotherTruck) {
-        m_another = LotForm::secondary(QStringLiteral("Issue another truck (same MST)"), "sheetAnotherTruck", content);
+        m_another = LotForm::secondary(QStringLiteral("Issue another truck (same MST)"), "sheetAnotherTruck", footer);
         connect(m_another, &QPushButton::clicked, this, [this] {
             if (m_modal)
                 m_modal->closeWith(GradeDispatch::kAnotherTruck);
         });
-        column->addWidget(m_another);
+        footerColumn->addWidget(m_another);
     }
-    m_done = LotForm::secondary(QStringLiteral("Done / New Dispatch"), "sheetDone", content);
+    m_done = LotForm::secondary(QStringLiteral("Done / New Dispatch"), "sheetDone", footer);
     connect(m_done, &QPushButton::clicked, this, [this] {
         if (m_modal)
             m_modal->dismiss();
     });
-    column->addWidget(m_done);
+    footerColumn->addWidget(m_done);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(LotForm::scrolling(content, this));
+    outer->setSpacing(0);
+    outer->addWidget(LotForm::scrolling(content, this), 1);
+    outer->addWidget(footer);
 }
 
 QCoro::Task<> WaybillSuccessSheet::shareWaybill()
@@ -288,11 +296,15 @@ QCoro::Task<> WaybillSuccessSheet::shareWaybill()
                                AppSnackBar::Tone::error);
 }
 
-QCoro::Task<std::optional<QString>> WaybillSuccessSheet::show(QWidget *context, WaybillSuccessFacts facts)
+QCoro::Task<std::optional<QString>> WaybillSuccessSheet::show(QWidget *context, WaybillSuccessFacts facts,
+                                                              bool onWorkstation)
 {
     ResponsiveModalOptions options;
     options.desktopMaxWidth = 640;
-    if (DesktopModalHelper::isDesktop(context)) {
+    options.desktopMaxHeight = 0.9;
+    options.sheetMaxHeight = 0.9;
+    options.alwaysDialog = onWorkstation;
+    if (onWorkstation || DesktopModalHelper::isDesktop(context)) {
         // The sheet form carries only its drag handle.
         options.title = QStringLiteral("Consignment Waybill Manifest");
         options.titleIcon = QStringLiteral("description");

@@ -58,7 +58,8 @@ public:
     QCoro::Task<> shareWaybill();
 
     // Opens the sheet over `context` and waits for it: "another_truck", else none.
-    static QCoro::Task<std::optional<QString>> show(QWidget *context, WaybillSuccessFacts facts);
+    // A dialog from 800 px, or at any width on the desktop workstation; a sheet otherwise.
+    static QCoro::Task<std::optional<QString>> show(QWidget *context, WaybillSuccessFacts facts, bool onWorkstation = false);
 
     // The texts of one cargo line: grade pill, lot code, weight and the bag note ("" for none).
     static QStringList lineTexts(const QVariantMap &line);
