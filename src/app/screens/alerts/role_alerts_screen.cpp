@@ -4,6 +4,7 @@
 #include "l10n/skeleton_date_format.h"
 #include "platform/clock.h"
 #include "screens/sync_center/sync_list_view.h"
+#include "services/alerts/role_alert_sources.h"
 #include "services/alerts/role_alerts_controller.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
@@ -268,7 +269,7 @@ void RoleAlertsScreen::renderErrors(const QList<AlertSourceError> &errors)
         row->addWidget(AppIcon::label(QStringLiteral("error"), 18, QColor(0xDC, 0x26, 0x26), card), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(alertsLabel(alertsText("alerts_source_failed", {{QStringLiteral("source"), error.source}}), 13,
+        texts->addWidget(alertsLabel(alertsText("alerts_source_failed", {{QStringLiteral("source"), AlertSources::sourceLabel(error.source)}}), 13,
                                      700, "#991B1B", card, "alertsSourceErrorTitle"));
         texts->addWidget(alertsLabel(error.message, 12, 400, "#B91C1C", card, "alertsSourceErrorMessage"));
         row->addLayout(texts, 1);

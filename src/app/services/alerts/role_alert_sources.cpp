@@ -1,5 +1,6 @@
 #include "services/alerts/role_alert_sources.h"
 
+#include "l10n/key_labels.h"
 #include "services/dispatch/dispatch_history_view.h"
 
 namespace AlertSources {
@@ -71,6 +72,29 @@ QVariantMap oneEntry(const char *key, const QVariant &value)
 }
 
 } // namespace
+
+QString sourceLabel(const QString &source)
+{
+    static const KeyLabels::Table sources = {
+        {"farmer_kyc", "KYC status"},
+        {"farmer_plot", "plot verification"},
+        {"aggregator_enrollment", "facility registration"},
+        {"agrovet_enrollment", "store registration"},
+        {"exporter_enrollment", "exporter registration"},
+        {"role_notification_events", "notifications"},
+        {"facility_invitations", "facility invitations"},
+        {"incoming_handoffs", "incoming hand-offs"},
+        {"facility_disputes", "facility disputes"},
+        {"credit_requests", "credit requests"},
+        {"exporter_dispatches", "exporter dispatches"},
+        {"exporter_quarantine", "quarantined receipts"},
+        {"exporter_consignments", "consignments"},
+        {"farmer_intake_events", "intake events"},
+        {"processor_notifications", "processor notifications"},
+        {"role_alerts", "alerts"},
+    };
+    return KeyLabels::label(sources, source);
+}
 
 const QSet<QString> &knownAlertRoutes()
 {

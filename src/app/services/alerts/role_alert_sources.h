@@ -33,6 +33,9 @@ inline constexpr const char *processorNotifications = "processor_notifications";
 // A load that failed as a whole.
 inline constexpr const char *roleAlerts = "role_alerts";
 
+// What a source holds, in words that follow "Could not load": "exporter dispatches".
+QString sourceLabel(const QString &source);
+
 // The eighteen named routes an alert may point to.
 const QSet<QString> &knownAlertRoutes();
 
