@@ -139,8 +139,8 @@ TEST_F(CreditApprovalsUiTest, HeaderWarnsWithoutAnActivePolicyAndAFailedListOffe
         const char *colour;
     };
     const QList<HeaderCase> cases = {
-        {"failed snapshot", std::nullopt, "#ffa000"},
-        {"no active policy", QJsonValue(obj(R"({"active_policy": null})")), "#ffa000"},
+        {"failed snapshot", std::nullopt, "#b45309"},
+        {"no active policy", QJsonValue(obj(R"({"active_policy": null})")), "#b45309"},
         {"empty season", QJsonValue(obj(R"({"active_policy": {"season": ""}})")), "#64748b"},
     };
     for (const HeaderCase &c : cases) {

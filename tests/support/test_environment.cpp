@@ -11,6 +11,7 @@
 #include "support/recording_document_sink.h"
 #include "support/scripted_code_scanner.h"
 #include "support/scripted_file_picker.h"
+#include "support/visual_checks.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -65,6 +66,13 @@ FakeClock &PlatformFixture::clock()
 
 QString saveSnapshot(QWidget *widget, const QString &name)
 {
+    if (widget && widget->isVisible() && qEnvironmentVariable("KAVENDU_PAGE_AUDIT") == QLatin1String("1")) {
+        // An audit run checks every page a snapshot is taken of for what a person should
+        // never read; the pages whose tests call VisualChecks::readingFaults always are.
+        const QStringList faults = VisualChecks::readingFaults(widget);
+        if (!faults.isEmpty())
+            ADD_FAILURE() << "snapshot " << name.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+    }
     if (qEnvironmentVariable("KAVENDU_SNAPSHOTS") != QLatin1String("1") || !widget)
         return {};
     QString dir = qEnvironmentVariable("KAVENDU_SNAPSHOT_DIR");

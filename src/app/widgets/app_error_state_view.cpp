@@ -1,6 +1,7 @@
 #include "widgets/app_error_state_view.h"
 
 #include "l10n/l10n.h"
+#include "theme/app_theme.h"
 #include "widgets/toast_icon.h"
 
 #include <QtGui/QIcon>
@@ -70,7 +71,11 @@ AppErrorStateView::AppErrorStateView(const UserFacingError &error, std::function
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(8);
     column->addWidget(label(error.getTitle(), "errorStateTitle", 18, true, QStringLiteral("#111827"), this));
-    column->addWidget(label(error.getMessage(), "errorStateMessage", 14, false, QStringLiteral("#6B7280"), this));
+    QLabel *message = label(error.getMessage(), "errorStateMessage", 14, false, QStringLiteral("#6B7280"), this);
+    // A backend's own refusal stands in its words.
+    if (error.detail() && !error.detail()->isEmpty())
+        AppTheme::setVerbatim(message);
+    column->addWidget(message);
 
     auto *guidance = new QFrame(this);
     guidance->setObjectName(QStringLiteral("errorStateGuidance"));

@@ -290,6 +290,7 @@ void CooperativePolicyWorkspaceScreen::render()
         QLabel *failed = PolicyUi::label(QStringLiteral("Could not load policies.\n") + m_error, 14, 500, PolicyUi::kRed,
                                          m_bodyHost);
         failed->setObjectName(QStringLiteral("policiesLoadError"));
+        AppTheme::setVerbatim(failed); // the backend's own words
         failed->setAlignment(Qt::AlignCenter);
         failed->setContentsMargins(24, 24, 24, 24);
         m_body->addWidget(failed);
