@@ -316,7 +316,8 @@ TEST_F(ReadinessScreenTest, SubmitUploadsFourFilesOnceAndSavesNoDraftAfterwards)
         const QString name = ExportDocumentTypes::text(type);
         ScriptedFilePicker::installed().scriptFile(rdyFile(name + QStringLiteral(".pdf"), name.toUtf8()));
         pick(type);
-        EXPECT_TRUE(waitUntil([&] { return snackText().startsWith(QStringLiteral("Could not upload ") + name + QStringLiteral(": ")); }))
+        const QString words = ExportDocumentTypes::label(type).toLower();
+        EXPECT_TRUE(waitUntil([&] { return snackText().startsWith(QStringLiteral("Could not upload ") + words + QStringLiteral(": ")); }))
             << snackText().toStdString();
         waitForDraftSaves(screen);
     }
@@ -419,7 +420,7 @@ TEST_F(ReadinessScreenTest, AFailedReplacementKeepsTheStoredAttachment)
     ScriptedFilePicker::installed().scriptFile(replacement);
     pick(ExportDocumentType::packingList);
     // The upload is no draft save: wait for its answer on screen.
-    EXPECT_TRUE(waitUntil([this] { return snackText().startsWith(QStringLiteral("Could not upload packing_list: ")); }))
+    EXPECT_TRUE(waitUntil([this] { return snackText().startsWith(QStringLiteral("Could not upload packing list: ")); }))
         << snackText().toStdString();
     waitForDraftSaves(screen);
     QWidget *field = named(QStringLiteral("packing_listFieldBox"));

@@ -9,6 +9,7 @@
 #include "screens/credit/credit_request_detail_screen.h"
 #include "screens/credit/credit_requests_screen.h"
 #include "screens/credit/credit_review_dialogs.h"
+#include "support/visual_checks.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
@@ -460,6 +461,11 @@ TEST_F(CreditReviewScreenTest, ApprovedRequestRecordsARepaymentNoMoreThanRemains
     EXPECT_TRUE(texts.contains(QStringLiteral("KES 1,499.60")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Due on Harvest (Oct 2026)")));
     EXPECT_NE(find(QStringLiteral("creditDetailVerifyPickup")), nullptr);
+    // The approved banner's sentence reads at 4.5:1 on its pale green (its green accent
+    // was about 1.9:1 there).
+    QLabel *bannerText = find<QLabel>(QStringLiteral("creditDetailBannerText"));
+    ASSERT_NE(bannerText, nullptr);
+    EXPECT_EQ(VisualChecks::lowContrastTexts(bannerText->parentWidget()), QStringList());
     snapshot(QStringLiteral("credit_review_approved_desktop"));
     scrollToEnd(screen);
     snapshot(QStringLiteral("credit_review_approved_desktop_actions"));

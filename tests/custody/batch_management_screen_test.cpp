@@ -263,7 +263,10 @@ TEST_F(BatchScreenTest, InspectorShowsTheBatchAndItsActions)
     // Held with a lot: "Allocated to Lot" in red, resolution offered, nothing to aggregate.
     screen->selectBatch(QStringLiteral("HB-HELD"));
     EXPECT_EQ(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->text(), QStringLiteral("Allocated to Lot"));
-    EXPECT_TRUE(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->styleSheet().contains(QStringLiteral("#ef4444")));
+    // Red: the tint is the status red, and the text is that red darkened until it reads on it.
+    const QString badgeSheet = part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->styleSheet();
+    EXPECT_TRUE(badgeSheet.contains(QStringLiteral("ef4444"))) << badgeSheet.toStdString();
+    EXPECT_FALSE(badgeSheet.contains(QStringLiteral("color: #ef4444"))) << badgeSheet.toStdString();
     EXPECT_TRUE(shown(inspector, QStringLiteral("inspectorResolve")));
     EXPECT_FALSE(shown(inspector, QStringLiteral("inspectorAggregate")));
     QStringList subtitles;

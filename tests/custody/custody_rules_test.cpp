@@ -76,13 +76,17 @@ TEST(CustodyText, PayloadPillsFollowTheKeyRules)
     const CustodyPayloadBreakdown b = CustodyText::payloadBreakdown(custodyMap(R"({
         "Gross": 250, "moisture_percent": 11.5, "grade": "AA", "lot_code": "LOT-1", "storage_location": "BAY-2",
         "evidence_path": "x/y.jpg", "photo": "p.jpg", "operator_note_long": "this text is much longer than 24",
-        "shift": "B", "reason": "wet", "zreason": "very wet", "notes": "checked", "skipped": null})"));
+        "shift": "B", "reason": "wet", "zreason": "very wet", "notes": "checked", "skipped": null,
+        "weight_kg": 180, "bags": 3, "bag_count": 4, "net_weight_kg": 176.5})"));
     QStringList texts;
     for (const CustodyPayloadPill &p : b.pills)
         texts.append(p.text);
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Gross: 250 kg"), QStringLiteral("Evidence Attached"), QStringLiteral("Grade: AA"),
-                                  QStringLiteral("Lot: LOT-1"), QStringLiteral("Moisture: 11.5%"), QStringLiteral("Evidence Attached"),
-                                  QStringLiteral("shift: B"), QStringLiteral("Storage: BAY-2")}));
+    // Field keys read as words: "weight_kg: 180 kg" and "bags: 3" were shown as stored.
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Gross: 250 kg"), QStringLiteral("Bags: 4"), QStringLiteral("Bags: 3"),
+                                  QStringLiteral("Evidence Attached"), QStringLiteral("Grade: AA"), QStringLiteral("Lot: LOT-1"),
+                                  QStringLiteral("Moisture: 11.5%"), QStringLiteral("Net weight: 176.5 kg"),
+                                  QStringLiteral("Evidence Attached"), QStringLiteral("Shift: B"), QStringLiteral("Storage: BAY-2"),
+                                  QStringLiteral("Weight: 180 kg")}));
     EXPECT_EQ(b.reason, QStringLiteral("very wet")) << "the later reason wins";
     EXPECT_EQ(b.note, QStringLiteral("checked"));
     EXPECT_EQ(b.pills.first().color, QColor(0x43, 0x38, 0xCA));
@@ -122,15 +126,15 @@ TEST(BatchViewsRules, StatusColoursAndLabels)
         QColor color;
         const char *label;
     } cases[] = {
-        {custodyBatch(QStringLiteral("a"), QStringLiteral("received_at_coop")), QColor(0x3B, 0x82, 0xF6), "received at coop"},
-        {custodyBatch(QStringLiteral("b"), std::nullopt), QColor(0x15, 0x80, 0x3D), "sealed"},
-        {custodyBatch(QStringLiteral("c"), std::nullopt, std::nullopt, false), QColor(0x64, 0x74, 0x8B), "active"},
+        {custodyBatch(QStringLiteral("a"), QStringLiteral("received_at_coop")), QColor(0x3B, 0x82, 0xF6), "Received at coop"},
+        {custodyBatch(QStringLiteral("b"), std::nullopt), QColor(0x15, 0x80, 0x3D), "Sealed"},
+        {custodyBatch(QStringLiteral("c"), std::nullopt, std::nullopt, false), QColor(0x64, 0x74, 0x8B), "Active"},
         {custodyBatch(QStringLiteral("d"), QStringLiteral("dispatched"), QStringLiteral("LOT-1")), QColor(0x7A, 0x52, 0x30),
          "Allocated to Lot"},
         {custodyBatch(QStringLiteral("e"), QStringLiteral("held"), QStringLiteral("LOT-1")), QColor(0xEF, 0x44, 0x44),
          "Allocated to Lot"},
         {custodyBatch(QStringLiteral("f"), QStringLiteral("in_review"), QString()), QColor(0x15, 0x80, 0x3D), "Allocated to Lot"},
-        {custodyBatch(QStringLiteral("g"), QStringLiteral("in_review")), QColor(0x64, 0x74, 0x8B), "in review"},
+        {custodyBatch(QStringLiteral("g"), QStringLiteral("in_review")), QColor(0x64, 0x74, 0x8B), "In review"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(BatchViews::statusColor(c.batch), c.color) << c.batch.batchId.toStdString();

@@ -1,6 +1,8 @@
 // Staging lots and the blend wizard, quarantine decisions and warehouse quality events.
 #include "exporter/exporter_fixture.h"
 
+#include "l10n/shown_dates.h"
+
 #include "screens/exporter/exporter_blend_wizard_screen.h"
 #include "screens/exporter/exporter_quality_events.h"
 #include "screens/exporter/exporter_quarantine_screen.h"
@@ -155,8 +157,10 @@ TEST_F(StagingQuarantineTest, QuarantineCardsAndTheFinalDecision)
     for (QLabel *l : host->findChildren<QLabel *>(QStringLiteral("receiptCardReason")))
         reasons << l->text();
     EXPECT_EQ(titles, (QStringList{"WR-41", "Warehouse receipt"}));
-    EXPECT_EQ(disputes, (QStringList{"Seller dispute deadline: 2026-03-09T08:00:00Z", "Seller dispute: Scale fault"}));
-    EXPECT_EQ(reasons.first(), QStringLiteral("Reason: weight_variance \u00B7 1.62% variance"));
+    // The deadline in the medium style of local time, the reason's key in words.
+    const QString deadline = L10n::formatDateTime(QDateTime(QDate(2026, 3, 9), QTime(8, 0), QTimeZone::utc()));
+    EXPECT_EQ(disputes, (QStringList{QStringLiteral("Seller dispute deadline: ") + deadline, "Seller dispute: Scale fault"}));
+    EXPECT_EQ(reasons.first(), QStringLiteral("Reason: Weight variance \u00B7 1.62% variance"));
     saveSnapshot(host.get(), QStringLiteral("exporter_quarantine_1050"));
 
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("reviewDecisionButton")));

@@ -93,7 +93,7 @@ TEST_F(DisputeQueueScreenTest, AFailedLoadOffersRetryAndTheListFollows)
     screen->reload();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->phase() == DisputeQueueScreen::Phase::loaded && !screen->rows().isEmpty(); }, 5000));
     ASSERT_NE(find<QLabel>("disputeTitle"), nullptr);
-    EXPECT_EQ(find<QLabel>("disputeTitle")->text(), QStringLiteral("harvest_batch • B-104"));
+    EXPECT_EQ(find<QLabel>("disputeTitle")->text(), QStringLiteral("Harvest batch • B-104"));
     settleScreen();
     EXPECT_TRUE(find<QLabel>("disputeTitle")->isVisible());
     saveSnapshot(window.get(), QStringLiteral("dispute_queue_list"));

@@ -1,12 +1,15 @@
 // The exporter receipt disputes page, its dispute cards and the dispute form.
 #include "facility_admin_fixture.h"
 
+#include "l10n/shown_dates.h"
+
 #include "navigation/navigator.h"
 #include "screens/facility_admin/exporter_receipt_disputes_screen.h"
 #include "support/visual_checks.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimeZone>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -97,7 +100,8 @@ TEST_F(ExporterReceiptDisputesTest, CardsShowTheDisputeOrItsDeadline)
     EXPECT_EQ(cards.at(0)->findChild<QLabel *>(QStringLiteral("exporterDisputeReason"))->text(),
               QStringLiteral("Reason: Seal damaged · 1.7% variance"));
     EXPECT_EQ(cards.at(0)->findChild<QLabel *>(QStringLiteral("exporterDisputeDeadline"))->text(),
-              QStringLiteral("Dispute deadline: 2031-03-10T12:00:00Z"));
+              QStringLiteral("Dispute deadline: ")
+                  + L10n::formatDateTime(QDateTime(QDate(2031, 3, 10), QTime(12, 0), QTimeZone::utc())));
     EXPECT_EQ(cards.at(1)->findChild<QLabel *>(QStringLiteral("exporterDisputeSubmitted"))->text(),
               QStringLiteral("Dispute submitted: Loading photos show 60 bags"));
     EXPECT_EQ(cards.at(1)->findChild<QPushButton *>(QStringLiteral("exporterDisputeSubmit")), nullptr);

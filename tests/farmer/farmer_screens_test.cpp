@@ -310,3 +310,23 @@ TEST_F(FarmerScreenWidths, ARecentActivityRowSaysSyncedOnlyForASyncedEntry)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FarmerScreenWidths, TheHiddenIncomeReadsKesWhateverTheOperatingCurrency)
+{
+    state->operatingCurrency = QStringLiteral("UGX");
+    auto *screen = new DashboardSummaryScreen(*state, false, host.get());
+    host->layout()->addWidget(screen);
+    showAt(1280);
+    screen->setIncomeMasked(true);
+    auto *value = Ui::waitFor<QLabel>(host.get(), QStringLiteral("dashboardIncomeValue"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->text(), QStringLiteral("KES ••••••"));
+    screen->setIncomeMasked(false);
+    value = Ui::waitFor<QLabel>(host.get(), QStringLiteral("dashboardIncomeValue"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_TRUE(value->text().startsWith(QStringLiteral("UGX "))) << value->text().toStdString();
+}
+
+} // namespace

@@ -140,8 +140,8 @@ TEST_F(CreditApprovalsUiTest, HeaderWarnsWithoutAnActivePolicyAndAFailedListOffe
         const char *colour;
     };
     const QList<HeaderCase> cases = {
-        {"failed snapshot", std::nullopt, "#ffa000"},
-        {"no active policy", QJsonValue(obj(R"({"active_policy": null})")), "#ffa000"},
+        {"failed snapshot", std::nullopt, "#b45309"},
+        {"no active policy", QJsonValue(obj(R"({"active_policy": null})")), "#b45309"},
         {"empty season", QJsonValue(obj(R"({"active_policy": {"season": ""}})")), "#64748b"},
     };
     for (const HeaderCase &c : cases) {
@@ -286,10 +286,10 @@ TEST_F(CreditApprovalsUiTest, LegacyAttributionNeedsBoardAuthorityAndReloadsBoth
     waitLoaded(page);
     QList<QWidget *> shown = cards("financeQueueCard");
     ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(textOf(shown.at(0), "queueCardTitle"), QStringLiteral("Kamau Njoroge · KES 3200.5"));
+    EXPECT_EQ(textOf(shown.at(0), "queueCardTitle"), QStringLiteral("Kamau Njoroge · KES 3,200.50"));
     EXPECT_EQ(textOf(shown.at(0), "queueCardSubtitle"),
-              QStringLiteral("Tumaini Agrovet · disbursed\nPolicy season 2025 Fly · original KES 4000"));
-    EXPECT_EQ(textOf(shown.at(1), "queueCardSubtitle"), QStringLiteral("st-4 · approved\nPolicy season 2025 Fly · original KES 800"));
+              QStringLiteral("Tumaini Agrovet · Disbursed\nPolicy season 2025 Fly · original KES 4,000.00"));
+    EXPECT_EQ(textOf(shown.at(1), "queueCardSubtitle"), QStringLiteral("st-4 · Approved\nPolicy season 2025 Fly · original KES 800.00"));
     EXPECT_TRUE(VisualChecks::pageFaults(m_window).isEmpty()) << VisualChecks::pageFaults(m_window).join('\n').toStdString();
     snapshot(QStringLiteral("finance_legacy_attribution"));
 

@@ -51,7 +51,7 @@ TEST_F(FinanceAdjustmentsTest, RejectionSendsItsDecisionAndTheQueueEmpties)
     ASSERT_EQ(page->rows().size(), 1) << "only pending adjustments";
     QWidget *card = top()->findChild<QWidget *>(QStringLiteral("financeQueueCard"));
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("queueCardTitle"))->text(), QStringLiteral("credit_offset • KES 250"));
+    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("queueCardTitle"))->text(), QStringLiteral("Credit offset • KES 250.00"));
     EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("queueCardSubtitle"))->text(), QString());
 
     // A refusal keeps the dialog open with the choice made.

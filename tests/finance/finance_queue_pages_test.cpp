@@ -62,8 +62,8 @@ TEST_F(FinanceQueuePagesTest, DisputeResolutionNeedsNotesAndSendsTheDecision)
     answer(QStringLiteral("resolve_credit_deduction_dispute"), QJsonValue());
     auto *page = openPage<FinanceCreditDisputesScreen>(QStringLiteral("FinanceCreditDisputesScreen"));
     ASSERT_EQ(cards().size(), 1);
-    EXPECT_EQ(textOf(cards().first(), "queueCardTitle"), QStringLiteral("Achieng Otieno · KES 420.5"));
-    EXPECT_EQ(textOf(cards().first(), "queueCardSubtitle"), QStringLiteral("Agrovert · Never collected\nStatus: open"));
+    EXPECT_EQ(textOf(cards().first(), "queueCardTitle"), QStringLiteral("Achieng Otieno · KES 420.50"));
+    EXPECT_EQ(textOf(cards().first(), "queueCardSubtitle"), QStringLiteral("Agrovert · Never collected\nStatus: Open"));
 
     struct Attempt {
         const char *notes;
@@ -137,8 +137,10 @@ TEST_F(FinanceQueuePagesTest, RemittanceApprovalIsConfirmedAndARetriedBatchKeeps
     });
     auto *page = openPage<FinanceRemittanceBatchesScreen>(QStringLiteral("FinanceRemittanceBatchesScreen"));
     ASSERT_EQ(cards().size(), 2);
-    EXPECT_EQ(textOf(cards().at(0), "queueCardSubtitle"), QStringLiteral("RB-001 · draft · bank transfer"));
-    EXPECT_EQ(textOf(cards().at(1), "queueCardTitle"), QStringLiteral("st-2 · KES 100"));
+    EXPECT_EQ(textOf(cards().at(0), "queueCardSubtitle"), QStringLiteral("RB-001 · Draft · Bank transfer"));
+    // A store known only by its id is named in words; the id stays in the secondary text.
+    EXPECT_EQ(textOf(cards().at(1), "queueCardTitle"), QStringLiteral("Agrovet store · KES 100.00"));
+    EXPECT_TRUE(textOf(cards().at(1), "queueCardSubtitle").endsWith(QStringLiteral("\nStore ID: st-2")));
     EXPECT_EQ(cards().at(1)->findChild<QPushButton *>(QStringLiteral("approveBatchButton")), nullptr);
     snapshot(QStringLiteral("finance_remittance_batches"));
 
@@ -208,7 +210,7 @@ TEST_F(FinanceQueuePagesTest, ShortfallDrawsKeepTheirKeyAndStayWithinTheUnpaidBa
     answer(QStringLiteral("request_cooperative_guarantee_shortfall"), QJsonValue(QStringLiteral("g2")));
     auto *page = openPage<FinanceGuaranteeShortfallsScreen>(QStringLiteral("FinanceGuaranteeShortfallsScreen"));
     ASSERT_EQ(cards().size(), 1);
-    EXPECT_EQ(textOf(cards().first(), "queueCardTitle"), QStringLiteral("Kamau Njoroge · KES 750"));
+    EXPECT_EQ(textOf(cards().first(), "queueCardTitle"), QStringLiteral("Kamau Njoroge · KES 750.00"));
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         cards().first()->findChild<QPushButton *>(QStringLiteral("approveShortfallButton"))->click();

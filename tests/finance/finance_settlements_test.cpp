@@ -139,11 +139,11 @@ TEST_F(FinanceSettlementsTest, CardsFollowTheirStatusAndReadTheirLinesOncePerLoa
         const char *icon;
     };
     const QStringList provisional{QStringLiteral("Apply agrovet credit"), QStringLiteral("Adjust"), QStringLiteral("Approve")};
-    for (const Case &c : {Case{"s-new", "Contract • provisional • KES 1250.5", provisional, "payments"},
-                          Case{"s-sale", "GC-SALE • provisional • KES 980.25", provisional, "payments"},
-                          Case{"s-pay", "GC-FAC • payable • KES 3000", {QStringLiteral("Pay")}, "payments"},
-                          Case{"s-paid", "GC-FAC • paid • KES 10.1", {}, "check_circle"},
-                          Case{"s-odd", "Contract • under review • KES 0", {}, "payments"}}) {
+    for (const Case &c : {Case{"s-new", "Contract • Provisional • KES 1,250.50", provisional, "payments"},
+                          Case{"s-sale", "GC-SALE • Provisional • KES 980.25", provisional, "payments"},
+                          Case{"s-pay", "GC-FAC • Payable • KES 3,000.00", {QStringLiteral("Pay")}, "payments"},
+                          Case{"s-paid", "GC-FAC • Paid • KES 10.10", {}, "check_circle"},
+                          Case{"s-odd", "Contract • Under review • KES 0.00", {}, "payments"}}) {
         QWidget *shown = card(QLatin1String(c.id));
         ASSERT_NE(shown, nullptr) << c.id;
         EXPECT_EQ(shown->findChild<QLabel *>(QStringLiteral("settlementSubtitle"))->text(), QString::fromUtf8(c.subtitle)) << c.id;
@@ -156,7 +156,7 @@ TEST_F(FinanceSettlementsTest, CardsFollowTheirStatusAndReadTheirLinesOncePerLoa
     QWidget *line = card(QStringLiteral("s-new"))->findChild<QWidget *>(QStringLiteral("deductionLine"));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->findChild<QLabel *>(QStringLiteral("deductionTitle"))->text(), QStringLiteral("Tumaini Agrovet"));
-    EXPECT_EQ(line->findChild<QLabel *>(QStringLiteral("deductionSubtitle"))->text(), QStringLiteral("applied • input credit"));
+    EXPECT_EQ(line->findChild<QLabel *>(QStringLiteral("deductionSubtitle"))->text(), QStringLiteral("Applied • Input credit"));
     EXPECT_EQ(line->findChild<QLabel *>(QStringLiteral("deductionAmount"))->text(), QStringLiteral("KES 150.25"));
     EXPECT_NE(card(QStringLiteral("s-pay"))->findChild<QLabel *>(QStringLiteral("noDeductionsText")), nullptr);
     EXPECT_EQ(deductionReads(), 5) << "one read per card";

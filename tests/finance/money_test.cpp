@@ -222,4 +222,30 @@ TEST(FacilityMoney, CompactAmounts)
     EXPECT_EQ(formatFacilityMoneyCompact(2500.0, std::nullopt), QStringLiteral("KES 3K"));
 }
 
+TEST(FacilityMoney, UngroupedAmountsKeepTheirPlacesWithoutSeparators)
+{
+    struct Case {
+        int decimals;
+        const char *amount;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {0, "1001", "KES 1001"},       {0, "1234567.6", "KES 1234568"}, {2, "420.5", "KES 420.50"},
+        {0, "-250", "-KES 250"},       {0, "0", "KES 0"},               {2, "1000000", "KES 1000000.00"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(formatUngroupedMoney(QStringLiteral("KES"), c.decimals, *Money::parse(QString::fromLatin1(c.amount))),
+                  QString::fromUtf8(c.expected))
+            << c.amount;
+    }
+}
+
+TEST(FacilityMoney, StoredAmountsShowTheMissingMarkForNothingOrNoNumber)
+{
+    EXPECT_EQ(formatStoredMoney(QStringLiteral("KES"), 2, QVariant(QStringLiteral("3400"))), QStringLiteral("KES 3,400.00"));
+    EXPECT_EQ(formatStoredMoney(QStringLiteral("KES"), 2, QVariant(420.5)), QStringLiteral("KES 420.50"));
+    for (const QVariant &nothing : {QVariant(), QVariant(QStringLiteral("")), QVariant(QStringLiteral("n/a"))})
+        EXPECT_EQ(formatStoredMoney(QStringLiteral("KES"), 2, nothing), QStringLiteral("\u2014")) << nothing.toString().toStdString();
+}
+
 } // namespace

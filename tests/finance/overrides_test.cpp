@@ -93,12 +93,14 @@ TEST_F(OverridesTest, CardsLabelsAndButtons)
     EXPECT_EQ(cardText("o1", "overrideTerms"), QStringLiteral("Cap: KES 25K · monthly remittance · 7 day returns"));
     EXPECT_EQ(cardText("o1", "overrideCategories"), QStringLiteral("Fertilizers, Tools & Equipment"));
     EXPECT_EQ(cardButtons("o1"), (QStringList{"Edit", "Submit"}));
-    EXPECT_EQ(cardText("o2", "overridePolicyLabel"), QStringLiteral("Policy abcdef12"));
+    // A policy that is not loaded is not titled by its id; the id stands under the title.
+    EXPECT_EQ(cardText("o2", "overridePolicyLabel"), QStringLiteral("Season policy"));
+    EXPECT_EQ(cardText("o2", "overridePolicyId"), QStringLiteral("Policy ID: abcdef12"));
     EXPECT_EQ(cardText("o2", "overrideTerms"), QStringLiteral("Cap: — · seasonal remittance · 14 day returns"));
     EXPECT_EQ(cardText("o2", "overrideCategories"),
               QStringLiteral("Fertilizers, Foliar & Boosters, Crop Protection, Seeds & Hybrids, Tools & Equipment, Protective Wear"));
     EXPECT_EQ(cardButtons("o2"), (QStringList{"Edit", "Activate"}));
-    EXPECT_EQ(cardText("o3", "overridePolicyLabel"), QStringLiteral("Policy —"));
+    EXPECT_EQ(cardText("o3", "overridePolicyLabel"), QStringLiteral("Season policy"));
     EXPECT_EQ(cardText("o3", "overrideCategories"), QStringLiteral("—"));
     EXPECT_TRUE(cardButtons("o3").isEmpty());
     snapshot(QStringLiteral("finance_overrides_list"));

@@ -112,16 +112,18 @@ TEST_F(PartnershipsTest, CardsShowTheirRows)
     openScreen();
     EXPECT_EQ(Ui::find<QLabel>(top(), QStringLiteral("linkedFromFinance")), nullptr);
     EXPECT_EQ(cardText(QStringLiteral("p-approved"), "partnershipName"), QStringLiteral("Amani Agro"));
-    EXPECT_EQ(cardText(QStringLiteral("p-approved"), "partnershipStatus"), QStringLiteral("approved"));
+    EXPECT_EQ(cardText(QStringLiteral("p-approved"), "partnershipStatus"), QStringLiteral("Approved"));
     EXPECT_EQ(cardText(QStringLiteral("p-approved"), "partnershipLocation"), QStringLiteral("Nyeri"));
     EXPECT_EQ(cardText(QStringLiteral("p-approved"), "partnershipCap"), QStringLiteral("Cap KES 40K per farmer"));
     EXPECT_EQ(cardText(QStringLiteral("p-approved"), "partnershipApproval"), QStringLiteral("Approval: Split by amount threshold"));
     EXPECT_EQ(cardText(QStringLiteral("p-approved"), "partnershipEligible"), QStringLiteral("Eligible: Fertilizers, Seeds & Hybrids"));
     EXPECT_EQ(menu(QStringLiteral("p-approved")), (QStringList{"menuEditTerms", "menuPolicyOverrides"}));
 
-    // No embedded store: the store id; no status: an amber "pending" with the review entries.
-    EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipName"), QStringLiteral("s9"));
-    EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipStatus"), QStringLiteral("pending"));
+    // No embedded store: named in words with the store id under the title, never the id as
+    // the title; no status: an amber "Pending" with the review entries.
+    EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipName"), QStringLiteral("Agrovet store"));
+    EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipStoreId"), QStringLiteral("Store ID: s9"));
+    EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipStatus"), QStringLiteral("Pending"));
     EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipLocation"), QStringLiteral("(none)"));
     EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipApproval"), QStringLiteral("(none)"));
     EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipEligible"),

@@ -210,7 +210,7 @@ TEST_F(PolicyDetailTest, RefusedApprovalIsWordedAndLogged)
     answerPrompt(QStringLiteral("BR-1"));
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return !noticeText().isEmpty() && !detail->isBusy(); }));
     EXPECT_EQ(noticeText(), QStringLiteral("Switch to a facility finance role before changing season policies."));
-    EXPECT_EQ(noticeColour(), QStringLiteral("#ef4444"));
+    EXPECT_EQ(noticeColour(), QStringLiteral("#b91c1c"));
     EXPECT_EQ(FinanceTest::linesStartingWith(log, QStringLiteral("[PolicyEdit] cooperative policy detail action")),
               (QStringList{QStringLiteral("[PolicyEdit] cooperative policy detail action failed: Facility finance authorization required"),
                            QStringLiteral("[PolicyEdit] cooperative policy detail action Facility finance authorization required")}));

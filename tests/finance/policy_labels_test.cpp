@@ -1,5 +1,6 @@
 // Season policy labels, colours, tabs and the compact KES amounts.
 #include "finance_fixture.h"
+#include "theme/app_theme.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "widgets/policy_status_chip.h"
 
@@ -114,13 +115,14 @@ TEST(PolicyLabels, StatusChip)
     QWidget host;
     PolicyStatusChip *chip = policyStatusChip(QStringLiteral("pending_review"), &host);
     EXPECT_EQ(chip->text(), QStringLiteral("Pending review"));
-    EXPECT_EQ(chip->textColor(), QColor(0xFF, 0xA0, 0x00));
+    EXPECT_GE(AppTheme::contrastRatio(chip->textColor(), chip->fill()), 4.5) << "the amber reads on its tint";
+    EXPECT_NEAR(chip->textColor().hslHueF(), QColor(0xFF, 0xA0, 0x00).hslHueF(), 0.02);
     EXPECT_EQ(chip->fill(), QColor(0xFE, 0xF3, 0xC7));
     EXPECT_EQ(chip->font().pixelSize(), 11);
     EXPECT_TRUE(chip->font().bold());
     PolicyStatusChip *unknown = policyStatusChip(QStringLiteral("Active"), &host);
     EXPECT_EQ(unknown->text(), QStringLiteral("Active"));
-    EXPECT_EQ(unknown->textColor(), QColor(0x64, 0x74, 0x8B));
+    EXPECT_GE(AppTheme::contrastRatio(unknown->textColor(), unknown->fill()), 4.5) << "the slate grey reads on its tint";
 }
 
 } // namespace

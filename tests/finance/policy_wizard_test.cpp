@@ -143,7 +143,7 @@ TEST_F(PolicyWizardTest, DefaultLimitMirrorsTheCeilingAndTheDraftGoesOutOnce)
     ASSERT_EQ(sent().size(), 1);
     EXPECT_EQ(m_closedResults, QList<QVariant>{QVariant(true)});
     EXPECT_EQ(noticeText(), QStringLiteral("Policy draft created."));
-    EXPECT_EQ(noticeColour(), QStringLiteral("#22c55e"));
+    EXPECT_EQ(noticeColour(), QStringLiteral("#15803d"));
     const QJsonObject body = sent().first();
     EXPECT_EQ(body.value(QStringLiteral("p_max_credit_per_farmer")).toDouble(), 60000);
     EXPECT_EQ(body.value(QStringLiteral("p_new_member_base_limit")).toDouble(), 60000);
@@ -200,7 +200,7 @@ TEST_F(PolicyWizardTest, FiguresThatCannotBeReadStopTheCreation)
         next()->click();
         QCoreApplication::processEvents();
         EXPECT_EQ(noticeText(), QString::fromLatin1(c.message)) << c.field;
-        EXPECT_EQ(noticeColour(), QStringLiteral("#ef4444"));
+        EXPECT_EQ(noticeColour(), QStringLiteral("#b91c1c"));
         EXPECT_EQ(wizard->currentStep(), 3) << "the page stays with every value";
         EXPECT_EQ(edit->text(), QString::fromLatin1(c.text));
         EXPECT_TRUE(edit->property("kvError").toBool()) << c.field;
@@ -261,7 +261,7 @@ TEST_F(PolicyWizardTest, StepChecksBackAndFailure)
     next()->click();
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return !wizard->isSubmitting() && !noticeText().isEmpty(); }));
     EXPECT_EQ(noticeText(), QStringLiteral("A policy for season 2027 already exists."));
-    EXPECT_EQ(noticeColour(), QStringLiteral("#ef4444"));
+    EXPECT_EQ(noticeColour(), QStringLiteral("#b91c1c"));
     EXPECT_EQ(wizard->currentStep(), 3);
     EXPECT_TRUE(m_closedResults.isEmpty());
     EXPECT_EQ(sent().first().value(QStringLiteral("p_season")).toString(), QStringLiteral("2027"));

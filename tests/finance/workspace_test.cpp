@@ -1,5 +1,6 @@
 // The season policy workspace: tabs with counts, cards, and what opens from them.
 #include "finance_fixture.h"
+#include "theme/app_theme.h"
 #include "navigation/page_registry.h"
 #include "navigation/route_table.h"
 #include "screens/aggregator/policy/cooperative_partnerships_screen.h"
@@ -83,7 +84,12 @@ TEST_F(WorkspaceTest, TabsCountAndListTheirPolicies)
     auto *badge = qobject_cast<PillLabel *>(tabs->tabButton(1, QTabBar::RightSide));
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->text(), QStringLiteral("3"));
-    EXPECT_EQ(badge->textColor(), QColor(0xFF, 0xA0, 0x00));
+    // The amber of the badge, darkened until it reads on its tint (seen over the white bar).
+    const QColor fill = badge->fill();
+    const auto overWhite = [&fill](float channel) { return channel * fill.alphaF() + (1.0f - fill.alphaF()); };
+    const QColor seen = QColor::fromRgbF(overWhite(fill.redF()), overWhite(fill.greenF()), overWhite(fill.blueF()));
+    EXPECT_GE(AppTheme::contrastRatio(badge->textColor(), seen), 4.5);
+    EXPECT_GT(badge->textColor().red(), badge->textColor().blue());
 
     EXPECT_EQ(shownCards(), QStringList{QStringLiteral("a1")});
     QWidget *active = cardOf(QStringLiteral("a1"));

@@ -130,5 +130,5 @@ protected:
     QVariant closedWith;
 };
 
-inline constexpr const char *kRosterRed = "#ef4444";
-inline constexpr const char *kRosterGreen = "#22c55e";
+inline constexpr const char *kRosterRed = "#b91c1c";
+inline constexpr const char *kRosterGreen = "#15803d";

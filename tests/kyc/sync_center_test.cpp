@@ -7,6 +7,7 @@
 #include "screens/sync_center/sync_queue_delegate.h"
 #include "screens/sync_center/sync_spinner.h"
 #include "services/sync/outbox.h"
+#include "support/visual_checks.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
@@ -177,7 +178,7 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsyncedAndQueueable
     open();
     ASSERT_EQ(queue()->rowCount(), 2); // listed twice: its event and itself
     EXPECT_EQ(cell(0, SyncQueueRoles::kind).toInt(), int(SyncQueueRoles::Kind::event));
-    EXPECT_EQ(cell(0, SyncQueueRoles::title).toString(), QStringLiteral("ActivityItem (CREATE)"));
+    EXPECT_EQ(cell(0, SyncQueueRoles::title).toString(), QStringLiteral("New farm activity"));
     EXPECT_EQ(cell(0, SyncQueueRoles::badge).toString(), QStringLiteral("Attempt #1"));
     EXPECT_EQ(cell(0, SyncQueueRoles::lines).toStringList(),
               (QStringList{QStringLiteral("Record ID: ACT-7"),
@@ -186,11 +187,15 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsyncedAndQueueable
     EXPECT_EQ(cell(1, SyncQueueRoles::title).toString(), QStringLiteral("Weeding"));
     EXPECT_EQ(cell(1, SyncQueueRoles::lines).toStringList(), (QStringList{QStringLiteral("Rows 1-4"), QStringLiteral("Created: 5/3 09:07")}));
     EXPECT_FALSE(cell(1, SyncQueueRoles::requeueable).toBool());
-    EXPECT_EQ(visible<QLabel>("syncSwipeHint").size(), 1);
+    ASSERT_EQ(visible<QLabel>("syncSwipeHint").size(), 1);
+    EXPECT_EQ(visible<QLabel>("syncSwipeHint").first()->text(), QStringLiteral("Tap the trash icon to remove")) << "no swipe on a desktop";
     EXPECT_TRUE(visible<QWidget>("syncAllSyncedCard").isEmpty());
     EXPECT_EQ(visible<QLabel>("syncUnsyncedCount").first()->text(), QStringLiteral("1 Unsynced Item"));
     EXPECT_EQ(visible<QLabel>("syncUnsyncedLogsChip").first()->text(), QStringLiteral("1 Unsynced Log"));
     saveSnapshot(navigator, QStringLiteral("sync_center_queue"));
+    // Outbox events read as words ("New farm activity", not "ActivityItem (CREATE)") and
+    // every text reads at its contrast ratio.
+    EXPECT_EQ(VisualChecks::readingFaults(navigator), QStringList());
 
     const qint64 id = state->pendingOutboxEvents.first().id;
     clickRow(0);
@@ -228,7 +233,7 @@ TEST_F(SyncCenterTest, RemovingAnUnsyncedActivityQueuesItsDeletion)
     EXPECT_TRUE(QTest::qWaitFor([this] { return !state->pendingOutboxEvents.isEmpty(); }, 3000));
     QTest::qWait(20);
     ASSERT_EQ(queue()->rowCount(), 1);
-    EXPECT_EQ(cell(0, SyncQueueRoles::title).toString(), QStringLiteral("ActivityItem (DELETE)"));
+    EXPECT_EQ(cell(0, SyncQueueRoles::title).toString(), QStringLiteral("Farm activity removal"));
     EXPECT_FALSE(runTask(store->getActivityItem(QStringLiteral("ACT-2"))));
 }
 

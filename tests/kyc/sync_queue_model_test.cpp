@@ -122,7 +122,7 @@ TEST(SyncEventListModelTest, AnAttemptRepaintsOnlyItsRow)
     EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 1);
     EXPECT_EQ(model.index(1, 0).data(SyncQueueRoles::badge).toString(), QStringLiteral("Attempt #2"));
     EXPECT_EQ(model.index(0, 0).data(SyncQueueRoles::badge).toString(), QString());
-    EXPECT_EQ(model.index(0, 0).data(SyncQueueRoles::title).toString(), QStringLiteral("Plot (CREATE)"));
+    EXPECT_EQ(model.index(0, 0).data(SyncQueueRoles::title).toString(), QStringLiteral("New farm plot"));
     EXPECT_EQ(model.index(0, 0).data(SyncQueueRoles::glyph).toString(), QStringLiteral("landscape"));
     EXPECT_EQ(model.index(1, 0).data(SyncQueueRoles::glyph).toString(), QStringLiteral("inventory_box"));
 }
@@ -169,7 +169,7 @@ TEST(SyncHistoryModelTest, LinesOfANewRunAreInsertedAtTheTop)
     EXPECT_EQ(inserted.first().at(1).toInt(), 0);
     EXPECT_EQ(inserted.first().at(2).toInt(), 1);
     EXPECT_TRUE(reset.isEmpty());
-    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("☁✓ d"));
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("d"));
     model.setLines({QStringLiteral("x")}); // another account's history
     EXPECT_EQ(reset.size(), 1);
     EXPECT_EQ(model.rowCount(), 1);
@@ -224,11 +224,16 @@ TEST_F(SyncQueueScreenTest, HistoryOpensWithEveryLineNewestFirst)
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(toggle->text(), QStringLiteral("View Sync History (2 runs)"));
     ASSERT_EQ(screen->historyModel()->rowCount(), 2);
-    EXPECT_EQ(screen->historyModel()->index(0, 0).data().toString(), QStringLiteral("☁✓ Sync completed"));
+    // The line's words alone; its mark is a bundled icon that says what the line reports.
+    EXPECT_EQ(screen->historyModel()->index(0, 0).data().toString(), QStringLiteral("Sync completed"));
+    EXPECT_EQ(screen->historyModel()->index(0, 0).data(SyncQueueRoles::glyph).toString(), QStringLiteral("cloud_done"));
     state->syncLogs.prepend(QStringLiteral("Sync paused"));
     state->notifyListeners();
     EXPECT_EQ(toggle->text(), QStringLiteral("View Sync History (3 runs)"));
-    EXPECT_EQ(screen->historyModel()->index(0, 0).data().toString(), QStringLiteral("☁✓ Sync paused"));
+    EXPECT_EQ(screen->historyModel()->index(0, 0).data().toString(), QStringLiteral("Sync paused"));
+    EXPECT_EQ(screen->historyModel()->index(0, 0).data(SyncQueueRoles::glyph).toString(), QStringLiteral("sync_problem"))
+        << "a paused run is not marked as done";
+    EXPECT_EQ(screen->historyModel()->index(2, 0).data(SyncQueueRoles::glyph).toString(), QStringLiteral("cloud_sync"));
     QTest::qWait(150); // the list lays out its rows and takes their height
     EXPECT_GT(list->height(), 0);
     saveSnapshot(screen, QStringLiteral("sync_center_history"));

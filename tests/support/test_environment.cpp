@@ -75,6 +75,13 @@ QString saveSnapshot(QWidget *widget, const QString &name)
         for (const QString &fault : VisualChecks::noticesOverActions(widget->window()))
             ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
     }
+    if (widget && widget->isVisible() && qEnvironmentVariable("KAVENDU_PAGE_AUDIT") == QLatin1String("1")) {
+        // An audit run checks every page a snapshot is taken of for what a person should
+        // never read; the pages whose tests call VisualChecks::readingFaults always are.
+        const QStringList faults = VisualChecks::readingFaults(widget);
+        if (!faults.isEmpty())
+            ADD_FAILURE() << "snapshot " << name.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+    }
     if (qEnvironmentVariable("KAVENDU_SNAPSHOTS") != QLatin1String("1") || !widget)
         return {};
     QString dir = qEnvironmentVariable("KAVENDU_SNAPSHOT_DIR");

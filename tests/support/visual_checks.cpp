@@ -6,20 +6,26 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtGui/QRawFont>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTextEdit>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionComboBox>
+#include <QtWidgets/QTabBar>
 
 #include <cmath>
 
@@ -157,6 +163,83 @@ void visualCheckGlyphs(const QWidget *owner, const QString &text, QStringList &o
                                                .arg(text.left(60)));
         }
     }
+}
+
+// The first raw piece of `text`, or an empty text when it reads as words.
+QString visualRawPiece(const QString &text)
+{
+    // A snake-case key, not part of an address, a file name or a path.
+    static const QRegularExpression key(
+        QStringLiteral(R"((?<![\w@./\\:-])[a-z][a-z0-9]*(?:_[a-z0-9]+)+(?![\w@/\\]|\.[A-Za-z0-9]))"));
+    static const QRegularExpression isoTime(QStringLiteral(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2})"));
+    static const QRegularExpression className(QStringLiteral(R"(\b[A-Z][a-z]+(?:[A-Z][a-z]+)+\s*\([A-Z_]+\))"));
+    for (const QRegularExpression *pattern : {&isoTime, &key, &className}) {
+        const QRegularExpressionMatch match = pattern->match(text);
+        if (match.hasMatch())
+            return match.captured(0);
+    }
+    return {};
+}
+
+void visualCheckRaw(const QWidget *owner, const QString &text, QStringList &out)
+{
+    // Codes the person types or reads as they are (a file's column keys) are marked so.
+    for (const QWidget *w = owner; w; w = w->parentWidget()) {
+        if (w->property(AppTheme::verbatimProperty).toBool())
+            return;
+    }
+    const QString piece = visualRawPiece(text);
+    if (!piece.isEmpty())
+        out.append(visualName(owner) + QStringLiteral(" shows \"") + piece + QStringLiteral("\" in \"")
+                   + text.left(80) + QLatin1Char('"'));
+}
+
+QColor visualOver(const QColor &top, const QColor &below)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
+                            float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+// The colour seen most under `area` of `image`, leaving out the text's own colour: pixels
+// are counted in buckets of near colours (a gradient spreads over many single values) and
+// the busiest bucket's mean is the background.
+QColor visualBackground(const QImage &image, const QRect &area, const QColor &text)
+{
+    struct Bucket { int count = 0; qint64 r = 0, g = 0, b = 0; };
+    QHash<int, Bucket> buckets;
+    int best = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = QColor::fromRgb(image.pixel(x, y));
+            if (std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) + std::abs(c.blue() - text.blue()) < 48)
+                continue;
+            const int key = (c.red() >> 4) << 8 | (c.green() >> 4) << 4 | (c.blue() >> 4);
+            Bucket &bucket = buckets[key];
+            ++bucket.count;
+            bucket.r += c.red();
+            bucket.g += c.green();
+            bucket.b += c.blue();
+            if (best < 0 || bucket.count > buckets.value(best).count)
+                best = key;
+        }
+    }
+    if (best < 0)
+        return text;
+    const Bucket b = buckets.value(best);
+    return QColor(int(b.r / b.count), int(b.g / b.count), int(b.b / b.count));
+}
+
+// The text colours a label draws: its palette's, and those its rich text names.
+QList<QColor> visualTextColours(const QLabel *label)
+{
+    QList<QColor> colours{label->palette().color(QPalette::Active, label->foregroundRole())};
+    if (visualIsRich(label)) {
+        static const QRegularExpression named(QStringLiteral(R"(color\s*[:=]\s*["']?(#[0-9A-Fa-f]{6}|#[0-9A-Fa-f]{3})\b)"));
+        for (auto it = named.globalMatch(label->text()); it.hasNext();)
+            colours.append(QColor(it.next().captured(1)));
+    }
+    return colours;
 }
 
 } // namespace
@@ -351,6 +434,88 @@ QList<QPair<QString, int>> fieldHeights(QWidget *root)
     return out;
 }
 
+QStringList rawTexts(QWidget *root)
+{
+    QStringList out;
+    for (QLabel *label : visibleChildren<QLabel>(root))
+        visualCheckRaw(label, visualPlain(label), out);
+    for (QAbstractButton *button : visibleChildren<QAbstractButton>(root))
+        visualCheckRaw(button, visualCaption(button), out);
+    for (QTabBar *bar : visibleChildren<QTabBar>(root))
+        for (int i = 0; i < bar->count(); ++i)
+            visualCheckRaw(bar, bar->tabText(i), out);
+    for (QGroupBox *box : visibleChildren<QGroupBox>(root))
+        visualCheckRaw(box, box->title(), out);
+    for (QComboBox *combo : visibleChildren<QComboBox>(root))
+        for (int i = 0; i < combo->count(); ++i)
+            visualCheckRaw(combo, combo->itemText(i), out);
+    out.removeDuplicates();
+    return out;
+}
+
+QStringList lowContrastTexts(QWidget *root)
+{
+    QStringList out;
+    if (!root)
+        return out;
+    QWidget *window = root->window();
+    const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = picture.devicePixelRatio();
+    for (QLabel *label : visibleChildren<QLabel>(root)) {
+        if (!label->isEnabled() || label->text().isEmpty() || !label->pixmap().isNull()
+            || label->property(AppTheme::logotypeProperty).toBool())
+            continue;
+        const QString plain = visualPlain(label).trimmed();
+        if (plain.isEmpty())
+            continue;
+        const QRect shown = label->visibleRegion().boundingRect();
+        if (shown.isEmpty())
+            continue;
+        // A label under a modal's barrier or under a page stacked over it is not what is read.
+        const QPoint centre = label->mapTo(window, shown.center());
+        QWidget *top = window->childAt(centre);
+        if (top && top != label && !label->isAncestorOf(top) && !top->isAncestorOf(label))
+            continue;
+        const QRect inWindow(label->mapTo(window, shown.topLeft()), shown.size());
+        const QRect area = QRect(QPoint(int(inWindow.left() * ratio), int(inWindow.top() * ratio)), inWindow.size() * ratio)
+                               .intersected(picture.rect());
+        if (area.isEmpty())
+            continue;
+        const QFont font = label->font();
+        const int px = font.pixelSize() > 0 ? font.pixelSize() : int(std::lround(font.pointSizeF() * 96.0 / 72.0));
+        const bool large = px >= 24 || (px >= 19 && font.weight() >= QFont::Bold);
+        const double needed = large ? 3.0 : 4.5;
+        for (const QColor &colour : visualTextColours(label)) {
+            const QColor background = visualBackground(picture, area, colour);
+            const double contrast = AppTheme::contrastRatio(visualOver(colour, background), background);
+            if (contrast + 0.005 < needed) {
+                out.append(visualName(label) + QStringLiteral(" \"") + plain.left(50) + QStringLiteral("\" %1 on %2 is %3:1")
+                                                   .arg(colour.name(), background.name())
+                                                   .arg(contrast, 0, 'f', 2));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+QStringList needlessScrollBars(QWidget *root)
+{
+    QStringList out;
+    for (QAbstractScrollArea *area : visibleChildren<QAbstractScrollArea>(root)) {
+        for (QScrollBar *bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
+            if (!bar || !bar->isVisible())
+                continue;
+            const int range = bar->maximum() - bar->minimum();
+            if (range <= 24)
+                out.append(visualName(area) + (bar->orientation() == Qt::Vertical ? QStringLiteral(" shows a vertical")
+                                                                                   : QStringLiteral(" shows a horizontal"))
+                           + QStringLiteral(" scroll bar for %1 px").arg(range));
+        }
+    }
+    return out;
+}
+
 QStringList pageFaults(QWidget *root)
 {
     // Pending shows and layout passes run first (each can post the next), so the page is
@@ -363,6 +528,12 @@ QStringList pageFaults(QWidget *root)
     out += glyphsOutsideBundledFonts(root);
     out += hintsNotInHintColour(root);
     return out;
+}
+
+QStringList readingFaults(QWidget *root)
+{
+    QCoreApplication::sendPostedEvents();
+    return rawTexts(root) + lowContrastTexts(root) + needlessScrollBars(root);
 }
 
 } // namespace VisualChecks

@@ -44,8 +44,30 @@ QList<QPair<QString, int>> fieldHeights(QWidget *root);
 // "permission denied"), the fields of a backend error (", code: ", ", details: ").
 QStringList internalErrorTexts(QWidget *root);
 
+// Texts a person should never read: keys in snake case ("on_hold", "weight_kg: 180"),
+// ISO times ("2026-03-09T08:00:00Z") and class names with an action code ("ActivityItem
+// (CREATE)"), in labels, captions, tab titles and combo items. A widget (or a parent) with
+// the property "kvVerbatim" set shows codes on purpose (a file's column keys) and is left
+// out.
+QStringList rawTexts(QWidget *root);
+
+// Labels whose text colour is below the 4.5:1 contrast ratio against what is drawn behind
+// them (3:1 for large text: 24 px, or 19 px bold). The text colour is the label's own
+// palette, and any colour a rich text sets; the background is the colour seen most under
+// the label in a picture of its window. Disabled labels and the word mark (marked
+// "kvLogotype") are left out.
+QStringList lowContrastTexts(QWidget *root);
+
+// Scroll bars that are shown with (almost) nothing to scroll: a range of at most 24 px,
+// a few pixels of margin that the content could lose, or a bar forced on.
+QStringList needlessScrollBars(QWidget *root);
+
 // All of the above that apply to any page: clipped texts, mnemonics, chevrons, glyphs and
 // hint colours.
 QStringList pageFaults(QWidget *root);
+
+// What a person should never read on a page: raw keys and ISO times, text below its
+// contrast ratio, and scroll bars with nothing to scroll.
+QStringList readingFaults(QWidget *root);
 
 } // namespace VisualChecks

@@ -178,3 +178,47 @@ TEST_F(ThemeTest, SampleSnapshot)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ThemeContrast, EveryTextPairOfTheThemeReadsAtFourAndAHalfToOne)
+{
+    const QList<AppTheme::TextPair> pairs = AppTheme::textPairs();
+    ASSERT_FALSE(pairs.isEmpty());
+    for (const AppTheme::TextPair &pair : pairs) {
+        const double ratio = AppTheme::contrastRatio(QColor::fromRgba(pair.text), QColor::fromRgba(pair.background));
+        EXPECT_GE(ratio, 4.5) << pair.use << ": " << QColor::fromRgba(pair.text).name().toStdString() << " on "
+                              << QColor::fromRgba(pair.background).name().toStdString();
+    }
+    // The ratio itself: black on white is 21:1, a colour on itself 1:1, and it is symmetric.
+    EXPECT_NEAR(AppTheme::contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(AppTheme::contrastRatio(QColor(0x64748B), QColor(0x64748B)), 1.0, 1e-9);
+    EXPECT_NEAR(AppTheme::contrastRatio(QColor(0x22C55E), QColor(0xDAF3E5)),
+                AppTheme::contrastRatio(QColor(0xDAF3E5), QColor(0x22C55E)), 1e-12);
+}
+
+TEST(ThemeContrast, ReadableOnDarkensAnAccentUntilItReadsAndKeepsItsHue)
+{
+    struct Case {
+        QRgb ink;
+        QRgb background;
+    };
+    // The accents screens drew as text on their tints, well below 4.5:1 before.
+    const Case cases[] = {{0xFF22C55E, 0xFFDAF3E5}, {0xFFFFA000, 0xFFFEF3C7}, {0xFFEF4444, 0xFFFEE2E2},
+                          {0xFF94A3B8, 0xFFFFFFFF}, {0xFF2563EB, 0xFFDBEAFE}, {0xFFFFFFFF, 0xFFFFFFFF}};
+    for (const Case &c : cases) {
+        const QColor ink = QColor::fromRgba(c.ink);
+        const QColor readable = AppTheme::readableOn(ink, QColor::fromRgba(c.background));
+        EXPECT_GE(AppTheme::contrastRatio(readable, QColor::fromRgba(c.background)), 4.5) << ink.name().toStdString();
+        if (ink.hslSaturation() > 0) {
+            EXPECT_NEAR(readable.hslHueF(), ink.hslHueF(), 0.02) << ink.name().toStdString();
+        }
+        EXPECT_LE(readable.lightnessF(), ink.lightnessF());
+    }
+    // An ink that reads already is kept as it is; a translucent tint is seen over white.
+    EXPECT_EQ(AppTheme::readableOn(QColor(0x0F172A), Qt::white), QColor(0x0F172A));
+    const QColor overWhite = AppTheme::readableOn(QColor(0x16A34A), QColor(0x16, 0xA3, 0x4A, 30));
+    EXPECT_GE(AppTheme::contrastRatio(overWhite, QColor(0xEA, 0xF6, 0xEE)), 4.4);
+}
+
+} // namespace

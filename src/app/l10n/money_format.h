@@ -3,6 +3,7 @@
 #include "l10n/money.h"
 
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 
 #include <optional>
 
@@ -26,6 +27,17 @@ QString formatFacilityMoney(const std::optional<QString> &currencyCode, int deci
 // text); NaN and infinities read as 0.
 QString formatFacilityMoney(const std::optional<QString> &currencyCode, int decimalPlaces, double amount,
                             const QString &localeName = QStringLiteral("en_KE"));
+
+// The prefix and the amount with exactly `decimalPlaces` fraction digits, without digit
+// grouping, whatever the interface language: "KES 1001", "KES 420.50", "-KES 250" (the
+// sign before the prefix, as the grouped form writes it). For the screens whose amounts
+// are written without thousands separators.
+QString formatUngroupedMoney(const std::optional<QString> &currencyCode, int decimalPlaces, Money amount);
+
+// A stored amount (a row value read by Money::fromVariant) in the facility money text;
+// "—" when the value is missing or is not a number.
+QString formatStoredMoney(const std::optional<QString> &currencyCode, int decimalPlaces, const QVariant &value,
+                          const QString &localeName = QStringLiteral("en_KE"));
 
 // The prefix and a short amount, whatever the interface language: from 1,000,000 the
 // millions with one decimal and "M" ("KES 1.3M"), from 1,000 the thousands without

@@ -1,6 +1,7 @@
 #include "services/coffee_product_form.h"
 
 #include "domain/coffee_intake_grading.h"
+#include "l10n/key_labels.h"
 #include "l10n/l10n.h"
 #include "services/intake/intake_numbers.h"
 
@@ -93,6 +94,13 @@ QString productFormMeasurementText(const char *lead, const QString &key, const c
 }
 
 } // namespace
+
+QString shownCoffeeProductForm(const QVariant &value)
+{
+    if (isCoffeeProductForm(value))
+        return localizedCoffeeProductFormLabel(L10n::current(), value);
+    return KeyLabels::label({}, value.toString());
+}
 
 std::optional<QString> validateCoffeeFormMeasurementSubmission(const std::optional<QString> &intakeGrade,
                                                                const QStringList &allowedGradeCodes,

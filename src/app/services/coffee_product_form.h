@@ -35,6 +35,10 @@ QString coffeeProductFormLabel(const std::optional<QString> &form);
 // label of "legacy_unknown".
 QString localizedCoffeeProductFormLabel(const AppLocalizations *localizations, const QVariant &value);
 
+// A stored product form as a screen shows it: the translated label of one of the five
+// codes in the active language, any other text in words, "—" for nothing.
+QString shownCoffeeProductForm(const QVariant &value);
+
 // The normalised grade codes of a policy's `intake_grades` list (maps with a "code"), in
 // the list's order; elements that are not maps and empty codes are left out.
 QStringList coffeePolicyGradeCodes(const QVariant &intakeGrades);

@@ -19,6 +19,7 @@
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 // Resources of a static library are registered by hand (the linker would drop them).
@@ -246,7 +247,7 @@ QWidget { font-family: "%family"; }
 QMainWindow, QDialog { background: %page; }
 QLabel[kvRole="headline"] { font-size: 22px; font-weight: 800; color: %headline; }
 QLabel[kvRole="secondaryText"] { font-size: 16px; color: %secondaryText; }
-QLabel[kvRole="errorText"] { font-size: 12px; color: %error; }
+QLabel[kvRole="errorText"] { font-size: 12px; color: %errorText; }
 
 QPushButton {
     min-height: %btnInnerH; padding: 0 24px; border: none; border-radius: %btnRadius;
@@ -305,6 +306,37 @@ QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; 
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 
 QToolTip { background: %snack; color: %onSnack; border: none; padding: 6px 8px; }
+
+QTabWidget::pane { border: none; background: transparent; top: 0; }
+QTabWidget::tab-bar { left: 0; }
+QTabBar { qproperty-drawBase: 0; background: transparent; }
+QTabBar::tab {
+    background: transparent; color: %secondaryText; border: none; border-bottom: 2px solid %divider;
+    padding: 10px 14px; font-size: 14px; font-weight: 600; min-height: 20px;
+}
+QTabBar::tab:selected { color: %primary; border-bottom: 2px solid %primary; font-weight: 700; }
+QTabBar::tab:hover:!selected { color: %bodyText; }
+QTabBar::tab:disabled { color: %hint; }
+QTabBar QToolButton { background: %white; border: none; border-radius: 12px; width: 24px; }
+QTabBar QToolButton::left-arrow { image: url(:/icons/chevron_left.svg); width: 16px; height: 16px; }
+QTabBar QToolButton::right-arrow { image: url(:/icons/chevron_right.svg); width: 16px; height: 16px; }
+
+QCalendarWidget QWidget#qt_calendar_navigationbar { background: %white; border-bottom: 1px solid %divider; }
+QCalendarWidget QToolButton {
+    min-height: 0; background: transparent; color: %headline; border: none; border-radius: 10px;
+    padding: 6px 10px; font-size: 15px; font-weight: 700;
+}
+QCalendarWidget QToolButton:hover { background: %indicator; }
+QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }
+QCalendarWidget QToolButton#qt_calendar_prevmonth { qproperty-icon: url(:/icons/chevron_left.svg); }
+QCalendarWidget QToolButton#qt_calendar_nextmonth { qproperty-icon: url(:/icons/chevron_right.svg); }
+QCalendarWidget QMenu { background: %white; color: %bodyText; border: 1px solid %inputBorder; }
+QCalendarWidget QSpinBox { min-height: 0; padding: 2px 6px; border-radius: 8px; font-size: 15px; }
+QCalendarWidget QAbstractItemView:enabled {
+    background: %white; color: %bodyText; font-size: 14px; border: none;
+    selection-background-color: %primary; selection-color: %onPrimary;
+}
+QCalendarWidget QAbstractItemView:disabled { color: %hint; }
 )");
     const std::initializer_list<std::pair<const char *, QString>> values = {
         {"%family", fontFamily()},
@@ -313,6 +345,7 @@ QToolTip { background: %snack; color: %onSnack; border: none; padding: 6px 8px; 
         {"%headline", hex(Color::headlineText)},
         {"%secondaryText", hex(Color::secondaryText)},
         {"%bodyText", hex(Color::bodyText)},
+        {"%errorText", hex(Color::dangerText)},
         {"%error", hex(Color::error)},
         {"%btnInnerH", QStringLiteral("%1px").arg(Metric::buttonMinHeight)},
         {"%btnOutlinedH", QStringLiteral("%1px").arg(Metric::buttonMinHeight - 4)},
@@ -349,6 +382,90 @@ QToolTip { background: %snack; color: %onSnack; border: none; padding: 6px 8px; 
     for (const auto &[name, value] : values)
         sheet.replace(QLatin1String(name), value);
     return sheet;
+}
+
+QList<TextPair> textPairs()
+{
+    using namespace Color;
+    return {
+        {"headline on page", headlineText, pageBackground},
+        {"body on page", bodyText, pageBackground},
+        {"secondary on page", secondaryText, pageBackground},
+        {"secondary on card", secondaryText, surfaceContainerLowest},
+        {"body on container", bodyText, surfaceContainer},
+        {"neutral tone", neutralInk, neutralFill},
+        {"neutral on container high", neutralInk, surfaceContainerHigh},
+        {"on surface", onSurface, surface},
+        {"outlined button caption", primary, surfaceContainerLowest},
+        {"navigation selected", navSelected, surfaceContainerLowest},
+        {"navigation rail label", navRailUnselectedLabel, surfaceContainerLowest},
+        {"app bar title", headlineText, appBar},
+        {"snack bar", onSnackBar, snackBar},
+        {"success tone", successInk, successFill},
+        {"warning tone", warningInk, warningFill},
+        {"danger tone", dangerInk, dangerFill},
+        {"info tone", infoInk, infoFill},
+        {"success text on container", successText, surfaceContainer},
+        {"warning text on container", warningText, surfaceContainer},
+        {"danger text on container", dangerText, surfaceContainer},
+        {"info text on container", infoText, surfaceContainer},
+        {"success bar", onPrimary, successBar},
+        {"warning bar", onPrimary, warningBar},
+        {"danger bar", onPrimary, dangerBar},
+        {"on secondary", onSecondary, secondary},
+    };
+}
+
+namespace {
+
+double relativeLuminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor &ink, const QColor &background, double ratio)
+{
+    // A translucent tint is seen over a white card.
+    const double alpha = background.alphaF();
+    const QColor seen = QColor::fromRgbF(float(background.redF() * alpha + (1 - alpha)), float(background.greenF() * alpha + (1 - alpha)),
+                                         float(background.blueF() * alpha + (1 - alpha)));
+    // Light text on a darker surface is that surface's concern, not the ink's.
+    if (relativeLuminance(ink) > relativeLuminance(seen))
+        return ink;
+    // A tint is drawn a shade off its nominal colour: the ink keeps a little margin.
+    const double wanted = ratio + 0.3;
+    if (contrastRatio(ink, seen) >= wanted)
+        return ink;
+    QColor out = ink.toHsl();
+    float hue = 0, saturation = 0, lightness = 0, inkAlpha = 1;
+    out.getHslF(&hue, &saturation, &lightness, &inkAlpha);
+    while (contrastRatio(out, seen) < wanted && lightness > 0) {
+        lightness = std::max(0.0f, lightness - 0.01f);
+        out = QColor::fromHslF(hue, saturation, lightness, 1.0f);
+    }
+    return out.toRgb();
+}
+
+void setVerbatim(QWidget *widget)
+{
+    if (widget)
+        widget->setProperty(verbatimProperty, true);
+}
+
+void setLogotype(QWidget *widget)
+{
+    if (widget)
+        widget->setProperty(logotypeProperty, true);
 }
 
 void setRole(QWidget *widget, const char *role)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QList>
 #include <QtCore/QStringList>
 #include <QtGui/qrgb.h>
 
@@ -63,7 +64,50 @@ inline constexpr QRgb navUnselectedIcon = 0xFF94A3B8;
 inline constexpr QRgb navIndicator = 0xFFDCFCE7;
 inline constexpr QRgb snackBar = 0xFF1E293B;
 inline constexpr QRgb onSnackBar = 0xFFFFFFFF;
+
+// Status tones: the text (ink) and the tint (fill) of status pills, chips and banners, and
+// the solid bars of notices that carry white text. Every pair reads at 4.5:1 or more.
+inline constexpr QRgb successInk = 0xFF166534;
+inline constexpr QRgb successFill = 0xFFDCFCE7;
+inline constexpr QRgb warningInk = 0xFF92400E;
+inline constexpr QRgb warningFill = 0xFFFEF3C7;
+inline constexpr QRgb dangerInk = 0xFFB91C1C;
+inline constexpr QRgb dangerFill = 0xFFFEE2E2;
+inline constexpr QRgb infoInk = 0xFF1D4ED8;
+inline constexpr QRgb infoFill = 0xFFDBEAFE;
+inline constexpr QRgb neutralInk = 0xFF475569;
+inline constexpr QRgb neutralFill = 0xFFF1F5F9;
+// The same tones as text on white, the page and the lighter containers.
+inline constexpr QRgb successText = 0xFF15803D;
+inline constexpr QRgb warningText = 0xFFB45309;
+inline constexpr QRgb dangerText = 0xFFB91C1C;
+inline constexpr QRgb infoText = 0xFF1D4ED8;
+inline constexpr QRgb successBar = 0xFF15803D;
+inline constexpr QRgb warningBar = 0xFFB45309;
+inline constexpr QRgb dangerBar = 0xFFDC2626;
 } // namespace Color
+
+// A text colour and the background it is drawn on, named for what uses it.
+struct TextPair
+{
+    const char *use;
+    QRgb text;
+    QRgb background;
+};
+
+// Every text-on-background pair the theme sets for labels: the type scale on the page, the
+// surfaces and the containers, navigation labels, the snack bar, and the status tones.
+QList<TextPair> textPairs();
+
+// The WCAG contrast ratio of two colours (alpha ignored), from 1 to 21.
+double contrastRatio(const QColor &a, const QColor &b);
+
+// `ink` made darker, its hue and saturation kept, until text in it reads at `ratio`:1 on
+// `background` with a margin of 0.3 (a tint is drawn a shade off its nominal colour; a
+// translucent background is taken over white); `ink` itself when it already does, and
+// for light text on a darker background. For accents that screens use as text on their
+// tints.
+QColor readableOn(const QColor &ink, const QColor &background, double ratio = 4.5);
 
 // Corner radii and sizes in logical pixels.
 namespace Metric {
@@ -157,6 +201,15 @@ void applyShadow(QWidget *widget, const Shadow &shadow);
 QColor color(QRgb rgba);
 QPalette palette();
 QString styleSheet();
+
+// Marks a widget whose text shows codes on purpose, exactly as a person types or reads
+// them (a file's column keys): the property "kvVerbatim".
+inline constexpr const char *verbatimProperty = "kvVerbatim";
+void setVerbatim(QWidget *widget);
+// Marks the product's word mark, drawn in the brand's colours whatever the contrast (a
+// logotype carries no text-contrast rule): the property "kvLogotype".
+inline constexpr const char *logotypeProperty = "kvLogotype";
+void setLogotype(QWidget *widget);
 
 // Sets the "kvRole" property and re-polishes the widget so the style sheet applies.
 void setRole(QWidget *widget, const char *role);

@@ -3,6 +3,7 @@
 #include "l10n/l10n.h"
 #include "utils/user_error_text.h"
 #include "widgets/button_caption.h"
+#include "theme/app_theme.h"
 #include "widgets/toast_icon.h"
 
 #include <QtGui/QIcon>
@@ -95,7 +96,11 @@ void AppErrorStateView::build(const QString &title, const QString &retryCaption)
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(8);
     column->addWidget(label(title, "errorStateTitle", 18, true, QStringLiteral("#111827"), this));
-    column->addWidget(label(error.getMessage(), "errorStateMessage", 14, false, QStringLiteral("#6B7280"), this));
+    QLabel *message = label(error.getMessage(), "errorStateMessage", 14, false, QStringLiteral("#6B7280"), this);
+    // A backend's own refusal stands in its words.
+    if (error.detail() && !error.detail()->isEmpty())
+        AppTheme::setVerbatim(message);
+    column->addWidget(message);
 
     auto *guidance = new QFrame(this);
     guidance->setObjectName(QStringLiteral("errorStateGuidance"));

@@ -1,5 +1,6 @@
 #include "widgets/app_snack_bar.h"
 
+#include "theme/app_theme.h"
 #include "utils/user_facing_error.h"
 #include "widgets/toast_widget.h"
 
@@ -74,11 +75,11 @@ QColor AppSnackBar::toneColour(Tone tone)
 {
     switch (tone) {
     case Tone::success:
-        return QColor(0x16, 0xA3, 0x4A);
+        return AppTheme::color(AppTheme::Color::successBar);
     case Tone::warning:
-        return QColor(0xD9, 0x77, 0x06);
+        return AppTheme::color(AppTheme::Color::warningBar);
     case Tone::error:
-        return QColor(0xDC, 0x26, 0x26);
+        return AppTheme::color(AppTheme::Color::dangerBar);
     case Tone::neutral:
         break;
     }
@@ -141,7 +142,8 @@ QWidget *AppSnackBar::showToned(QWidget *context, const QString &text, Tone tone
 void AppSnackBar::showColoured(QWidget *context, const QString &text, QRgb background, std::chrono::milliseconds duration,
                                int bottomClearance)
 {
-    showColouredBar(context, text, QColor::fromRgba(background), duration, 3, bottomClearance);
+    // The bar's white text reads at 4.5:1 whatever colour the caller names.
+    showColouredBar(context, text, AppTheme::readableOn(QColor::fromRgba(background), Qt::white), duration, 3, bottomClearance);
 }
 
 QWidget *AppSnackBar::showWithAction(QWidget *context, const QString &text, Tone tone, const Action &action,

@@ -26,7 +26,8 @@ void showColoured(QWidget *context, const QString &text, QRgb background)
     ToastWidget::dismissAll(window);
 
     ToastStyle style;
-    style.background = AppTheme::color(background);
+    // Deepened when needed, so that the white text reads at 4.5:1.
+    style.background = AppTheme::readableOn(AppTheme::color(background), Qt::white);
     style.titleColour = Qt::white;
     style.messageColour = Qt::white;
     style.showIcon = false;

@@ -1,10 +1,12 @@
 #include "widgets/pill_label.h"
 
+#include "theme/app_theme.h"
+
 #include <QtGui/QPainter>
 
 PillLabel::PillLabel(const QString &text, const QColor &textColor, const QColor &fill, int pixelSize, QWidget *parent)
     : QLabel(text, parent)
-    , m_textColor(textColor)
+    , m_textColor(AppTheme::readableOn(textColor, fill))
     , m_fill(fill)
 {
     setAlignment(Qt::AlignCenter);
@@ -13,7 +15,7 @@ PillLabel::PillLabel(const QString &text, const QColor &textColor, const QColor 
     font.setPixelSize(pixelSize);
     font.setBold(true);
     setFont(font);
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(textColor.name()));
+    setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(m_textColor.name()));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 

@@ -4,7 +4,8 @@
 #include <QtWidgets/QLabel>
 
 // A short text on a fully rounded fill (status pills and chips): bold type of `textColor`
-// at `pixelSize`, 10 px inner spacing across and 4 px down.
+// at `pixelSize`, 10 px inner spacing across and 4 px down. An accent that would not read
+// on its fill is darkened to 4.5:1 (AppTheme::readableOn); textColor() is the ink drawn.
 class PillLabel : public QLabel
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "models/sync_center/sync_queue_models.h"
 
+#include "l10n/key_labels.h"
 #include "services/app_state.h"
 #include "services/sync/outbox.h"
 
@@ -32,6 +33,29 @@ SyncEventLook syncEventLookFor(const QString &tableName)
     if (tableName == QLatin1String(OutboxKind::farmerProfile))
         return {QStringLiteral("person"), 0xFF2563EB};
     return {QStringLiteral("cloud_upload"), 0xFF166534};
+}
+
+// The words of an outbox event: the kind of record and what is done to it.
+QString syncEventTitle(const QString &tableName, const QString &action)
+{
+    static const KeyLabels::Table kinds = {
+        {"plot", "Farm plot"},
+        {"activityitem", "Farm activity"},
+        {"harvestbatch", "Harvest batch"},
+        {"agrovetinputfinancing", "Input credit request"},
+        {"farmerprofile", "Farmer profile"},
+        {"completefacilityintake", "Facility intake"},
+        {"verifiedfacilityreceipt", "Verified facility receipt"},
+    };
+    const QString kind = KeyLabels::label(kinds, tableName);
+    const QString verb = action.trimmed().toUpper();
+    if (verb == QLatin1String(OutboxAction::create))
+        return QStringLiteral("New ") + kind.left(1).toLower() + kind.mid(1);
+    if (verb == QLatin1String(OutboxAction::update))
+        return kind + QStringLiteral(" update");
+    if (verb == QLatin1String(OutboxAction::remove))
+        return kind + QStringLiteral(" removal");
+    return kind + QStringLiteral(" · ") + KeyLabels::label({}, action);
 }
 
 } // namespace
@@ -85,7 +109,7 @@ QVariant SyncEventListModel::data(const QModelIndex &index, int role) const
         return row.id;
     case Qt::DisplayRole:
     case SyncQueueRoles::title:
-        return row.tableName + QStringLiteral(" (") + row.action + QLatin1Char(')');
+        return syncEventTitle(row.tableName, row.action);
     case SyncQueueRoles::badge:
         return row.attempts > 0 ? QStringLiteral("Attempt #") + QString::number(row.attempts) : QString();
     case SyncQueueRoles::lines:
@@ -212,10 +236,20 @@ QVariant SyncHistoryModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_lines.size())
         return {};
-    if (role == Qt::DisplayRole)
-        return QStringLiteral("☁✓ ") + m_lines.at(index.row());
-    if (role == Qt::ToolTipRole)
-        return m_lines.at(index.row());
+    const QString &line = m_lines.at(index.row());
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return line;
+    // The mark says what the line reports: a run that went through, one that stopped, or
+    // anything else the engine wrote.
+    const QString lower = line.toLower();
+    const bool stopped = lower.contains(QLatin1String("paused")) || lower.contains(QLatin1String("fail"))
+                         || lower.contains(QLatin1String("error")) || lower.contains(QLatin1String("could not"));
+    const bool done = !stopped && (lower.contains(QLatin1String("complete")) || lower.contains(QLatin1String("synced"))
+                                   || lower.contains(QLatin1String("success")));
+    if (role == SyncQueueRoles::glyph)
+        return stopped ? QStringLiteral("sync_problem") : done ? QStringLiteral("cloud_done") : QStringLiteral("cloud_sync");
+    if (role == SyncQueueRoles::colour)
+        return QColor::fromRgba(stopped ? 0xFFB45309 : done ? 0xFF15803D : 0xFF475569);
     return {};
 }
 

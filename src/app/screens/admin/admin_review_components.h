@@ -19,11 +19,11 @@ class QWidget;
 // its preview, and the document viewer. Every text is shown as written.
 
 namespace ReviewUi {
-inline constexpr QRgb kRed = 0xFFEF4444;
-inline constexpr QRgb kGreen = 0xFF22C55E;
+inline constexpr QRgb kRed = 0xFFB91C1C;
+inline constexpr QRgb kGreen = 0xFF15803D;
 inline constexpr QRgb kSlate = 0xFF1E293B;
 inline constexpr QRgb kBrandGreen = 0xFF15803D;
-inline constexpr QRgb kMuted = 0xFF94A3B8;
+inline constexpr QRgb kMuted = 0xFF64748B;
 inline constexpr QRgb kValue = 0xFF0F172A;
 
 // A 4 s snack bar in `colour`, above the page's decision bar when it named one.

@@ -154,7 +154,7 @@ void CoopIntakeScreen::refreshStep1()
         m_commodityValue->setStyleSheet(QStringLiteral("color: #0F172A; background: #F8FAFC; border-radius: 8px;"));
     } else {
         m_commodityValue->setText(QStringLiteral("Look up or scan the sealed batch to load the crop type."));
-        m_commodityValue->setStyleSheet(QStringLiteral("color: #94A3B8; background: #F8FAFC; border-radius: 8px;"));
+        m_commodityValue->setStyleSheet(QStringLiteral("color: #64748B; background: #F8FAFC; border-radius: 8px;"));
     }
     coopSetText(m_declaredField.edit, m_form.declaredWeight);
     m_declaredField.edit->setReadOnly(m_argument.has_value());

@@ -11,6 +11,7 @@
 #include "services/intake/intake_local_batches.h"
 #include "services/intake/receive_produce_texts.h"
 #include "services/intake/reception_summary.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/intake/intake_slots.h"
 
@@ -254,7 +255,7 @@ void ReceiveProduceScreen::renderSummaryAndTelemetry()
     m_printerChip->setText(status);
     m_printerChip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 2px 8px;"
                                                 " font-size: 11px; font-weight: 700;")
-                                     .arg(colour.name(), QStringLiteral("rgba(%1,%2,%3,%4)")
+                                     .arg(AppTheme::readableOn(colour, light).name(), QStringLiteral("rgba(%1,%2,%3,%4)")
                                                              .arg(light.red())
                                                              .arg(light.green())
                                                              .arg(light.blue())

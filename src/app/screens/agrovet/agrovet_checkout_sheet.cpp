@@ -23,7 +23,7 @@ namespace {
 const QColor kSheetInk(0x0F172A);
 const QColor kSheetMuted(0x64748B);
 const QColor kSheetGreen(0x15803D);
-const QColor kSheetRed(0xDC2626);
+const QColor kSheetRed(0xB91C1C);
 
 QHBoxLayout *sheetFigureRow(const QString &label, QLabel *value, QWidget *parent, int px = 14)
 {

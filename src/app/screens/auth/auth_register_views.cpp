@@ -320,7 +320,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep4View()
     panelTitle->setStyleSheet(QStringLiteral("font-weight: 700; color: #0F172A; background: transparent;"));
     auto *panelHint = new QLabel(QStringLiteral("Use your fingerprint for quick & secure sign in"), panel);
     panelHint->setWordWrap(true);
-    panelHint->setStyleSheet(QStringLiteral("font-size: 12px; color: #64748B; background: transparent;"));
+    panelHint->setStyleSheet(QStringLiteral("font-size: 12px; color: #475569; background: transparent;"));
     panelTexts->addWidget(panelTitle);
     panelTexts->addWidget(panelHint);
     panelRow->addLayout(panelTexts, 1);

@@ -24,7 +24,7 @@ ConsignmentStepIndicator::ConsignmentStepIndicator(QWidget *parent) : QWidget(pa
 {
     setObjectName(QStringLiteral("consignmentStepIndicator"));
     // One sheet for every cell; a cell's "highlighted" property picks its look.
-    setStyleSheet(QStringLiteral("QLabel#consignmentStepCell { background: #E2E8F0; color: #64748B; border-radius: 10px;"
+    setStyleSheet(QStringLiteral("QLabel#consignmentStepCell { background: #E2E8F0; color: #475569; border-radius: 10px;"
                                  " font-weight: 600; font-size: 13px; }"
                                  "QLabel#consignmentStepCell[highlighted=\"true\"] { background: #15803D; color: white;"
                                  " font-weight: 700; }"));

@@ -32,7 +32,7 @@ QWidget *fulfilmentStepNode(const QString &name, const QString &label, const QSt
                               .arg(reached ? QStringLiteral("#F0FDF4") : QStringLiteral("#FFFFFF"),
                                    reached ? QStringLiteral("2px") : QStringLiteral("1.5px"), ExporterUi::cssColor(tint)));
     column->addWidget(circle, 0, Qt::AlignHCenter);
-    QLabel *caption = ExporterUi::text(label, 12, node, reached, reached ? ExporterTone::ink : colourOf(FulfilmentParts::kOpenGrey),
+    QLabel *caption = ExporterUi::text(label, 12, node, reached, reached ? ExporterTone::ink : ExporterTone::muted,
                                        false);
     caption->setObjectName(QStringLiteral("stepLabel"));
     caption->setAlignment(Qt::AlignHCenter);

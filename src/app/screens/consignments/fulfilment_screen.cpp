@@ -300,7 +300,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildHeaderCard() const
     names->addWidget(buyer);
     QLabel *number = ExporterUi::text(ExporterValues::textOr(m_record.value(QStringLiteral("consignment_number")),
                                                              QStringLiteral("Consignment")),
-                                      12, card, false, ExporterTone::muted);
+                                      12, card, false, ExporterTone::slate);
     number->setObjectName(QStringLiteral("fulfilmentNumber"));
     names->addWidget(number);
     auto *facts = new QHBoxLayout;

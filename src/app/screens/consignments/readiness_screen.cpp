@@ -378,7 +378,7 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::uploadAndRegisterDocument
     if (failure) {
         // The file stays pending, and whatever was stored for the type before stays linked.
         if (self->m_screen)
-            ExporterSnackBar::show(self->m_screen, QStringLiteral("Could not upload ") + ExportDocumentTypes::text(type)
+            ExporterSnackBar::show(self->m_screen, QStringLiteral("Could not upload ") + ExportDocumentTypes::label(type).toLower()
                                                         + QStringLiteral(": ") + ExporterErrors::shortText(failure));
         co_return;
     }

@@ -3,6 +3,7 @@
 #include "screens/consignments/consignment_widgets.h"
 #include "screens/exporter/exporter_quality_events.h"
 #include "services/exporter/exporter_values.h"
+#include "theme/app_theme.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -121,7 +122,7 @@ QFrame *readinessBanner(QFrame *frame, const QString &name, const QString &icon,
     row->addWidget(ExporterUi::icon(icon, 22, foreground, frame), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *heading = ExporterUi::text(title, 14, frame, true, foreground);
+    QLabel *heading = ExporterUi::text(title, 14, frame, true, AppTheme::readableOn(foreground, fill));
     heading->setObjectName(QStringLiteral("bannerTitle"));
     texts->addWidget(heading);
     QLabel *body = ExporterUi::text(text, 13, frame, false, ExporterTone::ink);
@@ -165,7 +166,7 @@ ReadinessDocumentLook documentLook(ExportDocumentType type)
     case ExportDocumentType::proofOfDelivery:
         break;
     }
-    return {ExportDocumentTypes::text(type), QStringLiteral("description"), {}, ExportDocumentTypes::text(type)};
+    return {ExportDocumentTypes::label(type), QStringLiteral("description"), {}, ExportDocumentTypes::label(type)};
 }
 
 QFrame *readinessDivider(QWidget *parent)
@@ -242,7 +243,7 @@ ReadinessStepNode::ReadinessStepNode(int step, State state, std::optional<State>
     column->addWidget(band);
     const QColor colour = state == State::current ? kReadinessDarkGreen
                           : state == State::done  ? ExporterTone::ink
-                                                  : kReadinessGrey;
+                                                  : ExporterTone::muted;
     QLabel *label = ExporterUi::text(meta.label, 12, this, state == State::current, colour);
     label->setObjectName(QStringLiteral("readinessStepLabel"));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -627,6 +628,7 @@ DocumentStepQcToolbar::DocumentStepQcToolbar(AppState &state, const QString &con
                                                    "event exists."),
                                     12, this, false, ExporterTone::muted);
     note->setObjectName(QStringLiteral("psiNote"));
+    AppTheme::setVerbatim(note); // names the event kind as the backend records it
     column->addWidget(note);
     AppState *app = &state;
     QPointer<DocumentStepQcToolbar> self(this);

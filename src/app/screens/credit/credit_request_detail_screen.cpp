@@ -10,6 +10,7 @@
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_values.h"
+#include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/pill_label.h"
@@ -498,7 +499,9 @@ QWidget *CreditRequestDetailScreen::buildBanner(QWidget *parent, const CR::Deriv
     QFrame *card = detailCard(parent, QStringLiteral("creditDetailBanner"), detailToneFill(banner.tone).name(QColor::HexArgb),
                               colour.name());
     QVBoxLayout *column = detailColumn(card, 14, 4);
-    QLabel *text = AgrovetUi::text(banner.text, 16, 800, banner.tone == Tone::amber ? QColor(0x92400E) : colour, card);
+    // The tone's accent is darkened on its tint until the sentence reads at 4.5:1 (the green
+    // of an approved request on its pale green was about 1.9:1).
+    QLabel *text = AgrovetUi::text(banner.text, 16, 800, AppTheme::readableOn(colour, detailToneFill(banner.tone)), card);
     text->setObjectName(QStringLiteral("creditDetailBannerText"));
     column->addWidget(text);
     if (derived.pending) {

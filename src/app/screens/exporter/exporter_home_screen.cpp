@@ -212,7 +212,7 @@ void ExporterDashboardShell::refreshHeader()
     m_name->setToolTip(line);
     m_verified->setVisible(m_state.exporterAccessState() == ExporterAccessState::verified);
     m_pill->setText(QStringLiteral("\u25CF ") + (online ? QStringLiteral("Online") : QStringLiteral("Offline")));
-    m_pill->setStyleSheet(online ? QStringLiteral("color: #DCFCE7; background: rgba(255,255,255,0.18); border-radius: 11px;"
+    m_pill->setStyleSheet(online ? QStringLiteral("color: #FFFFFF; background: rgba(5,46,22,0.35); border-radius: 11px;"
                                                   " padding: 3px 10px; font-size: 11px; font-weight: 700;")
                                  : QStringLiteral("color: #FFFFFF; background: rgba(239,68,68,0.55); border-radius: 11px;"
                                                   " padding: 3px 10px; font-size: 11px; font-weight: 700;"));

@@ -1,8 +1,10 @@
 #include "screens/exporter/exporter_quarantine_screen.h"
 
 #include "screens/exporter/exporter_page_opening.h"
+#include "l10n/shown_dates.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
+#include "services/exporter/exporter_formats.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
@@ -31,7 +33,7 @@ QString quarantineField(const QVariantMap &row, const char *key, const QString &
 
 QString ReceiptCard::reasonLine(const QVariantMap &receipt)
 {
-    return QStringLiteral("Reason: ") + quarantineField(receipt, "quarantine_reason", kQuarantineDash)
+    return QStringLiteral("Reason: ") + ExporterFormats::quarantineReason(receipt.value(QStringLiteral("quarantine_reason")))
         + QStringLiteral(" \u00B7 ") + quarantineField(receipt, "weight_variance_percent", kQuarantineDash)
         + QStringLiteral("% variance");
 }
@@ -41,7 +43,7 @@ QString ReceiptCard::disputeLine(const QVariantMap &receipt)
     const QVariant dispute = receipt.value(QStringLiteral("dispute_id"));
     if (dispute.isValid() && !dispute.isNull())
         return QStringLiteral("Seller dispute: ") + quarantineField(receipt, "dispute_reason", kQuarantineDash);
-    return QStringLiteral("Seller dispute deadline: ") + quarantineField(receipt, "seller_dispute_deadline_at", kQuarantineDash);
+    return QStringLiteral("Seller dispute deadline: ") + L10n::storedDateTime(receipt.value(QStringLiteral("seller_dispute_deadline_at")));
 }
 
 ReceiptCard::ReceiptCard(const QVariantMap &receipt, std::function<void(QVariantMap)> onReview, QWidget *parent)

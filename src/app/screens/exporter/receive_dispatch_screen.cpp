@@ -173,7 +173,7 @@ void ReceiptStepIndicator::setStep(int step)
         m_segments.at(i)->setProperty("highlighted", on);
         m_segments.at(i)->setStyleSheet(on ? QStringLiteral("background: #15803D; color: white; border-radius: 10px;"
                                                             " font-weight: 700; font-size: 13px;")
-                                           : QStringLiteral("background: #E2E8F0; color: #64748B; border-radius: 10px;"
+                                           : QStringLiteral("background: #E2E8F0; color: #475569; border-radius: 10px;"
                                                             " font-weight: 600; font-size: 13px;"));
     }
 }

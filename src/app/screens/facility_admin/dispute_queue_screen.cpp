@@ -1,5 +1,6 @@
 #include "screens/facility_admin/dispute_queue_screen.h"
 
+#include "l10n/key_labels.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_staff_errors.h"
@@ -108,7 +109,12 @@ void DisputeQueueScreen::render()
         line->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
-        QLabel *title = PolicyUi::label(disputeQueueText(row.value(QStringLiteral("object_type"))) + QStringLiteral(" • ")
+        static const KeyLabels::Table objectTypes = {
+            {"harvest_batch", "Harvest batch"}, {"aggregate_lot", "Lot"}, {"dispatch", "Dispatch"},
+            {"facility_receipt", "Facility receipt"}, {"settlement", "Settlement"},
+        };
+        QLabel *title = PolicyUi::label(KeyLabels::label(objectTypes, disputeQueueText(row.value(QStringLiteral("object_type"))))
+                                            + QStringLiteral(" • ")
                                             + disputeQueueText(row.value(QStringLiteral("object_id"))),
                                         15, 700, PolicyUi::kDark, card);
         title->setObjectName(QStringLiteral("disputeTitle"));

@@ -1,7 +1,9 @@
 #include "screens/facility_admin/exporter_receipt_disputes_screen.h"
 
+#include "l10n/shown_dates.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
+#include "services/exporter/exporter_formats.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
@@ -63,7 +65,7 @@ DisputeCard::DisputeCard(AppState &state, const QVariantMap &row, std::function<
     column->addWidget(title);
     column->addWidget(receiptDisputeLine(QStringLiteral("Exporter warehouse: ") + receiptDisputeText(row.value(QStringLiteral("destination"))),
                                          QStringLiteral("exporterDisputeWarehouse"), PolicyUi::kSlateDark, this));
-    column->addWidget(receiptDisputeLine(QStringLiteral("Reason: ") + receiptDisputeText(row.value(QStringLiteral("quarantine_reason")))
+    column->addWidget(receiptDisputeLine(QStringLiteral("Reason: ") + ExporterFormats::quarantineReason(row.value(QStringLiteral("quarantine_reason")))
                                              + QStringLiteral(" · ")
                                              + receiptDisputeText(row.value(QStringLiteral("weight_variance_percent")))
                                              + QStringLiteral("% variance"),
@@ -75,7 +77,7 @@ DisputeCard::DisputeCard(AppState &state, const QVariantMap &row, std::function<
         return;
     }
     column->addWidget(receiptDisputeLine(QStringLiteral("Dispute deadline: ")
-                                             + receiptDisputeText(row.value(QStringLiteral("seller_dispute_deadline_at"))),
+                                             + L10n::storedDateTime(row.value(QStringLiteral("seller_dispute_deadline_at"))),
                                          QStringLiteral("exporterDisputeDeadline"), PolicyUi::kSlateDark, this));
     column->addSpacing(6);
     auto *submit = new QPushButton(buttonCaption(QStringLiteral("Submit dispute")), this);

@@ -3,6 +3,7 @@
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_staff_errors.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -121,7 +122,8 @@ QWidget *FacilityInvitationsScreen::invitationCard(const QVariantMap &row, QWidg
     auto *status = new QLabel(badge, card);
     status->setObjectName(QStringLiteral("invitationStatus"));
     status->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px; font-size: 11px; font-weight: 700;")
-                              .arg(invitationColourText(colours.text), invitationColourText(colours.fill)));
+                              .arg(AppTheme::readableOn(QColor::fromRgba(colours.text), QColor::fromRgba(colours.fill)).name(),
+                                   invitationColourText(colours.fill)));
     head->addWidget(status, 0, Qt::AlignTop);
     column->addLayout(head);
 

@@ -223,7 +223,7 @@ QToolButton *FacilityStaffScreen::addActions(QWidget *bar, QLayout *row)
     m_badge = new QLabel(mail);
     m_badge->setObjectName(QStringLiteral("staffInvitationsBadge"));
     m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setStyleSheet(QStringLiteral("QLabel { background: #EF4444; color: white; border-radius: 8px; font-size: 10px; font-weight: 700; padding: 0 4px; }"));
+    m_badge->setStyleSheet(QStringLiteral("QLabel { background: #DC2626; color: white; border-radius: 8px; font-size: 10px; font-weight: 700; padding: 0 4px; }"));
     m_badge->setMinimumSize(16, 16);
     m_badge->hide();
     connect(mail, &QToolButton::clicked, this, [this] { invitations(); });

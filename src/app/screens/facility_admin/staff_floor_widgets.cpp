@@ -1,6 +1,7 @@
 #include "screens/facility_admin/staff_floor_widgets.h"
 
 #include "screens/aggregator/policy/policy_ui.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 
@@ -51,7 +52,7 @@ QLabel *chip(const QString &text, QRgb color, QWidget *parent, const QString &ob
     tint.setAlpha(28);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 8px; padding: 3px 8px; "
                                         "font-size: 11px; font-weight: 700; }")
-                             .arg(ink.name())
+                             .arg(AppTheme::readableOn(ink, tint).name())
                              .arg(tint.red())
                              .arg(tint.green())
                              .arg(tint.blue())

@@ -295,9 +295,8 @@ QWidget *DashboardSummaryScreen::buildIncomeCard(QWidget *parent)
     connect(eye, &QToolButton::clicked, this, [this] { setIncomeMasked(!m_masked); });
     top->addWidget(eye);
     column->addLayout(top);
-    // The mask keeps the operating currency's code, so it reads like the amount it hides.
-    const QString code = AppState::normalizeCurrencyCode(m_state.operatingCurrency);
-    const QString value = m_masked ? code + QStringLiteral(" ••••••") : money(m_state.financialSummary.paidIncome);
+    // The mask is the same whatever the operating currency.
+    const QString value = m_masked ? QStringLiteral("KES ••••••") : money(m_state.financialSummary.paidIncome);
     QLabel *amount = FarmerUi::text(value, 26, 800, Qt::white, card);
     amount->setObjectName(QStringLiteral("dashboardIncomeValue"));
     column->addWidget(amount);

@@ -147,7 +147,7 @@ QLabel *chip(const QString &text, const QColor &foreground, const QColor &backgr
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 3px 10px; "
                                         "font-size: 12px; font-weight: 700; }")
-                             .arg(foreground.name(), farmerUiRgba(background)));
+                             .arg(AppTheme::readableOn(foreground, background).name(), farmerUiRgba(background)));
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return label;
 }

@@ -6,6 +6,7 @@
 #include "services/app_state.h"
 #include "services/imports/farmer_import_service.h"
 #include "services/imports/farmer_roster_template.h"
+#include "theme/app_theme.h"
 #include "utils/reception_api_error.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
@@ -254,6 +255,7 @@ QWidget *FarmerRosterImportScreen::buildUploadCard(QWidget *parent)
     for (const char *key : {"farmer_number", "full_name", "phone", "national_id"}) {
         auto *keyChip = new QLabel(QString::fromLatin1(key), chips);
         keyChip->setObjectName(QStringLiteral("rosterColumnChip"));
+        AppTheme::setVerbatim(keyChip); // the column key as the file must hold it
         keyChip->setStyleSheet(QStringLiteral("QLabel { font-family: monospace; font-size: 12px; color: #334155;"
                                               " background: #E2E8F0; border-radius: 6px; padding: 2px 8px; }"));
         flow->addWidget(keyChip);
@@ -422,9 +424,9 @@ QWidget *FarmerRosterImportScreen::buildPreviewCard(const QVariantMap &row, QWid
         auto *icon = new QLabel(box);
         icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 16, QColor::fromRgba(kRed)));
         boxRow->addWidget(icon, 0, Qt::AlignTop);
-        boxRow->addWidget(rosterImportWrapped(errors.join(QStringLiteral("; ")), 12, 500, 0xFFB91C1C, box,
-                                              "rosterPreviewErrorText"),
-                          1);
+        QLabel *errorText = rosterImportWrapped(errors.join(QStringLiteral("; ")), 12, 500, 0xFFB91C1C, box, "rosterPreviewErrorText");
+        AppTheme::setVerbatim(errorText); // the backend's checks, which name the file's columns
+        boxRow->addWidget(errorText, 1);
         column->addWidget(box);
     }
 

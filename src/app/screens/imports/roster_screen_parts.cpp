@@ -4,6 +4,7 @@
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/imports/roster_format_error.h"
 #include "services/state_error.h"
+#include "theme/app_theme.h"
 #include "utils/backend_error_kind.h"
 #include "utils/raw_error.h"
 #include "widgets/app_icon.h"
@@ -119,7 +120,8 @@ QFrame *chip(const QString &icon, const QString &text, QRgb colour, QRgb ground,
         mark->setPixmap(AppIcon::pixmap(icon, 14, QColor::fromRgba(colour)));
         row->addWidget(mark);
     }
-    QLabel *caption = PolicyUi::label(text, 12, 600, colour, frame);
+    QLabel *caption = PolicyUi::label(text, 12, 600, AppTheme::readableOn(QColor::fromRgba(colour), QColor(tint.red(), tint.green(), tint.blue(), 28)).rgba(),
+                                      frame);
     caption->setObjectName(objectName + QStringLiteral("Text"));
     row->addWidget(caption);
     frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

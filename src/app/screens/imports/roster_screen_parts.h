@@ -20,9 +20,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcRosterImport)
 // wording of failures.
 namespace RosterScreenParts {
 
-inline constexpr QRgb kGreen = 0xFF16A34A;
+inline constexpr QRgb kGreen = 0xFF15803D;
 inline constexpr QRgb kRed = 0xFFDC2626;
-inline constexpr QRgb kAmber = 0xFFD97706;
+inline constexpr QRgb kAmber = 0xFFB45309;
 inline constexpr QRgb kGrey = 0xFF64748B;
 inline constexpr QRgb kViolet = 0xFF7C3AED;
 

@@ -87,7 +87,7 @@ QLabel *badge(const QString &glyph, const QColor &foreground, const QColor &back
     f.setBold(true);
     l->setFont(f);
     l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px;")
-                         .arg(rgb(foreground), rgb(background))
+                         .arg(rgb(AppTheme::readableOn(foreground, background)), rgb(background))
                          .arg(size / 2));
     return l;
 }
@@ -133,7 +133,7 @@ QLabel *chip(const QString &text, const QColor &foreground, const QColor &backgr
     // As wide as its word, never stretched across a row.
     l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px;")
-                         .arg(rgb(foreground), rgb(background)));
+                         .arg(rgb(AppTheme::readableOn(foreground, background)), rgb(background)));
     return l;
 }
 

@@ -54,7 +54,7 @@ void clearLayout(QLayout *layout);
 
 inline constexpr QRgb green = 0xFF15803D;
 inline constexpr QRgb lightGreen = 0xFFDCFCE7;
-inline constexpr QRgb amber = 0xFFD97706;
+inline constexpr QRgb amber = 0xFFB45309;
 inline constexpr QRgb lightAmber = 0xFFFEF3C7;
 inline constexpr QRgb red = 0xFFDC2626;
 inline constexpr QRgb lightRed = 0xFFFEE2E2;

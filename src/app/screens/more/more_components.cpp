@@ -158,7 +158,7 @@ QLabel *moreChip(const QString &text, const QColor &foreground, const QColor &ba
     auto *chip = new QLabel(text, parent);
     chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 11px; padding: 3px 10px; "
                                        "font-size: 12px; font-weight: 700;")
-                            .arg(foreground.name(), background.name()));
+                            .arg(AppTheme::readableOn(foreground, background).name(), background.name()));
     return chip;
 }
 

@@ -258,7 +258,7 @@ QWidget *MoreScreen::buildProfileHeader(QWidget *parent, const MoreMenuControlle
             chipIcon = QStringLiteral("edit_document");
     }
     auto *chip = named(new QFrame(card), QStringLiteral("moreStatusChip"));
-    chip->setStyleSheet(QStringLiteral("#moreStatusChip { background: rgba(255,255,255,0.18); border-radius: 12px; }"));
+    chip->setStyleSheet(QStringLiteral("#moreStatusChip { background: rgba(5,46,22,0.35); border-radius: 12px; }"));
     auto *chipRow = new QHBoxLayout(chip);
     chipRow->setContentsMargins(10, 4, 12, 4);
     chipRow->setSpacing(6);

@@ -5,6 +5,7 @@
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
 #include "services/dispatch/waybill_pdf_service.h"
+#include "services/processing/processing_runs_view.h"
 #include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
 #include "utils/user_error_text.h"
@@ -508,7 +509,8 @@ QCoro::Task<> FinalQualitySheet::showSuccess(QList<QVariantMap> records)
             auto *texts = new QVBoxLayout;
             texts->addWidget(fqsLabel(code, "font-weight: 700; color: #0F172A;", list));
             texts->addWidget(fqsLabel(QStringLiteral("Grade ") + record.value(QStringLiteral("grade")).toString()
-                                          + QStringLiteral(" • ") + record.value(QStringLiteral("quality_status")).toString(),
+                                          + QStringLiteral(" • ")
+                                          + ProcessingRunsView::qualityStatusLabel(record.value(QStringLiteral("quality_status")).toString()),
                                       "color: #475569;", list));
             texts->addStretch(1);
             entry->addLayout(texts, 1);

@@ -74,7 +74,7 @@ ProcessingRunCard::ProcessingRunCard(QVariantMap lot, bool enableHover, bool isD
                                    "runCardShortId", 12, 500, "#64748B", this));
     heading->addLayout(titles, 1);
     QLabel *badge = runCardLabel(QStringLiteral("IN PROGRESS"), "runCardBadge", 11, 700, "#B45309", this);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: #B45309; background: #FEF3C7; border: 1px solid #FDE68A;"
+    badge->setStyleSheet(QStringLiteral("QLabel { color: #92400E; background: #FEF3C7; border: 1px solid #FDE68A;"
                                         " border-radius: 9px; padding: 3px 8px; }"));
     heading->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(heading);

@@ -6,7 +6,9 @@
 #include "platform/files/file_picker.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
+#include "services/coffee_product_form.h"
 #include "services/processing/processing_figures.h"
+#include "services/processing/processing_runs_view.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
@@ -285,11 +287,11 @@ QWidget *ProcessingStepSheet::buildHeader(QWidget *content)
     titles->addWidget(title);
     if (ProcessingFigures::present(p, QStringLiteral("product_form"))) {
         QString profile = stepText(p, "profile_code");
-        if (profile.isEmpty())
-            profile = m_dialog ? QStringLiteral("standard profile") : QStringLiteral("profile");
-        QLabel *line = stepLabel(stepText(p, "product_form") + QStringLiteral(" · ") + profile, "stepLotProfile", 14, 400,
-                                 "#64748B", header);
-        titles->addWidget(line);
+        profile = profile.isEmpty() ? (m_dialog ? QStringLiteral("standard profile") : QStringLiteral("profile"))
+                                    : ProcessingRunsView::profileLabel(profile);
+        const QString form = shownCoffeeProductForm(p.value(QStringLiteral("product_form")));
+        titles->addWidget(stepLabel(form + QStringLiteral(" · ") + profile, "stepLotProfile", 12,
+                                    500, "#64748B", header));
     }
     row->addLayout(titles, 1);
     if (m_dialog) {

@@ -301,7 +301,7 @@ QWidget *MainTabWrapperScreen::buildFooter(QWidget *parent, bool wide)
     } else {
         m_pendingText = new QLabel(pill);
         m_pendingText->setObjectName(QStringLiteral("footerPendingText"));
-        m_pendingText->setStyleSheet(QStringLiteral("color: #B45309; font-size: 12px; font-weight: 600;"));
+        m_pendingText->setStyleSheet(QStringLiteral("color: #92400E; font-size: 12px; font-weight: 600;"));
         pillRow->addWidget(m_pendingText, 1);
     }
     m_pendingPill = pill;

@@ -4,6 +4,7 @@
 #include "screens/shell/shell_gates.h"
 #include "screens/shell/shell_navigation.h"
 #include "services/app_state.h"
+#include "theme/app_theme.h"
 #include "utils/aggregator_primary_facility_type.h"
 #include "widgets/shell/badge_counts.h"
 #include "widgets/shell/shell_icon.h"
@@ -501,8 +502,9 @@ QLabel *pill(QWidget *parent, const QString &text, const QColor &color)
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumWidth(text.isEmpty() ? 10 : 22);
     label->setFixedHeight(text.isEmpty() ? 10 : 20);
+    // The count's white reads at 4.5:1: a light accent is deepened under it.
     label->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: %2px; padding: 0 6px;")
-                             .arg(color.name())
+                             .arg(AppTheme::readableOn(color, Qt::white).name())
                              .arg(text.isEmpty() ? 5 : 10));
     return label;
 }
@@ -597,7 +599,7 @@ QWidget *SidebarTreeView::buildEntry(const SidebarEntry &entry, int index)
         font.setBold(true);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
         caption->setFont(font);
-        caption->setStyleSheet(QStringLiteral("color: #94A3B8; padding: 6px 0 4px %1px;")
+        caption->setStyleSheet(QStringLiteral("color: #64748B; padding: 6px 0 4px %1px;")
                                    .arg(entry.kind == Kind::sectionHeader ? 8 : 30));
         return caption;
     }

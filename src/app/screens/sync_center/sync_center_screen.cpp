@@ -86,7 +86,8 @@ SyncCenterScreen::SyncCenterScreen(AppState &state, bool embedded, QWidget *pare
     // 3. Queue heading.
     auto *heading = new QHBoxLayout;
     heading->addWidget(KycUi::label(QStringLiteral("Pending Upload Queue"), 16, 700, KycUi::dark, content), 1);
-    m_hint = KycUi::label(QStringLiteral("Swipe or tap trash icon to remove"), 12, 400, KycUi::grey, content);
+    // A desktop has no swipe: the trash button is the one way.
+    m_hint = KycUi::label(QStringLiteral("Tap the trash icon to remove"), 12, 400, KycUi::grey, content);
     m_hint->setObjectName(QStringLiteral("syncSwipeHint"));
     heading->addWidget(m_hint);
     body->addLayout(heading);
@@ -205,7 +206,7 @@ void SyncCenterScreen::renderTopBar()
         return;
     m_connection->setText(online ? QStringLiteral("● Online") : QStringLiteral("⊘ Offline"));
     m_connection->setProperty("online", online);
-    m_connection->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(online ? QStringLiteral("#16A34A") : QStringLiteral("#DC2626")));
+    m_connection->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(online ? QStringLiteral("#15803D") : QStringLiteral("#DC2626")));
 }
 
 void SyncCenterScreen::render()
@@ -219,7 +220,7 @@ void SyncCenterScreen::render()
     m_count->setText(syncCountText(unsynced, QStringLiteral("Unsynced Item"), QStringLiteral("Unsynced Items")));
     const QString plain = online ? QStringLiteral("Online (Ready to sync)") : QStringLiteral("Offline mode active");
     if (m_statusLine->property("plainText").toString() != plain) {
-        m_statusLine->setText(QStringLiteral("<span style='color:%1'>●</span> ").arg(online ? QStringLiteral("#16A34A") : QStringLiteral("#DC2626"))
+        m_statusLine->setText(QStringLiteral("<span style='color:%1'>●</span> ").arg(online ? QStringLiteral("#15803D") : QStringLiteral("#DC2626"))
                               + plain);
         m_statusLine->setProperty("plainText", plain);
     }

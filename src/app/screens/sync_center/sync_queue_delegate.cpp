@@ -232,17 +232,23 @@ SyncHistoryDelegate::SyncHistoryDelegate(QObject *parent) : QStyledItemDelegate(
 QSize SyncHistoryDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int width = syncRowWidth(option);
-    const QRect bounds = QFontMetrics(m_font).boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap,
+    const QRect bounds = QFontMetrics(m_font).boundingRect(QRect(0, 0, std::max(1, width - markSpace), 100000), Qt::TextWordWrap,
                                                            index.data(Qt::DisplayRole).toString());
-    return {width, bounds.height() + gap};
+    return {width, std::max(bounds.height(), markSize) + gap};
 }
 
 void SyncHistoryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
+    // The bundled mark of the line, then its text.
+    const QString glyph = index.data(SyncQueueRoles::glyph).toString();
+    if (!glyph.isEmpty()) {
+        const QPixmap mark = AppIcon::pixmap(glyph, markSize, index.data(SyncQueueRoles::colour).value<QColor>());
+        painter->drawPixmap(option.rect.left(), option.rect.top(), mark);
+    }
     painter->setPen(kSyncDark);
     painter->setFont(m_font);
-    painter->drawText(option.rect.adjusted(0, 0, 0, -gap), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+    painter->drawText(option.rect.adjusted(markSpace, 0, 0, -gap), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
                       index.data(Qt::DisplayRole).toString());
     painter->restore();
 }

@@ -54,6 +54,8 @@ class SyncHistoryDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     static constexpr int gap = 6; // space under each line
+    static constexpr int markSize = 16; // the line's mark
+    static constexpr int markSpace = 22; // the mark and the space after it
 
     explicit SyncHistoryDelegate(QObject *parent = nullptr);
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -1,5 +1,6 @@
 #include "services/alerts/role_alert_sources.h"
 
+#include "l10n/key_labels.h"
 #include "services/dispatch/dispatch_history_view.h"
 
 namespace AlertSources {

@@ -12,15 +12,16 @@ struct ReadinessTypeName
 {
     ExportDocumentType type;
     const char *text;
+    const char *label;
 };
 
 constexpr ReadinessTypeName kReadinessTypeNames[] = {
-    {ExportDocumentType::commercialInvoice, "commercial_invoice"},
-    {ExportDocumentType::packingList, "packing_list"},
-    {ExportDocumentType::certificateOfOrigin, "certificate_of_origin"},
-    {ExportDocumentType::customsClearance, "customs_clearance"},
-    {ExportDocumentType::billOfLading, "bill_of_lading"},
-    {ExportDocumentType::proofOfDelivery, "proof_of_delivery"},
+    {ExportDocumentType::commercialInvoice, "commercial_invoice", "Commercial invoice"},
+    {ExportDocumentType::packingList, "packing_list", "Packing list"},
+    {ExportDocumentType::certificateOfOrigin, "certificate_of_origin", "Certificate of origin"},
+    {ExportDocumentType::customsClearance, "customs_clearance", "Customs clearance document"},
+    {ExportDocumentType::billOfLading, "bill_of_lading", "Bill of lading"},
+    {ExportDocumentType::proofOfDelivery, "proof_of_delivery", "Proof of delivery"},
 };
 
 } // namespace
@@ -32,6 +33,14 @@ QString text(ExportDocumentType type)
     for (const ReadinessTypeName &name : kReadinessTypeNames)
         if (name.type == type)
             return QString::fromLatin1(name.text);
+    return {};
+}
+
+QString label(ExportDocumentType type)
+{
+    for (const ReadinessTypeName &name : kReadinessTypeNames)
+        if (name.type == type)
+            return QString::fromLatin1(name.label);
     return {};
 }
 

@@ -30,6 +30,8 @@ enum class ExportDocumentType {
 namespace ExportDocumentTypes {
 // "commercial_invoice", "packing_list", …, "proof_of_delivery".
 QString text(ExportDocumentType type);
+// The document's name in words: "Commercial invoice", "Packing list", ….
+QString label(ExportDocumentType type);
 std::optional<ExportDocumentType> fromText(const QString &text);
 // The four documents a readiness submit carries, in the order every entry list follows.
 inline constexpr std::array<ExportDocumentType, 4> kReadinessRequired{

@@ -1,5 +1,7 @@
 #include "services/custody/batch_views.h"
 
+#include "l10n/key_labels.h"
+
 #include <QtCore/QLocale>
 
 #include <algorithm>
@@ -60,7 +62,17 @@ QString statusLabel(const BatchItem &batch)
 {
     if (countsAsAllocated(batch))
         return QStringLiteral("Allocated to Lot");
-    return batch.effectiveStatus().replace(QLatin1Char('_'), QLatin1Char(' '));
+    return batchStatusLabel(batch.effectiveStatus());
+}
+
+QString batchStatusLabel(const QString &status)
+{
+    static const KeyLabels::Table statuses = {
+        {"received_at_coop", "Received at coop"},
+        {"received_destination", "Received at destination"},
+        {"pending_sync", "Pending sync"},
+    };
+    return KeyLabels::label(statuses, status);
 }
 
 bool matchesFilter(const BatchItem &batch, const QString &query, BatchFilter filter)

@@ -1,5 +1,6 @@
 #include "services/custody/custody_events.h"
 
+#include "l10n/key_labels.h"
 #include "services/farmer/batch_item.h"
 
 #include <QtCore/QJsonDocument>
@@ -38,6 +39,23 @@ QDateTime custodyParseIso(const QString &text)
     if (!parsed.isValid())
         parsed = QDateTime::fromString(text.trimmed(), Qt::ISODate);
     return parsed;
+}
+
+// The words of a payload field: the label its screens use, else the key in words without
+// its unit (the pill writes the unit after the value).
+QString payloadFieldLabel(const QString &key)
+{
+    static const KeyLabels::Table fields = {
+        {"kg", "Weight"},          {"weight_kg", "Weight"},       {"gross_weight_kg", "Gross weight"},
+        {"tare_kg", "Tare"},       {"net_weight_kg", "Net weight"}, {"bag_count", "Bags"},
+        {"total_bags", "Bags"},
+    };
+    if (const std::optional<QString> known = KeyLabels::find(fields, key))
+        return *known;
+    QString bare = key.trimmed();
+    if (bare.endsWith(QLatin1String("_kg"), Qt::CaseInsensitive) && bare.size() > 3)
+        bare.chop(3);
+    return KeyLabels::inWords(bare);
 }
 
 } // namespace
@@ -128,7 +146,8 @@ CustodyPayloadBreakdown payloadBreakdown(const QVariantMap &payload)
             out.note = value;
         } else if (key.contains(QLatin1String("weight")) || key == QLatin1String("kg") || key == QLatin1String("gross")
                    || key == QLatin1String("tare")) {
-            out.pills.append(custodyPill(it.key() + QStringLiteral(": ") + value + QStringLiteral(" kg"), 0xFF4338CA, 0xFFEEF2FF, "scale"));
+            out.pills.append(custodyPill(payloadFieldLabel(it.key()) + QStringLiteral(": ") + value + QStringLiteral(" kg"), 0xFF4338CA,
+                                         0xFFEEF2FF, "scale"));
         } else if (key.contains(QLatin1String("moisture"))) {
             out.pills.append(custodyPill(QStringLiteral("Moisture: ") + value + QLatin1Char('%'), 0xFF0284C7, 0xFFF0F9FF, "water_drop"));
         } else if (key.contains(QLatin1String("grade"))) {
@@ -141,7 +160,7 @@ CustodyPayloadBreakdown payloadBreakdown(const QVariantMap &payload)
         } else if (key.contains(QLatin1String("evidence")) || key.contains(QLatin1String("photo"))) {
             out.pills.append(custodyPill(QStringLiteral("Evidence Attached"), 0xFF0F766E, 0xFFCCFBF1, "attachment"));
         } else if (value.size() < 24) {
-            out.pills.append(custodyPill(it.key() + QStringLiteral(": ") + value, 0xFF475569, 0xFFF1F5F9, "info"));
+            out.pills.append(custodyPill(payloadFieldLabel(it.key()) + QStringLiteral(": ") + value, 0xFF475569, 0xFFF1F5F9, "info"));
         }
     }
     return out;

@@ -1,5 +1,6 @@
 #include "services/exporter/exporter_formats.h"
 
+#include "l10n/key_labels.h"
 #include "platform/clock.h"
 #include "services/exporter/exporter_lot_display.h"
 
@@ -25,6 +26,17 @@ QString formatApplicationDate(const QString &text)
     if (!parsed)
         return text;
     return parsed->toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+QString quarantineReason(const QVariant &reason)
+{
+    static const KeyLabels::Table reasons = {
+        {"weight_variance", "Weight variance"},
+        {"seal_damaged", "Seal damaged"},
+        {"moisture_out_of_range", "Moisture out of range"},
+        {"quality_rejected", "Quality rejected"},
+    };
+    return KeyLabels::label(reasons, reason.isNull() ? QString() : reason.toString());
 }
 
 QString receiptClientOperationId()

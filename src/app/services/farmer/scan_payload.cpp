@@ -1,6 +1,11 @@
 #include "services/farmer/scan_payload.h"
 
 #include "utils/json_numbers.h"
+#include "l10n/key_labels.h"
+#include "l10n/l10n.h"
+#include "l10n/shown_dates.h"
+#include "services/coffee_product_form.h"
+#include "services/custody/batch_views.h"
 
 #include <QtCore/QCryptographicHash>
 
@@ -67,17 +72,35 @@ QString shownValue(const QVariantMap &record, const char *key)
     return scanValueText(v);
 }
 
+// A status through its label; "Unknown" when absent.
+QString shownLabel(const QVariantMap &record, const char *key, QString (*label)(const QString &))
+{
+    const QVariant v = record.value(QLatin1String(key));
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("Unknown");
+    return label(scanValueText(v));
+}
+
+// A time in the medium style; "Unknown" when absent, "—" when it cannot be read.
+QString shownTime(const QVariantMap &record, const char *key)
+{
+    const QVariant v = record.value(QLatin1String(key));
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("Unknown");
+    return L10n::storedDateTime(v);
+}
+
 QString harvestDetail(const QVariantMap &record)
 {
     QStringList lines;
     lines << QStringLiteral("Batch ID: ") + shownValue(record, "batch_id")
           << QStringLiteral("Commodity: ") + shownValue(record, "commodity")
           << QStringLiteral("Declared weight: ") + shownValue(record, "weight") + QStringLiteral(" kg")
-          << QStringLiteral("Custody status: ") + shownValue(record, "batch_status")
-          << QStringLiteral("Sealed at: ") + shownValue(record, "sealed_timestamp");
+          << QStringLiteral("Custody status: ") + shownLabel(record, "batch_status", &BatchViews::batchStatusLabel)
+          << QStringLiteral("Sealed at: ") + shownTime(record, "sealed_timestamp");
     const QVariant form = record.value(QStringLiteral("product_form"));
     if (form.isValid() && !form.isNull())
-        lines << QStringLiteral("Coffee form: ") + form.toString().replace(QLatin1Char('_'), QLatin1Char(' '));
+        lines << QStringLiteral("Coffee form: ") + localizedCoffeeProductFormLabel(L10n::current(), form);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -87,8 +110,8 @@ QString dispatchDetail(const QVariantMap &record)
     lines << QStringLiteral("Waybill ID: ") + shownValue(record, "dispatch_id")
           << QStringLiteral("Destination: ") + shownValue(record, "destination")
           << QStringLiteral("Loaded weight: ") + shownValue(record, "total_weight_kg") + QStringLiteral(" kg")
-          << QStringLiteral("Manifest status: ") + shownValue(record, "status")
-          << QStringLiteral("Dispatched at: ") + shownValue(record, "dispatched_at");
+          << QStringLiteral("Manifest status: ") + shownLabel(record, "status", &KeyLabels::inWords)
+          << QStringLiteral("Dispatched at: ") + shownTime(record, "dispatched_at");
     return lines.join(QLatin1Char('\n'));
 }
 

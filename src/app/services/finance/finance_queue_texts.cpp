@@ -1,7 +1,9 @@
 #include "services/finance/finance_queue_texts.h"
 
+#include "l10n/counted_nouns.h"
 #include "services/dispatch/dispatch_history_view.h"
 #include "services/finance/cooperative_policy_helpers.h"
+#include "services/finance/finance_labels.h"
 #include "services/finance/finance_values.h"
 
 #include <QtCore/QLocale>
@@ -115,18 +117,18 @@ std::optional<QString> creditPolicyId(const QVariantMap &row)
 
 QString disputeTitle(const QVariantMap &row)
 {
-    return queueRaw(row, "farmer_name") + QStringLiteral(" · KES ") + queueRaw(row, "applied_amount");
+    return queueRaw(row, "farmer_name") + QStringLiteral(" · ") + FinanceLabels::kes(row.value(QStringLiteral("applied_amount")));
 }
 
 QString disputeSubtitle(const QVariantMap &row)
 {
     return queueFirstOf(row, {"store_name"}, QStringLiteral("Agrovert")) + QStringLiteral(" · ") + queueRaw(row, "reason")
-           + QStringLiteral("\nStatus: ") + queueRaw(row, "dispute_status");
+           + QStringLiteral("\nStatus: ") + FinanceLabels::status(queueRaw(row, "dispute_status"));
 }
 
 QString shortfallTitle(const QVariantMap &row)
 {
-    return queueRaw(row, "farmer_name") + QStringLiteral(" · KES ") + queueRaw(row, "amount");
+    return queueRaw(row, "farmer_name") + QStringLiteral(" · ") + FinanceLabels::kes(row.value(QStringLiteral("amount")));
 }
 
 QString shortfallSubtitle(const QVariantMap &row)
@@ -137,7 +139,7 @@ QString shortfallSubtitle(const QVariantMap &row)
 
 QString shortfallApprovalText(const QVariantMap &row)
 {
-    return QStringLiteral("Approve KES ") + queueRaw(row, "amount") + QStringLiteral(" guarantee draw for ")
+    return QStringLiteral("Approve ") + FinanceLabels::kes(row.value(QStringLiteral("amount"))) + QStringLiteral(" guarantee draw for ")
            + queueRaw(row, "farmer_name")
            + QStringLiteral("? This commits reserve funds and creates an internal cooperative loan.");
 }
@@ -170,14 +172,14 @@ std::optional<QString> shortfallAmountRefusal(Money amount, const QVariantMap &r
 
 QString legacyTitle(const QVariantMap &row)
 {
-    return queueRaw(row, "farmer_name") + QStringLiteral(" · KES ") + queueRaw(row, "outstanding_amount");
+    return queueRaw(row, "farmer_name") + QStringLiteral(" · ") + FinanceLabels::kes(row.value(QStringLiteral("outstanding_amount")));
 }
 
 QString legacySubtitle(const QVariantMap &row)
 {
     return queueFirstOf(row, {"store_name", "agrovet_store_id"}, QString()) + QStringLiteral(" · ")
-           + queueRaw(row, "approval_status") + QStringLiteral("\nPolicy season ") + queueRaw(row, "season")
-           + QStringLiteral(" · original KES ") + queueRaw(row, "total_cost");
+           + FinanceLabels::status(queueRaw(row, "approval_status")) + QStringLiteral("\nPolicy season ") + queueRaw(row, "season")
+           + QStringLiteral(" · original ") + FinanceLabels::kes(row.value(QStringLiteral("total_cost")));
 }
 
 QString batchStatus(const QVariantMap &row)
@@ -187,21 +189,25 @@ QString batchStatus(const QVariantMap &row)
 
 QString batchTitle(const QVariantMap &row)
 {
-    return queueFirstOf(row, {"store_name", "agrovet_store_id"}, QString()) + QStringLiteral(" · KES ")
-           + queueRaw(row, "total_amount");
+    return queueFirstOf(row, {"store_name"}, QStringLiteral("Agrovet store")) + QStringLiteral(" · ")
+           + FinanceLabels::kes(row.value(QStringLiteral("total_amount")));
 }
 
 QString batchSubtitle(const QVariantMap &row)
 {
-    QString method = queueRaw(row, "payment_method");
-    method.replace(QLatin1Char('_'), QLatin1Char(' '));
-    return queueRaw(row, "batch_number") + QStringLiteral(" · ") + batchStatus(row) + QStringLiteral(" · ") + method;
+    QString line = queueRaw(row, "batch_number") + QStringLiteral(" · ") + FinanceLabels::status(batchStatus(row))
+                   + QStringLiteral(" · ") + FinanceLabels::paymentMethod(queueRaw(row, "payment_method"));
+    // A store without a name is known by its id, kept out of the title.
+    if (queueRaw(row, "store_name").isEmpty() && !queueRaw(row, "agrovet_store_id").isEmpty())
+        line += QStringLiteral("\nStore ID: ") + queueRaw(row, "agrovet_store_id");
+    return line;
 }
 
 QString storeEntry(const QVariantMap &store)
 {
-    return queueRaw(store, "store_name") + QStringLiteral(" · KES ") + queueRaw(store, "pending_amount") + QStringLiteral(" (")
-           + queueRaw(store, "line_count") + QStringLiteral(" lines)");
+    return queueRaw(store, "store_name") + QStringLiteral(" · ") + FinanceLabels::kes(store.value(QStringLiteral("pending_amount")))
+           + QStringLiteral(" (") + L10n::countOf(parseWholeNumber(queueRaw(store, "line_count")).value_or(0), L10n::Noun::line)
+           + QLatin1Char(')');
 }
 
 const QList<QPair<QString, QString>> &remittanceMethods()

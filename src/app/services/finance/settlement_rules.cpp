@@ -1,5 +1,7 @@
 #include "services/finance/settlement_rules.h"
 
+#include "services/coffee_product_form.h"
+#include "services/finance/finance_labels.h"
 #include "services/finance/finance_values.h"
 
 namespace SettlementRules {
@@ -63,9 +65,8 @@ QString subtitle(const QVariantMap &settlement)
         if (!text.isEmpty())
             code = text;
     }
-    QString state = status(settlement);
-    state.replace(QLatin1Char('_'), QLatin1Char(' '));
-    return code + QStringLiteral(" • ") + state + QStringLiteral(" • KES ") + raw(settlement.value(QStringLiteral("net_amount")));
+    return code + QStringLiteral(" • ") + FinanceLabels::status(status(settlement)) + QStringLiteral(" • ")
+           + FinanceLabels::kes(settlement.value(QStringLiteral("net_amount")));
 }
 
 bool isBuyerSale(const QVariantMap &settlement)
@@ -91,12 +92,13 @@ QString deductionTitle(const QVariantMap &line)
 
 QString deductionSubtitle(const QVariantMap &line)
 {
-    return FV::textOr(line.value(QStringLiteral("status")), QStringLiteral("applied")) + QStringLiteral(" • input credit");
+    return FinanceLabels::status(FV::textOr(line.value(QStringLiteral("status")), QStringLiteral("applied")))
+           + QStringLiteral(" • Input credit");
 }
 
 QString deductionAmount(const QVariantMap &line)
 {
-    return QStringLiteral("KES ") + raw(line.value(QStringLiteral("applied_amount")));
+    return FinanceLabels::kes(line.value(QStringLiteral("applied_amount")));
 }
 
 QString effectiveBatchStatus(const QVariantMap &batch)
@@ -236,7 +238,7 @@ QString contractPriceLine(const QVariantMap &contract)
 QString contractFormLine(const QVariantMap &contract)
 {
     const QString form = raw(contract.value(QStringLiteral("product_form")));
-    return form.isEmpty() ? QString() : QStringLiteral("Form: ") + form;
+    return form.isEmpty() ? QString() : QStringLiteral("Form: ") + shownCoffeeProductForm(form);
 }
 
 std::optional<Money> contractPrice(const QString &typed)
@@ -256,8 +258,8 @@ std::optional<QString> contractFormError(bool creating, const QString &code, con
 
 QString adjustmentTitle(const QVariantMap &adjustment)
 {
-    return raw(adjustment.value(QStringLiteral("adjustment_type"))) + QStringLiteral(" • KES ")
-           + raw(adjustment.value(QStringLiteral("deduction_amount")));
+    return FinanceLabels::adjustmentType(raw(adjustment.value(QStringLiteral("adjustment_type")))) + QStringLiteral(" • ")
+           + FinanceLabels::kes(adjustment.value(QStringLiteral("deduction_amount")));
 }
 
 QString adjustmentReason(const QVariantMap &adjustment)

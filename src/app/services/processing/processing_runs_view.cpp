@@ -2,6 +2,7 @@
 
 #include "domain/facility_processing_floor.h"
 #include "domain/processing_checkpoint.h"
+#include "l10n/key_labels.h"
 #include "services/processing/processing_figures.h"
 
 #include <QtCore/QDateTime>
@@ -193,6 +194,24 @@ QString actionText(const QVariantMap &lot, bool dryMill)
     if (!next.isEmpty())
         return QStringLiteral("Next: ") + FacilityProcessingFloor::stageDisplayLabel(next, dryMill);
     return QStringLiteral("Continue processing");
+}
+
+QString profileLabel(const QString &profileCode)
+{
+    static const KeyLabels::Table profiles = {
+        {"dry_mill_to_green", "Dry milling to green"},
+        {"parchment_mill_dispatch", "Parchment to mill dispatch"},
+    };
+    return KeyLabels::label(profiles, profileCode);
+}
+
+QString qualityStatusLabel(const QString &status)
+{
+    static const KeyLabels::Table statuses = {
+        {"on_hold", "On quality hold"},
+        {"pending_release", "Awaiting release"},
+    };
+    return KeyLabels::label(statuses, status);
 }
 
 } // namespace ProcessingRunsView

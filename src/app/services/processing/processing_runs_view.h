@@ -77,4 +77,9 @@ std::optional<QString> createdLine(const QVariantMap &lot);
 // "Ready for mill dispatch", "Next: <stage>" or "Continue processing".
 QString actionText(const QVariantMap &lot, bool dryMill);
 
+// The words of a processing profile code ("dry_mill_to_green" reads "Dry milling to green").
+QString profileLabel(const QString &profileCode);
+// The words of a graded output's quality status ("on_hold" reads "On quality hold").
+QString qualityStatusLabel(const QString &status);
+
 } // namespace ProcessingRunsView

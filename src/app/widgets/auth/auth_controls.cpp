@@ -22,6 +22,7 @@ QWidget *brandLogo(bool isWhite, QWidget *parent)
     row->setSpacing(4);
     auto *word = new QLabel(logo);
     word->setObjectName(QStringLiteral("brandWord"));
+    AppTheme::setLogotype(word);
     const QString first = isWhite ? QStringLiteral("#FFFFFF") : QStringLiteral("#0F172A");
     word->setText(QStringLiteral("<span style='color:%1'>Kave</span><span style='color:#22C55E'>ndu</span>").arg(first));
     QFont font = AppTheme::font(AppTheme::headlineLarge());
@@ -66,7 +67,8 @@ void showFeedbackSnackBar(QWidget *context, const QString &message, QRgb colour,
     QWidget *window = context->window();
     ToastWidget::dismissAll(window);
     ToastStyle style;
-    style.background = AppTheme::color(colour);
+    // Deepened when needed, so that the white text reads at 4.5:1.
+    style.background = AppTheme::readableOn(AppTheme::color(colour), Qt::white);
     style.titleColour = Qt::white;
     style.messageColour = Qt::white;
     style.glyph = successIcon ? ToastGlyph::checkCircle : ToastGlyph::infoOutline;

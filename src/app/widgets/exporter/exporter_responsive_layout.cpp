@@ -131,8 +131,9 @@ ExporterListView::ExporterListView(const QList<QWidget *> &children, std::option
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
-    // Always scrollable: the vertical bar stays so a short page can still be pulled.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The bar shows only when the page is longer than the view: a desktop has no pull to
+    // refresh that would need a short page to scroll.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QScrollArea#exporterListView { background: transparent; }"));

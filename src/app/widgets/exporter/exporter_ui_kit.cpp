@@ -85,7 +85,7 @@ QLabel *pill(const QString &content, const QColor &foreground, const QColor &fil
     label->setAlignment(Qt::AlignCenter);
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 2px 9px;")
-                             .arg(cssColor(foreground), cssColor(fill)));
+                             .arg(cssColor(AppTheme::readableOn(foreground, fill)), cssColor(fill)));
     return label;
 }
 

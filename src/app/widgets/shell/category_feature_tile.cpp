@@ -68,7 +68,7 @@ CategoryFeatureTile::CategoryFeatureTile(Spec spec, QWidget *parent) : QFrame(pa
         tag->setToolTip(m_spec.tagText);
         const QColor tagColor = m_spec.tagColor.isValid() ? m_spec.tagColor : m_spec.accentColor;
         tag->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 2px 8px;")
-                               .arg(tagColor.name(), rgba(lightTint(tagColor))));
+                               .arg(AppTheme::readableOn(tagColor, lightTint(tagColor)).name(), rgba(lightTint(tagColor))));
         titleRow->addWidget(tag);
     }
     titleRow->addStretch(1);

@@ -17,7 +17,7 @@ Q_LOGGING_CATEGORY(lcShellIdentity, "kavendu.shell.identity")
 namespace {
 
 const QColor kIdentityGreen(0x15, 0x80, 0x3D);
-const QColor kIdentityAmber(0xD9, 0x77, 0x06);
+const QColor kIdentityAmber(0xB4, 0x53, 0x09);
 
 bool roleVerified(const AppState &state, UserRole role)
 {

@@ -40,7 +40,8 @@ QFrame *heroStatChip(const QString &value, const QString &caption, bool alert, Q
     chip->setObjectName(QStringLiteral("heroStatChip"));
     chip->setProperty("caption", caption);
     chip->setProperty("alert", alert);
-    const QString fill = alert ? QStringLiteral("rgba(239, 68, 68, 56)") : QStringLiteral("rgba(255, 255, 255, 36)");
+    // Darker than the green under it, so that the white figures read at 4.5:1.
+    const QString fill = alert ? QStringLiteral("rgba(127, 29, 29, 110)") : QStringLiteral("rgba(5, 46, 22, 90)");
     const QString border = alert ? QStringLiteral("rgba(239, 68, 68, 110)") : QStringLiteral("rgba(255, 255, 255, 60)");
     chip->setStyleSheet(QStringLiteral("QFrame#heroStatChip { background: %1; border: 1px solid %2; border-radius: 12px; }")
                             .arg(fill, border));
@@ -59,7 +60,7 @@ void heroStyleChip(QWidget *chip, bool compact)
     if (auto *number = chip->findChild<QLabel *>(QStringLiteral("heroStatValue")))
         heroSetType(number, compact ? 15 : 18, 700, QStringLiteral("white"));
     if (auto *text = chip->findChild<QLabel *>(QStringLiteral("heroStatCaption")))
-        heroSetType(text, compact ? 11 : 12, 500, QStringLiteral("rgba(255, 255, 255, 210)"));
+        heroSetType(text, compact ? 11 : 12, 500, QStringLiteral("white"));
     chip->layout()->setContentsMargins(12, compact ? 4 : 6, 12, compact ? 4 : 6);
 }
 

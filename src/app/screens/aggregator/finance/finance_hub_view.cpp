@@ -1,6 +1,7 @@
 #include "screens/aggregator/finance/finance_hub_view.h"
 
 #include "screens/aggregator/finance/finance_hub_hero.h"
+#include "theme/app_theme.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QMouseEvent>
@@ -225,7 +226,8 @@ QWidget *hubCompactLinkTile(const QString &name, const QString &icon, const QStr
     top->setSpacing(6);
     top->addWidget(hubIcon(icon, 22, colour, tile));
     if (badge >= 1)
-        top->addWidget(hubPill(QString::number(badge), colour, hubRgba(colour, 12), tile, QStringLiteral("tileBadge")));
+        top->addWidget(hubPill(QString::number(badge), AppTheme::readableOn(colour, QColor(colour.red(), colour.green(), colour.blue(), 12 * 255 / 100)),
+                               hubRgba(colour, 12), tile, QStringLiteral("tileBadge")));
     top->addStretch(1);
     top->addWidget(hubIcon(QStringLiteral("north_east"), 16, kHubSlate, tile));
     column->addLayout(top);
@@ -250,7 +252,7 @@ QWidget *hubPayFarmersPanel(const FinanceHubSummary &summary, const FinanceHubVi
 
     auto *card = new FinanceHubTapFrame(QStringLiteral("settlementsCard"), [run] { run(HubAction::settlements); }, panel);
     card->setStyleSheet(QStringLiteral("QFrame#settlementsCard { border-radius: 18px; background: qlineargradient(x1:0, y1:0,"
-                                       " x2:1, y2:1, stop:0 #166534, stop:1 #22C55E); }"));
+                                       " x2:1, y2:1, stop:0 #14532D, stop:1 #15803D); }"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 12, 18, 12);
     column->setSpacing(4);
@@ -262,7 +264,7 @@ QWidget *hubPayFarmersPanel(const FinanceHubSummary &summary, const FinanceHubVi
     // Left out when the card's content is less than 190 px high (the panel less the margins).
     constexpr int settlementsContentHeight = 220 - 2 * 12;
     if (settlementsContentHeight >= 190)
-        column->addWidget(hubText(QStringLiteral("Review deductions, approve & pay"), 13, 500, QColor(0xDC, 0xFC, 0xE7),
+        column->addWidget(hubText(QStringLiteral("Review deductions, approve & pay"), 13, 500, Qt::white,
                                   card, QStringLiteral("settlementsDetail")));
     auto *open = new QHBoxLayout;
     open->setSpacing(4);
@@ -303,7 +305,7 @@ QWidget *hubPolicyShortcut(const QString &name, const QString &icon, const QStri
     QLabel *glyph = hubIcon(icon, 24, kHubBrown, iconBox);
     glyph->move(10, 4);
     if (!badge.isEmpty()) {
-        QLabel *pill = hubPill(badge, Qt::white, kHubAmber.name(), iconBox, QStringLiteral("shortcutBadge"));
+        QLabel *pill = hubPill(badge, Qt::white, AppTheme::color(AppTheme::Color::warningBar).name(), iconBox, QStringLiteral("shortcutBadge"));
         pill->adjustSize();
         pill->move(iconBox->width() - pill->width(), 0);
         pill->setMaximumWidth(iconBox->width());
@@ -344,7 +346,7 @@ QWidget *hubPolicySection(const PolicyHubSnapshot &snapshot, const QString &curr
     texts->addWidget(detail);
     row->addLayout(texts, 1);
     if (attention)
-        row->addWidget(hubPill(FinanceHubRules::policyAttentionPill(snapshot), Qt::white, kHubAmber.name(), card,
+        row->addWidget(hubPill(FinanceHubRules::policyAttentionPill(snapshot), Qt::white, AppTheme::color(AppTheme::Color::warningBar).name(), card,
                                QStringLiteral("policyAttentionPill")));
     else
         row->addWidget(hubIcon(QStringLiteral("chevron_right"), 18, kHubGrey, card));

@@ -5,6 +5,7 @@
 #include "screens/aggregator/home/home_ui.h"
 #include "services/custody/batch_views.h"
 #include "services/custody/custody_events.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
@@ -249,7 +250,7 @@ void BatchInspector::showBatch(const BatchItem &batch)
     tint.setAlphaF(0.1);
     m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; padding: 3px 10px;"
                                           " font-size: 11px; font-weight: 700; }")
-                               .arg(colour.name(), tint.name(QColor::HexArgb)));
+                               .arg(AppTheme::readableOn(colour, tint).name(), tint.name(QColor::HexArgb)));
 
     // Metric cards.
     for (QWidget *card : std::as_const(m_metricCards)) {

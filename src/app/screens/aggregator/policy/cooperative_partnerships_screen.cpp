@@ -9,6 +9,7 @@
 #include "services/finance/cooperative_policy_helpers.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
+#include "services/finance/finance_labels.h"
 #include "theme/app_theme.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pill_label.h"
@@ -209,8 +210,10 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
 
     const QVariantMap store = row.value(QStringLiteral("agrovets")).toMap();
     QString name = policyValueText(store.value(QStringLiteral("name")));
+    // A store without a name is known by its id, which stands under the title.
+    const QString storeId = name.isEmpty() ? partnershipText(row, "agrovet_store_id") : QString();
     if (name.isEmpty())
-        name = partnershipText(row, "agrovet_store_id");
+        name = QStringLiteral("Agrovet store");
     const QString status = partnershipStatus(row);
     const bool approved = status == QLatin1String("approved");
 
@@ -219,7 +222,7 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
     QLabel *title = PolicyUi::label(name, 15, 700, PolicyUi::kDark, card);
     title->setObjectName(QStringLiteral("partnershipName"));
     heading->addWidget(title, 1);
-    auto *pill = new PillLabel(status, approved ? QColor(0x15, 0x80, 0x3D) : QColor(0xB4, 0x53, 0x09),
+    auto *pill = new PillLabel(FinanceLabels::status(status), approved ? QColor(0x15, 0x80, 0x3D) : QColor(0xB4, 0x53, 0x09),
                                approved ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xFE, 0xF3, 0xC7), 11, card);
     pill->setObjectName(QStringLiteral("partnershipStatus"));
     heading->addWidget(pill, 0, Qt::AlignTop);
@@ -261,6 +264,11 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
     menuButton->setMenu(menu);
     heading->addWidget(menuButton, 0, Qt::AlignTop);
     column->addLayout(heading);
+    if (!storeId.isEmpty()) {
+        QLabel *idLine = PolicyUi::label(QStringLiteral("Store ID: ") + storeId, 12, 500, PolicyUi::kSlateDark, card);
+        idLine->setObjectName(QStringLiteral("partnershipStoreId"));
+        column->addWidget(idLine);
+    }
 
     const QString location = policyValueText(store.value(QStringLiteral("location")));
     if (!location.isEmpty()) {

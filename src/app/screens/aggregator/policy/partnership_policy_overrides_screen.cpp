@@ -110,10 +110,9 @@ QString PartnershipPolicyOverridesScreen::policyLabel(const QVariantMap &policyO
     if (policy)
         return policyValueText(policy->value(QStringLiteral("season"))) + QStringLiteral(" · v")
                + policyValueText(policy->value(QStringLiteral("version")));
-    const QString id = policyValueText(policyOverride.value(QStringLiteral("cooperative_policy_id")));
-    if (id.isEmpty())
-        return QStringLiteral("Policy —");
-    return QStringLiteral("Policy ") + id.left(8);
+    // A policy that is not among the loaded ones has no name to show; its id is shown
+    // under the title, never as one.
+    return QStringLiteral("Season policy");
 }
 
 void PartnershipPolicyOverridesScreen::logOverrideFailure(const QString &operation, const std::exception_ptr &error) const
@@ -204,6 +203,12 @@ QWidget *PartnershipPolicyOverridesScreen::buildCard(const QVariantMap &policyOv
     heading->addWidget(label, 1);
     heading->addWidget(policyStatusChip(status, card), 0, Qt::AlignTop);
     column->addLayout(heading);
+    const QString policyId = policyValueText(policyOverride.value(QStringLiteral("cooperative_policy_id")));
+    if (!policyForOverride(policyOverride, m_policies) && !policyId.isEmpty()) {
+        QLabel *idLine = PolicyUi::label(QStringLiteral("Policy ID: ") + policyId.left(8), 12, 500, PolicyUi::kSlateDark, card);
+        idLine->setObjectName(QStringLiteral("overridePolicyId"));
+        column->addWidget(idLine);
+    }
 
     QString remittance = policyValueText(policyOverride.value(QStringLiteral("remittance_frequency")));
     if (remittance.isEmpty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/app_theme.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -21,9 +23,10 @@ class QVBoxLayout;
 // The building blocks the season policy and partnership screens share.
 namespace PolicyUi {
 
-inline constexpr QRgb kGreen = 0xFF22C55E;   // success snack bars, ready marks
-inline constexpr QRgb kRed = 0xFFEF4444;     // failure snack bars, blockers
-inline constexpr QRgb kAmber = 0xFFFFA000;   // warnings
+// Text tones, readable at 4.5:1 on white and the light containers.
+inline constexpr QRgb kGreen = AppTheme::Color::successText; // success snack bars, ready marks
+inline constexpr QRgb kRed = AppTheme::Color::dangerText;    // failure snack bars, blockers
+inline constexpr QRgb kAmber = AppTheme::Color::warningText; // warnings
 inline constexpr QRgb kSlate = 0xFF64748B;   // secondary text
 inline constexpr QRgb kSlateDark = 0xFF475569;
 inline constexpr QRgb kDark = 0xFF0F172A;

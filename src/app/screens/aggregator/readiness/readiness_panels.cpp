@@ -129,7 +129,7 @@ QLabel *statusPill(const ReadinessRules::Pill &pill, QWidget *parent)
     QColor fill = readinessTint(colour);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 26); border-radius: 10px;"
                                         " padding: 3px 10px; font-size: 11px; font-weight: 700; }")
-                             .arg(QColor::fromRgba(colour).name())
+                             .arg(AppTheme::readableOn(QColor::fromRgba(colour), QColor(fill.red(), fill.green(), fill.blue(), 26)).name())
                              .arg(fill.red())
                              .arg(fill.green())
                              .arg(fill.blue()));
@@ -812,7 +812,7 @@ void CoffeeFormsPanel::showValues(const QList<QVariantMap> &forms)
         texts->addWidget(readinessText(localizedCoffeeProductFormLabel(L10n::current(), code), 14, 600, kPanelText, row,
                                        QStringLiteral("readinessCoffeeFormTitle")));
         texts->addWidget(readinessText(ReadinessRules::coffeeFormRowSubtitle(form), 12, 500,
-                                       hasPolicy ? ReadinessRules::kReadyGreen : kPanelGrey, row,
+                                       hasPolicy ? AppTheme::Color::successText : AppTheme::Color::secondaryText, row,
                                        QStringLiteral("readinessCoffeeFormSubtitle")));
         line->addLayout(texts, 1);
         auto *toggle = new ReadinessSwitch(row);

@@ -355,10 +355,10 @@ void CoopDispatchScreen::buildShell()
         m_stepConnector->setObjectName(QStringLiteral("coopStepConnector"));
         m_stepConnector->setFixedSize(36, 2);
         stepRow->addWidget(m_stepConnector);
-        m_stepTwoNode = KycUi::badge(QStringLiteral("2"), Qt::white, QColor(0xCB, 0xD5, 0xE1), 26, steps);
+        m_stepTwoNode = KycUi::badge(QStringLiteral("2"), QColor(0x33, 0x41, 0x55), QColor(0xCB, 0xD5, 0xE1), 26, steps);
         m_stepTwoNode->setObjectName(QStringLiteral("coopStepTwoNode"));
         stepRow->addWidget(m_stepTwoNode);
-        m_stepTwoLabel = coopScreenLabel(QStringLiteral("Logistics"), "coopStepTwo", 13, 700, 0xFF94A3B8, steps);
+        m_stepTwoLabel = coopScreenLabel(QStringLiteral("Logistics"), "coopStepTwo", 13, 700, 0xFF64748B, steps);
         stepRow->addWidget(m_stepTwoLabel);
         stepRow->addStretch(1);
         headerColumn->addWidget(steps);
@@ -604,10 +604,12 @@ void CoopDispatchScreen::render()
     const QString activeColour = QStringLiteral("#047857");
     const QString idleColour = QStringLiteral("#CBD5E1");
     m_stepConnector->setStyleSheet(QStringLiteral("background: %1;").arg(m_transportStep ? activeColour : idleColour));
-    m_stepTwoNode->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 13px; font-weight: 700;")
-                                     .arg(m_transportStep ? activeColour : idleColour));
+    // The number of a step not reached yet is slate on the idle grey, white on the active green.
+    m_stepTwoNode->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 13px; font-weight: 700;")
+                                     .arg(m_transportStep ? activeColour : idleColour,
+                                          m_transportStep ? QStringLiteral("white") : QStringLiteral("#334155")));
     m_stepTwoLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                      .arg(m_transportStep ? QStringLiteral("#065F46") : QStringLiteral("#94A3B8")));
+                                      .arg(m_transportStep ? QStringLiteral("#065F46") : QStringLiteral("#64748B")));
     m_steps->setCurrentIndex(m_transportStep ? 1 : 0);
     if (m_transportStep)
         renderTransport();
