@@ -101,9 +101,9 @@ ProcessingRunsScreen::ProcessingRunsScreen(AppState &state, bool embedded, QWidg
     m_scroll = ProcessingListStates::addContentScroll(m_pages, QStringLiteral("runsContent"));
     column->addWidget(m_pages, 1);
 
-    ProcessingListStates::follow(m_pages, m_lots,
-                                 {QStringLiteral("Could not load the processing runs."), QStringLiteral("Retry"),
-                                  [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
+    m_pages->follow(m_lots,
+                    {QStringLiteral("Could not load the processing runs."), QStringLiteral("Retry"),
+                     [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
     connect(&m_state, &AppState::changed, this, [this] { onStateChanged(); });
     reload();
 }
