@@ -3,9 +3,11 @@
 #include "screens/admin/exporter_review_screen.h"
 #include "screens/admin/review_document_tile.h"
 #include "support/recording_clipboard.h"
+#include "support/ui_driver.h"
 #include "support/visual_checks.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
@@ -142,4 +144,35 @@ TEST_F(ExporterReviewTest, ARejectionWithoutTheAdministratorRightSendsNothing)
     EXPECT_TRUE(rpcCalls(QStringLiteral("review_exporter_application")).isEmpty());
     EXPECT_FALSE(closed.has_value());
     EXPECT_FALSE(screen->isSubmitting());
+}
+
+// Documents that could not be read are not "no documents": the list shows the error view,
+// in words and without the database's text, and Retry reads them again.
+TEST_F(ExporterReviewTest, AFailedDocumentLoadShowsTheErrorWithRetryNotAnEmptyList)
+{
+    m_backend.failNext(FakeReply::json(403, QJsonObject{{"code", "42501"},
+                                                        {"message", "permission denied for table exporter_application_documents"}}),
+                       QStringLiteral("/rest/v1/exporter_application_documents"));
+    ExporterReviewScreen *screen = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documentsLoaded(); }, 5000));
+    QTest::qWait(30);
+    EXPECT_EQ(Ui::find(window, QStringLiteral("exporterNoDocuments")), nullptr);
+    auto *area = Ui::find(window, QStringLiteral("exporterDocuments"));
+    ASSERT_TRUE(area);
+    auto *title = Ui::find<QLabel>(area, QStringLiteral("errorStateTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Could not load the compliance documents."));
+    for (QLabel *label : area->findChildren<QLabel *>()) {
+        EXPECT_FALSE(label->text().contains(QLatin1String("exporter_application_documents"))) << label->text().toStdString();
+        EXPECT_FALSE(label->text().contains(QLatin1String("42501"))) << label->text().toStdString();
+        EXPECT_FALSE(label->text().contains(QLatin1String("Settings"))) << label->text().toStdString();
+    }
+    EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+    saveSnapshot(window, QStringLiteral("admin_exporter_review_documents_failed"));
+
+    auto *retry = Ui::find<QPushButton>(area, QStringLiteral("errorStateRetry"));
+    ASSERT_TRUE(retry);
+    retry->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documents().size() == 2 && tile(0) && tile(1); }, 5000));
+    EXPECT_EQ(Ui::find(area, QStringLiteral("appErrorStateView")), nullptr);
 }

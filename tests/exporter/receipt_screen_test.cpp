@@ -128,6 +128,36 @@ TEST_F(ReceiptScreenTest, AFailedFirstLoadShowsItsTextAndEmptyListsSayWhy)
     ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("incomingEmptyState")) != nullptr; }));
 }
 
+// A server failure of the first load reads in words with Retry, and Retry brings the list;
+// a later reload that fails leaves the deliveries on screen instead of an error page.
+TEST_F(ReceiptScreenTest, RetryAfterAServerFailureShowsTheListAndAFailedReloadKeepsTheRows)
+{
+    m_backend.failNext(FakeReply::json(503, QJsonObject{{"code", "XX000"}, {"message", "service unavailable"}}),
+                       QStringLiteral("/rest/v1/rpc/list_exporter_pending_dispatches"));
+    auto *screen = showScreen<ExporterIncomingScreen>(900);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    settle();
+    EXPECT_TRUE(screen->hasFailure());
+    EXPECT_EQ(labelText(QStringLiteral("errorStateTitle")), QStringLiteral("Could not load the deliveries awaiting receipt."));
+    for (const char *internal : {"XX000", "service unavailable", "list_exporter_pending_dispatches", "Settings"})
+        EXPECT_FALSE(labelText(QStringLiteral("errorStateMessage")).contains(QLatin1String(internal))) << internal;
+    saveSnapshot(host.get(), QStringLiteral("exporter_incoming_load_failed"));
+
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("errorStateRetry")));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading() && visible(QStringLiteral("dispatchCard")).size() == 6; }));
+    EXPECT_FALSE(screen->hasFailure());
+
+    m_backend.failNext(FakeReply::json(503, QJsonObject{{"message", "service unavailable"}}),
+                       QStringLiteral("/rest/v1/rpc/list_exporter_pending_dispatches"));
+    QSignalSpy reloaded(screen, &ExporterListPage::reloaded);
+    screen->listView()->pullToRefresh();
+    ASSERT_TRUE(reloaded.wait(5000));
+    settle();
+    EXPECT_TRUE(screen->hasFailure());
+    EXPECT_EQ(visible(QStringLiteral("dispatchCard")).size(), 6);
+    EXPECT_TRUE(visible(QStringLiteral("appErrorStateView")).isEmpty());
+}
+
 TEST_F(ReceiptScreenTest, ReceiptStepsCheckTheFiguresAndRetryWithTheSameOperationId)
 {
     auto *screen = showScreen<ExporterIncomingScreen>(800, 900);

@@ -2,10 +2,11 @@
 
 #include "utils/user_error_text.h"
 #include "utils/user_facing_error.h"
+#include "widgets/app_error_state_view.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/button_caption.h"
-#include "widgets/app_error_state_view.h"
+#include "widgets/page_load.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -141,6 +142,25 @@ void PageStateStack::showFailure(const QString &heading, const UserFacingError &
     connect(view, &AppErrorStateView::retryRequested, this, &PageStateStack::retryRequested);
     m_failureColumn->addWidget(view, 1);
     setCurrentWidget(m_failure);
+}
+
+void PageStateStack::follow(PageLoadBase *load, PageLoadView view)
+{
+    connect(load, &PageLoadBase::started, this, [this, load] {
+        if (load->isRunning())
+            showLoading();
+    });
+    connect(load, &PageLoadBase::finished, this, [this, load, view] {
+        if (load->status() == PageLoadBase::Status::failed) {
+            showFailure(view.failureHeading, load->error(), view.retry, view.retryCaption);
+        } else {
+            if (view.showLoaded)
+                view.showLoaded();
+            showContent();
+        }
+        if (view.finished)
+            view.finished();
+    });
 }
 
 PageStateStack::State PageStateStack::state() const

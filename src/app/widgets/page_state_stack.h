@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 
+class PageLoadBase;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -18,6 +19,19 @@ struct PageEmptyState {
     QString line;
     QString actionText;
     std::function<void()> onAction;
+};
+
+// What a page shows of its load (PageStateStack::follow).
+struct PageLoadView {
+    // The error view's heading ("Could not load the held grade outputs.") and Retry's
+    // caption (empty: "Retry"); Retry runs `retry`.
+    QString failureHeading;
+    QString retryCaption;
+    std::function<void()> retry;
+    // Fills the content from the load's value; the content is shown after it.
+    std::function<void()> showLoaded;
+    // Runs after every outcome, failed or not (a screen's "load finished").
+    std::function<void()> finished;
 };
 
 // An empty state's page, for a page that places it itself (inside a list area). Its title,
@@ -57,6 +71,10 @@ public:
     // The same for a failure already classified.
     void showFailure(const QString &heading, const UserFacingError &error, std::function<void()> retry,
                      const QString &retryCaption = QString());
+
+    // Shows `load` from now on: the busy page while it runs, the error view with Retry
+    // when it failed, the content once `view.showLoaded` filled it.
+    void follow(PageLoadBase *load, PageLoadView view);
 
     State state() const;
     bool isShowingFailure() const { return state() == State::failed; }

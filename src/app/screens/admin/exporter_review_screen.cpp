@@ -2,7 +2,7 @@
 
 #include "screens/admin/admin_review_components.h"
 #include "screens/admin/review_document_actions.h"
-#include "screens/admin/review_document_tile.h"
+#include "screens/admin/review_document_list.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
 
@@ -94,64 +94,25 @@ ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap applicat
     decision.noteBesideButtons = true;
     buildDecisionBar(page, decision, {buttons.cancel, buttons.reject, buttons.approve});
 
-    renderDocuments();
-    loadDocuments();
-}
-
-QCoro::Task<> ExporterReviewScreen::loadDocuments()
-{
-    QPointer<ExporterReviewScreen> self(this);
     const QString id = ReviewRules::textOr(m_application, QStringLiteral("exporter_application_id"), QString());
-    QList<QVariantMap> rows;
-    try {
-        rows = co_await m_state.loadExporterApplicationDocuments(id);
-    } catch (...) {
-        rows.clear(); // shown like an empty list
-    }
-    if (!self)
-        co_return;
-    m_documents = rows;
-    m_documentsLoaded = true;
-    renderDocuments();
-}
-
-void ExporterReviewScreen::renderDocuments()
-{
-    ReviewDocuments::fillArea(m_documentArea, m_documentsLoaded, int(m_documents.size()),
-                              QStringLiteral("No compliance documents uploaded for this exporter."),
-                              QStringLiteral("exporterNoDocuments"),
-                              [this](int row, QWidget *parent) { return buildDocTile(row, parent); });
-}
-
-QWidget *ExporterReviewScreen::buildDocTile(int row, QWidget *parent)
-{
-    const ReviewDocumentTile::Content content = ReviewDocuments::tileContent(m_documents.at(row), true);
-    auto *tile = new ReviewDocumentTile(content, parent);
-    tile->setProperty("documentRow", row);
-    tile->setVerdictBusy(m_reviewing.contains(row));
-    connect(tile->openButton(), &QPushButton::clicked, this, [this, row] { openExporterDoc(m_documents.value(row)); });
-    connect(tile->linkButton(), &QToolButton::clicked, this, [this, row] { copyInspectionLink(m_documents.value(row)); });
-    connect(tile->rejectButton(), &QPushButton::clicked, this, [this, row] { reviewDocument(row, false); });
-    connect(tile->verifyButton(), &QPushButton::clicked, this, [this, row] { reviewDocument(row, true); });
-    return tile;
+    ReviewDocumentList::Setup documentsSetup;
+    documentsSetup.load = [this, id] { return m_state.loadExporterApplicationDocuments(id); };
+    documentsSetup.review = [this](QString documentId, bool verified) {
+        return m_state.reviewExporterComplianceDocument(documentId, verified);
+    };
+    documentsSetup.open = [this](QVariantMap document) { openExporterDoc(std::move(document)); };
+    documentsSetup.copyLink = [this](QVariantMap document) { copyInspectionLink(std::move(document)); };
+    documentsSetup.emptyText = QStringLiteral("No compliance documents uploaded for this exporter.");
+    documentsSetup.emptyName = QStringLiteral("exporterNoDocuments");
+    documentsSetup.preferFileName = true;
+    m_documents = new ReviewDocumentList(this, std::move(documentsSetup));
+    connect(m_documents, &ReviewDocumentList::changed, this, [this] { m_documents->fill(m_documentArea); });
+    m_documents->load();
 }
 
 QCoro::Task<> ExporterReviewScreen::reviewDocument(int row, bool verified)
 {
-    if (row < 0 || row >= m_documents.size() || m_reviewing.contains(row))
-        co_return;
-    QPointer<ExporterReviewScreen> self(this);
-    const QString documentId = ReviewRules::textOr(m_documents.at(row), QStringLiteral("document_id"), QString());
-    m_reviewing.insert(row);
-    renderDocuments();
-    QCoro::Task<> verdict = m_state.reviewExporterComplianceDocument(documentId, verified);
-    const bool recorded = co_await ReviewDocuments::awaitVerdict(this, std::move(verdict));
-    if (!self)
-        co_return;
-    m_reviewing.remove(row);
-    if (recorded)
-        m_documents[row].insert(QStringLiteral("review_status"), verified ? QStringLiteral("verified") : QStringLiteral("rejected"));
-    renderDocuments();
+    co_await m_documents->review(row, verified);
 }
 
 QCoro::Task<> ExporterReviewScreen::copyInspectionLink(QVariantMap document)

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "screens/admin/admin_review_page.h"
-
-#include <QtCore/QSet>
+#include "screens/admin/review_document_list.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -18,17 +17,10 @@ public:
     QCoro::Task<> openExporterDoc(QVariantMap document);
     QCoro::Task<> copyInspectionLink(QVariantMap document);
     QCoro::Task<> reviewDocument(int row, bool verified);
-    const QList<QVariantMap> &documents() const { return m_documents; }
-    bool documentsLoaded() const { return m_documentsLoaded; }
+    const QList<QVariantMap> &documents() const { return m_documents->documents(); }
+    bool documentsLoaded() const { return m_documents->isLoaded(); }
 
 private:
-    QCoro::Task<> loadDocuments();
-    void renderDocuments();
-    QWidget *buildDocTile(int row, QWidget *parent);
-
     QWidget *m_documentArea = nullptr;
-    QList<QVariantMap> m_documents;
-    bool m_documentsLoaded = false;
-    // Documents whose verdict is on its way: their buttons are held.
-    QSet<int> m_reviewing;
+    ReviewDocumentList *m_documents = nullptr;
 };

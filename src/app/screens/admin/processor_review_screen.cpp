@@ -2,7 +2,7 @@
 
 #include "screens/admin/admin_review_components.h"
 #include "screens/admin/review_document_actions.h"
-#include "screens/admin/review_document_tile.h"
+#include "screens/admin/review_document_list.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -146,70 +146,32 @@ ProcessorReviewScreen::ProcessorReviewScreen(AppState &state, QVariantMap applic
     decision.wrapRemarksWhenWide = true;
     buildDecisionBar(page, decision, {buttons.cancel, buttons.reject, buttons.approve});
 
-    renderDocuments();
-    loadDocuments();
-}
-
-QCoro::Task<> ProcessorReviewScreen::loadDocuments()
-{
-    QPointer<ProcessorReviewScreen> self(this);
     const QString id = ReviewRules::textOr(m_application, QStringLiteral("processor_application_id"), QString());
-    QList<QVariantMap> rows;
-    try {
-        rows = co_await m_state.loadProcessorReviewDocuments(id);
-    } catch (...) {
-        rows.clear(); // shown like an empty list
-    }
-    if (!self)
-        co_return;
-    m_documents = rows;
-    m_documentsLoaded = true;
-    renderDocuments();
-}
-
-void ProcessorReviewScreen::renderDocuments()
-{
-    fillDocumentArea(m_documentArea);
-    Q_EMIT documentsChanged();
+    ReviewDocumentList::Setup documentsSetup;
+    documentsSetup.load = [this, id] { return m_state.loadProcessorReviewDocuments(id); };
+    documentsSetup.review = [this](QString documentId, bool verified) {
+        return m_state.reviewProcessorDocument(documentId, verified);
+    };
+    documentsSetup.open = [this](QVariantMap document) { openProcessorDoc(std::move(document)); };
+    documentsSetup.copyLink = [this](QVariantMap document) { copyInspectionLink(std::move(document)); };
+    documentsSetup.emptyText = QStringLiteral("No compliance documents uploaded for this processor.");
+    documentsSetup.emptyName = QStringLiteral("processorNoDocuments");
+    m_documents = new ReviewDocumentList(this, std::move(documentsSetup));
+    connect(m_documents, &ReviewDocumentList::changed, this, [this] {
+        m_documents->fill(m_documentArea);
+        Q_EMIT documentsChanged();
+    });
+    m_documents->load();
 }
 
 void ProcessorReviewScreen::fillDocumentArea(QWidget *area)
 {
-    ReviewDocuments::fillArea(area, m_documentsLoaded, int(m_documents.size()),
-                              QStringLiteral("No compliance documents uploaded for this processor."),
-                              QStringLiteral("processorNoDocuments"), [this](int row, QWidget *parent) -> QWidget * {
-                                  auto *tile = new ReviewDocumentTile(ReviewDocuments::tileContent(m_documents.at(row), false),
-                                                                      parent);
-                                  tile->setProperty("documentRow", row);
-                                  tile->setVerdictBusy(m_reviewing.contains(row));
-                                  connect(tile->openButton(), &QPushButton::clicked, this,
-                                          [this, row] { openProcessorDoc(m_documents.value(row)); });
-                                  connect(tile->linkButton(), &QToolButton::clicked, this,
-                                          [this, row] { copyInspectionLink(m_documents.value(row)); });
-                                  connect(tile->rejectButton(), &QPushButton::clicked, this,
-                                          [this, row] { reviewDocument(row, false); });
-                                  connect(tile->verifyButton(), &QPushButton::clicked, this,
-                                          [this, row] { reviewDocument(row, true); });
-                                  return tile;
-                              });
+    m_documents->fill(area);
 }
 
 QCoro::Task<> ProcessorReviewScreen::reviewDocument(int row, bool verified)
 {
-    if (row < 0 || row >= m_documents.size() || m_reviewing.contains(row))
-        co_return;
-    QPointer<ProcessorReviewScreen> self(this);
-    const QString documentId = ReviewRules::textOr(m_documents.at(row), QStringLiteral("document_id"), QString());
-    m_reviewing.insert(row);
-    renderDocuments();
-    QCoro::Task<> verdict = m_state.reviewProcessorDocument(documentId, verified);
-    const bool recorded = co_await ReviewDocuments::awaitVerdict(this, std::move(verdict));
-    if (!self)
-        co_return;
-    m_reviewing.remove(row);
-    if (recorded)
-        m_documents[row].insert(QStringLiteral("review_status"), verified ? QStringLiteral("verified") : QStringLiteral("rejected"));
-    renderDocuments();
+    co_await m_documents->review(row, verified);
 }
 
 QCoro::Task<> ProcessorReviewScreen::copyInspectionLink(QVariantMap document)

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "screens/admin/admin_review_page.h"
-
-#include <QtCore/QSet>
+#include "screens/admin/review_document_list.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -22,9 +21,9 @@ public:
     // The larger documents dialog; ends when it is closed.
     QCoro::Task<> viewProcessorDocuments();
 
-    const QList<QVariantMap> &documents() const { return m_documents; }
-    bool documentsLoaded() const { return m_documentsLoaded; }
-    bool isReviewingDocument(int row) const { return m_reviewing.contains(row); }
+    const QList<QVariantMap> &documents() const { return m_documents->documents(); }
+    bool documentsLoaded() const { return m_documents->isLoaded(); }
+    bool isReviewingDocument(int row) const { return m_documents->isReviewing(row); }
     // The plant's values, each the first present of its keys, else the fallback.
     static QString plantName(const QVariantMap &row);
     static QString contactPhone(const QVariantMap &row);
@@ -40,12 +39,6 @@ Q_SIGNALS:
     void documentsChanged();
 
 private:
-    QCoro::Task<> loadDocuments();
-    void renderDocuments();
-
     QWidget *m_documentArea = nullptr;
-    QList<QVariantMap> m_documents;
-    bool m_documentsLoaded = false;
-    // Documents whose verdict is on its way: their buttons are held.
-    QSet<int> m_reviewing;
+    ReviewDocumentList *m_documents = nullptr;
 };

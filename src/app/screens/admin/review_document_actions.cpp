@@ -34,15 +34,21 @@ ReviewDocumentTile::Content tileContent(const QVariantMap &document, bool prefer
     return content;
 }
 
-void fillArea(QWidget *area, bool loaded, int rows, const QString &emptyText, const QString &emptyName,
-              const std::function<QWidget *(int row, QWidget *parent)> &tile)
+void clearArea(QWidget *area)
 {
-    auto *column = static_cast<QVBoxLayout *>(area->layout());
+    QLayout *column = area->layout();
     while (QLayoutItem *item = column->takeAt(0)) {
         if (QWidget *widget = item->widget())
             widget->deleteLater();
         delete item;
     }
+}
+
+void fillArea(QWidget *area, bool loaded, int rows, const QString &emptyText, const QString &emptyName,
+              const std::function<QWidget *(int row, QWidget *parent)> &tile)
+{
+    clearArea(area);
+    auto *column = static_cast<QVBoxLayout *>(area->layout());
     if (!loaded) {
         column->addWidget(new BusySpinner(24, QColor::fromRgba(ReviewUi::kBrandGreen), area), 0, Qt::AlignLeft);
         return;

@@ -4,12 +4,9 @@
 #include "screens/exporter/receive_dispatch_screen.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
-#include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
-#include "services/exporter/exporter_workflow_refresh.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
-#include "widgets/page_state_stack.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -117,59 +114,20 @@ DispatchCard::DispatchCard(const DispatchRecord &dispatch, std::function<void(Di
 
 // ---- Screen ----
 
-ExporterIncomingScreen::ExporterIncomingScreen(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+ExporterIncomingScreen::ExporterIncomingScreen(AppState &state, QWidget *parent)
+    : ExporterListPage(QStringLiteral("exporterIncomingScreen"), QStringLiteral("incoming"),
+                       QStringLiteral("Incoming coffee"), QStringLiteral("Could not load the deliveries awaiting receipt."),
+                       parent)
+    , m_state(state)
 {
-    setObjectName(QStringLiteral("exporterIncomingScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Incoming coffee")))
-        layout->addWidget(bar);
-    m_pages = new PageStateStack(QStringLiteral("incoming"), this);
-    m_list = ExporterResponsiveLayout::constrainedListView(m_pages, {});
-    m_pages->setContent(m_list);
-    layout->addWidget(m_pages, 1);
-    QPointer<ExporterIncomingScreen> self(this);
-    connect(m_list, &ExporterListView::refreshRequested, this, [self] {
-        if (self)
-            self->reload();
-    });
-    connect(&ExporterWorkflowRefresh::instance(), &ExporterWorkflowRefresh::changed, this, [self] {
-        if (self)
-            self->reload();
-    });
-    render();
-    reload();
+    start();
 }
 
-QCoro::Task<> ExporterIncomingScreen::reload()
+QCoro::Task<std::function<void()>> ExporterIncomingScreen::read()
 {
-    QPointer<ExporterIncomingScreen> self(this);
     AppState *state = &m_state;
-    if (m_dispatches.isEmpty()) {
-        m_loading = true;
-        m_failure = nullptr;
-        render();
-    }
-    std::exception_ptr failure;
-    QList<DispatchRecord> rows;
-    try {
-        rows = co_await state->loadExporterPendingDispatches();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    self->m_loading = false;
-    if (failure) {
-        // Rows on screen stay; the failure shows only in place of an empty list.
-        self->m_failure = failure;
-    } else {
-        self->m_dispatches = rows;
-        self->m_failure = nullptr;
-    }
-    self->render();
-    Q_EMIT self->reloaded();
+    const QList<DispatchRecord> rows = co_await state->loadExporterPendingDispatches();
+    co_return [this, rows] { m_dispatches = rows; };
 }
 
 void ExporterIncomingScreen::onDispatchReceived(const QString &dispatchId)
@@ -195,24 +153,6 @@ QCoro::Task<> ExporterIncomingScreen::startReceipt(DispatchRecord dispatch)
     const QString received = result.typeId() == QMetaType::QString ? result.toString() : QString();
     if (self && !received.isEmpty())
         self->onDispatchReceived(received);
-}
-
-void ExporterIncomingScreen::render()
-{
-    if (m_loading && m_dispatches.isEmpty()) {
-        m_pages->showLoading();
-        return;
-    }
-    if (m_failure && m_dispatches.isEmpty()) {
-        QPointer<ExporterIncomingScreen> self(this);
-        m_pages->showFailure(QStringLiteral("Could not load the deliveries awaiting receipt."), m_failure, [self] {
-            if (self)
-                self->reload();
-        });
-        return;
-    }
-    m_pages->showContent();
-    m_list->setChildren(buildBody());
 }
 
 QList<QWidget *> ExporterIncomingScreen::buildBody()

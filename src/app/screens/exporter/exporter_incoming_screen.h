@@ -1,57 +1,45 @@
 #pragma once
 
+#include "screens/exporter/exporter_list_page.h"
 #include "services/dispatch/dispatch_records.h"
 
 #include <QtCore/QList>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QWidget>
 
-#include <exception>
-
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 
 class AppState;
-class ExporterListView;
-class PageStateStack;
 struct DispatchShipmentGroup;
 
 // The mill dispatches on their way to the export warehouse, grouped by shipment, each
 // with a button that starts its warehouse receipt (the workspace's "incoming" view and
 // mobile tab 1). It reloads at start, on every exporter workflow refresh tick, on pull
 // to refresh and after a recorded receipt.
-class ExporterIncomingScreen : public QWidget
+class ExporterIncomingScreen : public ExporterListPage
 {
     Q_OBJECT
 public:
     explicit ExporterIncomingScreen(AppState &state, QWidget *parent = nullptr);
 
     const QList<DispatchRecord> &dispatches() const { return m_dispatches; }
-    bool isLoading() const { return m_loading; }
-    bool hasFailure() const { return bool(m_failure); }
-    ExporterListView *listView() const { return m_list; }
-
-    QCoro::Task<> reload();
     // A receipt was recorded: its rows leave the list at once, then the list reloads.
     void onDispatchReceived(const QString &dispatchId);
     // Opens the receipt of one dispatch and waits for it.
     QCoro::Task<> startReceipt(DispatchRecord dispatch);
 
-Q_SIGNALS:
-    void reloaded();
+protected:
+    QCoro::Task<std::function<void()>> read() override;
+    bool hasRows() const override { return !m_dispatches.isEmpty(); }
+    QList<QWidget *> buildBody() override;
 
 private:
-    void render();
-    QList<QWidget *> buildBody();
     QList<QWidget *> buildGroupedDispatchSections();
 
     AppState &m_state;
     QList<DispatchRecord> m_dispatches;
-    bool m_loading = true;
-    std::exception_ptr m_failure;
-    PageStateStack *m_pages = nullptr;
-    ExporterListView *m_list = nullptr;
 };
 
 // The heading of a shipment of several trucks (or of one truck with a master manifest):

@@ -11,6 +11,7 @@
 #include "services/exporter/exporter_inventory_model.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "utils/reception_api_error.h"
+#include "utils/user_error_text.h"
 #include "widgets/exporter/exporter_card_grid_view.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_responsive_row.h"
@@ -217,7 +218,7 @@ QCoro::Task<> ExporterInventoryScreen::reload()
         co_return;
     self->m_loading = false;
     if (failure) {
-        self->m_error = ExporterErrors::fullText(failure);
+        self->m_error = UserErrorText::loadMessage(failure, QStringLiteral("Exporter inventory"));
     } else {
         self->m_model->setLines(lines);
         self->m_error.clear();

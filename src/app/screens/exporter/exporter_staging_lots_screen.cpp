@@ -4,7 +4,6 @@
 #include "screens/exporter/exporter_page_opening.h"
 #include "screens/exporter/exporter_quality_events.h"
 #include "services/app_state.h"
-#include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_formats.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
@@ -12,7 +11,6 @@
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_responsive_row.h"
 #include "widgets/exporter/exporter_ui_kit.h"
-#include "widgets/page_state_stack.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -53,18 +51,11 @@ ExporterStagingLotsScreen::Totals ExporterStagingLotsScreen::totalsOf(const QLis
     return totals;
 }
 
-ExporterStagingLotsScreen::ExporterStagingLotsScreen(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+ExporterStagingLotsScreen::ExporterStagingLotsScreen(AppState &state, QWidget *parent)
+    : ExporterListPage(QStringLiteral("exporterStagingLotsScreen"), QStringLiteral("staging"),
+                       QStringLiteral("Prepare / blend stock"), QStringLiteral("Could not load the staging lots."), parent)
+    , m_state(state)
 {
-    setObjectName(QStringLiteral("exporterStagingLotsScreen"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Prepare / blend stock")))
-        layout->addWidget(bar);
-    m_pages = new PageStateStack(QStringLiteral("staging"), this);
-    m_list = ExporterResponsiveLayout::constrainedListView(m_pages, {});
-    m_pages->setContent(m_list);
-    layout->addWidget(m_pages, 1);
     // The floating "New blend" of narrow windows.
     m_floatingButton = ExporterUi::primaryButton(QStringLiteral("+  New blend"), this);
     m_floatingButton->setObjectName(QStringLiteral("newBlendFloatingButton"));
@@ -74,16 +65,7 @@ ExporterStagingLotsScreen::ExporterStagingLotsScreen(AppState &state, QWidget *p
         if (self)
             self->openBlendWizard();
     });
-    connect(m_list, &ExporterListView::refreshRequested, this, [self] {
-        if (self)
-            self->reload();
-    });
-    connect(&ExporterWorkflowRefresh::instance(), &ExporterWorkflowRefresh::changed, this, [self] {
-        if (self)
-            self->reload();
-    });
-    render();
-    reload();
+    start();
 }
 
 void ExporterStagingLotsScreen::resizeEvent(QResizeEvent *event)
@@ -96,56 +78,19 @@ void ExporterStagingLotsScreen::resizeEvent(QResizeEvent *event)
         QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
 }
 
-QCoro::Task<> ExporterStagingLotsScreen::reload()
+QCoro::Task<std::function<void()>> ExporterStagingLotsScreen::read()
 {
-    QPointer<ExporterStagingLotsScreen> self(this);
     AppState *state = &m_state;
-    if (m_lots.isEmpty()) {
-        m_loading = true;
-        m_failure = nullptr;
-        render();
-    }
-    std::exception_ptr failure;
-    QList<QVariantMap> lots;
-    try {
-        lots = co_await state->loadExporterStagingLots();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    self->m_loading = false;
-    if (failure) {
-        self->m_failure = failure;
-    } else {
-        self->m_lots = lots;
-        self->m_failure = nullptr;
-    }
-    self->render();
-    Q_EMIT self->reloaded();
+    const QList<QVariantMap> lots = co_await state->loadExporterStagingLots();
+    co_return [this, lots] { m_lots = lots; };
 }
 
 void ExporterStagingLotsScreen::render()
 {
     m_renderedDesktop = DesktopModalHelper::isDesktop(this);
-    const bool loading = m_loading && m_lots.isEmpty();
-    const bool failed = m_failure && m_lots.isEmpty();
-    m_floatingButton->setVisible(!m_renderedDesktop && !loading && !failed);
+    m_floatingButton->setVisible(!m_renderedDesktop && showsList());
     m_floatingButton->raise();
-    if (loading) {
-        m_pages->showLoading();
-        return;
-    }
-    if (failed) {
-        QPointer<ExporterStagingLotsScreen> self(this);
-        m_pages->showFailure(QStringLiteral("Could not load the staging lots."), m_failure, [self] {
-            if (self)
-                self->reload();
-        });
-        return;
-    }
-    m_pages->showContent();
-    m_list->setChildren(buildBody());
+    ExporterListPage::render();
 }
 
 QList<QWidget *> ExporterStagingLotsScreen::buildBody()

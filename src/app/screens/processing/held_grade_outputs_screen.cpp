@@ -8,6 +8,7 @@
 #include "utils/user_error_text.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/processing/header_pill.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -84,9 +85,9 @@ HeldGradeOutputsScreen::HeldGradeOutputsScreen(AppState &state, QWidget *parent)
     addHeaderPill(m_gradesPill);
 
     connect(m_delegate, &HeldOutputDelegate::releaseRequested, this, [this](const QVariantMap &record) { release(record); });
-    ProcessingListStates::follow(pages(), m_outputs,
-                                 {QStringLiteral("Could not load the held grade outputs."), QStringLiteral("Retry"),
-                                  [this] { reload(); }, [this] { showLoaded(); }, [this] { Q_EMIT loadFinished(); }});
+    pages()->follow(m_outputs,
+                    {QStringLiteral("Could not load the held grade outputs."), QStringLiteral("Retry"),
+                     [this] { reload(); }, [this] { showLoaded(); }, [this] { Q_EMIT loadFinished(); }});
     reload();
 }
 

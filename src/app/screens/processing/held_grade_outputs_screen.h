@@ -13,7 +13,7 @@ class HeldOutputDelegate;
 class HeldOutputsFilterModel;
 class HeldOutputsModel;
 template <typename T>
-class ProcessingLoad;
+class PageLoad;
 
 // The grade outputs of the active facility that final quality put on hold
 // ("/aggregator/held-grade-outputs"): a header with their count, weight and grades, a
@@ -49,7 +49,7 @@ private:
     void renderList();
 
     AppState &m_state;
-    ProcessingLoad<QList<QVariantMap>> *m_outputs;
+    PageLoad<QList<QVariantMap>> *m_outputs;
     HeldOutputsModel *m_model;
     HeldOutputsFilterModel *m_filtered;
     HeldOutputDelegate *m_delegate;

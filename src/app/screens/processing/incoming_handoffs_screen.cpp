@@ -151,9 +151,9 @@ IncomingHandoffsScreen::IncomingHandoffsScreen(AppState &state, bool embeddedInW
     PullToRefresh::attachInstant(m_scroll, [this] { reload(); });
     column->addWidget(m_pages, 1);
 
-    ProcessingListStates::follow(m_pages, m_transfers,
-                                 {QStringLiteral("Could not load the incoming handoffs."), QStringLiteral("Retry"),
-                                  [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
+    m_pages->follow(m_transfers,
+                    {QStringLiteral("Could not load the incoming handoffs."), QStringLiteral("Retry"),
+                     [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
     reload();
 }
 

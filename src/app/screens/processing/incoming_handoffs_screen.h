@@ -21,7 +21,7 @@ class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 template <typename T>
-class ProcessingLoad;
+class PageLoad;
 
 // The processing floor's inbox ("/aggregator/incoming-handoffs", and the workstation's
 // incoming pane, embedded): the reception-to-processing transfers waiting for acceptance,
@@ -75,7 +75,7 @@ private:
     AppState &m_state;
     bool m_embedded;
     bool m_wide = false;
-    ProcessingLoad<QList<QVariantMap>> *m_transfers;
+    PageLoad<QList<QVariantMap>> *m_transfers;
     QSet<QString> m_deciding;
     QString m_query;
     int m_columns = 1;

@@ -12,9 +12,9 @@
 #include <optional>
 
 class AppState;
-class ProcessingLoadBase;
+class PageLoadBase;
 template <typename T>
-class ProcessingLoad;
+class PageLoad;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -106,8 +106,8 @@ private:
     quint64 m_listener = 0;
     QString m_seenFacilityId;
     QString m_seenFacilityType;
-    ProcessingLoad<QList<QVariantMap>> *m_applications;
-    ProcessingLoad<QList<QVariantMap>> *m_documents;
+    PageLoad<QList<QVariantMap>> *m_applications;
+    PageLoad<QList<QVariantMap>> *m_documents;
     QString m_documentsFor;
     QVBoxLayout *m_root = nullptr;
     QPointer<QWidget> m_page;

@@ -4,6 +4,7 @@
 #include "services/app_state.h"
 #include "services/processing/loss_report_view.h"
 #include "widgets/processing/header_pill.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/processing/processing_list_states.h"
 #include "widgets/processing/processing_screen_loads.h"
 
@@ -57,9 +58,9 @@ ProcessingLossReportScreen::ProcessingLossReportScreen(AppState &state, QWidget 
     m_variancePill = lossPill(QColor(0xFF, 0xFB, 0xEB), QColor(0xB4, 0x53, 0x09), "analytics", "lossVariancePill", this);
     for (HeaderPill *pill : {m_runsPill, m_lossPill, m_variancePill})
         addHeaderPill(pill);
-    ProcessingListStates::follow(pages(), m_rows,
-                                 {QStringLiteral("Could not load the processing loss report."), QStringLiteral("Try again"),
-                                  [this] { reload(); }, [this] { showLoaded(); }, [this] { Q_EMIT loadFinished(); }});
+    pages()->follow(m_rows,
+                    {QStringLiteral("Could not load the processing loss report."), QStringLiteral("Try again"),
+                     [this] { reload(); }, [this] { showLoaded(); }, [this] { Q_EMIT loadFinished(); }});
     reload();
 }
 

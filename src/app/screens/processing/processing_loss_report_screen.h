@@ -10,7 +10,7 @@ class LossCardDelegate;
 class LossSummaryFilterModel;
 class LossSummaryModel;
 template <typename T>
-class ProcessingLoad;
+class PageLoad;
 
 // The processing loss audit ("/aggregator/processing-loss-report"): for each lot whose
 // drying output and checkpoints are recorded, the measured weights and the losses the
@@ -42,7 +42,7 @@ private:
     void renderList();
 
     AppState &m_state;
-    ProcessingLoad<QList<QVariantMap>> *m_rows;
+    PageLoad<QList<QVariantMap>> *m_rows;
     LossSummaryModel *m_model;
     LossSummaryFilterModel *m_filtered;
     LossCardDelegate *m_delegate;

@@ -103,9 +103,9 @@ ProcessingRunsScreen::ProcessingRunsScreen(AppState &state, bool embedded, QWidg
     PullToRefresh::attachInstant(m_scroll, [this] { reload(); });
     column->addWidget(m_pages, 1);
 
-    ProcessingListStates::follow(m_pages, m_lots,
-                                 {QStringLiteral("Could not load the processing runs."), QStringLiteral("Retry"),
-                                  [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
+    m_pages->follow(m_lots,
+                    {QStringLiteral("Could not load the processing runs."), QStringLiteral("Retry"),
+                     [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
     connect(&m_state, &AppState::changed, this, [this] { onStateChanged(); });
     reload();
 }

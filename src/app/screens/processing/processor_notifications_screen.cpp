@@ -90,9 +90,9 @@ ProcessorNotificationsScreen::ProcessorNotificationsScreen(AppState &state, QWid
     m_scroll = ProcessorDesk::scrollArea("notificationsList", m_pages);
     m_pages->setContent(m_scroll);
     column->addWidget(m_pages, 1);
-    ProcessingListStates::follow(m_pages, m_load,
-                                 {QStringLiteral("Could not load the processing notifications."), QString(),
-                                  [this] { reload(); }, [this] { showLoaded(); }, [this] { Q_EMIT loadFinished(); }});
+    m_pages->follow(m_load,
+                    {QStringLiteral("Could not load the processing notifications."), QString(),
+                     [this] { reload(); }, [this] { showLoaded(); }, [this] { Q_EMIT loadFinished(); }});
     reload();
 }
 

@@ -145,9 +145,9 @@ QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWi
     PullToRefresh::attachInstant(m_scroll, [this] { reload(); });
     column->addWidget(m_pages, 1);
 
-    ProcessingListStates::follow(m_pages, m_lots,
-                                 {QStringLiteral("Could not load the lots awaiting release."), QStringLiteral("Retry"),
-                                  [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
+    m_pages->follow(m_lots,
+                    {QStringLiteral("Could not load the lots awaiting release."), QStringLiteral("Retry"),
+                     [this] { reload(); }, [this] { buildContent(); }, [this] { Q_EMIT loadFinished(); }});
     connect(&m_state, &AppState::changed, this, [this] {
         if (m_appBarTitle)
             m_appBarTitle->setText(isDryMill() ? QStringLiteral("Grading & Quality Release")

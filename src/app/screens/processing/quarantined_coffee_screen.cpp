@@ -111,9 +111,9 @@ QuarantinedCoffeeScreen::QuarantinedCoffeeScreen(AppState &state, QWidget *paren
 
     // A failed load shows no count and no "Disposal Protocol: Clear": the quarantine is
     // unknown, not empty.
-    ProcessingListStates::follow(m_pages, m_load,
-                                 {QStringLiteral("Could not load the quarantined coffee."), QString(),
-                                  [this] { reload(); }, [this] { buildBody(); }, [this] { Q_EMIT loadFinished(); }});
+    m_pages->follow(m_load,
+                    {QStringLiteral("Could not load the quarantined coffee."), QString(),
+                     [this] { reload(); }, [this] { buildBody(); }, [this] { Q_EMIT loadFinished(); }});
     reload();
 }
 

@@ -2,7 +2,6 @@
 
 #include "widgets/app_icon.h"
 #include "widgets/page_state_stack.h"
-#include "widgets/processing/processing_screen_loads.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -63,25 +62,6 @@ QScrollArea *addContentScroll(PageStateStack *pages, const QString &objectName)
     scroll->viewport()->setAutoFillBackground(false);
     pages->setContent(scroll);
     return scroll;
-}
-
-void follow(PageStateStack *pages, ProcessingLoadBase *load, LoadView view)
-{
-    QObject::connect(load, &ProcessingLoadBase::started, pages, [pages, load] {
-        if (load->isRunning())
-            pages->showLoading();
-    });
-    QObject::connect(load, &ProcessingLoadBase::finished, pages, [pages, load, view] {
-        if (load->status() == ProcessingLoadBase::Status::failed) {
-            pages->showFailure(view.failureHeading, load->error(), view.retry, view.retryCaption);
-        } else {
-            if (view.showLoaded)
-                view.showLoaded();
-            pages->showContent();
-        }
-        if (view.finished)
-            view.finished();
-    });
 }
 
 QToolButton *refreshButton(const QString &objectName, const QString &toolTip, QWidget *parent)

@@ -8,7 +8,6 @@
 #include <functional>
 
 class PageStateStack;
-class ProcessingLoadBase;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -47,23 +46,6 @@ PageStateStack *loadPages(const QString &objectName, const QString &prefix, int 
 // A frameless, vertically scrolling content page on a transparent ground, set as the
 // content of `pages`.
 QScrollArea *addContentScroll(PageStateStack *pages, const QString &objectName);
-
-// What a processing list shows of its load.
-struct LoadView {
-    // The error view's heading ("Could not load the held grade outputs.") and Retry's
-    // caption (empty: "Retry"); Retry runs `retry`.
-    QString failureHeading;
-    QString retryCaption;
-    std::function<void()> retry;
-    // Fills the content from the load's value; the content is shown after it.
-    std::function<void()> showLoaded;
-    // Runs after every outcome, failed or not (a screen's "load finished").
-    std::function<void()> finished;
-};
-
-// Shows `load` on `pages` from now on: the busy page while it runs, the error view with
-// Retry when it failed, the content once `view.showLoaded` filled it.
-void follow(PageStateStack *pages, ProcessingLoadBase *load, LoadView view);
 
 // The 22 px refresh tool button of the list headers and app bars.
 QToolButton *refreshButton(const QString &objectName, const QString &toolTip, QWidget *parent);

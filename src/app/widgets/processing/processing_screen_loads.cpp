@@ -4,29 +4,6 @@
 
 #include <stdexcept>
 
-quint64 ProcessingLoadBase::beginLoad()
-{
-    ++m_serial;
-    m_status = Status::running;
-    m_error = nullptr;
-    Q_EMIT started();
-    return m_serial;
-}
-
-void ProcessingLoadBase::markSucceeded()
-{
-    m_status = Status::succeeded;
-    m_error = nullptr;
-    Q_EMIT finished();
-}
-
-void ProcessingLoadBase::markFailed(std::exception_ptr error)
-{
-    m_status = Status::failed;
-    m_error = std::move(error);
-    Q_EMIT finished();
-}
-
 void ProcessingFloorLotsLoad::reload(AppState &state)
 {
     AppState *s = &state;

@@ -7,8 +7,7 @@
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
 #include "widgets/app_toast.h"
-#include "widgets/busy_spinner.h"
-#include "widgets/safe_navigation.h"
+#include "widgets/page_state_stack.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
@@ -16,8 +15,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
-#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -247,53 +244,26 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!m_embedded) {
-        QPushButton *back = nullptr;
-        QFrame *bar = KycUi::topBar(QStringLiteral("Client Accounts"), true, this, nullptr, &back);
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-        auto *add = new QPushButton(QStringLiteral("Add Client"), bar);
+        auto *add = new QPushButton(QStringLiteral("Add Client"));
         add->setObjectName(QStringLiteral("addClient"));
         add->setToolTip(QStringLiteral("Register Client"));
         connect(add, &QPushButton::clicked, this, [this] { openRegisterClientModal(); });
-        bar->layout()->addWidget(add);
-        auto *refreshButton = new QPushButton(QStringLiteral("Refresh"), bar);
-        refreshButton->setObjectName(QStringLiteral("refreshClients"));
-        refreshButton->setToolTip(QStringLiteral("Refresh"));
-        connect(refreshButton, &QPushButton::clicked, this, [this] { reload(); });
-        bar->layout()->addWidget(refreshButton);
-        column->addWidget(bar);
+        column->addWidget(DryMillDirectory::screenBar(
+            this, QStringLiteral("Client Accounts"),
+            {add, DryMillDirectory::refreshButton(QStringLiteral("refreshClients"), [this] { reload(); })}));
     }
-    m_pages = new QStackedWidget(this);
-    m_loadingPage = new QWidget;
-    auto *loadingColumn = new QVBoxLayout(m_loadingPage);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusySpinner(32, QColor(0x0f766e)), 0, Qt::AlignCenter);
-    loadingColumn->addStretch(1);
-    m_pages->addWidget(m_loadingPage);
-
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("clientsContent"));
-    auto *content = new QVBoxLayout(page);
-    content->setContentsMargins(20, 16, 20, 84);
-    content->setSpacing(14);
+    QVBoxLayout *content = nullptr;
+    m_pages = DryMillDirectory::contentPages(QStringLiteral("clients"), QStringLiteral("clientsContent"), this, &content);
     if (m_embedded) {
-        auto *head = new QHBoxLayout;
-        auto *titles = new QVBoxLayout;
-        titles->addWidget(clientLabel(QStringLiteral("Client Directory & Accounts"),
-                                      QStringLiteral("font-size: 19px; font-weight: 800; color: #0f172a;")));
-        titles->addWidget(clientLabel(QStringLiteral("Manage Farmer Cooperative Societies (FCS), Commercial Estates, and "
-                                                     "Traders delivering parchment."),
-                                      QStringLiteral("color: #64748b;")));
-        head->addLayout(titles, 1);
         auto *add = new QPushButton(QStringLiteral("Register Client"));
         add->setObjectName(QStringLiteral("registerClient"));
         add->setStyleSheet(QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; border-radius: 8px; "
                                           "padding: 8px 16px; font-weight: 600; }"));
         connect(add, &QPushButton::clicked, this, [this] { openRegisterClientModal(); });
-        head->addWidget(add, 0, Qt::AlignTop);
-        content->addLayout(head);
+        content->addLayout(DryMillDirectory::embeddedHeading(
+            QStringLiteral("Client Directory & Accounts"),
+            QStringLiteral("Manage Farmer Cooperative Societies (FCS), Commercial Estates, and Traders delivering parchment."),
+            add));
     }
     m_tiles = new DryMillDirectory::StatGrid;
     content->addWidget(m_tiles);
@@ -310,8 +280,6 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
     m_list->setSpacing(12);
     content->addLayout(m_list);
     content->addStretch(1);
-    scroll->setWidget(page);
-    m_pages->addWidget(scroll);
     column->addWidget(m_pages, 1);
     reload();
 }
@@ -417,11 +385,12 @@ void DryMillClientsScreen::openRegisterClientModal()
 
 void DryMillClientsScreen::render()
 {
+    // The directory never fails to load (it falls back to the mill's own deliveries).
     if (m_loading) {
-        m_pages->setCurrentWidget(m_loadingPage);
+        m_pages->showLoading();
         return;
     }
-    m_pages->setCurrentIndex(1);
+    m_pages->showContent();
     m_tiles->setTiles(summaryTiles(m_clients));
     KycUi::clearLayout(m_list);
     const QList<QVariantMap> shown = shownClients(m_clients, m_query, m_chip);

@@ -13,11 +13,11 @@
 #include <optional>
 
 class AppState;
+class PageStateStack;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // The registration form of a client account. Checked only when it is submitted; a failed
@@ -103,8 +103,7 @@ private:
     bool m_loading = false;
     QList<QVariantMap> m_clients;
 
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_loadingPage = nullptr;
+    PageStateStack *m_pages = nullptr;
     DryMillDirectory::StatGrid *m_tiles = nullptr;
     QVBoxLayout *m_list = nullptr;
     QPointer<RegisterClientSheet> m_sheet;

@@ -1,7 +1,10 @@
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 
+#include "screens/kyc/kyc_ui.h"
 #include "widgets/elided_label.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/pill_label.h"
+#include "widgets/safe_navigation.h"
 
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QFrame>
@@ -221,6 +224,64 @@ QLabel *badge(const QString &text, const QColor &colour)
     QColor fill = colour;
     fill.setAlpha(32);
     return new PillLabel(text, colour, fill, 11);
+}
+
+QPushButton *refreshButton(const QString &objectName, std::function<void()> refresh, QWidget *parent)
+{
+    auto *button = new QPushButton(QStringLiteral("Refresh"), parent);
+    button->setObjectName(objectName);
+    button->setToolTip(QStringLiteral("Refresh"));
+    QObject::connect(button, &QPushButton::clicked, button, [refresh = std::move(refresh)] { refresh(); });
+    return button;
+}
+
+QFrame *screenBar(QWidget *screen, const QString &title, const QList<QPushButton *> &actions)
+{
+    QPushButton *back = nullptr;
+    QFrame *bar = KycUi::topBar(title, true, screen, nullptr, &back);
+    QObject::connect(back, &QPushButton::clicked, screen, [screen] { SafeNavigation::popOrReplace(screen); });
+    for (QPushButton *action : actions) {
+        action->setParent(bar);
+        bar->layout()->addWidget(action);
+    }
+    return bar;
+}
+
+QLayout *embeddedHeading(const QString &title, const QString &line, QPushButton *action)
+{
+    auto *head = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    auto *titleLabel = new QLabel(title);
+    titleLabel->setWordWrap(true);
+    titleLabel->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 800; color: #0f172a;"));
+    titles->addWidget(titleLabel);
+    auto *lineLabel = new QLabel(line);
+    lineLabel->setWordWrap(true);
+    lineLabel->setStyleSheet(QStringLiteral("color: #64748b;"));
+    titles->addWidget(lineLabel);
+    head->addLayout(titles, 1);
+    head->addWidget(action, 0, Qt::AlignTop);
+    return head;
+}
+
+PageStateStack *contentPages(const QString &prefix, const QString &contentName, QWidget *parent,
+                             QVBoxLayout **content, const QString &scrollName)
+{
+    auto *pages = new PageStateStack(prefix, parent);
+    auto *scroll = new QScrollArea;
+    if (!scrollName.isEmpty())
+        scroll->setObjectName(scrollName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget;
+    page->setObjectName(contentName);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 16, 20, 84);
+    column->setSpacing(14);
+    scroll->setWidget(page);
+    pages->setContent(scroll);
+    *content = column;
+    return pages;
 }
 
 } // namespace DryMillDirectory

@@ -8,8 +8,12 @@
 
 #include <functional>
 
+class PageStateStack;
+class QFrame;
 class QGridLayout;
 class QLabel;
+class QPushButton;
+class QVBoxLayout;
 
 // Pieces shared by the dry mill's directory screens (client accounts, outturn statements,
 // marketing warehouses).
@@ -64,5 +68,23 @@ QWidget *card(const QString &objectName, bool highlighted = false);
 
 // A small coloured label on a rounded tint.
 QLabel *badge(const QString &text, const QColor &colour);
+
+// The "Refresh" button of a directory screen, named `objectName`, running `refresh`.
+QPushButton *refreshButton(const QString &objectName, std::function<void()> refresh, QWidget *parent = nullptr);
+
+// The top bar of a directory screen opened on its own route: `title`, a back button that
+// leaves `screen`, then `actions` in order.
+QFrame *screenBar(QWidget *screen, const QString &title, const QList<QPushButton *> &actions);
+
+// The heading of a directory screen embedded in the workstation: `title` over `line`, with
+// `action` at the right.
+QLayout *embeddedHeading(const QString &title, const QString &line, QPushButton *action);
+
+// The screen's state pages (named after `prefix`) around a frameless scrolling page named
+// `contentName` (the scroll area named `scrollName` when given), whose column (20/16/20/84
+// px margins, 14 px apart; the bottom clearance keeps the last card's controls free of the
+// toasts) comes back through `content`.
+PageStateStack *contentPages(const QString &prefix, const QString &contentName, QWidget *parent,
+                             QVBoxLayout **content, const QString &scrollName = {});
 
 } // namespace DryMillDirectory

@@ -12,15 +12,13 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
 #include "widgets/app_error_state_view.h"
-#include "widgets/safe_navigation.h"
+#include "widgets/page_state_stack.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
-#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -94,49 +92,19 @@ OutturnStatementsScreen::OutturnStatementsScreen(AppState &state, bool embeddedI
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!m_embedded) {
-        QPushButton *back = nullptr;
-        QFrame *bar = KycUi::topBar(QStringLiteral("Milling Outturn Statements"), true, this, nullptr, &back);
-        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-        auto *refreshButton = new QPushButton(QStringLiteral("Refresh"), bar);
-        refreshButton->setObjectName(QStringLiteral("refreshStatements"));
-        refreshButton->setToolTip(QStringLiteral("Refresh"));
-        connect(refreshButton, &QPushButton::clicked, this, [this] { reload(); });
-        bar->layout()->addWidget(refreshButton);
-        column->addWidget(bar);
+        column->addWidget(DryMillDirectory::screenBar(
+            this, QStringLiteral("Milling Outturn Statements"),
+            {DryMillDirectory::refreshButton(QStringLiteral("refreshStatements"), [this] { reload(); })}));
     }
-    m_pages = new QStackedWidget(this);
-    m_loadingPage = new QWidget;
-    auto *loadingColumn = new QVBoxLayout(m_loadingPage);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusySpinner(32, QColor(0x0f766e)), 0, Qt::AlignCenter);
-    loadingColumn->addStretch(1);
-    m_pages->addWidget(m_loadingPage);
-
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("statementsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_contentPage = new QWidget;
-    m_contentPage->setObjectName(QStringLiteral("statementsContent"));
-    auto *content = new QVBoxLayout(m_contentPage);
-    // The bottom clearance keeps the last card's controls free of the toasts.
-    content->setContentsMargins(20, 16, 20, 84);
-    content->setSpacing(14);
+    QVBoxLayout *content = nullptr;
+    m_pages = DryMillDirectory::contentPages(QStringLiteral("statements"), QStringLiteral("statementsContent"), this,
+                                             &content, QStringLiteral("statementsScroll"));
+    m_contentPage = content->parentWidget();
     if (m_embedded) {
-        auto *head = new QHBoxLayout;
-        auto *titles = new QVBoxLayout;
-        titles->addWidget(statementLabel(QStringLiteral("Milling Outturn Statements & Commercial Invoices"),
-                                         QStringLiteral("font-size: 19px; font-weight: 800; color: #0f172a;")));
-        titles->addWidget(statementLabel(QStringLiteral("Official outturn yield certificates, screen grading ratios, and "
-                                                        "service fee statements."),
-                                         QStringLiteral("color: #64748b;")));
-        head->addLayout(titles, 1);
-        auto *refreshButton = new QPushButton(QStringLiteral("Refresh"));
-        refreshButton->setObjectName(QStringLiteral("refreshStatements"));
-        refreshButton->setToolTip(QStringLiteral("Refresh"));
-        connect(refreshButton, &QPushButton::clicked, this, [this] { reload(); });
-        head->addWidget(refreshButton, 0, Qt::AlignTop);
-        content->addLayout(head);
+        content->addLayout(DryMillDirectory::embeddedHeading(
+            QStringLiteral("Milling Outturn Statements & Commercial Invoices"),
+            QStringLiteral("Official outturn yield certificates, screen grading ratios, and service fee statements."),
+            DryMillDirectory::refreshButton(QStringLiteral("refreshStatements"), [this] { reload(); })));
     }
     m_tiles = new DryMillDirectory::StatGrid;
     content->addWidget(m_tiles);
@@ -153,8 +121,6 @@ OutturnStatementsScreen::OutturnStatementsScreen(AppState &state, bool embeddedI
     m_list->setSpacing(12);
     content->addLayout(m_list);
     content->addStretch(1);
-    scroll->setWidget(m_contentPage);
-    m_pages->addWidget(scroll);
     column->addWidget(m_pages, 1);
 
     reload();
@@ -309,10 +275,10 @@ void OutturnStatementsScreen::setChip(Chip chip)
 void OutturnStatementsScreen::render()
 {
     if (m_statementsLoading) {
-        m_pages->setCurrentWidget(m_loadingPage);
+        m_pages->showLoading();
         return;
     }
-    m_pages->setCurrentIndex(1);
+    m_pages->showContent();
     // Figures of a list that could not be read would claim there is nothing.
     m_tiles->setVisible(!m_statementsError);
     m_tiles->setTiles(summaryTiles(m_statements));

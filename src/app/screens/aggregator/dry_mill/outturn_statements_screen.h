@@ -15,8 +15,8 @@
 #include <optional>
 
 class AppState;
+class PageStateStack;
 class QLineEdit;
-class QStackedWidget;
 class QVBoxLayout;
 
 // The dry mill's milling outturn statements: summary tiles, search and payment filter,
@@ -90,8 +90,7 @@ private:
     QList<QVariantMap> m_pending;
     std::optional<UserFacingError> m_pendingError;
 
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_loadingPage = nullptr;
+    PageStateStack *m_pages = nullptr;
     QWidget *m_contentPage = nullptr;
     DryMillDirectory::StatGrid *m_tiles = nullptr;
     QLineEdit *m_search = nullptr;

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+template <typename T>
+class PageLoad;
+class QWidget;
+
+// The compliance documents of one application under review (exporter or processor): their
+// load, the tiles that show them and the verdict on each. A failed load shows the shared
+// error view with Retry in the list's place, never the "no documents" box: an application
+// whose documents could not be read is not one without documents.
+class ReviewDocumentList : public QObject
+{
+    Q_OBJECT
+public:
+    struct Setup {
+        // Reads the application's documents.
+        std::function<QCoro::Task<QList<QVariantMap>>()> load;
+        // Records the verdict on one document (by its "document_id").
+        std::function<QCoro::Task<>(QString documentId, bool verified)> review;
+        // A tile's open and inspection-link buttons.
+        std::function<void(QVariantMap document)> open;
+        std::function<void(QVariantMap document)> copyLink;
+        // The box of a list without documents, and its object name.
+        QString emptyText;
+        QString emptyName;
+        // The tile's name is the row's "file_name" before its storage path's.
+        bool preferFileName = false;
+    };
+
+    // `context` is the review screen: it owns the list and hears the verdicts' refusals.
+    ReviewDocumentList(QWidget *context, Setup setup);
+
+    const QList<QVariantMap> &documents() const { return m_documents; }
+    // The last load ended (with rows or with a failure).
+    bool isLoaded() const;
+    bool isReviewing(int row) const { return m_reviewing.contains(row); }
+
+    // (Re)reads the documents.
+    void load();
+    // Records a verdict on row `row`; its buttons are held while it is on its way.
+    QCoro::Task<> review(int row, bool verified);
+
+    // Fills `area` (a widget with a vertical box layout) as the documents stand: a progress
+    // ring while they load, the error view with Retry when the load failed, the empty box
+    // or one tile per row.
+    void fill(QWidget *area);
+
+Q_SIGNALS:
+    // The documents were loaded, failed to load, or one changed its status or busy state.
+    void changed();
+
+private:
+    QWidget *m_context;
+    Setup m_setup;
+    PageLoad<QList<QVariantMap>> *m_load;
+    QList<QVariantMap> m_documents;
+    // Documents whose verdict is on its way.
+    QSet<int> m_reviewing;
+};
