@@ -8,6 +8,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
@@ -270,6 +271,8 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
     m_pages->addWidget(m_loadingPage);
 
     auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("clientsScroll"));
+    PullToRefresh::attach(scroll, [this] { return refresh(); });
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget;

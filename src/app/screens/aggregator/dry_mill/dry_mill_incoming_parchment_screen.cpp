@@ -12,6 +12,7 @@
 #include "widgets/app_toast.h"
 #include "widgets/processing/processing_error_card.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QDateTime>
 #include <QtGui/QStandardItemModel>
@@ -170,6 +171,7 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         m_models[tab] = new QStandardItemModel(this);
         m_lists[tab] = new QListView;
         m_lists[tab]->setObjectName(QStringLiteral("consoleList%1").arg(tab));
+        PullToRefresh::attach(m_lists[tab], [this] { return refresh(); });
         m_lists[tab]->setModel(m_models[tab]);
         m_lists[tab]->setFrameShape(QFrame::NoFrame);
         m_lists[tab]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -11,6 +11,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/processing/processing_error_card.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QHBoxLayout>
@@ -112,6 +113,7 @@ OutturnStatementsScreen::OutturnStatementsScreen(AppState &state, bool embeddedI
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("statementsScroll"));
+    PullToRefresh::attach(scroll, [this] { return refresh(); });
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_contentPage = new QWidget;
