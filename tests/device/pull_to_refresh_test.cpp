@@ -221,4 +221,59 @@ TEST_F(PullToRefreshTest, WheelingOnPastTheTopAndTouchPullToo)
     EXPECT_EQ(refreshes, 2);
 }
 
+TEST_F(PullToRefreshTest, TheRestOfASpinThatScrolledUpAndAPageScrolledDownAroundTheListDoNotPull)
+{
+    // Whether some step was taken by the pull rather than left to the list and what is
+    // around it.
+    const auto wheelUp = [](QAbstractScrollArea *area, int times) {
+        bool taken = false;
+        for (int i = 0; i < times; ++i) {
+            QWheelEvent up(QPointF(100, 40), area->viewport()->mapToGlobal(QPointF(100, 40)), QPoint(),
+                           QPoint(0, QWheelEvent::DefaultDeltasPerStep), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                           false);
+            taken |= QApplication::sendEvent(area->viewport(), &up) && up.isAccepted();
+        }
+        QCoreApplication::processEvents();
+        return taken;
+    };
+
+    // A long list a little way down: one wheel step brings it to the top, and the steps of the
+    // same spin after it are not a pull.
+    int refreshes = 0;
+    for (int i = rows; i < 200; ++i)
+        list->addItem(QStringLiteral("Lot %1").arg(i + 1));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return list->verticalScrollBar()->maximum() > 1; }, 2000));
+    list->verticalScrollBar()->setValue(1);
+    PullToRefresh *pull = PullToRefresh::attachInstant(list, [&] { ++refreshes; });
+    wheelUp(list, 1);
+    ASSERT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->minimum());
+    wheelUp(list, PullToRefresh::kWheelSteps + 2);
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_FALSE(pull->isPulling());
+    EXPECT_FALSE(pull->indicator()->isVisible());
+
+    // A list at its top inside a page scrolled down: wheeling up is left to the page (a
+    // wheel that the list does not take goes on to the page when it comes from the device).
+    QScrollArea page;
+    page.resize(360, 400);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *inner = new QListWidget;
+    inner->setFixedHeight(300);
+    for (int i = 0; i < 40; ++i)
+        inner->addItem(QStringLiteral("Bag %1").arg(i + 1));
+    column->addWidget(inner);
+    column->addSpacing(3000);
+    page.setWidget(content);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.verticalScrollBar()->maximum() > 1000; }, 2000));
+    page.verticalScrollBar()->setValue(1000);
+    int innerRefreshes = 0;
+    PullToRefresh *innerPull = PullToRefresh::attachInstant(inner, [&] { ++innerRefreshes; });
+    EXPECT_FALSE(wheelUp(inner, PullToRefresh::kWheelSteps));
+    EXPECT_EQ(innerRefreshes, 0);
+    EXPECT_FALSE(innerPull->isPulling());
+}
+
 #include "pull_to_refresh_test.moc"

@@ -1,6 +1,7 @@
 // The client directory with its registration form, and the organisation's marketing
 // warehouses with theirs, offscreen on the fake backend.
 #include "dry_mill_fixture.h"
+#include "support/pull_gesture.h"
 
 #include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
 #include "screens/aggregator/dry_mill/marketing_warehouses_screen.h"
@@ -17,6 +18,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -387,4 +390,31 @@ TEST_F(DryMillFormsTest, WarehouseRegistrationChecksItsFieldsAndReloadsOnSuccess
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->registrationDialog() == nullptr; }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_org_marketing_warehouses")).size() > loads; }, 3000));
     EXPECT_EQ(formsNotice(), QStringLiteral("Marketing warehouse registered successfully."));
+}
+
+TEST_F(DryMillFormsTest, ClientsAndWarehousesReloadWhenPulledDown)
+{
+    answer("list_dry_mill_clients", QJsonArray());
+    answer("list_org_marketing_warehouses", QJsonArray{QJsonObject{{"facility_id", "W1"}, {"facility_name", "Nairobi Depot"}}});
+    struct Case {
+        const char *list;
+        const char *rpc;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"clientsScroll", "list_dry_mill_clients", [this] { host(new DryMillClientsScreen(*state, true)); }},
+        {"warehousesScroll", "list_org_marketing_warehouses", [this] { host(new MarketingWarehousesScreen(*state)); }},
+    };
+    for (const Case &c : cases) {
+        c.open();
+        QAbstractScrollArea *list = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (list = PullGesture::shownArea(window.get(), QLatin1String(c.list))); }, 5000))
+            << c.list;
+        QTest::qWait(50);
+        const QString path = QStringLiteral("/rest/v1/rpc/") + QLatin1String(c.rpc);
+        const qsizetype before = m_backend.requestsTo(path).size();
+        PullGesture::pull(list);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_backend.requestsTo(path).size() > before; }, 5000)) << c.list;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !PullToRefresh::of(list)->isRefreshing(); }, 5000));
+    }
 }

@@ -2,6 +2,7 @@
 // embedded reception wizard kept for the same waybill and replaced for another, a failed
 // load shown as an error with Retry, issue to hulling, and accepting or rejecting a handoff.
 #include "dry_mill_fixture.h"
+#include "support/pull_gesture.h"
 
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
@@ -243,3 +244,20 @@ TEST_F(DryMillConsoleTest, AcceptingAHandoffOffersOpenHullingUntilDismissed)
     EXPECT_EQ(handoffBar(), nullptr);
 }
 
+
+TEST_F(DryMillConsoleTest, PullingATabsListDownRefreshesTheConsoleWhileTheIndicatorSpins)
+{
+    open(1280, true);
+    // The stored lots are read by the console's own load only (the hub counters read the
+    // waybills too).
+    const auto reads = [this] { return m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/list_dry_mill_stored_parchment_lots")).size(); };
+    const qsizetype before = reads();
+    auto *list = window->findChild<QAbstractScrollArea *>(QStringLiteral("consoleList0"));
+    ASSERT_NE(list, nullptr);
+    PullToRefresh *pull = PullToRefresh::of(list);
+    ASSERT_NE(pull, nullptr);
+    PullGesture::pull(list);
+    EXPECT_TRUE(pull->isRefreshing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pull->isRefreshing(); }, 5000));
+    EXPECT_EQ(reads(), before + 1);
+}

@@ -2,6 +2,7 @@
 // their document, client accounts with their registration form, and the organisation's
 // marketing warehouses; the rules they show by, as case tables.
 #include "dry_mill_fixture.h"
+#include "support/pull_gesture.h"
 
 #include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
 #include "screens/aggregator/dry_mill/marketing_warehouses_screen.h"
@@ -409,4 +410,19 @@ TEST_F(DryMillDirectoryScreenTest, RoutesOpenTheDirectoryScreens)
     std::unique_ptr<QWidget> warehouses(PageRegistry::build(QStringLiteral("MarketingWarehousesScreen"), {}, nullptr));
     EXPECT_NE(qobject_cast<MarketingWarehousesScreen *>(warehouses.get()), nullptr);
     QTest::qWait(50);
+}
+
+TEST_F(DryMillDirectoryScreenTest, StatementsReloadWhenPulledDown)
+{
+    answer("list_dry_mill_outturn_statements", QJsonArray{directoryStatement("MOS-1", "L1", "invoiced", 80)});
+    answer("list_dry_mill_outturn_pending_lots", QJsonArray());
+    auto *screen = host(new OutturnStatementsScreen(*state, true, {}, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->statements().size() == 1 && !screen->isLoadingStatements(); }, 5000));
+    QAbstractScrollArea *list = PullGesture::shownArea(window.get(), QStringLiteral("statementsScroll"));
+    ASSERT_NE(list, nullptr);
+    const auto reads = [this] { return m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/list_dry_mill_outturn_statements")).size(); };
+    const qsizetype before = reads();
+    PullGesture::pull(list);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads() > before; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !PullToRefresh::of(list)->isRefreshing(); }, 5000));
 }

@@ -7,6 +7,7 @@
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
 #include "screens/aggregator/dry_mill/hub_incoming_green_screen.h"
+#include "support/pull_gesture.h"
 #include "support/recording_clipboard.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
@@ -432,4 +433,22 @@ TEST_F(HubIncomingGreenTest, SwitchingWarehouseKeepsTheFiltersAndReloadsOnlyForA
     // Receiving needs a waybill with its id.
     runTask(screen->receive(QVariantMap{{QStringLiteral("waybill_number"), QStringLiteral("WB-G-001")}}));
     EXPECT_TRUE(rpcCalls(QStringLiteral("get_processed_grade_dispatch_receipt_manifest")).isEmpty());
+}
+
+TEST_F(HubIncomingGreenTest, PullingATabsListDownReloadsWhileTheIndicatorSpins)
+{
+    open(1280, true);
+    const auto reads = [this] { return m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/list_incoming_processed_grade_dispatches")).size(); };
+    const qsizetype before = reads();
+    QAbstractScrollArea *list = PullGesture::shownArea(window.get(), QStringLiteral("greenList0"));
+    ASSERT_NE(list, nullptr);
+    PullToRefresh *pull = PullToRefresh::of(list);
+    ASSERT_NE(pull, nullptr);
+    PullGesture::pull(list);
+    EXPECT_TRUE(pull->isRefreshing());
+    EXPECT_TRUE(pull->indicator()->isVisible());
+    saveSnapshot(window.get(), QStringLiteral("hub_incoming_green_pulled_1280"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pull->isRefreshing(); }, 5000));
+    EXPECT_EQ(reads(), before + 1);
+    EXPECT_FALSE(pull->indicator()->isVisible());
 }

@@ -110,6 +110,7 @@ PullToRefresh::PullToRefresh(QAbstractScrollArea *area, AwaitedRefresh awaited, 
         if (!m_pressed)
             setPulled(0);
     });
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_lastScrolled.start(); });
     qApp->installEventFilter(this);
 }
 
@@ -146,6 +147,19 @@ bool PullToRefresh::atTop() const
 {
     const QScrollBar *bar = m_area->verticalScrollBar();
     return bar->value() <= bar->minimum();
+}
+
+bool PullToRefresh::outerMayScrollUp() const
+{
+    // Wheeling up over a list inside a page that is scrolled down scrolls the page.
+    for (QWidget *w = m_area->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *outer = qobject_cast<QAbstractScrollArea *>(w)) {
+            const QScrollBar *bar = outer->verticalScrollBar();
+            if (bar->value() > bar->minimum())
+                return true;
+        }
+    }
+    return false;
 }
 
 bool PullToRefresh::belongsToList(QObject *watched) const
@@ -255,7 +269,12 @@ bool PullToRefresh::release(QWidget *target, QEvent *event)
 bool PullToRefresh::wheel(QEvent *event)
 {
     const int delta = static_cast<QWheelEvent *>(event)->angleDelta().y();
-    if (m_refreshing || m_pressed || delta <= 0 || !atTop()) {
+    if (delta > 0 && m_wheelAccumulated == 0 && m_lastScrolled.isValid() && m_lastScrolled.elapsed() < kWheelSettleMs) {
+        // The spin that brought the list up is still going: it keeps the list unsettled.
+        m_lastScrolled.start();
+        return false;
+    }
+    if (m_refreshing || m_pressed || delta <= 0 || !atTop() || (m_wheelAccumulated == 0 && outerMayScrollUp())) {
         if (delta < 0 && m_wheelAccumulated > 0) {
             m_wheelAccumulated = 0;
             setPulled(0);

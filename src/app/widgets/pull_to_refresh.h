@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
 #include <QtCore/QPoint>
 #include <QtCore/QPointer>
@@ -20,7 +21,9 @@ class QWidget;
 // one that starts on a text field does nothing. While an awaited refresh runs the indicator
 // rests below the top and spins, and further pulls are ignored; a refresh that ends the
 // gesture at once (the list shows its own loading state) takes the indicator away at once.
-// A drag that became a pull is not also a click on what it started on.
+// A drag that became a pull is not also a click on what it started on. Wheeling only pulls
+// a list that was already resting at its top (the rest of a spin that scrolled it up does
+// not) and not while a scroll area around the list can still scroll up itself.
 class PullToRefresh : public QObject
 {
     Q_OBJECT
@@ -29,6 +32,8 @@ public:
     static constexpr int kIndicatorSize = 40;
     // Wheel steps upward at the top that count as a whole pull.
     static constexpr int kWheelSteps = 3;
+    // How long the list must have stood still before wheeling on at its top pulls it.
+    static constexpr int kWheelSettleMs = 400;
 
     using AwaitedRefresh = std::function<QCoro::Task<>()>;
 
@@ -67,6 +72,7 @@ private:
     PullToRefresh(QAbstractScrollArea *area, AwaitedRefresh awaited, std::function<void()> instant);
 
     bool atTop() const;
+    bool outerMayScrollUp() const;
     bool belongsToList(QObject *watched) const;
     bool press(QWidget *target, const QPoint &global);
     bool move(const QPoint &global);
@@ -91,6 +97,7 @@ private:
     bool m_engaged = false;
     bool m_refreshing = false;
     bool m_resending = false;
+    QElapsedTimer m_lastScrolled;
     QPoint m_pressAt;
     QPointer<QWidget> m_pressTarget;
 };

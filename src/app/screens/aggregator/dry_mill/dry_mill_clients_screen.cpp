@@ -8,7 +8,11 @@
 #include "services/intake/intake_numbers.h"
 #include "widgets/app_toast.h"
 #include "widgets/page_state_stack.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/pull_to_refresh.h"
 
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -253,7 +257,10 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
             {add, DryMillDirectory::refreshButton(QStringLiteral("refreshClients"), [this] { reload(); })}));
     }
     QVBoxLayout *content = nullptr;
-    m_pages = DryMillDirectory::contentPages(QStringLiteral("clients"), QStringLiteral("clientsContent"), this, &content);
+    m_pages = DryMillDirectory::contentPages(QStringLiteral("clients"), QStringLiteral("clientsContent"), this, &content,
+                                             QStringLiteral("clientsScroll"));
+    PullToRefresh::attach(m_pages->findChild<QScrollArea *>(QStringLiteral("clientsScroll")),
+                          [this] { return refresh(); });
     if (m_embedded) {
         auto *add = new QPushButton(QStringLiteral("Register Client"));
         add->setObjectName(QStringLiteral("registerClient"));

@@ -14,6 +14,7 @@
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_icon.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QDateTime>
 #include <QtGui/QStandardItemModel>
@@ -167,6 +168,7 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         m_models[tab] = new QStandardItemModel(this);
         m_lists[tab] = new QListView;
         m_lists[tab]->setObjectName(QStringLiteral("consoleList%1").arg(tab));
+        PullToRefresh::attach(m_lists[tab], [this] { return refresh(); });
         m_lists[tab]->setModel(m_models[tab]);
         m_lists[tab]->setFrameShape(QFrame::NoFrame);
         m_lists[tab]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

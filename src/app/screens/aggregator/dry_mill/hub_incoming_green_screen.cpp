@@ -15,6 +15,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QStandardItemModel>
@@ -182,6 +183,7 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
         m_models[tab] = new QStandardItemModel(this);
         m_lists[tab] = new QListView;
         m_lists[tab]->setObjectName(QStringLiteral("greenList%1").arg(tab));
+        PullToRefresh::attach(m_lists[tab], [this] { return reload(); });
         m_lists[tab]->setModel(m_models[tab]);
         m_lists[tab]->setFrameShape(QFrame::NoFrame);
         m_lists[tab]->setResizeMode(QListView::Adjust);

@@ -11,6 +11,7 @@
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 #include "widgets/toast_widget.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtGui/QRegularExpressionValidator>
 #include <QtWidgets/QGridLayout>
@@ -325,6 +326,8 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     m_pages->setObjectName(QStringLiteral("warehousePages"));
 
     auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("warehousesScroll"));
+    PullToRefresh::attach(scroll, [this] { return reload(); });
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget;

@@ -13,8 +13,12 @@
 #include "widgets/flow_layout.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/page_state_stack.h"
+#include "widgets/processing/processing_error_card.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QTimer>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -100,6 +104,8 @@ OutturnStatementsScreen::OutturnStatementsScreen(AppState &state, bool embeddedI
     m_pages = DryMillDirectory::contentPages(QStringLiteral("statements"), QStringLiteral("statementsContent"), this,
                                              &content, QStringLiteral("statementsScroll"));
     m_contentPage = content->parentWidget();
+    PullToRefresh::attach(m_pages->findChild<QScrollArea *>(QStringLiteral("statementsScroll")),
+                          [this] { return refresh(); });
     if (m_embedded) {
         content->addLayout(DryMillDirectory::embeddedHeading(
             QStringLiteral("Milling Outturn Statements & Commercial Invoices"),
