@@ -374,6 +374,19 @@ TEST_F(AccountSheetTest, DismissedPinResetKeepsTheSessionIdentity)
     EXPECT_TRUE(state().isAuthenticated);
 }
 
+TEST_F(AccountSheetTest, ASheetThatOutlivesItsStateClosesWithoutCallingIt)
+{
+    // At shutdown the application state may go before a sheet that is still open.
+    std::unique_ptr<AppState> shortLived = AppState::createDetached();
+    shortLived->sessionPhone = QStringLiteral("+254700000001");
+    auto sheet = std::make_unique<ChangePinSheet>(*shortLived);
+    const std::shared_ptr<ChangePinSheet::ResetProgress> progress = sheet->progress();
+    shortLived.reset();
+    sheet.reset(); // leaving the sheet must not reach the state that is gone
+    EXPECT_TRUE(progress->closed);
+    EXPECT_FALSE(progress->submitted);
+}
+
 TEST_F(AccountSheetTest, ChangePinChecksShapesBeforeCalling)
 {
     signIn(QStringLiteral("+254700000001"));

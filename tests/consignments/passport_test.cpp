@@ -17,7 +17,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTextEdit>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -32,7 +32,8 @@ public:
     QCoro::Task<ShareOutcome> share(QByteArray, QString fileName, QString, QString, QString) override
     {
         names.append(fileName);
-        co_await qCoro(&gate, &QTimer::timeout);
+        // QCoro's own wait on a timer (its timeout signal is a private one).
+        co_await gate;
         co_return ShareOutcome::dismissed;
     }
     QTimer gate;
@@ -159,6 +160,7 @@ TEST_F(ConsignPassportTest, ABusyShareBlocksOnlyItselfAndAFailureIsReported)
     auto held = std::make_unique<PassportHeldSink>();
     PassportHeldSink *sink = held.get();
     sink->gate.setSingleShot(true);
+    sink->gate.start(std::chrono::hours(1)); // released below
     PlatformRegistry::install<DocumentSink>(std::move(held));
     PublicPassportCard *card = showCard(QString(64, QLatin1Char('b')), 1100);
 

@@ -119,10 +119,12 @@ protected:
     {
         return screen->screenState();
     }
+    // A submit that succeeds closes the screen while this waits: the guard stops there.
     void waitForDraftSaves(ExporterConsignmentReadinessScreen *screen)
     {
+        const QPointer<ExporterConsignmentReadinessScreen> guard(screen);
         settle();
-        EXPECT_TRUE(waitUntil([screen] { return !screen->screenState().isDraftSaveInFlight(); }));
+        EXPECT_TRUE(waitUntil([guard] { return !guard || !guard->screenState().isDraftSaveInFlight(); }));
         settle();
     }
     // "Continue" or "Submit readiness", and the background save it starts.

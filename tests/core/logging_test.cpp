@@ -21,7 +21,8 @@ TEST_F(LoggingTest, EveryQtMessageIsRedactedBeforeItIsWritten)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("[Auth] PIN [redacted] accepted"));
     EXPECT_FALSE(lines[1].contains(QLatin1String("9999")));
-    EXPECT_TRUE(lines[1].contains(QLatin1String("+254700000000"))) << "non-secret fields stay readable";
+    EXPECT_TRUE(lines[1].contains(QString::fromUtf8("\"phone\":\"+2547\u2022\u2022\u2022\u2022\u2022000\"")))
+        << "the phone field stays readable in its masked form: " << lines[1].toStdString();
 }
 
 struct RedactCase {
@@ -97,11 +98,42 @@ TEST(Redaction, LoneSurrogateDoesNotSwitchTheRulesOff)
 TEST(Redaction, RegisteredCodeIsNotMaskedInsideAnotherNumber)
 {
     Logging::registerSecret(QStringLiteral("123456"));
-    EXPECT_EQ(Logging::redact(QStringLiteral("[Auth] code sent to +254712345678")),
-              QStringLiteral("[Auth] code sent to +254712345678"))
-        << "the phone number holds the code's digits but is not the code";
+    const QString masked = QString::fromUtf8("+2547\u2022\u2022\u2022\u2022\u2022678");
+    EXPECT_EQ(Logging::redact(QStringLiteral("[Auth] code sent to +254712345678")), QStringLiteral("[Auth] code sent to ") + masked)
+        << "the phone number holds the code's digits but is not the code: it is masked as a phone";
     EXPECT_EQ(Logging::redact(QStringLiteral("[Auth] verifying 123456 for +254712345678")),
-              QStringLiteral("[Auth] verifying [redacted] for +254712345678"));
+              QStringLiteral("[Auth] verifying [redacted] for ") + masked);
     EXPECT_EQ(Logging::redact(QStringLiteral("code=123456;")), QStringLiteral("code=[redacted];"));
     Logging::forgetSecrets();
+}
+
+TEST(Redaction, PhoneNumbersAreMaskedInEveryLine)
+{
+    const QString dots = QString(5, QChar(0x2022));
+    const struct {
+        const char *line;
+        QString masked;
+    } cases[] = {
+        {"[Restore] Restoring data for +254712345678", QStringLiteral("[Restore] Restoring data for +2547") + dots + QStringLiteral("678")},
+        {"joined realtime:farmer-sync-254712345678", QStringLiteral("joined realtime:farmer-sync-2547") + dots + QStringLiteral("678")},
+        {"OTP sent to 0712345678.", QStringLiteral("OTP sent to 07") + dots + QStringLiteral("678.")},
+        {"GET /rest/v1/profiles?phone=eq.%2B254712345678&select=*",
+         QStringLiteral("GET /rest/v1/profiles?phone=eq.%2B2547") + dots + QStringLiteral("678&select=*")},
+        {R"({"farmer_phone":"+256772000111","credit":1})",
+         QStringLiteral(R"({"farmer_phone":"+2567)") + dots + QStringLiteral(R"(111","credit":1})")},
+        {"[Kyc] approved for user_254110000999", QStringLiteral("[Kyc] approved for user_2541") + dots + QStringLiteral("999")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Logging::redact(QString::fromUtf8(c.line)), c.masked) << c.line;
+}
+
+TEST(Redaction, NumbersThatAreNoPhoneStayAsTheyAre)
+{
+    // Times in milliseconds, ids, amounts and short codes read as they were.
+    for (const char *line : {"[Outbox] event #1767225600000 queued", "BATCH-1767225600000-A1B2 sealed",
+                             "total 1254712345678 KES", "Sync Run [2/3/2026 08:00]: 12 events", "lot LOT254712345678",
+                             "weight 712345678.5 kg", "ref 0812345678"}) {
+        const QString text = QString::fromUtf8(line);
+        EXPECT_EQ(Logging::redact(text), text) << line;
+    }
 }

@@ -1,6 +1,7 @@
 // The share sheet: safe file names, the desktop sheet's "Save a copy…" and "Open".
 #include "device_fixture.h"
 #include "platform/documents/document_sink.h"
+#include "platform/private_files.h"
 #include "support/recording_clipboard.h"
 #include "support/scripted_file_picker.h"
 #include "support/ui_driver.h"
@@ -102,12 +103,28 @@ protected:
         window.resize(1000, 700);
         window.show();
         window.activateWindow();
-        QDir(DocumentFiles::openFolder()).removeRecursively();
+        removeOpenedCopies();
     }
     void TearDown() override
     {
-        QDir(DocumentFiles::openFolder()).removeRecursively();
+        removeOpenedCopies();
         DocumentSinkTest::TearDown();
+    }
+
+    // The copies "Open" made in the run's private folder.
+    static QStringList openedCopies()
+    {
+        QStringList files;
+        const QDir scratch(PrivateFiles::scratchDirectory());
+        for (const QString &folder : scratch.entryList({QStringLiteral("doc-*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+            files += filesUnder(scratch.filePath(folder));
+        return files;
+    }
+    static void removeOpenedCopies()
+    {
+        const QDir scratch(PrivateFiles::scratchDirectory());
+        for (const QString &folder : scratch.entryList({QStringLiteral("doc-*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+            QDir(scratch.filePath(folder)).removeRecursively();
     }
 
     QCoro::Task<ShareOutcome> shareWaybill()
@@ -121,23 +138,46 @@ protected:
     DesktopDocumentSink sink;
 };
 
-TEST_F(DesktopSinkTest, OpenWritesATemporaryCopyAndHandsItToTheSystem)
+TEST_F(DesktopSinkTest, OpenHandsTheSystemAFreshPrivateCopy)
 {
-    QCoro::Task<ShareOutcome> shared = shareWaybill();
-    auto *sheet = Ui::waitFor<ResponsiveModal>(&window, QString());
-    ASSERT_NE(Ui::waitFor(&window, QStringLiteral("documentSinkOpen")), nullptr);
-    saveSnapshot(&window, QStringLiteral("device_share_sheet"));
-    ASSERT_NE(sheet, nullptr);
-    auto *name = Ui::find<QLabel>(&window, QStringLiteral("documentSinkFileName"));
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->text(), QStringLiteral("Kavendu_Waybill_WB_9.pdf"));
-    ASSERT_TRUE(Ui::click(&window, QStringLiteral("documentSinkOpen")));
-    EXPECT_EQ(runTask(std::move(shared)), ShareOutcome::opened);
+    QStringList opened;
+    for (int round = 0; round < 2; ++round) {
+        QCoro::Task<ShareOutcome> shared = shareWaybill();
+        auto *sheet = Ui::waitFor<ResponsiveModal>(&window, QString());
+        ASSERT_NE(Ui::waitFor(&window, QStringLiteral("documentSinkOpen")), nullptr);
+        if (round == 0)
+            saveSnapshot(&window, QStringLiteral("device_share_sheet"));
+        ASSERT_NE(sheet, nullptr);
+        auto *name = Ui::find<QLabel>(&window, QStringLiteral("documentSinkFileName"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), QStringLiteral("Kavendu_Waybill_WB_9.pdf"));
+        ASSERT_TRUE(Ui::click(&window, QStringLiteral("documentSinkOpen")));
+        EXPECT_EQ(runTask(std::move(shared)), ShareOutcome::opened);
+    }
 
-    const QString expected = QDir(DocumentFiles::openFolder()).filePath(QStringLiteral("Kavendu_Waybill_WB_9.pdf"));
-    ASSERT_EQ(RecordingUrlOpener::installed().opened().size(), 1);
-    EXPECT_EQ(RecordingUrlOpener::installed().opened().first(), QUrl::fromLocalFile(expected));
-    EXPECT_EQ(filesUnder(DocumentFiles::openFolder()), QStringList{expected});
+    const QList<QUrl> urls = RecordingUrlOpener::installed().opened();
+    ASSERT_EQ(urls.size(), 2);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QUrl &url : urls) {
+        ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+        const QString path = url.toLocalFile();
+        opened.append(path);
+        EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("Kavendu_Waybill_WB_9.pdf"));
+        EXPECT_TRUE(PrivateFiles::isScratchFile(path)) << path.toStdString();
+        EXPECT_FALSE(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QLatin1Char('/')))
+            << "never in the shared temporary folder: " << path.toStdString();
+        EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions()) << path.toStdString();
+        EXPECT_EQ(QFile::permissions(QFileInfo(path).absolutePath()) & others, QFileDevice::Permissions());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("%PDF-1.4 waybill"));
+    }
+    EXPECT_NE(opened.at(0), opened.at(1)) << "each Open writes a new copy, never one that was there";
+    opened.sort();
+    QStringList copies = openedCopies();
+    copies.sort();
+    EXPECT_EQ(copies, opened);
 }
 
 TEST_F(DesktopSinkTest, OnANarrowWindowTheSheetRisesFromTheBottom)
@@ -193,7 +233,7 @@ TEST_F(DesktopSinkTest, CancellingTheSaveDialogOrClosingTheSheetDismisses)
     ASSERT_NE(sheet, nullptr);
     sheet->dismiss();
     EXPECT_EQ(runTask(std::move(closed)), ShareOutcome::dismissed);
-    EXPECT_TRUE(filesUnder(DocumentFiles::openFolder()).isEmpty());
+    EXPECT_TRUE(openedCopies().isEmpty());
     EXPECT_TRUE(RecordingUrlOpener::installed().opened().isEmpty());
 }
 

@@ -1,6 +1,7 @@
 // Picked pictures are scaled copies; the desktop pickers answer through Qt file dialogs.
 #include "device_fixture.h"
 #include "platform/files/file_picker.h"
+#include "platform/private_files.h"
 #include "widgets/platform_dialogs/desktop_file_picker.h"
 
 #include <QtCore/QStandardPaths>
@@ -58,7 +59,10 @@ TEST_F(FilePickerTest, PicturesAreScaledToFitAndNeverEnlarged)
                                {QSize(640, 480), QSize(640, 480)}};
     for (const Case &c : cases) {
         const QString prepared = PickedImages::prepare(picture(QStringLiteral("p.png"), c.source));
-        EXPECT_TRUE(prepared.startsWith(QStandardPaths::writableLocation(QStandardPaths::TempLocation)));
+        // In the run's owner-only folder, readable by the owner alone.
+        EXPECT_TRUE(PrivateFiles::isScratchFile(prepared)) << prepared.toStdString();
+        EXPECT_EQ(QFileInfo(prepared).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  QFileDevice::Permissions()) << prepared.toStdString();
         QImageReader reader(prepared);
         EXPECT_EQ(reader.format(), QByteArray("jpeg"));
         EXPECT_EQ(reader.size(), c.prepared);

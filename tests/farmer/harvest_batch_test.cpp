@@ -2,6 +2,7 @@
 #include "services/models/harvest_batch.h"
 #include "support/log_capture.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
 
 #include <cmath>
@@ -284,3 +285,51 @@ TEST_F(HarvestRecording, BagTypesFallBackToThePlatformBag)
 }
 
 } // namespace
+
+namespace {
+
+// Spins the event loop until `done` holds (real time, at most `ms`).
+bool harvestSpinUntil(const std::function<bool()> &done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+} // namespace
+
+TEST_F(HarvestRecording, WhileTheDirectCallRunsTheBatchIsKeptWithItsEventAndNoSyncSendsItAgain)
+{
+    // The backend holds its answer: a kill now must not leave a batch that nothing carries.
+    bool hold = true;
+    m_backend.onRpc(QStringLiteral("create_harvest_batch"), [this, &hold](const QJsonObject &p) {
+        sentBatches.append(p.value(QStringLiteral("p_payload")).toObject());
+        FakeReply reply = FakeReply::json(200, QJsonValue());
+        reply.delayMs = hold ? 1500 : 0;
+        return reply;
+    });
+    QCoro::Task<BatchItem> recording = state->addBatch(coffeeInput());
+    ASSERT_TRUE(harvestSpinUntil([this] { return sentBatches.size() == 1; }));
+
+    const QList<HarvestBatch> kept = runTask(store->getHarvestBatchesForUser(kGrowerPhone));
+    ASSERT_EQ(kept.size(), 1);
+    const QList<OutboxEvent> carried = queued();
+    ASSERT_EQ(carried.size(), 1) << "the record and its event are written together";
+    EXPECT_EQ(carried.first().tableName.value(), QStringLiteral("HarvestBatch"));
+    EXPECT_EQ(carried.first().recordId.value(), kept.first().batchId.value());
+    EXPECT_TRUE(state->pendingOutboxEvents.isEmpty()) << "not shown as waiting while the direct call runs";
+
+    // A sync run meanwhile leaves the held event to the call.
+    hold = false;
+    QCoro::Task<> run = state->syncPendingActivities();
+    clock().advance(std::chrono::seconds(1));
+    runTask(std::move(run));
+    EXPECT_EQ(sentBatches.size(), 1) << "the batch was sent once";
+
+    const BatchItem batch = runTask(std::move(recording));
+    EXPECT_EQ(batch.batchId, kept.first().batchId.value());
+    EXPECT_TRUE(queued().isEmpty()) << "the backend took it: its event is gone";
+    EXPECT_TRUE(state->pendingOutboxEvents.isEmpty());
+}

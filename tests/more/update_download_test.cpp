@@ -1,10 +1,13 @@
 #include "platform/installer_launcher.h"
 #include "platform/platform_registry.h"
+#include "platform/private_files.h"
 #include "services/update/app_update_service.h"
 #include "support/backend_fixture.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 
@@ -46,11 +49,23 @@ protected:
     void TearDown() override
     {
         QFile::remove(targetPath());
+        // The installers a test started stay where they were verified; the next test
+        // starts from an empty folder.
+        const QDir scratch(PrivateFiles::scratchDirectory());
+        for (const QString &name : savedDownloads())
+            QFile::remove(scratch.filePath(name));
         BackendFixture::TearDown();
     }
+    // Where the old builds saved the installer: the shared temporary folder, under the
+    // feed's name.
     QString targetPath() const
     {
         return QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QLatin1Char('/') + m_fileName;
+    }
+    // The downloads left in the run's private folder.
+    static QStringList savedDownloads()
+    {
+        return QDir(PrivateFiles::scratchDirectory()).entryList({QStringLiteral("kavendu-update-*")}, QDir::Files);
     }
     AppReleaseInfo release(const QString &sha) const
     {
@@ -91,8 +106,17 @@ TEST_F(UpdateDownloadTest, AVerifiedDownloadReportsProgressAndStartsTheInstaller
                                              lastReceived = received;
                                              lastTotal = total;
                                          }));
-    ASSERT_EQ(m_launcher->launched, QStringList{targetPath()});
+    ASSERT_EQ(m_launcher->launched.size(), 1);
+    const QString launched = m_launcher->launched.first();
+    EXPECT_TRUE(PrivateFiles::isScratchFile(launched)) << launched.toStdString();
+    EXPECT_TRUE(QFileInfo(launched).fileName().startsWith(QLatin1String("kavendu-update-"))) << launched.toStdString();
+    EXPECT_TRUE(launched.endsWith(QLatin1String(".exe"))) << "the installer keeps its file type";
+    EXPECT_EQ(QFile::permissions(launched) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              QFileDevice::Permissions())
+        << "only its owner can read or change it";
     EXPECT_EQ(m_launcher->contents, m_payload);
+    EXPECT_FALSE(QFile::exists(targetPath())) << "nothing is written to the shared temporary folder";
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_DOUBLE_EQ(progress.last(), 1.0);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -106,7 +130,45 @@ TEST_F(UpdateDownloadTest, AFileThatDoesNotMatchTheChecksumIsDeletedAndNeverStar
     EXPECT_EQ(failureOf(release(sha256Hex(m_payload))),
               QStringLiteral("Checksum mismatch! The downloaded update may be corrupted."));
     EXPECT_TRUE(m_launcher->launched.isEmpty());
-    EXPECT_FALSE(QFile::exists(targetPath()));
+    EXPECT_TRUE(savedDownloads().isEmpty()) << "the unverified file is removed";
+}
+
+TEST_F(UpdateDownloadTest, AFileSomeoneElsePlacedUnderTheFeedsNameIsNeitherWrittenNorStarted)
+{
+    // Planted in the shared temporary folder before the download: a file, and a link to a
+    // file of the user's.
+    const QString victim = tempPath(QStringLiteral("victim.txt"));
+    for (const bool link : {false, true}) {
+        QFile::remove(targetPath());
+        QFile victimFile(victim);
+        ASSERT_TRUE(victimFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        victimFile.write("keep me");
+        victimFile.close();
+        if (link) {
+            ASSERT_TRUE(QFile::link(victim, targetPath()));
+        } else {
+            QFile planted(targetPath());
+            ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+            planted.write("planted");
+        }
+        m_launcher->launched.clear();
+        serve(FakeReply::text(200, m_payload, "application/octet-stream"));
+        runTask(m_service.downloadAndInstall(release(sha256Hex(m_payload)), {}));
+
+        ASSERT_EQ(m_launcher->launched.size(), 1);
+        EXPECT_NE(QFileInfo(m_launcher->launched.first()).canonicalFilePath(), QFileInfo(targetPath()).canonicalFilePath());
+        EXPECT_EQ(m_launcher->contents, m_payload);
+        QFile after(link ? victim : targetPath());
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), link ? QByteArray("keep me") : QByteArray("planted")) << "link: " << link;
+    }
+}
+
+TEST_F(UpdateDownloadTest, AFailedDownloadLeavesNoFile)
+{
+    serve(FakeReply::text(500, "<html>down</html>", "text/html"));
+    EXPECT_FALSE(failureOf(release(sha256Hex(m_payload))).isEmpty());
+    EXPECT_TRUE(savedDownloads().isEmpty());
 }
 
 TEST_F(UpdateDownloadTest, AnHttpStatusOtherThan200FailsWithItsCode)
@@ -216,3 +278,18 @@ TEST(UpdateDownloadRules, NamesWindowsWouldReadOtherwiseGiveTheDefaultName)
 }
 
 } // namespace
+
+TEST(UpdateDownloadRules, TheSavedInstallerKeepsOnlyAPlainFileType)
+{
+    const struct {
+        const char *given;
+        const char *suffix;
+    } cases[] = {
+        {"kavendu-1.2.0.exe", ".exe"}, {"Kavendu.msi", ".msi"}, {"kavendu.AppImage", ".AppImage"},
+        {"../../x/setup.EXE", ".EXE"}, {"setup", ""},            {"setup.ex e", ""},
+        {"setup.exe:payload", ".exe"} /* the default name's */,  {"a.verylongsuffix13", ""},
+        {"", ".exe"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AppUpdateService::installerSuffix(QString::fromUtf8(c.given)), QString::fromUtf8(c.suffix)) << c.given;
+}

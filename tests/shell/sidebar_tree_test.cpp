@@ -4,6 +4,8 @@
 
 #include <QtTest/QTest>
 
+#include <optional>
+
 namespace {
 
 using Kind = SidebarEntry::Kind;
@@ -14,19 +16,21 @@ class SidebarTreeTest : public ShellFixture
 protected:
     QList<SidebarEntry> tree(int pending = 0) { return SidebarTree::build(*state, state->currentRole, pending); }
 
-    static const SidebarEntry *find(const QList<SidebarEntry> &entries, const QString &label)
+    // A copy of the entry: the lists are built anew by every tree() call, so a pointer into
+    // one would outlive it.
+    static std::optional<SidebarEntry> find(const QList<SidebarEntry> &entries, const QString &label)
     {
         for (const SidebarEntry &entry : entries)
             if (entry.label == label && entry.kind != Kind::sectionHeader && entry.kind != Kind::groupLabel)
-                return &entry;
-        return nullptr;
+                return entry;
+        return std::nullopt;
     }
 
     void press(const QString &label)
     {
         const QList<SidebarEntry> entries = tree();
-        const SidebarEntry *entry = find(entries, label);
-        ASSERT_NE(entry, nullptr) << label.toStdString();
+        const std::optional<SidebarEntry> entry = find(entries, label);
+        ASSERT_TRUE(entry.has_value()) << label.toStdString();
         entry->onPress(nullptr);
     }
 
@@ -113,8 +117,8 @@ TEST_P(ProcessingGateTreeTest, WetMillWithoutApprovalMovesToTheHub)
 {
     aggregatorAt("wet_mill");
     state->processorApplicationStatus = QString::fromLatin1(GetParam().status);
-    const SidebarEntry *runs = find(tree(), QStringLiteral("Processing Runs"));
-    ASSERT_NE(runs, nullptr);
+    const std::optional<SidebarEntry> runs = find(tree(), QStringLiteral("Processing Runs"));
+    ASSERT_TRUE(runs.has_value());
     EXPECT_EQ(runs->trailing, Trailing::lock);
     press(QStringLiteral("Processing Runs"));
     EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::processingHub);
@@ -149,8 +153,8 @@ TEST_F(SidebarTreeTest, ApprovedCountsAndColours)
                  {"Processed Dispatch", Trailing::count, "12", SidebarTree::blue()},
                  {"Master Workbench", Trailing::none, "", QColor()}};
     for (const auto &c : cases) {
-        const SidebarEntry *entry = find(entries, QString::fromUtf8(c.label));
-        ASSERT_NE(entry, nullptr) << c.label;
+        const std::optional<SidebarEntry> entry = find(entries, QString::fromUtf8(c.label));
+        ASSERT_TRUE(entry.has_value()) << c.label;
         EXPECT_EQ(entry->trailing, c.trailing) << c.label;
         EXPECT_EQ(entry->trailingText, QString::fromLatin1(c.text)) << c.label;
         if (c.color.isValid()) {
@@ -166,10 +170,10 @@ TEST_F(SidebarTreeTest, MarketingWarehouseIncomingGreenOpensWithoutApproval)
 {
     aggregatorAt("marketing_warehouse");
     state->processingHubCounts.incoming = 4;
-    const SidebarEntry *incoming = find(tree(), QStringLiteral("Incoming Green"));
-    ASSERT_NE(incoming, nullptr);
+    const std::optional<SidebarEntry> incoming = find(tree(), QStringLiteral("Incoming Green"));
+    ASSERT_TRUE(incoming.has_value());
     EXPECT_EQ(incoming->trailingText, QStringLiteral("4"));
-    EXPECT_EQ(find(tree(), QStringLiteral("Incoming Produce")), nullptr);
+    EXPECT_FALSE(find(tree(), QStringLiteral("Incoming Produce")).has_value());
     press(QStringLiteral("Incoming Green"));
     EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::incomingGreen);
     EXPECT_TRUE(gates.events.isEmpty());
@@ -208,7 +212,7 @@ TEST_F(SidebarTreeTest, ReceiveAndProcessingGroups)
     EXPECT_FALSE(state->receiveProduceGroupExpanded);
     EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::receiveProduceWalkin);
     EXPECT_EQ(find(tree(), QStringLiteral("Receive Produce"))->trailing, Trailing::chevronClosed);
-    EXPECT_EQ(find(tree(), QStringLiteral("Scan QR Ticket")), nullptr);
+    EXPECT_FALSE(find(tree(), QStringLiteral("Scan QR Ticket")).has_value());
 
     ASSERT_TRUE(state->processingHubGroupExpanded);
     press(QStringLiteral("Processing Hub"));
@@ -232,7 +236,7 @@ TEST_F(SidebarTreeTest, DryMillTree)
     EXPECT_EQ(find(entries, QStringLiteral("Hulling Runs"))->trailing, Trailing::lock);
     EXPECT_EQ(find(entries, QStringLiteral("Incoming Parchment"))->trailingText, QStringLiteral("5"));
     EXPECT_EQ(find(entries, QStringLiteral("Grade Dispatch"))->trailingText, QStringLiteral("8"));
-    const SidebarEntry *sync = find(entries, QStringLiteral("Sync Center"));
+    const std::optional<SidebarEntry> sync = find(entries, QStringLiteral("Sync Center"));
     EXPECT_EQ(sync->trailing, Trailing::pendingPill);
     EXPECT_TRUE(sync->trailingText.isEmpty());
     // Without approval the hulling runs still open: at a dry mill no view asks for it.
@@ -256,7 +260,7 @@ TEST_F(SidebarTreeTest, AgrovetCreditPillAndPickup)
                 QVariantMap{{QStringLiteral("approval_status"), i % 2 ? QStringLiteral("pending_approval") : QString()},
                             {QStringLiteral("status"), QStringLiteral("pending")}});
         state->operatorCreditRequests.append(QVariantMap{{QStringLiteral("status"), QStringLiteral("approved")}});
-        const SidebarEntry *credits = find(tree(), QStringLiteral("Credit Requests"));
+        const std::optional<SidebarEntry> credits = find(tree(), QStringLiteral("Credit Requests"));
         EXPECT_EQ(credits->trailing, Trailing::creditPill);
         EXPECT_EQ(credits->trailingText, QString::number(pending));
     }

@@ -1,5 +1,6 @@
 // The main() of every test executable: a QApplication (widget tests run offscreen),
 // clean platform layers for each test, and GoogleTest.
+#include "platform/logging.h"
 #include "support/test_environment.h"
 #include "theme/app_theme.h"
 
@@ -12,6 +13,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // Test output is written as the app writes its log: every line redacted.
+    Logging::installMessageHandler();
     QApplication::setApplicationName(QStringLiteral("KavenduTests"));
     // Widgets are tested, and snapshotted, in the look the app starts with.
     AppTheme::applyLightTheme();

@@ -59,6 +59,60 @@ QString withoutLoneSurrogates(const QString &line)
     return out;
 }
 
+// Country codes of the numbers the app signs in with; a bare number starting with one of
+// them and 12 digits long is a phone.
+constexpr const char *kPhoneCountryCodes[] = {"254", "256", "255", "250", "257", "211", "243", "252"};
+
+bool isPhoneDigits(const QString &digits, bool marked)
+{
+    const qsizetype n = digits.size();
+    if (marked)
+        return n >= 9 && n <= 15;
+    if (n == 12) {
+        for (const char *code : kPhoneCountryCodes) {
+            if (digits.startsWith(QLatin1String(code)))
+                return true;
+        }
+        return false;
+    }
+    // The national form: "07…" or "01…".
+    return n == 10 && digits.at(0) == QLatin1Char('0') && (digits.at(1) == QLatin1Char('7') || digits.at(1) == QLatin1Char('1'));
+}
+
+// Keeps what tells numbers apart in a line (the code, the first digit, the last three)
+// and hides the rest: "+254712345678" reads "+2547•••••678".
+QString maskedPhoneDigits(const QString &digits, bool marked)
+{
+    const qsizetype head = marked || digits.size() == 12 ? 4 : 2;
+    const qsizetype tail = 3;
+    return digits.left(head) + QString(digits.size() - head - tail, QChar(0x2022)) + digits.right(tail);
+}
+
+// Phone numbers anywhere in the line: "+" and digits (also "%2B" as in an address), the
+// international form without "+", and the national form. Digits that are part of a longer
+// number or a word (an id, a time in milliseconds) are not a phone.
+QString maskPhones(const QString &line)
+{
+    static const QRegularExpression phone(QStringLiteral("(?<![0-9A-Za-z])(\\+|%2[Bb])?([0-9]{9,15})(?![0-9])"));
+    QString out;
+    qsizetype last = 0;
+    QRegularExpressionMatchIterator it = phone.globalMatch(line);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const bool marked = m.capturedLength(1) > 0;
+        const QString digits = m.captured(2);
+        if (!isPhoneDigits(digits, marked))
+            continue;
+        out += QStringView(line).mid(last, m.capturedStart(2) - last);
+        out += maskedPhoneDigits(digits, marked);
+        last = m.capturedEnd(2);
+    }
+    if (last == 0)
+        return line;
+    out += QStringView(line).mid(last);
+    return out;
+}
+
 void writeLine(const QString &line)
 {
     LogState &s = state();
@@ -163,7 +217,8 @@ QString redact(const QString &line)
     out.replace(bearer, QStringLiteral("\\1") + kMask);
     out.replace(jwt, kMask);
     out.replace(publishable, kMask);
-    return out;
+    // Last: a registered code is looked for in the whole phone before the phone is masked.
+    return maskPhones(out);
 }
 
 } // namespace Logging

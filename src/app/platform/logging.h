@@ -22,7 +22,8 @@ void registerSecret(const QString &value);
 void forgetSecrets();
 
 // The redaction applied to every line: registered secrets, JSON fields and query
-// parameters that carry credentials, bearer tokens and JWT-shaped strings.
+// parameters that carry credentials, bearer tokens and JWT-shaped strings; and phone
+// numbers, which keep their code, first digit and last three digits ("+2547•••••678").
 QString redact(const QString &line);
 
 } // namespace Logging

@@ -7,6 +7,7 @@
 #include "platform/logging.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
+#include "platform/private_files.h"
 #include "platform/secure_store.h"
 #include "platform/url_opener.h"
 
@@ -26,6 +27,8 @@ void installIfMissing(Make make)
 void registerNativePlugins()
 {
     Logging::installMessageHandler();
+    // Photos, opened documents and installers of runs that have ended go now.
+    PrivateFiles::removeStaleScratch();
 
     // Connectivity and lifecycle.
     installIfMissing<Lifecycle>([] { return std::make_unique<QtLifecycle>(); });

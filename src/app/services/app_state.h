@@ -29,6 +29,7 @@
 #include "services/printing/app_state_printing.h"
 #include "services/processing/app_state_processing.h"
 #include "services/readiness/app_state_readiness.h"
+#include "services/sync/outbox.h"
 #include "services/sync/sync_hooks.h"
 #include "services/user_role.h"
 
@@ -226,6 +227,23 @@ public:
     // Queues one backend write for the session phone (normalised), adds it to
     // pendingOutboxEvents in its place and notifies once. Store errors reach the caller.
     QCoro::Task<> queueOutboxEvent(QString tableName, QString recordId, QString action, QVariantMap payload);
+    // A change saved on this device and the outbox events that carry it to the backend,
+    // written in one store transaction: `records` makes the device writes through the
+    // store's synchronous writes, and a kill leaves the records and their events together
+    // or neither. The events join pendingOutboxEvents. Throws, with nothing written, when
+    // events are given and the store is not open.
+    QCoro::Task<> saveAndQueue(std::function<void()> records, QList<OutboxWrite> events);
+    // The same for a change the backend is asked to take at once. `sent` is written with the
+    // others, then `direct` makes the backend call; while it runs the event is held back
+    // from sync runs and from pendingOutboxEvents. When `direct` answers true the backend
+    // holds the change and the event is removed; otherwise it waits in the queue. Returns
+    // what `direct` answered; what it throws reaches the caller, the change stays queued.
+    QCoro::Task<bool> saveAndSend(std::function<void()> records, QList<OutboxWrite> queued, OutboxWrite sent,
+                                  std::function<QCoro::Task<bool>()> direct);
+    // Events whose backend call runs now (saveAndSend); sync runs leave them alone.
+    bool isOutboxEventHeld(qint64 id) const { return heldOutboxEvents.contains(id); }
+    // `events` without the held ones (a read of the store's queue for the pending list or a run).
+    QList<OutboxEvent> withoutHeldOutboxEvents(QList<OutboxEvent> events) const;
     QCoro::Task<> refreshPendingOutboxEvents();
     // max(pending events, unsynced activities + plots "PENDING_VERIFICATION").
     int totalUnsyncedCount() const;
@@ -360,6 +378,7 @@ public:
     // batches and activities are in the farmer and plot mixins.
     QStringList syncLogs;                   // newest first
     QList<OutboxEvent> pendingOutboxEvents; // the signed-in account's, oldest first
+    QSet<qint64> heldOutboxEvents;
 
     // ---- Farmer profile, KYC status and polling, staff invitations (app_state_kyc.cpp,
     //      services/farmer/, services/kyc/) ----
@@ -400,7 +419,11 @@ public:
     void resetKycFields();
     QCoro::Task<> loadFarmerProfile(QString phone);
     QCoro::Task<> refreshProfileFromRemote();
-    QCoro::Task<> saveFarmerProfile(bool skipRemoteProfileSync = false);
+    // Saves the session's profile on the device and sends it (directly, or through its
+    // "FarmerProfile" event). `carried` are writes of the same change (a credit request
+    // that changed the profile's credit logs): they are written in the same store
+    // transaction as the profile and its event.
+    QCoro::Task<> saveFarmerProfile(bool skipRemoteProfileSync = false, QList<OutboxWrite> carried = {});
     void queueProfileOutboxEvent();
     QVariantMap profileOutboxPayload() const;
     // The device record a save writes; `stored` is the record it replaces (or null).
@@ -479,6 +502,8 @@ private:
     void installSyncHooks();
     void startVerificationStatusMonitoring();
     void clearInMemoryLists();
+    // The direct backend write of the profile (saveFarmerProfile); false when it failed.
+    QCoro::Task<bool> sendProfileToRemote(QString backendName);
 
     InitStatus m_initStatus = InitStatus::notStarted;
     std::exception_ptr m_initError;

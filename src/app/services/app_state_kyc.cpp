@@ -12,6 +12,7 @@
 #include "platform/secure_store.h"
 #include "services/farmer/input_credit_ledger.h"
 #include "services/farmer/kyc_documents.h"
+#include "services/isar_database.h"
 #include "services/isar_service.h"
 #include "services/kyc/kyc_status.h"
 #include "services/state_error.h"
@@ -106,6 +107,25 @@ QCoro::Task<> queueInBackground(AppState *state, QVariantMap payload)
     } catch (const std::exception &error) {
         qCWarning(lcKyc).noquote() << QStringLiteral("Failed to queue profile outbox event: ") + errorText(error);
     }
+}
+
+// ID photos captured on this device stay until they are uploaded and neither this session,
+// a saved profile nor a queued change names them any more.
+void removeUnusedKycCaptures(AppState &state)
+{
+    QStringList references{state.idFrontPath, state.idBackPath, state.deedDocumentPath};
+    try {
+        const QList<FarmerProfile> profiles = state.isar().database()->all<FarmerProfile>();
+        for (const FarmerProfile &p : profiles)
+            references << p.idDocumentPath.value() << p.deedDocumentPath.value();
+        for (const OutboxEvent &event : Outbox::allEvents(state.isar()))
+            references << event.serializedData.value();
+    } catch (const std::exception &error) {
+        // Unread references keep every capture.
+        qCWarning(lcKyc).noquote() << QStringLiteral("Kept the captured ID photos: ") + errorText(error);
+        return;
+    }
+    KycDocuments::removeCapturesNotIn(references);
 }
 
 } // namespace
@@ -604,10 +624,15 @@ QCoro::Task<> AppState::uploadPendingDocuments()
     }
 }
 
-QCoro::Task<> AppState::saveFarmerProfile(bool skipRemoteProfileSync)
+QCoro::Task<> AppState::saveFarmerProfile(bool skipRemoteProfileSync, QList<OutboxWrite> carried)
 {
-    if (sessionPhone.isEmpty())
+    if (sessionPhone.isEmpty()) {
+        // No profile without an account; the writes given to go with it still wait.
+        const std::function<void()> noRecords;
+        if (!carried.isEmpty())
+            co_await saveAndQueue(noRecords, carried);
         co_return;
+    }
     const bool farmer = hasFarmerEnrollment();
     const QString trimmedFull = fullName.trimmed();
     const QString backendName = trimmedFull.isEmpty() ? sessionName.trimmed() : trimmedFull;
@@ -626,40 +651,68 @@ QCoro::Task<> AppState::saveFarmerProfile(bool skipRemoteProfileSync)
     if (farmer && remoteReachable)
         co_await uploadPendingDocuments();
 
-    co_await isar().saveFarmerProfile(buildFarmerProfileRecord(stored ? &*stored : nullptr));
-
-    if (remoteReachable && !skipRemoteProfileSync && farmer) {
-        try {
-            SupabaseClient &client = requireBackend();
-            QJsonObject profileRow;
-            profileRow.insert(QStringLiteral("phone"), sessionPhone);
-            profileRow.insert(QStringLiteral("kyc_status"), kycStatus);
-            if (!isPlaceholderAccountName(backendName))
-                profileRow.insert(QStringLiteral("full_name"), backendName);
-            co_await client.from(QStringLiteral("profiles")).upsert(profileRow, QStringLiteral("phone")).execute();
-
-            try {
-                co_await uploadPendingDocuments();
-            } catch (const std::exception &error) {
-                qCWarning(lcKyc).noquote() << QStringLiteral("Failed uploading KYC document files: ") + errorText(error);
-            }
-
-            co_await client.from(QStringLiteral("farmer_kyc_profiles"))
-                .upsert(kycRowForBackend(), QStringLiteral("user_phone"))
-                .execute();
-
-            co_await syncPlotCommoditiesForFarmerOnServer();
-            if (hooks.loadUserEnrollments)
-                co_await hooks.loadUserEnrollments(false, false);
-            co_await syncFarmerCooperativeAssociation();
-        } catch (const std::exception &error) {
-            qCWarning(lcKyc).noquote() << QStringLiteral("Failed to sync profile to remote Supabase: ") + errorText(error)
-                    + QStringLiteral(". Queuing to outbox.");
-            queueProfileOutboxEvent();
+    // The device record and the profile event (and the writes carried with them) are one
+    // store write; the event is dropped again when the backend takes the profile directly.
+    IsarService *store = &isar();
+    const bool storeOpen = store->initialized() && store->database();
+    FarmerProfile record = buildFarmerProfileRecord(stored ? &*stored : nullptr);
+    const std::function<void()> records = [store, record]() mutable { store->upsertFarmerProfile(record); };
+    const OutboxWrite profileEvent{kFarmerProfileKind, sessionPhone, QString::fromLatin1(OutboxAction::update),
+                                   profileOutboxPayload()};
+    try {
+        if (remoteReachable && !skipRemoteProfileSync && farmer) {
+            AppState *self = this;
+            const std::function<QCoro::Task<bool>()> direct = [self, backendName]() { return self->sendProfileToRemote(backendName); };
+            co_await saveAndSend(records, carried, profileEvent, direct);
+        } else if (isSupabaseActive()) {
+            QList<OutboxWrite> writes = carried;
+            writes.append(profileEvent);
+            co_await saveAndQueue(records, writes);
+        } else {
+            co_await saveAndQueue(records, carried);
         }
-    } else if (isSupabaseActive()) {
-        queueProfileOutboxEvent();
+    } catch (const StateError &error) {
+        // A store that is not open keeps no profile; only the writes carried here must
+        // tell their caller so.
+        if (storeOpen || !carried.isEmpty())
+            throw;
+        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to queue profile outbox event: ") + errorText(error);
     }
+    if (storeOpen)
+        removeUnusedKycCaptures(*this);
+}
+
+QCoro::Task<bool> AppState::sendProfileToRemote(QString backendName)
+{
+    try {
+        SupabaseClient &client = requireBackend();
+        QJsonObject profileRow;
+        profileRow.insert(QStringLiteral("phone"), sessionPhone);
+        profileRow.insert(QStringLiteral("kyc_status"), kycStatus);
+        if (!isPlaceholderAccountName(backendName))
+            profileRow.insert(QStringLiteral("full_name"), backendName);
+        co_await client.from(QStringLiteral("profiles")).upsert(profileRow, QStringLiteral("phone")).execute();
+
+        try {
+            co_await uploadPendingDocuments();
+        } catch (const std::exception &error) {
+            qCWarning(lcKyc).noquote() << QStringLiteral("Failed uploading KYC document files: ") + errorText(error);
+        }
+
+        co_await client.from(QStringLiteral("farmer_kyc_profiles"))
+            .upsert(kycRowForBackend(), QStringLiteral("user_phone"))
+            .execute();
+
+        co_await syncPlotCommoditiesForFarmerOnServer();
+        if (hooks.loadUserEnrollments)
+            co_await hooks.loadUserEnrollments(false, false);
+        co_await syncFarmerCooperativeAssociation();
+    } catch (const std::exception &error) {
+        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to sync profile to remote Supabase: ") + errorText(error)
+                + QStringLiteral(". Queuing to outbox.");
+        co_return false;
+    }
+    co_return true;
 }
 
 QJsonObject AppState::kycRowForBackend() const

@@ -16,22 +16,24 @@ Q_DECLARE_LOGGING_CATEGORY(lcKyc)
 
 namespace {
 
-QCoro::Task<> deleteStoredActivity(AppState *state, QString activityId)
+// The removal and the event that carries it to the backend are one store write: a kill
+// never leaves the activity gone here while its queued creation still reaches the backend.
+QCoro::Task<> deleteActivityAndQueue(AppState *state, QString activityId, bool queue, QList<ActivityEntry> removed)
 {
+    QList<OutboxWrite> events;
+    if (queue)
+        events.append(OutboxWrite{QString::fromLatin1(OutboxKind::activityItem), activityId,
+                                  QString::fromLatin1(OutboxAction::remove), QVariantMap{}});
+    IsarService *store = &state->isar();
+    const std::function<void()> records = [store, activityId] { store->removeActivityItem(activityId); };
     try {
-        co_await state->isar().deleteActivityItem(activityId);
+        co_await state->saveAndQueue(records, events);
     } catch (const std::exception &error) {
         qCWarning(lcKyc).noquote() << QStringLiteral("Failed to delete pending activity: ") + QString::fromUtf8(error.what());
-    }
-}
-
-QCoro::Task<> queueActivityDeletion(AppState *state, QString activityId)
-{
-    try {
-        co_await state->queueOutboxEvent(QString::fromLatin1(OutboxKind::activityItem), activityId,
-                                         QString::fromLatin1(OutboxAction::remove), QVariantMap{});
-    } catch (const std::exception &error) {
-        qCWarning(lcKyc).noquote() << QStringLiteral("Failed to queue activity deletion: ") + QString::fromUtf8(error.what());
+        // Nothing was removed: the list shows the activity again, as the store keeps it.
+        for (const ActivityEntry &entry : std::as_const(removed))
+            state->activityList.prepend(entry);
+        state->notifyListeners();
     }
 }
 
@@ -77,10 +79,14 @@ ActivityItem activityFromRow(const QJsonObject &row, const QString &ownerPhone)
 
 void AppState::deletePendingActivity(const QString &activityId)
 {
-    activityList.removeIf([&](const ActivityEntry &entry) { return entry.id == activityId; });
-    deleteStoredActivity(this, activityId);
-    if (isSupabaseActive())
-        queueActivityDeletion(this, activityId);
+    QList<ActivityEntry> removed;
+    activityList.removeIf([&](const ActivityEntry &entry) {
+        if (entry.id != activityId)
+            return false;
+        removed.append(entry);
+        return true;
+    });
+    deleteActivityAndQueue(this, activityId, isSupabaseActive(), removed);
     notifyListeners();
 }
 

@@ -69,27 +69,114 @@ void AppState::installSyncHooks()
 
 // ---- Outbox ----------------------------------------------------------------------------
 
+namespace {
+
+const char kStoreNotOpen[] = "The change could not be kept on this device for a later sync: the local store is not open.";
+
+// The new event joins the in-memory queue in its place (oldest first, then by id) instead
+// of the whole queue being read again: queueing stays as cheap at 10,000 waiting events as
+// at ten.
+void joinPendingList(AppState &state, const OutboxEvent &event)
+{
+    if (event.userPhone.isEmpty() || PhoneText::normalize(state.sessionPhone) != event.userPhone)
+        return;
+    QList<OutboxEvent> &queue = state.pendingOutboxEvents;
+    qsizetype at = queue.size();
+    while (at > 0) {
+        const OutboxEvent &before = queue.at(at - 1);
+        if (before.timestamp.value() < event.timestamp.value()
+            || (before.timestamp.value() == event.timestamp.value() && before.id < event.id))
+            break;
+        --at;
+    }
+    queue.insert(at, event);
+}
+
+QList<OutboxEvent> eventsOfWrites(const AppState &state, const QList<OutboxWrite> &writes)
+{
+    QList<OutboxEvent> events;
+    events.reserve(writes.size());
+    for (const OutboxWrite &w : writes)
+        events.append(Outbox::makeEvent(state.sessionPhone, w.tableName, w.recordId, w.action, w.payload));
+    return events;
+}
+
+} // namespace
+
 QCoro::Task<> AppState::queueOutboxEvent(QString tableName, QString recordId, QString action, QVariantMap payload)
 {
-    OutboxEvent event = Outbox::makeEvent(sessionPhone, tableName, recordId, action, payload);
-    if (!Outbox::add(isar(), event))
-        throw StateError(QStringLiteral("The change could not be kept on this device for a later sync: the local store is not open."));
-    // The new event joins the in-memory queue in its place (oldest first, then by id)
-    // instead of the whole queue being read again: queueing stays as cheap at 10,000
-    // waiting events as at ten.
-    if (!event.userPhone.isEmpty() && PhoneText::normalize(sessionPhone) == event.userPhone) {
-        qsizetype at = pendingOutboxEvents.size();
-        while (at > 0) {
-            const OutboxEvent &before = pendingOutboxEvents.at(at - 1);
-            if (before.timestamp.value() < event.timestamp.value()
-                || (before.timestamp.value() == event.timestamp.value() && before.id < event.id))
-                break;
-            --at;
-        }
-        pendingOutboxEvents.insert(at, event);
+    // Named, not temporaries of the co_await below (GCC 12 destroys those twice).
+    const std::function<void()> noRecords;
+    QList<OutboxWrite> writes;
+    writes.append(OutboxWrite{std::move(tableName), std::move(recordId), std::move(action), std::move(payload)});
+    co_await saveAndQueue(noRecords, writes);
+}
+
+QCoro::Task<> AppState::saveAndQueue(std::function<void()> records, QList<OutboxWrite> writes)
+{
+    if (writes.isEmpty()) {
+        isar().writeBatch(records);
+        co_return;
     }
+    QList<OutboxEvent> events = eventsOfWrites(*this, writes);
+    if (!isar().saveWithOutboxEvents(records, events))
+        throw StateError(QString::fromLatin1(kStoreNotOpen));
+    for (const OutboxEvent &event : std::as_const(events))
+        joinPendingList(*this, event);
     notifyListeners();
-    co_return;
+}
+
+QCoro::Task<bool> AppState::saveAndSend(std::function<void()> records, QList<OutboxWrite> queued, OutboxWrite sent,
+                                        std::function<QCoro::Task<bool>()> direct)
+{
+    QList<OutboxWrite> writes = queued;
+    writes.append(sent);
+    QList<OutboxEvent> events = eventsOfWrites(*this, writes);
+    // A store that is not open keeps nothing; the backend may still take the change.
+    const bool stored = isar().saveWithOutboxEvents(records, events);
+    if (stored) {
+        for (qsizetype i = 0; i + 1 < events.size(); ++i)
+            joinPendingList(*this, events.at(i));
+        if (events.size() > 1)
+            notifyListeners();
+    }
+    const OutboxEvent carried = events.last();
+    if (stored)
+        heldOutboxEvents.insert(carried.id);
+    bool taken = false;
+    std::exception_ptr failure;
+    try {
+        taken = co_await direct();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (stored)
+        heldOutboxEvents.remove(carried.id);
+    if (taken) {
+        if (stored) {
+            try {
+                co_await isar().deleteOutboxEvent(carried.id);
+            } catch (const std::exception &e) {
+                // Left queued, the change is sent once more; the backend takes it as the same write.
+                qCWarning(lcSync).noquote() << QStringLiteral("[Outbox] Event #%1 stays queued after its direct write: %2")
+                                                   .arg(carried.id)
+                                                   .arg(QString::fromUtf8(e.what()));
+                joinPendingList(*this, carried);
+                notifyListeners();
+            }
+        }
+        co_return true;
+    }
+    if (!stored) {
+        if (failure)
+            std::rethrow_exception(failure);
+        throw StateError(QString::fromLatin1(kStoreNotOpen));
+    }
+    joinPendingList(*this, carried);
+    notifyListeners();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return false;
 }
 
 QCoro::Task<> AppState::refreshPendingOutboxEvents()
@@ -98,8 +185,15 @@ QCoro::Task<> AppState::refreshPendingOutboxEvents()
     QList<OutboxEvent> events;
     if (!phone.isEmpty())
         events = co_await Outbox::pendingFor(isar(), phone);
-    pendingOutboxEvents = events;
+    pendingOutboxEvents = withoutHeldOutboxEvents(events);
     notifyListeners();
+}
+
+QList<OutboxEvent> AppState::withoutHeldOutboxEvents(QList<OutboxEvent> events) const
+{
+    if (!heldOutboxEvents.isEmpty())
+        events.removeIf([this](const OutboxEvent &e) { return heldOutboxEvents.contains(e.id); });
+    return events;
 }
 
 int AppState::totalUnsyncedCount() const

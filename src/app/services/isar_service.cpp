@@ -168,10 +168,7 @@ bool IsarService::upsertHarvestBatch(HarvestBatch &batch)
 
 QCoro::Task<bool> IsarService::saveFarmerProfile(FarmerProfile profile)
 {
-    if (refuseWrite("saveFarmerProfile"))
-        co_return false;
-    upsertByKey(profile, "phoneNumber", profile.phoneNumber.value(), "Replacing unreadable farmer profile for ");
-    co_return true;
+    co_return upsertFarmerProfile(profile);
 }
 
 bool IsarService::upsertPlot(Plot &plot)
@@ -187,6 +184,42 @@ bool IsarService::upsertActivityItem(ActivityItem &item)
     if (refuseWrite("saveActivityItem"))
         return false;
     upsertByKey(item, "activityId", item.activityId.value(), "Replacing unreadable activity ");
+    return true;
+}
+
+bool IsarService::upsertFarmerProfile(FarmerProfile &profile)
+{
+    if (refuseWrite("saveFarmerProfile"))
+        return false;
+    upsertByKey(profile, "phoneNumber", profile.phoneNumber.value(), "Replacing unreadable farmer profile for ");
+    return true;
+}
+
+bool IsarService::removeActivityItem(const QString &activityId)
+{
+    if (refuseWrite("deleteActivityItem"))
+        return false;
+    m_database->writeTxn([&] {
+        const QList<qint64> ids = m_database->idsWhere<ActivityItem>("activityId", activityId);
+        if (!ids.isEmpty())
+            m_database->remove<ActivityItem>(ids.first());
+    });
+    return true;
+}
+
+bool IsarService::saveWithOutboxEvents(const std::function<void()> &records, QList<OutboxEvent> &events)
+{
+    if (refuseWrite("saveWithOutboxEvents"))
+        return false;
+    // The ids go into a copy first: a change that is undone hands back no ids.
+    QList<OutboxEvent> written = events;
+    m_database->writeTxn([&] {
+        if (records)
+            records();
+        for (OutboxEvent &event : written)
+            m_database->put(event);
+    });
+    events = written;
     return true;
 }
 
@@ -427,11 +460,7 @@ QCoro::Task<> IsarService::deleteActivityItem(QString activityId)
 {
     if (!m_initialized)
         co_return;
-    m_database->writeTxn([&] {
-        const QList<qint64> ids = m_database->idsWhere<ActivityItem>("activityId", activityId);
-        if (!ids.isEmpty())
-            m_database->remove<ActivityItem>(ids.first());
-    });
+    removeActivityItem(activityId);
 }
 
 QCoro::Task<> IsarService::deleteFarmerProfile(QString phone)

@@ -100,6 +100,15 @@ public:
     bool upsertHarvestBatch(HarvestBatch &batch);
     bool upsertPlot(Plot &plot);
     bool upsertActivityItem(ActivityItem &item);
+    bool upsertFarmerProfile(FarmerProfile &profile);
+    bool removeActivityItem(const QString &activityId);
+
+    // Writes the device records of one change (`records`, through the synchronous writes
+    // above) and the outbox events that carry the change to the backend in one write
+    // transaction, so a kill leaves either all of it or none of it. The events get their
+    // ids. False, with nothing written, while the store is not open; an error thrown by
+    // `records` or the store undoes the whole change and reaches the caller.
+    bool saveWithOutboxEvents(const std::function<void()> &records, QList<OutboxEvent> &events);
 
     // Runs `body` in one write transaction, so a page of rows costs one commit (and one
     // flush) instead of one each; a save that fails inside may be caught there and the

@@ -2,12 +2,14 @@
 
 #include "platform/platform_registry.h"
 #include "utils/safe_names.h"
+#include "platform/private_files.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QSaveFile>
-#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 
 #include <stdexcept>
 
@@ -35,9 +37,27 @@ QString writeInto(const QString &folder, const QString &suggested, const QByteAr
     return path;
 }
 
-QString openFolder()
+QString writePrivateCopy(const QString &suggested, const QByteArray &bytes)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QStringLiteral("/kavendu-documents");
+    const QString scratch = PrivateFiles::scratchDirectory();
+    if (scratch.isEmpty())
+        throw std::runtime_error("The private folder for opened documents could not be made.");
+    // A folder of its own per copy keeps the document's name for the program that shows it.
+    QTemporaryDir folder(QDir(scratch).filePath(QStringLiteral("doc-XXXXXX")));
+    folder.setAutoRemove(false);
+    if (!folder.isValid())
+        throw std::runtime_error("The private folder for opened documents could not be made.");
+    const QString path = QDir(folder.path()).filePath(safeFileName(suggested));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        folder.remove();
+        throw std::runtime_error(QStringLiteral("The file %1 could not be written: %2").arg(path, reason).toStdString());
+    }
+    file.close();
+    return path;
 }
 
 QString filterFor(const QString &mimeType)

@@ -39,8 +39,11 @@ QString safeFileName(const QString &suggested);
 // the folder or the file cannot be written.
 QString writeInto(const QString &folder, const QString &suggested, const QByteArray &bytes);
 
-// The folder "Open" copies documents to before handing them to the system.
-QString openFolder();
+// The copy "Open" hands to the system: `bytes` under the safe form of `suggested`, in a
+// new owner-only folder of the run's private folder (PrivateFiles::scratchDirectory), the
+// file owner-only and created anew, never one that existed. Returns the path; throws
+// std::runtime_error when it cannot be written.
+QString writePrivateCopy(const QString &suggested, const QByteArray &bytes);
 
 // A save-dialog filter for a MIME type ("PDF document (*.pdf)"); empty when unknown.
 QString filterFor(const QString &mimeType);

@@ -2,11 +2,10 @@
 
 #include "platform/clock.h"
 #include "platform/platform_registry.h"
+#include "platform/private_files.h"
 
-#include <QtCore/QAtomicInteger>
-#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QStandardPaths>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
 
@@ -19,7 +18,23 @@ FilePicker &FilePicker::current()
 
 namespace PickedImages {
 
-QString prepare(const QString &source, int maxDimension, int quality, const QString &namePrefix)
+QString keep(const QImage &image, int quality, const QString &namePrefix, const QString &directory)
+{
+    QFile file;
+    const QString target = directory.isEmpty() ? PrivateFiles::createScratchFile(namePrefix, QStringLiteral(".jpg"), file)
+                                               : PrivateFiles::createFileIn(directory, namePrefix, QStringLiteral(".jpg"), file);
+    if (target.isEmpty())
+        throw std::runtime_error("The photo could not be saved.");
+    if (!image.save(&file, "JPG", quality)) {
+        file.close();
+        QFile::remove(target);
+        throw std::runtime_error("The photo could not be saved.");
+    }
+    file.close();
+    return target;
+}
+
+QString prepare(const QString &source, int maxDimension, int quality, const QString &namePrefix, const QString &directory)
 {
     QImageReader reader(source);
     reader.setAutoTransform(true);
@@ -28,18 +43,7 @@ QString prepare(const QString &source, int maxDimension, int quality, const QStr
         throw std::runtime_error("The photo could not be read.");
     if (image.width() > maxDimension || image.height() > maxDimension)
         image = image.scaled(maxDimension, maxDimension, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    QDir().mkpath(dir);
-    // Several pictures may be prepared within one millisecond: a process-wide counter
-    // keeps their names apart.
-    static QAtomicInteger<quint32> counter;
-    const QString target = QStringLiteral("%1/%2_%3_%4.jpg")
-                               .arg(dir, namePrefix)
-                               .arg(Clock::current().msecsSinceEpoch())
-                               .arg(counter.fetchAndAddRelaxed(1));
-    if (!image.save(target, "JPG", quality))
-        throw std::runtime_error("The photo could not be saved.");
-    return target;
+    return keep(image, quality, namePrefix, directory);
 }
 
 QString extensionOf(const QString &fileName)

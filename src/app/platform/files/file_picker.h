@@ -36,6 +36,8 @@ public:
     static FilePicker &current();
 };
 
+class QImage;
+
 namespace PickedImages {
 
 inline constexpr int kMaxDimension = 1200;
@@ -43,10 +45,15 @@ inline constexpr int kJpegQuality = 85;
 
 // A copy of the picture at `source` that fits within `maxDimension` × `maxDimension`
 // (never enlarged, turned upright by its orientation tag), saved as JPEG at `quality`
-// in the temporary folder; returns its path. Throws std::runtime_error when the
-// picture cannot be read or the copy cannot be written.
+// in a new owner-only file of the run's private folder (PrivateFiles::scratchDirectory),
+// or of `directory` when given (an owner-only folder of the app); returns its path.
+// Throws std::runtime_error when the picture cannot be read or the copy cannot be written.
 QString prepare(const QString &source, int maxDimension = kMaxDimension, int quality = kJpegQuality,
-                const QString &namePrefix = QStringLiteral("picked"));
+                const QString &namePrefix = QStringLiteral("picked"), const QString &directory = {});
+
+// `image` saved the same way (a camera still); returns its path or throws.
+QString keep(const QImage &image, int quality = kJpegQuality, const QString &namePrefix = QStringLiteral("camera"),
+             const QString &directory = {});
 
 // The lower-case extension of a file name: the text after its last "." (the whole name
 // when it has none).

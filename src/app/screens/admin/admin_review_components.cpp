@@ -236,14 +236,18 @@ QFrame *buildReviewComplianceChip(const QString &labelText, bool fact, QWidget *
     return chip;
 }
 
-bool launchDocumentUrl(const QString &address)
+bool launchDocumentUrl(const QString &address, QWidget *context)
 {
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty())
         return false;
     const QUrl url(trimmed, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty())
+    if (!url.isValid() || url.scheme().isEmpty() || !UrlOpener::isSafeToOpen(url)) {
+        // A stored path or an address of another kind is never handed to the system.
+        if (context)
+            ReviewUi::showSnack(context, UrlOpener::refusalText(), ReviewUi::kRed);
         return false;
+    }
     try {
         return UrlOpener::current().openUrl(url);
     } catch (const std::exception &error) {

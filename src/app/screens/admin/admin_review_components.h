@@ -58,7 +58,9 @@ QWidget *buildDocumentThumbnailPlaceholder(const QString &icon, QWidget *parent)
 QWidget *buildDocumentFallbackView(const QString &title, const QString &path, QWidget *parent);
 
 // Asks the platform to open the address with its default handler; false for a blank or
-// unreadable address (nothing is asked then) and when the platform refuses. Never fails.
-bool launchDocumentUrl(const QString &address);
+// unreadable address (nothing is asked then), for an address that may not be opened
+// (UrlOpener::isSafeToOpen: the user reads why, on `context`, when given) and when the
+// platform refuses. Never fails.
+bool launchDocumentUrl(const QString &address, QWidget *context = nullptr);
 // The modal document viewer over `context`'s window; ends when it is closed.
 QCoro::Task<> openDocumentViewerDialog(QWidget *context, QString title, QString path);

@@ -190,7 +190,7 @@ QFrame *buildDocumentEvidenceCard(const QString &icon, std::function<void()> ins
         open->setIconSize(QSize(16, 16));
         open->setFixedSize(38, 38);
         open->setStyleSheet(QStringLiteral("QToolButton { background: #DCFCE7; border: none; border-radius: 10px; }"));
-        QObject::connect(open, &QToolButton::clicked, card, [path] { launchDocumentUrl(path); });
+        QObject::connect(open, &QToolButton::clicked, card, [path, card] { launchDocumentUrl(path, card); });
         actions->addWidget(open);
     }
     column->addLayout(actions);

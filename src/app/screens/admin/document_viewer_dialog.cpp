@@ -94,7 +94,7 @@ QWidget *viewerDocumentPanel(const QString &title, const QString &path, QWidget 
     column->addWidget(line);
     QPushButton *open = viewerGreenButton(QStringLiteral("Open & Inspect PDF in Browser / Viewer"), panel,
                                           QStringLiteral("viewerOpenPdf"));
-    QObject::connect(open, &QPushButton::clicked, panel, [path] { launchDocumentUrl(path); });
+    QObject::connect(open, &QPushButton::clicked, panel, [path, panel] { launchDocumentUrl(path, panel); });
     column->addWidget(open, 0, Qt::AlignHCenter);
     return panel;
 }
@@ -136,7 +136,7 @@ QWidget *buildDocumentFallbackView(const QString &title, const QString &path, QW
     if (ReviewRules::isWebAddress(path)) {
         QPushButton *open = viewerGreenButton(QStringLiteral("Open & Inspect Document"), card,
                                               QStringLiteral("fallbackOpenDocument"));
-        QObject::connect(open, &QPushButton::clicked, card, [path] { launchDocumentUrl(path); });
+        QObject::connect(open, &QPushButton::clicked, card, [path, card] { launchDocumentUrl(path, card); });
         column->addWidget(open, 0, Qt::AlignHCenter);
     } else {
         QLabel *line = ReviewUi::label(QStringLiteral("Uploaded evidence file on record for regulatory inspection."), 12,
@@ -187,7 +187,7 @@ QCoro::Task<> openDocumentViewerDialog(QWidget *context, QString title, QString 
         if (web) {
             QPushButton *open = viewerButton(QStringLiteral("Open in new tab / browser"), QStringLiteral("open_in_new"),
                                              header, QStringLiteral("viewerOpenBrowser"));
-            QObject::connect(open, &QPushButton::clicked, frame, [path] { launchDocumentUrl(path); });
+            QObject::connect(open, &QPushButton::clicked, frame, [path, frame] { launchDocumentUrl(path, frame); });
             row->addWidget(open);
         }
         if (!path.isEmpty()) {

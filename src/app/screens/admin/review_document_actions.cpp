@@ -130,7 +130,7 @@ QCoro::Task<> openDocument(AppState &state, QWidget *contextPointer, QString cat
         const QString link = co_await state.createDocumentInspectionUrl(category, rawPath, documentId, title);
         if (!context)
             co_return;
-        launchDocumentUrl(link);
+        launchDocumentUrl(link, context);
         co_await openDocumentViewerDialog(context, title, link);
     } catch (...) {
         failure = std::current_exception();

@@ -56,10 +56,11 @@ QComboBox *productSheetCombo(const QStringList &items, const QString &name, QWid
 // The photo of a camera still, kept as a JPEG at quality 85.
 QString productSheetStillPath(const QImage &image)
 {
-    const QString path = QDir::temp().filePath(QStringLiteral("kavendu-product-%1.jpg").arg(Clock::current().msecsSinceEpoch()));
-    if (!image.save(path, "JPEG", 85))
+    try {
+        return PickedImages::keep(image, 85, QStringLiteral("product"));
+    } catch (const std::exception &) {
         throw std::runtime_error("the camera picture could not be kept");
-    return path;
+    }
 }
 
 } // namespace

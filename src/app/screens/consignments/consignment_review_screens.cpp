@@ -573,7 +573,10 @@ QCoro::Task<> ExporterConsignmentReviewScreen::openDocument(QVariantMap document
         ExporterSnackBar::show(self, ExporterErrors::shortText(failure));
         co_return;
     }
-    if (!UrlOpener::current().openUrl(QUrl(link)))
+    const UrlOpener::Outcome outcome = UrlOpener::openSafely(QUrl(link));
+    if (outcome == UrlOpener::Outcome::refused)
+        ExporterSnackBar::show(self, UrlOpener::refusalText());
+    else if (outcome == UrlOpener::Outcome::failed)
         ExporterSnackBar::show(self, QStringLiteral("Could not open the document."));
 }
 

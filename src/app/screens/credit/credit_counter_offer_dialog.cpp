@@ -2,6 +2,7 @@
 
 #include "screens/agrovet/agrovet_ui.h"
 #include "services/app_state.h"
+#include "services/auth/shared_completion.h"
 #include "services/credit/app_state_credit.h"
 #include "services/credit/credit_operations_support.h"
 #include "services/finance/finance_values.h"
@@ -10,7 +11,6 @@
 #include "widgets/busy_spinner.h"
 
 #include <QtCore/QRegularExpression>
-#include <QtCore/QTimer>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -24,7 +24,6 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
-#include <qcoro/qcorosignal.h>
 
 #include <memory>
 
@@ -88,8 +87,9 @@ CreditCounterOfferDialog::CreditCounterOfferDialog(AppState &state, QVariantMap 
 
 CreditCounterOfferDialog::~CreditCounterOfferDialog()
 {
+    // Queued: the wait in openFor resumes after the destruction, never inside it.
     if (m_closedRelay)
-        m_closedRelay->start(0);
+        QMetaObject::invokeMethod(m_closedRelay.data(), &SharedCompletion::finish, Qt::QueuedConnection);
 }
 
 QVariantMap CreditCounterOfferDialog::requestAfterSave(QVariantMap request, const QList<QVariantMap> &lines, Money total,
@@ -110,16 +110,14 @@ QCoro::Task<std::optional<QVariantMap>> CreditCounterOfferDialog::openFor(QWidge
             *outcome = requestAfterSave(request, lines, total, note);
         },
         parent);
-    // The relay has no parent: it outlives the dialog and fires right after it is gone,
-    // so the wait below ends however the dialog ends (closed, or taken down with its
-    // parent), and never inside a destruction.
-    auto *relay = new QTimer;
-    relay->setSingleShot(true);
-    dialog->m_closedRelay = relay;
+    // The relay belongs to this wait, not to the dialog: it outlives the dialog and is
+    // finished right after it is gone, so the wait below ends however the dialog ends
+    // (closed, or taken down with its parent), and never inside a destruction.
+    const auto relay = std::make_unique<SharedCompletion>();
+    dialog->m_closedRelay = relay.get();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    co_await qCoro(relay, &QTimer::timeout);
-    relay->deleteLater();
+    co_await relay->wait();
     co_return *outcome;
 }
 

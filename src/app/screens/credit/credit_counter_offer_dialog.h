@@ -19,8 +19,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QTimer;
 class QToolButton;
+class SharedCompletion;
 class QVBoxLayout;
 
 // The reviewer's counter-offer on a pending credit request: the request's lines with their
@@ -107,6 +107,6 @@ private:
     QPushButton *m_apply = nullptr;
     BusySpinner *m_applySpinner = nullptr;
     bool m_actionsStacked = false;
-    // Fired once the dialog is destroyed, whichever way it goes: `openFor` waits for it.
-    QPointer<QTimer> m_closedRelay;
+    // Finished once the dialog is destroyed, whichever way it goes: `openFor` waits for it.
+    QPointer<SharedCompletion> m_closedRelay;
 };

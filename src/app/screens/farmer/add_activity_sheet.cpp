@@ -33,17 +33,18 @@ QLabel *sheetCaption(const QString &text, QWidget *parent)
     return FarmerUi::text(text, 13, 600, QColor(0x0F172A), parent);
 }
 
-// A camera still kept like a picked picture: scaled to fit 1200 px, JPEG, temporary folder.
+// A camera still kept like a picked picture: scaled to fit 1200 px, JPEG, the private folder.
 QString sheetStillPath(const QImage &image)
 {
     QImage picture = image;
     if (picture.width() > PickedImages::kMaxDimension || picture.height() > PickedImages::kMaxDimension)
         picture = picture.scaled(PickedImages::kMaxDimension, PickedImages::kMaxDimension, Qt::KeepAspectRatio,
                                  Qt::SmoothTransformation);
-    const QString path = QDir::temp().filePath(QStringLiteral("kavendu-camera-%1.jpg").arg(Clock::current().msecsSinceEpoch()));
-    if (!picture.save(path, "JPEG", PickedImages::kJpegQuality))
+    try {
+        return PickedImages::keep(picture, PickedImages::kJpegQuality, QStringLiteral("camera"));
+    } catch (const std::exception &) {
         throw std::runtime_error("the camera picture could not be kept");
-    return path;
+    }
 }
 
 } // namespace

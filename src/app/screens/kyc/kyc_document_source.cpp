@@ -1,6 +1,7 @@
 #include "screens/kyc/kyc_document_source.h"
 
 #include "platform/files/file_picker.h"
+#include "services/farmer/kyc_documents.h"
 
 #include <QtWidgets/QFileDialog>
 
@@ -27,8 +28,13 @@ public:
                                                             QStringLiteral("Images (*.jpg *.jpeg *.png)"));
         if (source.isEmpty())
             return std::nullopt;
+        // An ID photo is kept in the app's own folder until it is uploaded, never in the
+        // shared temporary folder.
+        const QString folder = KycDocuments::captureDirectory();
+        if (folder.isEmpty())
+            throw std::runtime_error("The photo could not be saved.");
         return PickedImages::prepare(source, PickedImages::kMaxDimension, PickedImages::kJpegQuality,
-                                     QStringLiteral("kyc_photo"));
+                                     QStringLiteral("kyc_photo"), folder);
     }
 };
 

@@ -223,14 +223,23 @@ QCoro::Task<std::optional<QString>> AppStateAgrovet::addInputCredit(QString item
                 << "Direct agrovet input credit upload failed, queueing in outbox: " + FinanceErrors::errorText(failure);
     }
     // A line that was not inserted always waits in the outbox, with or without a backend
-    // client: a request kept only in the local log would never reach the store.
+    // client: a request kept only in the local log would never reach the store. Its event
+    // is written with the profile that lists it, in one store transaction.
+    QList<OutboxWrite> carried;
     if (!inserted)
-        co_await state.queueOutboxEvent(QStringLiteral("AgrovetInputFinancing"),
-                                        QStringLiteral("FIN-") + QString::number(Clock::current().msecsSinceEpoch()),
-                                        QStringLiteral("CREATE"), row);
+        carried.append(OutboxWrite{QString::fromLatin1(OutboxKind::agrovetInputFinancing),
+                                   QStringLiteral("FIN-") + QString::number(Clock::current().msecsSinceEpoch()),
+                                   QString::fromLatin1(OutboxAction::create), row});
 
     state.inputCreditLogs.prepend(entry);
-    co_await state.saveFarmerProfile();
+    try {
+        co_await state.saveFarmerProfile(false, carried);
+    } catch (...) {
+        // Neither the request nor its log line was kept.
+        if (!carried.isEmpty() && !state.inputCreditLogs.isEmpty() && state.inputCreditLogs.first() == QVariant(entry))
+            state.inputCreditLogs.removeFirst();
+        throw;
+    }
     state.notifyListeners();
     co_return std::nullopt;
 }

@@ -246,13 +246,6 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::completePhoneUpdate(QString cod
 
     const QString oldPhone = s.sessionPhone;
     const QString newPhone = pendingNewPhone;
-    if (std::optional<FarmerProfile> old = co_await findLocalProfile(oldPhone)) {
-        co_await s.isar().saveFarmerProfile(movedProfile(*old, newPhone));
-        if (IsarDatabase *db = s.isar().database()) {
-            const qint64 oldId = old->id;
-            db->writeTxn([db, oldId] { db->remove<FarmerProfile>(oldId); });
-        }
-    }
     co_await moveLocalRecordsToPhone(oldPhone, newPhone);
 
     s.sessionPhone = newPhone;
@@ -270,18 +263,26 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::completePhoneUpdate(QString cod
 
 QCoro::Task<> AppStateAuth::moveLocalRecordsToPhone(QString oldPhone, QString newPhone)
 {
-    // Plots, batches and activities of the account, under any spelling of its old phone,
-    // and its queued writes follow it, so nothing is left under a number it no longer has.
+    // The profile, the plots, batches and activities of the account under any spelling of
+    // its old phone, and its queued writes, follow it in one store transaction: a kill
+    // never leaves part of the account under a number it no longer has.
     AppState &s = core();
-    IsarDatabase *db = s.isar().initialized() ? s.isar().database() : nullptr;
+    const std::optional<FarmerProfile> old = co_await findLocalProfile(oldPhone);
+    IsarService &store = s.isar();
+    IsarDatabase *db = store.initialized() ? store.database() : nullptr;
     if (!db || oldPhone.isEmpty())
         co_return;
     const QStringList spellings = getPhoneVariations(oldPhone);
     db->writeTxn([&] {
+        if (old) {
+            FarmerProfile moved = movedProfile(*old, newPhone);
+            store.upsertFarmerProfile(moved);
+            db->remove<FarmerProfile>(old->id);
+        }
         moveOwned<Plot>(*db, spellings, newPhone);
         moveOwned<HarvestBatch>(*db, spellings, newPhone);
         moveOwned<ActivityItem>(*db, spellings, newPhone);
+        Outbox::reassignOwner(store, oldPhone, newPhone);
     });
-    Outbox::reassignOwner(s.isar(), oldPhone, newPhone);
     co_await s.refreshPendingOutboxEvents();
 }

@@ -95,6 +95,28 @@ BatchItem AppStateFarmer::mapBatchFromIsar(const HarvestBatch &record)
     return batch;
 }
 
+namespace {
+
+// The batch's direct write; true when the backend took it.
+QCoro::Task<bool> sendHarvestBatch(QJsonObject payload)
+{
+    SupabaseClient *client = Backend::client();
+    if (!client)
+        co_return false;
+    QJsonObject params;
+    params.insert(QStringLiteral("p_payload"), payload);
+    try {
+        co_await client->rpc(QStringLiteral("create_harvest_batch"), params);
+    } catch (const std::exception &error) {
+        qCWarning(lcFarmer).noquote() << QStringLiteral("Direct harvest batch upload failed, queueing in outbox: ")
+                                             + QString::fromUtf8(error.what());
+        co_return false;
+    }
+    co_return true;
+}
+
+} // namespace
+
 QCoro::Task<BatchItem> AppStateFarmer::addBatch(HarvestBatchInput input)
 {
     AppState &state = farmerCore();
@@ -108,25 +130,23 @@ QCoro::Task<BatchItem> AppStateFarmer::addBatch(HarvestBatchInput input)
     const BatchItem batch = HarvestRecords::makeBatch(input, batchId, label, recordedAt);
 
     batchList.prepend(batch);
-    co_await state.isar().saveHarvestBatch(mapBatchToIsar(batch));
-
     const QJsonObject payload = HarvestRecords::payload(batch, input, state.sessionPhone, token);
-    bool sent = false;
+    IsarService *store = &state.isar();
+    HarvestBatch record = mapBatchToIsar(batch);
+    const std::function<void()> records = [store, record]() mutable { store->upsertHarvestBatch(record); };
+    const OutboxWrite event{QString::fromLatin1(OutboxKind::harvestBatch), batchId,
+                            QString::fromLatin1(OutboxAction::create), payload.toVariantMap()};
+    // Named, not temporaries of the co_await below (GCC 12 destroys those twice).
+    const QList<OutboxWrite> noOtherWrites;
+    QList<OutboxWrite> queued;
+    if (state.isSupabaseActive())
+        queued.append(event);
     SupabaseClient *client = Backend::client();
     if (state.isSupabaseActive() && state.isOnline && client) {
-        QJsonObject params;
-        params.insert(QStringLiteral("p_payload"), payload);
-        try {
-            co_await client->rpc(QStringLiteral("create_harvest_batch"), params);
-            sent = true;
-        } catch (const std::exception &error) {
-            qCWarning(lcFarmer).noquote() << QStringLiteral("Direct harvest batch upload failed, queueing in outbox: ")
-                                                 + QString::fromUtf8(error.what());
-        }
-    }
-    if (!sent && state.isSupabaseActive()) {
-        co_await state.queueOutboxEvent(QString::fromLatin1(OutboxKind::harvestBatch), batchId,
-                                        QString::fromLatin1(OutboxAction::create), payload.toVariantMap());
+        const std::function<QCoro::Task<bool>()> direct = [payload]() { return sendHarvestBatch(payload); };
+        co_await state.saveAndSend(records, noOtherWrites, event, direct);
+    } else {
+        co_await state.saveAndQueue(records, queued);
     }
 
     const QString title = HarvestRecords::harvestActivityTitle(batch.weight, batch.commodity);
@@ -211,7 +231,7 @@ QCoro::Task<> AppStateFarmer::loadUserScopedData(QString phone, bool refreshEnro
         lines.append(log.message.value());
     state.syncLogs = lines;
 
-    state.pendingOutboxEvents = co_await Outbox::pendingFor(store, canonical);
+    state.pendingOutboxEvents = state.withoutHeldOutboxEvents(co_await Outbox::pendingFor(store, canonical));
 }
 
 void AppStateFarmer::installFarmerHooks()

@@ -55,8 +55,9 @@ public:
     HarvestBatch mapBatchToIsar(const BatchItem &batch) const;
     static BatchItem mapBatchFromIsar(const HarvestBatch &record);
     // Records and seals one batch: validation (HarvestRangeError before anything is made),
-    // id and label, list head, local store, then create_harvest_batch online or the
-    // "HarvestBatch" outbox event (the same payload on every road), then the "Harvest"
+    // id and label, list head, the local record with its "HarvestBatch" outbox event in one
+    // store transaction, then create_harvest_batch online, which makes the event unneeded
+    // when the backend takes it (the same payload on every road), then the "Harvest"
     // activity. Store, outbox and activity errors reach the caller.
     QCoro::Task<BatchItem> addBatch(HarvestBatchInput input);
     // The usable bag types the backend lists for the commodity, or the platform bag type

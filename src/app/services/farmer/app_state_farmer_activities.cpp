@@ -259,22 +259,32 @@ QCoro::Task<ActivitySaveResult> AppStateFarmer::addActivity(QString type, QStrin
     entry.complianceDetails = extras.complianceDetails;
     entry.plotId = extras.plotId;
 
-    bool recordWritten = false;
     bool uploaded = false;
     QString failure;
     try {
-        const bool saved = co_await state.isar().saveActivityItem(mapActivityToIsar(entry));
-        if (!saved)
+        IsarService *store = &state.isar();
+        if (!store->initialized() || !store->database())
             throw StateError(QStringLiteral("the local store is not open"));
-        recordWritten = true;
+        ActivityItem record = mapActivityToIsar(entry);
+        const std::function<void()> records = [store, record]() mutable {
+            if (!store->upsertActivityItem(record))
+                throw StateError(QStringLiteral("the local store is not open"));
+        };
+        const OutboxWrite event{QString::fromLatin1(OutboxKind::activityItem), id, QString::fromLatin1(OutboxAction::create),
+                                activityRow(entry, state.sessionPhone, copies, false).toVariantMap()};
+        // Named, not temporaries of the co_await below (GCC 12 destroys those twice).
+        const QList<OutboxWrite> noOtherWrites;
+        QList<OutboxWrite> queued;
+        if (state.isSupabaseActive())
+            queued.append(event);
         activityList.prepend(entry);
         SupabaseClient *client = Backend::client();
-        if (state.isSupabaseActive() && state.isOnline && client)
-            uploaded = co_await uploadActivityDirectly(entry, copies);
-        if (!uploaded && state.isSupabaseActive()) {
-            const QJsonObject payload = activityRow(entry, state.sessionPhone, copies, false);
-            co_await state.queueOutboxEvent(QString::fromLatin1(OutboxKind::activityItem), id,
-                                            QString::fromLatin1(OutboxAction::create), payload.toVariantMap());
+        if (state.isSupabaseActive() && state.isOnline && client) {
+            AppStateFarmer *self = this;
+            const std::function<QCoro::Task<bool>()> direct = [self, entry, copies]() { return self->uploadActivityDirectly(entry, copies); };
+            uploaded = co_await state.saveAndSend(records, noOtherWrites, event, direct);
+        } else {
+            co_await state.saveAndQueue(records, queued);
         }
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
@@ -283,18 +293,10 @@ QCoro::Task<ActivitySaveResult> AppStateFarmer::addActivity(QString type, QStrin
     }
 
     if (!failure.isEmpty()) {
+        // The record and its event are written together or not at all: nothing of the
+        // activity stays behind to come back on the next load unqueued.
         qCWarning(lcFarmer).noquote() << QStringLiteral("Failed to persist activity item: ") + failure;
         activityList.removeIf([&id](const ActivityEntry &e) { return e.id == id; });
-        // A record left behind would come back on the next load as an activity that was
-        // never queued; the failure removes it again.
-        if (recordWritten) {
-            try {
-                co_await state.isar().deleteActivityItem(id);
-            } catch (const std::exception &error) {
-                qCWarning(lcFarmer).noquote() << QStringLiteral("Failed to remove the unsaved activity item: ")
-                                                     + QString::fromUtf8(error.what());
-            }
-        }
         state.notifyListeners();
         co_return activityFailure(QStringLiteral("Activity could not be saved locally."));
     }

@@ -1,11 +1,45 @@
 #include "services/farmer/kyc_documents.h"
 
 #include "platform/backend/supabase_storage.h"
+#include "platform/private_files.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <algorithm>
+
 namespace KycDocuments {
+
+QString captureDirectory()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (data.isEmpty())
+        return {};
+    const QString folder = QDir(data).filePath(QStringLiteral("kyc-captures"));
+    return PrivateFiles::ensureDirectory(folder) ? folder : QString();
+}
+
+int removeCapturesNotIn(const QStringList &references)
+{
+    const QString folder = captureDirectory();
+    if (folder.isEmpty())
+        return 0;
+    int removed = 0;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &file : files) {
+        const QString path = file.absoluteFilePath();
+        const QString native = QDir::toNativeSeparators(path);
+        const bool used = std::any_of(references.cbegin(), references.cend(), [&](const QString &text) {
+            return text.contains(path) || text.contains(native);
+        });
+        if (!used && QFile::remove(path))
+            ++removed;
+    }
+    return removed;
+}
 
 bool isUploaded(const QString &value)
 {

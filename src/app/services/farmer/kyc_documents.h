@@ -17,6 +17,14 @@ inline constexpr qint64 documentLimitBytes = 15 * 1024 * 1024; // 15 MB
 enum class Slot { idFront, idBack, deed };
 
 bool isUploaded(const QString &value);
+
+// The owner-only folder, inside the app's data folder, that keeps captured ID photos until
+// they are uploaded and no saved profile or queued change refers to them any more; empty
+// when it cannot be made.
+QString captureDirectory();
+// Removes the captures in captureDirectory() that no text of `references` (document
+// fields, stored profiles, queued payloads) mentions. Returns how many went.
+int removeCapturesNotIn(const QStringList &references);
 // The text after the last "/" or "\" (the whole value when it has neither).
 QString fileNameOf(const QString &value);
 // After the file name's last ".", lower case; empty without ".".

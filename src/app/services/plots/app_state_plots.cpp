@@ -137,6 +137,28 @@ QCoro::Task<> AppStatePlots::syncPlotCommoditiesOnServer(QString plotId)
     co_await ensurePlotCommodities(plotId);
 }
 
+namespace {
+
+// The plot's direct write; true when the backend took it and attached its commodities.
+QCoro::Task<bool> sendPlotDirectly(AppStatePlots *self, PlotItem plot)
+{
+    SupabaseClient *client = Backend::client();
+    if (!client)
+        co_return false;
+    try {
+        co_await client->from(QStringLiteral("plots")).upsert(self->plotRow(plot)).execute();
+    } catch (const std::exception &error) {
+        qCWarning(lcPlots).noquote() << QStringLiteral("Direct plot upload failed, queueing in outbox: ")
+                                            + QString::fromUtf8(error.what());
+        co_return false;
+    }
+    // A plot whose commodities the backend did not attach stays queued, so the push
+    // upserts it again and retries the attachment.
+    co_return co_await self->ensurePlotCommodities(plot.id);
+}
+
+} // namespace
+
 QCoro::Task<> AppStatePlots::addPlot(QString name, QString tenureType, QList<LatLng> points, double area)
 {
     AppState &state = plotsCore();
@@ -150,28 +172,23 @@ QCoro::Task<> AppStatePlots::addPlot(QString name, QString tenureType, QList<Lat
     plot.verificationStatus = QString::fromLatin1(PlotStatus::pending);
     plotList.append(plot);
 
-    co_await state.isar().savePlot(mapPlotToIsar(plot));
-
-    bool written = false;
+    IsarService *store = &state.isar();
+    Plot record = mapPlotToIsar(plot);
+    const std::function<void()> records = [store, record]() mutable { store->upsertPlot(record); };
+    const OutboxWrite event{QString::fromLatin1(OutboxKind::plot), plot.id, QString::fromLatin1(OutboxAction::create),
+                            plotRow(plot).toVariantMap()};
+    // Named, not temporaries of the co_await below (GCC 12 destroys those twice).
+    const QList<OutboxWrite> noOtherWrites;
+    QList<OutboxWrite> queued;
+    if (state.isSupabaseActive())
+        queued.append(event);
     SupabaseClient *client = Backend::client();
     if (state.isSupabaseActive() && state.isOnline && client) {
-        bool upserted = false;
-        try {
-            co_await client->from(QStringLiteral("plots")).upsert(plotRow(plot)).execute();
-            upserted = true;
-        } catch (const std::exception &error) {
-            qCWarning(lcPlots).noquote() << QStringLiteral("Direct plot upload failed, queueing in outbox: ")
-                                                + QString::fromUtf8(error.what());
-        }
-        // A plot whose commodities the backend did not attach stays queued, so the push
-        // upserts it again and retries the attachment.
-        if (upserted)
-            written = co_await ensurePlotCommodities(plot.id);
-    }
-    if (!written && state.isSupabaseActive()) {
-        const QVariantMap payload = plotRow(plot).toVariantMap();
-        co_await state.queueOutboxEvent(QString::fromLatin1(OutboxKind::plot), plot.id,
-                                        QString::fromLatin1(OutboxAction::create), payload);
+        AppStatePlots *self = this;
+        const std::function<QCoro::Task<bool>()> direct = [self, plot]() { return sendPlotDirectly(self, plot); };
+        co_await state.saveAndSend(records, noOtherWrites, event, direct);
+    } else {
+        co_await state.saveAndQueue(records, queued);
     }
 
     const QString title = QStringLiteral("Plot submitted for EUDR verification: \"") + name + QLatin1Char('"');

@@ -33,11 +33,12 @@ public:
     // A missing coordinate reads as 0, a missing status as "PENDING_VERIFICATION".
     static PlotItem mapPlotFromIsar(const Plot &record);
 
-    // Stores a new plot as "PENDING_VERIFICATION": in the list at once, in the local store,
-    // then on the backend (plots upsert and ensure_plot_commodities) or, when that is not
-    // possible, in the outbox as "Plot" / "CREATE"; then logs the "GIS Map" activity and
-    // invalidates role alerts. Callers validate the arguments. A local store failure
-    // reaches the caller (nothing is sent then).
+    // Stores a new plot as "PENDING_VERIFICATION": in the list at once, in the local store
+    // together with its outbox event "Plot" / "CREATE" (one transaction), then on the
+    // backend (plots upsert and ensure_plot_commodities), which, when it takes the plot,
+    // makes the event unneeded; then logs the "GIS Map" activity and invalidates role
+    // alerts. Callers validate the arguments. A local store failure reaches the caller
+    // (nothing is sent then).
     QCoro::Task<> addPlot(QString name, QString tenureType, QList<LatLng> points, double area);
 
     // ensure_plot_commodities for the trimmed id when the backend is active and the app

@@ -28,6 +28,14 @@ inline constexpr char update[] = "UPDATE";
 inline constexpr char remove[] = "DELETE";
 } // namespace OutboxAction
 
+// One backend write of a local change, before it is an event (AppState::saveAndQueue).
+struct OutboxWrite {
+    QString tableName;
+    QString recordId;
+    QString action;
+    QVariantMap payload;
+};
+
 // The queue of backend writes that wait for connectivity. Every event is one OutboxEvent
 // record in the local store, owned by the normalised phone of the account that made it.
 // Producers normally go through AppState::queueOutboxEvent (app_state.h), which stamps the

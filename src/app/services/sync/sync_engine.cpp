@@ -209,7 +209,8 @@ QCoro::Task<> run(AppState &state)
         }
         const QString phone = PhoneText::normalize(state.sessionPhone);
         try {
-            const QList<OutboxEvent> snapshot = co_await Outbox::pendingFor(state.isar(), phone);
+            // An event whose own backend call runs now is that call's to settle.
+            const QList<OutboxEvent> snapshot = state.withoutHeldOutboxEvents(co_await Outbox::pendingFor(state.isar(), phone));
             // The one read of the queue in this run; the in-memory list starts from it.
             state.pendingOutboxEvents = snapshot;
             tally.read = true;

@@ -5,15 +5,16 @@
 #include "platform/backend/supabase_client.h"
 #include "platform/build_settings.h"
 #include "platform/installer_launcher.h"
+#include "platform/private_files.h"
 #include "services/app_state.h"
 
 #include <QtCore/QCryptographicHash>
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtNetwork/QHostAddress>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QStandardPaths>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -169,6 +170,13 @@ QString AppUpdateService::safeInstallerFileName(const QString &releaseFileName)
     return name;
 }
 
+QString AppUpdateService::installerSuffix(const QString &releaseFileName)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,12}$"));
+    const QString suffix = QFileInfo(safeInstallerFileName(releaseFileName)).suffix();
+    return plain.match(suffix).hasMatch() ? QLatin1Char('.') + suffix : QString();
+}
+
 QString AppUpdateService::lowerHexSha256OfFile(const QString &path)
 {
     QFile file(path);
@@ -189,15 +197,18 @@ QCoro::Task<> AppUpdateService::downloadAndInstall(AppReleaseInfo release, Progr
     if (expected.isEmpty())
         throw UpdateError(QStringLiteral("This update carries no checksum, so it cannot be verified or installed."));
 
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    const QString target = dir + QLatin1Char('/') + safeInstallerFileName(release.fileName);
-    if (QFile::exists(target))
-        QFile::remove(target);
-    QDir().mkpath(dir);
-
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw UpdateError(QStringLiteral("Could not save the update: ") + file.errorString());
+    // A new file that only this user can reach, in a folder made for this run: nobody
+    // else can have placed it there first, nor change it between the check and the start.
+    QFile file;
+    const QString target =
+        PrivateFiles::createScratchFile(QStringLiteral("kavendu-update"), installerSuffix(release.fileName), file);
+    if (target.isEmpty())
+        throw UpdateError(QStringLiteral("Could not save the update: the private download folder could not be made."));
+    bool verified = false;
+    const auto dropUnverified = qScopeGuard([&target, &verified] {
+        if (!verified)
+            QFile::remove(target);
+    });
 
     // One client per download, released on every way out of this function. The reply
     // resumes this coroutine from its own finished signal, so both go with deleteLater.
@@ -264,10 +275,9 @@ QCoro::Task<> AppUpdateService::downloadAndInstall(AppReleaseInfo release, Progr
     if (raw->error() != QNetworkReply::NoError || !status.isValid())
         throw UpdateError(QStringLiteral("Download failed: ") + raw->errorString());
 
-    if (lowerHexSha256OfFile(target) != expected) {
-        QFile::remove(target);
+    if (lowerHexSha256OfFile(target) != expected)
         throw UpdateError(kChecksumMismatch);
-    }
+    verified = true;
     qCInfo(lcUpdate).noquote() << "[AppUpdateService] Update verified, starting the installer:" << target;
     if (!InstallerLauncher::current().launch(target))
         throw UpdateError(QStringLiteral("The installer could not be started. It was saved at ") + target);

@@ -68,8 +68,10 @@ public:
     void dispose();
     bool isSubscribed() const { return m_channel != nullptr; }
 
-    // Downloads the release's installer into the temporary directory, verifies its
-    // SHA-256 against the feed and only then starts it. Throws UpdateError.
+    // Downloads the release's installer into a new owner-only file of the run's private
+    // folder (PrivateFiles::scratchDirectory), under a name the app makes (the release's
+    // file type kept), verifies its SHA-256 against the feed and only then starts that
+    // file. A download that fails leaves no file. Throws UpdateError.
     QCoro::Task<> downloadAndInstall(AppReleaseInfo release, ProgressCallback onProgress,
                                      std::shared_ptr<UpdateCancellation> cancellation = {});
 
@@ -77,10 +79,12 @@ public:
     // server may allow plain HTTP to a loopback host; off unless set.
     void setAllowLoopbackHttp(bool allow) { m_allowLoopbackHttp = allow; }
     static bool isAllowedDownloadUrl(const QUrl &url, bool allowLoopbackHttp);
-    // The file name the installer is saved under: the release's name without any folder
-    // part, or the default name when that is empty, "." or "..", holds a ":" or a NUL, or
-    // ends in a dot or a blank.
+    // The release's file name made safe: without any folder part, or the default name
+    // when that is empty, "." or "..", holds a ":" or a NUL, or ends in a dot or a blank.
     static QString safeInstallerFileName(const QString &releaseFileName);
+    // The file type the saved installer keeps (".exe", ".msi"): the suffix of the safe name
+    // when it is 1 to 12 letters and digits, else none.
+    static QString installerSuffix(const QString &releaseFileName);
     static QString lowerHexSha256OfFile(const QString &path);
 
 private:

@@ -1,5 +1,6 @@
 #include "widgets/auth/account_sheet.h"
 
+#include "services/app_state.h"
 #include "widgets/auth/account_sheet_parts.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/resend_countdown.h"
@@ -17,6 +18,7 @@ using namespace AccountSheetParts;
 AccountSheet::AccountSheet(AppState &state, const QString &objectName, int headerGlyph, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
+    , m_stateAlive(&state)
     , m_countdown(new ResendCountdown(this))
 {
     setObjectName(objectName);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -70,6 +71,9 @@ protected:
     void stop();
 
     AppState &m_state;
+    // Null once the AppState is gone (a sheet may outlive it at shutdown): then the sheet
+    // must not call it any more, not even from its destructor.
+    QPointer<AppState> m_stateAlive;
     int m_step = 1;
     bool m_loading = false;
     bool m_closed = false;

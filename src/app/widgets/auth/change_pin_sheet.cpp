@@ -158,7 +158,7 @@ void ChangePinSheet::abandon()
     m_progress->closed = true;
     // A reset whose last call runs or ran keeps what it did; anything earlier gives the
     // session back the phone it had before the sheet asked for a code.
-    if (!m_progress->submitted)
+    if (!m_progress->submitted && m_stateAlive)
         m_state.cancelPinReset();
 }
 

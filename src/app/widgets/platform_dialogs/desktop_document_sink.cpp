@@ -106,8 +106,8 @@ QCoro::Task<ShareOutcome> DesktopDocumentSink::share(QByteArray bytes, QString f
         co_return ShareOutcome::saved;
     }
 
-    const QString path = DocumentFiles::writeInto(DocumentFiles::openFolder(), safeName, bytes);
-    if (!UrlOpener::current().openUrl(QUrl::fromLocalFile(path)))
+    const QString path = DocumentFiles::writePrivateCopy(safeName, bytes);
+    if (UrlOpener::openSafely(QUrl::fromLocalFile(path)) != UrlOpener::Outcome::opened)
         throw std::runtime_error(
             QStringLiteral("No application on this computer can open %1.").arg(safeName).toStdString());
     co_return ShareOutcome::opened;
