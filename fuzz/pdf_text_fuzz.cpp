@@ -53,9 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         while (text.size() <= PdfEngine::kMaxTextChars)
             text += text;
         const QString cut = PdfEngine::boundedText(text);
-        KV_FUZZ_CHECK(cut.size() == PdfEngine::kMaxTextChars);
+        // One code unit shorter where the cut would split a surrogate pair.
+        const bool pairAtCut = text.at(PdfEngine::kMaxTextChars - 2).isHighSurrogate();
+        KV_FUZZ_CHECK(cut.size() == PdfEngine::kMaxTextChars - (pairAtCut ? 1 : 0));
         KV_FUZZ_CHECK(cut.endsWith(QChar(0x2026)));
-        KV_FUZZ_CHECK(!cut.at(cut.size() - 2).isHighSurrogate());
+        KV_FUZZ_CHECK(text.startsWith(cut.chopped(1)));
+        const qsizetype kept = cut.size() - 1;
+        KV_FUZZ_CHECK(!(text.at(kept - 1).isHighSurrogate() && text.at(kept).isLowSurrogate()));
         const PdfEngine::TextNode paragraph(QList<PdfSpan>{{text, plain}});
         const std::shared_ptr<const PdfEngine::Laid> laid = paragraph.layout(ctx, 480);
         KV_FUZZ_CHECK(std::isfinite(laid->height) && laid->height >= 0);
