@@ -1,6 +1,9 @@
 // Restore of 50,000 harvest-batch rows of one account from the loopback fake backend into
 // a fresh store (fetch, mapping, de-duplication, defaults and the writes), beside the same
-// records written by bare SQLite statements in one transaction.
+// records written by bare SQLite statements in one transaction, and the fetch alone. Each
+// set runs back to back; prints every run, the medians and the ratios.
+// Usage: bench_restore_bench [pairs] (default 9).
+#include "bench_pairs.h"
 #include "platform/backend/backend_init.h"
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
@@ -19,7 +22,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 
-#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -58,88 +60,56 @@ FakeBackend &restoreBackend()
     return *b;
 }
 
-void BM_Restore50k(benchmark::State &bench)
-{
-    restoreBackend();
-    for (auto _ : bench) {
-        bench.PauseTiming();
-        QTemporaryDir dir;
-        IsarService store(dir.path());
-        runTask(store.init());
-        std::unique_ptr<AppState> state = AppState::createDetached();
-        state->localStore = &store;
-        state->sessionPhone = kRestoreBenchPhone;
-        state->isOnline = true;
-        bench.ResumeTiming();
-
-        runTask(state->restoreUserDataFromCloud(kRestoreBenchPhone), 600000);
-
-        bench.PauseTiming();
-        if (store.database()->count<HarvestBatch>() != kRestoreBenchRows || state->batches().size() != kRestoreBenchRows)
-            bench.SkipWithError("restored row count");
-        state.reset();
-        bench.ResumeTiming();
-    }
-    bench.SetItemsProcessed(bench.iterations() * kRestoreBenchRows);
-}
-
-// The fetch alone (the fake backend's filtering and serialisation and the client's reading
-// and parsing of the same 50,000 rows): the part of the restore that is not the store's.
-void BM_FetchOnly50k(benchmark::State &bench)
-{
-    restoreBackend();
-    const QVariantList spellings = {kRestoreBenchPhone};
-    for (auto _ : bench) {
-        const QJsonArray rows = runTask(Backend::client()->from(QStringLiteral("harvest_batches")).select()
-                                            .in(QStringLiteral("farmer_phone"), spellings).rows(), 600000);
-        if (rows.size() != kRestoreBenchRows)
-            bench.SkipWithError("fetched row count");
-    }
-    bench.SetItemsProcessed(bench.iterations() * kRestoreBenchRows);
-}
-
 void restoreBenchCheck(int rc, sqlite3 *db)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
         throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-// The same records (mapped and encoded before the clock starts) into the same table shape,
-// with the same look-up by batch id before each insert, in one transaction.
-void BM_BareSqlite50k(benchmark::State &bench)
+struct BareRows
 {
     QList<HarvestBatch> records;
     QList<QByteArray> bytes;
+};
+
+// The records the restore writes, mapped and encoded before the clock starts.
+BareRows bareRows()
+{
+    BareRows out;
     std::unique_ptr<AppState> mapper = AppState::createDetached();
     mapper->sessionPhone = kRestoreBenchPhone;
     for (int i = 0; i < kRestoreBenchRows; ++i) {
         const QJsonObject row = restoreBenchRow(i);
         const QString key = row.value(QStringLiteral("batch_id")).toString();
-        records.append(mapper->mapBatchToIsar(CloudRestore::batchEntry(key, row)));
-        bytes.append(encodeRecord(records.last()));
+        out.records.append(mapper->mapBatchToIsar(CloudRestore::batchEntry(key, row)));
+        out.bytes.append(encodeRecord(out.records.last()));
     }
-    for (auto _ : bench) {
-        bench.PauseTiming();
-        QTemporaryDir dir;
-        sqlite3 *db = nullptr;
-        restoreBenchCheck(sqlite3_open(dir.filePath(QStringLiteral("bare.db")).toUtf8().constData(), &db), db);
-        restoreBenchCheck(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                                           "CREATE TABLE hb (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL,"
-                                           " ts INTEGER, batchId TEXT, userPhone TEXT);"
-                                           "CREATE UNIQUE INDEX hb_batchId ON hb(batchId);"
-                                           "CREATE INDEX hb_userPhone ON hb(userPhone);",
-                                       nullptr, nullptr, nullptr),
-                           db);
-        bench.ResumeTiming();
+    return out;
+}
 
+// The same records into the same table shape, with the same look-up by batch id before
+// each insert, in one transaction.
+double bareTransaction(const BareRows &rows)
+{
+    QTemporaryDir dir;
+    sqlite3 *db = nullptr;
+    restoreBenchCheck(sqlite3_open(dir.filePath(QStringLiteral("bare.db")).toUtf8().constData(), &db), db);
+    restoreBenchCheck(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                                       "CREATE TABLE hb (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL,"
+                                       " ts INTEGER, batchId TEXT, userPhone TEXT);"
+                                       "CREATE UNIQUE INDEX hb_batchId ON hb(batchId);"
+                                       "CREATE INDEX hb_userPhone ON hb(userPhone);",
+                                   nullptr, nullptr, nullptr),
+                      db);
+    const double ms = BenchPairs::timed([&] {
         sqlite3_stmt *find = nullptr, *insert = nullptr;
         restoreBenchCheck(sqlite3_prepare_v2(db, "SELECT id FROM hb WHERE batchId = ?1", -1, &find, nullptr), db);
-        restoreBenchCheck(sqlite3_prepare_v2(db, "INSERT INTO hb (id, data, ts, batchId, userPhone) VALUES (?1, ?2, ?3, ?4, ?5)", -1,
-                                             &insert, nullptr),
+        restoreBenchCheck(sqlite3_prepare_v2(db, "INSERT INTO hb (id, data, ts, batchId, userPhone) VALUES (?1, ?2, ?3, ?4, ?5)",
+                                             -1, &insert, nullptr),
                           db);
         restoreBenchCheck(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
         for (int i = 0; i < kRestoreBenchRows; ++i) {
-            const HarvestBatch &b = records[i];
+            const HarvestBatch &b = rows.records[i];
             const QByteArray key = b.batchId->toUtf8();
             const QByteArray owner = b.userPhone.toUtf8();
             sqlite3_bind_text(find, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
@@ -148,7 +118,7 @@ void BM_BareSqlite50k(benchmark::State &bench)
             else
                 sqlite3_bind_null(insert, 1);
             sqlite3_reset(find);
-            sqlite3_bind_blob(insert, 2, bytes[i].constData(), int(bytes[i].size()), SQLITE_STATIC);
+            sqlite3_bind_blob(insert, 2, rows.bytes[i].constData(), int(rows.bytes[i].size()), SQLITE_STATIC);
             sqlite3_bind_int64(insert, 3, b.timestamp->toMSecsSinceEpoch() * 1000);
             sqlite3_bind_text(insert, 4, key.constData(), int(key.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 5, owner.constData(), int(owner.size()), SQLITE_TRANSIENT);
@@ -158,17 +128,41 @@ void BM_BareSqlite50k(benchmark::State &bench)
         restoreBenchCheck(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
         sqlite3_finalize(find);
         sqlite3_finalize(insert);
-
-        bench.PauseTiming();
-        sqlite3_close(db);
-        bench.ResumeTiming();
-    }
-    bench.SetItemsProcessed(bench.iterations() * kRestoreBenchRows);
+    });
+    sqlite3_close(db);
+    return ms;
 }
 
-BENCHMARK(BM_Restore50k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FetchOnly50k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareSqlite50k)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The whole restore into a fresh store.
+double restoreOnce()
+{
+    QTemporaryDir dir;
+    IsarService store(dir.path());
+    runTask(store.init());
+    std::unique_ptr<AppState> state = AppState::createDetached();
+    state->localStore = &store;
+    state->sessionPhone = kRestoreBenchPhone;
+    state->isOnline = true;
+    const double ms = BenchPairs::timed([&] { runTask(state->restoreUserDataFromCloud(kRestoreBenchPhone), 600000); });
+    if (store.database()->count<HarvestBatch>() != kRestoreBenchRows || state->batches().size() != kRestoreBenchRows)
+        throw std::runtime_error("restored row count");
+    return ms;
+}
+
+// The fetch alone (the fake backend's filtering and serialisation and the client's reading
+// and parsing of the same 50,000 rows): the part of the restore that is not the store's.
+double fetchOnce()
+{
+    const QVariantList spellings = {kRestoreBenchPhone};
+    QJsonArray rows;
+    const double ms = BenchPairs::timed([&] {
+        rows = runTask(Backend::client()->from(QStringLiteral("harvest_batches")).select()
+                           .in(QStringLiteral("farmer_phone"), spellings).rows(), 600000);
+    });
+    if (rows.size() != kRestoreBenchRows)
+        throw std::runtime_error("fetched row count");
+    return ms;
+}
 
 } // namespace
 
@@ -184,8 +178,24 @@ int main(int argc, char **argv)
     PlatformRegistry::install<Preferences>(std::make_unique<MemoryPreferences>());
     PlatformRegistry::install<SecureStore>(std::make_unique<MemorySecureStore>());
     Backend::initialize(restoreBackend().url(), restoreBackend().anonKey());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const BareRows rows = bareRows();
+    BenchPairs::Series restores, bares, fetches, storeParts;
+    for (int pair = -1; pair < pairs; ++pair) { // the first set warms up and is not counted
+        const double restore = restoreOnce();
+        const double bare = bareTransaction(rows);
+        const double fetch = fetchOnce();
+        if (pair < 0)
+            continue;
+        restores.ms.push_back(restore);
+        bares.ms.push_back(bare);
+        fetches.ms.push_back(fetch);
+        storeParts.ms.push_back(restore - fetch);
+    }
+    BenchPairs::report("restore of 50,000 harvest batches into a fresh store", "restore", restores, "bare txn",
+                       bares, 3.0);
+    BenchPairs::report("  the same without the fetch (restore minus the fetch alone)", "no fetch", storeParts,
+                       "bare txn", bares, 0);
+    BenchPairs::report("  the fetch alone beside the bare transaction", "fetch", fetches, "bare txn", bares, 0);
     return 0;
 }

@@ -1,5 +1,9 @@
 // 10,000 harvest-batch upserts in one transaction and 1,000 reads by owner, through the
-// store and, beside them, the same rows written and read with bare SQLite statements.
+// store and, beside them, bare SQLite statements doing the same encoding and decoding
+// work: the bare upsert looks the key up, encodes the record and writes it; the bare read
+// decodes every row it returns. Each pair runs back to back; prints every pair, the medians
+// and their ratios. Usage: bench_store_bench [pairs] (default 11).
+#include "bench_pairs.h"
 #include "services/isar_database.h"
 #include "services/isar_service.h"
 #include "services/record_codec.h"
@@ -8,9 +12,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 
-#include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 #include <sqlite3.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -57,8 +62,8 @@ void check(int rc, sqlite3 *db)
         throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-// Bare SQLite: the same table shape, the same bytes (encoded before the clock starts),
-// the same look-up by batch id before each insert.
+// Bare SQLite: the same table shape, the same look-up by batch id before each insert and
+// the same encoding of each record.
 sqlite3 *openBare(const QString &path)
 {
     sqlite3 *db = nullptr;
@@ -73,7 +78,7 @@ sqlite3 *openBare(const QString &path)
     return db;
 }
 
-void bareUpsertAll(sqlite3 *db, const QList<QByteArray> &bytes)
+void bareUpsertAll(sqlite3 *db, const QList<HarvestBatch> &rows)
 {
     sqlite3_stmt *find = nullptr, *insert = nullptr;
     check(sqlite3_prepare_v2(db, "SELECT id FROM hb WHERE batchId = ?1", -1, &find, nullptr), db);
@@ -84,7 +89,8 @@ void bareUpsertAll(sqlite3 *db, const QList<QByteArray> &bytes)
           db);
     check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
     for (int i = 0; i < kRows; ++i) {
-        const HarvestBatch &b = batches()[i];
+        const HarvestBatch &b = rows[i];
+        const QByteArray bytes = encodeRecord(b);
         const QByteArray key = b.batchId->toUtf8();
         const QByteArray owner = b.userPhone.toUtf8();
         sqlite3_bind_text(find, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
@@ -93,7 +99,7 @@ void bareUpsertAll(sqlite3 *db, const QList<QByteArray> &bytes)
         else
             sqlite3_bind_null(insert, 1);
         sqlite3_reset(find);
-        sqlite3_bind_blob(insert, 2, bytes[i].constData(), int(bytes[i].size()), SQLITE_STATIC);
+        sqlite3_bind_blob(insert, 2, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
         sqlite3_bind_int64(insert, 3, b.timestamp->toMSecsSinceEpoch() * 1000);
         sqlite3_bind_text(insert, 4, key.constData(), int(key.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 5, owner.constData(), int(owner.size()), SQLITE_TRANSIENT);
@@ -105,98 +111,24 @@ void bareUpsertAll(sqlite3 *db, const QList<QByteArray> &bytes)
     sqlite3_finalize(insert);
 }
 
-void BM_StoreUpsert10k(benchmark::State &state)
+// The bare read: the same query, every row decoded as the store decodes it.
+qint64 bareReadByOwner(sqlite3 *db, sqlite3_stmt *q)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        IsarService service(dir.path());
-        QCoro::Task<> opening = service.init(); // completes without suspending
-        Q_UNUSED(opening);
-        QList<HarvestBatch> rows = batches();
-        state.ResumeTiming();
-        service.database()->writeTxn([&] {
-            for (HarvestBatch &b : rows)
-                service.upsertHarvestBatch(b);
-        });
-        state.PauseTiming();
-        if (service.database()->count<HarvestBatch>() != kRows)
-            state.SkipWithError("row count");
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
-}
-
-void BM_BareUpsert10k(benchmark::State &state)
-{
-    QList<QByteArray> bytes;
-    for (const HarvestBatch &b : batches())
-        bytes.append(encodeRecord(b));
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        sqlite3 *db = openBare(dir.filePath(QStringLiteral("bare.db")));
-        state.ResumeTiming();
-        bareUpsertAll(db, bytes);
-        state.PauseTiming();
-        sqlite3_close(db);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
-}
-
-void BM_StoreReadByOwner1k(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    IsarService service(dir.path());
-    QCoro::Task<> opening = service.init();
-    Q_UNUSED(opening);
-    QList<HarvestBatch> rows = batches();
-    service.database()->writeTxn([&] {
-        for (HarvestBatch &b : rows)
-            service.database()->put(b);
-    });
     qint64 read = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kReads; ++i)
-            read += service.database()->where<HarvestBatch>("userPhone", ownerOf(i), StoreSort::timestampDesc).size();
-    }
-    benchmark::DoNotOptimize(read);
-    state.SetItemsProcessed(state.iterations() * kReads);
-}
-
-void BM_BareReadByOwner1k(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    sqlite3 *db = openBare(dir.filePath(QStringLiteral("bare.db")));
-    QList<QByteArray> bytes;
-    for (const HarvestBatch &b : batches())
-        bytes.append(encodeRecord(b));
-    bareUpsertAll(db, bytes);
-    sqlite3_stmt *q = nullptr;
-    check(sqlite3_prepare_v2(db, "SELECT id, data FROM hb WHERE userPhone = ?1 ORDER BY ts DESC, id ASC", -1, &q, nullptr), db);
-    qint64 read = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kReads; ++i) {
-            const QByteArray owner = ownerOf(i).toUtf8();
-            sqlite3_bind_text(q, 1, owner.constData(), int(owner.size()), SQLITE_TRANSIENT);
-            QList<QByteArray> out;
-            while (sqlite3_step(q) == SQLITE_ROW)
-                out.append(QByteArray(static_cast<const char *>(sqlite3_column_blob(q, 1)), sqlite3_column_bytes(q, 1)));
-            sqlite3_reset(q);
-            read += out.size();
+    for (int i = 0; i < kReads; ++i) {
+        const QByteArray owner = ownerOf(i).toUtf8();
+        sqlite3_bind_text(q, 1, owner.constData(), int(owner.size()), SQLITE_TRANSIENT);
+        QList<HarvestBatch> out;
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            const QByteArrayView bytes(static_cast<const char *>(sqlite3_column_blob(q, 1)), sqlite3_column_bytes(q, 1));
+            out.append(decodeRecordAs<HarvestBatch>(sqlite3_column_int64(q, 0), bytes));
         }
+        sqlite3_reset(q);
+        read += out.size();
     }
-    benchmark::DoNotOptimize(read);
-    sqlite3_finalize(q);
-    sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * kReads);
+    Q_UNUSED(db);
+    return read;
 }
-
-BENCHMARK(BM_StoreUpsert10k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareUpsert10k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StoreReadByOwner1k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareReadByOwner1k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -207,8 +139,68 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+    using BenchPairs::Series;
+    using BenchPairs::timed;
+
+    Series storeUpsert, bareUpsert;
+    for (int pair = -1; pair < pairs; ++pair) { // the first pair warms up and is not counted
+        QTemporaryDir storeDir, bareDir;
+        IsarService service(storeDir.path());
+        QCoro::Task<> opening = service.init(); // completes without suspending
+        Q_UNUSED(opening);
+        QList<HarvestBatch> rows = batches();
+        sqlite3 *db = openBare(bareDir.filePath(QStringLiteral("bare.db")));
+        const double storeMs = timed([&] {
+            service.database()->writeTxn([&] {
+                for (HarvestBatch &b : rows)
+                    service.upsertHarvestBatch(b);
+            });
+        });
+        const double bareMs = timed([&] { bareUpsertAll(db, batches()); });
+        if (service.database()->count<HarvestBatch>() != kRows)
+            throw std::runtime_error("row count");
+        sqlite3_close(db);
+        if (pair >= 0) {
+            storeUpsert.ms.push_back(storeMs);
+            bareUpsert.ms.push_back(bareMs);
+        }
+    }
+    BenchPairs::report("10,000 harvest-batch upserts in one transaction (fresh files)", "store", storeUpsert,
+                       "bare", bareUpsert, 1.3);
+
+    // Reads by owner: 100 owners of 100 rows each, 1,000 reads.
+    QTemporaryDir storeDir, bareDir;
+    IsarService service(storeDir.path());
+    QCoro::Task<> opening = service.init();
+    Q_UNUSED(opening);
+    QList<HarvestBatch> rows = batches();
+    service.database()->writeTxn([&] {
+        for (HarvestBatch &b : rows)
+            service.database()->put(b);
+    });
+    sqlite3 *db = openBare(bareDir.filePath(QStringLiteral("bare.db")));
+    bareUpsertAll(db, batches());
+    sqlite3_stmt *q = nullptr;
+    check(sqlite3_prepare_v2(db, "SELECT id, data FROM hb WHERE userPhone = ?1 ORDER BY ts DESC, id ASC", -1, &q, nullptr), db);
+    Series storeRead, bareRead;
+    qint64 storeRows = 0, bareRows = 0;
+    for (int pair = -1; pair < pairs; ++pair) {
+        const double storeMs = timed([&] {
+            for (int i = 0; i < kReads; ++i)
+                storeRows += service.database()->where<HarvestBatch>("userPhone", ownerOf(i), StoreSort::timestampDesc).size();
+        });
+        const double bareMs = timed([&] { bareRows += bareReadByOwner(db, q); });
+        if (pair >= 0) {
+            storeRead.ms.push_back(storeMs);
+            bareRead.ms.push_back(bareMs);
+        }
+    }
+    if (storeRows != bareRows)
+        throw std::runtime_error("read counts differ");
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    BenchPairs::report("1,000 reads by owner of 100 rows each, every row decoded", "store", storeRead, "bare",
+                       bareRead, 1.3);
     return 0;
 }

@@ -1,8 +1,10 @@
 // The sync centre with 10,000 queued events: opening it (built, laid out and its first
 // frame painted) and one more event queued while it is open (the model's row insert, the
-// relayout and the next frame). Offscreen platform. The store lives on /dev/shm so that the
+// relayout and the next frame), each run printed with the median and range.
+// Usage: bench_sync_center_bench [runs] (default 25). Offscreen platform. The store lives on /dev/shm so that the
 // figures are the screen's work; the queueing's durable write on disk is what
 // bench_outbox_bench measures.
+#include "bench_pairs.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
@@ -15,8 +17,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
@@ -65,64 +65,15 @@ void centreFrame(QWidget &screen)
     QCoreApplication::processEvents();
 }
 
-void BM_SyncCenterOpen10k(benchmark::State &bench)
+// Milliseconds of `work` and the frame after it.
+template <typename Work>
+double withFrame(QWidget &screen, Work work)
 {
-    CentreBenchWorld &world = centreWorld();
-    for (auto _ : bench) {
-        auto *screen = new SyncCenterScreen(*world.state, true);
-        screen->resize(800, 1000);
-        screen->show();
-        centreFrame(*screen);
-        bench.PauseTiming();
-        delete screen;
-        QCoreApplication::processEvents();
-        bench.ResumeTiming();
-    }
+    return BenchPairs::timed([&] {
+        work();
+        centreFrame(screen);
+    });
 }
-
-void BM_SyncCenterOneMoreEvent10k(benchmark::State &bench)
-{
-    CentreBenchWorld &world = centreWorld();
-    auto *screen = new SyncCenterScreen(*world.state, true);
-    screen->resize(800, 1000);
-    screen->show();
-    centreFrame(*screen);
-    // Reported apart: the queueing with the screen's update (store write, notification,
-    // model insert, texts) and the frame after it (relayout and painting).
-    QElapsedTimer clock;
-    qint64 queueNs = 0, frameNs = 0;
-    for (auto _ : bench) {
-        clock.start();
-        world.queueOne();
-        queueNs += clock.nsecsElapsed();
-        clock.start();
-        centreFrame(*screen);
-        frameNs += clock.nsecsElapsed();
-    }
-    bench.counters["queue_ms"] = double(queueNs) / 1e6 / double(bench.iterations());
-    bench.counters["frame_ms"] = double(frameNs) / 1e6 / double(bench.iterations());
-    delete screen;
-}
-
-// One notification that changes nothing the screen shows, and its frame: the floor under
-// the figure above.
-void BM_SyncCenterIdleNotify10k(benchmark::State &bench)
-{
-    CentreBenchWorld &world = centreWorld();
-    auto *screen = new SyncCenterScreen(*world.state, true);
-    screen->resize(800, 1000);
-    screen->show();
-    centreFrame(*screen);
-    for (auto _ : bench) {
-        world.state->notifyListeners();
-        centreFrame(*screen);
-    }
-    delete screen;
-}
-
-BENCHMARK(BM_SyncCenterIdleNotify10k)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_SyncCenterOpen10k)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_SyncCenterOneMoreEvent10k)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
 
@@ -139,8 +90,47 @@ int main(int argc, char **argv)
     PlatformRegistry::install<TimerFactory>(std::make_unique<FakeTimerFactory>(*fake));
     PlatformRegistry::install<Preferences>(std::make_unique<MemoryPreferences>());
     PlatformRegistry::install<SecureStore>(std::make_unique<MemorySecureStore>());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int runs = argc > 1 ? std::max(9, std::atoi(argv[1])) : 25;
+    CentreBenchWorld &world = centreWorld();
+
+    // Opening: built, laid out and its first frame painted.
+    BenchPairs::Series opening;
+    for (int i = -1; i < runs; ++i) {
+        SyncCenterScreen *screen = nullptr;
+        const double ms = BenchPairs::timed([&] {
+            screen = new SyncCenterScreen(*world.state, true);
+            screen->resize(800, 1000);
+            screen->show();
+            centreFrame(*screen);
+        });
+        delete screen;
+        QCoreApplication::processEvents();
+        if (i >= 0)
+            opening.ms.push_back(ms);
+    }
+
+    // One more event while the screen is open (the queueing with the screen's update and
+    // the frame after it), beside a notification that changes nothing (the floor).
+    auto *screen = new SyncCenterScreen(*world.state, true);
+    screen->resize(800, 1000);
+    screen->show();
+    centreFrame(*screen);
+    BenchPairs::Series oneMore, idle;
+    for (int i = -1; i < runs; ++i) {
+        const double more = withFrame(*screen, [&] { world.queueOne(); });
+        const double floor = withFrame(*screen, [&] { world.state->notifyListeners(); });
+        if (i >= 0) {
+            oneMore.ms.push_back(more);
+            idle.ms.push_back(floor);
+        }
+    }
+    delete screen;
+    std::printf("sync centre with %d queued events, 800 x 1000, %s\n", kCentreBenchQueued,
+                qPrintable(QGuiApplication::platformName()));
+    std::printf("  opening: median %.2f ms (%.2f–%.2f)\n", opening.median(), opening.min(), opening.max());
+    BenchPairs::report("  one more event and its frame, beside a notification that changes nothing", "one more",
+                       oneMore, "idle", idle, 0);
+    std::printf("  one more event: median %.2f ms (%.2f–%.2f), goal < 5 ms: %s\n", oneMore.median(), oneMore.min(),
+                oneMore.max(), oneMore.median() < 5 ? "met" : "NOT met");
     return 0;
 }

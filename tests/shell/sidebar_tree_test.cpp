@@ -2,6 +2,7 @@
 #include "screens/shell/sidebar_tree.h"
 #include "shell/shell_fixture.h"
 
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 
 #include <optional>
@@ -330,6 +331,53 @@ TEST_F(SidebarTreeTest, ALockedProcessingEntryTellsWhyAfterTheTreeIsRebuilt)
         if (w->isVisible())
             snack = w;
     EXPECT_NE(snack, nullptr) << "the reason is shown";
+}
+
+} // namespace
+
+namespace {
+
+QFrame *treeRow(SidebarTreeView *view, const QString &label)
+{
+    for (QFrame *row : view->findChildren<QFrame *>(QStringLiteral("treeEntry")))
+        if (row->property("entryLabel").toString() == label)
+            return row;
+    return nullptr;
+}
+
+// A notification that changes nothing the tree shows keeps its rows (no rebuild, no
+// restyling); a change it shows builds them again, and a kept row presses the newest entry.
+TEST_F(SidebarTreeTest, ANotificationThatChangesNothingShownKeepsTheRows)
+{
+    signIn(UserRole::farmer, "verified");
+    showShell(1280);
+    SidebarTreeView *view = shell->tree();
+    ASSERT_NE(view, nullptr);
+    QPointer<QFrame> partners = treeRow(view, QStringLiteral("Partner Agrovets"));
+    ASSERT_NE(partners, nullptr);
+
+    state->notifyListeners();
+    settle();
+    EXPECT_EQ(treeRow(view, QStringLiteral("Partner Agrovets")), partners.data()) << "the same row";
+
+    int pressed = 0;
+    QList<SidebarEntry> entries = view->entries();
+    for (SidebarEntry &entry : entries)
+        if (entry.label == QLatin1String("Partner Agrovets"))
+            entry.onPress = [&pressed](QWidget *) { ++pressed; };
+    view->setEntries(entries);
+    EXPECT_EQ(treeRow(view, QStringLiteral("Partner Agrovets")), partners.data());
+    QTest::mouseClick(partners, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(pressed, 1) << "the kept row presses the newest entry";
+
+    // Selecting another view changes what the tree shows: new rows, the selection on them.
+    state->setFarmerDesktopView(FarmerDesktopView::agrovetDirectory);
+    settle();
+    EXPECT_TRUE(partners.isNull()) << "rebuilt";
+    QFrame *selected = treeRow(view, QStringLiteral("Partner Agrovets"));
+    ASSERT_NE(selected, nullptr);
+    EXPECT_TRUE(selected->property("selected").toBool());
 }
 
 } // namespace

@@ -397,3 +397,75 @@ TEST(RecordCodecDates, DatesBeyondTheSlotAreClampedNotWrapped)
     decodeRecord(encodeRecord(past), read);
     EXPECT_LT(read.timestamp.value(), QDateTime(QDate(-290000, 1, 1), QTime(0, 0), Qt::UTC));
 }
+
+namespace {
+
+// What reading gives for `bytes`: empty when they read, else the reader's error text.
+template <typename R>
+std::string readVerdict(QByteArrayView bytes)
+{
+    try {
+        R out;
+        decodeRecord(bytes, out);
+        return {};
+    } catch (const RecordFormatError &e) {
+        return e.what();
+    }
+}
+
+template <typename R>
+std::string checkVerdict(QByteArrayView bytes)
+{
+    try {
+        checkRecordBytes(layoutOf<R>(), bytes);
+        return {};
+    } catch (const RecordFormatError &e) {
+        return e.what();
+    }
+}
+
+// Every truncation and every byte of `record` overwritten with a few telling values: the
+// check refuses exactly what the reader refuses, with the reader's words.
+template <typename R>
+void expectCheckAgreesWithReader(const R &record)
+{
+    const QByteArray bytes = encodeRecord(record);
+    ASSERT_EQ(checkVerdict<R>(bytes), "");
+    int refused = 0;
+    for (qsizetype n = 0; n < bytes.size(); ++n) {
+        const QByteArrayView cut(bytes.constData(), n);
+        ASSERT_EQ(checkVerdict<R>(cut), readVerdict<R>(cut)) << "cut at " << n;
+    }
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        for (const char value : {'\x00', '\x7f', '\x80', '\xc3', '\xff'}) {
+            QByteArray damaged = bytes;
+            damaged[at] = value;
+            const std::string read = readVerdict<R>(damaged);
+            ASSERT_EQ(checkVerdict<R>(damaged), read) << "byte " << at << " set to " << int(uchar(value));
+            refused += read.empty() ? 0 : 1;
+        }
+    }
+    EXPECT_GT(refused, 0) << "the damage reaches the entries";
+}
+
+} // namespace
+
+TEST(RecordCodecErrors, TheCheckOfStoredBytesRefusesExactlyWhatTheReaderRefuses)
+{
+    expectCheckAgreesWithReader(fullProfile()); // strings, a list of strings, embedded records
+    Plot plot;
+    plot.area = 2.25;
+    plot.boundaryPoints = {MapPoint{-1.0, 36.8}, MapPoint{}, MapPoint{-1.1, 36.9}};
+    plot.name = QString::fromUtf8("Shamba la Kahawa \xE2\x80\x93 juu");
+    plot.plotId = QStringLiteral("PLOT-7");
+    plot.tenureType = QStringLiteral("Owner");
+    plot.verificationStatus = QStringLiteral("PENDING_VERIFICATION");
+    expectCheckAgreesWithReader(plot);
+    ActivityItem a;
+    a.activityId = a.description = a.type = QStringLiteral("a");
+    a.details = QString::fromUtf8("Mb\xC3\xA9gu");
+    a.complianceDetails = QStringList{QStringLiteral("one"), QString(), QString::fromUtf8("\xF0\x9F\x98\x80")};
+    a.isSynced = false;
+    a.timestamp = msAfterEpoch(5);
+    expectCheckAgreesWithReader(a);
+}

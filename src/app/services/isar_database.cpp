@@ -115,11 +115,16 @@ KV_TS(AgrovetRepayment, (void(r), 0))
 #undef KV_TS
 
 namespace {
-const CollectionDef *const kCollections[] = {
-    &StoreTraits<FarmerProfile>::def(),   &StoreTraits<Plot>::def(),           &StoreTraits<HarvestBatch>::def(),
-    &StoreTraits<ActivityItem>::def(),    &StoreTraits<SyncLog>::def(),        &StoreTraits<OutboxEvent>::def(),
-    &StoreTraits<AgrovetStore>::def(),    &StoreTraits<AgrovetProduct>::def(), &StoreTraits<AgrovetOperator>::def(),
-    &StoreTraits<AgrovetCreditRequest>::def(), &StoreTraits<AgrovetRepayment>::def()};
+// Every collection, made on first use (the schema writer is the only reader).
+const std::array<const CollectionDef *, 11> &collections()
+{
+    static const std::array<const CollectionDef *, 11> all{
+        &StoreTraits<FarmerProfile>::def(),   &StoreTraits<Plot>::def(),           &StoreTraits<HarvestBatch>::def(),
+        &StoreTraits<ActivityItem>::def(),    &StoreTraits<SyncLog>::def(),        &StoreTraits<OutboxEvent>::def(),
+        &StoreTraits<AgrovetStore>::def(),    &StoreTraits<AgrovetProduct>::def(), &StoreTraits<AgrovetOperator>::def(),
+        &StoreTraits<AgrovetCreditRequest>::def(), &StoreTraits<AgrovetRepayment>::def()};
+    return all;
+}
 
 QByteArray quoted(const char *name) { return QByteArray("\"") + name + '"'; }
 } // namespace
@@ -299,7 +304,7 @@ void IsarDatabase::writeSchema()
             meta += (first ? "" : ",") + QByteArray("('") + kind + "','" + name + "'," + QByteArray::number(id) + ")";
             first = false;
         };
-        for (const CollectionDef *c : kCollections) {
+        for (const CollectionDef *c : collections()) {
             QByteArray sql = "CREATE TABLE IF NOT EXISTS " + quoted(c->name) + " (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL, ts INTEGER";
             for (int i = 0; i < c->indexCount; ++i)
                 sql += ", " + quoted(c->indexes[i].property) + " TEXT";
@@ -420,6 +425,37 @@ struct StoreOps
         return " ORDER BY id ASC";
     }
 
+    enum class OnIndex { select, ids, first, remove, count };
+
+    // The statements on one indexed property, made once per collection (the table is made
+    // on first use, thread-safe).
+    static const QByteArray &onIndex(OnIndex kind, const char *property, StoreSort sort = StoreSort::none)
+    {
+        struct Table
+        {
+            // [index][kind], and the select once per sort
+            std::array<std::array<QByteArray, 5>, 3> sql;
+            std::array<std::array<QByteArray, 3>, 3> select;
+        };
+        static const Table table = [] {
+            Table t;
+            const QByteArray name = quoted(Tr::def().name);
+            for (int i = 0; i < Tr::def().indexCount; ++i) {
+                const QByteArray where = " WHERE " + quoted(Tr::def().indexes[size_t(i)].property) + " = ?1";
+                auto &row = t.sql[size_t(i)];
+                row[size_t(OnIndex::ids)] = "SELECT id FROM " + name + where + " ORDER BY id";
+                row[size_t(OnIndex::first)] = "SELECT id, data FROM " + name + where + " ORDER BY id LIMIT 1";
+                row[size_t(OnIndex::remove)] = "DELETE FROM " + name + where;
+                row[size_t(OnIndex::count)] = "SELECT COUNT(*) FROM " + name + where;
+                for (StoreSort s : {StoreSort::none, StoreSort::timestampAsc, StoreSort::timestampDesc})
+                    t.select[size_t(i)][size_t(s)] = "SELECT id, data FROM " + name + where + orderBy(s);
+            }
+            return t;
+        }();
+        const size_t i = size_t(indexOf(property));
+        return kind == OnIndex::select ? table.select[i][size_t(sort)] : table.sql[i][size_t(kind)];
+    }
+
     static QList<R> readAll(Bound &b)
     {
         QList<R> out;
@@ -458,19 +494,18 @@ std::optional<R> IsarDatabase::get(qint64 id)
 template <typename R>
 QList<R> IsarDatabase::all(StoreSort sort)
 {
-    const QByteArray sql = "SELECT id, data FROM " + quoted(StoreTraits<R>::def().name) + StoreOps<R>::orderBy(sort);
-    Bound b(m_db, statement(sql));
+    static const QByteArray sqls[] = {
+        "SELECT id, data FROM " + quoted(StoreTraits<R>::def().name) + StoreOps<R>::orderBy(StoreSort::none),
+        "SELECT id, data FROM " + quoted(StoreTraits<R>::def().name) + StoreOps<R>::orderBy(StoreSort::timestampAsc),
+        "SELECT id, data FROM " + quoted(StoreTraits<R>::def().name) + StoreOps<R>::orderBy(StoreSort::timestampDesc)};
+    Bound b(m_db, statement(sqls[int(sort)]));
     return StoreOps<R>::readAll(b);
 }
 
 template <typename R>
 QList<R> IsarDatabase::where(const char *property, const QString &value, StoreSort sort)
 {
-    const int i = StoreOps<R>::indexOf(property);
-    const QByteArray sql = "SELECT id, data FROM " + quoted(StoreTraits<R>::def().name) + " WHERE " +
-                           quoted(StoreTraits<R>::def().indexes[size_t(i)].property) + " = ?1" +
-                           StoreOps<R>::orderBy(sort);
-    Bound b(m_db, statement(sql));
+    Bound b(m_db, statement(StoreOps<R>::onIndex(StoreOps<R>::OnIndex::select, property, sort)));
     b.text(1, value);
     return StoreOps<R>::readAll(b);
 }
@@ -478,15 +513,28 @@ QList<R> IsarDatabase::where(const char *property, const QString &value, StoreSo
 template <typename R>
 QList<qint64> IsarDatabase::idsWhere(const char *property, const QString &value)
 {
-    const int i = StoreOps<R>::indexOf(property);
-    const QByteArray sql = "SELECT id FROM " + quoted(StoreTraits<R>::def().name) + " WHERE " +
-                           quoted(StoreTraits<R>::def().indexes[size_t(i)].property) + " = ?1 ORDER BY id";
-    Bound b(m_db, statement(sql));
+    Bound b(m_db, statement(StoreOps<R>::onIndex(StoreOps<R>::OnIndex::ids, property)));
     b.text(1, value);
     QList<qint64> out;
     while (b.step())
         out.append(b.columnI64(0));
     return out;
+}
+
+template <typename R>
+std::optional<KeyedRecord> IsarDatabase::findKeyed(const char *property, const QString &value)
+{
+    Bound b(m_db, statement(StoreOps<R>::onIndex(StoreOps<R>::OnIndex::first, property)));
+    b.text(1, value);
+    if (!b.step())
+        return std::nullopt;
+    KeyedRecord found{b.columnI64(0), {}};
+    try {
+        checkRecordBytes(layoutOf<R>(), b.columnBlob(1));
+    } catch (const RecordFormatError &e) {
+        found.unreadable = std::string(e.what());
+    }
+    return found;
 }
 
 template <typename R>
@@ -506,9 +554,7 @@ bool IsarDatabase::remove(qint64 id)
 template <typename R>
 int IsarDatabase::removeWhere(const char *property, const QString &value)
 {
-    const int i = StoreOps<R>::indexOf(property);
-    const QByteArray sql = "DELETE FROM " + quoted(StoreTraits<R>::def().name) + " WHERE " +
-                           quoted(StoreTraits<R>::def().indexes[size_t(i)].property) + " = ?1";
+    const QByteArray &sql = StoreOps<R>::onIndex(StoreOps<R>::OnIndex::remove, property);
     int n = 0;
     writeTxn([&] {
         Bound b(m_db, statement(sql));
@@ -544,10 +590,7 @@ qint64 IsarDatabase::count()
 template <typename R>
 qint64 IsarDatabase::countWhere(const char *property, const QString &value)
 {
-    const int i = StoreOps<R>::indexOf(property);
-    const QByteArray sql = "SELECT COUNT(*) FROM " + quoted(StoreTraits<R>::def().name) + " WHERE " +
-                           quoted(StoreTraits<R>::def().indexes[size_t(i)].property) + " = ?1";
-    Bound b(m_db, statement(sql));
+    Bound b(m_db, statement(StoreOps<R>::onIndex(StoreOps<R>::OnIndex::count, property)));
     b.text(1, value);
     b.step();
     return b.columnI64(0);
@@ -570,6 +613,7 @@ QList<RawRecord> IsarDatabase::rawRecords()
     template std::optional<R> IsarDatabase::get<R>(qint64);                                                            \
     template QList<R> IsarDatabase::all<R>(StoreSort);                                                                 \
     template QList<R> IsarDatabase::where<R>(const char *, const QString &, StoreSort);                                \
+    template std::optional<KeyedRecord> IsarDatabase::findKeyed<R>(const char *, const QString &);               \
     template QList<qint64> IsarDatabase::idsWhere<R>(const char *, const QString &);                                   \
     template bool IsarDatabase::remove<R>(qint64);                                                                     \
     template int IsarDatabase::removeWhere<R>(const char *, const QString &);                                          \

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -35,6 +36,14 @@ struct RawRecord
 {
     qint64 id = 0;
     QByteArray bytes;
+};
+
+// The record an indexed key finds: its id and, when its stored bytes would not read, the
+// reader's error text.
+struct KeyedRecord
+{
+    qint64 id = 0;
+    std::optional<std::string> unreadable;
 };
 
 class IsarDatabase
@@ -67,6 +76,9 @@ public:
     // Exact, case-sensitive equality on one indexed property (by its name).
     template <typename R> QList<R> where(const char *property, const QString &value, StoreSort sort = StoreSort::none);
     template <typename R> QList<qint64> idsWhere(const char *property, const QString &value);
+    // The first record (by id) whose indexed `property` equals `value`, its bytes checked
+    // but not read.
+    template <typename R> std::optional<KeyedRecord> findKeyed(const char *property, const QString &value);
     template <typename R> bool remove(qint64 id);
     template <typename R> int removeWhere(const char *property, const QString &value);
     template <typename R> int removeAll();

@@ -141,15 +141,15 @@ void IsarService::upsertByKey(R &record, const char *keyProperty, const QString 
 {
     IsarDatabase &db = *m_database;
     db.writeTxn([&] {
-        const QList<qint64> ids = db.idsWhere<R>(keyProperty, key);
-        if (!ids.isEmpty()) {
-            try {
-                // The lookup reads the stored record, so a damaged copy is found here.
-                if (db.get<R>(ids.first()))
-                    record.id = ids.first();
-            } catch (const RecordFormatError &e) {
+        // The record in place is replaced, not read: its bytes are only checked, so that a
+        // damaged copy is found here.
+        if (const std::optional<KeyedRecord> found = db.findKeyed<R>(keyProperty, key)) {
+            if (!found->unreadable) {
+                record.id = found->id;
+            } else {
+                const RecordFormatError e(*found->unreadable);
                 if (!unreadablePrefix)
-                    throw;
+                    throw e;
                 qCWarning(lcIsar).noquote() << "[Isar]" << QLatin1String(unreadablePrefix) + key + QStringLiteral(": ") + errorText(e);
                 db.removeWhere<R>(keyProperty, key);
             }

@@ -526,7 +526,79 @@ public:
 
     const RecordLayout &layout() const { return m_layout; }
 
+    // The checks the readers above make for every property, without building a value:
+    // a record that passes reads without a RecordFormatError.
+    void checkAll() const
+    {
+        for (int p = 0; p < m_layout.count; ++p) {
+            switch (m_layout.props[p].type) {
+            case PropType::Bool:
+            case PropType::Long:
+            case PropType::Double:
+            case PropType::DateTime:
+                break; // a slot inside the static part always reads
+            case PropType::String: {
+                const qsizetype at = entryAt(p);
+                if (at == 0)
+                    break;
+                need(at, 3);
+                const qsizetype n = readU24(at);
+                need(at + 3, n);
+                checkUtf8(m_data + at + 3, n);
+                break;
+            }
+            case PropType::StringList: {
+                const qsizetype at = entryAt(p);
+                if (at == 0)
+                    break;
+                need(at, 3);
+                const qsizetype n = readU24(at);
+                need(at + 3, 3 * n);
+                qsizetype data = at + 3 + 3 * n;
+                for (qsizetype i = 0; i < n; ++i) {
+                    const qsizetype len = readU24(at + 3 + 3 * i);
+                    if (len == 0)
+                        continue;
+                    need(data, len - 1);
+                    checkUtf8(m_data + data, len - 1);
+                    data += len - 1;
+                }
+                break;
+            }
+            case PropType::ObjectList: {
+                const qsizetype at = entryAt(p);
+                if (at == 0)
+                    break;
+                need(at, 3);
+                const qsizetype n = readU24(at);
+                need(at + 3, 3 * n);
+                qsizetype pos = at + 3;
+                for (qsizetype i = 0; i < n; ++i) {
+                    need(pos, 3);
+                    const qsizetype len = readU24(pos);
+                    pos += 3;
+                    if (len == 0)
+                        continue;
+                    need(pos, len);
+                    Reader(*m_layout.props[p].embedded, QByteArrayView(m_data + pos, len)).checkAll();
+                    pos += len;
+                }
+                break;
+            }
+            }
+        }
+    }
+
 private:
+    void checkUtf8(const char *data, qsizetype n) const
+    {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (uchar(data[i]) >= 0x80) {
+                (void)decodeUtf8(data, n, m_layout.name); // the reader's own verdict
+                return;
+            }
+        }
+    }
     qsizetype entryAt(int p) const { return has(p) ? readU24(m_layout.offsets[p]) : 0; }
     void need(qsizetype at, qsizetype n) const
     {
@@ -641,6 +713,23 @@ const RecordLayout &agrovetOperator() { return kAgrovetOperator; }
 const RecordLayout &agrovetCreditRequest() { return kAgrovetCreditRequest; }
 const RecordLayout &agrovetRepayment() { return kAgrovetRepayment; }
 } // namespace RecordLayouts
+
+void checkRecordBytes(const RecordLayout &layout, QByteArrayView bytes)
+{
+    Reader(layout, bytes).checkAll();
+}
+
+template <> const RecordLayout &layoutOf<FarmerProfile>() { return kFarmerProfile; }
+template <> const RecordLayout &layoutOf<Plot>() { return kPlot; }
+template <> const RecordLayout &layoutOf<HarvestBatch>() { return kHarvestBatch; }
+template <> const RecordLayout &layoutOf<ActivityItem>() { return kActivityItem; }
+template <> const RecordLayout &layoutOf<SyncLog>() { return kSyncLog; }
+template <> const RecordLayout &layoutOf<OutboxEvent>() { return kOutboxEvent; }
+template <> const RecordLayout &layoutOf<AgrovetStore>() { return kAgrovetStore; }
+template <> const RecordLayout &layoutOf<AgrovetProduct>() { return kAgrovetProduct; }
+template <> const RecordLayout &layoutOf<AgrovetOperator>() { return kAgrovetOperator; }
+template <> const RecordLayout &layoutOf<AgrovetCreditRequest>() { return kAgrovetCreditRequest; }
+template <> const RecordLayout &layoutOf<AgrovetRepayment>() { return kAgrovetRepayment; }
 
 QVariant deserializeRecordProperty(const RecordLayout &layout, QByteArrayView bytes, int propertyId)
 {

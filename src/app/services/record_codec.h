@@ -130,6 +130,24 @@ R decodeRecordAs(qint64 id, QByteArrayView bytes)
     return r;
 }
 
+// The layout of a collection's records.
+template <typename R> const RecordLayout &layoutOf();
+template <> const RecordLayout &layoutOf<FarmerProfile>();
+template <> const RecordLayout &layoutOf<Plot>();
+template <> const RecordLayout &layoutOf<HarvestBatch>();
+template <> const RecordLayout &layoutOf<ActivityItem>();
+template <> const RecordLayout &layoutOf<SyncLog>();
+template <> const RecordLayout &layoutOf<OutboxEvent>();
+template <> const RecordLayout &layoutOf<AgrovetStore>();
+template <> const RecordLayout &layoutOf<AgrovetProduct>();
+template <> const RecordLayout &layoutOf<AgrovetOperator>();
+template <> const RecordLayout &layoutOf<AgrovetCreditRequest>();
+template <> const RecordLayout &layoutOf<AgrovetRepayment>();
+
+// Whether stored bytes read as a record of `layout`, without reading it: throws the
+// RecordFormatError the record's reader would throw (truncated entries, bad UTF-8).
+void checkRecordBytes(const RecordLayout &layout, QByteArrayView bytes);
+
 // Reads one property by id, converted as the whole-record reader converts it. An absent
 // value is an invalid QVariant; a date-time is in local time; a list of embedded records
 // is a QVariantList of QVariantMap keyed by property name. Throws RecordFormatError

@@ -22,8 +22,12 @@
 
 namespace {
 
-const QStringList kStepLabels{QStringLiteral("Personal"), QStringLiteral("Farm"), QStringLiteral("Docs"),
+const QStringList &stepLabels()
+{
+    static const QStringList list{QStringLiteral("Personal"), QStringLiteral("Farm"), QStringLiteral("Docs"),
                               QStringLiteral("Map"),      QStringLiteral("EUDR"), QStringLiteral("Review")};
+    return list;
+}
 constexpr int kMaxContentWidth = 780;
 
 // Centres `content` in a row with at most kMaxContentWidth px.
@@ -274,7 +278,7 @@ void KycOnboardingScreen::renderStepBar()
     QLayout *row = m_stepBar->layout();
     KycUi::clearLayout(row);
     const int current = m_state.kycStep;
-    for (int i = 0; i < kStepLabels.size(); ++i) {
+    for (int i = 0; i < stepLabels().size(); ++i) {
         auto *marker = new QWidget(m_stepBar);
         marker->setObjectName(QStringLiteral("kycStepMarker_%1").arg(i));
         const bool done = i < current;
@@ -288,11 +292,11 @@ void KycOnboardingScreen::renderStepBar()
                                   : KycUi::badge(QString::number(i + 1), QColor::fromRgba(KycUi::grey),
                                                  QColor::fromRgba(KycUi::lightGrey), 30, marker);
         markerColumn->addWidget(dot, 0, Qt::AlignHCenter);
-        QLabel *text = KycUi::label(kStepLabels.at(i), 11, isCurrent ? 700 : 400, isCurrent ? KycUi::dark : KycUi::grey, marker);
+        QLabel *text = KycUi::label(stepLabels().at(i), 11, isCurrent ? 700 : 400, isCurrent ? KycUi::dark : KycUi::grey, marker);
         text->setAlignment(Qt::AlignHCenter);
         markerColumn->addWidget(text);
         row->addWidget(marker);
-        if (i + 1 < kStepLabels.size()) {
+        if (i + 1 < stepLabels().size()) {
             auto *connector = new QFrame(m_stepBar);
             connector->setFixedHeight(3);
             connector->setMinimumWidth(12);

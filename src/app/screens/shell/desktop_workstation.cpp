@@ -95,7 +95,14 @@ void DesktopWorkstation::buildHeader()
     m_header = new QFrame(this);
     m_header->setObjectName(QStringLiteral("workstationHeader"));
     m_header->setFixedHeight(kHeaderHeight);
-    m_header->setStyleSheet(QStringLiteral("#workstationHeader { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"));
+    // The header's one sheet, set once: its parts are styled by name.
+    m_header->setStyleSheet(QStringLiteral(
+        "#workstationHeader { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"
+        " QLabel#workstationTitle { color: #334155; }"
+        " QLabel#workstationSection { color: #64748B; }"
+        " QLabel#workstationViewLabel { color: #0F172A; }"
+        " QPushButton#pendingSyncChip { background: #FEF3C7; color: #B45309; border: 1px solid #FDE68A;"
+        " border-radius: 14px; padding: 4px 12px; font-size: 12px; font-weight: 600; min-height: 0; }"));
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);
@@ -115,7 +122,6 @@ void DesktopWorkstation::buildHeader()
     titleFont.setPixelSize(14);
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
-    m_title->setStyleSheet(QStringLiteral("color: #334155;"));
     row->addWidget(m_title);
     row->addWidget(chevron(m_header));
     m_section = new QLabel(m_header);
@@ -123,7 +129,6 @@ void DesktopWorkstation::buildHeader()
     QFont sectionFont = m_section->font();
     sectionFont.setPixelSize(12);
     m_section->setFont(sectionFont);
-    m_section->setStyleSheet(QStringLiteral("color: #64748B;"));
     row->addWidget(m_section);
     row->addWidget(chevron(m_header));
     m_viewLabel = new QLabel(m_header);
@@ -132,7 +137,6 @@ void DesktopWorkstation::buildHeader()
     labelFont.setPixelSize(14);
     labelFont.setBold(true);
     m_viewLabel->setFont(labelFont);
-    m_viewLabel->setStyleSheet(QStringLiteral("color: #0F172A;"));
     row->addWidget(m_viewLabel);
     row->addStretch(1);
 
@@ -140,9 +144,6 @@ void DesktopWorkstation::buildHeader()
     m_pendingChip->setObjectName(QStringLiteral("pendingSyncChip"));
     m_pendingChip->setCursor(Qt::PointingHandCursor);
     m_pendingChip->setIcon(ShellIcon::icon(QStringLiteral("sync_problem"), 14, QColor(0xB4, 0x53, 0x09)));
-    m_pendingChip->setStyleSheet(QStringLiteral("QPushButton#pendingSyncChip { background: #FEF3C7; color: #B45309;"
-                                                " border: 1px solid #FDE68A; border-radius: 14px; padding: 4px 12px;"
-                                                " font-size: 12px; font-weight: 600; min-height: 0; }"));
     connect(m_pendingChip, &QPushButton::clicked, this, &DesktopWorkstation::openSyncCenter);
     row->addWidget(m_pendingChip);
 

@@ -243,7 +243,17 @@ void MainTabWrapperScreen::buildDesktop(QWidget *host, bool wide)
     m_sidebar = new QFrame(host);
     m_sidebar->setObjectName(QStringLiteral("shellSidebar"));
     m_sidebar->setFixedWidth(wide ? kTreeSidebarWidth : kRailSidebarWidth);
-    m_sidebar->setStyleSheet(QStringLiteral("#shellSidebar { background: #FFFFFF; }"));
+    // The sidebar's one sheet, set once: its footer's parts are styled by name.
+    m_sidebar->setStyleSheet(QStringLiteral(
+        "#shellSidebar { background: #FFFFFF; }"
+        " #footerPendingPill { background: #FEF3C7; border: 1px solid #FDE68A; border-radius: 12px; }"
+        " QLabel#footerPendingCount { color: #B45309; font-size: 12px; font-weight: 700; }"
+        " QLabel#footerPendingText { color: #92400E; font-size: 12px; font-weight: 600; }"
+        " QLabel#switchRoleChevron { background: transparent; border: none; }"
+        " QPushButton#switchRoleButton[wide=\"true\"] { background: #F0FDF4; color: #15803D; border: 1px solid #BBF7D0;"
+        " border-radius: 12px; padding: 8px 12px; text-align: left; font-weight: 600; min-height: 0; }"
+        " QPushButton#switchRoleButton[wide=\"false\"] { background: #F0FDF4; border: 1px solid #BBF7D0;"
+        " border-radius: 12px; min-height: 38px; max-height: 38px; padding: 0; }"));
     auto *column = new QVBoxLayout(m_sidebar);
     column->setContentsMargins(wide ? 12 : 2, 12, wide ? 12 : 2, 12);
     column->setSpacing(10);
@@ -263,7 +273,10 @@ void MainTabWrapperScreen::buildDesktop(QWidget *host, bool wide)
     auto *divider = new QFrame(host);
     divider->setObjectName(QStringLiteral("shellDivider"));
     divider->setFixedWidth(1);
-    divider->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
+    divider->setAutoFillBackground(true);
+    QPalette line = divider->palette();
+    line.setColor(QPalette::Window, QColor(0xE2, 0xE8, 0xF0));
+    divider->setPalette(line);
     row->addWidget(divider);
 
     m_workstation = new DesktopWorkstation(m_state, m_state.currentRole, host);
@@ -280,7 +293,6 @@ QWidget *MainTabWrapperScreen::buildFooter(QWidget *parent, bool wide)
 
     auto *pill = new QFrame(footer);
     pill->setObjectName(QStringLiteral("footerPendingPill"));
-    pill->setStyleSheet(QStringLiteral("#footerPendingPill { background: #FEF3C7; border: 1px solid #FDE68A; border-radius: 12px; }"));
     auto *pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(10, 6, 10, 6);
     pillRow->setSpacing(6);
@@ -293,7 +305,6 @@ QWidget *MainTabWrapperScreen::buildFooter(QWidget *parent, bool wide)
         // The rail's pill keeps the count beside its icon: the icon alone says nothing.
         m_pendingCount = new QLabel(pill);
         m_pendingCount->setObjectName(QStringLiteral("footerPendingCount"));
-        m_pendingCount->setStyleSheet(QStringLiteral("color: #B45309; font-size: 12px; font-weight: 700;"));
         pillRow->addWidget(m_pendingCount);
         pillRow->addStretch(1);
         pillRow->setContentsMargins(4, 6, 4, 6);
@@ -301,7 +312,6 @@ QWidget *MainTabWrapperScreen::buildFooter(QWidget *parent, bool wide)
     } else {
         m_pendingText = new QLabel(pill);
         m_pendingText->setObjectName(QStringLiteral("footerPendingText"));
-        m_pendingText->setStyleSheet(QStringLiteral("color: #92400E; font-size: 12px; font-weight: 600;"));
         pillRow->addWidget(m_pendingText, 1);
     }
     m_pendingPill = pill;
@@ -313,6 +323,7 @@ QWidget *MainTabWrapperScreen::buildFooter(QWidget *parent, bool wide)
     switchRole->setCursor(Qt::PointingHandCursor);
     switchRole->setIcon(ShellIcon::icon(QStringLiteral("switch_account"), 18, QColor(0x15, 0x80, 0x3D)));
     switchRole->setIconSize(QSize(18, 18));
+    switchRole->setProperty("wide", wide);
     if (wide) {
         switchRole->setText(QStringLiteral("Switch Role"));
         auto *inside = new QHBoxLayout(switchRole);
@@ -320,16 +331,10 @@ QWidget *MainTabWrapperScreen::buildFooter(QWidget *parent, bool wide)
         inside->addStretch(1);
         auto *chevron = new QLabel(switchRole);
         chevron->setPixmap(ShellIcon::pixmap(QStringLiteral("chevron_right"), 16, QColor(0x15, 0x80, 0x3D)));
-        chevron->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        chevron->setObjectName(QStringLiteral("switchRoleChevron"));
         inside->addWidget(chevron);
-        switchRole->setStyleSheet(QStringLiteral("QPushButton#switchRoleButton { background: #F0FDF4; color: #15803D;"
-                                                 " border: 1px solid #BBF7D0; border-radius: 12px; padding: 8px 12px;"
-                                                 " text-align: left; font-weight: 600; min-height: 0; }"));
     } else {
         switchRole->setFixedSize(48, 40);
-        switchRole->setStyleSheet(QStringLiteral("QPushButton#switchRoleButton { background: #F0FDF4; border: 1px solid"
-                                                 " #BBF7D0; border-radius: 12px; min-height: 38px; max-height: 38px;"
-                                                 " padding: 0; }"));
     }
     connect(switchRole, &QPushButton::clicked, this, [this] {
         if (Navigator *navigator = SafeNavigation::navigatorOf(this))

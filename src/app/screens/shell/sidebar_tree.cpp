@@ -11,9 +11,12 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -491,22 +494,50 @@ private:
     QString m_full;
 };
 
-QLabel *pill(QWidget *parent, const QString &text, const QColor &color)
+// A count or a pill: white text on a rounded badge of the entry's colour, painted here
+// rather than styled per badge.
+class TreePill : public QLabel
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("treeTrailing"));
-    QFont font = label->font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
-    label->setMinimumWidth(text.isEmpty() ? 10 : 22);
-    label->setFixedHeight(text.isEmpty() ? 10 : 20);
+public:
     // The count's white reads at 4.5:1: a light accent is deepened under it.
-    label->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: %2px; padding: 0 6px;")
-                             .arg(AppTheme::readableOn(color, Qt::white).name())
-                             .arg(text.isEmpty() ? 5 : 10));
-    return label;
+    TreePill(const QString &text, const QColor &color, QWidget *parent)
+        : QLabel(text, parent)
+        , m_color(AppTheme::readableOn(color, Qt::white))
+    {
+        setObjectName(QStringLiteral("treeTrailing"));
+        QFont font = this->font();
+        font.setPixelSize(11);
+        font.setBold(true);
+        setFont(font);
+        setAlignment(Qt::AlignCenter);
+        setContentsMargins(6, 0, 6, 0);
+        setMinimumWidth(text.isEmpty() ? 10 : 22);
+        setFixedHeight(text.isEmpty() ? 10 : 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        const qreal radius = text().isEmpty() ? 5 : 10;
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+        painter.setPen(Qt::white);
+        painter.setFont(font());
+        painter.drawText(contentsRect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QColor m_color;
+};
+
+// Whether two entries look the same (their presses may differ only in what they capture).
+bool sameLook(const SidebarEntry &a, const SidebarEntry &b)
+{
+    return a.kind == b.kind && a.label == b.label && a.icon == b.icon && a.selected == b.selected
+        && a.trailing == b.trailing && a.trailingText == b.trailingText && a.trailingColor == b.trailingColor;
 }
 
 } // namespace
@@ -517,12 +548,24 @@ SidebarTreeView::SidebarTreeView(QWidget *parent) : QScrollArea(parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleSheet(QStringLiteral("QScrollArea#sidebarTree { background: #FFFFFF; border: none; }"
-                                 " QWidget#sidebarTreeContent { background: #FFFFFF; }"
-                                 " QScrollBar:vertical { width: 6px; background: transparent; }"
-                                 " QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 3px; min-height: 24px; }"
-                                 " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
-    viewport()->setStyleSheet(QStringLiteral("background: #FFFFFF;"));
+    // One sheet for the tree and every entry in it, set once: the entries are styled by
+    // their names and properties, never one by one.
+    setStyleSheet(QStringLiteral(
+        "QScrollArea#sidebarTree { background: #FFFFFF; border: none; }"
+        " QScrollArea#sidebarTree > QWidget#qt_scrollarea_viewport { background: #FFFFFF; }"
+        " QWidget#sidebarTreeContent { background: #FFFFFF; }"
+        " QScrollBar:vertical { width: 6px; background: transparent; }"
+        " QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 3px; min-height: 24px; }"
+        " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        " QLabel#treeSectionHeader { color: #64748B; padding: 6px 0 4px 8px; }"
+        " QLabel#treeGroupLabel { color: #64748B; padding: 6px 0 4px 30px; }"
+        " QFrame#treeEntry { background: transparent; border-radius: 10px; }"
+        " QFrame#treeEntry:hover { background: #F1F5F9; }"
+        " QFrame#treeEntry[selected=\"true\"], QFrame#treeEntry[selected=\"true\"]:hover { background: #DCFCE7; }"
+        " QFrame#treeEntry[selected=\"true\"][sub=\"true\"], QFrame#treeEntry[selected=\"true\"][sub=\"true\"]:hover"
+        " { background: #F0FDF4; border: 1px solid #86EFAC; }"
+        " QLabel#treeEntryLabel { color: #334155; background: transparent; border: none; }"
+        " QFrame#treeEntry[selected=\"true\"] QLabel#treeEntryLabel { color: #14532D; }"));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { trimToWholeEntries(); });
 }
 
@@ -566,7 +609,13 @@ void SidebarTreeView::trimToWholeEntries()
 
 void SidebarTreeView::setEntries(const QList<SidebarEntry> &entries)
 {
+    // A notification that changes nothing the tree shows keeps its rows; the rows press
+    // through the entries kept here, so they act on the newest ones.
+    const bool unchanged = m_content && entries.size() == m_entries.size()
+        && std::equal(entries.cbegin(), entries.cend(), m_entries.cbegin(), sameLook);
     m_entries = entries;
+    if (unchanged)
+        return;
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("sidebarTreeContent"));
     auto *column = new QVBoxLayout(content);
@@ -599,29 +648,27 @@ QWidget *SidebarTreeView::buildEntry(const SidebarEntry &entry, int index)
         font.setBold(true);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
         caption->setFont(font);
-        caption->setStyleSheet(QStringLiteral("color: #64748B; padding: 6px 0 4px %1px;")
-                                   .arg(entry.kind == Kind::sectionHeader ? 8 : 30));
         return caption;
     }
     const bool sub = entry.kind == Kind::subAction;
-    auto *row = new EntryRow(entry.onPress, nullptr);
+    auto *row = new EntryRow(
+        [this, index](QWidget *context) {
+            if (index >= m_entries.size())
+                return;
+            // A copy: the press may replace the entries, and with them the one running.
+            const std::function<void(QWidget *)> press = m_entries.at(index).onPress;
+            if (press)
+                press(context);
+        },
+        nullptr);
     row->setObjectName(QStringLiteral("treeEntry"));
     row->setProperty("entryLabel", entry.label);
     row->setProperty("entryIndex", index);
     row->setProperty("selected", entry.selected);
-    QString style;
-    if (entry.selected && sub)
-        style = QStringLiteral("QFrame#treeEntry { background: #F0FDF4; border: 1px solid #86EFAC; border-radius: 10px; }");
-    else if (entry.selected)
-        style = QStringLiteral("QFrame#treeEntry { background: #DCFCE7; border-radius: 10px; }");
-    else
-        style = QStringLiteral("QFrame#treeEntry { background: transparent; border-radius: 10px; }"
-                               " QFrame#treeEntry:hover { background: #F1F5F9; }");
-    row->setStyleSheet(style);
+    row->setProperty("sub", sub);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(sub ? 28 : 10, sub ? 5 : 8, 8, sub ? 5 : 8);
     line->setSpacing(10);
-    const QColor textColor = entry.selected ? QColor(0x14, 0x53, 0x2D) : QColor(0x33, 0x41, 0x55);
     auto *icon = new QLabel(row);
     icon->setPixmap(ShellIcon::pixmap(entry.icon, sub ? 15 : 18,
                                       entry.selected ? QColor(0x15, 0x80, 0x3D) : QColor(0x64, 0x74, 0x8B)));
@@ -632,7 +679,6 @@ QWidget *SidebarTreeView::buildEntry(const SidebarEntry &entry, int index)
     font.setPixelSize(sub ? 12 : 13);
     font.setWeight(entry.selected ? QFont::Bold : QFont::Medium);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(textColor.name()));
     label->setToolTip(entry.label);
     line->addWidget(label, 1);
     switch (entry.trailing) {
@@ -661,7 +707,7 @@ QWidget *SidebarTreeView::buildEntry(const SidebarEntry &entry, int index)
     case SidebarEntry::Trailing::count:
     case SidebarEntry::Trailing::pendingPill:
     case SidebarEntry::Trailing::creditPill:
-        line->addWidget(pill(row, entry.trailingText, entry.trailingColor));
+        line->addWidget(new TreePill(entry.trailingText, entry.trailingColor, row));
         break;
     }
     return row;

@@ -16,7 +16,10 @@ namespace {
 
 using Column = FarmerRosterTemplate::Column;
 
-const QList<Column> kRosterColumns = {
+// The columns of the template, made on first use.
+const QList<Column> &rosterColumns()
+{
+    static const QList<Column> columns = {
     {"full_name", "Full name *", "0 Personal", "Tandu Miroba", "As on national ID"},
     {"national_id", "National ID *", "0 Personal", "34567890", "Digits only"},
     {"id_type", "ID type", "0 Personal", "National ID", "National ID (default)"},
@@ -43,7 +46,9 @@ const QList<Column> kRosterColumns = {
     {"legacy_kyc_status", "Legacy KYC status", "Import", "Draft", "Draft, Verified, …"},
     {"legacy_plot_verified", "Legacy plot EUDR verified (Y/N)", "Import", "Y", "Y if manager pre-approved EUDR for this plot"},
     {"external_row_id", "External row ID", "Import", "EXAMPLE-DELETE-ROW", "Your spreadsheet row key; optional"},
-};
+    };
+    return columns;
+}
 
 constexpr lxw_color_t kRosterDarkGreen = 0x1B4332;
 constexpr lxw_color_t kRosterWhite = 0xFFFFFF;
@@ -103,7 +108,7 @@ bool FarmerRosterTemplate::Column::required() const
 
 const QList<Column> &FarmerRosterTemplate::columns()
 {
-    return kRosterColumns;
+    return rosterColumns();
 }
 
 QStringList FarmerRosterTemplate::readMeLines()
@@ -169,8 +174,8 @@ void FarmerRosterTemplate::buildFieldGuide(lxw_workbook *workbook)
                                   QStringLiteral("Required"), QStringLiteral("Format / allowed values")};
     for (int c = 0; c < headings.size(); ++c)
         writeRosterText(sheet, 0, c, headings.at(c), header);
-    for (int i = 0; i < kRosterColumns.size(); ++i) {
-        const Column &column = kRosterColumns.at(i);
+    for (int i = 0; i < rosterColumns().size(); ++i) {
+        const Column &column = rosterColumns().at(i);
         QString label = QString::fromUtf8(column.label);
         if (label.endsWith(QLatin1String(" *")))
             label.chop(2);
@@ -199,8 +204,8 @@ void FarmerRosterTemplate::buildRoster(lxw_workbook *workbook)
     format_set_font_color(example, 0x92400E);
     format_set_bg_color(example, 0xFFFBEB);
 
-    for (int c = 0; c < kRosterColumns.size(); ++c) {
-        const Column &column = kRosterColumns.at(c);
+    for (int c = 0; c < rosterColumns().size(); ++c) {
+        const Column &column = rosterColumns().at(c);
         const QString band = QString::fromUtf8(column.band);
         writeRosterText(sheet, 0, c, band, stepBandStyle(workbook, band));
         writeRosterText(sheet, 1, c, QString::fromUtf8(column.label), label);
@@ -210,7 +215,7 @@ void FarmerRosterTemplate::buildRoster(lxw_workbook *workbook)
     throwOnXlsxError(worksheet_set_row(sheet, 0, 18, nullptr));
     throwOnXlsxError(worksheet_set_row(sheet, 1, 22, nullptr));
     throwOnXlsxError(worksheet_set_row(sheet, 2, 16, nullptr));
-    throwOnXlsxError(worksheet_set_column(sheet, 0, lxw_col_t(kRosterColumns.size() - 1), 16, nullptr));
+    throwOnXlsxError(worksheet_set_column(sheet, 0, lxw_col_t(rosterColumns().size() - 1), 16, nullptr));
 }
 
 QByteArray FarmerRosterTemplate::buildTemplateBytes()

@@ -6,6 +6,8 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPixmap>
+#include <QtGui/QPixmapCache>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -95,9 +97,10 @@ void AuthFrame::relayout()
     update();
 }
 
-void paintAuthBackdrop(QPainter &p, const QRect &rect)
+namespace {
+
+void drawAuthBackdrop(QPainter &p, const QRect &rect)
 {
-    p.save();
     QLinearGradient base(rect.topLeft(), rect.bottomRight());
     base.setColorAt(0, QColor(0x0B, 0x1F, 0x3A));
     base.setColorAt(1, QColor(0x05, 0x2E, 0x2B));
@@ -109,7 +112,26 @@ void paintAuthBackdrop(QPainter &p, const QRect &rect)
         for (int x = rect.left() - 40 + ((y / 120) % 2) * 60; x < rect.right() + 80; x += 140)
             AuthGlyphIcon::paint(p, QRectF(x, y, 70, 70), AuthGlyph::leaf, leaf);
     }
-    p.restore();
+}
+
+} // namespace
+
+void paintAuthBackdrop(QPainter &p, const QRect &rect)
+{
+    // The gradient and its field of leaves are drawn once per size and screen scale into a
+    // picture that every later frame (a caret, a keystroke, the next page) only copies.
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("kavendu-auth-backdrop-%1x%2@%3").arg(rect.width()).arg(rect.height()).arg(ratio);
+    QPixmap picture;
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap(rect.size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        QPainter painter(&picture);
+        drawAuthBackdrop(painter, QRect(QPoint(0, 0), rect.size()));
+        painter.end();
+        QPixmapCache::insert(key, picture);
+    }
+    p.drawPixmap(rect.topLeft(), picture);
 }
 
 void AuthFrame::paintEvent(QPaintEvent *)

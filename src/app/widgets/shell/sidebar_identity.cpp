@@ -11,6 +11,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QStyle>
 
 Q_LOGGING_CATEGORY(lcShellIdentity, "kavendu.shell.identity")
 
@@ -99,7 +100,14 @@ void MonogramTile::paintEvent(QPaintEvent *)
 DesktopSidebarStatusStrip::DesktopSidebarStatusStrip(bool verified, bool online, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("sidebarStatusStrip"));
-    setStyleSheet(QStringLiteral("#sidebarStatusStrip { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 10px; }"));
+    // One sheet for the strip and its parts, set once; the flags switch a property.
+    setStyleSheet(QStringLiteral(
+        "#sidebarStatusStrip { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 10px; }"
+        " QFrame#statusDivider { background: #E2E8F0; border: none; }"
+        " QLabel#statusVerification[good=\"true\"], QLabel#statusConnection[good=\"true\"] { color: #15803D; }"
+        " QLabel#statusVerification[good=\"false\"], QLabel#statusConnection[good=\"false\"] { color: #D97706; }"
+        " QLabel#statusDot[good=\"true\"] { background: #15803D; border-radius: 4px; }"
+        " QLabel#statusDot[good=\"false\"] { background: #D97706; border-radius: 4px; }"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);
@@ -107,9 +115,10 @@ DesktopSidebarStatusStrip::DesktopSidebarStatusStrip(bool verified, bool online,
     m_verifiedText = new QLabel(this);
     m_verifiedText->setObjectName(QStringLiteral("statusVerification"));
     auto *divider = new QFrame(this);
+    divider->setObjectName(QStringLiteral("statusDivider"));
     divider->setFixedSize(1, 14);
-    divider->setStyleSheet(QStringLiteral("background: #E2E8F0;"));
     m_dot = new QLabel(this);
+    m_dot->setObjectName(QStringLiteral("statusDot"));
     m_dot->setFixedSize(8, 8);
     m_connectionText = new QLabel(this);
     m_connectionText->setObjectName(QStringLiteral("statusConnection"));
@@ -135,11 +144,21 @@ void DesktopSidebarStatusStrip::setFlags(bool verified, bool online)
     m_verifiedIcon->setPixmap(
         ShellIcon::pixmap(verified ? QStringLiteral("verified") : QStringLiteral("hourglass"), 14, verifiedColor));
     m_verifiedText->setText(verified ? QStringLiteral("Verified") : QStringLiteral("Pending"));
-    m_verifiedText->setStyleSheet(QStringLiteral("color: %1;").arg(verifiedColor.name()));
-    const QColor onlineColor = online ? kIdentityGreen : kIdentityAmber;
-    m_dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(onlineColor.name()));
+    markGood(m_verifiedText, verified);
+    markGood(m_dot, online);
     m_connectionText->setText(online ? QStringLiteral("Online") : QStringLiteral("Offline"));
-    m_connectionText->setStyleSheet(QStringLiteral("color: %1;").arg(onlineColor.name()));
+    markGood(m_connectionText, online);
+}
+
+void DesktopSidebarStatusStrip::markGood(QWidget *part, bool good)
+{
+    const QVariant value(good);
+    if (part->property("good") == value)
+        return;
+    part->setProperty("good", value);
+    part->style()->unpolish(part);
+    part->style()->polish(part);
+    part->update();
 }
 
 QString DesktopSidebarStatusStrip::verificationText() const
@@ -182,7 +201,11 @@ DesktopSidebarIdentity::DesktopSidebarIdentity(AppState &state, UserRole role, b
 {
     setObjectName(QStringLiteral("desktopSidebarIdentity"));
     if (m_expanded) {
-        setStyleSheet(QStringLiteral("#desktopSidebarIdentity { background: #F0FDF4; border: 1px solid #DCFCE7; border-radius: 16px; }"));
+        setStyleSheet(QStringLiteral(
+            "#desktopSidebarIdentity { background: #F0FDF4; border: 1px solid #DCFCE7; border-radius: 16px; }"
+            " QLabel#identityGreeting { color: #64748B; }"
+            " QLabel#identityTitle { color: #0F172A; }"
+            " QLabel#identityDetail { color: #475569; }"));
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(12, 12, 12, 12);
         column->setSpacing(10);
@@ -197,7 +220,6 @@ DesktopSidebarIdentity::DesktopSidebarIdentity(AppState &state, UserRole role, b
         QFont greetingFont = m_greeting->font();
         greetingFont.setPixelSize(12);
         m_greeting->setFont(greetingFont);
-        m_greeting->setStyleSheet(QStringLiteral("color: #64748B;"));
         m_title = new QLabel(this);
         m_title->setObjectName(QStringLiteral("identityTitle"));
         m_title->setWordWrap(true);
@@ -205,7 +227,6 @@ DesktopSidebarIdentity::DesktopSidebarIdentity(AppState &state, UserRole role, b
         titleFont.setPixelSize(14);
         titleFont.setBold(true);
         m_title->setFont(titleFont);
-        m_title->setStyleSheet(QStringLiteral("color: #0F172A;"));
         lines->addWidget(m_greeting);
         lines->addWidget(m_title);
         top->addLayout(lines, 1);
@@ -218,7 +239,6 @@ DesktopSidebarIdentity::DesktopSidebarIdentity(AppState &state, UserRole role, b
         QFont detailFont = m_detail->font();
         detailFont.setPixelSize(12);
         m_detail->setFont(detailFont);
-        m_detail->setStyleSheet(QStringLiteral("color: #475569;"));
         column->addWidget(m_detail);
     } else {
         auto *column = new QVBoxLayout(this);

@@ -47,6 +47,9 @@ public:
     QString connectionText() const;
 
 private:
+    // Sets the part's "good" property (green, else amber) and restyles it when it changed.
+    static void markGood(QWidget *part, bool good);
+
     QLabel *m_verifiedIcon = nullptr;
     QLabel *m_verifiedText = nullptr;
     QLabel *m_dot = nullptr;

@@ -23,7 +23,11 @@
 namespace {
 
 const QString kOverrideNoCategory = QStringLiteral("Select at least one product category.");
-const QStringList kOverrideFrequencies = {QStringLiteral("weekly"), QStringLiteral("monthly"), QStringLiteral("seasonal")};
+const QStringList &overrideFrequencies()
+{
+    static const QStringList list{QStringLiteral("weekly"), QStringLiteral("monthly"), QStringLiteral("seasonal")};
+    return list;
+}
 
 QString overrideFrequencyLabel(const QString &code)
 {
@@ -74,7 +78,7 @@ PartnershipPolicyOverrideDialog::PartnershipPolicyOverrideDialog(QVariantMap pol
     const QVariant days = m_override.value(QStringLiteral("return_window_days"));
     const QString daysText = policyValuePresent(days) ? policyValueText(days) : QStringLiteral("14");
     const QString stored = policyValueText(m_override.value(QStringLiteral("remittance_frequency")));
-    m_remittance = kOverrideFrequencies.contains(stored) ? stored : QStringLiteral("seasonal");
+    m_remittance = overrideFrequencies().contains(stored) ? stored : QStringLiteral("seasonal");
     QString status = policyValueText(m_override.value(QStringLiteral("status")));
     if (status.isEmpty())
         status = QStringLiteral("draft");
@@ -144,7 +148,7 @@ PartnershipPolicyOverrideDialog::PartnershipPolicyOverrideDialog(QVariantMap pol
                                       12, 400, PolicyUi::kSlate, content));
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
-    for (const QString &code : kOverrideFrequencies) {
+    for (const QString &code : overrideFrequencies()) {
         auto *chip = new QPushButton(overrideFrequencyLabel(code), content);
         chip->setObjectName(QStringLiteral("remittanceChip"));
         chip->setProperty("frequency", code);

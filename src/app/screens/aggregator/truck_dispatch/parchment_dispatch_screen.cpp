@@ -38,8 +38,12 @@ namespace {
 using ParchmentDispatch::Choice;
 
 constexpr QRgb kMillTeal = 0xFF0F766E;
-const QStringList kMillTitles{QStringLiteral("Mill Dispatch"), QStringLiteral("Destinations"),
+const QStringList &millTitles()
+{
+    static const QStringList list{QStringLiteral("Mill Dispatch"), QStringLiteral("Destinations"),
                               QStringLiteral("Transport & waybill")};
+    return list;
+}
 
 QLabel *millLabel(const QString &text, const char *name, int pixelSize, int weight, QRgb colour, QWidget *parent)
 {
@@ -290,7 +294,7 @@ void ParchmentDispatchScreen::buildShell()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!m_embedded) {
-        QFrame *bar = KycUi::topBar(kMillTitles[0], true, this, &m_title, &m_back);
+        QFrame *bar = KycUi::topBar(millTitles()[0], true, this, &m_title, &m_back);
         m_back->setObjectName(QStringLiteral("millDispatchBack"));
         connect(m_back, &QPushButton::clicked, this, [this] { handleSystemBack(); });
         column->addWidget(bar);
@@ -698,7 +702,7 @@ void ParchmentDispatchScreen::render()
 {
     m_body->setCurrentIndex(m_loading ? 0 : 1);
     if (m_title)
-        m_title->setText(kMillTitles[m_step]);
+        m_title->setText(millTitles()[m_step]);
     if (m_back) {
         Navigator *navigator = SafeNavigation::navigatorOf(this);
         m_back->setVisible(m_step > 0 || (navigator && navigator->canPop()));
