@@ -13,7 +13,6 @@
 #include "widgets/flow_layout.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/page_state_stack.h"
-#include "widgets/processing/processing_error_card.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/pull_to_refresh.h"
 
