@@ -163,12 +163,16 @@ protected:
     }
     void TearDown() override
     {
+        *sheetResult = nullptr;
         window.reset();
         ProcessingFixture::TearDown();
     }
 
     QWidget *showWindow(int width, int height = 900)
     {
+        // A sheet still open closes with the old window, later, when the result it was
+        // opened for (and this fixture) may have gone: its answer then goes nowhere.
+        *sheetResult = nullptr;
         window = std::make_unique<QWidget>();
         window->resize(width, height);
         auto *column = new QVBoxLayout(window.get());
@@ -181,11 +185,15 @@ protected:
     ProcessingStepSheet *openSheet(int width, const char *id, std::optional<QVariant> *result)
     {
         showWindow(width);
+        sheetResult = std::make_shared<std::optional<QVariant> *>(result);
         const QVariantMap lot = {{"aggregate_lot_id", id}, {"lot_code", QStringLiteral("LOT-") + id}};
         sheetTask = std::make_unique<QCoro::Task<>>(
-            [](QWidget *w, AppState *s, QVariantMap l, std::optional<QVariant> *out) -> QCoro::Task<> {
-                *out = co_await showProcessingStepSheet(w, l, *s);
-            }(window.get(), state.get(), lot, result));
+            [](QWidget *w, AppState *s, QVariantMap l,
+               std::shared_ptr<std::optional<QVariant> *> out) -> QCoro::Task<> {
+                QVariant answer = co_await showProcessingStepSheet(w, l, *s);
+                if (*out)
+                    **out = std::move(answer);
+            }(window.get(), state.get(), lot, sheetResult));
         ProcessingStepSheet *sheet = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] { return (sheet = window->findChild<ProcessingStepSheet *>()) != nullptr; }, 3000));
         if (sheet)
@@ -220,6 +228,10 @@ protected:
     }
 
     QHash<QString, QJsonObject> progressByLot;
+    // Where the open sheet's answer goes; shared with the sheet's coroutine, which may
+    // outlive this fixture.
+    std::shared_ptr<std::optional<QVariant> *> sheetResult =
+        std::make_shared<std::optional<QVariant> *>(nullptr);
     std::unique_ptr<QWidget> window;
     std::unique_ptr<QCoro::Task<>> sheetTask;
 };

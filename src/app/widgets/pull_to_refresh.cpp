@@ -165,13 +165,13 @@ bool PullToRefresh::outerMayScrollUp() const
 bool PullToRefresh::belongsToList(QObject *watched) const
 {
     auto *widget = qobject_cast<QWidget *>(watched);
-    QWidget *viewport = m_area ? m_area->viewport() : nullptr;
+    QWidget *viewport = m_area->viewport();
     return widget && viewport && (widget == viewport || viewport->isAncestorOf(widget)) && m_area->isVisible();
 }
 
 bool PullToRefresh::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_resending || !m_area)
+    if (m_resending)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
@@ -307,8 +307,6 @@ void PullToRefresh::setPulled(int pixels)
 
 void PullToRefresh::placeIndicator()
 {
-    if (!m_area)
-        return;
     const QRect viewport = m_area->viewport()->geometry();
     // It comes down from above the top edge and rests `m_offset` below it.
     const int rest = viewport.top() + m_offset;

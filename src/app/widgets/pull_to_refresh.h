@@ -84,7 +84,10 @@ private:
     QCoro::Task<> runAwaited(AwaitedRefresh refresh);
     void finish();
 
-    QPointer<QAbstractScrollArea> m_area;
+    // The pull is a child of its list, so the list outlives it. A plain pointer: the
+    // application-wide filter also sees the focus events the list's own destruction sends,
+    // when it is no longer a scroll area, and a guarded pointer would cast it to one.
+    QAbstractScrollArea *const m_area;
     AwaitedRefresh m_awaited;
     std::function<void()> m_instant;
     QWidget *m_indicator;
