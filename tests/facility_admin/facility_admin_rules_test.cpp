@@ -57,16 +57,18 @@ TEST(FacilityAdminRulesTest, InvitationFiltersCountsAndCards)
                                      invitationWithStatus("revoked"), invitationWithStatus(nullptr)};
     const R::InvitationCounts counts = R::invitationCounts(rows);
     EXPECT_EQ(counts.total, 6);
-    EXPECT_EQ(counts.pending, 1);
+    // Both spellings of pending and the invitation without a status: each shows a PENDING
+    // badge, so each is counted as pending.
+    EXPECT_EQ(counts.pending, 3);
     EXPECT_EQ(counts.accepted, 1);
-    EXPECT_EQ(R::pendingInvitationCount(rows), 2);
+    EXPECT_EQ(R::pendingInvitationCount(rows), 3);
 
     const struct {
         R::InvitationFilter filter;
         QList<bool> shown;
     } cases[] = {
         {R::InvitationFilter::all, {true, true, true, true, true, true}},
-        {R::InvitationFilter::pending, {true, true, false, false, false, false}},
+        {R::InvitationFilter::pending, {true, true, false, false, false, true}},
         {R::InvitationFilter::accepted, {false, false, true, false, false, false}},
         {R::InvitationFilter::revoked, {false, false, false, true, true, false}},
     };
@@ -75,8 +77,11 @@ TEST(FacilityAdminRulesTest, InvitationFiltersCountsAndCards)
             EXPECT_EQ(R::invitationPasses(rows.at(i), c.filter), c.shown.at(i))
                 << R::invitationFilterValue(c.filter).toStdString() << " row " << i;
 
-    // No status: a PENDING badge and a revoke button.
+    // No status, or a blank one: a PENDING badge and a revoke button.
     EXPECT_EQ(R::invitationStatusBadge(rows.last()), QStringLiteral("PENDING"));
+    EXPECT_EQ(R::invitationStatusBadge(invitationWithStatus(" ")), QStringLiteral("PENDING"));
+    EXPECT_TRUE(R::invitationPasses(invitationWithStatus(" "), R::InvitationFilter::pending));
+    EXPECT_EQ(R::invitationStatusBadge(rows.at(1)), QStringLiteral("PENDING"));
     EXPECT_TRUE(R::invitationRevocable(rows.last()));
     EXPECT_TRUE(R::invitationRevocable(rows.at(1)));
     EXPECT_FALSE(R::invitationRevocable(rows.at(2)));

@@ -87,6 +87,18 @@ protected:
                 names.append(label->text());
         return names;
     }
+    int badgesReading(const QString &text)
+    {
+        int count = 0;
+        for (QLabel *badge : window->findChildren<QLabel *>(QStringLiteral("invitationStatus")))
+            count += badge->isVisible() && badge->text() == text ? 1 : 0;
+        return count;
+    }
+    QString captionOf(const char *name)
+    {
+        auto *button = window->findChild<QPushButton *>(QString::fromLatin1(name));
+        return button ? button->text() : QString();
+    }
     int visibleRevokeButtons()
     {
         int count = 0;
@@ -136,7 +148,11 @@ TEST_F(FacilityInvitationsScreenTest, CountersFiltersAndCards)
     FacilityInvitationsScreen *screen = open();
     ASSERT_EQ(screen->phase(), FacilityInvitationsScreen::Phase::loaded);
     EXPECT_EQ(textOf("invitationsTotalValue"), QStringLiteral("4"));
-    EXPECT_EQ(textOf("invitationsPendingValue"), QStringLiteral("1"));
+    // Every card that reads PENDING is counted in the tile and the chip, and listed by the
+    // Pending filter: both spellings and the invitation without a status.
+    EXPECT_EQ(textOf("invitationsPendingValue"), QStringLiteral("3"));
+    EXPECT_EQ(badgesReading(QStringLiteral("PENDING")), 3);
+    EXPECT_EQ(captionOf("invitationsFilterPending"), QStringLiteral("Pending (3)"));
     EXPECT_EQ(textOf("invitationsAcceptedValue"), QStringLiteral("1"));
     EXPECT_EQ(visibleNames(), (QStringList{QStringLiteral("Mary Wambui"), QStringLiteral("Joseph Kariuki"), QStringLiteral("Ann Chebet"),
                                            QStringLiteral("Worker")}));
@@ -144,15 +160,32 @@ TEST_F(FacilityInvitationsScreenTest, CountersFiltersAndCards)
     EXPECT_EQ(visibleRevokeButtons(), 3);
     saveSnapshot(window.get(), QStringLiteral("facility_invitations_all"));
     EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join(QStringLiteral("; ")).toStdString();
+    window->resize(560, 900);
+    settle();
+    saveSnapshot(window.get(), QStringLiteral("facility_invitations_all_narrow"));
+    EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join(QStringLiteral("; ")).toStdString();
+    window->resize(1000, 900);
+    settle();
 
     clickNamed("invitationsFilterPending");
     settle();
-    EXPECT_EQ(visibleNames(), (QStringList{QStringLiteral("Mary Wambui"), QStringLiteral("Joseph Kariuki")}));
+    EXPECT_EQ(visibleNames(), (QStringList{QStringLiteral("Mary Wambui"), QStringLiteral("Joseph Kariuki"), QStringLiteral("Worker")}));
+    EXPECT_EQ(badgesReading(QStringLiteral("PENDING")), 3);
     clickNamed("invitationsFilterRevoked");
     settle();
     EXPECT_TRUE(visibleNames().isEmpty());
     EXPECT_EQ(textOf("invitationsEmptyTitle"), QStringLiteral("No revoked invitations found"));
-    saveSnapshot(window.get(), QStringLiteral("facility_invitations_revoked_empty"));
+    // The empty card's title reads whole at both widths.
+    for (const auto &[width, name] : {std::pair{1000, "facility_invitations_revoked_empty"},
+                                      std::pair{560, "facility_invitations_revoked_empty_narrow"}}) {
+        window->resize(width, 900);
+        settle();
+        saveSnapshot(window.get(), QString::fromLatin1(name));
+        EXPECT_TRUE(VisualChecks::clippedTexts(window.get()).isEmpty())
+            << width << ": " << VisualChecks::clippedTexts(window.get()).join(QStringLiteral("; ")).toStdString();
+    }
+    window->resize(1000, 900);
+    settle();
     // The filter survives a reload.
     screen->reload();
     ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->phase() == FacilityInvitationsScreen::Phase::loaded; }, 5000));
@@ -191,7 +224,7 @@ TEST_F(FacilityInvitationsScreenTest, RevokeAfterConfirmationAndAFailedLoad)
     EXPECT_EQ(rpcCalls(QStringLiteral("revoke_facility_staff_invitation")).last(), obj(R"({"p_invitation": "i1"})"));
     ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->phase() == FacilityInvitationsScreen::Phase::loaded; }, 5000));
     settle();
-    EXPECT_EQ(visibleNames(), (QStringList{QStringLiteral("Joseph Kariuki")}));
+    EXPECT_EQ(visibleNames(), (QStringList{QStringLiteral("Joseph Kariuki"), QStringLiteral("Worker")}));
     EXPECT_EQ(alertInvalidations, 1);
 
     // A failed load offers a retry.

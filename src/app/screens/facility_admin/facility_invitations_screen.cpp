@@ -222,7 +222,11 @@ void FacilityInvitationsScreen::render()
         emptyColumn->setContentsMargins(20, 20, 20, 20);
         QLabel *title = PolicyUi::label(FacilityAdminRules::emptyInvitationsTitle(m_filter), 15, 700, PolicyUi::kDark, empty);
         title->setObjectName(QStringLiteral("invitationsEmptyTitle"));
-        emptyColumn->addWidget(title, 0, Qt::AlignHCenter);
+        // The title spans the card and centres its text: aligned in the layout instead, a
+        // wrapping label would be given only its narrow preferred width.
+        title->setWordWrap(true);
+        title->setAlignment(Qt::AlignHCenter);
+        emptyColumn->addWidget(title);
         QLabel *line = PolicyUi::label(QStringLiteral("Worker invitations sent by facility management will appear here."), 13, 400,
                                        PolicyUi::kSlate, empty);
         line->setWordWrap(true);

@@ -84,9 +84,15 @@ QString FacilityAdminRules::invitationFilterValue(InvitationFilter filter)
     return QStringLiteral("all");
 }
 
+QString FacilityAdminRules::invitationStatusKey(const QVariantMap &row)
+{
+    const QString status = adminRuleText(row.value(QStringLiteral("status"))).trimmed().toLower();
+    return status.isEmpty() ? QStringLiteral("pending") : status;
+}
+
 bool FacilityAdminRules::invitationPasses(const QVariantMap &row, InvitationFilter filter)
 {
-    const QString status = adminRuleText(row.value(QStringLiteral("status"))).toLower();
+    const QString status = invitationStatusKey(row);
     switch (filter) {
     case InvitationFilter::all: return true;
     case InvitationFilter::pending: return status == QLatin1String("pending");
@@ -101,10 +107,9 @@ FacilityAdminRules::InvitationCounts FacilityAdminRules::invitationCounts(const 
     InvitationCounts counts;
     counts.total = int(rows.size());
     for (const QVariantMap &row : rows) {
-        const QString status = adminRuleText(row.value(QStringLiteral("status")));
-        if (status == QLatin1String("pending"))
+        if (invitationPasses(row, InvitationFilter::pending))
             ++counts.pending;
-        else if (status == QLatin1String("accepted"))
+        else if (invitationPasses(row, InvitationFilter::accepted))
             ++counts.accepted;
     }
     return counts;
@@ -112,22 +117,17 @@ FacilityAdminRules::InvitationCounts FacilityAdminRules::invitationCounts(const 
 
 int FacilityAdminRules::pendingInvitationCount(const QList<QVariantMap> &rows)
 {
-    return int(std::count_if(rows.begin(), rows.end(), [](const QVariantMap &row) {
-        return adminRuleText(row.value(QStringLiteral("status"))).toLower() == QLatin1String("pending");
-    }));
+    return invitationCounts(rows).pending;
 }
 
 QString FacilityAdminRules::invitationStatusBadge(const QVariantMap &row)
 {
-    const QVariant status = row.value(QStringLiteral("status"));
-    if (!status.isValid() || status.isNull())
-        return QStringLiteral("PENDING");
-    return status.toString().toUpper();
+    return invitationStatusKey(row).toUpper();
 }
 
 bool FacilityAdminRules::invitationRevocable(const QVariantMap &row)
 {
-    return invitationStatusBadge(row).toLower() == QLatin1String("pending");
+    return invitationStatusKey(row) == QLatin1String("pending");
 }
 
 QString FacilityAdminRules::invitationExpiryText(const QVariantMap &row)

@@ -33,17 +33,22 @@ std::optional<QDate> expiryAfterCompletionChange(const QDate &completed, const s
 // ---- Invitations ----
 enum class InvitationFilter { all, pending, accepted, revoked };
 QString invitationFilterValue(InvitationFilter filter);
-// Lower-cased status (absent: empty) against the filter; revoked shows revoked and expired.
+// The status every part of the invitations page reads: lower-cased and trimmed, an absent
+// or blank status counting as "pending" (the backend creates invitations pending). The
+// badge, the revoke button, the counters and the filters all follow it, so a card that
+// reads PENDING is counted and listed as pending.
+QString invitationStatusKey(const QVariantMap &row);
+// The status against the filter; revoked shows revoked and expired.
 bool invitationPasses(const QVariantMap &row, InvitationFilter filter);
 struct InvitationCounts {
     int total = 0;
-    int pending = 0;  // status exactly "pending"
-    int accepted = 0; // status exactly "accepted"
+    int pending = 0;
+    int accepted = 0;
 };
 InvitationCounts invitationCounts(const QList<QVariantMap> &rows);
-// Invitations whose lower-cased status is "pending" (the roster's badge and the alerts).
+// Pending invitations (the roster's badge and the alerts).
 int pendingInvitationCount(const QList<QVariantMap> &rows);
-// The badge: the status upper-cased, an absent status reading "PENDING".
+// The badge: the status upper-cased.
 QString invitationStatusBadge(const QVariantMap &row);
 bool invitationRevocable(const QVariantMap &row);
 // "Exp: " and the date part of expires_at; empty when absent.
