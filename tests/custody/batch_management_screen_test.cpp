@@ -260,9 +260,10 @@ TEST_F(BatchScreenTest, InspectorShowsTheBatchAndItsActions)
     EXPECT_TRUE(shown(inspector, QStringLiteral("inspectorAggregate")));
     saveSnapshot(window.get(), QStringLiteral("batch_management_1000"));
 
-    // Held with a lot: "Allocated to Lot" in red, resolution offered, nothing to aggregate.
+    // Held with a lot: "HELD" in red (the lot code stays in the details), resolution offered,
+    // nothing to aggregate.
     screen->selectBatch(QStringLiteral("HB-HELD"));
-    EXPECT_EQ(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->text(), QStringLiteral("Allocated to Lot"));
+    EXPECT_EQ(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->text(), QStringLiteral("HELD"));
     // Red: the tint is the status red, and the text is that red darkened until it reads on it.
     const QString badgeSheet = part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->styleSheet();
     EXPECT_TRUE(badgeSheet.contains(QStringLiteral("ef4444"))) << badgeSheet.toStdString();
@@ -277,6 +278,17 @@ TEST_F(BatchScreenTest, InspectorShowsTheBatchAndItsActions)
     for (QWidget *row : inspector->findChildren<QWidget *>(QStringLiteral("inspectorDetail")))
         lotRow |= row->property("kvLabel").toString() == QLatin1String("Assigned Lot Code");
     EXPECT_TRUE(lotRow);
+    ASSERT_TRUE(custodyShown(screen, QStringLiteral("HB-HELD")));
+    settle();
+    saveSnapshot(window.get(), QStringLiteral("batch_management_held_1000"));
+
+    // Dispatched with a lot: "DISPATCHED" in brown, nothing to resolve or aggregate.
+    screen->selectBatch(QStringLiteral("HB-DISP"));
+    EXPECT_EQ(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->text(), QStringLiteral("DISPATCHED"));
+    EXPECT_TRUE(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->styleSheet().contains(QStringLiteral("7a5230")));
+    EXPECT_FALSE(shown(inspector, QStringLiteral("inspectorResolve")));
+    EXPECT_FALSE(shown(inspector, QStringLiteral("inspectorAggregate")));
+    screen->selectBatch(QStringLiteral("HB-HELD"));
 
     // The copy button puts the id on the clipboard.
     Ui::click(inspector, QStringLiteral("inspectorCopyId"));

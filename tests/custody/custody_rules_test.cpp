@@ -129,9 +129,16 @@ TEST(BatchViewsRules, StatusColoursAndLabels)
         {custodyBatch(QStringLiteral("a"), QStringLiteral("received_at_coop")), QColor(0x3B, 0x82, 0xF6), "Received at coop"},
         {custodyBatch(QStringLiteral("b"), std::nullopt), QColor(0x15, 0x80, 0x3D), "Sealed"},
         {custodyBatch(QStringLiteral("c"), std::nullopt, std::nullopt, false), QColor(0x64, 0x74, 0x8B), "Active"},
+        // A lot id does not make a held, rejected or dispatched batch read "Allocated to Lot":
+        // the label says what its colour says.
         {custodyBatch(QStringLiteral("d"), QStringLiteral("dispatched"), QStringLiteral("LOT-1")), QColor(0x7A, 0x52, 0x30),
-         "Allocated to Lot"},
-        {custodyBatch(QStringLiteral("e"), QStringLiteral("held"), QStringLiteral("LOT-1")), QColor(0xEF, 0x44, 0x44),
+         "Dispatched"},
+        {custodyBatch(QStringLiteral("e"), QStringLiteral("held"), QStringLiteral("LOT-1")), QColor(0xEF, 0x44, 0x44), "Held"},
+        {custodyBatch(QStringLiteral("e2"), QStringLiteral("rejected"), QStringLiteral("LOT-1")), QColor(0xEF, 0x44, 0x44),
+         "Rejected"},
+        {custodyBatch(QStringLiteral("e3"), QStringLiteral("received_destination"), QStringLiteral("LOT-1")),
+         QColor(0x7A, 0x52, 0x30), "Received at destination"},
+        {custodyBatch(QStringLiteral("e4"), QStringLiteral("allocated"), QStringLiteral("LOT-1")), QColor(0x15, 0x80, 0x3D),
          "Allocated to Lot"},
         {custodyBatch(QStringLiteral("f"), QStringLiteral("in_review"), QString()), QColor(0x15, 0x80, 0x3D), "Allocated to Lot"},
         {custodyBatch(QStringLiteral("g"), QStringLiteral("in_review")), QColor(0x64, 0x74, 0x8B), "In review"},

@@ -60,7 +60,11 @@ QColor statusColor(const BatchItem &batch)
 
 QString statusLabel(const BatchItem &batch)
 {
-    if (countsAsAllocated(batch))
+    // A held, rejected or dispatched batch keeps its lot id, but reads what happened to it:
+    // its badge is red or brown, and "Allocated to Lot" would say it waits in the lot.
+    const QString s = batch.effectiveStatus();
+    const bool movedOn = isHeldOrRejected(batch) || s == QLatin1String("dispatched") || s == QLatin1String("received_destination");
+    if (countsAsAllocated(batch) && !movedOn)
         return QStringLiteral("Allocated to Lot");
     return batchStatusLabel(batch.effectiveStatus());
 }

@@ -31,7 +31,8 @@ bool countsAsAllocated(const BatchItem &batch);
 // Received at the facility or allocated there: the batches the facility holds now.
 bool isAtFacility(const BatchItem &batch);
 QColor statusColor(const BatchItem &batch);
-// "Allocated to Lot" for an allocated batch, else the label of the effective status.
+// "Allocated to Lot" for an allocated batch that is not held, rejected or dispatched, else
+// the label of the effective status.
 QString statusLabel(const BatchItem &batch);
 // The label of a stored batch status ("received_at_coop" reads "Received at coop").
 QString batchStatusLabel(const QString &status);

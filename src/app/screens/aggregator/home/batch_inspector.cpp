@@ -244,8 +244,8 @@ void BatchInspector::showBatch(const BatchItem &batch)
     m_id->setText(batch.batchId);
     m_received->setText(QStringLiteral("Received: ") + L10n::formatDate(batch.timestamp));
     const QColor colour = BatchViews::statusColor(batch);
-    const bool allocated = BatchViews::countsAsAllocated(batch);
-    m_badge->setText(allocated ? BatchViews::statusLabel(batch) : BatchViews::statusLabel(batch).toUpper());
+    const QString label = BatchViews::statusLabel(batch);
+    m_badge->setText(label == QLatin1String("Allocated to Lot") ? label : label.toUpper());
     QColor tint = colour;
     tint.setAlphaF(0.1);
     m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; padding: 3px 10px;"
@@ -296,7 +296,7 @@ void BatchInspector::showBatch(const BatchItem &batch)
         row(QStringLiteral("Estimated Gross"), QStringLiteral("KES ") + QString::number(batch.grossEarnings, 'f', 0));
 
     m_resolve->setVisible(BatchViews::isHeldOrRejected(batch));
-    m_aggregate->setVisible(!allocated);
+    m_aggregate->setVisible(!BatchViews::countsAsAllocated(batch));
 }
 
 void BatchInspector::showCustody(const BatchCustodyView &view)
