@@ -117,7 +117,8 @@ TEST_F(FacilityStaffScreenTest, MembersReadinessAndThePendingBadge)
     ASSERT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_current_facility_staff_directory")).size() > directoryReads; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->loadsSettled(); }, 5000));
 
-    // Failed loads: no readiness card (the bar stays), the empty roster text, no badge.
+    // Failed loads are failures, not an empty roster: each says what failed and offers
+    // "Retry"; no loading bar is left running and no invitation prompt is shown; no badge.
     m_backend.onRpc(QStringLiteral("list_current_facility_staff_directory"),
                     [](const QJsonObject &) { return FacilityAdminTest::refusal(QStringLiteral("directory down")); });
     m_backend.onRpc(QStringLiteral("processor_staffing_readiness"),
@@ -127,11 +128,36 @@ TEST_F(FacilityStaffScreenTest, MembersReadinessAndThePendingBadge)
     screen->reload();
     ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->loadsSettled(); }, 5000));
     settle();
-    EXPECT_EQ(textOf(QStringLiteral("staffNoMembers")), QStringLiteral("No active facility members yet. Invite a worker to get started."));
-    EXPECT_NE(visible(QStringLiteral("staffReadinessProgress")), nullptr);
+    EXPECT_EQ(visible(QStringLiteral("staffNoMembers")), nullptr);
+    EXPECT_EQ(visible(QStringLiteral("staffMemberCard")), nullptr);
+    EXPECT_EQ(textOf(QStringLiteral("staffMembersFailedText")), QStringLiteral("Failed to load facility members: memberships down"));
+    EXPECT_EQ(visible(QStringLiteral("staffReadinessProgress")), nullptr);
     EXPECT_EQ(visible(QStringLiteral("staffReadinessCard")), nullptr);
+    EXPECT_EQ(textOf(QStringLiteral("staffReadinessFailedText")), QStringLiteral("Failed to load staffing readiness: readiness down"));
     EXPECT_EQ(visible(QStringLiteral("staffInvitationsBadge")), nullptr);
     look(QStringLiteral("facility_staff_roster_failed_loads"));
+    host->resize(560, 820);
+    look(QStringLiteral("facility_staff_roster_failed_loads_narrow"));
+    host->resize(1000, 820);
+
+    // "Retry" reads again; answered, the roster and the readiness card come back.
+    m_backend.onRpc(QStringLiteral("list_current_facility_staff_directory"),
+                    [this](const QJsonObject &) { return FakeReply::json(200, staff); });
+    answer(QStringLiteral("processor_staffing_readiness"), obj(R"({"ready": false, "processing_operators": 1})"));
+    visible<QPushButton>(QStringLiteral("staffMembersFailedRetry"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->loadsSettled(); }, 5000));
+    settle();
+    EXPECT_EQ(textsOf(QStringLiteral("staffMemberTitle")).size(), 3);
+    EXPECT_EQ(visible(QStringLiteral("staffMembersFailed")), nullptr);
+    EXPECT_EQ(textOf(QStringLiteral("staffReadinessTitle")), QStringLiteral("Staffing action needed"));
+}
+
+TEST_F(FacilityStaffScreenTest, AnEmptyRosterInvitesAWorker)
+{
+    staff = QJsonArray();
+    open();
+    EXPECT_EQ(textOf(QStringLiteral("staffNoMembers")), QStringLiteral("No active facility members yet. Invite a worker to get started."));
+    EXPECT_EQ(visible(QStringLiteral("staffMembersFailed")), nullptr);
 }
 
 TEST_F(FacilityStaffScreenTest, EmbeddedRosterHasAHeaderCardAndNoTopBar)

@@ -267,14 +267,16 @@ QCoro::Task<> FacilityStaffScreen::settle(int generation, QCoro::Task<T> load, P
 {
     QPointer<FacilityStaffScreen> self(this);
     std::optional<T> value;
+    QString failure;
     try {
         value = co_await std::move(load);
     } catch (...) {
         value.reset();
+        failure = FacilityStaffErrors::responseErrorText(std::current_exception());
     }
     if (!self || generation != m_generation)
         co_return;
-    this->*slot = {true, std::move(value)};
+    this->*slot = {true, std::move(value), failure};
     if (render)
         (this->*render)();
     Q_EMIT loadSettled();
@@ -301,6 +303,12 @@ void FacilityStaffScreen::reload()
 void FacilityStaffScreen::renderReadiness()
 {
     PolicyUi::clearLayout(m_readinessBox);
+    if (m_readiness.done && !m_readiness.value) {
+        // Failed: say so rather than leave the loading bar running.
+        m_readinessBox->addWidget(loadFailureCard(QStringLiteral("staffReadinessFailed"),
+                                                  QStringLiteral("Failed to load staffing readiness: "), m_readiness.failure));
+        return;
+    }
     if (!m_readiness.value) {
         m_readinessBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("staffReadinessProgress")));
         return;
@@ -343,7 +351,13 @@ void FacilityStaffScreen::renderMembers()
         m_membersBox->addWidget(spinner, 0, Qt::AlignHCenter);
         return;
     }
-    if (!m_staff.value || m_staff.value->isEmpty()) {
+    if (!m_staff.value) {
+        // A failed read is not an empty roster: no invitation prompt, the failure and "Retry".
+        m_membersBox->addWidget(loadFailureCard(QStringLiteral("staffMembersFailed"),
+                                                QStringLiteral("Failed to load facility members: "), m_staff.failure));
+        return;
+    }
+    if (m_staff.value->isEmpty()) {
         QLabel *none = PolicyUi::label(QStringLiteral("No active facility members yet. Invite a worker to get started."), 14, 400,
                                        PolicyUi::kSlate, m_content);
         none->setObjectName(QStringLiteral("staffNoMembers"));
@@ -352,6 +366,29 @@ void FacilityStaffScreen::renderMembers()
     }
     for (const QVariantMap &member : *m_staff.value)
         m_membersBox->addWidget(buildMemberCard(member, m_content));
+}
+
+QFrame *FacilityStaffScreen::loadFailureCard(const QString &name, const QString &prefix, const QString &failure)
+{
+    auto *card = new QFrame(m_content);
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 14px; }").arg(name));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+    auto *icon = new QLabel(card);
+    icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 24, QColor::fromRgba(PolicyUi::kRed)));
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    QLabel *text = PolicyUi::label(prefix + failure, 14, 500, PolicyUi::kDark, card);
+    text->setObjectName(name + QStringLiteral("Text"));
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    auto *retry = new QPushButton(buttonCaption(QStringLiteral("Retry")), card);
+    retry->setObjectName(name + QStringLiteral("Retry"));
+    retry->setProperty("kvRole", QStringLiteral("secondary"));
+    connect(retry, &QPushButton::clicked, this, [this] { reload(); });
+    row->addWidget(retry, 0, Qt::AlignVCenter);
+    return card;
 }
 
 void FacilityStaffScreen::renderBadge()

@@ -56,6 +56,7 @@ private:
     struct Pending {
         bool done = false;
         std::optional<T> value; // none while loading or after a failure
+        QString failure;        // what a failed load reports to the user
     };
 
     // Keeps one of the four loads in `slot` as done, with its value or none after a failure,
@@ -70,6 +71,8 @@ private:
     void renderReadiness();
     void renderMembers();
     void renderBadge();
+    // A failed load's card: the error icon, `prefix` and the failure, and "Retry" (reload).
+    QFrame *loadFailureCard(const QString &name, const QString &prefix, const QString &failure);
     QWidget *buildMemberCard(const QVariantMap &member, QWidget *parent);
     QToolButton *addActions(QWidget *bar, QLayout *row);
     void placeFloatingButton();
