@@ -106,6 +106,26 @@ TEST(CreditReviewRulesTest, ExposureLabelsAndTheirColours)
     EXPECT_FALSE(CR::policyFits({{"available_credit", 90000}, {"is_frozen", true}}, QStringLiteral("Verified"), reviewMoney("1")));
     EXPECT_TRUE(CR::policyFits({{"available_credit", 0}}, QStringLiteral("verified"), reviewMoney("1000")))
         << "available before this request is what was left plus the request";
+    // Without either available amount the headroom is unknown: no fit is claimed and no
+    // amount is made up from the request.
+    EXPECT_EQ(CR::policyAvailableBefore({{"checkout_cap", 50000}}, reviewMoney("2000")), std::nullopt);
+    EXPECT_FALSE(CR::policyFits({{"checkout_cap", 50000}}, QStringLiteral("verified"), reviewMoney("2000")));
+    EXPECT_EQ(CR::policyAvailableBefore({{"available_before_this_request", 900}}, reviewMoney("2000")), reviewMoney("900"));
+    const struct {
+        const char *context;
+        const char *cap;
+        const char *exposure;
+    } texts[] = {
+        {R"({"checkout_cap":50000,"credit_exposure":28000})", "KES 50,000", "Exposure KES 28,000 of KES 50,000 cap"},
+        {R"({"checkout_cap":50000})", "KES 50,000", "Exposure — of KES 50,000 cap"},
+        {R"({"checkout_cap":0,"credit_exposure":500})", "No cap", "Exposure KES 500 · no checkout cap set"},
+        {R"({})", "—", "No checkout cap set"},
+    };
+    for (const auto &c : texts) {
+        const QVariantMap context = QJsonDocument::fromJson(QByteArray(c.context)).object().toVariantMap();
+        EXPECT_EQ(CR::policyCapText(context), QString::fromUtf8(c.cap)) << c.context;
+        EXPECT_EQ(CR::policyExposureLine(context), QString::fromUtf8(c.exposure)) << c.context;
+    }
     EXPECT_EQ(CR::policyUtilisation({{"checkout_cap", 0}, {"credit_exposure", 10}}), 0.0);
     EXPECT_EQ(CR::policyUtilisation({{"checkout_cap", 100}, {"credit_exposure", 250}}), 1.0);
 }
@@ -340,6 +360,24 @@ protected:
             return f;
         return nullptr;
     }
+    // The values of the policy card's three tiles, in order.
+    QStringList tileValues(QWidget *root) const
+    {
+        QStringList values;
+        for (QLabel *label : root->findChildren<QLabel *>(QStringLiteral("creditDetailTileValue")))
+            if (label->isVisible())
+                values.append(label->text());
+        return values;
+    }
+    // The value of the visible signal row labelled `label`.
+    QString signalValue(QWidget *root, const QString &label) const
+    {
+        for (QWidget *row : root->findChildren<QWidget *>(QStringLiteral("creditDetailSignalRow")))
+            if (row->isVisible() && row->property("kvLabel").toString() == label)
+                if (auto *value = row->findChild<QLabel *>(QStringLiteral("creditDetailSignalValue")))
+                    return value->text();
+        return QString();
+    }
     QStringList labels(QWidget *root) const
     {
         QStringList texts;
@@ -561,6 +599,9 @@ TEST_F(CreditReviewScreenTest, FinanceApprovesAPolicyRequestAndTheOpenerGetsTrue
     EXPECT_TRUE(texts.contains(QStringLiteral("Pending cooperative finance approval")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Within policy limit")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Finance approves")));
+    EXPECT_EQ(tileValues(screen), (QStringList{QStringLiteral("KES 20,000"), QStringLiteral("KES 50,000"), QStringLiteral("KES 2,000")}));
+    EXPECT_EQ(signalValue(screen, QStringLiteral("At checkout")), QStringLiteral("KES 22,000 available"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("creditDetailExposureLine"))->text(), QStringLiteral("Exposure KES 28,000 of KES 50,000 cap"));
     EXPECT_NE(find(QStringLiteral("creditDetailSeasonPolicy")), nullptr);
     EXPECT_EQ(find(QStringLiteral("creditDetailApprovePin")), nullptr);
     snapshot(QStringLiteral("credit_review_policy_finance"));
@@ -746,6 +787,20 @@ TEST_F(CreditReviewScreenTest, PolicyContextRetryAndFarmRecordDetails)
     EXPECT_TRUE(texts.contains(QStringLiteral("Limit frozen")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Store approves")));
     EXPECT_TRUE(find<QLabel>(QStringLiteral("creditDetailPolicyFitText"))->text().startsWith(QStringLiteral("This cart may exceed")));
+    // The context holds no available amount and a cap of 0: nothing reads as a KES 0 headroom
+    // beside a made-up KES 2,000 at checkout.
+    EXPECT_EQ(tileValues(screen), (QStringList{QStringLiteral("—"), QStringLiteral("No cap"), QStringLiteral("KES 2,000")}));
+    EXPECT_EQ(signalValue(screen, QStringLiteral("At checkout")), QStringLiteral("—"));
+    EXPECT_EQ(signalValue(screen, QStringLiteral("Assigned limit")), QStringLiteral("—"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("creditDetailExposureLine"))->text(), QStringLiteral("No checkout cap set"));
+    snapshot(QStringLiteral("credit_review_policy_no_amounts"));
+    m_window->resize(400, 860);
+    settle(50);
+    EXPECT_EQ(tileValues(screen), (QStringList{QStringLiteral("—"), QStringLiteral("No cap"), QStringLiteral("KES 2,000")}));
+    EXPECT_EQ(VisualChecks::clippedTexts(find(QStringLiteral("creditDetailPolicyReview"))), QStringList());
+    snapshot(QStringLiteral("credit_review_policy_no_amounts_phone"));
+    m_window->resize(1200, 860);
+    settle(50);
 
     find(QStringLiteral("creditDetailFarmToggle"))->click();
     for (int i = 0; i < 1000 && !screen->isShowingFarmRecordDetails(); ++i)

@@ -224,10 +224,38 @@ Money policyRequestAmount(const QVariantMap &context, Money totalCost)
     return amountOf(context, QStringLiteral("this_request_amount"), totalCost);
 }
 
-Money policyAvailableBefore(const QVariantMap &context, Money totalCost)
+std::optional<Money> policyAvailableBefore(const QVariantMap &context, Money totalCost)
 {
-    return amountOf(context, QStringLiteral("available_before_this_request"),
-                    amountOf(context, QStringLiteral("available_credit")) + policyRequestAmount(context, totalCost));
+    if (const std::optional<Money> before = FV::amount(context.value(QStringLiteral("available_before_this_request"))))
+        return before;
+    if (const std::optional<Money> left = FV::amount(context.value(QStringLiteral("available_credit"))))
+        return *left + policyRequestAmount(context, totalCost);
+    return std::nullopt;
+}
+
+QString policyAmountText(const QVariantMap &context, const QString &key)
+{
+    const std::optional<Money> amount = FV::amount(context.value(key));
+    return amount ? AgrovetUi::kes(*amount, 0) : QStringLiteral("—");
+}
+
+QString policyCapText(const QVariantMap &context)
+{
+    const std::optional<Money> cap = FV::amount(context.value(QStringLiteral("checkout_cap")));
+    if (!cap)
+        return QStringLiteral("—");
+    return cap->isPositive() ? AgrovetUi::kes(*cap, 0) : QStringLiteral("No cap");
+}
+
+QString policyExposureLine(const QVariantMap &context)
+{
+    const std::optional<Money> cap = FV::amount(context.value(QStringLiteral("checkout_cap")));
+    const QString exposure = policyAmountText(context, QStringLiteral("credit_exposure"));
+    if (cap && cap->isPositive())
+        return QStringLiteral("Exposure ") + exposure + QStringLiteral(" of ") + AgrovetUi::kes(*cap, 0) + QStringLiteral(" cap");
+    if (FV::present(context.value(QStringLiteral("credit_exposure"))))
+        return QStringLiteral("Exposure ") + exposure + QStringLiteral(" · no checkout cap set");
+    return QStringLiteral("No checkout cap set");
 }
 
 QString policyExposureLabel(const QVariantMap &context, const QString &kycStatus, Money totalCost)
@@ -269,8 +297,9 @@ Tone labelTone(const QString &label)
 
 bool policyFits(const QVariantMap &context, const QString &kycStatus, Money totalCost)
 {
-    return !isTrue(context.value(QStringLiteral("is_frozen"))) && detailVerified(kycStatus)
-           && policyRequestAmount(context, totalCost) <= policyAvailableBefore(context, totalCost) + Money::fromUnits(100);
+    const std::optional<Money> before = policyAvailableBefore(context, totalCost);
+    return !isTrue(context.value(QStringLiteral("is_frozen"))) && detailVerified(kycStatus) && before
+           && policyRequestAmount(context, totalCost) <= *before + Money::fromUnits(100);
 }
 
 double policyUtilisation(const QVariantMap &context)

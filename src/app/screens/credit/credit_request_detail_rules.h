@@ -92,10 +92,19 @@ StoreReview storeReview(const QVariantMap &request);
 QString policyExposureLabel(const QVariantMap &context, const QString &kycStatus, Money totalCost);
 Tone labelTone(const QString &label);
 // this_request_amount, else the request's total; available_before_this_request, else
-// available_credit + that amount.
+// available_credit + that amount; none when the context holds neither amount (the
+// headroom at checkout is then unknown, not the request amount).
 Money policyRequestAmount(const QVariantMap &context, Money totalCost);
-Money policyAvailableBefore(const QVariantMap &context, Money totalCost);
+std::optional<Money> policyAvailableBefore(const QVariantMap &context, Money totalCost);
+// Not frozen, KYC verified and the request within the known headroom at checkout.
 bool policyFits(const QVariantMap &context, const QString &kycStatus, Money totalCost);
+// The context's amount under `key` as "KES #,##0", "—" when it holds none.
+QString policyAmountText(const QVariantMap &context, const QString &key);
+// The checkout cap tile's value: the cap, "No cap" when it is not above 0, "—" when absent.
+QString policyCapText(const QVariantMap &context);
+// The line under the utilisation bar: "Exposure KES … of KES … cap" for a positive cap,
+// else that no checkout cap is set (with the exposure when known).
+QString policyExposureLine(const QVariantMap &context);
 // credit_exposure ÷ checkout_cap held to 0 … 1; 0 without a cap.
 double policyUtilisation(const QVariantMap &context);
 

@@ -97,12 +97,15 @@ PillLabel *detailBadge(const QString &text, Tone tone, QWidget *parent)
 QWidget *detailSignalRow(const QString &label, const QString &value, std::optional<bool> isSuccess, QWidget *parent)
 {
     auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("creditDetailSignalRow"));
+    row->setProperty("kvLabel", label);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(12);
     QLabel *left = AgrovetUi::text(label, 13, 500, kDetailMuted, row);
     const QColor valueColour = !isSuccess ? kDetailInk : (*isSuccess ? detailTone(Tone::darkGreen) : QColor(0xB45309));
     QLabel *right = AgrovetUi::text(value, 13, 700, valueColour, row);
+    right->setObjectName(QStringLiteral("creditDetailSignalValue"));
     right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(left, 1);
     layout->addWidget(right, 1);
@@ -679,9 +682,9 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
     QBoxLayout *tiles = isWide() ? static_cast<QBoxLayout *>(new QHBoxLayout) : static_cast<QBoxLayout *>(new QVBoxLayout);
     tiles->setSpacing(10);
     tiles->addWidget(detailMetricTile(QStringLiteral("After this application reserve"), QStringLiteral("Available now"),
-                                      AgrovetUi::kes(CR::amountOf(context, QStringLiteral("available_credit")), 0), card), 1);
+                                      CR::policyAmountText(context, QStringLiteral("available_credit")), card), 1);
     tiles->addWidget(detailMetricTile(QStringLiteral("Effective policy ceiling"), QStringLiteral("Checkout cap"),
-                                      AgrovetUi::kes(CR::amountOf(context, QStringLiteral("checkout_cap")), 0), card), 1);
+                                      CR::policyCapText(context), card), 1);
     tiles->addWidget(detailMetricTile(QStringLiteral("Requested on credit"), QStringLiteral("This cart"),
                                       AgrovetUi::kes(CR::policyRequestAmount(context, total), 0), card), 1);
     column->addLayout(tiles);
@@ -698,12 +701,9 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
                                       " QProgressBar::chunk { background: %1; border-radius: 4px; }")
                            .arg((fill > 0.9 ? detailTone(Tone::amber) : detailTone(Tone::darkGreen)).name()));
     column->addWidget(bar);
-    column->addWidget(AgrovetUi::text(QStringLiteral("Exposure ")
-                                          + AgrovetUi::kes(CR::amountOf(context, QStringLiteral("credit_exposure")), 0)
-                                          + QStringLiteral(" of ")
-                                          + AgrovetUi::kes(CR::amountOf(context, QStringLiteral("checkout_cap")), 0)
-                                          + QStringLiteral(" cap"),
-                                      12, 500, kDetailMuted, card));
+    QLabel *exposure = AgrovetUi::text(CR::policyExposureLine(context), 12, 500, kDetailMuted, card);
+    exposure->setObjectName(QStringLiteral("creditDetailExposureLine"));
+    column->addWidget(exposure);
 
     auto *chips = new QHBoxLayout;
     chips->setSpacing(6);
@@ -722,13 +722,16 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
 
     column->addWidget(AgrovetUi::text(QStringLiteral("Limit breakdown"), 13, 700, kDetailInk, card));
     column->addWidget(detailSignalRow(QStringLiteral("Assigned limit"),
-                                      AgrovetUi::kes(CR::amountOf(context, QStringLiteral("aggregator_assigned_limit")), 0),
+                                      CR::policyAmountText(context, QStringLiteral("aggregator_assigned_limit")),
                                       std::nullopt, card));
     column->addWidget(detailSignalRow(QStringLiteral("Policy max / farmer"),
-                                      AgrovetUi::kes(CR::amountOf(context, QStringLiteral("policy_max_per_farmer")), 0),
+                                      CR::policyAmountText(context, QStringLiteral("policy_max_per_farmer")),
                                       std::nullopt, card));
+    // The headroom at checkout is known only from the context's own amounts.
+    const std::optional<Money> availableBefore = CR::policyAvailableBefore(context, total);
     column->addWidget(detailSignalRow(QStringLiteral("At checkout"),
-                                      AgrovetUi::kes(CR::policyAvailableBefore(context, total), 0) + QStringLiteral(" available"),
+                                      availableBefore ? AgrovetUi::kes(*availableBefore, 0) + QStringLiteral(" available")
+                                                      : QStringLiteral("—"),
                                       std::nullopt, card));
     column->addWidget(detailSignalRow(QStringLiteral("Primary crop"), CR::cropOf(m_request), std::nullopt, card));
     column->addWidget(buildFarmerLandAndHarvestRecords(card));
@@ -740,7 +743,7 @@ QWidget *CreditRequestDetailScreen::buildPolicyCreditReviewCard(QWidget *parent,
     const QString fitText = fits
         ? QStringLiteral("This application fit the cooperative checkout rules when submitted (")
               + AgrovetUi::kes(CR::policyRequestAmount(context, total), 0) + QStringLiteral(" against ")
-              + AgrovetUi::kes(CR::policyAvailableBefore(context, total), 0) + QStringLiteral(" available then).")
+              + AgrovetUi::kes(availableBefore.value_or(Money()), 0) + QStringLiteral(" available then).")
         : QStringLiteral("This cart may exceed the farmer's cooperative credit headroom or eligibility. Confirm with the "
                          "cooperative before approving.");
     QLabel *fitLabel = AgrovetUi::text(fitText, 13, 600, fits ? detailTone(Tone::darkGreen) : QColor(0x92400E), fit);
