@@ -144,13 +144,17 @@ TEST(FacilityAdminRulesTest, BinFill)
         QVariant occupancy;
         const char *figures;
         bool red;
+        bool bar;
     } cases[] = {
-        {0, 500, "500 / 0 kg (0.0%)", false},
-        {1000, 850, "850 / 1000 kg (85.0%)", false},
-        {1000, 851, "851 / 1000 kg (85.1%)", true},
-        {1000, 1400, "1400 / 1000 kg (100.0%)", true},
-        {QVariant(), QVariant(), "0 / 0 kg (0.0%)", false},
-        {2000, -10, "-10 / 2000 kg (0.0%)", false},
+        // No capacity: no share is claimed and no bar drawn.
+        {0, 500, "500 kg stored · no capacity set", false, false},
+        {1000, 850, "850 / 1000 kg (85.0%)", false, true},
+        {1000, 851, "851 / 1000 kg (85.1%)", true, true},
+        {1000, 1000, "1000 / 1000 kg (100.0%)", true, true},
+        // Over capacity: the true share, said in words; the bar is full.
+        {500, 650, "650 / 500 kg (130.0%, over capacity)", true, true},
+        {QVariant(), QVariant(), "0 kg stored · no capacity set", false, false},
+        {2000, -10, "-10 / 2000 kg (0.0%)", false, true},
     };
     for (const auto &c : cases) {
         QVariantMap location;
@@ -159,8 +163,9 @@ TEST(FacilityAdminRulesTest, BinFill)
         if (c.occupancy.isValid())
             location.insert(QStringLiteral("current_occupancy_kg"), c.occupancy);
         const R::BinFill fill = R::binFill(location);
-        EXPECT_EQ(fill.figures, QString::fromLatin1(c.figures));
+        EXPECT_EQ(fill.figures, QString::fromUtf8(c.figures));
         EXPECT_EQ(fill.overThreshold, c.red) << c.figures;
+        EXPECT_EQ(fill.hasCapacity, c.bar) << c.figures;
         EXPECT_GE(fill.fill, 0.0);
         EXPECT_LE(fill.fill, 1.0);
     }

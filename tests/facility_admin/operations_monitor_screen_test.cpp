@@ -101,17 +101,25 @@ TEST_F(OperationsMonitorScreenTest, MetricsDispatchCardsBinsAndDisputes)
               (QStringList{QStringLiteral("KBX 123A • Peter Otieno"), QStringLiteral("Unknown Truck • Unknown Driver")}));
     EXPECT_EQ(textsOf(QStringLiteral("monitorDispatchDestination")),
               (QStringList{QStringLiteral("Kiambu Dry Mill"), QStringLiteral("Destination Mill")}));
+    // A bin without a capacity shows its stock and no share or bar; one over capacity its true
+    // share, said in words, under a full red bar.
     EXPECT_EQ(textsOf(QStringLiteral("monitorBinFigures")),
-              (QStringList{QStringLiteral("850 / 1000 kg (85.0%)"), QStringLiteral("851 / 1000 kg (85.1%)"), QStringLiteral("300 / 0 kg (0.0%)"),
-                           QStringLiteral("650 / 500 kg (100.0%)")}));
+              (QStringList{QStringLiteral("850 / 1000 kg (85.0%)"), QStringLiteral("851 / 1000 kg (85.1%)"),
+                           QStringLiteral("300 kg stored · no capacity set"), QStringLiteral("650 / 500 kg (130.0%, over capacity)")}));
     QStringList bars;
     for (QProgressBar *bar : host->findChildren<QProgressBar *>())
         if (bar->isVisible() && bar->objectName().startsWith(QStringLiteral("monitorBinBar")))
             bars.append(bar->objectName() + QLatin1Char(':') + QString::number(bar->value()));
-    EXPECT_EQ(bars, (QStringList{QStringLiteral("monitorBinBar:850"), QStringLiteral("monitorBinBarFull:851"), QStringLiteral("monitorBinBar:0"),
+    EXPECT_EQ(bars, (QStringList{QStringLiteral("monitorBinBar:850"), QStringLiteral("monitorBinBarFull:851"),
                                  QStringLiteral("monitorBinBarFull:1000")}));
     EXPECT_EQ(textsOf(QStringLiteral("monitorDisputeTitle")), QStringList{QStringLiteral("lot • LOT-A")});
     look(QStringLiteral("operations_monitor"));
+    // Narrow, the bin figures still read whole (the dispatch strip scrolls sideways).
+    host->resize(560, 1000);
+    settle();
+    saveSnapshot(host.get(), QStringLiteral("operations_monitor_narrow"));
+    for (QFrame *bin : host->findChildren<QFrame *>(QStringLiteral("monitorBinCard")))
+        EXPECT_EQ(VisualChecks::clippedTexts(bin), QStringList());
 }
 
 TEST_F(OperationsMonitorScreenTest, StateChangesInOneTurnGiveOneStorageAndOneDisputeRead)

@@ -437,7 +437,7 @@ void OperationsMonitorScreen::renderStorage()
         QLabel *title = PolicyUi::label(code, 14, 700, PolicyUi::kDark, card);
         title->setObjectName(QStringLiteral("monitorBinTitle"));
         top->addWidget(title, 1);
-        QLabel *figures = PolicyUi::label(fill.figures, 13, 600, PolicyUi::kSlateDark, card);
+        QLabel *figures = PolicyUi::label(fill.figures, 13, 600, fill.overCapacity ? PolicyUi::kRed : PolicyUi::kSlateDark, card);
         figures->setObjectName(QStringLiteral("monitorBinFigures"));
         figures->setWordWrap(false);
         top->addWidget(figures);
@@ -451,6 +451,8 @@ void OperationsMonitorScreen::renderStorage()
         bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #E2E8F0; border-radius: 4px; }"
                                           "QProgressBar::chunk { background: %1; border-radius: 4px; }")
                                .arg(fill.overThreshold ? QStringLiteral("#EF4444") : QStringLiteral("#22C55E")));
+        // Without a capacity there is no share to draw: the figures say so instead.
+        bar->setVisible(fill.hasCapacity);
         column->addWidget(bar);
         m_storageBox->addWidget(card);
     }

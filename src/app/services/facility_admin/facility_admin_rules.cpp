@@ -204,11 +204,18 @@ FacilityAdminRules::BinFill FacilityAdminRules::binFill(const QVariantMap &locat
     BinFill out;
     const double capacity = adminRuleNumber(location.value(QStringLiteral("capacity_kg")));
     const double occupancy = adminRuleNumber(location.value(QStringLiteral("current_occupancy_kg")));
-    if (capacity > 0)
-        out.fill = std::clamp(occupancy / capacity, 0.0, 1.0);
+    const QString stored = QString::number(occupancy, 'f', 0);
+    out.hasCapacity = capacity > 0;
+    if (!out.hasCapacity) {
+        out.figures = stored + QStringLiteral(" kg stored · no capacity set");
+        return out;
+    }
+    const double share = std::max(occupancy / capacity, 0.0);
+    out.fill = std::min(share, 1.0);
     out.overThreshold = out.fill > 0.85;
-    out.figures = QString::number(occupancy, 'f', 0) + QStringLiteral(" / ") + QString::number(capacity, 'f', 0)
-        + QStringLiteral(" kg (") + QString::number(out.fill * 100.0, 'f', 1) + QStringLiteral("%)");
+    out.overCapacity = occupancy > capacity;
+    out.figures = stored + QStringLiteral(" / ") + QString::number(capacity, 'f', 0) + QStringLiteral(" kg (")
+        + QString::number(share * 100.0, 'f', 1) + (out.overCapacity ? QStringLiteral("%, over capacity)") : QStringLiteral("%)"));
     return out;
 }
 

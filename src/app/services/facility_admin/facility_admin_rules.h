@@ -76,9 +76,14 @@ CountyParts splitCounty(const QString &county);
 
 // ---- Operations monitor ----
 struct BinFill {
-    double fill = 0;    // 0..1
-    QString figures;    // "850 / 1000 kg (85.0%)"
+    double fill = 0;    // 0..1, what the bar draws
+    // "850 / 1000 kg (85.0%)"; over capacity the true share and "over capacity"
+    // ("650 / 500 kg (130.0%, over capacity)"); without a capacity above 0 the stock alone
+    // ("300 kg stored · no capacity set"), as no share can be given.
+    QString figures;
     bool overThreshold = false; // above 0.85: drawn red
+    bool hasCapacity = false;   // a capacity above 0: the bar is drawn
+    bool overCapacity = false;
 };
 BinFill binFill(const QVariantMap &location);
 
