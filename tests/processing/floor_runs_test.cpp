@@ -80,6 +80,36 @@ TEST(ProcessingRunsRules, CountsWeightsAndShortIds)
         EXPECT_EQ(Runs::shortId(c.id), QString::fromLatin1(c.shortId)) << c.id.toString().toStdString();
 }
 
+TEST(ProcessingRunsRules, StagesChipAgreesWithTheNextStage)
+{
+    const auto progress = [](const char *next, int runs) {
+        QVariantMap map{{"history", QVariantList(runs, QVariantMap{{"stage", "pulping"}})}};
+        if (next)
+            map.insert("next_stage", next);
+        return QVariantMap{{"processing_progress", map}};
+    };
+    const struct {
+        QVariantMap lot;
+        const char *chip;
+        const char *button;
+    } cases[] = {
+        // An empty history beside a next stage: the stages before it are done.
+        {progress("pulping", 0), "0 of 3 stages complete", "Next: Pulping"},
+        {progress("washing", 0), "1 of 3 stages complete", "Next: Washing"},
+        {progress("Drying", 0), "2 of 3 stages complete", "Next: Drying"},
+        // Repeated runs do not count past the next stage.
+        {progress("washing", 4), "1 of 3 stages complete", "Next: Washing"},
+        // No next stage of the journey: the runs recorded, at most the journey.
+        {progress(nullptr, 2), "2 of 3 stages complete", "Continue processing"},
+        {progress(nullptr, 5), "3 of 3 stages complete", "Continue processing"},
+        {progress("sorting", 1), "1 of 3 stages complete", "Next: Sorting"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Runs::stagesChip(c.lot, std::nullopt), QString::fromLatin1(c.chip)) << c.button;
+        EXPECT_EQ(Runs::actionText(c.lot, false), QString::fromLatin1(c.button)) << c.chip;
+    }
+}
+
 TEST(ProcessingRunsRules, CardTextsSearchAndEmptyStates)
 {
     QVariantMap lot = runsLot("3f9a1c2d-77", "milling", 250.25);
@@ -92,7 +122,8 @@ TEST(ProcessingRunsRules, CardTextsSearchAndEmptyStates)
     lot.insert("processing_progress", progress);
     EXPECT_EQ(Runs::weightChip(lot), QStringLiteral("250.3 kg"));
     EXPECT_EQ(Runs::weightChip(QVariantMap{}), QStringLiteral("— kg"));
-    EXPECT_EQ(Runs::stagesChip(lot, QStringLiteral("dry_mill")), QStringLiteral("1 of 1 stages complete"));
+    // The next stage is milling, so milling is not complete, whatever runs the history holds.
+    EXPECT_EQ(Runs::stagesChip(lot, QStringLiteral("dry_mill")), QStringLiteral("0 of 1 stages complete"));
     EXPECT_EQ(Runs::actionText(lot, true), QStringLiteral("Next: Hulling"));
     EXPECT_EQ(Runs::actionText(lot, false), QStringLiteral("Next: Milling"));
     EXPECT_EQ(Runs::createdLine(lot), QStringLiteral("Lot created 5 Mar 2026"));
@@ -576,6 +607,14 @@ TEST_F(FloorRunsScreenTest, WideScreenCountsDealsAndFilters)
     EXPECT_EQ(tile("runsTilePipeline"), QStringLiteral("2 / 3 / 2"));
     EXPECT_EQ(screen->findChild<QLabel *>("runsPendingText")->text(),
               QStringLiteral("1 Lot(s) Awaiting Milling Floor Acceptance"));
+    // Each card's stages chip agrees with its button: the stages before the next one are done.
+    for (ProcessingRunCard *card : all) {
+        const QString button = card->actionButton()->text();
+        const QString chip = button == QLatin1String("Next: Pulping")   ? QStringLiteral("0 of 3 stages complete")
+                             : button == QLatin1String("Next: Washing") ? QStringLiteral("1 of 3 stages complete")
+                                                                        : QStringLiteral("2 of 3 stages complete");
+        EXPECT_TRUE(card->chipTexts().contains(chip)) << button.toStdString() << ": " << card->chipTexts().join(QStringLiteral(", ")).toStdString();
+    }
     QTest::qWait(50);
     saveSnapshot(window.get(), QStringLiteral("processing_runs_1448"));
 
@@ -590,6 +629,26 @@ TEST_F(FloorRunsScreenTest, WideScreenCountsDealsAndFilters)
     EXPECT_EQ(screen->stageFilter(), QStringLiteral("all"));
     EXPECT_TRUE(screen->query().isEmpty());
     EXPECT_EQ(screen->shownCards().size(), 7);
+}
+
+TEST_F(FloorRunsScreenTest, NarrowWetMillCardsCountTheStagesBeforeTheNext)
+{
+    addRun("L-WASH", "washing", 300);
+    addRun("L-DRY", "drying", 450);
+    ProcessingRunsScreen *screen = showRuns(700);
+    ASSERT_FALSE(screen->isWideLayout());
+    ASSERT_EQ(screen->shownCards().size(), 2);
+    QStringList seen;
+    for (ProcessingRunCard *card : screen->shownCards()) {
+        const QString stages = card->chipTexts().filter(QStringLiteral("stages complete")).join(QString());
+        seen.append(card->actionButton()->text() + QStringLiteral(" / ") + stages);
+    }
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Next: Drying / 2 of 3 stages complete"),
+                                 QStringLiteral("Next: Washing / 1 of 3 stages complete")}));
+    QTest::qWait(50);
+    expectClean(screen);
+    saveSnapshot(window.get(), QStringLiteral("processing_runs_700_wet_mill"));
 }
 
 TEST_F(FloorRunsScreenTest, DryMillRunsAndTheNarrowLayout)

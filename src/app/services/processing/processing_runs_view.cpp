@@ -8,6 +8,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 
+#include <algorithm>
+
 namespace ProcessingRunsView {
 
 namespace {
@@ -158,8 +160,19 @@ std::optional<QString> stagesChip(const QVariantMap &lot, const std::optional<QS
     const QVariant history = progress.toMap().value(QStringLiteral("history"));
     if (history.metaType().id() != QMetaType::QVariantList)
         return std::nullopt;
-    const qsizetype journey = ProcessingCheckpoint::journeyStages(progress.toMap(), facilityType).size();
-    return QStringLiteral("%1 of %2 stages complete").arg(history.toList().size()).arg(journey);
+    const QStringList journey = ProcessingCheckpoint::journeyStages(progress.toMap(), facilityType);
+    // The next stage is what the card's button offers: every stage of the journey before it
+    // is done and it is not, whatever the history holds (it may be empty, or hold repeated
+    // runs). Without a next stage of the journey, the recorded runs count, never more than
+    // the journey has.
+    const QString next = Figures::text(progress.toMap().value(QStringLiteral("next_stage"))).trimmed().toLower();
+    qsizetype done = -1;
+    for (qsizetype i = 0; i < journey.size() && done < 0; ++i)
+        if (journey.at(i).toLower() == next)
+            done = i;
+    if (done < 0)
+        done = std::min(history.toList().size(), journey.size());
+    return QStringLiteral("%1 of %2 stages complete").arg(done).arg(journey.size());
 }
 
 QString cardGrade(const QVariantMap &lot)

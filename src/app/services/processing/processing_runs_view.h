@@ -67,7 +67,9 @@ QString shortId(const QVariant &aggregateLotId);
 // "250.5 kg", or "— kg" without a weight.
 QString weightChip(const QVariantMap &lot);
 // "<done> of <journey> stages complete" when the progress is a map with a history list;
-// none otherwise. The journey is read for `facilityType`.
+// none otherwise. The journey is read for `facilityType`; done is the number of its stages
+// before the next stage, or, without a next stage of the journey, the recorded runs (at
+// most the journey's length).
 std::optional<QString> stagesChip(const QVariantMap &lot, const std::optional<QString> &facilityType);
 // grade, else coffee_grade; coffee_variety, else variety (both "" when missing).
 QString cardGrade(const QVariantMap &lot);
