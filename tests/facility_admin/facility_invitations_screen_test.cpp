@@ -160,7 +160,7 @@ TEST_F(FacilityInvitationsScreenTest, CountersFiltersAndCards)
     EXPECT_EQ(visibleRevokeButtons(), 3);
     saveSnapshot(window.get(), QStringLiteral("facility_invitations_all"));
     EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join(QStringLiteral("; ")).toStdString();
-    window->resize(560, 900);
+    window->resize(420, 900);
     settle();
     saveSnapshot(window.get(), QStringLiteral("facility_invitations_all_narrow"));
     EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join(QStringLiteral("; ")).toStdString();
@@ -177,12 +177,20 @@ TEST_F(FacilityInvitationsScreenTest, CountersFiltersAndCards)
     EXPECT_EQ(textOf("invitationsEmptyTitle"), QStringLiteral("No revoked invitations found"));
     // The empty card's title reads whole at both widths.
     for (const auto &[width, name] : {std::pair{1000, "facility_invitations_revoked_empty"},
-                                      std::pair{560, "facility_invitations_revoked_empty_narrow"}}) {
+                                      std::pair{420, "facility_invitations_revoked_empty_narrow"}}) {
         window->resize(width, 900);
+        settle();
+        clickNamed("invitationsFilterRevoked"); // drawn again at this width
         settle();
         saveSnapshot(window.get(), QString::fromLatin1(name));
         EXPECT_TRUE(VisualChecks::clippedTexts(window.get()).isEmpty())
             << width << ": " << VisualChecks::clippedTexts(window.get()).join(QStringLiteral("; ")).toStdString();
+        // The chosen chip is scrolled into view in the sideways strip.
+        QPushButton *chosen = nullptr;
+        for (QPushButton *chip : window->findChildren<QPushButton *>(QStringLiteral("invitationsFilterRevoked")))
+            chosen = chip->isVisible() ? chip : chosen;
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->visibleRegion().boundingRect().size(), chosen->size()) << width;
     }
     window->resize(1000, 900);
     settle();

@@ -9,10 +9,12 @@
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -183,8 +185,13 @@ void FacilityInvitationsScreen::render()
     }
     m_body->addLayout(counters);
 
-    auto *chips = new QHBoxLayout;
+    // The filter chips scroll sideways when the page is narrower than their row.
+    auto *strip = new QWidget(content);
+    QPushButton *selectedChip = nullptr;
+    auto *chips = new QHBoxLayout(strip);
+    chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
+    chips->setAlignment(Qt::AlignTop); // the room under the chips is the scroll bar's
     const struct {
         InvitationFilter filter;
         QString label;
@@ -196,10 +203,12 @@ void FacilityInvitationsScreen::render()
         {InvitationFilter::revoked, QStringLiteral("Revoked / Expired"), "invitationsFilterRevoked"},
     };
     for (const auto &chip : chipCells) {
-        auto *button = new QPushButton(buttonCaption(chip.label), content);
+        auto *button = new QPushButton(buttonCaption(chip.label), strip);
         button->setObjectName(QString::fromLatin1(chip.name));
         button->setCheckable(true);
         button->setChecked(chip.filter == m_filter);
+        if (chip.filter == m_filter)
+            selectedChip = button;
         button->setProperty("kvRole", QStringLiteral("secondary"));
         button->setStyleSheet(PolicyUi::compactButtonStyle(chip.filter == m_filter));
         const InvitationFilter filter = chip.filter;
@@ -207,7 +216,22 @@ void FacilityInvitationsScreen::render()
         chips->addWidget(button);
     }
     chips->addStretch(1);
-    m_body->addLayout(chips);
+    auto *chipScroll = new QScrollArea(content);
+    chipScroll->setObjectName(QStringLiteral("invitationsFilterStrip"));
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chipScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    chipScroll->setWidget(strip);
+    strip->adjustSize();
+    chipScroll->setFixedHeight(strip->sizeHint().height() + 12);
+    m_body->addWidget(chipScroll);
+    // The chosen chip stays in view once the strip has its width.
+    QTimer::singleShot(0, chipScroll, [chipScroll, selectedChip] {
+        if (selectedChip)
+            chipScroll->ensureWidgetVisible(selectedChip, 0, 0);
+    });
 
     int shown = 0;
     for (const QVariantMap &row : m_rows) {
