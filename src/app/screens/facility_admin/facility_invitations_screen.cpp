@@ -216,16 +216,7 @@ void FacilityInvitationsScreen::render()
         chips->addWidget(button);
     }
     chips->addStretch(1);
-    auto *chipScroll = new QScrollArea(content);
-    chipScroll->setObjectName(QStringLiteral("invitationsFilterStrip"));
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    chipScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    chipScroll->setWidget(strip);
-    strip->adjustSize();
-    chipScroll->setFixedHeight(strip->sizeHint().height() + 12);
+    QScrollArea *chipScroll = PolicyUi::sidewaysScroller(strip, QStringLiteral("invitationsFilterStrip"), content);
     m_body->addWidget(chipScroll);
     // The chosen chip stays in view once the strip has its width.
     QTimer::singleShot(0, chipScroll, [chipScroll, selectedChip] {

@@ -399,16 +399,7 @@ void OperationsMonitorScreen::renderDispatches()
         row->addWidget(card);
     }
     row->addStretch(1);
-    auto *scroll = new QScrollArea(m_content);
-    scroll->setObjectName(QStringLiteral("monitorDispatchStrip"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(strip);
-    strip->adjustSize();
-    scroll->setFixedHeight(strip->sizeHint().height() + 16);
-    m_dispatchBox->addWidget(scroll);
+    m_dispatchBox->addWidget(PolicyUi::sidewaysScroller(strip, QStringLiteral("monitorDispatchStrip"), m_content, 16));
 }
 
 void OperationsMonitorScreen::renderStorage()

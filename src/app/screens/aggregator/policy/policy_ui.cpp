@@ -236,6 +236,22 @@ QScrollArea *scroller(QWidget *content, QWidget *parent)
     return area;
 }
 
+QScrollArea *sidewaysScroller(QWidget *strip, const QString &objectName, QWidget *parent, int barRoom)
+{
+    auto *area = new QScrollArea(parent);
+    area->setObjectName(objectName);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->viewport()->setObjectName(objectName + QStringLiteral("Viewport"));
+    area->viewport()->setStyleSheet(QStringLiteral("QWidget#%1Viewport { background: transparent; }").arg(objectName));
+    area->setWidget(strip);
+    strip->adjustSize();
+    area->setFixedHeight(strip->sizeHint().height() + barRoom);
+    return area;
+}
+
 void clearLayout(QLayout *layout)
 {
     if (!layout)

@@ -55,6 +55,9 @@ void setValidationText(QFrame *box, const std::optional<QString> &text);
 QString compactButtonStyle(bool filled);
 // A scroll area without a frame whose content is `content`.
 QScrollArea *scroller(QWidget *content, QWidget *parent);
+// A row of `strip` (chips, cards) that scrolls sideways when the page is narrower than it:
+// as tall as the strip plus `barRoom` for the scroll bar, on the page's own background.
+QScrollArea *sidewaysScroller(QWidget *strip, const QString &objectName, QWidget *parent, int barRoom = 12);
 // Deletes every item of a layout (widgets included).
 void clearLayout(QLayout *layout);
 
