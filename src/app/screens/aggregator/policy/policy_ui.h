@@ -55,6 +55,10 @@ void setValidationText(QFrame *box, const std::optional<QString> &text);
 QString compactButtonStyle(bool filled);
 // A scroll area without a frame whose content is `content`.
 QScrollArea *scroller(QWidget *content, QWidget *parent);
+// Gives a scroller's rebuilt content its full height now. Left to itself the scroll area
+// resizes the content a few event-loop turns after the new layout asks, and until then every
+// row is squeezed into the old content's height.
+void fitScrolledContent(QScrollArea *area);
 // Deletes every item of a layout (widgets included).
 void clearLayout(QLayout *layout);
 
