@@ -203,8 +203,18 @@ TEST_F(RosterImportScreenTest, TheCountsAndThePreviewHeadAgreeWithTheRowsListed)
         EXPECT_EQ(Ui::find<QLabel>(window.get(), QStringLiteral("rosterPreviewShowing"))->text(), QString::fromLatin1(c.showing));
         auto *mismatch = window->findChild<QLabel *>(QStringLiteral("rosterBatchMismatch"));
         EXPECT_EQ(mismatch != nullptr, c.mismatch);
-        if (mismatch)
+        if (mismatch) {
             EXPECT_EQ(mismatch->text(), "The staged batch holds 9 rows, more than this file brought.");
+            for (int width : {1100, 640}) {
+                window->resize(width, 1500);
+                settle();
+                EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty())
+                    << VisualChecks::pageFaults(window.get()).join("\n").toStdString();
+                ToastWidget::dismissAll(window.get());
+                settle();
+                saveSnapshot(window.get(), QStringLiteral("roster_import_batch_mismatch_%1").arg(width));
+            }
+        }
     }
 }
 
