@@ -378,11 +378,15 @@ TEST_F(ConsignFulfilmentTest, WithoutContractOrShippingTheViewFallsBackToTheReco
     ASSERT_TRUE(view && waitUntil([view] { return !view->isLoading(); }));
     settle();
     EXPECT_EQ(rowsOf(QStringLiteral("deliveredContract")),
-              (QMap<QString, QString>{{"Buyer", "Nordic Roasters AB"}, {"Grade", "AA"}, {"Quantity", "\u2014 kg"}}));
+              (QMap<QString, QString>{{"Buyer", "Nordic Roasters AB"}, {"Grade", "AA"}, {"Quantity", "\u2014"}}));
     EXPECT_EQ(rowsOf(QStringLiteral("deliveredLogistics")).keys(), (QStringList{"Carrier", "Container", "Port"}));
     EXPECT_FALSE(named(QStringLiteral("deliveredShipment")));
     EXPECT_FALSE(named(QStringLiteral("deliveredDelivery")));
     saveSnapshot(host.get(), QStringLiteral("fulfilment_delivered_bare_420"));
+    EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
+    host->resize(1100, 1500);
+    settle();
+    saveSnapshot(host.get(), QStringLiteral("fulfilment_delivered_bare_1100"));
     EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
 }
 

@@ -141,9 +141,9 @@ TEST_F(AggregatorHomeTest, OfflineFirstLoadShowsTheOfflineErrorAndNoCall)
     EXPECT_EQ(error->text(), QStringLiteral("Live collection-hub details are unavailable. Offline. Connect to the internet to load collection-hub data."));
 }
 
-TEST_F(AggregatorHomeTest, SnapshotsAtThreeWidths)
+// Two 320 kg deliveries at the hub, one received, one allocated to a lot.
+QList<BatchItem> homeTwoDeliveries(const QDateTime &now)
 {
-    facilityRow().insert(QStringLiteral("county"), QStringLiteral("Kiambu"));
     BatchItem a;
     a.batchId = QStringLiteral("HB-0001");
     a.plotName = QStringLiteral("Upper Ridge");
@@ -154,13 +154,65 @@ TEST_F(AggregatorHomeTest, SnapshotsAtThreeWidths)
     a.grade = QStringLiteral("AA");
     a.moisture = 11.8;
     a.batchStatus = QStringLiteral("received_at_coop");
-    a.timestamp = clock().now().addSecs(-3600);
+    a.timestamp = now.addSecs(-3600);
     BatchItem b = a;
     b.batchId = QStringLiteral("HB-0002");
     b.batchStatus = QStringLiteral("allocated");
     b.moisture = 13.1;
-    b.timestamp = clock().now().addDays(-1);
-    state->batchList = {a, b};
+    b.timestamp = now.addDays(-1);
+    return {a, b};
+}
+
+// The hub card's figures and the desktop tiles come from one value: the facility's inventory
+// summary when the backend has one, otherwise the batches at the facility that Recent Intake
+// lists.
+TEST_F(AggregatorHomeTest, TheOverviewFiguresAgreeWithTheDeliveriesListed)
+{
+    state->batchList = homeTwoDeliveries(clock().now());
+    struct Case
+    {
+        const char *name;
+        std::optional<QJsonObject> summary;
+        const char *batches;
+        const char *phoneWeight;
+        const char *desktopWeight;
+    };
+    const Case cases[] = {
+        {"no inventory summary", std::nullopt, "2", "640 KG", "640 KG"},
+        {"inventory summary", QJsonObject{{"facility_id", kAdminFacility}, {"received_batch_count", 5}, {"received_weight_kg", 1500}},
+         "5", "1500 KG", "1.50 MT"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.summary)
+            m_backend.table(QStringLiteral("facility_inventory_summary")).insert(*c.summary);
+        AggregatorIntakeScreen *phone = open(700);
+        ASSERT_TRUE(spinUntil([&] { return phone->dashboard().has_value(); }));
+        settle();
+        QMap<QString, QString> figures;
+        for (QLabel *figure : phone->findChildren<QLabel *>(QStringLiteral("homeOverviewFigure")))
+            figures.insert(figure->property("figure").toString(), figure->text());
+        EXPECT_EQ(figures.value(QStringLiteral("Received Batches")), QString::fromLatin1(c.batches));
+        EXPECT_EQ(figures.value(QStringLiteral("Received Weight")), QString::fromLatin1(c.phoneWeight));
+        delete phone;
+
+        AggregatorIntakeScreen *desktop = open(1000);
+        ASSERT_TRUE(spinUntil([&] { return desktop->dashboard().has_value(); }));
+        settle();
+        QStringList kpis;
+        for (QLabel *value : desktop->findChildren<QLabel *>(QStringLiteral("kpiValue")))
+            kpis.append(value->text());
+        ASSERT_GE(kpis.size(), 2);
+        EXPECT_EQ(kpis[0], QString::fromLatin1(c.batches));
+        EXPECT_EQ(kpis[1], QString::fromLatin1(c.desktopWeight));
+        delete desktop;
+    }
+}
+
+TEST_F(AggregatorHomeTest, SnapshotsAtThreeWidths)
+{
+    facilityRow().insert(QStringLiteral("county"), QStringLiteral("Kiambu"));
+    state->batchList = homeTwoDeliveries(clock().now());
     for (int width : {700, 1000, 1400}) {
         AggregatorIntakeScreen *screen = open(width);
         ASSERT_TRUE(spinUntil([&] { return screen->dashboard().has_value(); }));

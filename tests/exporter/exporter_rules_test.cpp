@@ -540,6 +540,10 @@ TEST(ConsignmentFormatsTest, QuantityPriceDateAndFilters)
     EXPECT_EQ(ConsignmentFormats::quantity(12.34), QStringLiteral("12.3"));
     EXPECT_EQ(ConsignmentFormats::quantity(19.0), QStringLiteral("19"));
     EXPECT_EQ(ConsignmentFormats::quantity(QVariant()), QStringLiteral("\u2014"));
+    EXPECT_EQ(ConsignmentFormats::kilograms(9600.44), QStringLiteral("9600.4 kg"));
+    EXPECT_EQ(ConsignmentFormats::kilograms(0), QStringLiteral("0 kg"));
+    EXPECT_EQ(ConsignmentFormats::kilograms(QVariant()), QStringLiteral("\u2014")) << "no unit beside a missing value";
+    EXPECT_EQ(ConsignmentFormats::kilograms(QStringLiteral("lots")), QStringLiteral("\u2014"));
     EXPECT_EQ(ConsignmentFormats::price(980.5, QStringLiteral("EUR")), QStringLiteral("980.50 EUR"));
     EXPECT_EQ(ConsignmentFormats::price(7, QString()), QStringLiteral("7"));
     EXPECT_EQ(ConsignmentFormats::date(QStringLiteral("2026-12-01T09:30:00Z")), QStringLiteral("Dec 1, 2026"));

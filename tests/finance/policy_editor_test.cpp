@@ -2,6 +2,7 @@
 #include "finance_fixture.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "screens/aggregator/policy/policy_draft_editor.h"
+#include "support/visual_checks.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
@@ -122,7 +123,15 @@ TEST_F(PolicyEditorTest, OpensFromTheRowAndSavesInPlace)
     EXPECT_FALSE(m_detail->validation().has_value());
     EXPECT_EQ(noticeText(), QStringLiteral("Policy draft saved. Submit it for review when ready."));
     EXPECT_TRUE(m_closedResults.isEmpty());
+    // The rebuilt rows get their full height at once: every value of the saved row reads
+    // whole, the third waterfall step included.
+    const QStringList clipped = VisualChecks::clippedTexts(m_detail);
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QLatin1Char('\n')).toStdString();
     snapshot(QStringLiteral("finance_editor_saved"));
+    m_window->resize(560, m_window->height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(VisualChecks::clippedTexts(m_detail).isEmpty()) << VisualChecks::clippedTexts(m_detail).join(QLatin1Char('\n')).toStdString();
+    snapshot(QStringLiteral("finance_editor_saved_560"));
 }
 
 TEST_F(PolicyEditorTest, NegativeBaseIsHeldAtZeroAndUnreadableFiguresStayInTheForm)

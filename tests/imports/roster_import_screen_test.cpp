@@ -27,6 +27,13 @@ namespace {
 const QByteArray kRosterCsv = QByteArrayLiteral("farmer_number,full_name,phone,national_id\n"
                                                 "F-1,Wanjir\xc5\xa9 Kamau,+254 712 345 678,30111222\n"
                                                 "F-2,Otieno Ouma,+256772123456,30111333\n");
+// Seven farmers, the first two those of the short roster.
+const QByteArray kSevenRowCsv = kRosterCsv
+    + QByteArrayLiteral("F-3,Akinyi Odhiambo,+254712000003,30111444\n"
+                        "F-4,Kiprono Kirui,+254712000004,30111555\n"
+                        "F-5,Nyokabi Mwangi,+254712000005,30111666\n"
+                        "F-6,Barasa Wafula,+254712000006,30111777\n"
+                        "F-7,Chebet Rotich,+254712000007,30111888\n");
 
 class RosterImportScreenTest : public RosterScreensFixture
 {
@@ -39,12 +46,15 @@ protected:
         file.write(bytes);
         return path;
     }
-    // A backend that takes every step; the preview lists `previewRows` rows.
-    void answerAllSteps(const QString &batchId, int previewRows = 3)
+    // A backend that takes every step; the preview lists `previewRows` rows, the second in
+    // error, the third with a warning, the first ready for reception. Its counts agree with
+    // those rows unless a test passes others.
+    void answerAllSteps(const QString &batchId, int previewRows = 2, int errorCount = 1, int readyCount = 1)
     {
         answer(QStringLiteral("create_farmer_import_batch"), batchId);
-        answer(QStringLiteral("stage_farmer_import_rows"), obj(R"({"staged_rows": 2})"));
-        answer(QStringLiteral("validate_farmer_import_batch"), obj(R"({"valid_rows": 2, "error_rows": 1})"));
+        answer(QStringLiteral("stage_farmer_import_rows"), QJsonObject{{"staged_rows", previewRows}});
+        answer(QStringLiteral("validate_farmer_import_batch"),
+               QJsonObject{{"valid_rows", previewRows - 1}, {"error_rows", 1}});
         QJsonArray rows;
         for (int i = 0; i < previewRows; ++i) {
             QJsonObject row{{"row_number", i + 1}, {"full_name", QStringLiteral("Farmer %1").arg(i + 1)},
@@ -57,8 +67,8 @@ protected:
             rows.append(row);
         }
         answer(QStringLiteral("preview_farmer_import_batch"),
-               QJsonObject{{"rows", rows}, {"insert_count", 2}, {"update_count", 1}, {"error_count", 3},
-                           {"reception_ready_count", 1}});
+               QJsonObject{{"rows", rows}, {"insert_count", previewRows - 2}, {"update_count", 1},
+                           {"error_count", errorCount}, {"reception_ready_count", readyCount}});
         answer(QStringLiteral("commit_farmer_import_batch"), obj(R"({"committed_rows": 2})"));
     }
     void pick(FarmerRosterImportScreen *screen, const QString &path)
@@ -78,7 +88,7 @@ TEST_F(RosterImportScreenTest, StagesThePickedFileInFiveStepsPreviewsItAndCommit
     answerAllSteps(QStringLiteral("batch-7"), 7);
     auto *screen = open<FarmerRosterImportScreen>(1100, 1500);
     EXPECT_FALSE(window->findChild<QWidget *>(QStringLiteral("rosterCommitCard"))->isVisible()) << "nothing staged yet";
-    const QString path = writeFile(QStringLiteral("coop roster.csv"), kRosterCsv);
+    const QString path = writeFile(QStringLiteral("coop roster.csv"), kSevenRowCsv);
     picker().scriptFile(path);
     ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("rosterPickFile")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->previewResult().has_value() && !screen->isBusy(); }, 10000));
@@ -88,27 +98,28 @@ TEST_F(RosterImportScreenTest, StagesThePickedFileInFiveStepsPreviewsItAndCommit
     EXPECT_EQ(rpcNames(), (QStringList{"create_farmer_import_batch", "stage_farmer_import_rows",
                                        "validate_farmer_import_batch", "preview_farmer_import_batch"}));
     // The hash is the file's own: the non-ASCII name is hashed as the bytes on disk.
-    const QString hash = QString::fromLatin1(QCryptographicHash::hash(kRosterCsv, QCryptographicHash::Sha256).toHex());
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(kSevenRowCsv, QCryptographicHash::Sha256).toHex());
     EXPECT_EQ(rpcCalls("create_farmer_import_batch").first(),
               (QJsonObject{{"p_filename", "coop roster.csv"}, {"p_file_hash", hash}}));
     const QJsonObject staged = rpcCalls("stage_farmer_import_rows").first();
     EXPECT_EQ(staged.value("p_batch_id").toString(), "batch-7");
     const QJsonArray rows = staged.value("p_rows").toArray();
-    ASSERT_EQ(rows.size(), 2) << "every parsed row in one call";
+    ASSERT_EQ(rows.size(), 7) << "every parsed row in one call";
     EXPECT_EQ(rows[0].toObject().value("phone").toString(), "+254712345678");
     EXPECT_EQ(rows[0].toObject().value("full_name").toString(), QString::fromUtf8("Wanjirũ Kamau"));
     EXPECT_EQ(rpcCalls("validate_farmer_import_batch").first(), obj(R"({"p_batch_id": "batch-7"})"));
     EXPECT_EQ(rpcCalls("preview_farmer_import_batch").first(), obj(R"({"p_batch_id": "batch-7"})"));
 
-    EXPECT_EQ(notice().text, "Validated 2 rows (1 errors).");
+    EXPECT_EQ(notice().text, "Validated 6 rows (1 errors).");
     EXPECT_EQ(screen->stagedBatchId(), QStringLiteral("batch-7"));
-    EXPECT_EQ(fileLine(), "File: coop roster.csv (2 rows parsed)");
+    EXPECT_EQ(fileLine(), "File: coop roster.csv (7 rows parsed)");
     QStringList pills;
     for (QLabel *pill : window->findChildren<QLabel *>(QStringLiteral("rosterSummaryPillText")))
         pills.append(pill->text());
-    EXPECT_EQ(pills, (QStringList{"Insert: 2", "Update: 1", "Errors: 3", "Reception-Ready: 1"}));
+    EXPECT_EQ(pills, (QStringList{"Insert: 5", "Update: 1", "Errors: 1", "Reception-Ready: 1"}));
     EXPECT_EQ(Ui::find<QLabel>(window.get(), QStringLiteral("rosterPreviewTitle"))->text(), "Validation Preview (7 rows)");
-    EXPECT_EQ(Ui::find<QLabel>(window.get(), QStringLiteral("rosterPreviewShowing"))->text(), "Showing first 7");
+    EXPECT_EQ(Ui::find<QLabel>(window.get(), QStringLiteral("rosterPreviewShowing"))->text(), "Showing all 7");
+    EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("rosterBatchMismatch")), nullptr);
 
     // Seven rows on a wide page: 0, 2, 4, 6 on the left, 1, 3, 5 on the right.
     auto *grid = Ui::find<ColumnStackGrid>(window.get(), QStringLiteral("rosterPreviewGrid"));
@@ -126,7 +137,7 @@ TEST_F(RosterImportScreenTest, StagesThePickedFileInFiveStepsPreviewsItAndCommit
         statuses.append(status->text());
     EXPECT_EQ(statuses.mid(0, 3), (QStringList{"OK", "ERROR", "WARNING"}));
     EXPECT_EQ(Ui::find<QLabel>(window.get(), QStringLiteral("rosterPreviewErrorText"))->text(),
-              "national_id missing; duplicate phone");
+              "National ID missing; Duplicate phone");
     EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join("\n").toStdString();
     ToastWidget::dismissAll(window.get());
     settle();
@@ -151,6 +162,76 @@ TEST_F(RosterImportScreenTest, StagesThePickedFileInFiveStepsPreviewsItAndCommit
     EXPECT_EQ(closedWith, QVariant(true));
     EXPECT_EQ(notice().text, "Committed 2 roster rows.");
     EXPECT_EQ(notice().colour, kRosterGreen);
+}
+
+// What the file card and the preview head say follows the rows the preview lists: counts the
+// cards below can check come from those cards, "Showing first" only heads a preview of the
+// first rows, and a batch holding more rows than the file brought says so.
+TEST_F(RosterImportScreenTest, TheCountsAndThePreviewHeadAgreeWithTheRowsListed)
+{
+    struct Case
+    {
+        const char *name;
+        int previewRows;
+        int errorCount; // the backend's counts over the whole batch
+        int readyCount;
+        const char *errorsPill;
+        const char *readyPill;
+        const char *showing;
+        bool mismatch;
+    };
+    const Case cases[] = {
+        // Every row listed, but the backend counts disagree with the cards: the cards hold.
+        {"whole batch", 7, 3, 4, "Errors: 1", "Reception-Ready: 1", "Showing all 7", false},
+        // Only the first rows listed: the backend's counts over the whole batch.
+        {"first rows", 4, 3, 2, "Errors: 3", "Reception-Ready: 2", "Showing first 4", false},
+        // The batch holds rows the file did not bring.
+        {"larger batch", 9, 1, 1, "Errors: 1", "Reception-Ready: 1", "Showing all 9", true},
+    };
+    auto *screen = open<FarmerRosterImportScreen>(1100, 1500);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        answerAllSteps(QStringLiteral("batch-%1").arg(QString::fromLatin1(c.name)), c.previewRows, c.errorCount, c.readyCount);
+        pick(screen, writeFile(QStringLiteral("roster.csv"), kSevenRowCsv));
+        ASSERT_TRUE(screen->previewResult().has_value());
+        QStringList pills;
+        for (QLabel *pill : window->findChildren<QLabel *>(QStringLiteral("rosterSummaryPillText")))
+            pills.append(pill->text());
+        ASSERT_EQ(pills.size(), 4);
+        EXPECT_EQ(pills[2], QString::fromLatin1(c.errorsPill));
+        EXPECT_EQ(pills[3], QString::fromLatin1(c.readyPill));
+        EXPECT_EQ(Ui::find<QLabel>(window.get(), QStringLiteral("rosterPreviewShowing"))->text(), QString::fromLatin1(c.showing));
+        auto *mismatch = window->findChild<QLabel *>(QStringLiteral("rosterBatchMismatch"));
+        EXPECT_EQ(mismatch != nullptr, c.mismatch);
+        if (mismatch) {
+            EXPECT_EQ(mismatch->text(), "The staged batch holds 9 rows, more than this file brought.");
+            for (int width : {1100, 640}) {
+                window->resize(width, 1500);
+                settle();
+                EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty())
+                    << VisualChecks::pageFaults(window.get()).join("\n").toStdString();
+                ToastWidget::dismissAll(window.get());
+                settle();
+                saveSnapshot(window.get(), QStringLiteral("roster_import_batch_mismatch_%1").arg(width));
+            }
+        }
+    }
+}
+
+// The backend's checks name the file's columns by key; a person reads the template's labels.
+TEST(RosterRowCheckText, NamesColumnsByTheirLabels)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"national_id missing", "National ID missing"},
+        {"duplicate phone", "Duplicate phone"},
+        {"coop_member_no already used", "Farmer number already used"},
+        {"dob not a date; full_name too short", "Date of birth not a date; Full name too short"},
+        {"is_deforestation_free must be Y or N", "Deforestation-free (Y/N) must be Y or N"},
+        {"unknown_key invalid", "Unknown key invalid"},
+        {"  ", ""},
+    };
+    for (const auto &[check, shown] : cases)
+        EXPECT_EQ(FarmerRosterTemplate::describeRowCheck(QString::fromLatin1(check)), QString::fromLatin1(shown)) << check;
 }
 
 TEST_F(RosterImportScreenTest, AFailedStepKeepsTheEarlierBatchAndWhatWasTypedAndSaysWhy)

@@ -106,11 +106,17 @@ TEST_F(CoopIntakeScreenTest, ANonCoffeeBatchIsReceivedOnlineToTheResultDialog)
               QStringLiteral("The delivery has been accepted into facility custody."));
     EXPECT_EQ(resultRow(QStringLiteral("Net weight")), QStringLiteral("100.00 kg"));
     EXPECT_EQ(resultRow(QStringLiteral("Lot")), QStringLiteral("LOT-MZ-4 (Existing lot)"));
-    // A replayed receipt offers no undo.
+    // A replayed receipt offers no undo, and its note does not tell the user to tap one.
     EXPECT_FALSE(Ui::find(window.get(), QStringLiteral("coopIntakeUndo")));
+    EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("coopIntakeResultNote")),
+              QStringLiteral("Batch was automatically assigned to this lot. Tap \"Accept & Done\" to confirm."));
     EXPECT_EQ(VisualChecks::mnemonicCaptions(window.get()), QStringList());
     EXPECT_EQ(VisualChecks::clippedTexts(window.get()).join(QLatin1Char('|')).toStdString(), std::string());
     saveSnapshot(window.get(), QStringLiteral("coop_intake_result_1200"));
+    window->resize(560, window->height());
+    QCoreApplication::processEvents();
+    saveSnapshot(window.get(), QStringLiteral("coop_intake_result_560"));
+    window->resize(1200, window->height());
 
     const QList<QJsonObject> calls = rpcCalls(QStringLiteral("complete_facility_intake_v2"));
     ASSERT_EQ(calls.size(), 1);
@@ -141,7 +147,8 @@ TEST_F(CoopIntakeScreenTest, ACoffeeBatchIsInspectedReceivedAndItsAllocationUndo
     CoopIntakeScreen *screen = openWizard();
     ASSERT_TRUE(screen);
     lookUp(screen, QStringLiteral("DP-9"));
-    ASSERT_TRUE(screen->form().policy.has_value());
+    // The policy is read beside the storage lookup that lookUp waits for.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->form().policy.has_value(); }, 5000));
     next();
     ASSERT_EQ(screen->currentStep(), 1);
     ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopMoistureInput"), QStringLiteral("11.5")));
@@ -160,6 +167,16 @@ TEST_F(CoopIntakeScreenTest, ACoffeeBatchIsInspectedReceivedAndItsAllocationUndo
     next();
     ASSERT_TRUE(Ui::waitFor(window.get(), QStringLiteral("coopIntakeResult"), 10000));
     EXPECT_EQ(resultRow(QStringLiteral("Lot")), QStringLiteral("LOT-DP-1 (New lot)"));
+    EXPECT_TRUE(Ui::find(window.get(), QStringLiteral("coopIntakeUndo")));
+    EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("coopIntakeResultNote")),
+              QStringLiteral("Batch was automatically assigned to this lot. Tap \"Accept & Done\" to confirm, or \"Undo\" "
+                             "to revert to loose stock."));
+    for (int width : {1200, 560}) {
+        window->resize(width, window->height());
+        QCoreApplication::processEvents();
+        saveSnapshot(window.get(), QStringLiteral("coop_intake_result_undo_%1").arg(width));
+    }
+    window->resize(1200, window->height());
 
     const QList<QJsonObject> inspections = rpcCalls(QStringLiteral("record_coffee_form_batch_inspection"));
     ASSERT_EQ(inspections.size(), 1);

@@ -174,7 +174,46 @@ TEST_F(ReadinessScreenTest, AFreshScreenScoresThePrinterAndTheLoadedHubReachesFu
     EXPECT_NEAR(bar->fill(), 0.86, 1e-9);
     EXPECT_EQ(bar->colour(), ReadinessRules::kMissingRed);
     EXPECT_EQ(find<QLabel>(QStringLiteral("readinessStorageOccupancy"))->text(), QStringLiteral("4300 / 5000 kg"));
-    snapshotBoth(QStringLiteral("readiness_hub_ready"));
+    // Every coffee form is off, so the six passed checks do not make the hub ready.
+    EXPECT_EQ(screen->coffeeForms().size(), 4);
+    EXPECT_EQ(screen->heroCard()->indicator()->caption(), QStringLiteral("Forms off"));
+    snapshotBoth(QStringLiteral("readiness_hub_forms_off"));
+}
+
+// The word under the percentage follows the coffee forms: a hub reads "Ready" once one form
+// is enabled with an active policy, not while forms are only enabled or only have a policy.
+TEST_F(ReadinessScreenTest, TheHeroCallsAHubReadyOnlyWhenACoffeeFormTakesCoffeeIn)
+{
+    seedReadyHub();
+    struct Case
+    {
+        const char *name;
+        bool enabled;
+        bool policy;
+        const char *caption;
+    };
+    const Case cases[] = {
+        {"enabled without policy", true, false, "Forms off"},
+        {"policy on a disabled form", false, true, "Forms off"},
+        {"enabled with its policy", true, true, "Ready"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_backend.table(QStringLiteral("facility_enabled_coffee_forms")).rows().clear();
+        m_backend.table(QStringLiteral("facility_coffee_form_policies")).rows().clear();
+        m_backend.table(QStringLiteral("facility_enabled_coffee_forms"))
+            .insert(QJsonObject{{"facility_id", kAdminFacility}, {"product_form", "coffee_cherry"}, {"enabled", c.enabled}});
+        if (c.policy)
+            m_backend.table(QStringLiteral("facility_coffee_form_policies"))
+                .insert(QJsonObject{{"facility_id", kAdminFacility}, {"product_form", "coffee_cherry"}, {"policy_id", "pol-1"},
+                                    {"version", 3}, {"active", true}});
+        FacilityReadinessScreen *screen = openLoaded();
+        EXPECT_EQ(screen->heroCard()->indicator()->percentText(), QStringLiteral("100%"));
+        EXPECT_EQ(screen->heroCard()->indicator()->caption(), QString::fromLatin1(c.caption));
+        if (QLatin1String(c.caption) == QLatin1String("Ready"))
+            snapshotBoth(QStringLiteral("readiness_hub_ready"));
+        delete screen;
+    }
 }
 
 TEST_F(ReadinessScreenTest, LockedHubDryMillAndHubViews)
@@ -204,6 +243,13 @@ TEST_F(ReadinessScreenTest, LockedHubDryMillAndHubViews)
     EXPECT_EQ(find<QWidget>(QStringLiteral("readinessAutoLottingPanel")), nullptr);
     EXPECT_NE(find<QWidget>(QStringLiteral("readinessQualityPolicyPanel")), nullptr);
     EXPECT_TRUE(m_backend.requests().isEmpty());
+    // A dry mill has no coffee forms to set up; its bag types header holds one status pill.
+    EXPECT_EQ(mill->heroCard()->indicator()->caption(), QStringLiteral("Ready"));
+    QStringList pills;
+    for (QLabel *pill : find<QWidget>(QStringLiteral("readinessBagTypesPanel"))->findChildren<QLabel *>(QStringLiteral("readinessPill")))
+        if (pill->isVisible())
+            pills.append(pill->text());
+    EXPECT_EQ(pills, QStringList{QStringLiteral("Set up")});
     snapshotBoth(QStringLiteral("readiness_dry_mill"));
     delete mill;
 

@@ -18,6 +18,8 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QMenu>
 
 namespace {
@@ -139,4 +141,22 @@ TEST_F(LotDeskWalkthrough, TheIntakeLotLeavesByDispatchLotAndItsWaybillCarriesTh
         codes << code.text;
     EXPECT_EQ(codes, QStringList{QStringLiteral("KV1:D:tok-walk-0101")});
     saveSnapshot(host.get(), QStringLiteral("walkthrough_lot_waybill_issued"));
+
+    // Behind the waybill the desk agrees with "Dispatched Lot … successfully!", though the
+    // backend's lot list (this fake's table) still has the lot open when the desk reloads.
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("issuedWaybillDone")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return screen->lotModel()->rowCount() == 1; }, 5000));
+    ASSERT_EQ(m_backend.table("aggregate_lots").rows().first().value("status").toString(), QStringLiteral("open"));
+    EXPECT_EQ(screen->lotModel()->rows().first().chipText, QStringLiteral("DISPATCHED"));
+    EXPECT_EQ(Ui::find<QLabel>(host->findChild<QWidget *>(QStringLiteral("lotsStat3")), QStringLiteral("lotsStatValue"))->text(),
+              QStringLiteral("1"));
+    EXPECT_EQ(Ui::find<QPushButton>(host.get(), QStringLiteral("lotsChip_intake"))->text(), QStringLiteral("Open Intake (0)"));
+    EXPECT_EQ(Ui::find<QPushButton>(host.get(), QStringLiteral("lotsChip_dispatched"))->text(), QStringLiteral("Dispatched (1)"));
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("lotsChip_dispatched")));
+    EXPECT_EQ(screen->stageModel()->rowCount(), 1);
+    for (int width : {1200, 560}) {
+        host->resize(width, 900);
+        settle();
+        saveSnapshot(host.get(), QStringLiteral("walkthrough_lot_desk_dispatched_%1").arg(width));
+    }
 }

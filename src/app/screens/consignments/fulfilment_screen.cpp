@@ -178,7 +178,7 @@ QList<QWidget *> DeliveredView::buildSections() const
            fulfilFirstText({&review.contract, &record}, "buyer_organization_name", QStringLiteral("Buyer")));
     addRow(contract, QStringLiteral("Grade"), fulfilFirstText({&review.contract, &record}, "coffee_grade", kFulfilDash));
     addRow(contract, QStringLiteral("Quantity"),
-           ConsignmentFormats::quantity(fulfilFirst({&review.contract, &record}, "contracted_quantity_kg")) + QStringLiteral(" kg"));
+           ConsignmentFormats::kilograms(fulfilFirst({&review.contract, &record}, "contracted_quantity_kg")));
     sections.append(contract);
 
     if (!m_passport.isEmpty()) {
@@ -310,7 +310,7 @@ QWidget *ExporterConsignmentFulfilmentScreen::buildHeaderCard() const
     grade->setObjectName(QStringLiteral("fulfilmentGrade"));
     facts->addWidget(grade);
     QLabel *quantity = ExporterUi::text(
-        ConsignmentFormats::quantity(m_record.value(QStringLiteral("contracted_quantity_kg"))) + QStringLiteral(" kg"), 13, card,
+        ConsignmentFormats::kilograms(m_record.value(QStringLiteral("contracted_quantity_kg"))), 13, card,
         true, ExporterTone::ink, false);
     quantity->setObjectName(QStringLiteral("fulfilmentQuantity"));
     facts->addWidget(quantity);

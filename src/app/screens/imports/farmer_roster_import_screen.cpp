@@ -292,12 +292,33 @@ QWidget *FarmerRosterImportScreen::buildFileCard(QWidget *parent)
     line->setObjectName(QStringLiteral("rosterFileLine"));
     line->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: #0F172A;"));
     column->addWidget(line);
+    const QVariantList previewRows = m_preview ? m_preview->value(QStringLiteral("rows")).toList() : QVariantList();
+    if (previewRows.size() > m_rows.size()) {
+        // The backend's batch holds rows this file did not bring: say so rather than let the
+        // two counts stand side by side unexplained.
+        column->addWidget(rosterImportWrapped(QStringLiteral("The staged batch holds %1 rows, more than this file brought.")
+                                                  .arg(previewRows.size()),
+                                              12, 600, kAmber, frame, "rosterBatchMismatch"));
+    }
     if (m_preview) {
         auto *pills = new QWidget(frame);
         pills->setObjectName(QStringLiteral("rosterSummaryPills"));
         auto *flow = new FlowLayout(pills, 8, 8);
         flow->setContentsMargins(0, 0, 0, 0);
-        const qint64 errors = count(*m_preview, "error_count");
+        // When the preview lists every staged row, the error and reception-ready counts are
+        // those of the cards below, so the pills and the cards never disagree; a preview of the
+        // first rows only keeps the backend's counts over the whole batch.
+        qint64 errors = count(*m_preview, "error_count");
+        qint64 ready = count(*m_preview, "reception_ready_count");
+        if (!previewRows.isEmpty() && previewRows.size() >= m_rows.size()) {
+            errors = 0;
+            ready = 0;
+            for (const QVariant &row : previewRows) {
+                const QVariantMap fields = row.toMap();
+                errors += text(fields.value(QStringLiteral("validation_status"))) == QLatin1String("error") ? 1 : 0;
+                ready += fields.value(QStringLiteral("reception_ready")).toBool() ? 1 : 0;
+            }
+        }
         flow->addWidget(buildSummaryPill(QStringLiteral("add_circle"),
                                          QStringLiteral("Insert: %1").arg(count(*m_preview, "insert_count")), kGreen, pills));
         flow->addWidget(buildSummaryPill(QStringLiteral("sync"),
@@ -305,8 +326,7 @@ QWidget *FarmerRosterImportScreen::buildFileCard(QWidget *parent)
                                          pills));
         flow->addWidget(buildSummaryPill(QStringLiteral("error"), QStringLiteral("Errors: %1").arg(errors),
                                          errors > 0 ? kRed : kGrey, pills));
-        flow->addWidget(buildSummaryPill(QStringLiteral("verified_user"),
-                                         QStringLiteral("Reception-Ready: %1").arg(count(*m_preview, "reception_ready_count")),
+        flow->addWidget(buildSummaryPill(QStringLiteral("verified_user"), QStringLiteral("Reception-Ready: %1").arg(ready),
                                          0xFF0D9488, pills));
         column->addWidget(pills);
     }
@@ -361,8 +381,10 @@ void FarmerRosterImportScreen::build()
         title->setObjectName(QStringLiteral("rosterPreviewTitle"));
         title->setWordWrap(false);
         headRow->addWidget(title, 1);
-        QLabel *showing = PolicyUi::label(QStringLiteral("Showing first %1").arg(previewRows.size()), 12, 500,
-                                          PolicyUi::kSlate, head);
+        // "Showing first" only when the backend previewed fewer rows than were staged.
+        const QString shown = previewRows.size() < m_rows.size() ? QStringLiteral("Showing first %1").arg(previewRows.size())
+                                                                 : QStringLiteral("Showing all %1").arg(previewRows.size());
+        QLabel *showing = PolicyUi::label(shown, 12, 500, PolicyUi::kSlate, head);
         showing->setObjectName(QStringLiteral("rosterPreviewShowing"));
         headRow->addWidget(showing);
         m_sections->addWidget(head);
@@ -414,7 +436,7 @@ QWidget *FarmerRosterImportScreen::buildPreviewCard(const QVariantMap &row, QWid
 
     QStringList errors;
     for (const QVariant &error : row.value(QStringLiteral("validation_errors")).toList())
-        errors.append(text(error));
+        errors.append(FarmerRosterTemplate::describeRowCheck(text(error)));
     errors.removeAll(QString());
     if (!errors.isEmpty()) {
         QFrame *box = card(frame, QStringLiteral("rosterPreviewErrors"), 0xFFFECACA, 1, 0xFFFEF2F2);
@@ -425,7 +447,6 @@ QWidget *FarmerRosterImportScreen::buildPreviewCard(const QVariantMap &row, QWid
         icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 16, QColor::fromRgba(kRed)));
         boxRow->addWidget(icon, 0, Qt::AlignTop);
         QLabel *errorText = rosterImportWrapped(errors.join(QStringLiteral("; ")), 12, 500, 0xFFB91C1C, box, "rosterPreviewErrorText");
-        AppTheme::setVerbatim(errorText); // the backend's checks, which name the file's columns
         boxRow->addWidget(errorText, 1);
         column->addWidget(box);
     }

@@ -127,6 +127,14 @@ QString quantity(const QVariant &value)
     return QString::number(qint64(number));
 }
 
+QString kilograms(const QVariant &value)
+{
+    double number = 0;
+    if (!consignmentNumber(value, number))
+        return kConsignmentDash;
+    return quantity(value) + QStringLiteral(" kg");
+}
+
 QString price(const QVariant &value, const QString &currencyCode)
 {
     double number = 0;

@@ -72,6 +72,8 @@ QString quantity(const ConsignmentRecord &record);
 namespace ConsignmentFormats {
 // 1200 gives 1200, 1200.44 gives 1200.4 (one decimal when there is a fraction).
 QString quantity(const QVariant &value);
+// The quantity followed by " kg": 1200 gives "1200 kg"; a missing value gives "—" alone.
+QString kilograms(const QVariant &value);
 // 4.5 with USD gives 4.50 USD; 4 with no code gives 4.
 QString price(const QVariant &value, const QString &currencyCode);
 // 2026-03-05 gives Mar 5, 2026 (no zone conversion); unparsable text as it is.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -109,6 +110,36 @@ bool FarmerRosterTemplate::Column::required() const
 const QList<Column> &FarmerRosterTemplate::columns()
 {
     return rosterColumns();
+}
+
+QString FarmerRosterTemplate::describeRowCheck(const QString &check)
+{
+    static const QRegularExpression key(QStringLiteral("\\b[a-z][a-z0-9]*(?:_[a-z0-9]+)+\\b|\\bdob\\b"));
+    QString text;
+    qsizetype from = 0;
+    const QString trimmed = check.trimmed();
+    for (QRegularExpressionMatchIterator it = key.globalMatch(trimmed); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString found = match.captured();
+        // The older name of the farmer number column reads as the column does today.
+        const QString lookup = found == QLatin1String("coop_member_no") ? QStringLiteral("farmer_number") : found;
+        // A key the template does not hold still reads as words.
+        QString word = QString(found).replace(QLatin1Char('_'), QLatin1Char(' '));
+        for (const Column &column : rosterColumns()) {
+            if (lookup == QLatin1String(column.key)) {
+                word = QString::fromUtf8(column.label);
+                if (word.endsWith(QLatin1String(" *")))
+                    word.chop(2);
+                break;
+            }
+        }
+        text += trimmed.mid(from, match.capturedStart() - from) + word;
+        from = match.capturedEnd();
+    }
+    text += trimmed.mid(from);
+    if (!text.isEmpty())
+        text[0] = text.at(0).toUpper();
+    return text;
 }
 
 QStringList FarmerRosterTemplate::readMeLines()

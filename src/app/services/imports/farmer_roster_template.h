@@ -31,6 +31,10 @@ public:
     };
     static const QList<Column> &columns();
     static QStringList readMeLines();
+    // A check the backend reports on a staged row ("national_id missing"), as a person reads
+    // it: the column keys it names become their template labels ("National ID missing") and
+    // the sentence starts with a capital.
+    static QString describeRowCheck(const QString &check);
 
     // The encoded template workbook. A failure of the XLSX writer is thrown as it is.
     static QByteArray buildTemplateBytes();

@@ -606,12 +606,15 @@ CoopIntakeResultView CoopIntakeResultView::from(const QVariantMap &result, const
     view.commodity = form.commodity.value_or(QString());
     view.netWeight = QString::number(netKg, 'f', 2) + QStringLiteral(" kg");
     view.storage = form.storageLocation.value_or(QString());
+    // A replayed intake offers no undo: its note then names only the button that is there.
+    view.offersUndo = autoAllocated && !coopIsTrue(result.value(QStringLiteral("replayed")));
     if (autoAllocated && !lotCode.isEmpty()) {
         view.lotRow = lotCode + QStringLiteral(" (") + (newLot ? QStringLiteral("New lot") : QStringLiteral("Existing lot"))
             + QStringLiteral(")");
-        view.note = QStringLiteral("Batch was automatically assigned to this lot. Tap \"Accept & Done\" to confirm, or "
-                                   "\"Undo\" to revert to loose stock.");
+        view.note = view.offersUndo ? QStringLiteral("Batch was automatically assigned to this lot. Tap \"Accept & Done\" to "
+                                                     "confirm, or \"Undo\" to revert to loose stock.")
+                                    : QStringLiteral("Batch was automatically assigned to this lot. Tap \"Accept & Done\" to "
+                                                     "confirm.");
     }
-    view.offersUndo = autoAllocated && !coopIsTrue(result.value(QStringLiteral("replayed")));
     return view;
 }

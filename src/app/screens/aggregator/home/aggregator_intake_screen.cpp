@@ -398,17 +398,24 @@ QWidget *AggregatorIntakeScreen::buildOverviewCard()
     subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 4);
     box->addWidget(subtitle);
     auto *figures = new QHBoxLayout;
+    // Without the facility's inventory summary the figures are those of the batches at the
+    // facility, as on the desktop tiles, so the card never reads 0 above the deliveries that
+    // Recent Intake lists.
+    const QList<BatchItem> batches = m_state.batches();
     const struct {
         const char *label;
         QString value;
     } stats[] = {
-        {"Received Batches", QString::number(d.value(QStringLiteral("received_batch_count")).toInt())},
-        {"Received Weight", QString::number(d.value(QStringLiteral("received_weight_kg")).toDouble(), 'f', 0) + QStringLiteral(" KG")},
+        {"Received Batches", QString::number(HomeRules::receivedBatchCount(d, batches))},
+        {"Received Weight", QString::number(HomeRules::receivedWeightKg(d, batches), 'f', 0) + QStringLiteral(" KG")},
         {"Open Lots", QString::number(d.value(QStringLiteral("open_lot_count")).toInt())},
     };
     for (const auto &s : stats) {
         auto *col = new QVBoxLayout;
-        col->addWidget(HomeUi::text(s.value, 18, Qt::white, true, card));
+        QLabel *value = HomeUi::text(s.value, 18, Qt::white, true, card);
+        value->setObjectName(QStringLiteral("homeOverviewFigure"));
+        value->setProperty("figure", QString::fromLatin1(s.label));
+        col->addWidget(value);
         col->addWidget(HomeUi::text(L10n::tr(QLatin1String(s.label)), 11, QColor(0xBB, 0xF7, 0xD0), false, card));
         figures->addLayout(col, 1);
     }

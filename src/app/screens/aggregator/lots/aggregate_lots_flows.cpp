@@ -159,6 +159,7 @@ QCoro::Task<> AggregateLotsScreen::dispatchLot(QVariantMap lot)
     const std::optional<QVariant> result = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
     if (!self || !result || result->typeId() != QMetaType::QVariantMap)
         co_return;
+    self->noteDispatched(LotDesk::text(lot.value(QStringLiteral("aggregate_lot_id"))));
     self->reload();
     co_await self->showIssuedWaybill(lot, result->toMap());
 }

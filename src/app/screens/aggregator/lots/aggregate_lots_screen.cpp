@@ -304,8 +304,25 @@ QCoro::Task<> AggregateLotsScreen::runLoad(quint64 serial)
 
 void AggregateLotsScreen::showLots(const QList<QVariantMap> &lots)
 {
-    m_model->setLots(lots, m_state.batches());
+    QList<QVariantMap> shown = lots;
+    const QString dispatchedStatus = QStringLiteral("dispatched");
+    for (QVariantMap &lot : shown) {
+        if (m_dispatchedHere.contains(LotDesk::text(lot.value(QStringLiteral("aggregate_lot_id")))))
+            lot.insert(QStringLiteral("status"), dispatchedStatus);
+    }
+    m_model->setLots(shown, m_state.batches());
     render();
+}
+
+void AggregateLotsScreen::noteDispatched(const QString &lotId)
+{
+    if (lotId.isEmpty())
+        return;
+    m_dispatchedHere.insert(lotId);
+    QList<QVariantMap> lots;
+    for (const LotCardRow &row : m_model->rows())
+        lots.append(row.lot);
+    showLots(lots);
 }
 
 void AggregateLotsScreen::showFailure(const std::exception_ptr &error)

@@ -97,7 +97,8 @@ CooperativePolicyDetailScreen::CooperativePolicyDetailScreen(SeasonPolicyRecord 
     m_body = new QVBoxLayout(content);
     m_body->setContentsMargins(20, 16, 20, 16);
     m_body->setSpacing(0);
-    column->addWidget(PolicyUi::scroller(content, this), 1);
+    m_scroller = PolicyUi::scroller(content, this);
+    column->addWidget(m_scroller, 1);
 
     m_actionArea = new QFrame(this);
     m_actionArea->setObjectName(QStringLiteral("policyActionArea"));
@@ -202,6 +203,7 @@ void CooperativePolicyDetailScreen::render()
     m_body->addStretch(1);
 
     renderActions();
+    PolicyUi::fitScrolledContent(m_scroller);
 }
 
 void CooperativePolicyDetailScreen::renderActions()

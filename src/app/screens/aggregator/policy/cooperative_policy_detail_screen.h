@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 namespace PolicyUi {
 class BusyButton;
@@ -71,6 +72,7 @@ private:
     std::optional<QVariantMap> m_readiness;
     std::optional<QVariantMap> m_validation;
     QLabel *m_title = nullptr;
+    QScrollArea *m_scroller = nullptr;
     QVBoxLayout *m_body = nullptr;
     QVBoxLayout *m_actions = nullptr;
     QWidget *m_actionArea = nullptr;

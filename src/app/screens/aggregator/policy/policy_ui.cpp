@@ -8,6 +8,7 @@
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/shell_icon.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
@@ -250,6 +251,38 @@ QScrollArea *sidewaysScroller(QWidget *strip, const QString &objectName, QWidget
     strip->adjustSize();
     area->setFixedHeight(strip->sizeHint().height() + barRoom);
     return area;
+}
+
+namespace {
+
+// Shows now what a layout would show on a later turn: Qt shows a widget added to a layout of
+// a visible widget through a queued call, unless the widget was hidden on purpose.
+void showLaidOutWidgets(QLayout *layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QLayout *inner = item->layout())
+            showLaidOutWidgets(inner);
+        QWidget *widget = item->widget();
+        if (!widget)
+            continue;
+        if (widget->isHidden() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            widget->show();
+        if (widget->layout())
+            showLaidOutWidgets(widget->layout());
+    }
+}
+
+} // namespace
+
+void fitScrolledContent(QScrollArea *area)
+{
+    if (!area || !area->widget() || !area->widget()->layout())
+        return;
+    showLaidOutWidgets(area->widget()->layout());
+    area->widget()->layout()->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(area, &request);
 }
 
 void clearLayout(QLayout *layout)

@@ -58,6 +58,10 @@ QScrollArea *scroller(QWidget *content, QWidget *parent);
 // A row of `strip` (chips, cards) that scrolls sideways when the page is narrower than it:
 // as tall as the strip plus `barRoom` for the scroll bar, on the page's own background.
 QScrollArea *sidewaysScroller(QWidget *strip, const QString &objectName, QWidget *parent, int barRoom = 12);
+// Gives a scroller's rebuilt content its full height now. Left to itself the scroll area
+// resizes the content a few event-loop turns after the new layout asks, and until then every
+// row is squeezed into the old content's height.
+void fitScrolledContent(QScrollArea *area);
 // Deletes every item of a layout (widgets included).
 void clearLayout(QLayout *layout);
 

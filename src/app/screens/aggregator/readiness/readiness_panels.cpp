@@ -122,9 +122,16 @@ namespace ReadinessUi {
 
 QLabel *statusPill(const ReadinessRules::Pill &pill, QWidget *parent)
 {
-    const QRgb colour = ReadinessRules::statusColour(pill.status);
-    auto *label = new QLabel(pill.text, parent);
+    auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("readinessPill"));
+    setPill(label, pill);
+    return label;
+}
+
+void setPill(QLabel *label, const ReadinessRules::Pill &pill)
+{
+    const QRgb colour = ReadinessRules::statusColour(pill.status);
+    label->setText(pill.text);
     label->setProperty("kvStatus", int(pill.status));
     QColor fill = readinessTint(colour);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 26); border-radius: 10px;"
@@ -133,7 +140,6 @@ QLabel *statusPill(const ReadinessRules::Pill &pill, QWidget *parent)
                              .arg(fill.red())
                              .arg(fill.green())
                              .arg(fill.blue()));
-    return label;
 }
 
 void setBadge(QLabel *badge, const QString &icon, QRgb colour, int size)
@@ -371,7 +377,15 @@ ReadinessIndicator::ReadinessIndicator(QWidget *parent)
 void ReadinessIndicator::setScore(double score)
 {
     m_score = score;
-    setAccessibleName(percentText());
+    setAccessibleName(percentText() + QLatin1Char(' ') + m_caption);
+    update();
+}
+
+void ReadinessIndicator::setCaption(const QString &caption, bool warning)
+{
+    m_caption = caption;
+    m_captionWarns = warning;
+    setAccessibleName(percentText() + QLatin1Char(' ') + m_caption);
     update();
 }
 
@@ -396,8 +410,8 @@ void ReadinessIndicator::paintEvent(QPaintEvent *)
     small.setPixelSize(10);
     small.setWeight(QFont::DemiBold);
     painter.setFont(small);
-    painter.setPen(QColor::fromRgba(kPanelGrey));
-    painter.drawText(QRectF(0, 44, width(), 14), Qt::AlignCenter, QStringLiteral("Ready"));
+    painter.setPen(QColor::fromRgba(m_captionWarns ? ReadinessRules::kSetUpAmber : kPanelGrey));
+    painter.drawText(QRectF(0, 44, width(), 14), Qt::AlignCenter, m_caption);
 }
 
 // ---- ReadinessCheckChip ----
@@ -485,8 +499,10 @@ ReadinessHeroCard::ReadinessHeroCard(QWidget *parent)
     column->addWidget(chipsBox);
 }
 
-void ReadinessHeroCard::showValues(const ReadinessRules::ReadinessChecks &checks, const QString &facilityName, bool dryMill)
+void ReadinessHeroCard::showValues(const ReadinessRules::ReadinessChecks &checks, const QString &facilityName, bool dryMill,
+                                   bool formsReceive)
 {
+    m_indicator->setCaption(ReadinessRules::readinessCaption(formsReceive), !formsReceive);
     m_eyebrow->setText(ReadinessRules::heroEyebrow(dryMill));
     m_fullName = ReadinessRules::heroFacilityName(facilityName);
     elideName();
@@ -978,10 +994,9 @@ void BagTypesPanel::showValues(const QList<QVariantMap> &bagTypes, const std::op
     m_subtitle->setText(ReadinessRules::bagTypesSubtitle(bagTypes));
     const ReadinessRules::Pill pill{ready ? QStringLiteral("Ready") : QStringLiteral("Set up"),
                                     ready ? ReadinessRules::Status::ready : ReadinessRules::Status::setUp};
-    QLabel *fresh = ReadinessUi::statusPill(pill, m_header);
-    m_header->layout()->replaceWidget(m_pill, fresh);
-    m_pill->deleteLater();
-    m_pill = fresh;
+    // The one pill of the header changes in place: a replaced pill stays drawn where it was
+    // laid out until its deletion comes round.
+    ReadinessUi::setPill(m_pill, pill);
     m_arrow->setPixmap(AppIcon::pixmap(expanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"), 22,
                                        QColor::fromRgba(kPanelMuted)));
     readinessClear(m_bodyColumn);

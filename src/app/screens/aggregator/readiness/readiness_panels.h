@@ -106,6 +106,9 @@ public:
     void setScore(double score);
     double score() const { return m_score; }
     QString percentText() const { return ReadinessRules::percentText(m_score); }
+    // The word under the percentage, amber when it warns.
+    void setCaption(const QString &caption, bool warning);
+    QString caption() const { return m_caption; }
     QSize sizeHint() const override { return {80, 80}; }
 
 protected:
@@ -113,6 +116,8 @@ protected:
 
 private:
     double m_score = 0;
+    QString m_caption = QStringLiteral("Ready");
+    bool m_captionWarns = false;
 };
 
 // One check of the hero card: a pill with a dot and the label, green when passed.
@@ -140,7 +145,10 @@ class ReadinessHeroCard : public QFrame
     Q_OBJECT
 public:
     explicit ReadinessHeroCard(QWidget *parent = nullptr);
-    void showValues(const ReadinessRules::ReadinessChecks &checks, const QString &facilityName, bool dryMill);
+    // `formsReceive`: a coffee form can take coffee in (always so where the facility has no
+    // coffee forms to set up).
+    void showValues(const ReadinessRules::ReadinessChecks &checks, const QString &facilityName, bool dryMill,
+                    bool formsReceive = true);
 
     ReadinessIndicator *indicator() const { return m_indicator; }
     ReadinessCheckChip *chip(const QString &label) const;
@@ -343,6 +351,8 @@ namespace ReadinessUi {
 
 // A pill of a status colour on a 10 % tint of it.
 QLabel *statusPill(const ReadinessRules::Pill &pill, QWidget *parent);
+// Gives a pill made by statusPill another text and status, in place.
+void setPill(QLabel *label, const ReadinessRules::Pill &pill);
 // An icon in a circle tinted 10 % of its colour.
 QLabel *badge(const QString &icon, QRgb colour, QWidget *parent, int size = 40);
 void setBadge(QLabel *badge, const QString &icon, QRgb colour, int size = 40);
