@@ -147,9 +147,10 @@ TEST_F(ActivityLedgerLayoutTest, RowsAreNeverWiderThanTheListViewport)
     }
 }
 
-// The floating button covered the last card's chevron: the list ends with room enough to
-// scroll that card clear of it, as a page and as the tab root (where the button is lifted).
-TEST_F(ActivityLedgerLayoutTest, TheLastCardScrollsClearOfTheFloatingButton)
+// The floating button covered the chevron of the last card in view: the list ends above
+// the button, as a page and as the tab root (where the button is lifted), and scrolled to
+// the end its last card shows whole.
+TEST_F(ActivityLedgerLayoutTest, TheFloatingButtonNeverSitsOnACard)
 {
     for (bool tabRoot : {false, true}) {
         for (int width : {560, 899}) {
@@ -159,6 +160,11 @@ TEST_F(ActivityLedgerLayoutTest, TheLastCardScrollsClearOfTheFloatingButton)
             auto *fab = screen->findChild<QPushButton *>(QStringLiteral("ledgerLogActivityFab"));
             ASSERT_TRUE(fab && fab->isVisible());
             QListView *list = screen->view();
+            const QRect viewport(list->viewport()->mapTo(screen, QPoint(0, 0)), list->viewport()->size());
+            EXPECT_FALSE(viewport.intersects(fab->geometry()))
+                << "list ends at " << viewport.bottom() << ", button from " << fab->y();
+            if (width == 560)
+                saveSnapshot(host.get(), QStringLiteral("farmer_activity_ledger_%1%2").arg(width).arg(tabRoot ? "_tab" : ""));
             list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
             QCoreApplication::processEvents();
             const int lastRow = screen->model()->rowOfEntry(state->activityList.last().id);
@@ -167,6 +173,7 @@ TEST_F(ActivityLedgerLayoutTest, TheLastCardScrollsClearOfTheFloatingButton)
             const QRect onScreen(list->viewport()->mapTo(screen, card.topLeft()), card.size());
             EXPECT_FALSE(onScreen.intersects(fab->geometry()))
                 << "card " << onScreen.top() << ".." << onScreen.bottom() << ", button from " << fab->y();
+            EXPECT_TRUE(viewport.contains(onScreen));
             if (width == 560)
                 saveSnapshot(host.get(), QStringLiteral("farmer_activity_ledger_end_%1%2").arg(width).arg(tabRoot ? "_tab" : ""));
             delete screen;

@@ -74,40 +74,16 @@ void ActivityLedgerModel::setEntries(QList<ActivityEntry> visible, const QDateTi
     beginResetModel();
     m_visible = std::move(visible);
     m_rows = ActivityLedger::groupedRows(m_visible, now);
-    if (m_trailingSpace > 0 && !m_rows.isEmpty())
-        m_rows.append(ActivityLedger::Row{});
     endResetModel();
 }
 
 int ActivityLedgerModel::rowOfEntry(const QString &id) const
 {
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).entryIndex >= 0 && m_visible.at(m_rows.at(i).entryIndex).id == id)
+        if (!m_rows.at(i).isHeader && m_visible.at(m_rows.at(i).entryIndex).id == id)
             return i;
     }
     return -1;
-}
-
-void ActivityLedgerModel::setTrailingSpace(int px)
-{
-    if (px == m_trailingSpace)
-        return;
-    const bool hadSpacer = !m_rows.isEmpty() && isSpacer(int(m_rows.size()) - 1);
-    const bool wantsSpacer = px > 0 && !m_rows.isEmpty();
-    m_trailingSpace = px;
-    const int last = int(m_rows.size()) - 1;
-    if (hadSpacer && !wantsSpacer) {
-        beginRemoveRows({}, last, last);
-        m_rows.removeLast();
-        endRemoveRows();
-    } else if (!hadSpacer && wantsSpacer) {
-        beginInsertRows({}, last + 1, last + 1);
-        m_rows.append(ActivityLedger::Row{});
-        endInsertRows();
-    } else if (hadSpacer) {
-        Q_EMIT layoutAboutToBeChanged();
-        Q_EMIT layoutChanged();
-    }
 }
 
 void ActivityLedgerModel::setWide(bool wide)
@@ -156,9 +132,9 @@ QVariant ActivityLedgerModel::data(const QModelIndex &index, int role) const
     const ActivityLedger::Row &r = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return r.isHeader ? QVariant(r.label) : r.entryIndex >= 0 ? QVariant(m_visible.at(r.entryIndex).title) : QVariant();
+        return r.isHeader ? r.label : m_visible.at(r.entryIndex).title;
     case EntryIdRole:
-        return r.entryIndex >= 0 ? QVariant(m_visible.at(r.entryIndex).id) : QVariant();
+        return r.isHeader ? QVariant() : QVariant(m_visible.at(r.entryIndex).id);
     case IsHeaderRole:
         return r.isHeader;
     default:
@@ -257,8 +233,6 @@ QSize ActivityLedgerDelegate::sizeHint(const QStyleOptionViewItem &option, const
     // scroll sideways.
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
-    if (model->isSpacer(index.row()))
-        return QSize(width, model->trailingSpace());
     if (r.isHeader)
         return QSize(width, kHeaderHeight);
     const ActivityEntry &e = model->entryAt(index.row());
@@ -271,8 +245,6 @@ void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &opti
 {
     const auto *model = qobject_cast<const ActivityLedgerModel *>(index.model());
     const ActivityLedger::Row &r = model->row(index.row());
-    if (model->isSpacer(index.row()))
-        return;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->setRenderHint(QPainter::SmoothPixmapTransform);

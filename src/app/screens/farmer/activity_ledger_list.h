@@ -23,11 +23,6 @@ public:
     const ActivityLedger::Row &row(int index) const { return m_rows.at(index); }
     const ActivityEntry &entryAt(int row) const { return m_visible.at(m_rows.at(row).entryIndex); }
     int rowOfEntry(const QString &id) const;
-    // A blank last row `px` high (none at 0), so the last card can scroll clear of a button
-    // floating over the list's bottom. It is neither a date label nor an entry.
-    void setTrailingSpace(int px);
-    int trailingSpace() const { return m_trailingSpace; }
-    bool isSpacer(int row) const { return !m_rows.at(row).isHeader && m_rows.at(row).entryIndex < 0; }
 
     void setWide(bool wide);
     bool wide() const { return m_wide; }
@@ -46,7 +41,6 @@ private:
     QSet<QString> m_expanded;
     std::optional<QString> m_selectedId;
     bool m_wide = false;
-    int m_trailingSpace = 0;
 };
 
 // The pictures of evidence photos painted in the list: local files at once, signed

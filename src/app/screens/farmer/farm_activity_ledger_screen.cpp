@@ -362,8 +362,8 @@ void FarmActivityLedgerScreen::applyWidth()
         m_fab->move(width() - m_fab->width() - 16, height() - m_fab->height() - 16 - lift);
         m_fab->raise();
     }
-    // Room after the last card to scroll it clear of the floating button.
-    m_model->setTrailingSpace(wide ? 0 : m_fab->height() + 16 + (m_isTabRoot ? 16 : 0) + 8);
+    // The list ends above the floating button, so the button never sits on a card.
+    m_master->layout()->setContentsMargins(12, 12, 12, wide ? 0 : m_fab->height() + 16 + (m_isTabRoot ? 16 : 0) + 8);
     if (changed) {
         m_dossierFor.clear();
         renderDossier();
@@ -375,7 +375,7 @@ bool FarmActivityLedgerScreen::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
         const QModelIndex index = m_view->indexAt(pos);
-        if (index.isValid() && m_model->row(index.row()).entryIndex >= 0) {
+        if (index.isValid() && !m_model->row(index.row()).isHeader) {
             const ActivityEntry entry = m_model->entryAt(index.row());
             if (m_wide) {
                 selectActivity(entry.id);
