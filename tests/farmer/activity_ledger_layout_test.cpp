@@ -23,17 +23,7 @@ protected:
     {
         FarmerFixture::SetUp();
         state->currentRole = UserRole::farmer;
-        const QStringList types{QStringLiteral("Harvest"), QStringLiteral("Irrigation"), QStringLiteral("Pruning")};
-        for (int i = 0; i < 9; ++i) {
-            ActivityEntry e;
-            e.id = QStringLiteral("act-%1").arg(i);
-            e.type = types[i % types.size()];
-            e.title = e.type + QStringLiteral(" on Upper field");
-            e.details = QStringLiteral("Logged at the upper block");
-            e.timestamp = clock().now().addSecs(-qint64(i) * 30 * 3600);
-            e.isSynced = i % 2 == 0;
-            state->activityList.append(e);
-        }
+        logActivities(9);
         host = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
