@@ -334,8 +334,9 @@ TEST_F(OperatorDashboardTest, EmptyQueueStillLoadingShowsProgressInBothLayouts)
 
 // From 800 the desktop layout shows; where its own width cannot hold the recent requests
 // beside the store cards, they sit above them, so a row never wraps its farmer's name or
-// runs its status tag into the items and phone line.
-TEST_F(OperatorDashboardTest, DesktopRequestRowsKeepTheirNamesOnOneLineAndNothingOverlaps)
+// runs its status tag into the items and phone line. The greeting keeps the store's name
+// on its line too.
+TEST_F(OperatorDashboardTest, DesktopNamesStayOnOneLineAndNothingOverlaps)
 {
     seedStore();
     AgrovetOperatorDashboardScreen *screen = openDashboard(800);
@@ -350,6 +351,10 @@ TEST_F(OperatorDashboardTest, DesktopRequestRowsKeepTheirNamesOnOneLineAndNothin
         settle(30);
         ASSERT_TRUE(screen->isDesktopLayout());
         EXPECT_EQ(screen->isSideBySide(), c.sideBySide);
+        auto *greeting = Ui::find<QLabel>(screen, QStringLiteral("operatorDesktopGreeting"));
+        ASSERT_NE(greeting, nullptr);
+        EXPECT_LE(greeting->fontMetrics().horizontalAdvance(greeting->text()), greeting->contentsRect().width())
+            << greeting->text().toStdString() << " wraps";
         for (int i = 0; i < 5; ++i) {
             QWidget *row = Ui::find(screen, QStringLiteral("operatorRecentRow%1").arg(i));
             ASSERT_NE(row, nullptr) << i;

@@ -163,6 +163,22 @@ private:
 };
 
 // The waving hand after a name, where the interface font can draw it.
+// The desktop greeting: it asks for the width of its text on one line and wraps only when
+// the header cannot give it that (a wrapping label alone asks for a narrow guess and wraps
+// the store's name however wide the window is).
+class DashGreetingLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        const int line = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 2 * margin() + 1;
+        const int width = qMax(QLabel::sizeHint().width(), line);
+        return {width, heightForWidth(width)};
+    }
+};
+
 QString dashWave(const QFont &font)
 {
     return QFontMetrics(font).inFontUcs4(0x1F44B) ? QStringLiteral(" 👋") : QString();
@@ -421,8 +437,10 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktopHeader()
         who = m_state.sessionName.trimmed();
     if (who.isEmpty())
         who = QStringLiteral("Agrovet Merchant");
-    QLabel *title = AgrovetUi::text(ODR::greeting(QTime::currentTime()) + QLatin1Char(' ') + who, 24, 800, kDashInk, header);
-    title->setText(title->text() + dashWave(title->font()));
+    auto *title = new DashGreetingLabel(header);
+    title->setWordWrap(true);
+    title->setStyleSheet(AgrovetUi::textStyle(24, 800, kDashInk));
+    title->setText(ODR::greeting(QTime::currentTime()) + QLatin1Char(' ') + who + dashWave(title->font()));
     title->setObjectName(QStringLiteral("operatorDesktopGreeting"));
     titleRow->addWidget(title);
     if (m_state.agrovetAccessState() == AgrovetAccessState::verified)
