@@ -184,7 +184,7 @@ TEST_F(AdminPortalTest, TheNationalWorkspaceSwitchesBetweenTopBarAndSidebarAt900
         bool wide;
         int cardWidth;
     };
-    const Case cases[] = {{899, false, 140}, {900, true, 294}, {1000, true, 140}};
+    const Case cases[] = {{560, false, 254}, {899, false, 140}, {900, true, 294}, {1000, true, 140}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.width);
         AdminPortalScreen *screen = open(c.width);
@@ -247,6 +247,7 @@ TEST_F(AdminPortalTest, AFacilityOfficerOnlyEverSeesTheFarmerKycQueueOfTheFacili
         // Only the farmer KYC procedure was asked: the other queues need the administrator.
         EXPECT_TRUE(rpcCalls(QStringLiteral("list_agrovet_registration_queue")).isEmpty());
         EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/rest/v1/aggregator_facilities")).isEmpty());
+        expectCardsShareLinesAndQueueShows(screen);
         EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
         saveSnapshot(window, QStringLiteral("admin_portal_facility_%1").arg(width));
         delete window;
