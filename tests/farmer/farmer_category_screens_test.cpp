@@ -8,6 +8,7 @@
 #include "screens/category_screens/category_tiles.h"
 #include "screens/category_screens/farmer_category_screens.h"
 #include "support/ui_driver.h"
+#include "support/visual_checks.h"
 #include "widgets/shell/category_feature_tile.h"
 
 #include <QtTest/QTest>
@@ -369,6 +370,8 @@ TEST_P(FixedTwoColumnScreens, TilesStayTheSizeOfTheActivityTilesAndEveryActionSh
         }
     }
     EXPECT_EQ(categoryTilesInFirstRow(s->grids().first()), 2);
+    const QStringList faults = VisualChecks::pageFaults(host.get()) + VisualChecks::needlessScrollBars(host.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, FixedTwoColumnScreens,
