@@ -9,6 +9,7 @@
 #include "support/visual_checks.h"
 #include "widgets/toast_widget.h"
 
+#include <QtCore/QMap>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -141,6 +142,32 @@ protected:
         return {};
     }
 
+    // The metric cards sit inside their bar, no card takes a line of its own while the next
+    // one would fit beside it, and the first row of the selected queue is inside the window.
+    void expectCardsShareLinesAndQueueShows(AdminPortalScreen *screen)
+    {
+        QWidget *bar = screen->findChild<QWidget *>(QStringLiteral("portalMetricCards"));
+        const QList<QWidget *> cards = visibleNamed(bar, QStringLiteral("portalMetricCard"));
+        ASSERT_FALSE(cards.isEmpty());
+        const QRect inside = bar->contentsRect().marginsRemoved(bar->layout()->contentsMargins());
+        QMap<int, int> usedOnLine;
+        for (QWidget *card : cards) {
+            EXPECT_TRUE(inside.contains(card->geometry())) << card->geometry().x() << "," << card->geometry().width();
+            usedOnLine[card->y()] += card->width() + 12;
+        }
+        const QList<int> used = usedOnLine.values();
+        for (int line = 0; line + 1 < used.size(); ++line)
+            EXPECT_GT(used[line] + cards.first()->width(), inside.width() + 12) << "line " << line << " has room for another card";
+        auto *pages = screen->findChild<QStackedWidget *>(QStringLiteral("portalQueue:")
+                                                           + AppStateAdmin::adminQueueKeys().at(screen->currentTab()));
+        ASSERT_TRUE(pages);
+        auto *list = pages->findChild<QListView *>(QStringLiteral("portalList"));
+        ASSERT_TRUE(list && list->isVisible());
+        const QRect firstRow = list->visualRect(list->model()->index(0, 0));
+        const QRect onWindow(list->viewport()->mapTo(window, firstRow.topLeft()), firstRow.size());
+        EXPECT_TRUE(window->rect().contains(onWindow)) << onWindow.top() << ".." << onWindow.bottom();
+    }
+
     QWidget *window = nullptr;
     bool officer = true;
     bool admin = true;
@@ -157,7 +184,7 @@ TEST_F(AdminPortalTest, TheNationalWorkspaceSwitchesBetweenTopBarAndSidebarAt900
         bool wide;
         int cardWidth;
     };
-    const Case cases[] = {{899, false, 140}, {900, true, 424}, {1000, true, 140}};
+    const Case cases[] = {{560, false, 254}, {899, false, 140}, {900, true, 294}, {1000, true, 140}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.width);
         AdminPortalScreen *screen = open(c.width);
@@ -182,6 +209,7 @@ TEST_F(AdminPortalTest, TheNationalWorkspaceSwitchesBetweenTopBarAndSidebarAt900
             EXPECT_EQ(screen->queueRows(Queue(q)).size(), q == Queue::duvevor ? 2 : 1) << q;
         if (c.wide)
             EXPECT_EQ(tabsOf(visibleNamed(screen, QStringLiteral("portalSidebarItem"))), (QList<int>{0, 1, 2, 3, 4}));
+        expectCardsShareLinesAndQueueShows(screen);
         EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
         saveSnapshot(window, QStringLiteral("admin_portal_national_%1").arg(c.width));
         delete window;
@@ -219,6 +247,7 @@ TEST_F(AdminPortalTest, AFacilityOfficerOnlyEverSeesTheFarmerKycQueueOfTheFacili
         // Only the farmer KYC procedure was asked: the other queues need the administrator.
         EXPECT_TRUE(rpcCalls(QStringLiteral("list_agrovet_registration_queue")).isEmpty());
         EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/rest/v1/aggregator_facilities")).isEmpty());
+        expectCardsShareLinesAndQueueShows(screen);
         EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
         saveSnapshot(window, QStringLiteral("admin_portal_facility_%1").arg(width));
         delete window;

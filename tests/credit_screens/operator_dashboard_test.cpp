@@ -8,6 +8,8 @@
 #include "widgets/shell/quick_actions.h"
 
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
@@ -328,4 +330,58 @@ TEST_F(OperatorDashboardTest, EmptyQueueStillLoadingShowsProgressInBothLayouts)
     screen->rebuild();
     settle();
     EXPECT_EQ(text(screen, "operatorRecentEmptyText"), QStringLiteral("No credit requests received yet"));
+}
+
+// From 800 the desktop layout shows; where its own width cannot hold the recent requests
+// beside the store cards, they sit above them, so a row never wraps its farmer's name or
+// runs its status tag into the items and phone line. The greeting keeps the store's name
+// on its line too.
+TEST_F(OperatorDashboardTest, DesktopNamesStayOnOneLineAndNothingOverlaps)
+{
+    seedStore();
+    AgrovetOperatorDashboardScreen *screen = openDashboard(800);
+    ASSERT_NE(screen, nullptr);
+    const struct {
+        int width;
+        bool sideBySide;
+    } cases[] = {{800, false}, {1087, false}, {1088, true}, {1440, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        m_window->resize(c.width, 900);
+        settle(30);
+        ASSERT_TRUE(screen->isDesktopLayout());
+        EXPECT_EQ(screen->isSideBySide(), c.sideBySide);
+        auto *greeting = Ui::find<QLabel>(screen, QStringLiteral("operatorDesktopGreeting"));
+        ASSERT_NE(greeting, nullptr);
+        EXPECT_LE(greeting->fontMetrics().horizontalAdvance(greeting->text()), greeting->contentsRect().width())
+            << greeting->text().toStdString() << " wraps";
+        for (int i = 0; i < 5; ++i) {
+            QWidget *row = Ui::find(screen, QStringLiteral("operatorRecentRow%1").arg(i));
+            ASSERT_NE(row, nullptr) << i;
+            auto *name = Ui::find<QLabel>(row, QStringLiteral("operatorRecentName"));
+            ASSERT_NE(name, nullptr);
+            EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width())
+                << "row " << i << ": " << name->text().toStdString() << " wraps";
+            QList<QWidget *> parts;
+            for (QWidget *child : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (child->isVisible())
+                    parts.append(child);
+            for (int a = 0; a < parts.size(); ++a)
+                for (int b = a + 1; b < parts.size(); ++b)
+                    EXPECT_FALSE(parts[a]->geometry().intersects(parts[b]->geometry()))
+                        << "row " << i << ": " << parts[a]->metaObject()->className() << " over "
+                        << parts[b]->metaObject()->className();
+        }
+        EXPECT_EQ(VisualChecks::clippedTexts(m_window), QStringList());
+        snapshot(QStringLiteral("operator_dashboard_rows_%1").arg(c.width));
+    }
+    // The store cards under the requests on a narrow desktop width.
+    m_window->resize(800, 900);
+    settle(30);
+    auto *scroll = screen->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_EQ(VisualChecks::clippedTexts(m_window), QStringList());
+    snapshot(QStringLiteral("operator_dashboard_rows_800_end"));
 }

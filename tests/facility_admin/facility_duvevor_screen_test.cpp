@@ -15,6 +15,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -172,6 +174,48 @@ TEST_F(FacilityDuvevorScreenTest, NarrowWindowStacksOneColumnWithTheFloatingButt
     EXPECT_TRUE(embedded->isEmbedded());
     EXPECT_EQ(find<QWidget>("policyTopBar"), nullptr);
     EXPECT_FALSE(find<QPushButton>("rosterRegisterFloating")->isVisible());
+}
+
+// On a narrow window the floating "Register farmer" button sat on the options button of
+// the last card in view: the list ends above the button wherever it is scrolled, and
+// scrolled to the end its last card shows whole.
+TEST_F(FacilityDuvevorScreenTest, TheFloatingButtonNeverSitsOnACard)
+{
+    for (int height : {860, 640}) {
+        SCOPED_TRACE(height);
+        window->resize(560, height);
+        FacilityDuvevorScreen *screen = open();
+        auto *floating = find<QPushButton>("rosterRegisterFloating");
+        ASSERT_TRUE(floating && floating->isVisible());
+        auto *scroll = screen->findChild<QScrollArea *>();
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the fixture has enough cards to scroll";
+        const QRect list(scroll->viewport()->mapTo(screen, QPoint(0, 0)), scroll->viewport()->size());
+        EXPECT_FALSE(list.intersects(floating->geometry())) << "list ends at " << list.bottom() << ", button from " << floating->y();
+        for (QFrame *card : screen->findChildren<QFrame *>(QStringLiteral("rosterFarmerCard"))) {
+            const QRect shown = QRect(card->mapTo(screen, QPoint(0, 0)), card->size()) & list;
+            EXPECT_FALSE(shown.intersects(floating->geometry()));
+        }
+        saveSnapshot(window.get(), QStringLiteral("facility_duvevor_narrow_%1").arg(height));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        settle();
+        const QList<QFrame *> cards = screen->findChildren<QFrame *>(QStringLiteral("rosterFarmerCard"));
+        ASSERT_EQ(cards.size(), 5);
+        QFrame *last = cards.last();
+        for (QFrame *card : cards)
+            if (card->mapTo(screen, QPoint(0, 0)).y() > last->mapTo(screen, QPoint(0, 0)).y())
+                last = card;
+        const QRect card(last->mapTo(screen, QPoint(0, 0)), last->size());
+        EXPECT_FALSE(card.intersects(floating->geometry())) << "card " << card.top() << ".." << card.bottom() << ", button "
+                                                            << floating->y() << ".." << floating->geometry().bottom();
+        auto *menu = last->findChild<QWidget *>(QStringLiteral("rosterFarmerMenu"));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_FALSE(QRect(menu->mapTo(screen, QPoint(0, 0)), menu->size()).intersects(floating->geometry()));
+        EXPECT_TRUE(scroll->viewport()->rect().contains(QRect(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size())));
+        saveSnapshot(window.get(), QStringLiteral("facility_duvevor_narrow_end_%1").arg(height));
+        delete screen;
+        settle();
+    }
 }
 
 TEST_F(FacilityDuvevorScreenTest, FailedLoadOffersTryAgain)

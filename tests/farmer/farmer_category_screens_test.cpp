@@ -8,10 +8,12 @@
 #include "screens/category_screens/category_tiles.h"
 #include "screens/category_screens/farmer_category_screens.h"
 #include "support/ui_driver.h"
+#include "support/visual_checks.h"
 #include "widgets/shell/category_feature_tile.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 #include <functional>
@@ -332,6 +334,44 @@ TEST_P(FixedTwoColumnScreens, KeepTwoColumnsOnEitherSideOf800)
     EXPECT_DOUBLE_EQ(s->grids().first()->aspect(), 0.88);
     const QString name = kind == CategoryKind::harvestTrade ? QStringLiteral("harvest_trade") : QStringLiteral("land");
     saveSnapshot(host.get(), QStringLiteral("farmer_category_%1_%2").arg(name).arg(window));
+}
+
+// On a wide window the two-column tiles grew to fill the body (530 x 600 at 1280) and
+// pushed the other actions out of sight: a tile is never larger than a farm activities tile
+// in the same window, and every action tile shows without scrolling in a 1280 x 800 window.
+TEST_P(FixedTwoColumnScreens, TilesStayTheSizeOfTheActivityTilesAndEveryActionShows)
+{
+    const auto [kind, window] = GetParam();
+    QWidget reference;
+    reference.resize(window, 800);
+    auto *referenceLayout = new QVBoxLayout(&reference);
+    referenceLayout->setContentsMargins(0, 0, 0, 0);
+    referenceLayout->addWidget(new FarmActivitiesCategoryScreen(*state, false, &reference));
+    reference.show();
+    QTest::qWait(40);
+    const CategoryActionTile *activity = reference.findChild<CategoryActionTile *>();
+    ASSERT_NE(activity, nullptr);
+    const QSize largest = activity->size();
+
+    FarmerCategoryScreen *s = static_cast<FarmerCategoryScreen *>(open(kind, window));
+    ASSERT_NE(s, nullptr);
+    host->resize(window, 800);
+    QTest::qWait(40);
+    auto *scroll = s->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    for (CategoryActionTile *t : s->grids().first()->tiles()) {
+        SCOPED_TRACE(t->spec().title.toStdString());
+        EXPECT_LE(t->width(), largest.width());
+        EXPECT_LE(t->height(), largest.height());
+        EXPECT_NEAR(double(t->width()) / t->height(), 0.88, 0.01);
+        if (window >= 1280) {
+            const QRect onViewport(t->mapTo(scroll->viewport(), QPoint(0, 0)), t->size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(onViewport)) << onViewport.top() << ".." << onViewport.bottom();
+        }
+    }
+    EXPECT_EQ(categoryTilesInFirstRow(s->grids().first()), 2);
+    const QStringList faults = VisualChecks::pageFaults(host.get()) + VisualChecks::needlessScrollBars(host.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, FixedTwoColumnScreens,

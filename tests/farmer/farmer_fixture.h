@@ -88,6 +88,23 @@ protected:
         return path;
     }
 
+    // `count` logged activities on the upper field, newest first 30 hours apart, taking turns
+    // as harvest, irrigation and pruning; every other one synced, from the first.
+    void logActivities(int count)
+    {
+        const QStringList types{QStringLiteral("Harvest"), QStringLiteral("Irrigation"), QStringLiteral("Pruning")};
+        for (int i = 0; i < count; ++i) {
+            ActivityEntry e;
+            e.id = QStringLiteral("act-%1").arg(i);
+            e.type = types[i % types.size()];
+            e.title = e.type + QStringLiteral(" on Upper field");
+            e.details = QStringLiteral("Logged at the upper block");
+            e.timestamp = clock().now().addSecs(-qint64(i) * 30 * 3600);
+            e.isSynced = i % 2 == 0;
+            state->activityList.append(e);
+        }
+    }
+
     PlotItem verifiedPlot(const QString &id = QStringLiteral("PLOT-1"), const QString &name = QStringLiteral("Upper field"),
                           double area = 1.23, const QString &status = QStringLiteral("VERIFIED_DEFORESTATION_FREE"))
     {

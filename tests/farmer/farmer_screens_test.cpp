@@ -54,17 +54,7 @@ protected:
             b.warehouseLocation = QStringLiteral("Warehouse A");
             state->batchList.append(b);
         }
-        const QStringList types{QStringLiteral("Harvest"), QStringLiteral("Irrigation"), QStringLiteral("Pruning")};
-        for (int i = 0; i < 6; ++i) {
-            ActivityEntry e;
-            e.id = QStringLiteral("act-%1").arg(i);
-            e.type = types[i % types.size()];
-            e.title = e.type + QStringLiteral(" on Upper field");
-            e.details = QStringLiteral("Logged at the upper block");
-            e.timestamp = clock().now().addSecs(-qint64(i) * 30 * 3600);
-            e.isSynced = i % 2 == 0;
-            state->activityList.append(e);
-        }
+        logActivities(6);
         m_backend.table(QStringLiteral("farmer_settlement_statement"))
             .insert(QJsonObject{{"batch_id", "BATCH-1772600700000-K3Q9"},
                                 {"settlement_status", "paid"},

@@ -4,6 +4,7 @@
 #include "support/fake_backend/fake_backend.h"
 #include "support/fake_clock.h"
 #include "support/test_environment.h"
+#include "support/visual_checks.h"
 #include "theme/app_theme.h"
 #include "widgets/active_facility_picker.h"
 #include "widgets/facility_picker_flow.h"
@@ -296,6 +297,35 @@ TEST_F(FacilityPickerFlowTest, EntriesShowMarksNamesAndRolesAndLookRight)
               QStringLiteral("Wet mill · Intake Clerk, Quality Grader"));
     EXPECT_EQ(entries[2]->findChild<QLabel *>(QStringLiteral("facilitySubtitle"))->text(), QStringLiteral("Marketing warehouse"));
     saveSnapshot(picker, QStringLiteral("facility_picker"));
+    QTest::keyClick(picker, Qt::Key_Escape);
+    EXPECT_FALSE(finish());
+}
+
+// The entries were sized before their texts took the application's type, so the names lost
+// their descenders ("Nyeri", "Marketing"): at the sheet's width, and narrower and wider,
+// every name and subtitle gets the height its lines need.
+TEST_F(FacilityPickerFlowTest, EntriesGiveTheirTextsTheHeightTheyNeed)
+{
+    AppTheme::applyLightTheme();
+    startFlow();
+    ActiveFacilityPicker *picker = waitForPicker();
+    ASSERT_NE(picker, nullptr);
+    for (int width : {0, 420, 720}) {
+        SCOPED_TRACE(width);
+        if (width > 0)
+            picker->resize(width, picker->heightForWidth(width) > 0 ? picker->heightForWidth(width) : picker->height());
+        QTest::qWait(30);
+        for (QPushButton *entry : picker->findChildren<QPushButton *>(QStringLiteral("facilityEntry"))) {
+            for (QLabel *label : entry->findChildren<QLabel *>()) {
+                const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+                EXPECT_GE(label->height(), needed) << label->text().toStdString();
+                EXPECT_TRUE(entry->rect().contains(label->geometry())) << label->text().toStdString();
+            }
+        }
+        const QStringList clipped = VisualChecks::clippedTexts(picker);
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("; ")).toStdString();
+        saveSnapshot(picker, width > 0 ? QStringLiteral("facility_picker_%1").arg(width) : QStringLiteral("facility_picker"));
+    }
     QTest::keyClick(picker, Qt::Key_Escape);
     EXPECT_FALSE(finish());
 }

@@ -409,6 +409,70 @@ TEST_F(ProcessorDeskScreensTest, HoldResolutionChecksTheInputAndSendsOneReferenc
 
 // ---- Processor registration ----
 
+namespace {
+
+// Whether the registration form stands in two columns, read from where its fields are:
+// country beside the legal name, county beside the licence, a 260 wide action button.
+void expectRegistrationColumns(QWidget *page, bool twoColumns)
+{
+    auto *country = page->findChild<QComboBox *>(QStringLiteral("registrationCountry"));
+    auto *legalName = page->findChild<QLineEdit *>(QStringLiteral("registrationLegalName"));
+    auto *licence = page->findChild<QLineEdit *>(QStringLiteral("registrationLicence"));
+    auto *jurisdiction = page->findChild<QLineEdit *>(QStringLiteral("registrationJurisdiction"));
+    auto *action = page->findChild<QPushButton *>(QStringLiteral("registrationAction"));
+    ASSERT_TRUE(country && legalName && licence && jurisdiction && action);
+    const auto top = [page](QWidget *w) { return w->mapTo(page, QPoint(0, 0)).y(); };
+    EXPECT_EQ(top(country) == top(legalName), twoColumns);
+    EXPECT_EQ(top(jurisdiction) == top(licence), twoColumns);
+    EXPECT_EQ(action->width() == 260, twoColumns) << action->width();
+    for (QWidget *field : std::initializer_list<QWidget *>{country, legalName, licence, jurisdiction, action})
+        EXPECT_LE(field->mapTo(page, QPoint(field->width(), 0)).x(), page->width()) << field->objectName().toStdString();
+}
+
+} // namespace
+
+// The form's columns followed the width the scroll area had before a resize (on opening,
+// the size it had before it was shown), so they came out reversed: one column at 800, two
+// at 799 after it. As a page: one column under 768, two from 768, however it got there.
+TEST_F(ProcessorDeskScreensTest, RegistrationColumnsFollowTheWindowOnOpeningAndResizing)
+{
+    m_backend.table(QStringLiteral("processor_application_documents"));
+    answerList("list_current_facility_processor_applications", QJsonArray());
+    for (const int width : {767, 768, 799, 800}) {
+        SCOPED_TRACE(width);
+        auto *page = show(new ProcessorRegistrationScreen(*state, false), width);
+        settle(20);
+        expectRegistrationColumns(page, width >= 768);
+        saveSnapshot(page, QStringLiteral("processor_registration_open_%1").arg(width));
+    }
+    auto *page = screen.get();
+    for (const int width : {1200, 799, 767, 768, 800, 767}) {
+        SCOPED_TRACE(width);
+        page->resize(width, 900);
+        settle(20);
+        expectRegistrationColumns(page, width >= 768);
+    }
+}
+
+// As a workstation pane the form is always wide; its columns follow the pane's own width:
+// two where the card has 600 (a pane of 648 or more), whichever way the pane was resized.
+TEST_F(ProcessorDeskScreensTest, RegistrationPaneColumnsFollowThePaneWidth)
+{
+    m_backend.table(QStringLiteral("processor_application_documents"));
+    answerList("list_current_facility_processor_applications", QJsonArray());
+    auto *page = show(new ProcessorRegistrationScreen(*state, true), 600);
+    settle(20);
+    expectRegistrationColumns(page, false);
+    for (const int width : {700, 647, 648, 1000, 600}) {
+        SCOPED_TRACE(width);
+        page->resize(width, 900);
+        settle(20);
+        expectRegistrationColumns(page, width >= 648);
+        if (width == 648)
+            saveSnapshot(page, QStringLiteral("processor_registration_pane_648"));
+    }
+}
+
 TEST_F(ProcessorDeskScreensTest, RegistrationValidatesSubmitsAndMovesToDocuments)
 {
     m_backend.table(QStringLiteral("processor_application_documents"));

@@ -50,6 +50,24 @@ private:
     bool m_filled;
 };
 
+// An entry: a button laid out by its own layout (mark, name, subtitle), which it takes its
+// sizes from whenever asked, so the texts keep the height their type needs once styled.
+class FacilityEntryButton : public QPushButton
+{
+public:
+    explicit FacilityEntryButton(QWidget *parent)
+        : QPushButton(parent)
+    {
+    }
+    QSize sizeHint() const override { return layout() ? layout()->totalSizeHint() : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->totalMinimumSize() : QPushButton::minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return layout() ? layout()->hasHeightForWidth() : QPushButton::hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        return layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : QPushButton::heightForWidth(width);
+    }
+};
+
 // The short grey bar at the top of the sheet.
 class DragHandle : public QWidget
 {
@@ -142,7 +160,7 @@ ActiveFacilityPicker::ActiveFacilityPicker(const QList<QVariantMap> &rows, const
         const QString id = text(row, "facility_id");
         const bool active = row.value(QStringLiteral("is_active")).toBool();
 
-        auto *entry = new QPushButton(this);
+        auto *entry = new FacilityEntryButton(this);
         entry->setObjectName(QStringLiteral("facilityEntry"));
         entry->setProperty("facilityId", id);
         entry->setProperty("kvActive", active);
@@ -180,7 +198,6 @@ ActiveFacilityPicker::ActiveFacilityPicker(const QList<QVariantMap> &rows, const
         texts->addWidget(name);
         texts->addWidget(subtitle);
         entryLayout->addLayout(texts, 1);
-        entry->setMinimumSize(entryLayout->sizeHint());
 
         connect(entry, &QPushButton::clicked, this, [this, id] { choose(id); });
         layout->addWidget(entry);

@@ -42,6 +42,11 @@ const QColor kDashAmber(0xB45309);
 const QColor kDashRed(0xDC2626);
 const QColor kDashBlue(0x1D4ED8);
 constexpr int kDashDesktopMaxWidth = 1280;
+// The narrowest desktop column (inside the page margins) that holds the recent requests
+// (three fifths) beside the store cards: below it a row's name and items would wrap and its
+// status tag run into them.
+constexpr int kDashSideBySideMinWidth = 1040;
+constexpr int kDashDesktopSideMargins = 48;
 
 QFrame *dashCard(const QString &name, QWidget *parent, const QString &fill = QStringLiteral("white"),
                  const QString &border = QStringLiteral("#E2E8F0"))
@@ -158,6 +163,22 @@ private:
 };
 
 // The waving hand after a name, where the interface font can draw it.
+// The desktop greeting: it asks for the width of its text on one line and wraps only when
+// the header cannot give it that (a wrapping label alone asks for a narrow guess and wraps
+// the store's name however wide the window is).
+class DashGreetingLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        const int line = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 2 * margin() + 1;
+        const int width = qMax(QLabel::sizeHint().width(), line);
+        return {width, heightForWidth(width)};
+    }
+};
+
 QString dashWave(const QFont &font)
 {
     return QFontMetrics(font).inFontUcs4(0x1F44B) ? QStringLiteral(" 👋") : QString();
@@ -198,23 +219,29 @@ void AgrovetOperatorDashboardScreen::scheduleRebuild()
     });
 }
 
+bool AgrovetOperatorDashboardScreen::sideBySideFits() const
+{
+    return qMin(width() - kDashDesktopSideMargins, kDashDesktopMaxWidth) >= kDashSideBySideMinWidth;
+}
+
 void AgrovetOperatorDashboardScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (DesktopModalHelper::isDesktop(this) != m_desktop)
+    if (DesktopModalHelper::isDesktop(this) != m_desktop || (m_desktop && sideBySideFits() != m_sideBySide))
         scheduleRebuild();
 }
 
 void AgrovetOperatorDashboardScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (DesktopModalHelper::isDesktop(this) != m_desktop)
+    if (DesktopModalHelper::isDesktop(this) != m_desktop || (m_desktop && sideBySideFits() != m_sideBySide))
         rebuild();
 }
 
 void AgrovetOperatorDashboardScreen::rebuild()
 {
     m_desktop = DesktopModalHelper::isDesktop(this);
+    m_sideBySide = m_desktop && sideBySideFits();
     const int scroll = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
     if (QWidget *old = m_scroll->takeWidget()) {
         // A press handler may be what caused this rebuild: its button goes later.
@@ -410,8 +437,10 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktopHeader()
         who = m_state.sessionName.trimmed();
     if (who.isEmpty())
         who = QStringLiteral("Agrovet Merchant");
-    QLabel *title = AgrovetUi::text(ODR::greeting(QTime::currentTime()) + QLatin1Char(' ') + who, 24, 800, kDashInk, header);
-    title->setText(title->text() + dashWave(title->font()));
+    auto *title = new DashGreetingLabel(header);
+    title->setWordWrap(true);
+    title->setStyleSheet(AgrovetUi::textStyle(24, 800, kDashInk));
+    title->setText(ODR::greeting(QTime::currentTime()) + QLatin1Char(' ') + who + dashWave(title->font()));
     title->setObjectName(QStringLiteral("operatorDesktopGreeting"));
     titleRow->addWidget(title);
     if (m_state.agrovetAccessState() == AgrovetAccessState::verified)
@@ -653,7 +682,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktop()
     page->setObjectName(QStringLiteral("operatorDesktopLayout"));
     page->setStyleSheet(QStringLiteral("QWidget#operatorDesktopLayout { background: #F8FAFC; }"));
     auto *outer = new QHBoxLayout(page);
-    outer->setContentsMargins(24, 20, 24, 28);
+    outer->setContentsMargins(kDashDesktopSideMargins / 2, 20, kDashDesktopSideMargins / 2, 28);
     auto *centre = new QWidget(page);
     centre->setMaximumWidth(kDashDesktopMaxWidth);
     auto *column = new QVBoxLayout(centre);
@@ -664,16 +693,25 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktop()
         column->addWidget(buildRegistrationCard());
     column->addWidget(buildKpiRow());
     column->addWidget(buildQuickActions());
-    auto *columns = new QHBoxLayout;
-    columns->setSpacing(18);
-    columns->addWidget(buildDesktopRecent(), 3);
-    auto *side = new QVBoxLayout;
-    side->setSpacing(18);
-    side->addWidget(buildStoreStatus());
-    side->addWidget(buildInventoryHealth());
-    side->addStretch(1);
-    columns->addLayout(side, 2);
-    column->addLayout(columns);
+    if (m_sideBySide) {
+        auto *columns = new QHBoxLayout;
+        columns->setSpacing(18);
+        columns->addWidget(buildDesktopRecent(), 3);
+        auto *side = new QVBoxLayout;
+        side->setSpacing(18);
+        side->addWidget(buildStoreStatus());
+        side->addWidget(buildInventoryHealth());
+        side->addStretch(1);
+        columns->addLayout(side, 2);
+        column->addLayout(columns);
+    } else {
+        column->addWidget(buildDesktopRecent());
+        auto *cards = new QHBoxLayout;
+        cards->setSpacing(18);
+        cards->addWidget(buildStoreStatus(), 1, Qt::AlignTop);
+        cards->addWidget(buildInventoryHealth(), 1, Qt::AlignTop);
+        column->addLayout(cards);
+    }
     column->addStretch(1);
     // Centred: the column takes the width up to its maximum, the margins the rest.
     outer->addStretch(1);

@@ -23,6 +23,10 @@ public:
     explicit AgrovetOperatorDashboardScreen(AppState &state, QWidget *parent = nullptr);
 
     bool isDesktopLayout() const { return m_desktop; }
+    // Whether the desktop layout holds the recent requests beside the store status and the
+    // inventory health (else above them): only when its own width leaves the requests'
+    // rows room for a name on one line beside the amount, the status and the action.
+    bool isSideBySide() const { return m_sideBySide; }
     // Builds the content again from the state.
     void rebuild();
 
@@ -57,6 +61,9 @@ private:
     AppState &m_state;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
+    bool sideBySideFits() const;
+
     bool m_desktop = false;
+    bool m_sideBySide = false;
     bool m_rebuildQueued = false;
 };

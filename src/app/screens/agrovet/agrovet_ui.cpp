@@ -48,6 +48,11 @@ private:
 
 namespace AgrovetUi {
 
+QString textStyle(int px, int weight, const QColor &color)
+{
+    return agrovetUiStyle(px, weight, color);
+}
+
 QLabel *text(const QString &content, int px, int weight, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(content, parent);

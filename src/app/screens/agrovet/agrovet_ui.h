@@ -14,6 +14,8 @@ class QWidget;
 // Small building blocks shared by the farmer's agrovet screens.
 namespace AgrovetUi {
 
+// The style sheet of those labels: `px` pixels, CSS `weight`, `color`, no fill.
+QString textStyle(int px, int weight, const QColor &color);
 // A word-wrapping label of `px` pixels and CSS `weight` in `color`.
 QLabel *text(const QString &content, int px, int weight, const QColor &color, QWidget *parent);
 // A label on one line that cuts its text with an ellipsis to the width it gets.

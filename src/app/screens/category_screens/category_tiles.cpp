@@ -127,12 +127,14 @@ void CategoryTileGrid::addTile(CategoryActionTile *tile)
     relayout();
 }
 
-void CategoryTileGrid::setGrid(int columns, double aspect)
+void CategoryTileGrid::setGrid(int columns, double aspect, int maxTileWidth)
 {
-    if (columns == m_columns && aspect == m_aspect && m_grid->count() == m_tiles.size())
+    if (columns == m_columns && aspect == m_aspect && maxTileWidth == m_maxTileWidth && m_grid->count() == m_tiles.size())
         return;
     m_columns = columns;
     m_aspect = aspect;
+    m_maxTileWidth = maxTileWidth;
+    setMaximumWidth(maxTileWidth > 0 ? columns * maxTileWidth + m_grid->spacing() * (columns - 1) : QWIDGETSIZE_MAX);
     relayout();
 }
 

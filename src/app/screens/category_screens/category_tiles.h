@@ -45,14 +45,15 @@ private:
 };
 
 // A grid of tiles that puts `columns` tiles in a row, `spacing` apart, each as high as its
-// width divided by `aspect`.
+// width divided by `aspect` and, with a `maxTileWidth`, at most that wide (the grid then
+// takes no more width than its tiles need).
 class CategoryTileGrid : public QWidget
 {
     Q_OBJECT
 public:
     explicit CategoryTileGrid(QWidget *parent = nullptr);
     void addTile(CategoryActionTile *tile);
-    void setGrid(int columns, double aspect);
+    void setGrid(int columns, double aspect, int maxTileWidth = 0);
     int columns() const { return m_columns; }
     double aspect() const { return m_aspect; }
     QList<CategoryActionTile *> tiles() const { return m_tiles; }
@@ -63,6 +64,7 @@ private:
     QList<CategoryActionTile *> m_tiles;
     int m_columns = 2;
     double m_aspect = 1.0;
+    int m_maxTileWidth = 0;
 };
 
 // The header card of a category screen and a section heading.

@@ -203,10 +203,10 @@ HarvestTradeCategoryScreen::HarvestTradeCategoryScreen(AppState &state, QWidget 
     rebuild();
 }
 
-void HarvestTradeCategoryScreen::applyGrids(int)
+void HarvestTradeCategoryScreen::applyGrids(int contentWidth)
 {
     for (CategoryTileGrid *g : grids())
-        g->setGrid(2, 0.88);
+        g->setGrid(2, 0.88, FarmerHome::categoryTileMaxWidth(contentWidth, 0.88));
 }
 
 void HarvestTradeCategoryScreen::build(QVBoxLayout *column)
@@ -249,10 +249,10 @@ LandMappingCategoryScreen::LandMappingCategoryScreen(AppState &state, QWidget *p
     rebuild();
 }
 
-void LandMappingCategoryScreen::applyGrids(int)
+void LandMappingCategoryScreen::applyGrids(int contentWidth)
 {
     for (CategoryTileGrid *g : grids())
-        g->setGrid(2, 0.88);
+        g->setGrid(2, 0.88, FarmerHome::categoryTileMaxWidth(contentWidth, 0.88));
 }
 
 void LandMappingCategoryScreen::handlePlotMapping()

@@ -326,6 +326,9 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
     centring->addStretch(1);
     page->addLayout(centring, 1);
     column->addWidget(PolicyUi::scroller(content, this), 1);
+    m_floatingBand = new QWidget(this);
+    m_floatingBand->setObjectName(QStringLiteral("rosterFloatingBand"));
+    column->addWidget(m_floatingBand);
 
     m_floating = new QPushButton(buttonCaption(QStringLiteral("Register farmer")), this);
     m_floating->setObjectName(QStringLiteral("rosterRegisterFloating"));
@@ -418,9 +421,11 @@ void FacilityDuvevorScreen::placeFloatingButton()
 {
     const bool shown = !isWide();
     m_floating->setVisible(shown);
+    m_floatingBand->setVisible(shown);
     if (!shown)
         return;
     m_floating->adjustSize();
+    m_floatingBand->setFixedHeight(m_floating->height() + 20);
     m_floating->move(width() - m_floating->width() - 20, height() - m_floating->height() - 20);
     m_floating->raise();
 }
@@ -504,9 +509,6 @@ void FacilityDuvevorScreen::renderCards()
         columnsRow->addLayout(stack, 1);
     }
     m_body->addLayout(columnsRow);
-    // Room for the floating button below the last card.
-    if (!isWide())
-        m_body->addSpacing(72);
     m_body->addStretch(1);
 }
 

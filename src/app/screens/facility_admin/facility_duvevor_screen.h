@@ -80,4 +80,6 @@ private:
     QVBoxLayout *m_body = nullptr;
     QWidget *m_listArea = nullptr;
     QPushButton *m_floating = nullptr;
+    // The strip under the list that the floating button stands in, so it never sits on a card.
+    QWidget *m_floatingBand = nullptr;
 };

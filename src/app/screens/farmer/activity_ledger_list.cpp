@@ -10,6 +10,7 @@
 #include <QtGui/QPainterPath>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtWidgets/QAbstractItemView>
 
 namespace {
 
@@ -228,12 +229,16 @@ QSize ActivityLedgerDelegate::sizeHint(const QStyleOptionViewItem &option, const
 {
     const auto *model = qobject_cast<const ActivityLedgerModel *>(index.model());
     const ActivityLedger::Row &r = model->row(index.row());
+    // As wide as the viewport: a hint taken from an older, wider row would make the list
+    // scroll sideways.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int width = view ? view->viewport()->width() : option.rect.width();
     if (r.isHeader)
-        return QSize(option.rect.width(), kHeaderHeight);
+        return QSize(width, kHeaderHeight);
     const ActivityEntry &e = model->entryAt(index.row());
     if (!model->wide() && model->isExpanded(e.id))
-        return QSize(option.rect.width(), expandedHeight(e, option.rect.width()) + 8);
-    return QSize(option.rect.width(), kCardHeight + 8);
+        return QSize(width, expandedHeight(e, width) + 8);
+    return QSize(width, kCardHeight + 8);
 }
 
 void ActivityLedgerDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -29,10 +29,25 @@ namespace {
 
 QString ledgerChipStyle(bool selected)
 {
-    return selected ? QStringLiteral("QPushButton { background: #15803D; color: white; border: 1px solid #15803D; border-radius: 16px; "
-                                     "padding: 6px 14px; font-weight: 700; }")
-                    : QStringLiteral("QPushButton { background: #F8FAFC; color: #334155; border: 1px solid #E2E8F0; border-radius: 16px; "
-                                     "padding: 6px 14px; font-weight: 600; }");
+    // A chip is as tall as its text and padding: the application's button height is for
+    // actions, not for filters.
+    return selected ? QStringLiteral("QPushButton { background: #15803D; color: white; border: 1px solid #15803D; border-radius: 14px; "
+                                     "min-height: 0; padding: 6px 14px; font-size: 13px; font-weight: 700; }")
+                    : QStringLiteral("QPushButton { background: #F8FAFC; color: #334155; border: 1px solid #E2E8F0; border-radius: 14px; "
+                                     "min-height: 0; padding: 6px 14px; font-size: 13px; font-weight: 600; }");
+}
+
+QToolButton *ledgerChipCue(const QString &icon, const QString &name, const QString &tip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(AppIcon::icon(icon, 20, QColor(0x15803D)));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    return button;
 }
 
 QLabel *dossierHeading(const QString &text, QWidget *parent)
@@ -118,6 +133,13 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
         m_chips.append(chip);
     }
     chipRow->addStretch(1);
+    // The chips scroll sideways; an arrow at either end shows that more lie beyond it.
+    auto *chipLine = new QHBoxLayout;
+    chipLine->setSpacing(2);
+    m_chipsBack = ledgerChipCue(QStringLiteral("chevron_left"), QStringLiteral("ledgerChipsBack"), QStringLiteral("Earlier filters"),
+                                m_master);
+    connect(m_chipsBack, &QToolButton::clicked, this, [this] { scrollChipsBy(-1); });
+    chipLine->addWidget(m_chipsBack);
     m_chipScroll = new QScrollArea(m_master);
     m_chipScroll->setObjectName(QStringLiteral("ledgerChipRow"));
     m_chipScroll->setWidget(chips);
@@ -125,8 +147,17 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     m_chipScroll->setFrameShape(QFrame::NoFrame);
     m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_chipScroll->setFixedHeight(chips->sizeHint().height() + 4);
-    master->addWidget(m_chipScroll);
+    chipLine->addWidget(m_chipScroll, 1);
+    m_chipsMore = ledgerChipCue(QStringLiteral("chevron_right"), QStringLiteral("ledgerChipsMore"), QStringLiteral("More filters"),
+                                m_master);
+    connect(m_chipsMore, &QToolButton::clicked, this, [this] { scrollChipsBy(1); });
+    chipLine->addWidget(m_chipsMore);
+    master->addLayout(chipLine);
+    QScrollBar *chipBar = m_chipScroll->horizontalScrollBar();
+    connect(chipBar, &QScrollBar::valueChanged, this, [this] { renderChipCues(); });
+    // The range changes while the row is being laid out: showing an arrow then would be
+    // lost to that layout pass, so the arrows follow once it is done.
+    connect(chipBar, &QScrollBar::rangeChanged, this, [this] { renderChipCues(); }, Qt::QueuedConnection);
 
     m_listStack = new QStackedWidget(m_master);
     m_model = new ActivityLedgerModel(this);
@@ -135,6 +166,10 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     m_view->setModel(m_model);
     m_view->setItemDelegate(new ActivityLedgerDelegate(m_view));
     m_view->setFrameShape(QFrame::NoFrame);
+    // Rows are exactly as wide as the viewport (re-laid out when it changes, as when the
+    // vertical bar comes and goes), so nothing scrolls sideways.
+    m_view->setResizeMode(QListView::Adjust);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
@@ -222,14 +257,33 @@ void FarmActivityLedgerScreen::scrollToFilterIndex(int index)
     if (index < 0 || index >= m_chips.size())
         return;
     QPushButton *chip = m_chips.at(index);
+    animateChipsTo(chip->geometry().center().x() - m_chipScroll->viewport()->width() / 2);
+}
+
+void FarmActivityLedgerScreen::scrollChipsBy(int direction)
+{
+    const int chip = m_chips.isEmpty() ? 0 : m_chips.first()->width();
+    const int step = qMax(chip, m_chipScroll->viewport()->width() - chip);
+    animateChipsTo(m_chipScroll->horizontalScrollBar()->value() + (direction < 0 ? -step : step));
+}
+
+void FarmActivityLedgerScreen::animateChipsTo(int value)
+{
     QScrollBar *bar = m_chipScroll->horizontalScrollBar();
-    const int target = qBound(bar->minimum(), chip->geometry().center().x() - m_chipScroll->viewport()->width() / 2, bar->maximum());
+    const int target = qBound(bar->minimum(), value, bar->maximum());
     auto *animation = new QPropertyAnimation(bar, "value", bar);
     animation->setDuration(350);
     animation->setEasingCurve(QEasingCurve::InOutCubic);
     animation->setStartValue(bar->value());
     animation->setEndValue(target);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void FarmActivityLedgerScreen::renderChipCues()
+{
+    const QScrollBar *bar = m_chipScroll->horizontalScrollBar();
+    m_chipsBack->setVisible(bar->value() > bar->minimum());
+    m_chipsMore->setVisible(bar->value() < bar->maximum());
 }
 
 void FarmActivityLedgerScreen::openCategoryScreen()
@@ -244,6 +298,14 @@ void FarmActivityLedgerScreen::renderChips()
         chip->setProperty("selected", selected);
         chip->setStyleSheet(ledgerChipStyle(selected));
     }
+    // The row is as tall as its chips once they carry their style, so none is cut.
+    int height = 0;
+    for (QPushButton *chip : std::as_const(m_chips))
+        height = qMax(height, chip->sizeHint().height());
+    m_chipScroll->setFixedHeight(height);
+    m_chipsBack->setFixedHeight(height);
+    m_chipsMore->setFixedHeight(height);
+    renderChipCues();
 }
 
 void FarmActivityLedgerScreen::render()
@@ -300,6 +362,8 @@ void FarmActivityLedgerScreen::applyWidth()
         m_fab->move(width() - m_fab->width() - 16, height() - m_fab->height() - 16 - lift);
         m_fab->raise();
     }
+    // The list ends above the floating button, so the button never sits on a card.
+    m_master->layout()->setContentsMargins(12, 12, 12, wide ? 0 : m_fab->height() + 16 + (m_isTabRoot ? 16 : 0) + 8);
     if (changed) {
         m_dossierFor.clear();
         renderDossier();

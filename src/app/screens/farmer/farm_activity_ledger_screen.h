@@ -48,6 +48,8 @@ public:
     void toggleExpanded(const QString &id);
     // Scrolls the chip row so that chip `index` stands in its middle (350 ms).
     void scrollToFilterIndex(int index);
+    // Scrolls the chip row a viewport's width less one chip back (-1) or on (+1).
+    void scrollChipsBy(int direction);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -56,6 +58,8 @@ protected:
 private:
     void render();
     void renderChips();
+    void renderChipCues();
+    void animateChipsTo(int value);
     void renderDossier();
     void applyWidth();
     void openCategoryScreen();
@@ -84,6 +88,8 @@ private:
     QLineEdit *m_search = nullptr;
     QToolButton *m_clear = nullptr;
     QScrollArea *m_chipScroll = nullptr;
+    QToolButton *m_chipsBack = nullptr;
+    QToolButton *m_chipsMore = nullptr;
     QList<QPushButton *> m_chips;
     QStackedWidget *m_listStack = nullptr;
     QListView *m_view = nullptr;

@@ -124,6 +124,7 @@ ProcessorRegistrationScreen::ProcessorRegistrationScreen(AppState &state, bool e
     }
     m_scroll = ProcessorDesk::scrollArea("registrationScroll", this);
     column->addWidget(m_scroll, 1);
+    m_scroll->installEventFilter(this);
 
     m_legalName = registrationField("registrationLegalName", QStringLiteral("e.g. Mlima Coffee Processors Ltd"), this);
     m_jurisdiction = registrationField("registrationJurisdiction", QStringLiteral("e.g. Bungoma County"), this);
@@ -181,15 +182,21 @@ QString ProcessorRegistrationScreen::pageTitle() const
                                                  : QStringLiteral("Processor Registration");
 }
 
-void ProcessorRegistrationScreen::resizeEvent(QResizeEvent *event)
+int ProcessorRegistrationScreen::layoutKey() const
 {
-    QWidget::resizeEvent(event);
     const bool wide = m_presenter->isWideLayout();
     const int pad = wide ? 24 : 16;
-    const int cardWidth = qMin(m_scroll->viewport()->width(), kRegistrationMaxWidth) - 2 * pad;
-    const int key = (wide ? 2 : 0) + (cardWidth >= kRegistrationTwoColumns ? 1 : 0);
-    if (key != m_layoutKey)
+    const int cardWidth = qMin(m_scroll->width(), kRegistrationMaxWidth) - 2 * pad;
+    return (wide ? 2 : 0) + (cardWidth >= kRegistrationTwoColumns ? 1 : 0);
+}
+
+bool ProcessorRegistrationScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Decided when the scroll area has its new size: this screen's own resize comes before
+    // its children are laid out, when the area still has the width of the last layout.
+    if (watched == m_scroll && event->type() == QEvent::Resize && layoutKey() != m_layoutKey)
         rebuild();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProcessorRegistrationScreen::rebuild()
@@ -208,8 +215,7 @@ void ProcessorRegistrationScreen::rebuild()
 
     const bool wide = m_presenter->isWideLayout();
     const int pad = wide ? 24 : 16;
-    const int cardWidth = qMin(m_scroll->viewport()->width(), kRegistrationMaxWidth) - 2 * pad;
-    m_layoutKey = (wide ? 2 : 0) + (cardWidth >= kRegistrationTwoColumns ? 1 : 0);
+    m_layoutKey = layoutKey();
 
     auto *outer = new QWidget(m_scroll);
     outer->setObjectName(QStringLiteral("registrationOuter"));

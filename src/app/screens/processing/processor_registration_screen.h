@@ -52,7 +52,7 @@ Q_SIGNALS:
     void submitFinished();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
@@ -84,5 +84,8 @@ private:
     QLabel *m_licenceError;
     QPointer<QPushButton> m_action;
     bool m_validated = false;
+    // The layout the content was built for: wide (2) and two columns (1), from the width of
+    // the scroll area itself, which does not depend on whether its bar shows.
+    int layoutKey() const;
     int m_layoutKey = -1;
 };

@@ -251,10 +251,13 @@ bool rowMatchesSearch(const QVariantMap &row, const QStringList &fields, const Q
 
 int metricCardWidth(int windowWidth)
 {
+    // A compact card is half of the bar (the window beside the sidebar) less its share of the
+    // margins and the gap, so two always fit a line: halving the whole window instead would
+    // give each card a line of its own beside the sidebar.
     const int sidebar = windowWidth >= 900 ? 260 : 0;
-    const int available = windowWidth - sidebar - 40;
-    if (available < 700)
-        return windowWidth / 2 - 26;
+    const int bar = windowWidth - sidebar;
+    if (bar - 40 < 700)
+        return bar / 2 - 26;
     return 140;
 }
 

@@ -79,7 +79,8 @@ int kycEvidenceCount(const QVariantMap &row);
 // ---- The workspace ----
 // The rows whose search fields hold the trimmed, lower-cased text (all rows for blank text).
 bool rowMatchesSearch(const QVariantMap &row, const QStringList &fields, const QString &needle);
-// The metric card width at a window width (the sidebar of a wide window taken off).
+// The metric card width at a window width (the sidebar of a wide window taken off): 140, or
+// on a bar under 700 wide between its margins, two to a line.
 int metricCardWidth(int windowWidth);
 
 } // namespace ReviewRules

@@ -159,6 +159,14 @@ Grid farmActivitiesGrid(int width)
     return {2, 0.88};
 }
 
+int categoryTileMaxWidth(int width, double aspect)
+{
+    const Grid activities = farmActivitiesGrid(width);
+    const int tileWidth = (width - 14 * (activities.columns - 1)) / activities.columns;
+    const int tileHeight = int(tileWidth / activities.aspect);
+    return qMax(1, qMin(tileWidth, int(tileHeight * aspect)));
+}
+
 Grid complianceGrid(int windowWidth)
 {
     if (windowWidth >= 800)

@@ -57,5 +57,10 @@ struct Grid
 };
 Grid farmActivitiesGrid(int width);
 Grid complianceGrid(int windowWidth);
+// The widest a category tile of shape `aspect` (width : height) grows on a body `width`
+// wide: no wider and no taller than a farm activities tile there (14 between tiles), so
+// the two-column grids of the other category screens keep their tiles at that size on wide
+// windows instead of filling the body.
+int categoryTileMaxWidth(int width, double aspect);
 
 } // namespace FarmerHome

@@ -1,0 +1,172 @@
+// The activity ledger's chrome at the widths either side of its 900 px threshold: the type
+// chips show whole and say when more lie beyond the row, the list is never wider than its
+// viewport, and the floating "Log Activity" button never sits on the last card.
+#include "farmer_fixture.h"
+#include "screens/farmer/activity_ledger_list.h"
+#include "screens/farmer/farm_activity_ledger_screen.h"
+#include "support/visual_checks.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+class ActivityLedgerLayoutTest : public FarmerFixture
+{
+protected:
+    void SetUp() override
+    {
+        FarmerFixture::SetUp();
+        state->currentRole = UserRole::farmer;
+        logActivities(9);
+        host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    void TearDown() override
+    {
+        host.reset();
+        FarmerFixture::TearDown();
+    }
+    FarmActivityLedgerScreen *open(bool isTabRoot)
+    {
+        auto *screen = new FarmActivityLedgerScreen(*state, isTabRoot, host.get());
+        host->layout()->addWidget(screen);
+        return screen;
+    }
+    void showAt(int width)
+    {
+        host->resize(width, 800);
+        host->show();
+        QCoreApplication::processEvents();
+        QTest::qWait(60);
+    }
+    // The chips wholly inside the chip row's viewport.
+    static QStringList chipsInView(FarmActivityLedgerScreen *screen)
+    {
+        auto *row = screen->findChild<QScrollArea *>(QStringLiteral("ledgerChipRow"));
+        QStringList names;
+        for (QPushButton *chip : row->widget()->findChildren<QPushButton *>(QStringLiteral("ledgerFilterChip"))) {
+            const QRect onViewport(chip->mapTo(row->viewport(), QPoint(0, 0)), chip->size());
+            if (row->viewport()->rect().contains(onViewport))
+                names.append(chip->text());
+        }
+        return names;
+    }
+    static bool shown(FarmActivityLedgerScreen *screen, const char *name)
+    {
+        auto *w = screen->findChild<QWidget *>(QString::fromLatin1(name));
+        return w && w->isVisible();
+    }
+    std::unique_ptr<QWidget> host;
+};
+
+} // namespace
+
+// The chips were cut at the bottom, and at 1100 px four of seven showed with nothing to say
+// that three more lay beyond the row.
+TEST_F(ActivityLedgerLayoutTest, ChipsShowWholeAndArrowsSayWhenMoreLieBeyond)
+{
+    FarmActivityLedgerScreen *screen = open(false);
+    for (int width : {899, 1100, 1280}) {
+        SCOPED_TRACE(width);
+        showAt(width);
+        auto *row = screen->findChild<QScrollArea *>(QStringLiteral("ledgerChipRow"));
+        ASSERT_NE(row, nullptr);
+        for (QPushButton *chip : row->widget()->findChildren<QPushButton *>(QStringLiteral("ledgerFilterChip"))) {
+            const QRect onViewport(chip->mapTo(row->viewport(), QPoint(0, 0)), chip->size());
+            EXPECT_GE(onViewport.top(), 0) << chip->text().toStdString();
+            EXPECT_LE(onViewport.bottom(), row->viewport()->rect().bottom()) << chip->text().toStdString() << " is cut";
+            EXPECT_GE(chip->height(), chip->sizeHint().height()) << chip->text().toStdString();
+        }
+        const QStringList inView = chipsInView(screen);
+        EXPECT_FALSE(shown(screen, "ledgerChipsBack")) << "at the start nothing lies before the first chip";
+        EXPECT_EQ(shown(screen, "ledgerChipsMore"), inView.size() < FarmActivityLedgerScreen::filters().size())
+            << inView.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(VisualChecks::clippedTexts(host.get()), QStringList());
+        for (const char *cue : {"ledgerChipsBack", "ledgerChipsMore"}) {
+            auto *arrow = screen->findChild<QToolButton *>(QString::fromLatin1(cue));
+            if (arrow->isVisible()) {
+                EXPECT_GE(arrow->width(), arrow->sizeHint().width()) << cue << " is squeezed";
+                EXPECT_FALSE(arrow->geometry().intersects(row->geometry())) << cue << " covers a chip";
+            }
+        }
+        saveSnapshot(host.get(), QStringLiteral("farmer_activity_ledger_chips_%1").arg(width));
+    }
+
+    // At 1100 px the arrow leads on to the last chip, then the back arrow returns.
+    showAt(1100);
+    ASSERT_TRUE(shown(screen, "ledgerChipsMore"));
+    EXPECT_FALSE(chipsInView(screen).contains(QStringLiteral("Soil Prep")));
+    for (int press = 0; press < 4 && shown(screen, "ledgerChipsMore"); ++press) {
+        screen->findChild<QToolButton *>(QStringLiteral("ledgerChipsMore"))->click();
+        QTest::qWait(420);
+    }
+    EXPECT_TRUE(chipsInView(screen).contains(QStringLiteral("Soil Prep")));
+    EXPECT_FALSE(shown(screen, "ledgerChipsMore"));
+    EXPECT_TRUE(shown(screen, "ledgerChipsBack"));
+    saveSnapshot(host.get(), QStringLiteral("farmer_activity_ledger_chips_1100_end"));
+    for (int press = 0; press < 4 && shown(screen, "ledgerChipsBack"); ++press) {
+        screen->findChild<QToolButton *>(QStringLiteral("ledgerChipsBack"))->click();
+        QTest::qWait(420);
+    }
+    EXPECT_TRUE(chipsInView(screen).contains(QStringLiteral("All")));
+    EXPECT_FALSE(shown(screen, "ledgerChipsBack"));
+}
+
+// At 899 px the rows were wider than the list's viewport: the cards ran under the vertical
+// scroll bar and the list scrolled sideways.
+TEST_F(ActivityLedgerLayoutTest, RowsAreNeverWiderThanTheListViewport)
+{
+    FarmActivityLedgerScreen *screen = open(false);
+    for (int width : {899, 1100, 899, 560}) {
+        SCOPED_TRACE(width);
+        showAt(width);
+        QListView *list = screen->view();
+        ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << "the fixture has enough rows to scroll";
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QRect rect = list->visualRect(list->model()->index(r, 0));
+            EXPECT_LE(rect.right(), list->viewport()->rect().right()) << "row " << r;
+        }
+    }
+}
+
+// The floating button covered the chevron of the last card in view: the list ends above
+// the button, as a page and as the tab root (where the button is lifted), and scrolled to
+// the end its last card shows whole.
+TEST_F(ActivityLedgerLayoutTest, TheFloatingButtonNeverSitsOnACard)
+{
+    for (bool tabRoot : {false, true}) {
+        for (int width : {560, 899}) {
+            SCOPED_TRACE(std::string(tabRoot ? "tab root " : "page ") + std::to_string(width));
+            FarmActivityLedgerScreen *screen = open(tabRoot);
+            showAt(width);
+            auto *fab = screen->findChild<QPushButton *>(QStringLiteral("ledgerLogActivityFab"));
+            ASSERT_TRUE(fab && fab->isVisible());
+            QListView *list = screen->view();
+            const QRect viewport(list->viewport()->mapTo(screen, QPoint(0, 0)), list->viewport()->size());
+            EXPECT_FALSE(viewport.intersects(fab->geometry()))
+                << "list ends at " << viewport.bottom() << ", button from " << fab->y();
+            if (width == 560)
+                saveSnapshot(host.get(), QStringLiteral("farmer_activity_ledger_%1%2").arg(width).arg(tabRoot ? "_tab" : ""));
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            const int lastRow = screen->model()->rowOfEntry(state->activityList.last().id);
+            ASSERT_GE(lastRow, 0);
+            const QRect card = list->visualRect(list->model()->index(lastRow, 0));
+            const QRect onScreen(list->viewport()->mapTo(screen, card.topLeft()), card.size());
+            EXPECT_FALSE(onScreen.intersects(fab->geometry()))
+                << "card " << onScreen.top() << ".." << onScreen.bottom() << ", button from " << fab->y();
+            EXPECT_TRUE(viewport.contains(onScreen));
+            if (width == 560)
+                saveSnapshot(host.get(), QStringLiteral("farmer_activity_ledger_end_%1%2").arg(width).arg(tabRoot ? "_tab" : ""));
+            delete screen;
+        }
+    }
+}
