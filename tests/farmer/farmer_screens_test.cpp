@@ -313,6 +313,44 @@ TEST_F(FarmerScreenWidths, ARecentActivityRowSaysSyncedOnlyForASyncedEntry)
 
 namespace {
 
+// The header's connectivity chip never says "Synced" beside a sync card that counts
+// records still waiting to be sent.
+TEST_F(FarmerScreenWidths, TheConnectivityChipSaysSyncedOnlyWhenNothingIsPending)
+{
+    state->isOnline = true;
+    ASSERT_GT(state->totalUnsyncedCount(), 0) << "the fixture holds records not yet sent";
+    auto *screen = new DashboardSummaryScreen(*state, false, host.get());
+    host->layout()->addWidget(screen);
+    showAt(1280);
+    auto chipText = [this] {
+        QWidget *chip = Ui::waitFor<QWidget>(host.get(), QStringLiteral("dashboardConnectivityChip"));
+        QLabel *text = chip ? chip->findChild<QLabel *>(QStringLiteral("farmerDotPillText")) : nullptr;
+        return text ? text->text() : QStringLiteral("<no chip>");
+    };
+    auto syncCard = [this] {
+        auto *chip = Ui::waitFor<QLabel>(host.get(), QStringLiteral("syncHealthChip"));
+        return chip ? chip->text() : QStringLiteral("<no card>");
+    };
+    EXPECT_EQ(chipText(), QStringLiteral("Online"));
+    EXPECT_EQ(syncCard(), QString::number(state->totalUnsyncedCount()) + QStringLiteral(" Pending"));
+    saveSnapshot(host.get(), QStringLiteral("farmer_dashboard_online_pending_1280"));
+
+    for (ActivityEntry &entry : state->activityList)
+        entry.isSynced = true;
+    for (PlotItem &plot : state->plotList)
+        plot.verificationStatus = QString::fromLatin1(PlotStatus::verified);
+    state->pendingOutboxEvents.clear();
+    ASSERT_EQ(state->totalUnsyncedCount(), 0);
+    state->notifyListeners();
+    QTest::qWait(20);
+    EXPECT_EQ(chipText(), QStringLiteral("Synced"));
+    EXPECT_EQ(syncCard(), QStringLiteral("Up to Date"));
+
+    state->setOnlineStatus(false);
+    QTest::qWait(20);
+    EXPECT_EQ(chipText(), QStringLiteral("Offline"));
+}
+
 TEST_F(FarmerScreenWidths, TheHiddenIncomeReadsKesWhateverTheOperatingCurrency)
 {
     state->operatingCurrency = QStringLiteral("UGX");
