@@ -313,6 +313,40 @@ TEST_F(FarmerScreenWidths, ARecentActivityRowSaysSyncedOnlyForASyncedEntry)
 
 namespace {
 
+// The overview is drawn whole the moment it arrives and after every change of state: no
+// turn of the event loop in which the page shows an empty scroll area.
+TEST_F(FarmerScreenWidths, TheOverviewIsNeverPaintedEmpty)
+{
+    for (const int width : {390, 1280}) {
+        host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new DashboardSummaryScreen(*state, false, host.get());
+        layout->addWidget(screen);
+        host->resize(width, 860);
+        host->show(); // lays the screen out at its width: a rebuild, with no event processed yet
+        auto drawn = [this] {
+            QStringList missing;
+            for (const char *name : {"dashboardHeader", "dashboardGreeting", "dashboardSyncCard"}) {
+                // The page before the rebuild waits for deletion, hidden, beside the new one.
+                const QList<QWidget *> all = host->findChildren<QWidget *>(QString::fromLatin1(name));
+                if (std::none_of(all.cbegin(), all.cend(), [](QWidget *w) { return w->isVisible(); }))
+                    missing << QString::fromLatin1(name);
+            }
+            return missing.join(QStringLiteral(", "));
+        };
+        EXPECT_EQ(drawn().toStdString(), "") << "on arrival at " << width;
+        QCoreApplication::processEvents(); // the first frame
+        saveSnapshot(host.get(), QStringLiteral("farmer_overview_arrival_%1").arg(width));
+
+        QTest::qWait(20);
+        state->notifyListeners(); // any change rebuilds the page
+        EXPECT_EQ(drawn().toStdString(), "") << "after a change at " << width;
+        saveSnapshot(host.get(), QStringLiteral("farmer_overview_rebuilt_%1").arg(width));
+        host.reset();
+    }
+}
+
 // The header's connectivity chip never says "Synced" beside a sync card that counts
 // records still waiting to be sent.
 TEST_F(FarmerScreenWidths, TheConnectivityChipSaysSyncedOnlyWhenNothingIsPending)

@@ -190,6 +190,8 @@ void DashboardSummaryScreen::render()
     pair->addWidget(buildOperationsSyncCard(m_content), 1);
     m_column->addLayout(pair);
     m_column->addWidget(buildLowerOperationalSplit(m_content));
+    // Shown at once: on arrival and after every change the page never paints empty.
+    KycUi::showRebuiltLayout(m_column);
 }
 
 // ---- Header --------------------------------------------------------------------------------------

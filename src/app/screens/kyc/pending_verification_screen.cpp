@@ -219,6 +219,7 @@ void PendingVerificationScreen::render()
     connect(swap, &QPushButton::clicked, this, [this] { switchRole(); });
     m_body->addWidget(swap);
     m_body->addStretch(1);
+    KycUi::showRebuiltLayout(m_body);
 }
 
 void PendingVerificationScreen::openRegistration()
