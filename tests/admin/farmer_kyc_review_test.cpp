@@ -2,6 +2,7 @@
 
 #include "screens/admin/farmer_kyc_review_screen.h"
 #include "support/visual_checks.h"
+#include "widgets/pill_label.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QPlainTextEdit>
@@ -37,13 +38,13 @@ protected:
         AdminFixture::TearDown();
     }
 
-    FarmerKycReviewScreen *open(int width)
+    FarmerKycReviewScreen *open(int width, const QVariantMap &row = kycReviewRow())
     {
         window = new QWidget;
         window->resize(width, 860);
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *screen = new FarmerKycReviewScreen(*state, kycReviewRow(), [this](bool changed) { closed = changed; }, window);
+        auto *screen = new FarmerKycReviewScreen(*state, row, [this](bool changed) { closed = changed; }, window);
         layout->addWidget(screen);
         window->show();
         QTest::qWait(20);
@@ -54,7 +55,102 @@ protected:
     std::optional<bool> closed;
 };
 
+// What one plot card of the plots tab shows, found by the card's position.
+struct KycPlotCardShown {
+    QString pill;
+    QRgb pillFill;
+    QString area;
+    QString tenure;
+    QString canopy;
+    QString audit;
+    QString vertices;
+};
+
+KycPlotCardShown kycPlotCardShown(QWidget *card)
+{
+    auto value = [card](const char *label) {
+        QWidget *row = card->findChild<QWidget *>(QStringLiteral("reviewInfo:") + QString::fromUtf8(label));
+        QLabel *shown = row ? row->findChild<QLabel *>(QStringLiteral("reviewInfoValue")) : nullptr;
+        return shown ? shown->text() : QStringLiteral("<none>");
+    };
+    auto *pill = card->findChild<PillLabel *>(QStringLiteral("kycPlotRisk"));
+    return {pill ? pill->text() : QString(), pill ? pill->fill().rgb() : 0u, value("Land Area"), value("Tenure Type"),
+            value("2020 Baseline Canopy Coverage"), value("Audit Status"), value("Boundary Vertices")};
+}
+
 } // namespace
+
+// The plots tab states what the plots hold: the summary chip reads "EUDR Verified" only
+// over a verified plot, a pending audit is not called audited, and a value the plot does
+// not hold reads "Not Provided" instead of a made-up 0, 0% or "Owner".
+TEST_F(FarmerKycReviewTest, ThePlotsTabShowsOnlyWhatThePlotsHold)
+{
+    const QVariantMap pending{{QStringLiteral("plot_id"), QStringLiteral("PL-1")},
+                              {QStringLiteral("verification_status"), QStringLiteral("PENDING_VERIFICATION")}};
+    const QVariantMap audited{{QStringLiteral("plot_id"), QStringLiteral("PL-2")},
+                              {QStringLiteral("name"), QStringLiteral("Lower terrace")},
+                              {QStringLiteral("area"), QStringLiteral("1.5")},
+                              {QStringLiteral("tenure_type"), QStringLiteral("Leased")},
+                              {QStringLiteral("baseline_2020_canopy_pct"), 12},
+                              {QStringLiteral("verification_status"), QStringLiteral("VERIFIED_DEFORESTATION_FREE")},
+                              {QStringLiteral("boundary_points"),
+                               QVariantList{QVariantMap{{QStringLiteral("lat"), -0.7}, {QStringLiteral("lng"), 37.1}},
+                                            QVariantMap{{QStringLiteral("lat"), -0.71}, {QStringLiteral("lng"), 37.1}},
+                                            QVariantMap{{QStringLiteral("lat"), -0.71}, {QStringLiteral("lng"), 37.11}}}}};
+    const QVariantMap flagged{{QStringLiteral("plot_id"), QStringLiteral("PL-3")},
+                              {QStringLiteral("verification_status"), QStringLiteral("FLAGGED_HIGH_RISK")},
+                              {QStringLiteral("eudr_risk_score"), QStringLiteral("HIGH_RISK")}};
+    const QString none = QStringLiteral("Not Provided");
+    const QRgb green = 0xFFDCFCE7, red = 0xFFFFCDD2, amber = 0xFFFEF3C7;
+    const KycPlotCardShown expected[] = {
+        {QStringLiteral("AUDIT PENDING"), amber, none, none, none, QStringLiteral("Pending verification"), none},
+        {QStringLiteral("EUDR AUDITED"), green, QStringLiteral("1.5 Hectares / Acres"), QStringLiteral("Leased"),
+         QStringLiteral("12%"), QStringLiteral("Verified deforestation-free"), QStringLiteral("3 GPS Coordinates Points")},
+        {QStringLiteral("HIGH_RISK"), red, none, none, none, QStringLiteral("Flagged high risk"), none},
+    };
+
+    struct ChipCase {
+        QVariantList plots;
+        QString chip;
+        bool fact;
+    };
+    const ChipCase chips[] = {
+        {{pending}, QStringLiteral("Not EUDR Verified"), false},
+        {{audited}, QStringLiteral("EUDR Verified"), true},
+        {{pending, audited, flagged}, QStringLiteral("1 of 3 EUDR Verified"), true},
+    };
+    for (const ChipCase &c : chips) {
+        for (const int width : {800, 1100}) {
+            QVariantMap row = kycReviewRow();
+            row.insert(QStringLiteral("plots"), c.plots);
+            FarmerKycReviewScreen *screen = open(width, row);
+            screen->tabs()->setCurrentIndex(2);
+            QTest::qWait(20);
+            auto *chip = window->findChild<QFrame *>(QStringLiteral("kycPlotSummary"))->findChild<QFrame *>(QStringLiteral("complianceChip"));
+            ASSERT_TRUE(chip);
+            EXPECT_EQ(chip->findChild<QLabel *>(QStringLiteral("complianceChipText"))->text(), c.chip);
+            EXPECT_EQ(chip->property("fact").toBool(), c.fact);
+            const QList<QFrame *> cards = window->findChildren<QFrame *>(QStringLiteral("kycPlotCard"));
+            ASSERT_EQ(cards.size(), c.plots.size());
+            for (int i = 0; i < cards.size(); ++i) {
+                const KycPlotCardShown shown = kycPlotCardShown(cards.at(i));
+                const QString id = c.plots.at(i).toMap().value(QStringLiteral("plot_id")).toString();
+                const KycPlotCardShown &want = expected[id.right(1).toInt() - 1];
+                EXPECT_EQ(shown.pill, want.pill) << i;
+                EXPECT_EQ(shown.pillFill, want.pillFill) << i;
+                EXPECT_EQ(shown.area, want.area) << i;
+                EXPECT_EQ(shown.tenure, want.tenure) << i;
+                EXPECT_EQ(shown.canopy, want.canopy) << i;
+                EXPECT_EQ(shown.audit, want.audit) << i;
+                EXPECT_EQ(shown.vertices, want.vertices) << i;
+            }
+            if (c.plots.size() > 1)
+                saveSnapshot(window, QStringLiteral("admin_farmer_kyc_review_plots_%1").arg(width));
+            delete window;
+            window = nullptr;
+        }
+    }
+}
 
 TEST_F(FarmerKycReviewTest, AnOfficerWithoutTheAdministratorFlagMayVerifyAFarmer)
 {

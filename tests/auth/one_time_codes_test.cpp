@@ -102,6 +102,22 @@ TEST_F(OtpTest, RegistrationCodeRequest)
     EXPECT_EQ(state().sessionPhone, QStringLiteral("+254711111111")) << "the phone is set before any check";
 }
 
+class OtpWithoutBackendTest : public LocalAuthTest
+{
+};
+
+// With no backend configured the registration code cannot be sent: the refusal says why
+// and names the settings, whether or not the device is online.
+TEST_F(OtpWithoutBackendTest, RefusalNamesTheBackendSettings)
+{
+    const QString expected = QStringLiteral("No backend is configured, so no verification SMS can be sent: set "
+                                            "KAVENDU_SUPABASE_URL and KAVENDU_SUPABASE_ANON_KEY and start Kavendu again.");
+    for (const bool online : {true, false}) {
+        state().isOnline = online;
+        EXPECT_EQ(runTask(state().sendOtp(QStringLiteral("0700000000"))), expected) << online;
+    }
+}
+
 struct RequirementCase {
     const char *name;
     const char *backendSessionPhone; // nullptr: no backend session

@@ -83,8 +83,11 @@ TEST_F(OfflineSignInTest, FindsTheProfileByIdOrAnySpellingOfThePhone)
         EXPECT_EQ(state().sessionPhone, kPhone) << "the session keeps the canonical phone";
     }
     EXPECT_EQ(login(QStringLiteral("1234"), QStringLiteral("   ")), QStringLiteral("Please enter your Phone Number or National ID."));
+    // With no backend configured the refusal also says so and names the two settings.
     EXPECT_EQ(login(QStringLiteral("1234"), QStringLiteral("0799999999")),
-              QStringLiteral("No account found matching this Phone Number or National ID."));
+              QStringLiteral("No account found matching this Phone Number or National ID. No backend is configured, "
+                             "so accounts registered on other devices cannot be found: set KAVENDU_SUPABASE_URL and "
+                             "KAVENDU_SUPABASE_ANON_KEY and start Kavendu again."));
 }
 
 TEST_F(OfflineSignInTest, PlainAndLegacyRecordsAreUpgraded)

@@ -14,6 +14,7 @@
 #include "support/visual_checks.h"
 #include "widgets/app_snack_bar.h"
 
+#include <QtCore/QJsonArray>
 #include <QtWidgets/QPushButton>
 
 namespace {
@@ -38,10 +39,26 @@ QJsonObject ddsScreenLineage()
     return QJsonDocument::fromJson(QByteArray(kDdsScreenLineage)).object();
 }
 
-// A stored snapshot of the lineage above; `approved` sets `approved_at`.
-QJsonObject ddsScreenSnapshot(const char *completeness, bool approved)
+// The lineage above once every plot is verified and the attribution balances.
+QJsonObject ddsScreenVerifiedLineage()
 {
-    return QJsonObject{{"lineage_snapshot", ddsScreenLineage()}, {"lineage_sha256", kDdsHash},
+    QJsonObject lineage = ddsScreenLineage();
+    QJsonArray plots = lineage.value(QStringLiteral("plots")).toArray();
+    QJsonObject second = plots.at(1).toObject();
+    second.insert(QStringLiteral("verification_status"), QStringLiteral("VERIFIED_DEFORESTATION_FREE"));
+    second.insert(QStringLiteral("attributed_weight_kg"), 400);
+    plots.replace(1, second);
+    lineage.insert(QStringLiteral("plots"), plots);
+    lineage.insert(QStringLiteral("complete"), true);
+    lineage.insert(QStringLiteral("quantities"), QJsonObject{{"total_allocated_kg", 1200}, {"total_attributed_plot_kg", 1200},
+                                                             {"attribution_delta_kg", 0}, {"attribution_balanced", true}});
+    return lineage;
+}
+
+// A stored snapshot of `lineage` (the lineage above by default); `approved` sets `approved_at`.
+QJsonObject ddsScreenSnapshot(const char *completeness, bool approved, const QJsonObject &lineage = ddsScreenLineage())
+{
+    return QJsonObject{{"lineage_snapshot", lineage}, {"lineage_sha256", kDdsHash},
                        {"generated_at", "2025-06-02T08:15:00Z"},
                        {"approved_at", approved ? QJsonValue("2025-06-03T10:00:00Z") : QJsonValue()},
                        {"completeness_status", completeness}};
@@ -302,7 +319,7 @@ TEST_F(DdsScreenTest, AFailedGenerationKeepsWhatWasShownAndSaysWhy)
 
 TEST_F(DdsScreenTest, ACompleteSnapshotIsApprovedByAManagerOnly)
 {
-    serveDds(ddsScreenLineage(), ddsScreenSnapshot("complete", false));
+    serveDds(ddsScreenVerifiedLineage(), ddsScreenSnapshot("complete", false, ddsScreenVerifiedLineage()));
     ExporterDdsScreen *screen = openDds();
     EXPECT_EQ(footerButtons(), (QStringList{"Regenerate snapshot", "Download internal copy (ZIP)"}));
     EXPECT_EQ(labelText(QStringLiteral("ddsManagerNote")), QStringLiteral("Organisation manager approval is required before shipment."));
@@ -316,8 +333,10 @@ TEST_F(DdsScreenTest, ACompleteSnapshotIsApprovedByAManagerOnly)
     EXPECT_EQ(labelText(QStringLiteral("ddsBundleNoteText")),
               QStringLiteral("ZIP will be marked PENDING_MANAGER_APPROVAL until the organisation manager approves."));
     EXPECT_EQ(infoRows(QStringLiteral("ddsSnapshotRecord")),
-              (QStringList{"HS code=090111", "Grade=AA", "Allocated kg=1200", "Plot export kg=1150.5", "Completeness=Complete",
+              (QStringList{"HS code=090111", "Grade=AA", "Allocated kg=1200", "Plot export kg=1200", "Completeness=Complete",
                            "Generated=2025-06-02 08:15", "Lineage hash=5d41402a\u202629180716"}));
+    EXPECT_EQ(labelText(QStringLiteral("ddsStatGapsValue")), QStringLiteral("0"));
+    EXPECT_FALSE(named(QStringLiteral("ddsReconcileNote")));
     EXPECT_TRUE(named(QStringLiteral("ddsStepEvidence"))->property("done").toBool());
     EXPECT_FALSE(named(QStringLiteral("ddsConnectorShipment"))->property("done").toBool());
     saveSnapshot(host.get(), QStringLiteral("dds_complete_manager_1100"));
@@ -330,7 +349,7 @@ TEST_F(DdsScreenTest, ACompleteSnapshotIsApprovedByAManagerOnly)
     settle();
     EXPECT_TRUE(calls.value("approve_exporter_consignment_dds").isEmpty());
 
-    answer(QStringLiteral("get_exporter_consignment_dds_snapshot"), ddsScreenSnapshot("complete", true));
+    answer(QStringLiteral("get_exporter_consignment_dds_snapshot"), ddsScreenSnapshot("complete", true, ddsScreenVerifiedLineage()));
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("ddsApprove")));
     ASSERT_TRUE(Ui::waitFor(host.get(), QStringLiteral("ddsApproveConfirm")));
     saveSnapshot(host.get(), QStringLiteral("dds_approve_confirm_1100"));
@@ -351,6 +370,46 @@ TEST_F(DdsScreenTest, ACompleteSnapshotIsApprovedByAManagerOnly)
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("ddsApprove")));
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("ddsApproveConfirmOk")));
     ASSERT_TRUE(waitUntil([screen] { return screen->state().phase() == DdsPhase::pending; }));
+}
+
+// A snapshot the backend marked complete over a lineage that still has a gap, or whose
+// attribution does not balance: the hero agrees with the tiles and the note below it.
+TEST_F(DdsScreenTest, TheHeroOfACompleteSnapshotFollowsThePlotFigures)
+{
+    makeDdsManager();
+    QJsonObject unbalanced = ddsScreenVerifiedLineage();
+    QJsonObject quantities = unbalanced.value(QStringLiteral("quantities")).toObject();
+    quantities.insert(QStringLiteral("attribution_balanced"), false);
+    unbalanced.insert(QStringLiteral("quantities"), quantities);
+    struct HeroCase {
+        const char *name; // also the snapshot's name
+        QJsonObject lineage;
+        const char *gaps;
+        bool reconcileNote;
+        QString title;
+        QString text;
+    };
+    const HeroCase cases[] = {
+        {"dds_complete_with_gap", ddsScreenLineage(), "1", true, QStringLiteral("Snapshot needs regenerating"),
+         QStringLiteral("The snapshot is marked complete, but 1 of 2 source plots is not verified deforestation-free. "
+                        "Regenerate it after updating lineage.")},
+        {"dds_complete_unbalanced", unbalanced, "0", true, QStringLiteral("Snapshot needs regenerating"),
+         QStringLiteral("All 2 source plots are verified, but the plot attribution does not reconcile with the "
+                        "consignment allocation. Regenerate it after updating lineage.")},
+        {"dds_complete_verified", ddsScreenVerifiedLineage(), "0", false, QStringLiteral("Snapshot complete"),
+         QStringLiteral("All 2 source plots are verified. A manager must approve before shipment.")},
+    };
+    for (const HeroCase &c : cases) {
+        serveDds(c.lineage, ddsScreenSnapshot("complete", false, c.lineage));
+        for (const int width : {560, 1100}) {
+            openDds(width);
+            EXPECT_EQ(labelText(QStringLiteral("ddsStatGapsValue")), QString::fromLatin1(c.gaps)) << c.name;
+            EXPECT_EQ(bool(named(QStringLiteral("ddsReconcileNote"))), c.reconcileNote) << c.name;
+            EXPECT_EQ(labelText(QStringLiteral("ddsHeroTitle")), c.title) << c.name;
+            EXPECT_EQ(labelText(QStringLiteral("ddsHeroText")), c.text) << c.name;
+            saveSnapshot(host.get(), QStringLiteral("%1_%2").arg(QString::fromLatin1(c.name)).arg(width));
+        }
+    }
 }
 
 TEST_F(DdsScreenTest, TheApprovedBundleIsSharedUnderPreparingFilesAndAnInternalCopyAsksFirst)

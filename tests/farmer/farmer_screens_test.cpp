@@ -303,6 +303,78 @@ TEST_F(FarmerScreenWidths, ARecentActivityRowSaysSyncedOnlyForASyncedEntry)
 
 namespace {
 
+// The overview is drawn whole the moment it arrives and after every change of state: no
+// turn of the event loop in which the page shows an empty scroll area.
+TEST_F(FarmerScreenWidths, TheOverviewIsNeverPaintedEmpty)
+{
+    for (const int width : {390, 1280}) {
+        host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new DashboardSummaryScreen(*state, false, host.get());
+        layout->addWidget(screen);
+        host->resize(width, 860);
+        host->show(); // lays the screen out at its width: a rebuild, with no event processed yet
+        auto drawn = [this] {
+            QStringList missing;
+            for (const char *name : {"dashboardHeader", "dashboardGreeting", "dashboardSyncCard"}) {
+                // The page before the rebuild waits for deletion, hidden, beside the new one.
+                const QList<QWidget *> all = host->findChildren<QWidget *>(QString::fromLatin1(name));
+                if (std::none_of(all.cbegin(), all.cend(), [](QWidget *w) { return w->isVisible(); }))
+                    missing << QString::fromLatin1(name);
+            }
+            return missing.join(QStringLiteral(", "));
+        };
+        EXPECT_EQ(drawn().toStdString(), "") << "on arrival at " << width;
+        QCoreApplication::processEvents(); // the first frame
+        saveSnapshot(host.get(), QStringLiteral("farmer_overview_arrival_%1").arg(width));
+
+        QTest::qWait(20);
+        state->notifyListeners(); // any change rebuilds the page
+        EXPECT_EQ(drawn().toStdString(), "") << "after a change at " << width;
+        saveSnapshot(host.get(), QStringLiteral("farmer_overview_rebuilt_%1").arg(width));
+        host.reset();
+    }
+}
+
+// The header's connectivity chip never says "Synced" beside a sync card that counts
+// records still waiting to be sent.
+TEST_F(FarmerScreenWidths, TheConnectivityChipSaysSyncedOnlyWhenNothingIsPending)
+{
+    state->isOnline = true;
+    ASSERT_GT(state->totalUnsyncedCount(), 0) << "the fixture holds records not yet sent";
+    auto *screen = new DashboardSummaryScreen(*state, false, host.get());
+    host->layout()->addWidget(screen);
+    showAt(1280);
+    auto chipText = [this] {
+        QWidget *chip = Ui::waitFor<QWidget>(host.get(), QStringLiteral("dashboardConnectivityChip"));
+        QLabel *text = chip ? chip->findChild<QLabel *>(QStringLiteral("farmerDotPillText")) : nullptr;
+        return text ? text->text() : QStringLiteral("<no chip>");
+    };
+    auto syncCard = [this] {
+        auto *chip = Ui::waitFor<QLabel>(host.get(), QStringLiteral("syncHealthChip"));
+        return chip ? chip->text() : QStringLiteral("<no card>");
+    };
+    EXPECT_EQ(chipText(), QStringLiteral("Online"));
+    EXPECT_EQ(syncCard(), QString::number(state->totalUnsyncedCount()) + QStringLiteral(" Pending"));
+    saveSnapshot(host.get(), QStringLiteral("farmer_dashboard_online_pending_1280"));
+
+    for (ActivityEntry &entry : state->activityList)
+        entry.isSynced = true;
+    for (PlotItem &plot : state->plotList)
+        plot.verificationStatus = QString::fromLatin1(PlotStatus::verified);
+    state->pendingOutboxEvents.clear();
+    ASSERT_EQ(state->totalUnsyncedCount(), 0);
+    state->notifyListeners();
+    QTest::qWait(20);
+    EXPECT_EQ(chipText(), QStringLiteral("Synced"));
+    EXPECT_EQ(syncCard(), QStringLiteral("Up to Date"));
+
+    state->setOnlineStatus(false);
+    QTest::qWait(20);
+    EXPECT_EQ(chipText(), QStringLiteral("Offline"));
+}
+
 TEST_F(FarmerScreenWidths, TheHiddenIncomeReadsKesWhateverTheOperatingCurrency)
 {
     state->operatingCurrency = QStringLiteral("UGX");

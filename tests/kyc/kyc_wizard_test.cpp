@@ -359,6 +359,43 @@ TEST_F(KycWizardTest, AVerifiedFarmerSeesTheProfileAndEditsOnlyAfterTheWarning)
     EXPECT_EQ(state->kycStatus, QStringLiteral("Verified"));
 }
 
+// The header of a verified profile says "KYC VERIFIED" alone only while the profile on this
+// device holds what the verification rests on; otherwise it names what is not held.
+TEST_F(KycWizardTest, TheVerifiedHeaderNamesTheDetailsThisDeviceDoesNotHold)
+{
+    state->kycStatus = QStringLiteral("Verified");
+    state->fullName = QStringLiteral("Wanjiku Kamau");
+    state->gender = QStringLiteral("Female");
+    open();
+    EXPECT_EQ(child<QLabel>("kycProfileStatus")->text(), QStringLiteral("KYC VERIFIED \u00B7 PROFILE INCOMPLETE ON THIS DEVICE"));
+    ASSERT_TRUE(child<QLabel>("kycProfileMissing"));
+    EXPECT_EQ(child<QLabel>("kycProfileMissing")->text(),
+              QStringLiteral("Not held on this device: National ID Number, Date of Birth, County, Deforestation-Free "
+                             "Declaration, Local Legality Compliance. Edit the profile to add them."));
+    for (const int width : {420, 1100}) {
+        navigator->resize(width, 1100);
+        QTest::qWait(20);
+        saveSnapshot(navigator, QStringLiteral("kyc_read_only_profile_incomplete_%1").arg(width));
+    }
+
+    // The same account once the device holds every detail: the reviewers' word alone.
+    state->nationalId = QStringLiteral("28841234");
+    state->dob = QStringLiteral("05/03/1990");
+    state->county = QStringLiteral("Nyeri");
+    state->isDeforestationFree = true;
+    state->isLegalityCompliant = true;
+    state->notifyListeners();
+    QTest::qWait(20);
+    EXPECT_EQ(child<QLabel>("kycProfileStatus")->text(), QStringLiteral("KYC VERIFIED"));
+    EXPECT_FALSE(child<QLabel>("kycProfileMissing"));
+    EXPECT_TRUE(KycOnboardingScreen::missingVerifiedDetails(*state).isEmpty());
+    for (const int width : {420, 1100}) {
+        navigator->resize(width, 1100);
+        QTest::qWait(20);
+        saveSnapshot(navigator, QStringLiteral("kyc_read_only_profile_complete_%1").arg(width));
+    }
+}
+
 TEST_F(KycWizardTest, ALowerCaseVerifiedWordOpensTheWizard)
 {
     state->kycStatus = QStringLiteral("verified");

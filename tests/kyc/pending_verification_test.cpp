@@ -18,7 +18,9 @@ struct LookCase {
     const char *title;
     const char *headline;
     bool noteShown;
+    bool firstStageDone;
     bool secondStageDone;
+    const char *editButton; // nullptr: no way to edit is offered
 };
 
 class PendingVerificationTest : public KycFixture, public ::testing::WithParamInterface<LookCase>
@@ -29,7 +31,7 @@ protected:
         KycFixture::SetUp();
         navigator = new Navigator;
         navigator->resize(700, 900);
-        for (const char *route : {"/dashboard", "/role_switch"}) {
+        for (const char *route : {"/dashboard", "/role_switch", "/agrovet/register", "/aggregator/register", "/exporter/register"}) {
             const QString name = QString::fromLatin1(route);
             navigator->registerRoute(name, [name](const QVariant &, QWidget *parent) {
                 auto *page = new QWidget(parent);
@@ -73,40 +75,67 @@ TEST_P(PendingVerificationTest, ShowsTheReviewOrRevisionLook)
     EXPECT_EQ(navigator->findChild<QLabel *>(QStringLiteral("pendingHeadline"))->text(), QString::fromUtf8(c.headline));
     EXPECT_EQ(navigator->findChild<QWidget *>(QStringLiteral("pendingOfficerNote")) != nullptr, c.noteShown);
     ASSERT_TRUE(stage(QStringLiteral("Registration Form Submitted")));
-    EXPECT_TRUE(stage(QStringLiteral("Registration Form Submitted"))->property("completed").toBool());
+    EXPECT_EQ(stage(QStringLiteral("Registration Form Submitted"))->property("completed").toBool(), c.firstStageDone);
     EXPECT_EQ(stage(QStringLiteral("Business & Permit Review"))->property("completed").toBool(), c.secondStageDone);
     EXPECT_FALSE(stage(QStringLiteral("Store Location & Operational Audit"))->property("completed").toBool());
     // Icons are drawn, not glyphs a font may lack; no text is cut.
     const QStringList faults = VisualChecks::pageFaults(navigator);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
-    saveSnapshot(navigator, QStringLiteral("pending_verification_") + QString::fromUtf8(c.name));
+    for (const int width : {420, 900}) {
+        navigator->resize(width, 900);
+        QTest::qWait(20);
+        saveSnapshot(navigator, QStringLiteral("pending_verification_%1_%2").arg(QString::fromUtf8(c.name)).arg(width));
+    }
+
+    // A revision or an application never sent is edited where it is made.
+    auto *edit = navigator->findChild<QPushButton *>(QStringLiteral("pendingEditApplicationButton"));
+    ASSERT_EQ(edit != nullptr, c.editButton != nullptr);
+    if (edit) {
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.editButton));
+        edit->click();
+        QTest::qWait(20);
+        EXPECT_EQ(navigator->currentRoute(), PendingVerificationScreen::registrationRoute(*state));
+        EXPECT_TRUE(navigator->currentRoute().endsWith(QStringLiteral("/register")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Looks, PendingVerificationTest,
     ::testing::Values(LookCase{"exporterSubmitted", UserRole::exporter, "submitted", nullptr, "Commercial Account Verification",
-                               "Verification Under Review", false, true},
+                               "Verification Under Review", false, true, true, nullptr},
                       LookCase{"agrovetRejected", UserRole::agrovet, "rejected", "Permit photo unreadable", "Agrovet Store Verification",
-                               "Application Needs Revision", true, false},
-                      LookCase{"rejectedOtherCase", UserRole::aggregator, "Rejected", "x", "Aggregator Facility Verification",
-                               "Verification Under Review", false, true},
+                               "Application Needs Revision", true, true, false, "Update and Resubmit Application"},
+                      // The status word in another case, with blanks, is still a rejection: its note is shown.
+                      LookCase{"rejectedOtherCase", UserRole::aggregator, " Rejected", "Boundary photo missing",
+                               "Aggregator Facility Verification", "Application Needs Revision", true, true, false,
+                               "Update and Resubmit Application"},
+                      LookCase{"changesRequested", UserRole::exporter, "changes_requested", "Add the export licence",
+                               "Commercial Account Verification", "Application Needs Revision", true, true, false,
+                               "Update and Resubmit Application"},
                       LookCase{"rejectedWithoutNote", UserRole::agrovet, "rejected", nullptr, "Agrovet Store Verification",
-                               "Application Needs Revision", false, false},
+                               "Application Needs Revision", false, true, false, "Update and Resubmit Application"},
+                      // Nothing was sent: nothing is ticked and the registration is offered.
                       LookCase{"noRow", UserRole::agrovet, std::nullopt, nullptr, "Agrovet Store Verification",
-                               "Verification Under Review", false, true}),
+                               "Application Not Submitted", false, false, false, "Complete Registration"},
+                      LookCase{"draft", UserRole::aggregator, "draft", nullptr, "Aggregator Facility Verification",
+                               "Application Not Submitted", false, false, false, "Complete Registration"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct CheckCase {
     const char *name;
     const char *status;
     bool toDashboard;
+    const char *notice;
 };
 
 class PendingVerificationCheckTest : public PendingVerificationTest {};
 
 TEST_F(PendingVerificationCheckTest, ACheckThatFindsActiveOpensTheDashboardOtherwiseItSaysUnderReview)
 {
-    const CheckCase cases[] = {{"approved", "approved", false}, {"active", "active", true}};
+    const CheckCase cases[] = {{"approved", "approved", false, "Status checked: Application is still under review."},
+                               {"active", "active", true, nullptr},
+                               {"rejected", "REJECTED", false, "Status checked: Application still needs revision."},
+                               {"draft", "draft", false, "Status checked: No application has been submitted yet."}};
     for (const CheckCase &c : cases) {
         navigator->resetTo(QStringLiteral("/pending-verification"));
         state->currentRole = UserRole::agrovet;
@@ -121,7 +150,7 @@ TEST_F(PendingVerificationCheckTest, ACheckThatFindsActiveOpensTheDashboardOther
             EXPECT_EQ(navigator->currentRoute(), QStringLiteral("/pending-verification")) << c.name;
             ToastWidget *toast = currentNotice(navigator->window());
             ASSERT_TRUE(toast) << c.name;
-            EXPECT_EQ(toast->fullMessage(), QStringLiteral("Status checked: Application is still under review."));
+            EXPECT_EQ(toast->fullMessage(), QString::fromUtf8(c.notice)) << c.name;
         }
     }
 }

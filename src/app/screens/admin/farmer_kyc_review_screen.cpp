@@ -244,11 +244,8 @@ QWidget *FarmerKycReviewScreen::buildPlotsTab()
         : QStringLiteral("Total Land Area: ") + QString::number(ReviewRules::plotAreaSum(plots), 'f', 2) + QStringLiteral(" Ha");
     texts->addWidget(ReviewUi::label(second, 13, 500, 0xFF64748B, summary, QStringLiteral("kycPlotArea")));
     row->addLayout(texts, 1);
-    bool verified = false;
-    for (const QVariant &plot : plots)
-        verified = verified
-            || plot.toMap().value(QStringLiteral("verification_status")).toString() == QLatin1String("VERIFIED_DEFORESTATION_FREE");
-    row->addWidget(buildReviewComplianceChip(QStringLiteral("EUDR Verified"), verified, summary), 0, Qt::AlignVCenter);
+    const bool verified = ReviewRules::kycAnyPlotVerified(plots);
+    row->addWidget(buildReviewComplianceChip(ReviewRules::kycPlotsChipText(plots), verified, summary), 0, Qt::AlignVCenter);
     column->addWidget(summary);
 
     if (plots.isEmpty()) {
@@ -280,6 +277,7 @@ QWidget *FarmerKycReviewScreen::buildPlotCard(const QVariantMap &plot, QWidget *
 {
     const QString risk = ReviewRules::textOr(plot, QStringLiteral("eudr_risk_score"), QString()).toUpper();
     const bool lowRisk = risk == QLatin1String("LOW_RISK");
+    const ReviewRules::KycPlotFacts facts = ReviewRules::kycPlotFacts(plot);
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("kycPlotCard"));
     card->setStyleSheet(QStringLiteral("#kycPlotCard { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }"));
@@ -293,7 +291,7 @@ QWidget *FarmerKycReviewScreen::buildPlotCard(const QVariantMap &plot, QWidget *
     names->setSpacing(2);
     names->addWidget(ReviewUi::label(ReviewRules::textOr(plot, QStringLiteral("name"), QStringLiteral("Farm Plot")), 14, 700,
                                      ReviewUi::kValue, card, QStringLiteral("kycPlotName")));
-    QLabel *id = ReviewUi::label(QStringLiteral("Plot ID: ") + ReviewRules::textOr(plot, QStringLiteral("plot_id"), QString()),
+    QLabel *id = ReviewUi::label(QStringLiteral("Plot ID: ") + ReviewRules::textOr(plot, QStringLiteral("plot_id"), QStringLiteral("\u2014")),
                                  12, 500, 0xFF64748B, card, QStringLiteral("kycPlotId"));
     QFont mono(QStringLiteral("DejaVu Sans Mono"));
     mono.setStyleHint(QFont::Monospace);
@@ -301,11 +299,14 @@ QWidget *FarmerKycReviewScreen::buildPlotCard(const QVariantMap &plot, QWidget *
     id->setFont(mono);
     names->addWidget(id);
     header->addLayout(names, 1);
-    const QString pillText = ReviewRules::present(plot, QStringLiteral("eudr_risk_score"))
-        ? ReviewRules::textOr(plot, QStringLiteral("eudr_risk_score"), QString())
-        : QStringLiteral("EUDR AUDITED");
-    auto *pill = new PillLabel(pillText, lowRisk ? QColor(0x16, 0x65, 0x34) : QColor(0xC6, 0x28, 0x28),
-                               lowRisk ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xFF, 0xCD, 0xD2), 11, card);
+    using Tone = ReviewRules::KycPlotFacts::Tone;
+    const QColor pillText = facts.tone == Tone::low  ? QColor(0x16, 0x65, 0x34)
+                          : facts.tone == Tone::high ? QColor(0xC6, 0x28, 0x28)
+                                                     : QColor(0x92, 0x40, 0x0E);
+    const QColor pillFill = facts.tone == Tone::low  ? QColor(0xDC, 0xFC, 0xE7)
+                          : facts.tone == Tone::high ? QColor(0xFF, 0xCD, 0xD2)
+                                                     : QColor(0xFE, 0xF3, 0xC7);
+    auto *pill = new PillLabel(facts.pill, pillText, pillFill, 11, card);
     pill->setObjectName(QStringLiteral("kycPlotRisk"));
     pill->setProperty("lowRisk", lowRisk);
     header->addWidget(pill, 0, Qt::AlignTop);
@@ -315,23 +316,11 @@ QWidget *FarmerKycReviewScreen::buildPlotCard(const QVariantMap &plot, QWidget *
     const QVariant rawPoints = plot.value(QStringLiteral("boundary_points"));
     if (rawPoints.typeId() == QMetaType::QVariantList)
         points = rawPoints.toList();
-    column->addWidget(buildReviewInfoItem(QStringLiteral("Land Area"),
-                                          ReviewRules::textOr(plot, QStringLiteral("area"), QStringLiteral("0.00"))
-                                              + QStringLiteral(" Hectares / Acres"),
-                                          card));
-    column->addWidget(buildReviewInfoItem(QStringLiteral("Tenure Type"),
-                                          ReviewRules::textOr(plot, QStringLiteral("tenure_type"), QStringLiteral("Owner")), card));
-    column->addWidget(buildReviewInfoItem(QStringLiteral("2020 Baseline Canopy Coverage"),
-                                          ReviewRules::textOr(plot, QStringLiteral("baseline_2020_canopy_pct"), QStringLiteral("0"))
-                                              + QLatin1Char('%'),
-                                          card));
-    column->addWidget(buildReviewInfoItem(QStringLiteral("Audit Status"),
-                                          ReviewRules::textOr(plot, QStringLiteral("verification_status"), QStringLiteral("Pending")),
-                                          card));
-    column->addWidget(buildReviewInfoItem(QStringLiteral("Boundary Vertices"),
-                                          QString::number(points.size()) + QStringLiteral(" GPS Coordinates Point")
-                                              + (points.size() == 1 ? QString() : QStringLiteral("s")),
-                                          card));
+    column->addWidget(buildReviewInfoItem(QStringLiteral("Land Area"), facts.area, card));
+    column->addWidget(buildReviewInfoItem(QStringLiteral("Tenure Type"), facts.tenure, card));
+    column->addWidget(buildReviewInfoItem(QStringLiteral("2020 Baseline Canopy Coverage"), facts.canopy, card));
+    column->addWidget(buildReviewInfoItem(QStringLiteral("Audit Status"), ReviewRules::kycPlotStatusLabel(plot), card));
+    column->addWidget(buildReviewInfoItem(QStringLiteral("Boundary Vertices"), facts.vertices, card));
     if (!points.isEmpty()) {
         auto *toggle = new QPushButton(QStringLiteral("View Polygon GPS Vertices"), card);
         toggle->setObjectName(QStringLiteral("kycPlotVerticesToggle"));

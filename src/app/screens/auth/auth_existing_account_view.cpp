@@ -167,7 +167,7 @@ AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
     });
     connect(pins, &PinBoxes::completed, page, [this] { run(submitExistingAccountVerification()); });
 
-    auto *forgot = textButton(QStringLiteral("Forgot your PIN? Reset via SMS OTP"), QStringLiteral("forgotPinButton"), card);
+    auto *forgot = textButton(text("forgot_pin", QStringLiteral("Forgot your PIN? Reset via SMS OTP")), QStringLiteral("forgotPinButton"), card);
     content->addWidget(forgot, 0, Qt::AlignHCenter);
     connect(forgot, &QPushButton::clicked, page, [this] { goToForgotPin(); });
     auto *verify = filledButton(QStringLiteral("Verify & choose role"), QStringLiteral("verifyExistingButton"), card,
@@ -177,7 +177,7 @@ AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
     auto *another = outlinedButton(QStringLiteral("Use another number"), QStringLiteral("useAnotherNumberButton"), card);
     content->addWidget(another);
     connect(another, &QPushButton::clicked, page, [this] { run(useAnotherNumber()); });
-    auto *signInInstead = textButton(QStringLiteral("Sign in instead"), QStringLiteral("signInInsteadButton"), card);
+    auto *signInInstead = textButton(text("sign_in", QStringLiteral("Sign in instead")), QStringLiteral("signInInsteadButton"), card);
     content->addWidget(signInInstead, 0, Qt::AlignHCenter);
     connect(signInInstead, &QPushButton::clicked, page, [this] {
         update([](AuthScreenFields &s) {

@@ -46,12 +46,12 @@ QString maskedForCode(const QString &phone)
 }
 
 // A "4-digit PIN" label with the eye button at its end.
-QWidget *pinLabelRow(QWidget *parent, QPushButton **eye)
+QWidget *pinLabelRow(const QString &label, QWidget *parent, QPushButton **eye)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(AuthControls::fieldLabel(QStringLiteral("4-digit PIN"), row));
+    layout->addWidget(AuthControls::fieldLabel(label, row));
     layout->addStretch();
     auto *button = new QPushButton(row);
     button->setObjectName(QStringLiteral("showPinButton"));
@@ -125,19 +125,19 @@ AuthPage *LanguageAuthScreen::buildWelcomeView()
     middle->setContentsMargins(12, 0, 28, 0);
     middle->addStretch(2);
     middle->addWidget(AuthControls::brandLogo(true, page), 0, Qt::AlignHCenter);
-    auto *welcome = new QLabel(QStringLiteral("Welcome"), page);
+    auto *welcome = new QLabel(text("welcome", QStringLiteral("Welcome")), page);
     welcome->setObjectName(QStringLiteral("welcomeTitle"));
     welcome->setAlignment(Qt::AlignCenter);
     welcome->setStyleSheet(QStringLiteral("color: white; font-size: 22px; font-weight: 600; background: transparent;"));
     middle->addWidget(welcome);
     middle->addStretch(3);
-    auto *signIn = new QPushButton(QStringLiteral("Sign In"), page);
+    auto *signIn = new QPushButton(text("sign_in", QStringLiteral("Sign In")), page);
     signIn->setObjectName(QStringLiteral("welcomeSignInButton"));
     signIn->setFixedHeight(56);
     signIn->setCursor(Qt::PointingHandCursor);
     signIn->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: white; border: 1.5px solid white;"
                                          " border-radius: 16px; font-weight: 700; font-size: 16px; }"));
-    auto *registerButton = new QPushButton(QStringLiteral("Register"), page);
+    auto *registerButton = new QPushButton(text("register", QStringLiteral("Register")), page);
     registerButton->setObjectName(QStringLiteral("welcomeRegisterButton"));
     registerButton->setFixedHeight(56);
     registerButton->setCursor(Qt::PointingHandCursor);
@@ -206,7 +206,7 @@ AuthPage *LanguageAuthScreen::buildLoginView()
             phone->setText(m_state.lastRememberedPhone);
         });
     } else {
-        sheet->addWidget(title(QStringLiteral("Sign In"), page));
+        sheet->addWidget(title(text("sign_in", QStringLiteral("Sign In")), page));
         sheet->addWidget(bodyText(QStringLiteral("Enter the phone number used when you registered"), page));
     }
 
@@ -215,7 +215,7 @@ AuthPage *LanguageAuthScreen::buildLoginView()
     page->onRefresh([this, alert] { alert->setMessage(f.errorMessage); });
 
     if (!quick) {
-        phoneField = new PhoneNumberField(QStringLiteral("Phone Number"), QStringLiteral("0712 345 678"), f.loginCountryCode, page);
+        phoneField = new PhoneNumberField(text("phone_number", QStringLiteral("Phone Number")), QStringLiteral("0712 345 678"), f.loginCountryCode, page);
         sheet->addWidget(phoneField);
         connect(phoneField->input(), &QLineEdit::textEdited, page, [this](const QString &text) { f.identifier = text; });
         connect(phoneField, &PhoneNumberField::countryChanged, page, [this](const QString &code) {
@@ -230,7 +230,7 @@ AuthPage *LanguageAuthScreen::buildLoginView()
     }
 
     QPushButton *eye = nullptr;
-    sheet->addWidget(pinLabelRow(page, &eye));
+    sheet->addWidget(pinLabelRow(text("enter_pin", QStringLiteral("4-digit PIN")), page, &eye));
     auto *pins = new PinBoxes(!f.showPin, page);
     pins->setObjectName(QStringLiteral("loginPinBoxes"));
     sheet->addWidget(pins);
@@ -249,19 +249,19 @@ AuthPage *LanguageAuthScreen::buildLoginView()
     if (quick)
         page->onOpen([pins] { pins->focusInput(); });
 
-    auto *forgot = textButton(QStringLiteral("Forgot your PIN? Reset via SMS OTP"), QStringLiteral("forgotPinButton"), page);
+    auto *forgot = textButton(text("forgot_pin", QStringLiteral("Forgot your PIN? Reset via SMS OTP")), QStringLiteral("forgotPinButton"), page);
     connect(forgot, &QPushButton::clicked, page, [this] { goToForgotPin(); });
 
-    auto *login = filledButton(QStringLiteral("Login"), QStringLiteral("loginButton"), page);
+    auto *login = filledButton(text("login", QStringLiteral("Login")), QStringLiteral("loginButton"), page);
     connect(login, &QPushButton::clicked, page, [this, quick] { run(quick ? submitQuickLogin() : submitLogin()); });
-    auto *fingerprint = outlinedButton(QStringLiteral("Login with Fingerprint"), QStringLiteral("fingerprintButton"), page);
+    auto *fingerprint = outlinedButton(text("biometric_login", QStringLiteral("Login with Fingerprint")), QStringLiteral("fingerprintButton"), page);
     connect(fingerprint, &QPushButton::clicked, page, [this] { run(unlockWithBiometrics()); });
 
     if (quick) {
         sheet->addWidget(login);
         page->onRefresh([this, login] {
             login->setEnabled(!f.isSigningIn);
-            setButtonBusy(login, f.isSigningIn, QStringLiteral("Login"));
+            setButtonBusy(login, f.isSigningIn, text("login", QStringLiteral("Login")));
         });
         sheet->addWidget(fingerprint);
         sheet->addWidget(forgot, 0, Qt::AlignHCenter);
@@ -280,7 +280,7 @@ AuthPage *LanguageAuthScreen::buildLoginView()
         sheet->addWidget(login);
         sheet->addWidget(fingerprint);
         if (!m_state.lastRememberedPhone.isEmpty()) {
-            auto *backToQuick = textButton(QStringLiteral("Back to Quick PIN Login"), QStringLiteral("backToQuickButton"), page);
+            auto *backToQuick = textButton(text("quick_login", QStringLiteral("Back to Quick PIN Login")), QStringLiteral("backToQuickButton"), page);
             connect(backToQuick, &QPushButton::clicked, page,
                     [this] { update([](AuthScreenFields &s) { s.preferQuickLogin = true; }); });
             sheet->addWidget(backToQuick, 0, Qt::AlignHCenter);
@@ -288,7 +288,7 @@ AuthPage *LanguageAuthScreen::buildLoginView()
         auto *signUpRow = new QHBoxLayout;
         signUpRow->addStretch();
         signUpRow->addWidget(new QLabel(QStringLiteral("Don't have an account? "), page));
-        auto *signUp = textButton(QStringLiteral("Sign up"), QStringLiteral("signUpButton"), page);
+        auto *signUp = textButton(text("register", QStringLiteral("Sign up")), QStringLiteral("signUpButton"), page);
         connect(signUp, &QPushButton::clicked, page, [this] { goToRegister(); });
         signUpRow->addWidget(signUp);
         signUpRow->addStretch();
@@ -418,9 +418,9 @@ AuthPage *LanguageAuthScreen::buildLoginOtpView()
     content->addWidget(AuthControls::fieldLabel(QStringLiteral("SMS code"), card));
     auto *codeEdit = codeField(QStringLiteral("otpCodeInput"), QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022"), card);
     content->addWidget(codeEdit);
-    auto *verify = filledButton(QStringLiteral("Verify & Sign In"), QStringLiteral("verifyOtpButton"), card);
+    auto *verify = filledButton(text("verify", QStringLiteral("Verify & Sign In")), QStringLiteral("verifyOtpButton"), card);
     content->addWidget(verify);
-    auto *resend = textButton(QStringLiteral("Resend code"), QStringLiteral("resendOtpButton"), card);
+    auto *resend = textButton(text("resend_code", QStringLiteral("Resend code")), QStringLiteral("resendOtpButton"), card);
     content->addWidget(resend); // the card's width: a longer countdown caption never clips
     auto *backToPin = textButton(QStringLiteral("Back to PIN login"), QStringLiteral("backToPinButton"), card);
     content->addWidget(backToPin);
@@ -443,9 +443,11 @@ AuthPage *LanguageAuthScreen::buildLoginOtpView()
             codeEdit->setText(f.code);
         codeEdit->setEnabled(!f.isVerifyingCode);
         verify->setEnabled(!f.isVerifyingCode);
-        setButtonBusy(verify, f.isVerifyingCode, QStringLiteral("Verify & Sign In"));
+        setButtonBusy(verify, f.isVerifyingCode, text("verify", QStringLiteral("Verify & Sign In")));
         const int seconds = resendCountdown();
-        resend->setText(seconds > 0 ? QStringLiteral("Resend code in %1s").arg(seconds) : QStringLiteral("Resend code"));
+        resend->setText(seconds > 0 ? text("resend_in", QStringLiteral("Resend code in")) + QStringLiteral(" %1").arg(seconds)
+                                          + text("sec", QStringLiteral("s"))
+                                    : text("resend_code", QStringLiteral("Resend code")));
         resend->setEnabled(seconds == 0 && !f.isVerifyingCode);
         back->setEnabled(!f.isVerifyingCode);
         backToPin->setEnabled(!f.isVerifyingCode);

@@ -79,7 +79,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep1View()
     auto *alert = new AuthErrorAlert(page);
     column->addWidget(alert);
 
-    column->addWidget(AuthControls::fieldLabel(QStringLiteral("Select your ID Type"), page));
+    column->addWidget(AuthControls::fieldLabel(text("select_id_type", QStringLiteral("Select your ID Type")), page));
     auto *idType = new QComboBox(page);
     idType->setObjectName(QStringLiteral("idTypeBox"));
     idType->addItems(AuthLists::idTypes());
@@ -108,7 +108,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep1View()
     FieldErrors::clearWhenChanged(idNumber, idError);
     FieldErrors::clearWhenChanged(firstName, nameError);
 
-    auto *phoneField = new PhoneNumberField(QStringLiteral("Phone Number"), QStringLiteral("712 345 678"),
+    auto *phoneField = new PhoneNumberField(text("phone_number", QStringLiteral("Phone Number")), QStringLiteral("712 345 678"),
                                             f.registerCountryCode, page);
     phoneField->input()->setText(f.phone);
     column->addWidget(phoneField);
@@ -117,7 +117,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep1View()
             [this](const QString &code) { update([code](AuthScreenFields &s) { s.registerCountryCode = code; }); });
 
     column->addSpacing(8);
-    auto *proceed = filledButton(QStringLiteral("Proceed"), QStringLiteral("proceedButton"), page);
+    auto *proceed = filledButton(text("continue", QStringLiteral("Proceed")), QStringLiteral("proceedButton"), page);
     column->addWidget(proceed);
     column->addStretch();
     connect(proceed, &QPushButton::clicked, page, [this, idError, nameError, phoneField, idNumber, firstName] {
@@ -140,6 +140,11 @@ AuthPage *LanguageAuthScreen::buildRegisterStep1View()
 
 QCoro::Task<> LanguageAuthScreen::submitRegisterStep1()
 {
+    // New accounts are made by the backend: without one, say so before anything is kept.
+    if (!m_state.isSupabaseActive()) {
+        showError(AppState::noBackendMessage(QStringLiteral("a new account cannot be registered")));
+        co_return;
+    }
     if (!m_state.isOnline) {
         showError(QStringLiteral("Internet connection is required to create a new account. Please connect to the "
                                  "internet and try again."));
@@ -195,7 +200,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep2View()
     codeEdit->setText(f.code);
     column->addWidget(codeEdit);
     auto *resendRow = new QHBoxLayout;
-    auto *resend = textButton(QStringLiteral("Resend Code"), QStringLiteral("resendCodeButton"), page);
+    auto *resend = textButton(text("resend_code", QStringLiteral("Resend Code")), QStringLiteral("resendCodeButton"), page);
     auto *countdown = new QLabel(page);
     countdown->setObjectName(QStringLiteral("resendCountdownLabel"));
     countdown->setStyleSheet(QStringLiteral("color: #64748B; font-size: 13px;"));
@@ -222,7 +227,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep2View()
             codeEdit->setText(f.code);
         const int seconds = resendCountdown();
         resend->setEnabled(seconds == 0);
-        countdown->setText(seconds > 0 ? QStringLiteral("Resend in %1s").arg(seconds) : QString());
+        countdown->setText(seconds > 0 ? text("resend_in", QStringLiteral("Resend in")) + QStringLiteral(" %1").arg(seconds) + text("sec", QStringLiteral("s")) : QString());
         countdown->setVisible(seconds > 0);
     });
     return page;

@@ -1,5 +1,6 @@
 #include "screens/auth/language_auth_screen.h"
 
+#include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "screens/auth/auth_page.h"
 #include "services/app_state.h"
@@ -44,6 +45,7 @@ LanguageAuthScreen::LanguageAuthScreen(AppState &state, QWidget *parent)
             self->rebuild();
     });
     buildPage();
+    m_frame->heroPane()->setFooter(connectionFooter());
 }
 
 LanguageAuthScreen::~LanguageAuthScreen()
@@ -92,10 +94,31 @@ void LanguageAuthScreen::rebuild()
 {
     if (!stillShown())
         return;
-    if (!m_page || m_builtView != f.currentView || m_builtVariant != pageVariant())
+    m_frame->heroPane()->setFooter(connectionFooter());
+    // A new language redraws the page, so every text of it switches at once.
+    if (!m_page || m_builtView != f.currentView || m_builtVariant != pageVariant()
+        || m_builtLocale != m_state.currentLocale())
         buildPage();
     else
         m_page->refresh();
+}
+
+QString LanguageAuthScreen::connectionFooter() const
+{
+    const QString version = QStringLiteral("Version 1.0.0 \u2022 ");
+    if (!m_state.isSupabaseActive())
+        return version + QStringLiteral("Offline: no backend configured");
+    if (!m_state.isOnline)
+        return version + text("offline", QStringLiteral("Offline"));
+    return version + QStringLiteral("Connected to Live Nodes");
+}
+
+QString LanguageAuthScreen::text(const char *key, const QString &english) const
+{
+    const AppLocalizations *l10n = L10n::forLocale(m_state.currentLocale());
+    if (!l10n->isSwahili())
+        return english;
+    return l10n->localizedStrings().value(QString::fromLatin1(key), english);
 }
 
 void LanguageAuthScreen::buildPage()
@@ -115,6 +138,7 @@ void LanguageAuthScreen::buildPage()
     }
     m_builtView = f.currentView;
     m_builtVariant = pageVariant();
+    m_builtLocale = m_state.currentLocale();
     m_page = page;
     m_frame->setPage(page);
     page->refresh();
@@ -215,11 +239,11 @@ void LanguageAuthScreen::showLanguageSelector()
 {
     auto *dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("languageSelector"));
-    dialog->setWindowTitle(QStringLiteral("Select Language"));
+    dialog->setWindowTitle(text("select_language", QStringLiteral("Select Language")));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(20, 20, 20, 16);
-    auto *heading = new QLabel(QStringLiteral("Select Language"), dialog);
+    auto *heading = new QLabel(text("select_language", QStringLiteral("Select Language")), dialog);
     heading->setObjectName(QStringLiteral("languageSelectorTitle"));
     heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"));
     column->addWidget(heading);

@@ -63,6 +63,9 @@ public:
     // Shows the language dialog of the welcome view.
     void showLanguageSelector();
 
+    // The hero pane's footer: the version and whether a backend is configured and answers.
+    QString connectionFooter() const;
+
 Q_SIGNALS:
     // The screen replaced itself with `route`.
     void left(const QString &route);
@@ -137,6 +140,9 @@ private:
 
     // The phone the code views name: the session phone, else the remembered one.
     QString sessionOrRememberedPhone() const;
+    // A text of the views in the chosen language: the row `key` of the active table where
+    // that table is the Swahili one and holds it, else `english`, the view's own wording.
+    QString text(const char *key, const QString &english) const;
 
     AppState &m_state;
     AuthScreenFields f;
@@ -144,6 +150,7 @@ private:
     QPointer<AuthPage> m_page;
     AuthView m_builtView = AuthView::welcome;
     int m_builtVariant = 0;
+    QString m_builtLocale;
     ResendCountdown *m_countdown = nullptr;
     quint64 m_listener = 0;
     bool m_opened = false;

@@ -203,8 +203,34 @@ QWidget *ddsHeaderCard(const ConsignmentRecord &record)
     return card;
 }
 
-QWidget *ddsStatusHero(DdsPhase phase, int plotCount, bool lineageComplete)
+// The plot figures the hero and the compliance tiles both show, counted once.
+struct DdsPlotFigures {
+    int plots = 0;
+    int verified = 0;
+    double attributedKg = 0;
+    // False only when the lineage reports quantities whose attribution is not balanced.
+    bool attributionBalanced = true;
+    int gaps() const { return plots - verified; }
+};
+
+DdsPlotFigures ddsPlotFigures(const QList<LineagePlotRow> &plots, const std::optional<QVariantMap> &quantities)
 {
+    DdsPlotFigures figures;
+    figures.plots = int(plots.size());
+    for (const LineagePlotRow &plot : plots) {
+        figures.verified += ddsIsVerified(plot) ? 1 : 0;
+        figures.attributedKg += ExporterValues::realOr(plot.value(QStringLiteral("attributed_weight_kg")), 0);
+    }
+    if (quantities) {
+        const QVariant balanced = quantities->value(QStringLiteral("attribution_balanced"));
+        figures.attributionBalanced = balanced.typeId() == QMetaType::Bool && balanced.toBool();
+    }
+    return figures;
+}
+
+QWidget *ddsStatusHero(DdsPhase phase, const DdsPlotFigures &figures, bool lineageComplete)
+{
+    const int plotCount = figures.plots;
     QString title;
     QString text;
     QColor tone;
@@ -224,11 +250,31 @@ QWidget *ddsStatusHero(DdsPhase phase, int plotCount, bool lineageComplete)
         icon = QStringLiteral("warning");
         break;
     case DdsPhase::complete:
-        title = QStringLiteral("Snapshot complete");
-        text = QStringLiteral("All ") + QString::number(plotCount)
-            + QStringLiteral(" source plots are verified. A manager must approve before shipment.");
-        tone = kDdsGreen;
-        icon = QStringLiteral("check_circle");
+        // The snapshot says complete; the hero says so only while the plot figures below
+        // agree with it, and otherwise names what disagrees.
+        if (figures.gaps() > 0) {
+            title = QStringLiteral("Snapshot needs regenerating");
+            text = QStringLiteral("The snapshot is marked complete, but %1 of %2 source plots %3 not verified "
+                                  "deforestation-free. Regenerate it after updating lineage.")
+                       .arg(figures.gaps())
+                       .arg(plotCount)
+                       .arg(figures.gaps() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+            tone = kDdsAmber;
+            icon = QStringLiteral("warning");
+        } else if (!figures.attributionBalanced) {
+            title = QStringLiteral("Snapshot needs regenerating");
+            text = QStringLiteral("All %1 source plots are verified, but the plot attribution does not reconcile with "
+                                  "the consignment allocation. Regenerate it after updating lineage.")
+                       .arg(plotCount);
+            tone = kDdsAmber;
+            icon = QStringLiteral("warning");
+        } else {
+            title = QStringLiteral("Snapshot complete");
+            text = QStringLiteral("All ") + QString::number(plotCount)
+                + QStringLiteral(" source plots are verified. A manager must approve before shipment.");
+            tone = kDdsGreen;
+            icon = QStringLiteral("check_circle");
+        }
         break;
     case DdsPhase::approved:
         title = QStringLiteral("Evidence approved");
@@ -290,13 +336,10 @@ QWidget *ddsComplianceSummary(const QList<LineagePlotRow> &plots, const std::opt
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    int verified = 0;
-    double attributed = 0;
-    for (const LineagePlotRow &plot : plots) {
-        verified += ddsIsVerified(plot) ? 1 : 0;
-        attributed += ExporterValues::realOr(plot.value(QStringLiteral("attributed_weight_kg")), 0);
-    }
-    const int gaps = int(plots.size()) - verified;
+    const DdsPlotFigures figures = ddsPlotFigures(plots, quantities);
+    const int verified = figures.verified;
+    const double attributed = figures.attributedKg;
+    const int gaps = figures.gaps();
     const QVariant allocated = quantities ? quantities->value(QStringLiteral("total_allocated_kg")) : QVariant();
     const bool hasAllocated = quantities && quantities->contains(QStringLiteral("total_allocated_kg"));
     const QString exportKg = DdsFormats::quantity(hasAllocated ? allocated : QVariant(attributed));
@@ -311,15 +354,13 @@ QWidget *ddsComplianceSummary(const QList<LineagePlotRow> &plots, const std::opt
     row->addWidget(ddsStatTile(QStringLiteral("ddsStatExportKg"), QStringLiteral("scale"), kDdsGrey, exportKg,
                                QStringLiteral("Export kg")), 1);
     column->addLayout(row);
-    if (quantities) {
-        const QVariant balanced = quantities->value(QStringLiteral("attribution_balanced"));
-        if (!(balanced.typeId() == QMetaType::Bool && balanced.toBool()))
-            column->addWidget(ddsNote(
-                QStringLiteral("ddsReconcileNote"), QStringLiteral("warning"),
-                QStringLiteral("Plot attribution (") + DdsFormats::quantity(quantities->value(QStringLiteral("total_attributed_plot_kg")))
-                    + QStringLiteral(" kg) does not fully reconcile with consignment allocation (") + DdsFormats::quantity(allocated)
-                    + QStringLiteral(" kg). Regenerate the snapshot after updating lineage."),
-                kDdsAmberIcon));
+    if (!figures.attributionBalanced) {
+        column->addWidget(ddsNote(
+            QStringLiteral("ddsReconcileNote"), QStringLiteral("warning"),
+            QStringLiteral("Plot attribution (") + DdsFormats::quantity(quantities->value(QStringLiteral("total_attributed_plot_kg")))
+                + QStringLiteral(" kg) does not fully reconcile with consignment allocation (") + DdsFormats::quantity(allocated)
+                + QStringLiteral(" kg). Regenerate the snapshot after updating lineage."),
+            kDdsAmberIcon));
     }
     return box;
 }
@@ -637,7 +678,7 @@ QList<QWidget *> ExporterDdsScreen::buildCards()
                          QStringLiteral("Internal review only \u2014 this bundle is not submitted to TRACES. It records plot lineage "
                                         "and verification status for your export due diligence file."),
                          kDdsAmberIcon));
-    cards.append(ddsStatusHero(phase, int(plots.size()), m_s.lineageComplete()));
+    cards.append(ddsStatusHero(phase, ddsPlotFigures(plots, m_s.lineageQuantities()), m_s.lineageComplete()));
     if (m_s.canShareBundle()) {
         const bool approved = phase == DdsPhase::approved;
         QFrame *bundle = ddsSectionCard(

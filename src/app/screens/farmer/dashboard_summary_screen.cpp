@@ -190,6 +190,8 @@ void DashboardSummaryScreen::render()
     pair->addWidget(buildOperationsSyncCard(m_content), 1);
     m_column->addLayout(pair);
     m_column->addWidget(buildLowerOperationalSplit(m_content));
+    // Shown at once: on arrival and after every change the page never paints empty.
+    KycUi::showRebuiltLayout(m_column);
 }
 
 // ---- Header --------------------------------------------------------------------------------------
@@ -224,9 +226,14 @@ QWidget *DashboardSummaryScreen::buildTopHeader(QWidget *parent)
     texts->addWidget(line);
     row->addLayout(texts, 1);
     if (m_wide) {
+        // "Synced" only when nothing waits to be sent: with records pending the chip says no
+        // more than that the device is online, and the sync card gives the count.
         const bool online = m_state.isOnline;
-        QWidget *chip = FarmerUi::dotPill(online ? QStringLiteral("Synced") : QStringLiteral("Offline"),
-                                          online ? QColor(0x15803D) : QColor(0xB45309), online ? QColor(0xDCFCE7) : QColor(0xFEF3C7), header);
+        const QString state = !online ? QStringLiteral("Offline")
+                            : m_state.totalUnsyncedCount() == 0 ? QStringLiteral("Synced")
+                                                                : QStringLiteral("Online");
+        QWidget *chip = FarmerUi::dotPill(state, online ? QColor(0x15803D) : QColor(0xB45309),
+                                          online ? QColor(0xDCFCE7) : QColor(0xFEF3C7), header);
         chip->setObjectName(QStringLiteral("dashboardConnectivityChip"));
         row->addWidget(chip);
         QPushButton *sync = FarmerUi::button(QStringLiteral("Sync"), AppTheme::Role::secondaryButton, header, QStringLiteral("sync"));

@@ -535,6 +535,22 @@ QList<QWidget *> KycOnboardingScreen::plotRows(QWidget *parent) const
     return rows;
 }
 
+QStringList KycOnboardingScreen::missingVerifiedDetails(const AppState &state)
+{
+    QStringList missing;
+    const std::pair<const char *, const QString *> fields[] = {
+        {"Full Legal Name", &state.fullName}, {"National ID Number", &state.nationalId}, {"Date of Birth", &state.dob},
+        {"Gender", &state.gender},           {"County", &state.county}};
+    for (const auto &[label, value] : fields)
+        if (value->trimmed().isEmpty())
+            missing.append(QString::fromLatin1(label));
+    if (!state.isDeforestationFree)
+        missing.append(QStringLiteral("Deforestation-Free Declaration"));
+    if (!state.isLegalityCompliant)
+        missing.append(QStringLiteral("Local Legality Compliance"));
+    return missing;
+}
+
 void KycOnboardingScreen::renderReadOnlyView()
 {
     AppState &s = m_state;
@@ -544,18 +560,39 @@ void KycOnboardingScreen::renderReadOnlyView()
     column->setContentsMargins(0, 16, 0, 16);
     column->setSpacing(14);
 
-    QFrame *header = KycUi::card(content, QColor::fromRgba(KycUi::green), 2);
+    // The status is the reviewers' word; the header says so, and says too when the profile
+    // on this device lacks what the verification rests on, so it never reads "verified"
+    // above empty rows and unticked declarations without a word.
+    const QStringList missing = missingVerifiedDetails(s);
+    const QRgb tone = missing.isEmpty() ? KycUi::green : KycUi::amber;
+    QFrame *header = KycUi::card(content, QColor::fromRgba(tone), 2);
+    header->setObjectName(QStringLiteral("kycProfileHeader"));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 16, 16, 16);
-    headerRow->addWidget(KycUi::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(KycUi::green), 48, header));
+    headerRow->addWidget(missing.isEmpty()
+                             ? KycUi::iconBadge(QStringLiteral("check"), Qt::white, QColor::fromRgba(KycUi::green), 48, header)
+                             : KycUi::iconBadge(QStringLiteral("warning"), QColor::fromRgba(KycUi::amber),
+                                                QColor::fromRgba(KycUi::lightAmber), 48, header),
+                         0, Qt::AlignTop);
     auto *headerText = new QVBoxLayout;
     headerText->addWidget(KycUi::label(s.fullName.isEmpty() ? QStringLiteral("Verified Farmer") : s.fullName, 20, 700,
                                        KycUi::dark, header));
-    headerText->addWidget(KycUi::label(QStringLiteral("KYC VERIFIED"), 11, 700, KycUi::green, header));
+    QLabel *status = KycUi::label(missing.isEmpty() ? QStringLiteral("KYC VERIFIED")
+                                                    : QStringLiteral("KYC VERIFIED \u00B7 PROFILE INCOMPLETE ON THIS DEVICE"),
+                                  11, 700, tone, header);
+    status->setObjectName(QStringLiteral("kycProfileStatus"));
+    headerText->addWidget(status);
     QLabel *coop = KycUi::label(s.coopName.isEmpty() ? QStringLiteral("Independent Producer") : s.coopName, 13, 400,
                                 KycUi::grey, header);
     coop->setWordWrap(false);
     headerText->addWidget(coop);
+    if (!missing.isEmpty()) {
+        QLabel *gap = KycUi::label(QStringLiteral("Not held on this device: ") + missing.join(QStringLiteral(", "))
+                                       + QStringLiteral(". Edit the profile to add them."),
+                                   12, 400, KycUi::dark, header);
+        gap->setObjectName(QStringLiteral("kycProfileMissing"));
+        headerText->addWidget(gap);
+    }
     headerRow->addLayout(headerText, 1);
     column->addWidget(header);
 

@@ -44,6 +44,10 @@ public:
     static const QStringList &soilTypes();
     static const QStringList &waterSources();
     static const QStringList &primaryCommodities();
+    // The details a verified profile rests on that this device does not hold (labels as
+    // the profile view shows them): the identity fields left empty and each EUDR
+    // declaration not given.
+    static QStringList missingVerifiedDetails(const AppState &state);
     // The water-quality options of a source ("Untreated" for a source not listed).
     static QStringList waterQualityOptions(const QString &source);
     // The display text of a cooperative row.

@@ -5,6 +5,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/button_caption.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -198,6 +199,32 @@ void clearLayout(QLayout *layout)
         }
         delete item;
     }
+}
+
+namespace {
+void showLaidOutWidgets(QLayout *layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget()) {
+            const bool hiddenOnPurpose = w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->testAttribute(Qt::WA_WState_Hidden);
+            if (!hiddenOnPurpose)
+                w->show();
+        } else if (QLayout *inner = item->layout()) {
+            showLaidOutWidgets(inner);
+        }
+    }
+}
+} // namespace
+
+void showRebuiltLayout(QLayout *layout)
+{
+    if (!layout || !layout->parentWidget() || !layout->parentWidget()->isVisible())
+        return;
+    showLaidOutWidgets(layout);
+    layout->activate();
+    // The layouts around it (a scroll area's page among them) take the new size now too.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 } // namespace KycUi

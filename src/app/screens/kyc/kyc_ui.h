@@ -51,6 +51,11 @@ QFrame *topBar(const QString &titleText, bool withBack, QWidget *parent, QLabel 
 
 // Deletes every item and widget of `layout` (nested layouts included).
 void clearLayout(QLayout *layout);
+// Shows now the widgets a rebuild put into `layout` (nested layouts included) and lays
+// them out. Qt shows a widget added to a visible parent only on the next turn of the
+// event loop, so a page rebuilt in place would otherwise be painted empty in between.
+// Widgets hidden on purpose stay hidden.
+void showRebuiltLayout(QLayout *layout);
 
 inline constexpr QRgb green = 0xFF15803D;
 inline constexpr QRgb lightGreen = 0xFFDCFCE7;

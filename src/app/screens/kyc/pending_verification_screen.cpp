@@ -66,10 +66,34 @@ QString PendingVerificationScreen::roleLabel(const AppState &state)
     }
 }
 
-bool PendingVerificationScreen::isRejected(const AppState &state)
+PendingVerificationScreen::Look PendingVerificationScreen::look(const AppState &state)
 {
     const std::optional<QVariantMap> row = state.enrollmentFor(state.currentRole);
-    return row && row->value(QStringLiteral("status")).toString() == QLatin1String("rejected");
+    if (!row)
+        return Look::notSubmitted;
+    const QString status = row->value(QStringLiteral("status")).toString().trimmed().toLower();
+    static const QStringList revision{QStringLiteral("rejected"), QStringLiteral("declined"),
+                                      QStringLiteral("changes_requested"), QStringLiteral("action_required")};
+    static const QStringList unsent{QString(), QStringLiteral("draft"), QStringLiteral("in_progress")};
+    if (revision.contains(status))
+        return Look::needsRevision;
+    if (unsent.contains(status))
+        return Look::notSubmitted;
+    return Look::underReview;
+}
+
+QString PendingVerificationScreen::registrationRoute(const AppState &state)
+{
+    switch (state.currentRole) {
+    case UserRole::agrovet:
+        return QStringLiteral("/agrovet/register");
+    case UserRole::aggregator:
+        return QStringLiteral("/aggregator/register");
+    case UserRole::exporter:
+        return QStringLiteral("/exporter/register");
+    default:
+        return {};
+    }
 }
 
 QWidget *PendingVerificationScreen::buildTimelineItem(const QString &title, const QString &description, bool completed,
@@ -107,32 +131,38 @@ QWidget *PendingVerificationScreen::buildTimelineItem(const QString &title, cons
 void PendingVerificationScreen::render()
 {
     const QString label = roleLabel(m_state);
-    const bool rejected = isRejected(m_state);
+    const Look shown = look(m_state);
+    const bool rejected = shown == Look::needsRevision;
+    const bool submitted = shown != Look::notSubmitted;
     m_title->setText(label + QStringLiteral(" Verification"));
     KycUi::clearLayout(m_body);
     QWidget *parent = m_body->parentWidget();
 
     QLabel *badge = rejected ? KycUi::iconBadge(QStringLiteral("warning"), QColor::fromRgba(KycUi::red), QColor::fromRgba(KycUi::lightRed), 84, parent)
-                             : KycUi::iconBadge(QStringLiteral("hourglass"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), 84, parent);
+                  : submitted ? KycUi::iconBadge(QStringLiteral("hourglass"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), 84, parent)
+                              : KycUi::iconBadge(QStringLiteral("info"), QColor::fromRgba(KycUi::grey), QColor::fromRgba(KycUi::lightGrey), 84, parent);
     badge->setObjectName(QStringLiteral("pendingStatusBadge"));
     badge->setProperty("rejected", rejected);
     m_body->addWidget(badge, 0, Qt::AlignHCenter);
-    QLabel *headline = KycUi::label(rejected ? QStringLiteral("Application Needs Revision") : QStringLiteral("Verification Under Review"),
-                                    22, 700, KycUi::dark, parent);
+    const QString headlineText = rejected    ? QStringLiteral("Application Needs Revision")
+                                 : submitted ? QStringLiteral("Verification Under Review")
+                                             : QStringLiteral("Application Not Submitted");
+    QLabel *headline = KycUi::label(headlineText, 22, 700, KycUi::dark, parent);
     headline->setObjectName(QStringLiteral("pendingHeadline"));
     headline->setAlignment(Qt::AlignCenter);
     m_body->addWidget(headline);
-    QLabel *explanation = KycUi::label(
-        rejected ? QStringLiteral("Your ") + label + QStringLiteral(" registration requires updates before approval.")
-                 : QStringLiteral("Your application for ") + label + QStringLiteral(" is currently being reviewed by compliance officers."),
-        14, 400, KycUi::grey, parent);
+    const QString explanationText = rejected
+        ? QStringLiteral("Your ") + label + QStringLiteral(" registration requires updates before approval.")
+        : submitted ? QStringLiteral("Your application for ") + label + QStringLiteral(" is currently being reviewed by compliance officers.")
+                    : QStringLiteral("No ") + label + QStringLiteral(" application has been submitted from this account yet.");
+    QLabel *explanation = KycUi::label(explanationText, 14, 400, KycUi::grey, parent);
     explanation->setObjectName(QStringLiteral("pendingExplanation"));
     explanation->setAlignment(Qt::AlignCenter);
     m_body->addWidget(explanation);
 
     if (rejected) {
         const QVariant note = m_state.enrollmentFor(m_state.currentRole)->value(QStringLiteral("rejection_reason"));
-        if (note.isValid() && !note.isNull() && !note.toString().isEmpty()) {
+        if (note.isValid() && !note.isNull() && !note.toString().trimmed().isEmpty()) {
             auto *box = new QFrame(parent);
             box->setObjectName(QStringLiteral("pendingOfficerNote"));
             box->setStyleSheet(QStringLiteral("QFrame#pendingOfficerNote { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 12px; }"));
@@ -147,22 +177,39 @@ void PendingVerificationScreen::render()
         }
     }
 
+    // The checklist ticks only what has happened: nothing before a submission, the form
+    // alone once sent back, the form and the review while it is under review.
+    const bool underReview = shown == Look::underReview;
     QFrame *card = KycUi::card(parent);
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(16, 14, 16, 14);
     cardColumn->addWidget(KycUi::label(QStringLiteral("Verification Checklist"), 16, 700, KycUi::dark, card));
     cardColumn->addWidget(buildTimelineItem(QStringLiteral("Registration Form Submitted"),
-                                            QStringLiteral("Business identity & owner details recorded"), true, false, false, card));
+                                            QStringLiteral("Business identity & owner details recorded"), submitted,
+                                            !submitted, false, card));
     cardColumn->addWidget(buildTimelineItem(QStringLiteral("Business & Permit Review"),
-                                            QStringLiteral("Verification of KRA PIN & business licenses"), !rejected, !rejected, false, card));
+                                            QStringLiteral("Verification of KRA PIN & business licenses"), underReview,
+                                            underReview, false, card));
     cardColumn->addWidget(buildTimelineItem(QStringLiteral("Store Location & Operational Audit"),
                                             QStringLiteral("Physical GPS audit & phone confirmation"), false, false, false, card));
     cardColumn->addWidget(buildTimelineItem(QStringLiteral("Account Verification & Dashboard Activation"),
                                             QStringLiteral("Credit line & commercial features unlocked"), false, false, true, card));
     m_body->addWidget(card);
 
-    QPushButton *check = KycUi::primaryButton(QStringLiteral("Check Verification Status"), parent);
-    KycUi::setButtonIcon(check, QStringLiteral("refresh"), Qt::white);
+    // An application sent back, or never sent, is edited where it was made.
+    if (!underReview && !registrationRoute(m_state).isEmpty()) {
+        QPushButton *edit = KycUi::primaryButton(rejected ? QStringLiteral("Update and Resubmit Application")
+                                                          : QStringLiteral("Complete Registration"),
+                                                 parent);
+        KycUi::setButtonIcon(edit, QStringLiteral("edit"), Qt::white);
+        edit->setObjectName(QStringLiteral("pendingEditApplicationButton"));
+        connect(edit, &QPushButton::clicked, this, [this] { openRegistration(); });
+        m_body->addWidget(edit);
+    }
+    const bool checkLeads = underReview || registrationRoute(m_state).isEmpty();
+    QPushButton *check = checkLeads ? KycUi::primaryButton(QStringLiteral("Check Verification Status"), parent)
+                                    : KycUi::secondaryButton(QStringLiteral("Check Verification Status"), parent);
+    KycUi::setButtonIcon(check, QStringLiteral("refresh"), checkLeads ? QColor(Qt::white) : QColor::fromRgba(KycUi::green));
     check->setObjectName(QStringLiteral("pendingCheckStatusButton"));
     connect(check, &QPushButton::clicked, this, [this] { checkVerificationStatus(); });
     m_body->addWidget(check);
@@ -172,6 +219,14 @@ void PendingVerificationScreen::render()
     connect(swap, &QPushButton::clicked, this, [this] { switchRole(); });
     m_body->addWidget(swap);
     m_body->addStretch(1);
+    KycUi::showRebuiltLayout(m_body);
+}
+
+void PendingVerificationScreen::openRegistration()
+{
+    const QString route = registrationRoute(m_state);
+    if (Navigator *navigator = SafeNavigation::navigatorOf(this); navigator && !route.isEmpty())
+        navigator->pushNamed(route);
 }
 
 void PendingVerificationScreen::switchRole()
@@ -198,6 +253,10 @@ QCoro::Task<> PendingVerificationScreen::checkVerificationStatus()
             navigator->pushReplacementNamed(QStringLiteral("/dashboard"));
         co_return;
     }
-    KycUi::showNotice(this, QStringLiteral("Status checked: Application is still under review."), KycUi::Tone::neutral,
-                      std::chrono::milliseconds(2000));
+    // The notice names the state the screen now shows.
+    const Look now = look(*state);
+    const QString notice = now == Look::needsRevision ? QStringLiteral("Status checked: Application still needs revision.")
+                         : now == Look::notSubmitted  ? QStringLiteral("Status checked: No application has been submitted yet.")
+                                                      : QStringLiteral("Status checked: Application is still under review.");
+    KycUi::showNotice(this, notice, KycUi::Tone::neutral, std::chrono::milliseconds(2000));
 }

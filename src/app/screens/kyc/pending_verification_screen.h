@@ -19,7 +19,15 @@ public:
 
     // "Agrovet Store", "Aggregator Facility" or "Commercial Account".
     static QString roleLabel(const AppState &state);
-    static bool isRejected(const AppState &state);
+
+    // Where the current role's application stands. The status word is read without regard
+    // to case or blanks; no row, or a row still in draft, is an application not submitted.
+    enum class Look { underReview, needsRevision, notSubmitted };
+    static Look look(const AppState &state);
+    static bool isRejected(const AppState &state) { return look(state) == Look::needsRevision; }
+    // The registration route that updates or starts the current role's application
+    // ("" for a role without one).
+    static QString registrationRoute(const AppState &state);
 
     QCoro::Task<> checkVerificationStatus();
 
@@ -30,6 +38,7 @@ public:
 private:
     void render();
     void switchRole();
+    void openRegistration();
 
     AppState &m_state;
     quint64 m_listener = 0;

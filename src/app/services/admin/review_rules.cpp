@@ -1,5 +1,8 @@
 #include "services/admin/review_rules.h"
 
+#include <QtCore/QHash>
+
+#include <algorithm>
 #include <cmath>
 
 namespace ReviewRules {
@@ -222,6 +225,78 @@ QVariantList kycPlots(const QVariantMap &row)
     if (plots.typeId() == QMetaType::QVariantList)
         return plots.toList();
     return {};
+}
+
+namespace {
+bool kycPlotIsVerified(const QVariant &plot)
+{
+    return plot.toMap().value(QStringLiteral("verification_status")).toString() == QLatin1String("VERIFIED_DEFORESTATION_FREE");
+}
+} // namespace
+
+bool kycAnyPlotVerified(const QVariantList &plots)
+{
+    return std::any_of(plots.cbegin(), plots.cend(), kycPlotIsVerified);
+}
+
+QString kycPlotsChipText(const QVariantList &plots)
+{
+    const auto verified = std::count_if(plots.cbegin(), plots.cend(), kycPlotIsVerified);
+    if (verified == 0)
+        return QStringLiteral("Not EUDR Verified");
+    if (verified == plots.size())
+        return QStringLiteral("EUDR Verified");
+    return QStringLiteral("%1 of %2 EUDR Verified").arg(verified).arg(plots.size());
+}
+
+QString kycPlotStatusLabel(const QVariantMap &plot)
+{
+    const QString status = text(plot, QStringLiteral("verification_status"));
+    if (status.isEmpty())
+        return QStringLiteral("Pending");
+    static const QHash<QString, QString> labels{
+        {QStringLiteral("VERIFIED_DEFORESTATION_FREE"), QStringLiteral("Verified deforestation-free")},
+        {QStringLiteral("PENDING_VERIFICATION"), QStringLiteral("Pending verification")},
+        {QStringLiteral("FLAGGED_HIGH_RISK"), QStringLiteral("Flagged high risk")},
+    };
+    const QString upper = status.toUpper();
+    if (labels.contains(upper))
+        return labels.value(upper);
+    // A status word this build does not know: its words, never the raw key.
+    QString words = status.toLower().replace(QLatin1Char('_'), QLatin1Char(' '));
+    words[0] = words[0].toUpper();
+    return words;
+}
+
+KycPlotFacts kycPlotFacts(const QVariantMap &plot)
+{
+    const QString dash; // the review rows show their "Not Provided" for it
+    KycPlotFacts facts;
+    const QString score = text(plot, QStringLiteral("eudr_risk_score"));
+    const QString status = text(plot, QStringLiteral("verification_status")).toUpper();
+    if (!score.isEmpty()) {
+        facts.pill = textOr(plot, QStringLiteral("eudr_risk_score"), QString());
+        facts.tone = score.toUpper() == QLatin1String("LOW_RISK") ? KycPlotFacts::Tone::low : KycPlotFacts::Tone::high;
+    } else if (status.isEmpty() || status.startsWith(QLatin1String("PENDING"))) {
+        facts.pill = QStringLiteral("AUDIT PENDING");
+        facts.tone = KycPlotFacts::Tone::pending;
+    } else {
+        facts.pill = QStringLiteral("EUDR AUDITED");
+        facts.tone = status == QLatin1String("VERIFIED_DEFORESTATION_FREE") ? KycPlotFacts::Tone::low
+                                                                           : KycPlotFacts::Tone::high;
+    }
+    const QString area = text(plot, QStringLiteral("area"));
+    facts.area = area.isEmpty() ? dash : area + QStringLiteral(" Hectares / Acres");
+    const QString tenure = text(plot, QStringLiteral("tenure_type"));
+    facts.tenure = tenure.isEmpty() ? dash : tenure;
+    const QString canopy = text(plot, QStringLiteral("baseline_2020_canopy_pct"));
+    facts.canopy = canopy.isEmpty() ? dash : canopy + QLatin1Char('%');
+    const QVariant points = plot.value(QStringLiteral("boundary_points"));
+    const qsizetype count = points.typeId() == QMetaType::QVariantList ? points.toList().size() : 0;
+    facts.vertices = count == 0 ? dash
+                                : QString::number(count) + QStringLiteral(" GPS Coordinates Point")
+                                      + (count == 1 ? QString() : QStringLiteral("s"));
+    return facts;
 }
 
 int kycEvidenceCount(const QVariantMap &row)

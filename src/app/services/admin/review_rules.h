@@ -73,6 +73,29 @@ QString processorCapacityText(const QVariantMap &row);
 double plotAreaSum(const QVariantList &plots);
 // The plots of a KYC row ("plots" when it is a list, else none).
 QVariantList kycPlots(const QVariantMap &row);
+// True when at least one plot's "verification_status" is exactly "VERIFIED_DEFORESTATION_FREE".
+bool kycAnyPlotVerified(const QVariantList &plots);
+// The summary chip of the plots tab: "EUDR Verified" when every plot is verified, "1 of 3
+// EUDR Verified" when some are, "Not EUDR Verified" when none is.
+QString kycPlotsChipText(const QVariantList &plots);
+// A plot's "verification_status" as the reviewer reads it ("Pending" when absent).
+QString kycPlotStatusLabel(const QVariantMap &plot);
+
+// What a KYC plot card shows of one plot; a value the plot does not hold is empty (the
+// review rows show "Not Provided" for it), never a made-up 0 or "Owner".
+struct KycPlotFacts {
+    enum class Tone { low, high, pending };
+    // The stored risk score; else "EUDR AUDITED" once the audit has ended, "AUDIT
+    // PENDING" while it has not.
+    QString pill;
+    Tone tone = Tone::pending;
+    QString area;
+    QString tenure;
+    QString canopy;
+    QString vertices;
+};
+KycPlotFacts kycPlotFacts(const QVariantMap &plot);
+
 // How many of the three KYC documents are present and not blank.
 int kycEvidenceCount(const QVariantMap &row);
 

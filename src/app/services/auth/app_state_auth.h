@@ -71,6 +71,9 @@ public:
     QCoro::Task<Message> beginAccountAuthentication(QString phone);
     QCoro::Task<Message> requestLoginOtp(QString phone);
     QCoro::Task<Message> sendOtp(QString phone);
+    // The one sentence for a step that needs the backend while none is configured: what
+    // cannot happen, and the two settings that connect the app to one.
+    static QString noBackendMessage(const QString &consequence);
     // True when a backend session for sessionPhone was established.
     QCoro::Task<bool> verifyOtp(QString code);
 

@@ -19,6 +19,12 @@ QString toString(LoginRequirement value)
     return {};
 }
 
+QString AppStateAuth::noBackendMessage(const QString &consequence)
+{
+    return QStringLiteral("No backend is configured, so ") + consequence
+        + QStringLiteral(": set KAVENDU_SUPABASE_URL and KAVENDU_SUPABASE_ANON_KEY and start Kavendu again.");
+}
+
 QCoro::Task<LoginRequirement> AppStateAuth::resolveLoginRequirement(QString phone)
 {
     AppState &s = core();
@@ -102,7 +108,9 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::sendOtp(QString phone)
     s.sessionPhone = normalized;
     co_await clearEnrollmentCacheForPhone(normalized);
     qCInfo(lcSignIn).noquote() << QStringLiteral("[OTP REQUEST] Sending OTP SMS to: ") + normalized;
-    if (!s.isSupabaseActive() || !s.isOnline)
+    if (!s.isSupabaseActive())
+        co_return noBackendMessage(QStringLiteral("no verification SMS can be sent"));
+    if (!s.isOnline)
         co_return QStringLiteral("Internet connection is required to send a verification SMS.");
     std::exception_ptr failure;
     try {

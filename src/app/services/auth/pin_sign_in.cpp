@@ -130,7 +130,10 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::loginWithPin(QString identifier
         if (s.isSupabaseActive())
             co_return QStringLiteral("Device is in offline mode and no local data was found for this account. Please "
                                      "connect to the internet to sign in.");
-        co_return QStringLiteral("No account found matching this Phone Number or National ID.");
+        // Without a backend only the accounts of this device can sign in: say why, and how
+        // to connect one.
+        co_return QStringLiteral("No account found matching this Phone Number or National ID. ")
+            + noBackendMessage(QStringLiteral("accounts registered on other devices cannot be found"));
     }
     FarmerProfile profile = *found;
     const QDateTime now = Clock::current().now();

@@ -212,8 +212,19 @@ AuthHeroPane::AuthHeroPane(QWidget *parent)
     column->addWidget(featureItem(AuthGlyph::wallet, QStringLiteral("Credit limits linked to verified harvest history"),
                                   QStringLiteral("Integrated Agrovet Financing"), this));
     column->addStretch(1);
-    column->addWidget(heroLabel(QStringLiteral("Version 1.0.0 \u2022 Connected to Live Nodes"),
-                                QStringLiteral("color: rgba(255,255,255,0.45); font-size: 11px;"), this));
+    m_footer = heroLabel(QString(), QStringLiteral("color: rgba(255,255,255,0.45); font-size: 11px;"), this);
+    m_footer->setObjectName(QStringLiteral("heroFooter"));
+    column->addWidget(m_footer);
+}
+
+void AuthHeroPane::setFooter(const QString &text)
+{
+    m_footer->setText(text);
+}
+
+QString AuthHeroPane::footer() const
+{
+    return m_footer->text();
 }
 
 void AuthHeroPane::paintEvent(QPaintEvent *)

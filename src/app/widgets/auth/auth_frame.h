@@ -3,8 +3,10 @@
 #include <QtCore/QRect>
 #include <QtWidgets/QWidget>
 
+class AuthHeroPane;
 class QFrame;
 class QHBoxLayout;
+class QLabel;
 
 // Lays the current sign-in page out by the width the window gives it: below 768 px the
 // page alone fills the window; from 768 a white card with rounded corners sits centred
@@ -30,7 +32,7 @@ public:
     void setPage(QWidget *page);
     QWidget *page() const { return m_page; }
     QWidget *card() const;
-    QWidget *heroPane() const { return m_hero; }
+    AuthHeroPane *heroPane() const { return m_hero; }
     Layout currentLayout() const { return m_layout; }
 
 protected:
@@ -42,7 +44,7 @@ private:
 
     QFrame *m_card = nullptr;
     QHBoxLayout *m_cardRow = nullptr;
-    QWidget *m_hero = nullptr;
+    AuthHeroPane *m_hero = nullptr;
     QWidget *m_page = nullptr;
     Layout m_layout;
 };
@@ -54,8 +56,16 @@ class AuthHeroPane : public QWidget
 public:
     explicit AuthHeroPane(QWidget *parent = nullptr);
 
+    // The faint line at the foot of the pane: the version and the state of the backend
+    // connection, as the screen knows it.
+    void setFooter(const QString &text);
+    QString footer() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_footer = nullptr;
 };
 
 // Paints the faint background picture of the dark sign-in pages into `rect`.

@@ -1,0 +1,211 @@
+// What the sign-in pages say about where the app stands: whether a backend is configured
+// and answers, what a person can do without one, and in the language they chose.
+#include "auth_ui_fixture.h"
+#include "screens/auth/language_auth_screen.h"
+#include "theme/app_theme.h"
+#include "widgets/auth/auth_frame.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace {
+
+const QString kNoBackendTail = QStringLiteral(": set KAVENDU_SUPABASE_URL and KAVENDU_SUPABASE_ANON_KEY and start Kavendu again.");
+
+// Both fixtures drive one screen the same way.
+class TruthScreenDriver
+{
+public:
+    void open(AppState &state, int width)
+    {
+        screen = new LanguageAuthScreen(state);
+        screen->resize(width, 760);
+        screen->show();
+        settle();
+    }
+    void close()
+    {
+        delete screen;
+        QCoreApplication::processEvents();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    QString footer() const { return screen->frame()->heroPane()->footer(); }
+    QString label(const QString &name) const
+    {
+        auto *label = Ui::find<QLabel>(screen, name);
+        return label ? label->text() : QStringLiteral("<no %1>").arg(name);
+    }
+    QString button(const QString &name) const
+    {
+        auto *button = Ui::find<QAbstractButton>(screen, name);
+        return button ? button->text() : QStringLiteral("<no %1>").arg(name);
+    }
+    bool waitForError()
+    {
+        return QTest::qWaitFor([this] { return !label(QStringLiteral("errorAlertText")).startsWith(QLatin1Char('<'))
+                                               && !label(QStringLiteral("errorAlertText")).isEmpty(); },
+                               5000);
+    }
+    QPointer<LanguageAuthScreen> screen;
+};
+
+// No backend client: what scripts/run.sh starts without the two settings.
+class NoBackendSignInTest : public PlatformFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlatformFixture::SetUp();
+        AppTheme::applyLightTheme();
+        m_ui.make(tempPath(QStringLiteral("store")));
+        m_ui.state->isInitialized = true;
+        m_ui.state->isOnline = true; // the internet may well be there; the backend is not
+    }
+    void TearDown() override
+    {
+        m_view.close();
+        m_ui.reset();
+        PlatformFixture::TearDown();
+    }
+    DetachedState m_ui;
+    TruthScreenDriver m_view;
+};
+
+TEST_F(NoBackendSignInTest, TheFooterSaysNoBackendIsConfigured)
+{
+    for (const int width : {1200, 1440}) {
+        m_view.open(*m_ui.state, width);
+        ASSERT_TRUE(m_view.screen->frame()->heroPane()->isVisible()) << width;
+        EXPECT_EQ(m_view.footer(), QStringLiteral("Version 1.0.0 \u2022 Offline: no backend configured"));
+        saveSnapshot(m_view.screen, QStringLiteral("auth_welcome_no_backend_%1").arg(width));
+        m_view.close();
+    }
+}
+
+TEST_F(NoBackendSignInTest, SignInAndRegistrationNameTheTwoSettings)
+{
+    for (const int width : {560, 1200}) {
+        m_view.open(*m_ui.state, width);
+        ASSERT_TRUE(Ui::click(m_view.screen, QStringLiteral("welcomeSignInButton")));
+        ASSERT_TRUE(Ui::type(m_view.screen, QStringLiteral("phoneInput"), QStringLiteral("0799999999")));
+        ASSERT_TRUE(Ui::type(m_view.screen, QStringLiteral("loginPinBoxesInput"), QStringLiteral("1234")));
+        ASSERT_TRUE(m_view.waitForError());
+        EXPECT_EQ(m_view.label(QStringLiteral("errorAlertText")),
+                  QStringLiteral("No account found matching this Phone Number or National ID. No backend is configured, "
+                                 "so accounts registered on other devices cannot be found")
+                      + kNoBackendTail);
+        saveSnapshot(m_view.screen, QStringLiteral("auth_login_no_backend_%1").arg(width));
+        m_view.close();
+    }
+
+    for (const int width : {560, 1200}) {
+        m_view.open(*m_ui.state, width);
+        ASSERT_TRUE(Ui::click(m_view.screen, QStringLiteral("welcomeRegisterButton")));
+        ASSERT_TRUE(Ui::type(m_view.screen, QStringLiteral("idNumberInput"), QStringLiteral("12345678")));
+        ASSERT_TRUE(Ui::type(m_view.screen, QStringLiteral("firstNameInput"), QStringLiteral("Amina")));
+        ASSERT_TRUE(Ui::type(m_view.screen, QStringLiteral("phoneInput"), QStringLiteral("712345678")));
+        ASSERT_TRUE(Ui::click(m_view.screen, QStringLiteral("proceedButton")));
+        ASSERT_TRUE(m_view.waitForError());
+        EXPECT_EQ(m_view.label(QStringLiteral("errorAlertText")),
+                  QStringLiteral("No backend is configured, so a new account cannot be registered") + kNoBackendTail);
+        EXPECT_EQ(m_view.screen->currentView(), AuthView::register1);
+        EXPECT_TRUE(m_ui.state->pendingRegistrations.isEmpty()) << "nothing is kept for a registration that cannot finish";
+        saveSnapshot(m_view.screen, QStringLiteral("auth_register_no_backend_%1").arg(width));
+        m_view.close();
+    }
+}
+
+struct LanguageTextCase {
+    const char *objectName;
+    bool isButton;
+    const char *english;
+    const char *swahili;
+};
+
+// The welcome and sign-in texts the translation table holds.
+const LanguageTextCase kWelcomeTexts[] = {
+    {"welcomeTitle", false, "Welcome", "Karibu"},
+    {"welcomeSignInButton", true, "Sign In", "Ingia"},
+    {"welcomeRegisterButton", true, "Register", "Jisajili"},
+};
+const LanguageTextCase kSignInTexts[] = {
+    {"loginButton", true, "Login", "Ingia"},
+    {"signUpButton", true, "Sign up", "Jisajili"},
+    {"forgotPinButton", true, "Forgot your PIN? Reset via SMS OTP", "Umesahau PIN?"},
+};
+
+TEST_F(NoBackendSignInTest, ChoosingKiswahiliSwitchesTheOpenPagesAtOnce)
+{
+    m_view.open(*m_ui.state, 1200);
+    auto shown = [this](const LanguageTextCase &c) {
+        const QString name = QString::fromLatin1(c.objectName);
+        return c.isButton ? m_view.button(name) : m_view.label(name);
+    };
+    auto choose = [this](const QString &language) {
+        m_view.screen->showLanguageSelector();
+        m_view.settle();
+        for (QPushButton *row : m_view.screen->findChildren<QPushButton *>(QStringLiteral("languageRow")))
+            if (row->property("language").toString() == language)
+                row->click();
+        m_view.settle();
+    };
+
+    choose(QStringLiteral("Kiswahili"));
+    for (const LanguageTextCase &c : kWelcomeTexts)
+        EXPECT_EQ(shown(c), QString::fromUtf8(c.swahili)) << c.objectName;
+    saveSnapshot(m_view.screen, QStringLiteral("auth_welcome_kiswahili_1200"));
+
+    ASSERT_TRUE(Ui::click(m_view.screen, QStringLiteral("welcomeSignInButton")));
+    m_view.settle();
+    for (const LanguageTextCase &c : kSignInTexts)
+        EXPECT_EQ(shown(c), QString::fromUtf8(c.swahili)) << c.objectName;
+    m_view.screen->resize(560, 760);
+    m_view.settle();
+    saveSnapshot(m_view.screen, QStringLiteral("auth_login_kiswahili_560"));
+
+    // English again while the sign-in page is open: it follows without a restart.
+    m_ui.state->setLanguage(QStringLiteral("English"));
+    m_view.settle();
+    for (const LanguageTextCase &c : kSignInTexts)
+        EXPECT_EQ(shown(c), QString::fromUtf8(c.english)) << c.objectName;
+}
+
+// A backend client pointed at the fake backend.
+class BackendFooterTest : public BackendFixture
+{
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        AppTheme::applyLightTheme();
+        m_ui.make(tempPath(QStringLiteral("store")));
+        m_ui.state->isInitialized = true;
+    }
+    void TearDown() override
+    {
+        m_view.close();
+        m_ui.reset();
+        BackendFixture::TearDown();
+    }
+    DetachedState m_ui;
+    TruthScreenDriver m_view;
+};
+
+TEST_F(BackendFooterTest, TheFooterFollowsWhetherTheBackendAnswers)
+{
+    m_ui.state->isOnline = true;
+    m_view.open(*m_ui.state, 1200);
+    EXPECT_EQ(m_view.footer(), QStringLiteral("Version 1.0.0 \u2022 Connected to Live Nodes"));
+    saveSnapshot(m_view.screen, QStringLiteral("auth_welcome_connected_1200"));
+
+    m_ui.state->setOnlineStatus(false);
+    m_view.settle();
+    EXPECT_EQ(m_view.footer(), QStringLiteral("Version 1.0.0 \u2022 Offline"));
+    saveSnapshot(m_view.screen, QStringLiteral("auth_welcome_backend_offline_1200"));
+}
+
+} // namespace
