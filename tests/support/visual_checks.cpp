@@ -13,6 +13,7 @@
 #include <QtGui/QRawFont>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
@@ -532,6 +533,11 @@ QStringList pageFaults(QWidget *root)
 
 QStringList readingFaults(QWidget *root)
 {
+    QCoreApplication::sendPostedEvents();
+    // An item view lays its items out on a timer of its own: the page is read as it will be
+    // drawn, with its views laid out and their scroll ranges set.
+    for (QAbstractItemView *view : visibleChildren<QAbstractItemView>(root))
+        view->doItemsLayout();
     QCoreApplication::sendPostedEvents();
     return rawTexts(root) + lowContrastTexts(root) + needlessScrollBars(root);
 }

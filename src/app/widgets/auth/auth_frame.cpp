@@ -213,7 +213,7 @@ AuthHeroPane::AuthHeroPane(QWidget *parent)
                                   QStringLiteral("Integrated Agrovet Financing"), this));
     column->addStretch(1);
     column->addWidget(heroLabel(QStringLiteral("Version 1.0.0 \u2022 Connected to Live Nodes"),
-                                QStringLiteral("color: rgba(255,255,255,0.45); font-size: 11px;"), this));
+                                QStringLiteral("color: rgba(255,255,255,0.65); font-size: 11px;"), this));
 }
 
 void AuthHeroPane::paintEvent(QPaintEvent *)

@@ -541,7 +541,7 @@ void DryMillParchmentReceptionWizard::updateStepHeader()
                                              : QStringLiteral("background: #e2e8f0; border-radius: 2px;"));
         m_stepLabels[i]->setStyleSheet(i == int(m_step) ? QStringLiteral("color: #0f766e; font-weight: 700; font-size: 12px;")
                                        : reached        ? QStringLiteral("color: #1e293b; font-size: 12px;")
-                                                        : QStringLiteral("color: #94a3b8; font-size: 12px;"));
+                                                        : QStringLiteral("color: #64748b; font-size: 12px;"));
     }
 }
 
