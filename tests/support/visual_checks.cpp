@@ -40,6 +40,18 @@ QString visualName(const QWidget *w)
     return name;
 }
 
+// A widget's name, with the nearest named parent when it has none of its own.
+QString visualPath(const QWidget *w)
+{
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (!p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_")))
+            return visualName(w) + QStringLiteral(" in ") + p->objectName();
+    }
+    return visualName(w);
+}
+
 template <typename T>
 QList<T *> visibleChildren(QWidget *root)
 {
@@ -509,7 +521,7 @@ QStringList needlessScrollBars(QWidget *root)
                 continue;
             const int range = bar->maximum() - bar->minimum();
             if (range <= 24)
-                out.append(visualName(area) + (bar->orientation() == Qt::Vertical ? QStringLiteral(" shows a vertical")
+                out.append(visualPath(area) + (bar->orientation() == Qt::Vertical ? QStringLiteral(" shows a vertical")
                                                                                    : QStringLiteral(" shows a horizontal"))
                            + QStringLiteral(" scroll bar for %1 px").arg(range));
         }

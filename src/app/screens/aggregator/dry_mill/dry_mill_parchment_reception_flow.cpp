@@ -11,6 +11,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/scroll_slack.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -239,6 +240,7 @@ void DryMillParchmentReceptionWizard::rebuildStep()
     case reviewAccept: content = buildReviewStep(); break;
     }
     m_scroll->setWidget(content);
+    ScrollSlack::absorb(m_scroll, content->layout());
     updateStepHeader();
     updateActions();
 }
