@@ -304,10 +304,13 @@ QWidget *ExporterDashboardBody::buildDesktopStorageBayCard(int available, int ex
         return box;
     };
     const bool flagged = quarantined >= 1;
-    tiles->addWidget(tile(QStringLiteral("Ready to Ship"), QString::number(available) + QStringLiteral(" Lots"),
+    tiles->addWidget(tile(QStringLiteral("Ready to Ship"),
+                          QString::number(available) + (available == 1 ? QStringLiteral(" Lot") : QStringLiteral(" Lots")),
                           kDashboardGreen, QColor(0xF0, 0xFD, 0xF4), "readyToShipTile"),
                      1);
-    tiles->addWidget(tile(QStringLiteral("Quarantined"), QString::number(quarantined) + QStringLiteral(" Receipts"),
+    tiles->addWidget(tile(QStringLiteral("Quarantined"),
+                          QString::number(quarantined)
+                              + (quarantined == 1 ? QStringLiteral(" Receipt") : QStringLiteral(" Receipts")),
                           flagged ? kDashboardAmber : ExporterTone::slate,
                           flagged ? QColor(0xFF, 0xFB, 0xEB) : ExporterTone::slateFill, "quarantinedTile"),
                      1);
