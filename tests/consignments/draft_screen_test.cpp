@@ -176,6 +176,9 @@ TEST(DraftConsignmentRulesTest, EntriesOfTheForm)
     EXPECT_EQ(dateInput(QStringLiteral("2026-3-1")), QStringLiteral("2026-3-1"));
     EXPECT_EQ(dateInput(QStringLiteral("2025-03-01T00:00:00")), QStringLiteral("2025-03-01"));
     EXPECT_EQ(totalReserved(1000.5, 17), QStringLiteral("1000.5 kg \u00B7 17 bags"));
+    // One bag is written in the count's own form.
+    EXPECT_EQ(totalReserved(60, 1), QStringLiteral("60.0 kg \u00B7 1 bag"));
+    EXPECT_EQ(totalReserved(0, 0), QStringLiteral("0.0 kg \u00B7 0 bags"));
 }
 
 TEST(DraftConsignmentRulesTest, LineCheck)

@@ -186,7 +186,8 @@ TEST_F(GradeDispatchScreenTest, OneTruckToTheDeclaredWarehouseThenTheScreenReset
     tapCard(QStringLiteral("L1"));
     ASSERT_EQ(screen->stockModel()->selection(), QStringList{"L1"});
     EXPECT_EQ(label("gradeBarCount"), QStringLiteral("1 lot selected"));
-    EXPECT_EQ(child<StepBadge>("gradeStepOne")->subtitle(), QStringLiteral("1 lots"));
+    // The step counts its lots in the count's own form.
+    EXPECT_EQ(child<StepBadge>("gradeStepOne")->subtitle(), QStringLiteral("1 lot"));
     // The selection's custody group re-queries the destinations with its declared warehouse.
     EXPECT_TRUE(QTest::qWaitFor([&] {
         settle();

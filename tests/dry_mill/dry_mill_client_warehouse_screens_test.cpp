@@ -189,7 +189,8 @@ TEST_F(DryMillFormsTest, ClientCardsShowTheAccountsOwnTerms)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && screen->clients().size() == 2; }, 5000));
     QTest::qWait(20);
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientTerms")), (QStringList{"Terms: 45 days", "Terms: not set"}));
-    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientCodeLine")), (QStringList{"Code: EST-9 · ", "Nyeri"}));
+    // The separator stands only between a code and a county: never at the end of the line.
+    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientCodeLine")), (QStringList{"Code: EST-9", "Nyeri"}));
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientLots")), (QStringList{"2 lots", "0 lots"}));
     EXPECT_TRUE(window->findChildren<QLabel *>(QStringLiteral("notRegisteredBadge")).isEmpty());
     EXPECT_EQ(window->findChild<DryMillDirectory::StatGrid *>(QStringLiteral("statGrid"))->columns(), 2);

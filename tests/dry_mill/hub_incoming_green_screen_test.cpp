@@ -3,6 +3,7 @@
 // shown with Retry, a late reload dropped, and a waybill received through the dialog.
 #include "dry_mill_fixture.h"
 
+#include "l10n/shown_dates.h"
 #include "navigation/navigator.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
@@ -142,6 +143,13 @@ TEST_F(HubIncomingGreenTest, ChoosesTheActiveWarehouseAndShowsItsTabs)
               QStringList{QStringLiteral("2 inbound trucks · 8465.6 kg pending receipt")});
     EXPECT_TRUE(inbound->model()->index(3, 0).data(DryMillCardDelegate::LinesRole).toStringList().contains(
         QStringLiteral("Total Green: 9870.0 kg   ·   180 bags · 9.87 MT")));
+    // The dispatch time reads as a date and time, never as the stored ISO text.
+    const QStringList waybillLines = inbound->model()->index(3, 0).data(DryMillCardDelegate::LinesRole).toStringList();
+    EXPECT_TRUE(waybillLines.contains(QStringLiteral("Dispatched: ")
+                                      + L10n::storedDateTime(QStringLiteral("2026-03-02T07:30:00Z"))))
+        << waybillLines.join(QLatin1Char('|')).toStdString();
+    for (const QString &line : waybillLines)
+        EXPECT_FALSE(line.contains(QStringLiteral("T07:30"))) << line.toStdString();
     saveSnapshot(window.get(), QStringLiteral("hub_incoming_green_1280"));
     expectGreenClean(window.get());
 

@@ -150,11 +150,12 @@ TEST(ParchmentReceptionForm, QualityStepChecksPolicyNumbersAndSilo)
 
     // Text in a measurement is refused, never replaced by its default.
     form.inputs(QStringLiteral("B"))->insectDamage = QStringLiteral("some");
-    EXPECT_EQ(form.qualityStepError(policy), QStringLiteral("Measurement \"insect_damage_percent\" must be numeric."));
+    // The measurement is named as the step shows it, never by its stored key.
+    EXPECT_EQ(form.qualityStepError(policy), QStringLiteral("Measurement \"Insect damage\" must be numeric."));
     form.inputs(QStringLiteral("B"))->insectDamage = QStringLiteral("0");
 
     form.inputs(QStringLiteral("A"))->moisture = QStringLiteral("14");
-    EXPECT_TRUE(form.qualityStepError(policy)->endsWith(QStringLiteral(" is above the active policy maximum.")));
+    EXPECT_EQ(form.qualityStepError(policy), QStringLiteral("Measurement \"Moisture\" is above the active policy maximum."));
     form.inputs(QStringLiteral("A"))->moisture = QStringLiteral("12");
 
     form.inputs(QStringLiteral("B"))->storageLocation = QStringLiteral("  ");

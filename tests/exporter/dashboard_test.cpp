@@ -114,7 +114,8 @@ TEST_F(DashboardTest, ApprovedWarehouseOnTheDesktop)
     EXPECT_EQ(named(QStringLiteral("registrationStatusCard")), nullptr);
     EXPECT_EQ(named(QStringLiteral("warehouseOverviewCard")), nullptr) << "the desktop shows the storage bay card instead";
     EXPECT_EQ(named(QStringLiteral("readyToShipTile"))->property("value").toString(), QStringLiteral("3 Lots"));
-    EXPECT_EQ(named(QStringLiteral("quarantinedTile"))->property("value").toString(), QStringLiteral("1 Receipts"));
+    // One receipt is written in the count's own form.
+    EXPECT_EQ(named(QStringLiteral("quarantinedTile"))->property("value").toString(), QStringLiteral("1 Receipt"));
     EXPECT_EQ(labelText(QStringLiteral("expectedShipments")), QStringLiteral("2 shipments expected"));
     // A manager with five reviews waiting: three rows and the way to the rest.
     QStringList rows;

@@ -162,7 +162,8 @@ TEST_F(PolicyDetailTest, ActivationNeedsAReadyReadinessAndAReference)
     EXPECT_FALSE(button("primaryActionButton")->isEnabled()) << "readiness not ready";
     EXPECT_EQ(shownText("policyReference"), QStringLiteral("Ref: BR-2026-04"));
     EXPECT_EQ(row(QStringLiteral("Approved by")), QStringLiteral("Jane Wanjiku"));
-    EXPECT_EQ(row(QStringLiteral("Approved at")), QStringLiteral("not a date"));
+    // A time that cannot be read shows the missing mark, never the stored text.
+    EXPECT_EQ(row(QStringLiteral("Approved at")), QStringLiteral("\u2014"));
     EXPECT_EQ(row(QStringLiteral("Effective from")),
               QDateTime(QDate(2026, 3, 1), QTime(8, 30), Qt::UTC).toLocalTime().toString(QStringLiteral("dd MMM yyyy, HH:mm")));
     EXPECT_EQ(cardLines("readinessBlocker").size(), 2) << "approved keeps the approval blocker";

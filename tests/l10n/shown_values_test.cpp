@@ -70,6 +70,29 @@ TEST(MediumDates, NothingValidShowsTheMissingMark)
     EXPECT_EQ(L10n::formatTime(&english(), QDateTime()), L10n::missingValue());
 }
 
+TEST(MediumDates, AStoredTimeInAScreensOwnPatternNeverShowsTheStoredText)
+{
+    const QDateTime morning(QDate(2026, 3, 2), QTime(7, 30), QTimeZone::systemTimeZone());
+    const QString iso = morning.toUTC().toString(Qt::ISODate);
+    struct Case {
+        QVariant stored;
+        const char *pattern;
+        QString shown;
+    };
+    const Case cases[] = {
+        {iso, "MMM d \u00B7 HH:mm", QStringLiteral("Mar 2 \u00B7 07:30")},
+        {iso, "dd MMM yyyy, HH:mm", QStringLiteral("02 Mar 2026, 07:30")},
+        {QStringLiteral("2026-03-02"), "dd MMM yyyy", QStringLiteral("02 Mar 2026")},
+        {QStringLiteral("not a time"), "MMM d \u00B7 HH:mm", L10n::missingValue()},
+        {QStringLiteral("   "), "dd MMM yyyy, HH:mm", L10n::missingValue()},
+        {QVariant(), "dd MMM yyyy, HH:mm", L10n::missingValue()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        EXPECT_EQ(L10n::storedDateTime(c.stored, QString::fromUtf8(c.pattern)), c.shown);
+    }
+}
+
 // --- stored times ---------------------------------------------------------------------
 
 struct StoredCase

@@ -3,7 +3,11 @@
 #include "screens/auth/language_auth_screen.h"
 #include "navigation/navigator.h"
 #include "platform/logging.h"
+#include "platform/platform_registry.h"
+#include "platform/preferences.h"
+#include "platform/secure_store.h"
 #include "services/app_state.h"
+#include "support/offline_home.h"
 #include "support/test_environment.h"
 #include "widgets/error_display.h"
 
@@ -18,6 +22,12 @@ protected:
     {
         PlatformFixture::SetUp();
         qunsetenv("KAVENDU_SUPABASE_URL");
+        // The application state was initialised once, perhaps by an earlier test: it reads
+        // this test's layers, not the deleted ones of that test.
+        AppState::instance().preferences = &PlatformRegistry::get<Preferences>();
+        AppState::instance().secureStorage = &PlatformRegistry::get<SecureStore>();
+        // No session an earlier test signed in is carried into a start without a backend.
+        runTask(OfflineHomes::signOut(AppState::instance()));
         Logging::installMessageHandler();
         Logging::setSink([this](const QString &line) { lines.append(line); });
     }

@@ -13,6 +13,7 @@
 #include <QtGui/QRawFont>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
@@ -37,6 +38,18 @@ QString visualName(const QWidget *w)
     if (name.isEmpty())
         name = QString::fromLatin1(w->metaObject()->className());
     return name;
+}
+
+// A widget's name, with the nearest named parent when it has none of its own.
+QString visualPath(const QWidget *w)
+{
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (!p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_")))
+            return visualName(w) + QStringLiteral(" in ") + p->objectName();
+    }
+    return visualName(w);
 }
 
 template <typename T>
@@ -508,7 +521,7 @@ QStringList needlessScrollBars(QWidget *root)
                 continue;
             const int range = bar->maximum() - bar->minimum();
             if (range <= 24)
-                out.append(visualName(area) + (bar->orientation() == Qt::Vertical ? QStringLiteral(" shows a vertical")
+                out.append(visualPath(area) + (bar->orientation() == Qt::Vertical ? QStringLiteral(" shows a vertical")
                                                                                    : QStringLiteral(" shows a horizontal"))
                            + QStringLiteral(" scroll bar for %1 px").arg(range));
         }
@@ -532,6 +545,11 @@ QStringList pageFaults(QWidget *root)
 
 QStringList readingFaults(QWidget *root)
 {
+    QCoreApplication::sendPostedEvents();
+    // An item view lays its items out on a timer of its own: the page is read as it will be
+    // drawn, with its views laid out and their scroll ranges set.
+    for (QAbstractItemView *view : visibleChildren<QAbstractItemView>(root))
+        view->doItemsLayout();
     QCoreApplication::sendPostedEvents();
     return rawTexts(root) + lowContrastTexts(root) + needlessScrollBars(root);
 }

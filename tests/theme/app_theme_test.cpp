@@ -1,5 +1,6 @@
 #include "support/test_environment.h"
 #include "theme/app_theme.h"
+#include "widgets/pill_label.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPalette>
@@ -219,6 +220,26 @@ TEST(ThemeContrast, ReadableOnDarkensAnAccentUntilItReadsAndKeepsItsHue)
     EXPECT_EQ(AppTheme::readableOn(QColor(0x0F172A), Qt::white), QColor(0x0F172A));
     const QColor overWhite = AppTheme::readableOn(QColor(0x16A34A), QColor(0x16, 0xA3, 0x4A, 30));
     EXPECT_GE(AppTheme::contrastRatio(overWhite, QColor(0xEA, 0xF6, 0xEE)), 4.4);
+}
+
+TEST(ThemeContrast, WhiteWordsOnASolidPillGetAFillTheyReadOn)
+{
+    // Solid accents that carried white words below 4.5:1 ("Online" on #16A24A, 3.3:1).
+    for (const QRgb fill : {0xFF16A24AU, 0xFFD97706U, 0xFF0D9488U, 0xFF22C55EU, 0xFF15803DU}) {
+        const QColor deepened = AppTheme::deepenedUnder(Qt::white, QColor::fromRgba(fill));
+        EXPECT_GE(AppTheme::contrastRatio(Qt::white, deepened), 4.5) << QColor::fromRgba(fill).name().toStdString();
+        EXPECT_NEAR(deepened.hslHueF(), QColor::fromRgba(fill).hslHueF(), 0.02);
+        PillLabel pill(QStringLiteral("Online"), Qt::white, QColor::fromRgba(fill));
+        EXPECT_GE(AppTheme::contrastRatio(pill.textColor(), pill.fill()), 4.5) << QColor::fromRgba(fill).name().toStdString();
+        EXPECT_EQ(pill.textColor(), QColor(Qt::white)) << "the words stay white";
+    }
+    // A fill that reads already is kept; dark words are the ink's concern, not the fill's.
+    EXPECT_EQ(AppTheme::deepenedUnder(Qt::white, QColor(0x166534)), QColor(0x166534));
+    EXPECT_EQ(AppTheme::deepenedUnder(QColor(0x0F172A), QColor(0xDCFCE7)), QColor(0xDCFCE7));
+    // A tinted pill with an accent ink keeps its tint and darkens the ink.
+    PillLabel tinted(QStringLiteral("Pending"), QColor(0xD97706), QColor(0xFEF3C7));
+    EXPECT_EQ(tinted.fill(), QColor(0xFEF3C7));
+    EXPECT_GE(AppTheme::contrastRatio(tinted.textColor(), tinted.fill()), 4.5);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "l10n/shown_dates.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/english_date_time.h"
 #include "l10n/l10n.h"
 #include "l10n/skeleton_date_format.h"
 
@@ -108,6 +109,16 @@ QString storedDate(const QVariant &value)
 {
     const std::optional<StoredTime> time = readStoredTime(value);
     return time ? formatMediumDate(time->day()) : missingValue();
+}
+
+QString storedDateTime(const QVariant &value, const QString &pattern)
+{
+    const std::optional<StoredTime> time = readStoredTime(value);
+    if (!time)
+        return missingValue();
+    const QDateTime moment = time->moment ? time->moment->toLocalTime() : time->dayOnly->startOfDay();
+    const QString shown = formatEnglishDateTime(moment, pattern);
+    return shown.isEmpty() ? missingValue() : shown;
 }
 
 QString storedDateTime(const QVariant &value)

@@ -45,5 +45,9 @@ std::optional<StoredTime> readStoredTime(const QVariant &value);
 // value is empty or cannot be read.
 QString storedDate(const QVariant &value);
 QString storedDateTime(const QVariant &value);
+// A stored value in a screen's own fixed pattern ("MMM d · HH:mm"), in local time and in
+// English (formatEnglishDateTime); a date alone is taken at its midnight. "—" when the
+// value is empty or cannot be read, never the stored text.
+QString storedDateTime(const QVariant &value, const QString &pattern);
 
 } // namespace L10n

@@ -456,6 +456,23 @@ QColor readableOn(const QColor &ink, const QColor &background, double ratio)
     return out.toRgb();
 }
 
+QColor deepenedUnder(const QColor &text, const QColor &fill, double ratio)
+{
+    if (relativeLuminance(text) <= relativeLuminance(fill))
+        return fill;
+    const double wanted = ratio + 0.3;
+    if (contrastRatio(text, fill) >= wanted)
+        return fill;
+    float hue = 0, saturation = 0, lightness = 0, alpha = 1;
+    QColor out = fill.toHsl();
+    out.getHslF(&hue, &saturation, &lightness, &alpha);
+    while (contrastRatio(text, out) < wanted && lightness > 0) {
+        lightness = std::max(0.0f, lightness - 0.01f);
+        out = QColor::fromHslF(hue, saturation, lightness, alpha);
+    }
+    return out.toRgb();
+}
+
 void setVerbatim(QWidget *widget)
 {
     if (widget)

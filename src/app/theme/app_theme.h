@@ -109,6 +109,11 @@ double contrastRatio(const QColor &a, const QColor &b);
 // tints.
 QColor readableOn(const QColor &ink, const QColor &background, double ratio = 4.5);
 
+// `fill` made darker, its hue and saturation kept, until light `text` (white on a solid
+// badge) reads on it at `ratio`:1 with the same margin; `fill` itself when it already
+// does, and when `text` is the darker of the two. For solid accents under white words.
+QColor deepenedUnder(const QColor &text, const QColor &fill, double ratio = 4.5);
+
 // Corner radii and sizes in logical pixels.
 namespace Metric {
 inline constexpr int cardRadius = 20;

@@ -7,7 +7,7 @@
 PillLabel::PillLabel(const QString &text, const QColor &textColor, const QColor &fill, int pixelSize, QWidget *parent)
     : QLabel(text, parent)
     , m_textColor(AppTheme::readableOn(textColor, fill))
-    , m_fill(fill)
+    , m_fill(AppTheme::deepenedUnder(textColor, fill))
 {
     setAlignment(Qt::AlignCenter);
     setContentsMargins(10, 4, 10, 4);

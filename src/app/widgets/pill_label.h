@@ -5,7 +5,9 @@
 
 // A short text on a fully rounded fill (status pills and chips): bold type of `textColor`
 // at `pixelSize`, 10 px inner spacing across and 4 px down. An accent that would not read
-// on its fill is darkened to 4.5:1 (AppTheme::readableOn); textColor() is the ink drawn.
+// on its fill is darkened to 4.5:1 (AppTheme::readableOn), and a solid fill under white
+// words is deepened until they read (AppTheme::deepenedUnder); textColor() and fill() are
+// what is drawn.
 class PillLabel : public QLabel
 {
     Q_OBJECT

@@ -22,6 +22,7 @@
 #include "widgets/button_caption.h"
 #include "widgets/intake/intake_slots.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/scroll_slack.h"
 #include "widgets/wedge_entry_field.h"
 
 #include <QtCore/QEvent>
@@ -576,6 +577,7 @@ void ReceiveProduceScreen::buildDesktopLayout(QWidget *page)
     m_rightPane = buildPersistentTelemetryRightPane(m_body);
     m_bodyLayout->addWidget(m_rightPane);
     QScrollArea *scroll = receiveScroller(m_body, page);
+    ScrollSlack::absorb(scroll, m_scanContent->layout());
     column->addWidget(scroll, 1);
 }
 

@@ -46,7 +46,7 @@ QFrame *selectionCard(const QString &name, const QString &background, QWidget *p
 
 QLabel *selectionBadge(const QString &text, const QString &background, const QColor &color, QWidget *parent)
 {
-    QLabel *badge = AgrovetUi::text(text, 11, 800, color, parent);
+    QLabel *badge = AgrovetUi::text(text, 11, 800, AppTheme::readableOn(color, QColor(background)), parent);
     badge->setWordWrap(false);
     badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" QLabel { background: %1; border-radius: 9px; padding: 3px 9px; }").arg(background));
     return badge;

@@ -489,7 +489,7 @@ void AgrovetStoreCatalogScreen::renderCartBar()
     m_cartBar->setVisible(!m_isLoading && !m_cart.isEmpty());
     const qint64 count = m_cart.cartTotalItemCount();
     m_cartTotal->setText(QStringLiteral("Total: ") + AgrovetUi::money(m_state, m_cart.cartTotalCost(), 0));
-    m_cartCount->setText(QString::number(count) + (count <= 1 ? QStringLiteral(" Item") : QStringLiteral(" Items")));
+    m_cartCount->setText(QString::number(count) + (count == 1 ? QStringLiteral(" Item") : QStringLiteral(" Items")));
 }
 
 AgrovetCheckoutSheet *AgrovetStoreCatalogScreen::checkoutSheet() const

@@ -218,7 +218,8 @@ RoleSelectionScreen::RoleSelectionScreen(AppState &state, RoleSelectionMode mode
     auto *brandTexts = new QVBoxLayout;
     brandTexts->setSpacing(0);
     auto *word = new QLabel(QStringLiteral("<span style='color:white'>Kave</span><span style='color:#86EFAC'>ndu</span>"), m_panel);
-    word->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 900; background: transparent;"));
+    word->setStyleSheet(QStringLiteral("color: white; font-size: 28px; font-weight: 900; background: transparent;"));
+    AppTheme::setLogotype(word);
     auto *subtitle = new QLabel(L10n::tr(subtitleKey(mode)), m_panel);
     subtitle->setObjectName(QStringLiteral("roleSubtitle"));
     subtitle->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.75); font-size: 13px; background: transparent;"));

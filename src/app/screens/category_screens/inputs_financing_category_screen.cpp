@@ -7,6 +7,7 @@
 #include "services/app_state.h"
 #include "widgets/auth/gate_dialogs.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/scroll_slack.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
@@ -241,6 +242,7 @@ InputsFinancingCategoryScreen::InputsFinancingCategoryScreen(AppState &state, bo
     column->addWidget(m_gridHost);
     column->addStretch(1);
     scroll->setWidget(host);
+    ScrollSlack::absorb(scroll, outer);
     root->addWidget(scroll, 1);
 
     m_listener = m_state.addListener([this] { renderCredit(); });

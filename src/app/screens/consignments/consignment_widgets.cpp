@@ -1,5 +1,7 @@
 #include "screens/consignments/consignment_widgets.h"
 
+#include "theme/app_theme.h"
+
 #include "services/consignments/consignment_records.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
@@ -155,7 +157,7 @@ QWidget *summaryStat(const QString &label, int value, const QString &icon, const
     row->addWidget(ExporterUi::icon(icon, 18, tint, box), 0, Qt::AlignVCenter);
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
-    column->addWidget(ExporterUi::text(QString::number(value), 18, box, true, highlight ? accent : ExporterTone::ink, false));
+    column->addWidget(ExporterUi::text(QString::number(value), 18, box, true, highlight ? AppTheme::readableOn(accent, Qt::white) : ExporterTone::ink, false));
     column->addWidget(ExporterUi::text(label, 11, box, false, ExporterTone::muted, false));
     row->addLayout(column, 1);
     return box;

@@ -1,5 +1,6 @@
 #include "screens/consignments/draft_consignment_rules.h"
 
+#include "l10n/counted_nouns.h"
 #include "services/exporter/exporter_values.h"
 #include "utils/json_numbers.h"
 
@@ -102,7 +103,7 @@ qint64 bagsShown(const QString &text)
 
 QString totalReserved(double weightKg, qint64 bags)
 {
-    return QString::number(weightKg, 'f', 1) + QStringLiteral(" kg \u00B7 ") + QString::number(bags) + QStringLiteral(" bags");
+    return QString::number(weightKg, 'f', 1) + QStringLiteral(" kg \u00B7 ") + L10n::countOf(bags, L10n::Noun::bag);
 }
 
 } // namespace DraftConsignmentRules

@@ -106,7 +106,7 @@ TimelineNode::TimelineNode(const QString &title, const QString &subtitle, bool d
     layout->setContentsMargins(44, 2, 0, last ? 2 : 18);
     layout->setSpacing(2);
     const QColor titleColor = done ? ExporterTone::ink : active ? QColor(0xB4, 0x53, 0x09) : ExporterTone::muted;
-    const QColor subtitleColor = active ? QColor(0xD9, 0x77, 0x06) : ExporterTone::muted;
+    const QColor subtitleColor = active ? QColor(0xB4, 0x53, 0x09) : ExporterTone::muted;
     layout->addWidget(ExporterUi::text(title, 14, this, true, titleColor));
     layout->addWidget(ExporterUi::text(subtitle, 12, this, false, subtitleColor));
 }

@@ -7,6 +7,7 @@
 #include "services/exporter/exporter_desktop_navigation.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "services/exporter/exporter_values.h"
+#include "theme/app_theme.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/quick_actions.h"
@@ -295,18 +296,21 @@ QWidget *ExporterDashboardBody::buildDesktopStorageBayCard(int available, int ex
                                .arg(QString::fromLatin1(name), ExporterUi::cssColor(bg)));
         auto *layout = new QVBoxLayout(box);
         layout->setContentsMargins(12, 10, 12, 10);
-        layout->addWidget(ExporterUi::text(label, 12, box, false, ExporterTone::muted));
-        QLabel *number = ExporterUi::text(value, 16, box, true, fg);
+        layout->addWidget(ExporterUi::text(label, 12, box, false, AppTheme::readableOn(ExporterTone::muted, bg)));
+        QLabel *number = ExporterUi::text(value, 16, box, true, AppTheme::readableOn(fg, bg));
         number->setObjectName(QStringLiteral("storageTileValue"));
         layout->addWidget(number);
         box->setProperty("value", value);
         return box;
     };
     const bool flagged = quarantined >= 1;
-    tiles->addWidget(tile(QStringLiteral("Ready to Ship"), QString::number(available) + QStringLiteral(" Lots"),
+    tiles->addWidget(tile(QStringLiteral("Ready to Ship"),
+                          QString::number(available) + (available == 1 ? QStringLiteral(" Lot") : QStringLiteral(" Lots")),
                           kDashboardGreen, QColor(0xF0, 0xFD, 0xF4), "readyToShipTile"),
                      1);
-    tiles->addWidget(tile(QStringLiteral("Quarantined"), QString::number(quarantined) + QStringLiteral(" Receipts"),
+    tiles->addWidget(tile(QStringLiteral("Quarantined"),
+                          QString::number(quarantined)
+                              + (quarantined == 1 ? QStringLiteral(" Receipt") : QStringLiteral(" Receipts")),
                           flagged ? kDashboardAmber : ExporterTone::slate,
                           flagged ? QColor(0xFF, 0xFB, 0xEB) : ExporterTone::slateFill, "quarantinedTile"),
                      1);

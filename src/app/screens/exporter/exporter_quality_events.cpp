@@ -1,5 +1,6 @@
 #include "screens/exporter/exporter_quality_events.h"
 
+#include "l10n/counted_nouns.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_lot_display.h"
@@ -329,7 +330,7 @@ void ExporterQualityHistoryBody::render()
     }
     auto *header = new QHBoxLayout;
     const qsizetype count = m_events.size();
-    QLabel *countLabel = ExporterUi::text(count == 1 ? QStringLiteral("1 event") : QString::number(count) + QStringLiteral(" events"),
+    QLabel *countLabel = ExporterUi::text(L10n::countOf(count, L10n::Noun::event),
                                           14, m_content, true);
     countLabel->setObjectName(QStringLiteral("qualityHistoryCount"));
     header->addWidget(countLabel, 1);

@@ -177,7 +177,8 @@ QWidget *dotPill(const QString &content, const QColor &foreground, const QColor 
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 4px; }").arg(foreground.name()));
     row->addWidget(dot);
-    QLabel *label = text(content, 12, 700, foreground, pill);
+    // The dot keeps the accent; the words are deepened until they read on the tint.
+    QLabel *label = text(content, 12, 700, AppTheme::readableOn(foreground, background), pill);
     label->setObjectName(QStringLiteral("farmerDotPillText"));
     row->addWidget(label);
     return pill;

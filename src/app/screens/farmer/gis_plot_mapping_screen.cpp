@@ -336,7 +336,7 @@ QWidget *GisPlotMappingScreen::buildHudMetric(const QString &label, const QStrin
     column->setContentsMargins(10, 8, 10, 8);
     column->setSpacing(2);
     column->addWidget(gisText(label, 11, 500, QColor(kGisGrey), box));
-    QLabel *v = gisText(value, 15, 700, colour, box);
+    QLabel *v = gisText(value, 15, 700, AppTheme::readableOn(colour, QColor(0xF8, 0xFA, 0xFC)), box);
     v->setObjectName(QStringLiteral("gisMetricValue_") + label);
     column->addWidget(v);
     return box;

@@ -17,6 +17,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/scroll_slack.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QLoggingCategory>
@@ -230,6 +231,7 @@ void ProcessingStepSheet::onProgressLoaded()
     auto *column = new QVBoxLayout(content);
     column->setSizeConstraint(QLayout::SetMinimumSize);
     column->setContentsMargins(m_dialog ? 24 : 20, m_dialog ? 20 : 4, 20, 20);
+    ScrollSlack::absorb(scroll, column);
     column->setSpacing(12);
     column->addWidget(buildHeader(content));
     if (stepText(progress(), "next_stage").isEmpty())

@@ -513,6 +513,10 @@ public:
         setContentsMargins(6, 0, 6, 0);
         setMinimumWidth(text.isEmpty() ? 10 : 22);
         setFixedHeight(text.isEmpty() ? 10 : 20);
+        // The palette says what is drawn: white words on the badge.
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        setPalette(palette);
     }
 
 protected:
@@ -524,7 +528,7 @@ protected:
         painter.setBrush(m_color);
         const qreal radius = text().isEmpty() ? 5 : 10;
         painter.drawRoundedRect(QRectF(rect()), radius, radius);
-        painter.setPen(Qt::white);
+        painter.setPen(palette().color(QPalette::WindowText));
         painter.setFont(font());
         painter.drawText(contentsRect(), Qt::AlignCenter, text());
     }

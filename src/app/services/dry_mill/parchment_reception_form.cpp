@@ -25,6 +25,17 @@ QString receptionFixed(double value, int decimals)
 
 const char *const kReceptionMeasurementKeys[] = {"moisture_percent", "foreign_matter_percent",
                                                  "insect_damage_percent", "visible_defects_percent"};
+// What the quality step calls each measurement, for the texts a person reads.
+const char *const kReceptionMeasurementNames[] = {"Moisture", "Foreign matter", "Insect damage", "Visible defects"};
+
+// A refusal names a measurement as the quality step shows it, never by its stored key.
+QString receptionRefusalInWords(QString text)
+{
+    for (int i = 0; i < 4; ++i)
+        text.replace(QLatin1Char('"') + QLatin1String(kReceptionMeasurementKeys[i]) + QLatin1Char('"'),
+                     QLatin1Char('"') + QLatin1String(kReceptionMeasurementNames[i]) + QLatin1Char('"'));
+    return text;
+}
 
 } // namespace
 
@@ -153,7 +164,8 @@ ParchmentReceptionForm::Measurements ParchmentReceptionForm::qualityMeasurements
         const std::optional<double> value = IntakeNumbers::parseDecimal(texts[i].trimmed());
         if (!value) {
             if (!out.error)
-                out.error = QStringLiteral("Measurement \"") + key + QStringLiteral("\" must be numeric.");
+                out.error = QStringLiteral("Measurement \"") + QLatin1String(kReceptionMeasurementNames[i])
+                            + QStringLiteral("\" must be numeric.");
             continue;
         }
         out.values.insert(key, *value);
@@ -187,7 +199,7 @@ std::optional<QString> ParchmentReceptionForm::qualityStepError(const std::optio
         const ParchmentLineInputs &line = m_inputs[id];
         if (const std::optional<QString> refusal =
                 validateCoffeeFormMeasurementSubmission(line.intakeGrade, codes, rules, measured.values))
-            return refusal;
+            return receptionRefusalInWords(*refusal);
         if (line.storageLocation.trimmed().isEmpty())
             return QStringLiteral("Assign a storage location for each lot line.");
     }

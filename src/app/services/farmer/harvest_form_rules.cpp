@@ -1,5 +1,6 @@
 #include "services/farmer/harvest_form_rules.h"
 
+#include "l10n/counted_nouns.h"
 #include "services/coffee_product_form.h"
 
 #include <cmath>
@@ -134,7 +135,7 @@ QString bagLine(const std::optional<BagTypeOption> &bagType, const BagCalculatio
     QString line = QString::number(calculation.fullBagCount) + QStringLiteral(" full");
     if (calculation.partialBagWeightKg > 0)
         line += QStringLiteral(" + ") + QString::number(calculation.partialBagWeightKg, 'f', 1) + QStringLiteral(" kg");
-    line += QStringLiteral(" = ") + QString::number(calculation.calculatedPhysicalBags()) + QStringLiteral(" bags");
+    line += QStringLiteral(" = ") + L10n::countOf(calculation.calculatedPhysicalBags(), L10n::Noun::bag);
     return line;
 }
 

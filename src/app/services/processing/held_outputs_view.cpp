@@ -1,5 +1,6 @@
 #include "services/processing/held_outputs_view.h"
 
+#include "l10n/shown_dates.h"
 #include "services/processing/processing_figures.h"
 
 #include <QtCore/QFileInfo>
@@ -16,6 +17,12 @@ QString heldTextOr(const QVariantMap &record, const char *key, const char *fallb
 {
     const QString value = Figures::text(record.value(QLatin1String(key)));
     return Figures::present(record, QLatin1String(key)) ? value : QString::fromUtf8(fallback);
+}
+
+// A value that is not there shows the missing mark.
+QString heldTextOrMissing(const QVariantMap &record, const char *key)
+{
+    return Figures::present(record, QLatin1String(key)) ? Figures::text(record.value(QLatin1String(key))) : L10n::missingValue();
 }
 
 } // namespace
@@ -68,12 +75,12 @@ QString cardTitle(const QVariantMap &record)
 
 QString cardSubtitle(const QVariantMap &record)
 {
-    return QStringLiteral("Source lot: ") + heldTextOr(record, "source_lot_code", "-");
+    return QStringLiteral("Source lot: ") + heldTextOrMissing(record, "source_lot_code");
 }
 
 QString gradeBadge(const QVariantMap &record)
 {
-    return QStringLiteral("Grade ") + heldTextOr(record, "produced_grade", "-");
+    return QStringLiteral("Grade ") + heldTextOrMissing(record, "produced_grade");
 }
 
 QList<Chip> metricChips(const QVariantMap &record)
@@ -87,7 +94,7 @@ QList<Chip> metricChips(const QVariantMap &record)
     if (Figures::present(record, QStringLiteral("final_moisture_percent")))
         chips.append({QStringLiteral("water_drop"),
                       Figures::text(record.value(QStringLiteral("final_moisture_percent"))) + QStringLiteral("%")});
-    chips.append({QStringLiteral("location"), heldTextOr(record, "location_code", "-")});
+    chips.append({QStringLiteral("location"), heldTextOrMissing(record, "location_code")});
     return chips;
 }
 
@@ -98,7 +105,7 @@ QString dialogHeading(const QVariantMap &record)
 
 QString dialogSubtitle(const QVariantMap &record)
 {
-    return QStringLiteral("Grade ") + heldTextOr(record, "produced_grade", "-") + QStringLiteral(" • ")
+    return QStringLiteral("Grade ") + heldTextOrMissing(record, "produced_grade") + QStringLiteral(" • ")
         + heldTextOr(record, "location_code", "Storage");
 }
 

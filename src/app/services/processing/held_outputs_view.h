@@ -27,8 +27,8 @@ QString gradesPill(const Summary &summary);
 bool matches(const QVariantMap &record, const QString &query);
 
 QString cardTitle(const QVariantMap &record);    // output_lot_code, else "Grade Lot"
-QString cardSubtitle(const QVariantMap &record); // "Source lot: " and source_lot_code, else "-"
-QString gradeBadge(const QVariantMap &record);   // "Grade " and produced_grade, else "-"
+QString cardSubtitle(const QVariantMap &record); // "Source lot: " and source_lot_code, else "—"
+QString gradeBadge(const QVariantMap &record);   // "Grade " and produced_grade, else "—"
 struct Chip {
     QString icon; // an AppIcon name
     QString label;

@@ -212,7 +212,7 @@ AuthHeroPane::AuthHeroPane(QWidget *parent)
     column->addWidget(featureItem(AuthGlyph::wallet, QStringLiteral("Credit limits linked to verified harvest history"),
                                   QStringLiteral("Integrated Agrovet Financing"), this));
     column->addStretch(1);
-    m_footer = heroLabel(QString(), QStringLiteral("color: rgba(255,255,255,0.45); font-size: 11px;"), this);
+    m_footer = heroLabel(QString(), QStringLiteral("color: rgba(255,255,255,0.65); font-size: 11px;"), this);
     m_footer->setObjectName(QStringLiteral("heroFooter"));
     column->addWidget(m_footer);
 }

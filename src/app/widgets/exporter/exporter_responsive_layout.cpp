@@ -4,6 +4,7 @@
 #include "theme/app_theme.h"
 #include "widgets/exporter/exporter_desktop_pane_scope.h"
 #include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/scroll_slack.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/responsive_content_wrapper.h"
@@ -155,6 +156,7 @@ ExporterListView::ExporterListView(const QList<QWidget *> &children, std::option
     setWidget(page);
     setChildren(children);
     applyPadding();
+    ScrollSlack::absorb(this, m_wrapper->layout());
 }
 
 void ExporterListView::setChildren(const QList<QWidget *> &children)

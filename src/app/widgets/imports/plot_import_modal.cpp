@@ -84,7 +84,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     m_pickText->setAlignment(Qt::AlignCenter);
     m_pickText->setWordWrap(true);
     QLabel *supports = FarmerUi::text(QStringLiteral("Supports KML, KMZ, GeoJSON, CSV, TXT & GPX"), 12, QFont::Normal,
-                                      QColor(AppTheme::Color::secondaryText), m_pickArea);
+                                      AppTheme::readableOn(QColor(AppTheme::Color::secondaryText), QColor(0xEF, 0xF6, 0xFF)), m_pickArea);
     supports->setAlignment(Qt::AlignCenter);
     pickLayout->addWidget(m_pickIcon);
     pickLayout->addWidget(m_pickText);

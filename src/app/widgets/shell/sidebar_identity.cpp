@@ -105,9 +105,9 @@ DesktopSidebarStatusStrip::DesktopSidebarStatusStrip(bool verified, bool online,
         "#sidebarStatusStrip { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 10px; }"
         " QFrame#statusDivider { background: #E2E8F0; border: none; }"
         " QLabel#statusVerification[good=\"true\"], QLabel#statusConnection[good=\"true\"] { color: #15803D; }"
-        " QLabel#statusVerification[good=\"false\"], QLabel#statusConnection[good=\"false\"] { color: #D97706; }"
+        " QLabel#statusVerification[good=\"false\"], QLabel#statusConnection[good=\"false\"] { color: #B45309; }"
         " QLabel#statusDot[good=\"true\"] { background: #15803D; border-radius: 4px; }"
-        " QLabel#statusDot[good=\"false\"] { background: #D97706; border-radius: 4px; }"));
+        " QLabel#statusDot[good=\"false\"] { background: #B45309; border-radius: 4px; }"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);

@@ -1,5 +1,6 @@
 #include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
@@ -450,10 +451,13 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
     titles->addLayout(nameRow);
     const QString code = clientText(c, "registration_code");
     const QString county = clientText(c, "county");
-    QString line;
+    // Only what is there: no "Code: " without a code, no separator without a county.
+    QStringList parts;
     if (!code.isEmpty())
-        line = QStringLiteral("Code: ") + code + QStringLiteral(" · ");
-    line += county;
+        parts.append(QStringLiteral("Code: ") + code);
+    if (!county.isEmpty())
+        parts.append(county);
+    const QString line = parts.join(QStringLiteral(" · "));
     titles->addWidget(clientLabel(line, QStringLiteral("color: #64748b;"), QStringLiteral("clientCodeLine")));
     head->addLayout(titles, 1);
     column->addLayout(head);
@@ -465,7 +469,7 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
          {std::tuple{QStringLiteral("Total Inward Parchment"),
                      fixed(kg, 0) + QStringLiteral(" kg (") + fixed(kg / 1000, 1) + QStringLiteral(" MT)"), "clientInward"},
           std::tuple{QStringLiteral("Active Lots in Mill"),
-                     QString::number(IntakeNumbers::wholeOr(c.value(QStringLiteral("active_lots_count")), 0)) + QStringLiteral(" lots"),
+                     L10n::countOf(IntakeNumbers::wholeOr(c.value(QStringLiteral("active_lots_count")), 0), L10n::Noun::lot),
                      "clientLots"}}) {
         auto *box = new QVBoxLayout;
         box->setSpacing(2);

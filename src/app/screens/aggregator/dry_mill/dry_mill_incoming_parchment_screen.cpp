@@ -1,5 +1,6 @@
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
 
+#include "l10n/shown_dates.h"
 #include "platform/backend/backend_errors.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
@@ -42,11 +43,7 @@ QString consoleOneDecimal(double value)
 
 QString consoleTime(const QVariant &value)
 {
-    const QString text = DryMillRows::text(value);
-    const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!at.isValid())
-        return text;
-    return at.toLocalTime().toString(QStringLiteral("MMM d · HH:mm"));
+    return L10n::storedDateTime(value, QStringLiteral("MMM d · HH:mm"));
 }
 
 bool consoleMatches(const QString &query, const QStringList &fields)

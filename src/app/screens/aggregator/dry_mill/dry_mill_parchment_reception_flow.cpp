@@ -11,6 +11,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/scroll_slack.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -239,6 +240,7 @@ void DryMillParchmentReceptionWizard::rebuildStep()
     case reviewAccept: content = buildReviewStep(); break;
     }
     m_scroll->setWidget(content);
+    ScrollSlack::absorb(m_scroll, content->layout());
     updateStepHeader();
     updateActions();
 }
@@ -541,7 +543,7 @@ void DryMillParchmentReceptionWizard::updateStepHeader()
                                              : QStringLiteral("background: #e2e8f0; border-radius: 2px;"));
         m_stepLabels[i]->setStyleSheet(i == int(m_step) ? QStringLiteral("color: #0f766e; font-weight: 700; font-size: 12px;")
                                        : reached        ? QStringLiteral("color: #1e293b; font-size: 12px;")
-                                                        : QStringLiteral("color: #94a3b8; font-size: 12px;"));
+                                                        : QStringLiteral("color: #64748b; font-size: 12px;"));
     }
 }
 

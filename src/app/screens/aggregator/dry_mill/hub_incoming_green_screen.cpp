@@ -1,5 +1,6 @@
 #include "screens/aggregator/dry_mill/hub_incoming_green_screen.h"
 
+#include "l10n/shown_dates.h"
 #include "navigation/navigator_results.h"
 #include "platform/clipboard.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
@@ -740,7 +741,7 @@ void HubIncomingGreenScreen::fillInbound()
             QStringList lines;
             QVariantList tones;
             if (!GreenIntake::text(row, QStringLiteral("dispatched_at")).isEmpty()) {
-                lines << QStringLiteral("Dispatched: ") + GreenIntake::text(row, QStringLiteral("dispatched_at"));
+                lines << QStringLiteral("Dispatched: ") + L10n::storedDateTime(row.value(QStringLiteral("dispatched_at")));
                 tones << QColor();
             }
             lines << greenOr(row, "origin_facility_name", QStringLiteral("Origin Dry Mill")) + QStringLiteral("  →  ")

@@ -1,5 +1,6 @@
 #include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
 
+#include "l10n/shown_dates.h"
 #include "platform/clipboard.h"
 #include "services/custody/custody_events.h"
 #include "services/dry_mill/dry_mill_rows.h"
@@ -297,7 +298,7 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
     QList<QStringList> cellsByRow;
     const QList<QVariantMap> lines = gradeLines(s);
     for (const QVariantMap &line : lines) {
-        const QString grade = outturnTextOr(line, "grade", QStringLiteral("-"));
+        const QString grade = outturnTextOr(line, "grade", L10n::missingValue());
         const QVariant screen = line.value(QStringLiteral("screen_size"));
         cellsByRow.append({grade,
                            screen.isValid() && !screen.isNull() ? screen.toString() : defaultScreenLabel(grade),

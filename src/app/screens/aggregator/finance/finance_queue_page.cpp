@@ -43,7 +43,8 @@ FinanceQueuePage::FinanceQueuePage(const QString &objectName, const QString &tit
     m_listHost = new QWidget;
     m_listHost->setObjectName(QStringLiteral("financeQueueList"));
     m_list = new QVBoxLayout(m_listHost);
-    m_list->setContentsMargins(16, 16, 16, 96);
+    // Room under the last card for a floating button comes with the button.
+    m_list->setContentsMargins(16, 16, 16, 16);
     m_list->setSpacing(10);
     QScrollArea *scroll = PolicyUi::scroller(m_listHost, nullptr);
     scroll->setObjectName(QStringLiteral("financeQueueScroll"));
@@ -249,6 +250,7 @@ void FinanceQueuePage::addFloatingButton(const QString &objectName, const QStrin
             onPress();
     });
     PolicyUi::setSnackBarFloor(this, m_floating);
+    m_list->setContentsMargins(16, 16, 16, 96);
     placeFloatingButton();
 }
 

@@ -1,5 +1,7 @@
 #include "screens/aggregator/home/batch_custody_history_dialog.h"
 
+#include "theme/app_theme.h"
+
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "screens/aggregator/home/home_ui.h"
@@ -241,7 +243,7 @@ QWidget *BatchCustodyHistoryDialog::buildTimelineItem(const QVariantMap &event, 
     const QString phone = event.value(QStringLiteral("actor_phone")).toString();
     if (!phone.isEmpty())
         actor += QStringLiteral(" • ") + phone;
-    texts->addWidget(HomeUi::text(actor, 12, style.color, false, card));
+    texts->addWidget(HomeUi::text(actor, 12, AppTheme::readableOn(style.color, Qt::white), false, card));
     top->addLayout(texts, 1);
     top->addWidget(new PillLabel(CustodyText::formatDateTime(event.value(QStringLiteral("occurred_at"))), HomeUi::kSlate,
                                  QColor(0xF1, 0xF5, 0xF9), 11, card),

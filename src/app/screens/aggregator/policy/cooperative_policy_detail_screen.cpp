@@ -1,5 +1,6 @@
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 
+#include "l10n/shown_dates.h"
 #include "navigation/navigator.h"
 #include "screens/aggregator/policy/policy_draft_editor.h"
 #include "screens/aggregator/policy/policy_readiness_panel.h"
@@ -15,7 +16,6 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -125,20 +125,8 @@ QString CooperativePolicyDetailScreen::policyId() const
 
 QString CooperativePolicyDetailScreen::formatTimestamp(const QVariant &value)
 {
-    if (!policyValuePresent(value))
-        return QStringLiteral("—");
-    const QString text = policyValueText(value);
-    QDateTime moment = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
-    if (!moment.isValid()) {
-        // The backend writes microseconds; the date-time reader takes milliseconds.
-        static const QRegularExpression fraction(QStringLiteral("(\\.\\d{3})\\d+"));
-        QString shortened = text.trimmed();
-        shortened.replace(fraction, QStringLiteral("\\1"));
-        moment = QDateTime::fromString(shortened, Qt::ISODateWithMs);
-    }
-    if (!moment.isValid())
-        return text;
-    return moment.toLocalTime().toString(QStringLiteral("dd MMM yyyy, HH:mm"));
+    // A time that cannot be read shows the missing mark, never the stored text.
+    return L10n::storedDateTime(value, QStringLiteral("dd MMM yyyy, HH:mm"));
 }
 
 void CooperativePolicyDetailScreen::render()

@@ -1,5 +1,6 @@
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
 
+#include "l10n/counted_nouns.h"
 #include "services/dispatch/coop_dispatch_rules.h"
 #include "services/dispatch/dispatch_records.h"
 #include "widgets/shell/shell_icon.h"
@@ -106,7 +107,7 @@ QVariant CoopBatchListModel::data(const QModelIndex &index, int role) const
     case CoopCargo::lineTwoRole: return QStringLiteral("ID: ") + batch.batchId;
     case CoopCargo::monoLineTwoRole: return true;
     case CoopCargo::rightTopRole: return QString::number(batch.weight, 'f', 0) + QStringLiteral(" kg");
-    case CoopCargo::rightBottomRole: return QString::number(batch.bags) + QStringLiteral(" bags");
+    case CoopCargo::rightBottomRole: return L10n::countOf(batch.bags, L10n::Noun::bag);
     case CoopCargo::iconRole:
         return CoopDispatch::commodityIconName(CoopDispatch::commodityIcon(batch.commodity));
     case CoopCargo::selectedRole: return m_selection->contains(batch.batchId);

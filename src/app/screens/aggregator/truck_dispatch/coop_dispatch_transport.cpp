@@ -2,6 +2,7 @@
 // quantities, the short-load explanation and the issue) and the issued waybill ticket.
 #include "screens/aggregator/truck_dispatch/coop_dispatch_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "navigation/navigator.h"
 #include "platform/clock.h"
 #include "screens/aggregator/truck_dispatch/coop_cargo_models.h"
@@ -266,7 +267,7 @@ void CoopDispatchScreen::rebuildTransportCards()
                                        "coopSelectedLotLine", 12, 400, 0xFF64748B, row));
         rowLayout->addLayout(texts, 1);
         rowLayout->addWidget(coopStepLabel(QString::number(CoopDispatch::lotWeight(lot), 'f', 0) + QStringLiteral(" kg / ")
-                                               + QString::number(CoopDispatch::lotBags(lot)) + QStringLiteral(" bags"),
+                                               + L10n::countOf(CoopDispatch::lotBags(lot), L10n::Noun::bag),
                                            "coopSelectedLotFigures", 13, 600, 0xFF334155, row));
         m_lotsColumn->addWidget(row);
     }
@@ -292,7 +293,7 @@ void CoopDispatchScreen::rebuildTransportCards()
         id->setFont(idFont);
         head->addWidget(id, 1);
         head->addWidget(coopStepLabel(QStringLiteral("Stock: ") + QString::number(batch.weight, 'f', 1)
-                                          + QStringLiteral(" kg / ") + QString::number(batch.bags) + QStringLiteral(" bags"),
+                                          + QStringLiteral(" kg / ") + L10n::countOf(batch.bags, L10n::Noun::bag),
                                       "coopQuantityStock", 12, 500, 0xFF64748B, block));
         blockColumn->addLayout(head);
         auto *fields = new QHBoxLayout;

@@ -85,7 +85,7 @@ void StepBadge::setState(const QString &subtitle, bool active, bool done)
     m_done = done;
     m_subtitle->setText(subtitle);
     static_cast<StepMarker *>(m_marker)->setLook(active ? kBadgeTeal : done ? kBadgeGreen : kBadgeGrey, done);
-    m_title->setStyleSheet(active ? QStringLiteral("color: #0D9488; font-size: 14px; font-weight: 700; background: transparent;")
+    m_title->setStyleSheet(active ? QStringLiteral("color: #0F766E; font-size: 14px; font-weight: 700; background: transparent;")
                                   : QStringLiteral("color: #334155; font-size: 14px; font-weight: 500; background: transparent;"));
 }
 

@@ -1,5 +1,6 @@
 #include "screens/aggregator/truck_dispatch/grade_dispatch_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "navigation/navigator.h"
 #include "platform/clock.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
@@ -823,7 +824,8 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The bar shows only when the cards are taller than the view.
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->setFlow(QListView::LeftToRight);
     m_list->setWrapping(true);
     m_list->setResizeMode(QListView::Adjust);
@@ -1040,7 +1042,7 @@ void GradeDispatchScreen::render()
     }
     m_body->setCurrentIndex(m_loading ? 0 : 1);
     const int selected = static_cast<int>(m_stock->selection().size());
-    m_stepOneBadge->setState(QString::number(selected) + QStringLiteral(" lots"), m_step == 0, m_step == 1 && selected > 0);
+    m_stepOneBadge->setState(L10n::countOf(selected, L10n::Noun::lot), m_step == 0, m_step == 1 && selected > 0);
     m_stepTwoBadge->setState(m_destination ? QStringLiteral("Ready") : QStringLiteral("Assign details"), m_step == 1, false);
     m_stepTwoBadge->setEnabled(selected > 0);
 
@@ -1206,7 +1208,7 @@ void GradeDispatchScreen::renderSummary()
     const GD::LoadTotals totals = m_stock->totals();
     m_statLots->setValue(QString::number(rows.size()));
     m_statWeight->setValue(QString::number(totals.weightKg, 'f', 1) + QStringLiteral(" kg"));
-    m_statBags->setValue(QString::number(totals.bags) + QStringLiteral(" bags"));
+    m_statBags->setValue(L10n::countOf(totals.bags, L10n::Noun::bag));
     KycUi::clearLayout(m_summaryLines);
     QWidget *host = m_summaryLines->parentWidget();
     for (const QVariantMap &row : rows) {

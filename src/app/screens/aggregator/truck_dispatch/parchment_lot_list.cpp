@@ -1,6 +1,7 @@
 #include "screens/aggregator/truck_dispatch/parchment_lot_list.h"
 
 #include "domain/processing_checkpoint.h"
+#include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "services/coffee_product_form.h"
 #include "services/dispatch/dispatch_records.h"
@@ -69,7 +70,7 @@ QVariant ParchmentLotListModel::data(const QModelIndex &index, int role) const
                           + QStringLiteral(": ") + QString::number(ParchmentDispatch::dispatchWeightKg(lot), 'f', 1)
                           + QStringLiteral(" kg")};
         if (DispatchFields::present(lot, QStringLiteral("available_bags")))
-            chips.append(QString::number(ParchmentDispatch::lotBags(lot)) + QStringLiteral(" bags"));
+            chips.append(L10n::countOf(ParchmentDispatch::lotBags(lot), L10n::Noun::bag));
         for (const char *key : {"quality_grade", "variety"}) {
             const QString text = DispatchFields::text(lot, QLatin1String(key));
             if (!text.isEmpty())

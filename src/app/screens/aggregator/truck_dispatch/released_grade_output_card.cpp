@@ -1,6 +1,7 @@
 #include "screens/aggregator/truck_dispatch/released_grade_output_card.h"
 
 #include "l10n/l10n.h"
+#include "l10n/shown_dates.h"
 #include "screens/aggregator/truck_dispatch/grade_stock_model.h"
 #include "services/coffee_product_form.h"
 #include "services/dispatch/dispatch_records.h"
@@ -135,7 +136,7 @@ void GradeQuantityPanel::showTexts(const QString &weight, const QString &bags)
 
 QStringList ReleasedGradeOutputCardDelegate::detailLines(const QVariantMap &row)
 {
-    QStringList lines{QStringLiteral("Source: ") + cardText(row, "source_lot_code", QStringLiteral("-"))};
+    QStringList lines{QStringLiteral("Source: ") + cardText(row, "source_lot_code", L10n::missingValue())};
     const QString owner = DispatchFields::text(row, QStringLiteral("custody_origin_facility_name"));
     if (!owner.isEmpty())
         lines.append(QStringLiteral("Owner hub: ") + owner);
@@ -155,7 +156,7 @@ QStringList ReleasedGradeOutputCardDelegate::chipLabels(const QVariantMap &row)
                 + QStringLiteral(" kg available"),
             hasBags ? QString::number(DispatchFields::whole(row, QStringLiteral("available_bag_count"))) + QStringLiteral(" bags")
                     : QStringLiteral("Bulk"),
-            cardText(row, "location_code", QStringLiteral("-"))};
+            cardText(row, "location_code", L10n::missingValue())};
 }
 
 void ReleasedGradeOutputCardDelegate::followSelection(GradeStockModel *stock)
@@ -264,7 +265,7 @@ void ReleasedGradeOutputCardDelegate::paint(QPainter *p, const QStyleOptionViewI
     // The pills at the right.
     int pillsLeft = cardPill(p, card.right() - kCardPadding, top, QStringLiteral("RELEASED"), QColor(0xFF15803D),
                              QColor(0xFFDCFCE7));
-    pillsLeft = cardPill(p, pillsLeft - 6, top, QStringLiteral("Grade ") + cardText(row, "produced_grade", QStringLiteral("-")),
+    pillsLeft = cardPill(p, pillsLeft - 6, top, QStringLiteral("Grade ") + cardText(row, "produced_grade", L10n::missingValue()),
                          QColor(0xFF0F766E), QColor(0xFFCCFBF1));
     // The lot code and the lines under it.
     const int textLeft = box.right() + 12;

@@ -1,5 +1,7 @@
 #include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"
 
+#include "l10n/counted_nouns.h"
+#include "l10n/shown_dates.h"
 #include "platform/clipboard.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "services/dispatch/dispatch_error_text.h"
@@ -82,7 +84,7 @@ QStringList WaybillSuccessSheet::lineTexts(const QVariantMap &line)
     if (grade.isEmpty())
         grade = DispatchFields::text(line, QStringLiteral("grade"));
     if (grade.isEmpty())
-        grade = QStringLiteral("-");
+        grade = L10n::missingValue();
     QString code = DispatchFields::text(line, QStringLiteral("output_lot_code"));
     if (code.isEmpty())
         code = DispatchFields::text(line, QStringLiteral("lot_code"));
@@ -210,7 +212,7 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
     auto *cargoHead = new QHBoxLayout;
     cargoHead->addWidget(sheetText(QStringLiteral("Manifested Cargo"), "sheetCargoTitle", content, 14, "#0F172A", true), 1);
     cargoHead->addWidget(new PillLabel(QString::number(m_facts.totalWeightKg, 'f', 1) + QStringLiteral(" kg • ")
-                                           + QString::number(m_facts.totalBags) + QStringLiteral(" bags"),
+                                           + L10n::countOf(m_facts.totalBags, L10n::Noun::bag),
                                        QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), 11, content));
     column->addLayout(cargoHead);
     for (const QVariantMap &line : m_facts.lines) {

@@ -1,0 +1,107 @@
+#include "widgets/scroll_slack.h"
+
+#include <QtCore/QEvent>
+#include <QtCore/QPointer>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+class SlackFitter : public QObject
+{
+public:
+    SlackFitter(QScrollArea *area, QLayout *padded, int most)
+        : QObject(area)
+        , m_area(area)
+        , m_padded(padded)
+        , m_natural(padded->contentsMargins().bottom())
+        , m_set(m_natural)
+        , m_most(most)
+    {
+        // The fitter goes with the layout it shortens (a step's content replaced).
+        connect(padded, &QObject::destroyed, this, &QObject::deleteLater);
+        area->viewport()->installEventFilter(this);
+        if (area->widget())
+            area->widget()->installEventFilter(this);
+        schedule();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((watched == m_area->viewport() && event->type() == QEvent::Resize)
+            || (watched == m_area->widget() && event->type() == QEvent::LayoutRequest))
+            schedule();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void schedule()
+    {
+        if (m_queued)
+            return;
+        m_queued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_queued = false;
+            fit();
+        }, Qt::QueuedConnection);
+    }
+
+    // The content's height at `width`, as the area sizes a resizable content.
+    static int contentHeight(QWidget *content, int width)
+    {
+        int height = content->minimumSizeHint().height();
+        if (content->hasHeightForWidth())
+            height = std::max(height, content->heightForWidth(width));
+        else if (content->layout() && content->layout()->hasHeightForWidth())
+            height = std::max(height, content->layout()->totalHeightForWidth(width));
+        return std::max(height, content->minimumHeight());
+    }
+
+    void fit()
+    {
+        QWidget *content = m_area ? m_area->widget() : nullptr;
+        if (!content || !m_padded)
+            return;
+        QMargins margins = m_padded->contentsMargins();
+        // The page set a margin of its own since: that is the full one now.
+        if (margins.bottom() != m_set)
+            m_natural = margins.bottom();
+        const int taken = m_natural - margins.bottom();
+        // The view without a vertical bar: a page that fits needs none.
+        const int frame = 2 * m_area->frameWidth();
+        const int width = m_area->width() - frame;
+        int view = m_area->height() - frame;
+        if (m_area->horizontalScrollBar()->isVisible())
+            view -= m_area->horizontalScrollBar()->height();
+        const int overrun = contentHeight(content, width) + taken - view;
+        const int wanted = (overrun > 0 && overrun <= m_most && overrun <= m_natural) ? m_natural - overrun : m_natural;
+        if (wanted != margins.bottom()) {
+            margins.setBottom(wanted);
+            m_padded->setContentsMargins(margins);
+        }
+        m_set = wanted;
+    }
+
+    QPointer<QScrollArea> m_area;
+    QPointer<QLayout> m_padded;
+    int m_natural = 0;
+    int m_set = 0;
+    int m_most = 0;
+    bool m_queued = false;
+};
+
+} // namespace
+
+namespace ScrollSlack {
+
+void absorb(QScrollArea *area, QLayout *padded, int most)
+{
+    if (area && padded)
+        new SlackFitter(area, padded, most);
+}
+
+} // namespace ScrollSlack
