@@ -164,7 +164,25 @@ TEST_F(DryMillFormsTest, PlaceholderClientsAreShownAsNotRegistered)
     QTest::qWait(20);
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientName")), (QStringList{"Gatanga FCS", "Othaya FCS"}));
     EXPECT_EQ(window->findChildren<QLabel *>(QStringLiteral("notRegisteredBadge")).size(), 2);
-    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientContact")), (QStringList{"Peter ()", "Society Manager ()"}));
+    // A stand-in shows no made-up code, and no empty brackets where there is no phone.
+    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientCodeLine")), (QStringList{"", ""}));
+    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientContact")), (QStringList{"Peter", "Society Manager"}));
+    // Every tile and every card carries its icon in its tinted square, never an empty square.
+    const QList<QWidget *> squares = [&] {
+        QList<QWidget *> out;
+        for (QWidget *tile : window->findChildren<QWidget *>(QStringLiteral("statTile")))
+            out.append(tile);
+        for (QWidget *card : window->findChildren<QWidget *>(QStringLiteral("clientCard")))
+            out.append(card);
+        return out;
+    }();
+    EXPECT_EQ(squares.size(), 6);
+    for (QWidget *holder : squares) {
+        bool drawn = false;
+        for (QLabel *label : holder->findChildren<QLabel *>())
+            drawn = drawn || !label->pixmap().isNull();
+        EXPECT_TRUE(drawn) << holder->objectName().toStdString() << " shows an empty square";
+    }
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientInward")), (QStringList{"4200 kg (4.2 MT)", "0 kg (0.0 MT)"}));
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientTerms")), (QStringList{"Terms: 30 days", "Terms: 30 days"}));
     auto *tiles = window->findChild<DryMillDirectory::StatGrid *>(QStringLiteral("statGrid"));

@@ -52,7 +52,8 @@ QVariantMap AppStateDryMill::dryMillPlaceholderClient(const QVariantMap &dispatc
         {QStringLiteral("client_id"), clientsTextOr(dispatch.value(QStringLiteral("origin_facility_id")), QStringLiteral("client-"))},
         {QStringLiteral("client_name"), clientsTextOr(dispatch.value(QStringLiteral("origin_facility_name")), QStringLiteral("Origin FCS"))},
         {QStringLiteral("client_type"), QStringLiteral("cooperative_society")},
-        {QStringLiteral("registration_code"), QStringLiteral("FCS-")},
+        // A stand-in has no registration code of its own: none is made up for it.
+        {QStringLiteral("registration_code"), QString()},
         {QStringLiteral("contact_person"), clientsTextOr(dispatch.value(QStringLiteral("driver_name")), QStringLiteral("Society Manager"))},
         {QStringLiteral("credit_terms_days"), 30},
         {QStringLiteral("active"), true},

@@ -7,6 +7,7 @@
 #include "services/dry_mill/dry_mill_log.h"
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
+#include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/busy_spinner.h"
@@ -43,6 +44,17 @@ QColor clientTypeColour(const QVariant &type)
     if (t == QLatin1String("dealer_trader"))
         return QColor(0x7c3aed);
     return QColor(0x1d4ed8);
+}
+
+// The icon of a client's type: a society's members, an estate's fields, a trader's store.
+QString clientTypeIcon(const QVariant &type)
+{
+    const QString t = type.toString();
+    if (t == QLatin1String("commercial_estate"))
+        return QStringLiteral("agriculture");
+    if (t == QLatin1String("dealer_trader"))
+        return QStringLiteral("store");
+    return QStringLiteral("people");
 }
 
 QLabel *clientLabel(const QString &text, const QString &style, const QString &objectName = {})
@@ -324,10 +336,11 @@ QList<DryMillDirectory::Tile> DryMillClientsScreen::summaryTiles(const QList<QVa
         received += number(row.value(QStringLiteral("total_parchment_received_kg")));
     }
     return {
-        {QStringLiteral("Total Clients"), QString::number(clients.size()), QColor(0x0f766e)},
-        {QStringLiteral("Cooperatives (FCS)"), QString::number(cooperatives), QColor(0x1d4ed8)},
-        {QStringLiteral("Commercial Estates"), QString::number(estates), QColor(0x15803d)},
-        {QStringLiteral("Parchment Inward"), fixed(received / 1000, 1) + QStringLiteral(" MT"), QColor(0xb45309)},
+        {QStringLiteral("Total Clients"), QString::number(clients.size()), QColor(0x0f766e), QStringLiteral("business")},
+        {QStringLiteral("Cooperatives (FCS)"), QString::number(cooperatives), QColor(0x1d4ed8), QStringLiteral("people")},
+        {QStringLiteral("Commercial Estates"), QString::number(estates), QColor(0x15803d), QStringLiteral("agriculture")},
+        {QStringLiteral("Parchment Inward"), fixed(received / 1000, 1) + QStringLiteral(" MT"), QColor(0xb45309),
+         QStringLiteral("scale")},
     };
 }
 
@@ -432,6 +445,8 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
     QColor tint = clientTypeColour(type);
     tint.setAlpha(36);
     square->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(tint.name(QColor::HexArgb)));
+    square->setAlignment(Qt::AlignCenter);
+    square->setPixmap(AppIcon::pixmap(clientTypeIcon(type), 20, clientTypeColour(type)));
     head->addWidget(square, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -480,8 +495,10 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
     column->addLayout(figures);
 
     auto *contact = new QHBoxLayout;
-    contact->addWidget(clientLabel(clientText(c, "contact_person", QStringLiteral("Contact")) + QStringLiteral(" (")
-                                       + clientText(c, "contact_phone") + QStringLiteral(")"),
+    // The phone stands in brackets only when there is one: never "Peter ()".
+    const QString phone = clientText(c, "contact_phone");
+    contact->addWidget(clientLabel(clientText(c, "contact_person", QStringLiteral("Contact"))
+                                       + (phone.isEmpty() ? QString() : QStringLiteral(" (") + phone + QStringLiteral(")")),
                                    QStringLiteral("color: #334155;"), QStringLiteral("clientContact")),
                        1);
     contact->addWidget(clientLabel(termsText(c.value(QStringLiteral("credit_terms_days"))),

@@ -1,6 +1,7 @@
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 
 #include "screens/kyc/kyc_ui.h"
+#include "widgets/app_icon.h"
 #include "widgets/elided_label.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/pill_label.h"
@@ -52,6 +53,9 @@ QWidget *makeTile(const Tile &t, QWidget *parent)
     tint.setAlpha(40);
     square->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; border: 2px solid %2;")
                               .arg(tint.name(QColor::HexArgb), t.accent.name()));
+    square->setAlignment(Qt::AlignCenter);
+    if (!t.icon.isEmpty())
+        square->setPixmap(AppIcon::pixmap(t.icon, 18, t.accent));
     row->addWidget(square, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -23,10 +23,11 @@ struct Tile {
     QString label;
     QString value;
     QColor accent;
+    QString icon; // an AppIcon name, drawn in the accent inside the tinted square
 };
 
-// One summary tile: a tinted square, the label and the value, each on one line cut with
-// an ellipsis.
+// One summary tile: the icon in a tinted square, the label and the value, each on one line
+// cut with an ellipsis.
 QWidget *makeTile(const Tile &tile, QWidget *parent = nullptr);
 
 // Summary tiles: one row of four when more than 600 px are available to them, else two

@@ -501,10 +501,10 @@ void MarketingWarehousesScreen::render()
     const int columns = wide ? 4 : 2;
     KycUi::clearLayout(m_tiles);
     const DryMillDirectory::Tile tiles[] = {
-        {QStringLiteral("Total Warehouses"), QString::number(c.total), QColor(0x0f766e)},
-        {QStringLiteral("Owned Stores"), QString::number(c.owned), QColor(0x15803d)},
-        {QStringLiteral("Leased Facilities"), QString::number(c.leased), QColor(0x1d4ed8)},
-        {QStringLiteral("Stock Type"), QStringLiteral("Green Coffee"), QColor(0xb45309)},
+        {QStringLiteral("Total Warehouses"), QString::number(c.total), QColor(0x0f766e), QStringLiteral("warehouse")},
+        {QStringLiteral("Owned Stores"), QString::number(c.owned), QColor(0x15803d), QStringLiteral("store")},
+        {QStringLiteral("Leased Facilities"), QString::number(c.leased), QColor(0x1d4ed8), QStringLiteral("handshake")},
+        {QStringLiteral("Stock Type"), QStringLiteral("Green Coffee"), QColor(0xb45309), QStringLiteral("coffee")},
     };
     for (int i = 0; i < 4; ++i) {
         QWidget *tile = DryMillDirectory::makeTile(tiles[i]);

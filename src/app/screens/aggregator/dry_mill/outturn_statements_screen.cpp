@@ -166,10 +166,12 @@ QList<DryMillDirectory::Tile> OutturnStatementsScreen::summaryTiles(const QList<
     }
     const double average = statements.isEmpty() ? 0 : outturn / statements.size();
     return {
-        {QStringLiteral("Statements Issued"), QString::number(statements.size()), QColor(0x0f766e)},
-        {QStringLiteral("Average Outturn %"), fixed(average, 1) + QStringLiteral("%"), QColor(0x15803d)},
-        {QStringLiteral("Clean Green Milled"), fixed(cleanGreen / 1000, 1) + QStringLiteral(" MT"), QColor(0x1d4ed8)},
-        {QStringLiteral("Total Billing"), QStringLiteral("KES ") + fixed(billing, 0), QColor(0xb45309)},
+        {QStringLiteral("Statements Issued"), QString::number(statements.size()), QColor(0x0f766e),
+         QStringLiteral("description")},
+        {QStringLiteral("Average Outturn %"), fixed(average, 1) + QStringLiteral("%"), QColor(0x15803d), QStringLiteral("analytics")},
+        {QStringLiteral("Clean Green Milled"), fixed(cleanGreen / 1000, 1) + QStringLiteral(" MT"), QColor(0x1d4ed8),
+         QStringLiteral("coffee")},
+        {QStringLiteral("Total Billing"), QStringLiteral("KES ") + fixed(billing, 0), QColor(0xb45309), QStringLiteral("payments")},
     };
 }
 
