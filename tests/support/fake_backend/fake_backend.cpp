@@ -317,7 +317,12 @@ void FakeBackend::onReadyRead(QTcpSocket *socket)
         return;
     pending->append(socket->readAll());
     for (;;) {
-        QByteArray &buffer = m_buffers[socket];
+        // Writing a reply may close the connection (a dropped reply aborts it), which removes
+        // its entry: then there is nothing more to read.
+        const auto entry = m_buffers.find(socket);
+        if (entry == m_buffers.end())
+            return;
+        QByteArray &buffer = *entry;
         const int end = buffer.indexOf("\r\n\r\n");
         if (end < 0)
             return;
