@@ -9,6 +9,7 @@
 #include "platform/pdf/pdf_text.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QHashFunctions>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPdfWriter>
 
@@ -60,9 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         KV_FUZZ_CHECK(text.startsWith(cut.chopped(1)));
         const qsizetype kept = cut.size() - 1;
         KV_FUZZ_CHECK(!(text.at(kept - 1).isHighSurrogate() && text.at(kept).isLowSurrogate()));
-        const PdfEngine::TextNode paragraph(QList<PdfSpan>{{text, plain}});
-        const std::shared_ptr<const PdfEngine::Laid> laid = paragraph.layout(ctx, 480);
-        KV_FUZZ_CHECK(std::isfinite(laid->height) && laid->height >= 0);
+        // Laying out the whole cut text is Qt's shaping of 20,000 characters, a tenth of a
+        // second a time: it is done for one such input in 256 (picked by the whole input, so
+        // that the inputs the corpus keeps do not all take it), the cut itself for all.
+        if (qHash(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size))) % 256 == 0) {
+            const PdfEngine::TextNode paragraph(QList<PdfSpan>{{text, plain}});
+            const std::shared_ptr<const PdfEngine::Laid> laid = paragraph.layout(ctx, 480);
+            KV_FUZZ_CHECK(std::isfinite(laid->height) && laid->height >= 0);
+        }
         return 0;
     }
 

@@ -158,6 +158,26 @@ TEST_F(RoleAlertsControllerTest, ASourceHeldPastItsLimitIsOneErrorBesideTheOther
     EXPECT_EQ(AlertsTest::ids(cached->items), QStringList{QStringLiteral("cached-1")});
 }
 
+TEST_F(RoleAlertsControllerTest, ALoadWhoseStateEndsStopsWithoutReadingItAgain)
+{
+    auto laterReads = std::make_shared<int>(0);
+    state->hooks.loadExporterPendingDispatches = [] { return controllerRowsAfter(5s, {controllerDispatch("D-1")}); };
+    state->hooks.loadExporterQuarantinedReceipts = [laterReads] {
+        ++*laterReads;
+        return controllerRowsAfter(0ms, {});
+    };
+    auto controller = std::make_unique<RoleAlertsController>(*state);
+    auto load = controller->refresh();
+    ASSERT_TRUE(controller->isLoading());
+    // The session ends while the dispatches are awaited: controller and state go.
+    controller.reset();
+    const AppState::DomainHooks hooks = state->hooks; // keeps the sources' reads alive
+    state.reset();
+    clock().advance(6s);
+    QTest::qWait(50);
+    EXPECT_EQ(*laterReads, 0);
+}
+
 TEST_F(RoleAlertsControllerTest, ARoleChangeDuringALoadDropsTheOldRolesResult)
 {
     state->hooks.loadExporterPendingDispatches = [] { return controllerRowsAfter(5s, {controllerDispatch("D-1")}); };

@@ -428,8 +428,7 @@ TEST_F(ProcessingScreensTest, EveryProcessingListReloadsWhenPulledDown)
         QAbstractScrollArea *list = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (list = PullGesture::shownArea(window.get(), QLatin1String(c.list))); }, 5000))
             << c.list;
-        QTest::qWait(100);
-        settle();
+        waitForQuietBackend();
         const qsizetype before = m_backend.requests().size();
         // A short drag is no pull.
         PullGesture::pull(list, 30);

@@ -7,9 +7,11 @@
 #include "support/test_environment.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QPair>
+#include <QtTest/QTest>
 
 // A fake backend on a loopback port and the process client pointed at it.
 class BackendFixture : public PlatformFixture
@@ -70,5 +72,17 @@ protected:
     {
         for (int i = 0; i < rounds; ++i)
             QCoreApplication::processEvents();
+    }
+    // Waits until the backend has heard nothing new for `quietMs`: a screen's first loads are
+    // over, however slowly the build runs, before a test counts the requests of a gesture.
+    void waitForQuietBackend(int quietMs = 300, int timeoutMs = 15000)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        qsizetype seen = -1;
+        while (seen != m_backend.requests().size() && elapsed.elapsed() < timeoutMs) {
+            seen = m_backend.requests().size();
+            QTest::qWait(quietMs);
+        }
     }
 };

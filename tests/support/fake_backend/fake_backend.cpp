@@ -309,11 +309,20 @@ void FakeBackend::onReadyRead(QTcpSocket *socket)
         if (end >= 0 && head.left(end).toLower().contains("\nupgrade: websocket") && takeUpgrade(socket))
             return;
     }
-    // Work on a copy: a request handler may run the event loop, and a disconnect meanwhile
-    // removes the socket's entry from m_buffers.
-    QByteArray buffer = m_buffers.value(socket) + socket->readAll();
-    m_buffers.insert(socket, buffer);
+    // Bytes are appended in place, so a large upload arriving in many reads costs its size
+    // once, not its size per read. A request handler may run the event loop, and a disconnect
+    // meanwhile removes the socket's entry: the entry is looked up again after each handler.
+    const auto pending = m_buffers.find(socket);
+    if (pending == m_buffers.end())
+        return;
+    pending->append(socket->readAll());
     for (;;) {
+        // Writing a reply may close the connection (a dropped reply aborts it), which removes
+        // its entry: then there is nothing more to read.
+        const auto entry = m_buffers.find(socket);
+        if (entry == m_buffers.end())
+            return;
+        QByteArray &buffer = *entry;
         const int end = buffer.indexOf("\r\n\r\n");
         if (end < 0)
             return;
@@ -337,7 +346,6 @@ void FakeBackend::onReadyRead(QTcpSocket *socket)
             return;
         request.body = buffer.mid(end + 4, length);
         buffer.remove(0, end + 4 + length);
-        m_buffers.insert(socket, buffer);
         m_requests.append(request);
         if (m_requestObserver)
             m_requestObserver(request);
@@ -355,7 +363,6 @@ void FakeBackend::onReadyRead(QTcpSocket *socket)
         // and no entry comes back for it.
         if (!guard || !m_buffers.contains(socket))
             return;
-        buffer = m_buffers.value(socket);
         if (reply.delayMs > 0) {
             QTimer::singleShot(reply.delayMs, this, [this, guard, reply] {
                 if (guard)

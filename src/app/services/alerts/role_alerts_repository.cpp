@@ -42,6 +42,12 @@ bool alertsFarmerHasPlots(const AppState &state)
 
 } // namespace
 
+RoleAlertsRepository::RoleAlertsRepository(AppState &state)
+    : m_state(state)
+    , m_alive(&state)
+{
+}
+
 AlertScope RoleAlertsRepository::currentScope() const
 {
     AlertScope scope;
@@ -68,25 +74,28 @@ QCoro::Task<RoleAlertsLoadResult> RoleAlertsRepository::loadAlerts(AlertScope sc
     switch (scope.role) {
     case UserRole::farmer:
         co_await loadFarmerAlerts(&load);
-        co_await loadRoleEventAlerts(&load, QString::fromLatin1(AlertSources::farmerIntakeEvents));
+        if (!stateGone())
+            co_await loadRoleEventAlerts(&load, QString::fromLatin1(AlertSources::farmerIntakeEvents));
         break;
     case UserRole::aggregator:
         co_await loadAggregatorAlerts(&load);
         break;
     case UserRole::agrovet:
         co_await loadAgrovetAlerts(&load);
-        co_await loadAgrovetRemoteAlerts(&load);
+        if (!stateGone())
+            co_await loadAgrovetRemoteAlerts(&load);
         break;
     case UserRole::exporter:
         co_await loadExporterEnrollmentAlerts(&load);
-        co_await loadExporterRemoteAlerts(&load);
+        if (!stateGone())
+            co_await loadExporterRemoteAlerts(&load);
         break;
     }
     RoleAlertsLoadResult result;
     result.items = sortRoleAlerts(load.items);
     result.sourceErrors = load.errors;
     result.loadedAt = Clock::current().now();
-    result.isStale = !m_state.isOnline;
+    result.isStale = stateGone() || !m_state.isOnline;
     result.scope = scope;
     co_return result;
 }
@@ -141,11 +150,17 @@ QCoro::Task<> RoleAlertsRepository::loadAggregatorAlerts(Load *load)
         co_return;
     }
     co_await loadRoleEventAlerts(load, QString::fromLatin1(AlertSources::processorNotifications));
+    if (stateGone())
+        co_return;
     const AppState::DomainHooks &hooks = m_state.hooks;
     co_await runRowsSource(QString::fromLatin1(AlertSources::facilityInvitations), hooks.loadFacilityStaffInvitations,
                            RowRule::invitations, load);
+    if (stateGone())
+        co_return;
     co_await runRowsSource(QString::fromLatin1(AlertSources::incomingHandoffs), hooks.loadIncomingProcessingTransfers,
                            RowRule::handoffs, load);
+    if (stateGone())
+        co_return;
     co_await runRowsSource(QString::fromLatin1(AlertSources::facilityDisputes), hooks.loadFacilityDisputes,
                            RowRule::disputes, load);
 }
@@ -166,7 +181,7 @@ QCoro::Task<> RoleAlertsRepository::loadAgrovetRemoteAlerts(Load *load)
 QCoro::Task<> RoleAlertsRepository::creditRequestSource(Load *load)
 {
     const int backendCount = co_await alertCountWithinLimit(m_state.loadAgrovetPendingCreditAlertCount());
-    if (backendCount <= 0)
+    if (backendCount <= 0 || stateGone())
         co_return;
     int count = backendCount;
     // The queue is the credit area's; without it the backend's count stands alone.
@@ -175,6 +190,8 @@ QCoro::Task<> RoleAlertsRepository::creditRequestSource(Load *load)
             alertFetchedCreditRequests(m_state.hooks.fetchOperatorCreditRequests), kSourceTimeLimit);
         if (!fetched)
             throw StateError(QStringLiteral("The request timed out after 12 seconds."));
+        if (stateGone())
+            co_return;
         const int listed = AlertSources::pendingListedCreditRequests(m_state.operatorCreditRequests);
         if (listed > 0)
             count = listed;
@@ -195,8 +212,12 @@ QCoro::Task<> RoleAlertsRepository::loadExporterRemoteAlerts(Load *load)
     const AppState::DomainHooks &hooks = m_state.hooks;
     co_await runRowsSource(QString::fromLatin1(AlertSources::exporterDispatches), hooks.loadExporterPendingDispatches,
                            RowRule::dispatches, load);
+    if (stateGone())
+        co_return;
     co_await runRowsSource(QString::fromLatin1(AlertSources::exporterQuarantine), hooks.loadExporterQuarantinedReceipts,
                            RowRule::quarantine, load);
+    if (stateGone())
+        co_return;
     co_await runRowsSource(QString::fromLatin1(AlertSources::exporterConsignments), hooks.loadExporterConsignments,
                            RowRule::consignments, load);
 }

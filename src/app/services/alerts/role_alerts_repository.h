@@ -3,6 +3,7 @@
 #include "domain/role_alert.h"
 
 #include <QtCore/QList>
+#include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
 
 #include <qcoro/qcorotask.h>
@@ -20,7 +21,7 @@ class AppState;
 class RoleAlertsRepository
 {
 public:
-    explicit RoleAlertsRepository(AppState &state) : m_state(state) {}
+    explicit RoleAlertsRepository(AppState &state);
 
     // Every backend read of a source is limited to this; running out counts as a failure.
     static constexpr std::chrono::milliseconds kSourceTimeLimit{12000};
@@ -61,5 +62,10 @@ private:
     QCoro::Task<> runRowsSource(QString name, RowsRead read, RowRule rule, Load *load);
     QCoro::Task<> creditRequestSource(Load *load);
 
+    // A load waits on the backend for up to the time limit per source; the state may end
+    // meanwhile (a sign-in torn down, a test over): then the load stops where it resumes.
+    bool stateGone() const { return m_alive.isNull(); }
+
     AppState &m_state;
+    QPointer<QObject> m_alive;
 };
