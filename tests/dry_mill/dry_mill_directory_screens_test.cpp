@@ -256,7 +256,11 @@ TEST_F(DryMillDirectoryScreenTest, FailedStatementsLoadShowsItsErrorWithRetry)
     ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("errorStateRetry")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->statements().size() == 1 && !screen->isLoadingStatements(); }, 5000));
     EXPECT_FALSE(screen->statementsError());
-    EXPECT_EQ(directoryLabelTexts(window.get(), QStringLiteral("statementNumber")), QStringList{QStringLiteral("MOS-1")});
+    // The list's cards are drawn on the turn after the load ends.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return directoryLabelTexts(window.get(), QStringLiteral("statementNumber")) == QStringList{QStringLiteral("MOS-1")}; },
+        5000))
+        << directoryLabelTexts(window.get(), QStringLiteral("statementNumber")).join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(DryMillDirectoryScreenTest, NoStatementsOffersPendingLotsAndIssuesOneAtATime)

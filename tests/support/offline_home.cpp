@@ -6,6 +6,7 @@
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"
+#include "screens/auth/post_auth_router.h"
 #include "services/app_state.h"
 #include "support/test_environment.h"
 
@@ -32,6 +33,17 @@ Navigator *OfflineHomes::start(QWidget *host, const OfflineHome &home)
     // session and route it again before it is deleted.
     if (navigator && navigator->currentWidget())
         QObject::disconnect(&state, nullptr, navigator->currentWidget(), nullptr);
+    // A sign-in page that saw the session before it was cut off may have sent it to the
+    // waiting router already; that router takes its one route before the test picks the
+    // page, however slowly this build runs: no router may wait for three looks running.
+    int quiet = 0;
+    for (int look = 0; look < 100 && quiet < 3; ++look) {
+        QTest::qWait(100);
+        bool waiting = false;
+        for (const PostAuthRouter *router : host->findChildren<PostAuthRouter *>())
+            waiting = waiting || router->chosenRoute().isEmpty();
+        quiet = waiting ? 0 : quiet + 1;
+    }
     return navigator;
 }
 
