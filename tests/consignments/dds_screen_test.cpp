@@ -213,6 +213,9 @@ TEST_F(DdsScreenTest, PendingLineageShowsPlotsTotalsAndTheReconciliationNote)
     EXPECT_EQ(labelText(QStringLiteral("ddsStatPlotsValue")), QStringLiteral("2"));
     EXPECT_EQ(labelText(QStringLiteral("ddsStatVerifiedValue")), QStringLiteral("1"));
     EXPECT_EQ(labelText(QStringLiteral("ddsStatGapsValue")), QStringLiteral("1"));
+    // A count's caption takes the count's form.
+    EXPECT_EQ(labelText(QStringLiteral("ddsStatGapsLabel")), QStringLiteral("Gap"));
+    EXPECT_EQ(labelText(QStringLiteral("ddsStatPlotsLabel")), QStringLiteral("Source plots"));
     EXPECT_EQ(labelText(QStringLiteral("ddsStatExportKgValue")), QStringLiteral("1200"));
     // `attribution_balanced` is missing: the note says the figures do not reconcile.
     EXPECT_EQ(labelText(QStringLiteral("ddsReconcileNoteText")),

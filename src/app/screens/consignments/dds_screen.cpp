@@ -325,7 +325,9 @@ QWidget *ddsStatTile(const QString &name, const QString &icon, const QColor &ico
     QLabel *number = ExporterUi::text(value, 18, tile, true, ExporterTone::ink, false);
     number->setObjectName(name + QStringLiteral("Value"));
     column->addWidget(number);
-    column->addWidget(ExporterUi::text(label, 12, tile, false, ExporterTone::muted));
+    QLabel *caption = ExporterUi::text(label, 12, tile, false, ExporterTone::muted);
+    caption->setObjectName(name + QStringLiteral("Label"));
+    column->addWidget(caption);
     return tile;
 }
 
@@ -346,11 +348,12 @@ QWidget *ddsComplianceSummary(const QList<LineagePlotRow> &plots, const std::opt
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
     row->addWidget(ddsStatTile(QStringLiteral("ddsStatPlots"), QStringLiteral("landscape"), kDdsGrey,
-                               QString::number(plots.size()), QStringLiteral("Source plots")), 1);
+                               QString::number(plots.size()),
+                               plots.size() == 1 ? QStringLiteral("Source plot") : QStringLiteral("Source plots")), 1);
     row->addWidget(ddsStatTile(QStringLiteral("ddsStatVerified"), QStringLiteral("check_circle"), kDdsGreen,
                                QString::number(verified), QStringLiteral("Verified")), 1);
     row->addWidget(ddsStatTile(QStringLiteral("ddsStatGaps"), QStringLiteral("warning"), gaps > 0 ? kDdsAmberIcon : kDdsGreyLight,
-                               QString::number(gaps), QStringLiteral("Gaps")), 1);
+                               QString::number(gaps), gaps == 1 ? QStringLiteral("Gap") : QStringLiteral("Gaps")), 1);
     row->addWidget(ddsStatTile(QStringLiteral("ddsStatExportKg"), QStringLiteral("scale"), kDdsGrey, exportKg,
                                QStringLiteral("Export kg")), 1);
     column->addLayout(row);
