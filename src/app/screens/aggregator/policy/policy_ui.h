@@ -38,7 +38,8 @@ inline constexpr QRgb kBrandGreen = 0xFF15803D;
 // then float above it instead of covering its buttons.
 void setSnackBarFloor(QWidget *page, QWidget *bottomArea);
 void showSuccess(QWidget *context, const QString &text);
-void showFailure(QWidget *context, const QString &text);
+// The failure's notice (none without a context), for a caller that ties its life to a condition.
+QWidget *showFailure(QWidget *context, const QString &text);
 void showNotice(QWidget *context, const QString &text);
 
 QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent);
