@@ -3,6 +3,7 @@
 #include "readiness/readiness_fixture.h"
 
 #include "screens/aggregator/home/aggregator_intake_screen.h"
+#include "widgets/shell/quick_actions.h"
 #include "support/fake_clock.h"
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
@@ -111,6 +112,14 @@ TEST_F(AggregatorHomeTest, StatusTimerRunsOnlyWhileUnderReviewAndApprovalEnables
     EXPECT_FALSE(screen->hasDashboardTimer());
     EXPECT_EQ(dashboardLoads(), 0);
     EXPECT_TRUE(Ui::find<QWidget>(screen, QStringLiteral("applicationWorkspace")));
+    // A wet mill's application names the wet mill, not a collection hub, in its last step and its closing note.
+    QStringList shown;
+    for (QLabel *label : screen->findChildren<QLabel *>())
+        shown << label->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Wet mill activated"))) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Collection hub activated")));
+    EXPECT_EQ(Ui::find<QLabel>(screen, QStringLiteral("applicationClosingNote"))->text(),
+              QStringLiteral("Live facility inventory, batch metrics, and operational actions will appear after facility approval."));
     saveSnapshot(window.get(), QStringLiteral("home_under_review_700"));
 
     EXPECT_FALSE(screen->lastStatusCheck().has_value()) << "access was checked moments ago";
@@ -218,6 +227,14 @@ TEST_F(AggregatorHomeTest, SnapshotsAtThreeWidths)
         ASSERT_TRUE(spinUntil([&] { return screen->dashboard().has_value(); }));
         settle();
         EXPECT_EQ(screen->isDesktopLayout(), width >= 800);
+        // Every quick action's title stands whole ("Agrovet Partnerships" in a narrow slot
+        // takes a smaller type rather than an ellipsis).
+        const QList<CircularActionTile *> tiles = screen->findChildren<CircularActionTile *>();
+        EXPECT_FALSE(tiles.isEmpty());
+        for (CircularActionTile *tile : tiles) {
+            const QStringList lines = tile->shownTitleLines();
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), tile->item().title) << width << " " << lines.join(QLatin1Char('|')).toStdString();
+        }
         saveSnapshot(window.get(), QStringLiteral("home_%1").arg(width));
         delete screen;
     }

@@ -815,7 +815,7 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
     QBoxLayout *progressBox = nullptr;
     QFrame *progress = HomeUi::card(page, &progressBox);
     progressBox->addWidget(HomeUi::text(QStringLiteral("Approval progress"), 15, HomeUi::kInk, true, progress));
-    for (const ApplicationProgressStep &step : HomeRules::progressSteps(access)) {
+    for (const ApplicationProgressStep &step : HomeRules::progressSteps(access, role)) {
         auto *h = new QHBoxLayout;
         h->addWidget(AppIcon::label(step.done ? QStringLiteral("check_circle") : QStringLiteral("radio_unchecked"), 18,
                                     step.done ? HomeUi::kGreen : QColor(0x94, 0xA3, 0xB8), progress));
@@ -879,7 +879,8 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
     if (!m_state.isOnline)
         col->addWidget(HomeUi::text(QStringLiteral("Offline — showing the last saved application status. Connect to check for approval."), 12,
                                     QColor(0xB4, 0x53, 0x09), false, page));
-    col->addWidget(HomeUi::text(QStringLiteral("Live collection-hub inventory, batch metrics, and operational actions will appear after facility approval."),
-                                12, HomeUi::kMuted, false, page));
+    QLabel *closing = HomeUi::text(HomeRules::applicationClosingNote(role), 12, HomeUi::kMuted, false, page);
+    closing->setObjectName(QStringLiteral("applicationClosingNote"));
+    col->addWidget(closing);
     return page;
 }
