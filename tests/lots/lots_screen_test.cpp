@@ -261,6 +261,13 @@ TEST_F(LotsScreenTest, DispatchDialogStacksItsFieldsAtFourHundredTwentyAndRequir
     EXPECT_EQ(dialog->findChild<QLabel *>("dispatchLotBags")->text(), QStringLiteral("1 Bag"));
     // The destination search failed (the backend lacks the search): the field says so in
     // words a person reads, never the client's exception with its codes.
+    const auto visibleSearchError = [dialog] {
+        for (QLabel *error : dialog->findChildren<QLabel *>(QStringLiteral("destinationSearchError")))
+            if (error->isVisible())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(visibleSearchError, 5000));
     int shownErrors = 0;
     for (QLabel *error : dialog->findChildren<QLabel *>(QStringLiteral("destinationSearchError"))) {
         if (!error->isVisible())
