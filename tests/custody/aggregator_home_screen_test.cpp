@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -148,6 +150,40 @@ TEST_F(AggregatorHomeTest, OfflineFirstLoadShowsTheOfflineErrorAndNoCall)
     auto *error = Ui::find<QLabel>(screen, QStringLiteral("homeOverviewErrorText"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->text(), QStringLiteral("Live collection-hub details are unavailable. Offline. Connect to the internet to load collection-hub data."));
+}
+
+// The desktop header's badge names the facility's type; a marketing warehouse is not
+// called a collection hub.
+TEST_F(AggregatorHomeTest, TheHeaderBadgeNamesTheFacilityType)
+{
+    state->isOnline = false;
+    const struct {
+        const char *type;
+        const char *badge;
+    } cases[] = {{"", "Collection hub"},
+                 {"collection_hub", "Collection hub"},
+                 {"wet_mill", "Wet mill"},
+                 {"marketing_warehouse", "Marketing warehouse"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        state->activePrimaryFacilityType = QString::fromLatin1(c.type);
+        window = std::make_unique<QWidget>();
+        AggregatorIntakeScreen *screen = open(1280);
+        settle();
+        auto *badge = Ui::find<QLabel>(screen, QStringLiteral("homeFacilityTypeBadge"));
+        ASSERT_TRUE(badge);
+        EXPECT_EQ(badge->text(), QString::fromLatin1(c.badge));
+    }
+    // The refresh button beside the connectivity pill has the theme's look, not the stock
+    // frame: its corner shows the header behind it.
+    auto *refresh = Ui::find<QWidget>(window.get(), QStringLiteral("homeRefresh"));
+    ASSERT_TRUE(refresh);
+    // Its edge is the theme's light border (#E2E8F0), not the stock frame's grey.
+    const QImage shown = refresh->parentWidget()->grab(refresh->geometry()).toImage();
+    const QColor corner = shown.pixelColor(0, 0);
+    const QColor edge = shown.pixelColor(0, shown.height() / 2);
+    EXPECT_GE(std::min({corner.red(), corner.green(), corner.blue()}), 235) << corner.name().toStdString();
+    EXPECT_GE(std::min({edge.red(), edge.green(), edge.blue()}), 215) << edge.name().toStdString();
 }
 
 // Two 320 kg deliveries at the hub, one received, one allocated to a lot.

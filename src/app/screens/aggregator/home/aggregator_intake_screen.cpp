@@ -444,10 +444,14 @@ QWidget *AggregatorIntakeScreen::buildDesktopHeader()
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Intake Overview")), 24, HomeUi::kInk, true, header));
     const QString type = m_state.activePrimaryFacilityType;
-    const QString badge = type == QLatin1String("wet_mill") ? QStringLiteral("Wet mill")
-                          : type == QLatin1String("dry_mill") ? QStringLiteral("Dry mill")
-                                                              : QStringLiteral("Collection hub");
-    titleRow->addWidget(new PillLabel(badge, HomeUi::kGreen, QColor(0xDC, 0xFC, 0xE7), 12, header));
+    // A marketing warehouse is not called a collection hub.
+    const QString badge = type == QLatin1String("wet_mill")              ? QStringLiteral("Wet mill")
+                          : type == QLatin1String("dry_mill")            ? QStringLiteral("Dry mill")
+                          : type == QLatin1String("marketing_warehouse") ? QStringLiteral("Marketing warehouse")
+                                                                         : QStringLiteral("Collection hub");
+    auto *badgePill = new PillLabel(badge, HomeUi::kGreen, QColor(0xDC, 0xFC, 0xE7), 12, header);
+    badgePill->setObjectName(QStringLiteral("homeFacilityTypeBadge"));
+    titleRow->addWidget(badgePill);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
     QStringList parts;
@@ -468,6 +472,10 @@ QWidget *AggregatorIntakeScreen::buildDesktopHeader()
     refresh->setToolTip(QStringLiteral("Refresh Hub Data"));
     refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, HomeUi::kSlate));
     refresh->setFixedSize(36, 36);
+    // The theme's rounded icon button, not the stock square frame.
+    refresh->setCursor(Qt::PointingHandCursor);
+    refresh->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E2E8F0; border-radius: 10px; }"
+                                          "QToolButton:hover { background: #F1F5F9; }"));
     QPointer<AggregatorIntakeScreen> self(this);
     connect(refresh, &QToolButton::clicked, this, [self] {
         if (!self)
