@@ -228,6 +228,14 @@ DdsPlotFigures ddsPlotFigures(const QList<LineagePlotRow> &plots, const std::opt
     return figures;
 }
 
+// "All 3 source plots are verified"; a single plot reads "The 1 source plot is verified".
+QString ddsAllPlotsVerified(int plotCount)
+{
+    if (plotCount == 1)
+        return QStringLiteral("The 1 source plot is verified");
+    return QStringLiteral("All %1 source plots are verified").arg(plotCount);
+}
+
 QWidget *ddsStatusHero(DdsPhase phase, const DdsPlotFigures &figures, bool lineageComplete)
 {
     const int plotCount = figures.plots;
@@ -263,15 +271,14 @@ QWidget *ddsStatusHero(DdsPhase phase, const DdsPlotFigures &figures, bool linea
             icon = QStringLiteral("warning");
         } else if (!figures.attributionBalanced) {
             title = QStringLiteral("Snapshot needs regenerating");
-            text = QStringLiteral("All %1 source plots are verified, but the plot attribution does not reconcile with "
-                                  "the consignment allocation. Regenerate it after updating lineage.")
-                       .arg(plotCount);
+            text = ddsAllPlotsVerified(plotCount)
+                + QStringLiteral(", but the plot attribution does not reconcile with "
+                                 "the consignment allocation. Regenerate it after updating lineage.");
             tone = kDdsAmber;
             icon = QStringLiteral("warning");
         } else {
             title = QStringLiteral("Snapshot complete");
-            text = QStringLiteral("All ") + QString::number(plotCount)
-                + QStringLiteral(" source plots are verified. A manager must approve before shipment.");
+            text = ddsAllPlotsVerified(plotCount) + QStringLiteral(". A manager must approve before shipment.");
             tone = kDdsGreen;
             icon = QStringLiteral("check_circle");
         }

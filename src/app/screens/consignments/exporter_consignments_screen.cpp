@@ -7,6 +7,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "utils/user_error_text.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
@@ -110,7 +111,7 @@ QCoro::Task<> ExporterConsignmentsScreen::runRead(quint64 generation)
         co_return;
     }
     self->m_loading = false;
-    self->m_error = failure ? ExporterErrors::shortText(failure) : QString();
+    self->m_error = failure ? UserErrorText::loadMessage(failure, QStringLiteral("Consignment list")) : QString();
     self->render();
     Q_EMIT self->reloaded();
 }
