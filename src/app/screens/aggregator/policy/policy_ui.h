@@ -39,7 +39,8 @@ inline constexpr QRgb kBrandGreen = 0xFF15803D;
 void setSnackBarFloor(QWidget *page, QWidget *bottomArea);
 void showSuccess(QWidget *context, const QString &text);
 void showFailure(QWidget *context, const QString &text);
-void showNotice(QWidget *context, const QString &text);
+// Returns the bar (none without a context), for a refusal that goes once it is met.
+QWidget *showNotice(QWidget *context, const QString &text);
 
 QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent);
 // A white card with a light border and rounded corners.
