@@ -732,9 +732,9 @@ OperatingCurrencyPanel::OperatingCurrencyPanel(std::function<void()> onToggle, s
     setBody(body);
 }
 
-void OperatingCurrencyPanel::showValues(const QString &code, bool expanded, bool saving)
+void OperatingCurrencyPanel::showValues(const QString &code, const QString &storedCode, bool expanded, bool saving)
 {
-    setSubtitle(ReadinessRules::currencySubtitle(code));
+    setSubtitle(ReadinessRules::currencySubtitle(storedCode));
     setTrailing(std::nullopt, expanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"));
     m_choice->setCurrentText(ReadinessRules::shownCurrencyCode(code));
     m_choice->setEnabled(!saving);
@@ -947,11 +947,13 @@ void ReadinessOutlinedCard::paintEvent(QPaintEvent *)
 // ---- BagTypesPanel ----
 
 BagTypesPanel::BagTypesPanel(std::function<void()> onToggle, std::function<void(const QVariantMap &, bool)> onSetActive,
-                             std::function<void(const QVariantMap &)> onEditWeight, std::function<void()> onAdd, QWidget *parent)
+                             std::function<void(const QVariantMap &)> onEditWeight, std::function<void()> onAdd,
+                             std::function<void()> onRetry, QWidget *parent)
     : ReadinessOutlinedCard(parent)
     , m_onSetActive(std::move(onSetActive))
     , m_onEditWeight(std::move(onEditWeight))
     , m_onAdd(std::move(onAdd))
+    , m_onRetry(std::move(onRetry))
 {
     setObjectName(QStringLiteral("readinessBagTypesPanel"));
     auto *column = new QVBoxLayout(this);
@@ -1024,6 +1026,19 @@ void BagTypesPanel::showValues(const QList<QVariantMap> &bagTypes, const std::op
                              + QStringLiteral("QLabel { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 10px;"
                                               " padding: 10px; }"));
         m_bodyColumn->addWidget(error);
+        if (m_onRetry) {
+            auto *retryRow = new QHBoxLayout;
+            auto *retry = new QPushButton(buttonCaption(QStringLiteral("Retry")), m_body);
+            retry->setObjectName(QStringLiteral("readinessBagTypesRetry"));
+            retry->setStyleSheet(PolicyUi::compactButtonStyle(false));
+            connect(retry, &QPushButton::clicked, this, [this] {
+                if (m_onRetry)
+                    m_onRetry();
+            });
+            retryRow->addWidget(retry);
+            retryRow->addStretch(1);
+            m_bodyColumn->addLayout(retryRow);
+        }
         return;
     }
     if (bagTypes.isEmpty()) {
