@@ -646,16 +646,13 @@ void ExporterDdsScreen::render()
         return;
     }
     if (!m_s.error.isEmpty()) {
-        QFrame *card = ConsignmentWidgets::emptyStateCard(QStringLiteral("ddsLoadFailed"), QStringLiteral("error"),
-                                                          QStringLiteral("DDS evidence could not be loaded"), m_s.error);
-        QPushButton *retry = ExporterUi::secondaryButton(QStringLiteral("Retry"), card);
-        retry->setObjectName(QStringLiteral("ddsRetry"));
         QPointer<ExporterDdsScreen> self(this);
-        connect(retry, &QPushButton::clicked, card, [self] {
-            if (self)
-                self->load();
-        });
-        ExporterUi::column(card)->addWidget(retry, 0, Qt::AlignHCenter);
+        QFrame *card = ConsignmentWidgets::failureCard(QStringLiteral("ddsLoadFailed"), QStringLiteral("error"),
+                                                       QStringLiteral("DDS evidence could not be loaded"), m_s.error,
+                                                       QStringLiteral("ddsRetry"), [self] {
+                                                           if (self)
+                                                               self->load();
+                                                       });
         m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, card)});
         return;
     }

@@ -208,17 +208,13 @@ QList<QWidget *> ExporterConsignmentsScreen::buildBody()
         return {ConsignmentWidgets::loadingBox(QStringLiteral("consignmentsLoading"))};
     }
     if (!m_loadedOnce && !m_error.isEmpty()) {
-        QFrame *card = ConsignmentWidgets::emptyStateCard(QStringLiteral("consignmentsLoadFailed"), QStringLiteral("cloud_off"),
-                                                          QStringLiteral("Consignments could not be loaded"), m_error);
         // Retrying is a pull down or this button; the failure never reads as an empty list.
-        QPushButton *retry = ExporterUi::secondaryButton(QStringLiteral("Retry"), card);
-        retry->setObjectName(QStringLiteral("consignmentsRetry"));
-        connect(retry, &QPushButton::clicked, card, [self] {
-            if (self)
-                self->reload();
-        });
-        ExporterUi::column(card)->addWidget(retry, 0, Qt::AlignHCenter);
-        return {card};
+        return {ConsignmentWidgets::failureCard(QStringLiteral("consignmentsLoadFailed"), QStringLiteral("cloud_off"),
+                                                QStringLiteral("Consignments could not be loaded"), m_error,
+                                                QStringLiteral("consignmentsRetry"), [self] {
+                                                    if (self)
+                                                        self->reload();
+                                                })};
     }
     if (m_model->records().isEmpty())
         return {ConsignmentWidgets::emptyStateCard(

@@ -186,18 +186,14 @@ QList<QWidget *> ExporterRecordShipmentScreen::buildBody()
         return {ConsignmentWidgets::loadingBox(QStringLiteral("shipmentsLoading"))};
     }
     if (!m_error.isEmpty() && empty) {
-        QFrame *card = ConsignmentWidgets::emptyStateCard(QStringLiteral("shipmentsLoadFailed"), QStringLiteral("cloud_off"),
-                                                          QStringLiteral("Shipments could not be loaded"), m_error);
         // Besides a pull down, the card offers the read again itself.
-        QPushButton *retry = ExporterUi::secondaryButton(QStringLiteral("Retry"), card);
-        retry->setObjectName(QStringLiteral("shipmentsRetry"));
         QPointer<ExporterRecordShipmentScreen> self(this);
-        connect(retry, &QPushButton::clicked, card, [self] {
-            if (self)
-                self->reload();
-        });
-        ExporterUi::column(card)->addWidget(retry, 0, Qt::AlignHCenter);
-        return {card};
+        return {ConsignmentWidgets::failureCard(QStringLiteral("shipmentsLoadFailed"), QStringLiteral("cloud_off"),
+                                                QStringLiteral("Shipments could not be loaded"), m_error,
+                                                QStringLiteral("shipmentsRetry"), [self] {
+                                                    if (self)
+                                                        self->reload();
+                                                })};
     }
     const ShipmentQueueModel::Counts counts = m_model->counts();
     QList<QWidget *> body{buildOverview(counts), buildFilterChips(counts), buildCountLine()};
