@@ -23,6 +23,7 @@ public:
     // A notice on a coloured bar (green for success, red for failure), white text, at
     // most three lines; the bar carries its colour in the "kvColour" property. It sits
     // `bottomClearance` px higher than a plain snack bar (above a page's footer buttons).
+    // Returns the bar (none when the context is gone).
     static QWidget *showColoured(QWidget *context, const QString &text, QRgb background,
                                  std::chrono::milliseconds duration = std::chrono::milliseconds(4000),
                                  int bottomClearance = 0);
