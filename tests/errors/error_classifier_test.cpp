@@ -1,5 +1,6 @@
 #include "l10n/l10n.h"
 #include "platform/logging.h"
+#include "services/state_error.h"
 #include "utils/app_error_handler.h"
 #include "support/log_capture.h"
 #include "utils/classifiable_error.h"
@@ -36,8 +37,16 @@ RawError typed(ErrorKind kind, const char *message)
 }
 RawError thrown(const char *what) { return RawError::fromException(std::runtime_error(what)); }
 RawError text(const char *t) { return RawError::fromText(QString::fromUtf8(t)); }
+// A refusal of the application's own online-operator guard, with the condition that failed.
+RawError guard(GuardCause cause)
+{
+    return RawError::fromException(
+        StateError(QStringLiteral("Processor registration requires a verified, online collection-hub operator."), cause));
+}
 
-enum class Expect { network, gpsTimeout, auth, locationOff, locationPermission, permission, accessDenied, qr, sync, generic };
+enum class Expect {
+    network, gpsTimeout, auth, locationOff, locationPermission, permission, accessDenied, qr, sync, noBackend, notVerified, generic
+};
 
 UserFacingError expected(Expect e)
 {
@@ -51,6 +60,8 @@ UserFacingError expected(Expect e)
     case Expect::accessDenied: return UserFacingError::accessDenied();
     case Expect::qr: return UserFacingError::qr();
     case Expect::sync: return UserFacingError::sync();
+    case Expect::noBackend: return UserFacingError::noBackend();
+    case Expect::notVerified: return UserFacingError::notVerified();
     case Expect::generic: break;
     }
     return UserFacingError::generic();
@@ -85,6 +96,12 @@ std::vector<ClassifyCase> classifyCases()
         {"online_guard_warehouse", text("This requires an approved exporter warehouse and an online connection"), "Inventory", Expect::network},
         {"online_guard_plain", text("Reassignment requires an online connection"), "Lots", Expect::network},
         {"offline_word", text("You are OFFLINE"), "Finance", Expect::network},
+        // The guard's text names every condition; its cause tells which one failed.
+        {"online_guard_offline_device", guard(GuardCause::offline), "Processing", Expect::network},
+        {"online_guard_without_backend", guard(GuardCause::noBackend), "Processing", Expect::noBackend},
+        {"online_guard_unverified_account", guard(GuardCause::notVerified), "Processing", Expect::notVerified},
+        {"online_guard_without_cause", guard(GuardCause::none), "Processing", Expect::network},
+        {"no_backend_under_gps_context", guard(GuardCause::noBackend), "GPS capture", Expect::noBackend},
         {"position_text_is_location_related", thrown("Position stream: connection closed"), "Finance", Expect::gpsTimeout},
         {"geolocation_service_name", thrown("QGeoPositionInfoSource: connection refused"), "Finance", Expect::gpsTimeout},
         // Authentication.
@@ -238,6 +255,9 @@ TEST(FixedRecords, CarryTheirCategoryKeysIconAndAction)
          ErrorAction::dismiss},
         {UserFacingError::qr(), ErrorCategory::qrFormat, "qr", ErrorIcon::qrCodeScanner, ErrorAction::retry},
         {UserFacingError::sync(), ErrorCategory::dataSync, "sync", ErrorIcon::cloudOff, ErrorAction::continueOffline},
+        {UserFacingError::noBackend(), ErrorCategory::noBackend, "no_backend", ErrorIcon::cloudOff, ErrorAction::dismiss},
+        {UserFacingError::notVerified(), ErrorCategory::notVerified, "not_verified", ErrorIcon::securityShield,
+         ErrorAction::dismiss},
         {UserFacingError::generic(), ErrorCategory::generic, "generic", ErrorIcon::errorOutline, ErrorAction::dismiss},
     };
     for (const RecordRow &row : rows) {
@@ -285,6 +305,16 @@ TEST_F(ErrorLogTest, LogsContextAndRawTextInOneLine)
     EXPECT_EQ(lines[0], QStringLiteral("[AppErrorHandler Log] devContext: Finance | rawError: Exception: boom"));
     EXPECT_EQ(lines[1], QStringLiteral("[AppErrorHandler Log] devContext: Startup | rawError: null"));
     EXPECT_EQ(lines[2], QStringLiteral("[AppErrorHandler Log] devContext: Lots | rawError: Lot is closed"));
+}
+
+TEST_F(ErrorLogTest, AGuardsRefusalIsLoggedInItsOwnWordsWhateverItsCause)
+{
+    const QString refusal = QStringLiteral("Collection-hub dashboard requires a verified, online collection-hub operator.");
+    for (const GuardCause cause : {GuardCause::noBackend, GuardCause::offline, GuardCause::notVerified})
+        AppErrorHandler::parse(std::make_exception_ptr(StateError(refusal, cause)), QStringLiteral("Processing"));
+    ASSERT_EQ(lines.size(), 3);
+    for (const QString &line : lines)
+        EXPECT_EQ(line, QStringLiteral("[AppErrorHandler Log] devContext: Processing | rawError: Exception: ") + refusal);
 }
 
 TEST_F(ErrorLogTest, SecretsInTheRawErrorAreRedacted)

@@ -25,15 +25,15 @@ QSet<QString> placeholdersOf(const QString &text)
     return names;
 }
 
-TEST(TranslationTables, BothTablesHoldTheSame389KeysOnce)
+TEST(TranslationTables, BothTablesHoldTheSame395KeysOnce)
 {
     const auto english = TranslationTables::englishEntries();
     const auto swahili = TranslationTables::swahiliEntries();
-    EXPECT_EQ(english.size(), 389u);
-    EXPECT_EQ(swahili.size(), 389u);
+    EXPECT_EQ(english.size(), 395u);
+    EXPECT_EQ(swahili.size(), 395u);
     // No key is listed twice: the hash maps hold as many keys as there are rows.
-    EXPECT_EQ(TranslationTables::english().size(), 389);
-    EXPECT_EQ(TranslationTables::swahili().size(), 389);
+    EXPECT_EQ(TranslationTables::english().size(), 395);
+    EXPECT_EQ(TranslationTables::swahili().size(), 395);
     EXPECT_EQ(keysOf(english), keysOf(swahili));
 }
 

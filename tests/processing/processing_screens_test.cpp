@@ -14,6 +14,7 @@
 #include "support/scripted_file_picker.h"
 #include "navigation/navigator.h"
 #include "support/visual_checks.h"
+#include "widgets/app_error_state_view.h"
 #include "widgets/app_icon.h"
 
 #include <QtCore/QFileInfo>
@@ -158,6 +159,66 @@ TEST_F(ProcessingScreensTest, HubFailedApplicationsLoadIsAnErrorCardNotTheOnboar
     ASSERT_NE(retry, nullptr);
     retry->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return hub->currentView() == ProcessingHubView::View::dashboard; }, 5000));
+}
+
+// The guard refuses the hub's registration read while the device is online, for want of a
+// verified account or of a backend: the card names that cause, never the connection.
+TEST_F(ProcessingScreensTest, AGuardsRefusalOnAnOnlineDeviceShowsItsRealCause)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        UserFacingError record;
+    };
+    const Case cases[] = {
+        {"offline", [this] { state->isOnline = false; }, UserFacingError::network()},
+        {"unverified",
+         [this] {
+             state->isOnline = true;
+             state->enrollmentsByRole.insert(QStringLiteral("aggregator"), {{QStringLiteral("role"), QStringLiteral("aggregator")},
+                                                                            {QStringLiteral("status"), QStringLiteral("pending")}});
+         },
+         UserFacingError::notVerified()},
+        {"no_backend",
+         [this] {
+             signInAs(UserRole::aggregator);
+             Backend::shutdown();
+         },
+         UserFacingError::noBackend()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        for (int width : {700, 1280}) {
+            auto *hub = open<ProcessingHubScreen>(width, false);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return hub->currentView() == ProcessingHubView::View::loadFailed; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleNamed(hub, QStringLiteral("appErrorStateView")); }, 5000));
+            settle();
+            auto *view = hub->findChild<AppErrorStateView *>(QStringLiteral("appErrorStateView"));
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(view->error().category(), c.record.category());
+            EXPECT_EQ(view->error().icon(), c.record.icon());
+            auto *title = hub->findChild<QLabel *>(QStringLiteral("errorStateTitle"));
+            auto *message = hub->findChild<QLabel *>(QStringLiteral("errorStateMessage"));
+            auto *guidance = hub->findChild<QLabel *>(QStringLiteral("errorStateGuidanceText"));
+            ASSERT_TRUE(title && message && guidance);
+            EXPECT_EQ(title->text(), QStringLiteral("Could not load the processor registration."));
+            EXPECT_EQ(guidance->text(), c.record.getGuidance());
+            if (c.record.category() == ErrorCategory::network) {
+                // Offline, the guard's sentence stands over the connection advice.
+                EXPECT_EQ(message->text(),
+                          QStringLiteral("Processor registration requires a verified, online collection-hub operator."));
+            } else {
+                EXPECT_EQ(message->text(), c.record.getMessage());
+                for (const QString &shown : {message->text(), guidance->text()})
+                    for (const char *word : {"online", "Wi-Fi", "mobile data"})
+                        EXPECT_FALSE(shown.contains(QLatin1String(word), Qt::CaseInsensitive)) << shown.toStdString();
+            }
+            saveSnapshot(window.get(), QStringLiteral("processing_hub_refused_%1_%2").arg(QLatin1String(c.name)).arg(width));
+            expectCleanPage();
+        }
+    }
+    Backend::initialize(m_backend.url(), m_backend.anonKey());
 }
 
 TEST_F(ProcessingScreensTest, InboxSnapshotsAndFailedLoad)

@@ -60,14 +60,19 @@ void AppState::requireOnlineAggregator(const QString &label) const
 {
     if (currentRole == UserRole::aggregator && isAggregatorVerified() && isSupabaseActive() && isOnline)
         return;
-    throw StateError(label + QStringLiteral(" requires a verified, online collection-hub operator."));
+    // One text for every failed condition; the cause names the one that decides the advice.
+    const GuardCause cause = !isSupabaseActive() ? GuardCause::noBackend
+        : !isOnline                              ? GuardCause::offline
+                                                 : GuardCause::notVerified;
+    throw StateError(label + QStringLiteral(" requires a verified, online collection-hub operator."), cause);
 }
 
 void AppState::requireOnlineFacilityOperator(const QString &label) const
 {
     // The connection message comes first, whatever the user's verification.
     if (!isSupabaseActive() || !isOnline)
-        throw StateError(label + QStringLiteral(" requires an online connection."));
+        throw StateError(label + QStringLiteral(" requires an online connection."),
+                         isSupabaseActive() ? GuardCause::offline : GuardCause::noBackend);
     if (currentRole == UserRole::aggregator && aggregatorAccessState() == AggregatorAccessState::verified)
         return;
     if (hasFacilityStaffWorkspaceAccess)

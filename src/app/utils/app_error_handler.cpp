@@ -95,6 +95,18 @@ UserFacingError AppErrorHandler::parse(const RawError &error, const QString &dev
                                  || text.contains(kGeolocationServiceName) || text.contains(QLatin1String("position"))
                                  || text.contains(QLatin1String("location"));
 
+    // The application's own guard says which of its conditions failed: its text names them
+    // all, so only the cause tells a build without a backend or an unverified account from
+    // a device without a connection.
+    switch (error.guardCause()) {
+    case GuardCause::noBackend:
+        return UserFacingError::noBackend();
+    case GuardCause::notVerified:
+        return UserFacingError::notVerified();
+    case GuardCause::offline:
+    case GuardCause::none:
+        break;
+    }
     if (isNetworkError(error, text))
         return locationRelated ? UserFacingError::gpsTimeout() : UserFacingError::network();
     if (isAuthError(text))

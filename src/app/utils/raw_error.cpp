@@ -1,5 +1,7 @@
 #include "utils/raw_error.h"
 
+#include "services/state_error.h"
+
 #include <string>
 
 RawError RawError::fromText(const QString &text)
@@ -39,7 +41,10 @@ RawError RawError::fromException(const std::exception &error, ErrorKind hint)
 {
     if (const auto *typed = dynamic_cast<const ClassifiableError *>(&error))
         return fromClassifiable(*typed);
-    return of(hint, QString::fromUtf8(error.what()));
+    RawError e = of(hint, QString::fromUtf8(error.what()));
+    if (const auto *state = dynamic_cast<const StateError *>(&error))
+        e.m_guardCause = state->cause();
+    return e;
 }
 
 RawError RawError::fromExceptionPtr(const std::exception_ptr &error, ErrorKind hint)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/classifiable_error.h"
+#include "utils/guard_cause.h"
 
 #include <QtCore/QString>
 
@@ -15,6 +16,7 @@
 // - a ClassifiableError                            -> its textForm()
 // - any other std::exception                       -> "Exception: " + what()
 //   (with a kind hint: "<TypeName>: " + what())
+// A state error keeps its guard's cause beside that text.
 class RawError
 {
 public:
@@ -35,6 +37,8 @@ public:
     const QString &code() const { return m_code; }
     const QString &details() const { return m_details; }
     const QString &hint() const { return m_hint; }
+    // Which condition of the application's own guard failed (none for any other failure).
+    GuardCause guardCause() const { return m_guardCause; }
 
 private:
     ErrorKind m_kind = ErrorKind::other;
@@ -45,4 +49,5 @@ private:
     QString m_code;
     QString m_details;
     QString m_hint;
+    GuardCause m_guardCause = GuardCause::none;
 };

@@ -101,7 +101,11 @@ UserFacingError classifyLoad(const std::exception_ptr &error, const QString &dev
         messageKey = QStringLiteral("err_load_auth_msg");
         guidanceKey = QStringLiteral("err_load_auth_guidance");
     }
-    std::optional<QString> detail = readableSentence(error);
+    // A guard that refused for want of a backend or a verified account: its sentence names
+    // every condition (an online device among them), so the cause's own message stands.
+    const bool causeSpeaks =
+        classified.category() == ErrorCategory::noBackend || classified.category() == ErrorCategory::notVerified;
+    std::optional<QString> detail = causeSpeaks ? std::nullopt : readableSentence(error);
     if (!detail && classified.detail() && isReadableSentence(*classified.detail()))
         detail = classified.detail();
     return UserFacingError(classified.category(), classified.titleKey(), messageKey, guidanceKey, detail,

@@ -28,7 +28,8 @@ std::optional<QString> readableSentence(const std::exception_ptr &error);
 // the backend client's exception types as kind hints), with the failure's readable
 // sentence as the message where it has one, and the read's own message and guidance where
 // the classification's texts speak of a change or a sign-in (a read changed nothing and
-// asked for no PIN).
+// asked for no PIN). A guard's refusal for want of a backend or of a verified account reads
+// the cause's message, not the guard's sentence (which names an online device as well).
 UserFacingError classifyLoad(const std::exception_ptr &error, const QString &devContext);
 
 // One line for a failed read, for a page that shows it after its own words: the message

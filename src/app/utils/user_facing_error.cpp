@@ -65,6 +65,16 @@ UserFacingError UserFacingError::accessDenied()
     return record(ErrorCategory::permission, "access_denied", ErrorIcon::securityShield, ErrorAction::dismiss);
 }
 
+UserFacingError UserFacingError::noBackend()
+{
+    return record(ErrorCategory::noBackend, "no_backend", ErrorIcon::cloudOff, ErrorAction::dismiss);
+}
+
+UserFacingError UserFacingError::notVerified()
+{
+    return record(ErrorCategory::notVerified, "not_verified", ErrorIcon::securityShield, ErrorAction::dismiss);
+}
+
 UserFacingError UserFacingError::qr()
 {
     return record(ErrorCategory::qrFormat, "qr", ErrorIcon::qrCodeScanner, ErrorAction::retry);

@@ -6,7 +6,9 @@
 
 class AppLocalizations;
 
-enum class ErrorCategory { network, auth, dataSync, permission, qrFormat, generic };
+// noBackend and notVerified are the causes of a guard's refusal that connecting the device
+// would not mend.
+enum class ErrorCategory { network, auth, dataSync, permission, qrFormat, generic, noBackend, notVerified };
 
 // The suggested next step for the user.
 enum class ErrorAction { retry, openSettings, continueOffline, dismiss };
@@ -43,6 +45,11 @@ public:
     // The backend refused the signed-in account (a row or table it may not read or
     // change): nothing the device's settings can grant.
     static UserFacingError accessDenied();
+    // An operation the application refused itself because this build has no backend.
+    static UserFacingError noBackend();
+    // An operation the application refused itself because the signed-in account is not a
+    // verified operator of the role the operation needs.
+    static UserFacingError notVerified();
     static UserFacingError qr();
     static UserFacingError sync();
     static UserFacingError generic(std::optional<QString> detail = std::nullopt);

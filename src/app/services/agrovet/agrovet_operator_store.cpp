@@ -123,7 +123,8 @@ void AppStateAgrovetOperator::requireVerifiedAgrovet(const QString &action) cons
     if (operatorCore().currentRole != UserRole::agrovet || !isAgrovetVerified())
         throw StateError(action + QStringLiteral(" requires a cooperative-admin-approved Agrovet registration."));
     if (!operatorOnline())
-        throw StateError(action + QStringLiteral(" requires an online connection."));
+        throw StateError(action + QStringLiteral(" requires an online connection."),
+                         operatorCore().isSupabaseActive() ? GuardCause::offline : GuardCause::noBackend);
 }
 
 void AppStateAgrovetOperator::resetOperatorStore()

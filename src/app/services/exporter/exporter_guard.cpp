@@ -19,7 +19,11 @@ void AppStateExporter::requireOnlineExporter(const QString &operation) const
     if (state.currentRole == UserRole::exporter && state.exporterAccessState() == ExporterAccessState::verified
         && state.isSupabaseActive() && state.isOnline)
         return;
-    throw StateError(operation + QStringLiteral(" requires an approved exporter warehouse and an online connection."));
+    const GuardCause cause = !state.isSupabaseActive() ? GuardCause::noBackend
+        : !state.isOnline                              ? GuardCause::offline
+                                                       : GuardCause::notVerified;
+    throw StateError(operation + QStringLiteral(" requires an approved exporter warehouse and an online connection."),
+                     cause);
 }
 
 void AppStateExporter::requireOnlineExporterRegistration(const QString &label) const
@@ -27,7 +31,10 @@ void AppStateExporter::requireOnlineExporterRegistration(const QString &label) c
     const AppState &state = exporterCore();
     if (state.currentRole == UserRole::exporter && state.isSupabaseActive() && state.isOnline)
         return;
-    throw StateError(label + QStringLiteral(" requires an online connection."));
+    const GuardCause cause = !state.isSupabaseActive() ? GuardCause::noBackend
+        : !state.isOnline                              ? GuardCause::offline
+                                                       : GuardCause::notVerified;
+    throw StateError(label + QStringLiteral(" requires an online connection."), cause);
 }
 
 void AppStateExporter::invalidateExporterRoleAlerts()
