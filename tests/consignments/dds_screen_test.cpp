@@ -367,7 +367,7 @@ TEST_F(DdsScreenTest, ACompleteSnapshotIsApprovedByAManagerOnly)
     EXPECT_TRUE(named(QStringLiteral("ddsStepShipment"))->property("active").toBool());
 
     // An approval whose re-read finds no snapshot falls back to pending.
-    answer(QStringLiteral("get_exporter_consignment_dds_snapshot"), ddsScreenSnapshot("complete", false));
+    answer(QStringLiteral("get_exporter_consignment_dds_snapshot"), ddsScreenSnapshot("complete", false, ddsScreenVerifiedLineage()));
     runTask(screen->load());
     answer(QStringLiteral("get_exporter_consignment_dds_snapshot"), QJsonValue());
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("ddsApprove")));
@@ -376,7 +376,9 @@ TEST_F(DdsScreenTest, ACompleteSnapshotIsApprovedByAManagerOnly)
 }
 
 // A snapshot the backend marked complete over a lineage that still has a gap, or whose
-// attribution does not balance: the hero agrees with the tiles and the note below it.
+// attribution does not balance: the hero agrees with the tiles and the note below it, and
+// the stepper and footer agree with the hero (the evidence is not done and is not offered
+// for approval; regenerating is).
 TEST_F(DdsScreenTest, TheHeroOfACompleteSnapshotFollowsThePlotFigures)
 {
     makeDdsManager();
@@ -398,18 +400,24 @@ TEST_F(DdsScreenTest, TheHeroOfACompleteSnapshotFollowsThePlotFigures)
         bool reconcileNote;
         QString title;
         QString text;
+        bool evidenceDone;
+        QStringList footer;
     };
+    const QStringList toRegenerate{"Regenerate snapshot", "Download internal copy (ZIP)"};
+    const QStringList toApprove{"Regenerate snapshot", "Approve evidence bundle", "Download internal copy (ZIP)"};
     const HeroCase cases[] = {
         {"dds_complete_with_gap", ddsScreenLineage(), "1", true, QStringLiteral("Snapshot needs regenerating"),
          QStringLiteral("The snapshot is marked complete, but 1 of 2 source plots is not verified deforestation-free. "
-                        "Regenerate it after updating lineage.")},
+                        "Regenerate it after updating lineage."),
+         false, toRegenerate},
         {"dds_complete_unbalanced", unbalanced, "0", true, QStringLiteral("Snapshot needs regenerating"),
          QStringLiteral("All 2 source plots are verified, but the plot attribution does not reconcile with the "
-                        "consignment allocation. Regenerate it after updating lineage.")},
+                        "consignment allocation. Regenerate it after updating lineage."),
+         false, toRegenerate},
         {"dds_complete_verified", ddsScreenVerifiedLineage(), "0", false, QStringLiteral("Snapshot complete"),
-         QStringLiteral("All 2 source plots are verified. A manager must approve before shipment.")},
+         QStringLiteral("All 2 source plots are verified. A manager must approve before shipment."), true, toApprove},
         {nullptr, single, "0", false, QStringLiteral("Snapshot complete"),
-         QStringLiteral("The 1 source plot is verified. A manager must approve before shipment.")},
+         QStringLiteral("The 1 source plot is verified. A manager must approve before shipment."), true, toApprove},
     };
     for (const HeroCase &c : cases) {
         serveDds(c.lineage, ddsScreenSnapshot("complete", false, c.lineage));
@@ -420,6 +428,10 @@ TEST_F(DdsScreenTest, TheHeroOfACompleteSnapshotFollowsThePlotFigures)
             EXPECT_EQ(bool(named(QStringLiteral("ddsReconcileNote"))), c.reconcileNote) << shown;
             EXPECT_EQ(labelText(QStringLiteral("ddsHeroTitle")), c.title) << shown;
             EXPECT_EQ(labelText(QStringLiteral("ddsHeroText")), c.text) << shown;
+            EXPECT_EQ(named(QStringLiteral("ddsStepEvidence"))->property("done").toBool(), c.evidenceDone) << shown;
+            EXPECT_EQ(named(QStringLiteral("ddsConnectorEvidence"))->property("done").toBool(), c.evidenceDone) << shown;
+            EXPECT_TRUE(named(QStringLiteral("ddsStepEvidence"))->property("active").toBool()) << shown;
+            EXPECT_EQ(footerButtons(), c.footer) << shown;
             if (c.name)
                 saveSnapshot(host.get(), QStringLiteral("%1_%2").arg(QString::fromLatin1(c.name)).arg(width));
         }

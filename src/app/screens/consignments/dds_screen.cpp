@@ -131,9 +131,11 @@ QWidget *ddsConnectorHolder(QWidget *connector)
     return holder;
 }
 
-QWidget *ddsJourneyStepper(DdsPhase phase)
+// `needsRegenerating`: a snapshot marked complete that the plot figures contradict; its
+// evidence is not done until it is generated again.
+QWidget *ddsJourneyStepper(DdsPhase phase, bool needsRegenerating)
 {
-    const bool evidenceDone = phase == DdsPhase::complete || phase == DdsPhase::approved;
+    const bool evidenceDone = (phase == DdsPhase::complete && !needsRegenerating) || phase == DdsPhase::approved;
     QFrame *card = ExporterUi::card(nullptr, 0, QMargins(16, 14, 16, 12));
     card->setObjectName(QStringLiteral("ddsJourneyStepper"));
     auto *row = new QHBoxLayout;
@@ -226,6 +228,18 @@ DdsPlotFigures ddsPlotFigures(const QList<LineagePlotRow> &plots, const std::opt
         figures.attributionBalanced = balanced.typeId() == QMetaType::Bool && balanced.toBool();
     }
     return figures;
+}
+
+// A snapshot the backend marked complete over a plot that is not verified or an attribution
+// that does not balance: it is to be generated again, not approved.
+bool ddsNeedsRegenerating(DdsPhase phase, const DdsPlotFigures &figures)
+{
+    return phase == DdsPhase::complete && (figures.gaps() > 0 || !figures.attributionBalanced);
+}
+
+bool ddsNeedsRegenerating(const ExporterDdsScreenState &state)
+{
+    return ddsNeedsRegenerating(state.phase(), ddsPlotFigures(state.plots(), state.lineageQuantities()));
 }
 
 // "All 3 source plots are verified"; a single plot reads "The 1 source plot is verified".
@@ -525,7 +539,7 @@ QCoro::Task<> ExporterDdsScreen::generate()
 
 QCoro::Task<> ExporterDdsScreen::approve()
 {
-    if (m_s.busy || m_s.sharing)
+    if (m_s.busy || m_s.sharing || ddsNeedsRegenerating(m_s))
         co_return;
     QPointer<ExporterDdsScreen> self(this);
     AppState *app = &m_app;
@@ -679,13 +693,14 @@ QList<QWidget *> ExporterDdsScreen::buildCards()
     const DdsPhase phase = m_s.phase();
     const QList<LineagePlotRow> plots = m_s.plots();
     QList<QWidget *> cards;
-    cards.append(ddsJourneyStepper(phase));
+    const DdsPlotFigures figures = ddsPlotFigures(plots, m_s.lineageQuantities());
+    cards.append(ddsJourneyStepper(phase, ddsNeedsRegenerating(phase, figures)));
     cards.append(ddsHeaderCard(m_s.record));
     cards.append(ddsNote(QStringLiteral("ddsInternalReviewBanner"), QStringLiteral("info"),
                          QStringLiteral("Internal review only \u2014 this bundle is not submitted to TRACES. It records plot lineage "
                                         "and verification status for your export due diligence file."),
                          kDdsAmberIcon));
-    cards.append(ddsStatusHero(phase, ddsPlotFigures(plots, m_s.lineageQuantities()), m_s.lineageComplete()));
+    cards.append(ddsStatusHero(phase, figures, m_s.lineageComplete()));
     if (m_s.canShareBundle()) {
         const bool approved = phase == DdsPhase::approved;
         QFrame *bundle = ddsSectionCard(
@@ -852,14 +867,16 @@ void ExporterDdsScreen::buildFooter()
     });
     if (phase != DdsPhase::complete)
         return;
-    if (m_s.manager) {
+    // A snapshot to be generated again is neither offered for approval nor said to wait for it.
+    const bool approvable = !ddsNeedsRegenerating(m_s);
+    if (approvable && m_s.manager) {
         QPushButton *approve = add(ExporterUi::secondaryButton(QStringLiteral("Approve evidence bundle"), m_footer),
                                    QStringLiteral("ddsApprove"));
         connect(approve, &QPushButton::clicked, this, [self] {
             if (self)
                 self->approve();
         });
-    } else {
+    } else if (approvable) {
         QLabel *note = ExporterUi::text(QStringLiteral("Organisation manager approval is required before shipment."), 12, m_footer,
                                         false, kDdsGrey);
         note->setObjectName(QStringLiteral("ddsManagerNote"));
