@@ -14,10 +14,12 @@
 #include "support/fake_geolocation.h"
 #include "support/ui_driver.h"
 #include "widgets/map/tile_map_view.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -26,6 +28,16 @@
 namespace {
 
 const QString kFlowPhone = QStringLiteral("+254712345678");
+const QString kPendingNotice = QStringLiteral("Plot submitted successfully! Verification is pending.");
+
+// Whether a notice with `text` is shown anywhere.
+bool noticeShown(const QString &text)
+{
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *toast = qobject_cast<ToastWidget *>(widget); toast && toast->isVisible() && toast->fullMessage() == text)
+            return true;
+    return false;
+}
 
 class PlotFlowTest : public BackendFixture
 {
@@ -100,6 +112,7 @@ TEST_F(PlotFlowTest, DrawnSquareIsSavedVerifiedOverRealtimeAndSealed)
     const PlotItem saved = state->plotList.first();
     EXPECT_TRUE(saved.isPendingVerification());
     EXPECT_GT(saved.area, 0);
+    EXPECT_TRUE(noticeShown(kPendingNotice));
 
     // The backend decides; the decision reaches the plot over realtime.
     QJsonObject row = m_backend.table(QStringLiteral("plots")).rows().first();
@@ -110,6 +123,9 @@ TEST_F(PlotFlowTest, DrawnSquareIsSavedVerifiedOverRealtimeAndSealed)
     QWidget *sheet = Ui::waitFor(screen->window(), QStringLiteral("plotInfoSheet"));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(Ui::find<QLabel>(sheet, QStringLiteral("plotInfoBadge"))->text(), QStringLiteral("EUDR Verified"));
+    // The decision made the saved message false: it is gone from over the sheet.
+    QTest::qWait(50);
+    EXPECT_FALSE(noticeShown(kPendingNotice));
     saveSnapshot(screen->window(), QStringLiteral("gis_mapping_verified_plot_sheet"));
 
     // The harvest is sealed on the verified plot.

@@ -10,6 +10,7 @@
 #include "utils/app_error_handler.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/toast_widget.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QComboBox>
@@ -163,6 +164,9 @@ QCoro::Task<> GisPlotMappingScreen::savePlot(QPointer<QWidget> dialog, QString n
 {
     QPointer<GisPlotMappingScreen> guard(this);
     m_saving = true;
+    QSet<QString> known;
+    for (const PlotItem &plot : m_state.plotList)
+        known.insert(plot.id);
     std::exception_ptr failure;
     try {
         co_await m_state.addPlot(name, tenure, points, area);
@@ -190,8 +194,23 @@ QCoro::Task<> GisPlotMappingScreen::savePlot(QPointer<QWidget> dialog, QString n
     m_isHudCollapsed = true;
     refresh();
     QWidget *context = window();
-    FarmerUi::snack(context, QStringLiteral("Plot submitted successfully! Verification is pending."),
-                    AppSnackBar::Tone::success);
+    QString savedId;
+    for (const PlotItem &plot : m_state.plotList)
+        if (!known.contains(plot.id))
+            savedId = plot.id;
+    QWidget *notice = FarmerUi::snack(context, QStringLiteral("Plot submitted successfully! Verification is pending."),
+                                      AppSnackBar::Tone::success);
+    // The message says the verification is pending: it goes once the plot's verification
+    // has been decided (or the plot is gone).
+    QPointer<AppState> state(&m_state);
+    ToastWidget::dismissWhen(notice, [state, savedId] {
+        if (!state || savedId.isEmpty())
+            return false;
+        for (const PlotItem &plot : state->plotList)
+            if (plot.id == savedId)
+                return !plot.isPendingVerification();
+        return true;
+    });
     if (!m_isTabRoot)
         closeScreen();
 }
