@@ -13,6 +13,7 @@
 #include "support/scripted_file_picker.h"
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QCoreApplication>
@@ -25,7 +26,9 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -389,6 +392,9 @@ protected:
         spinUntil([&] { return (dialog = window->findChild<BatchExceptionResolutionDialog *>()) != nullptr; });
         return dialog;
     }
+    // The modal around the dialog: its header and its action row (the status line and the
+    // buttons, kept in view under the scrolling fields).
+    static QWidget *modalOf(BatchExceptionResolutionDialog *dialog) { return ResponsiveModal::of(dialog); }
     QString writePng(const QString &name)
     {
         QImage image(8, 8, QImage::Format_RGB32);
@@ -424,12 +430,12 @@ TEST_F(BatchResolutionDialogTest, BadNumbersAreRefusedWithTheGuardsTextAndNothin
         auto *edit = part<QLineEdit>(dialog, QLatin1String(c.field));
         const QString kept = edit->text();
         edit->setText(QLatin1String(c.typed));
-        Ui::click(dialog, QStringLiteral("resolutionResolve"));
+        Ui::click(modalOf(dialog), QStringLiteral("resolutionResolve"));
         EXPECT_EQ(dialog->statusText(), QLatin1String(c.problem));
         edit->setText(kept);
     }
     part<QPlainTextEdit>(dialog, QStringLiteral("resolutionEvidence"))->setPlainText(QStringLiteral(" \n\n  "));
-    Ui::click(dialog, QStringLiteral("resolutionResolve"));
+    Ui::click(modalOf(dialog), QStringLiteral("resolutionResolve"));
     EXPECT_EQ(dialog->statusText(), BatchResolution::kNoEvidence);
     settle();
     EXPECT_TRUE(rpcCalls(QStringLiteral("resolve_batch_exception")).isEmpty());
@@ -456,7 +462,7 @@ TEST_F(BatchResolutionDialogTest, ResolveSendsOnceWithTypedEvidenceBeforeUploade
 
     part<QPlainTextEdit>(dialog, QStringLiteral("resolutionReason"))->setPlainText(QStringLiteral("re-dried and re-graded"));
     part<QPlainTextEdit>(dialog, QStringLiteral("resolutionEvidence"))->setPlainText(QStringLiteral("REF-1\n\nREF-2 \n"));
-    auto *resolve = part<QPushButton>(dialog, QStringLiteral("resolutionResolve"));
+    auto *resolve = part<QPushButton>(modalOf(dialog), QStringLiteral("resolutionResolve"));
     resolve->click();
     EXPECT_FALSE(resolve->isEnabled()) << "disabled while the call runs";
     resolve->click();
@@ -488,11 +494,56 @@ TEST_F(BatchResolutionDialogTest, AFailedResolutionKeepsTheDialogAndItsEvidence)
     EXPECT_EQ(dialog->statusText(), QStringLiteral("Batch exception resolution requires a verified, online collection-hub operator."));
     EXPECT_TRUE(dialog->statusIsFailure());
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(part<QPushButton>(dialog, QStringLiteral("resolutionResolve"))->isEnabled());
+    EXPECT_TRUE(part<QPushButton>(modalOf(dialog), QStringLiteral("resolutionResolve"))->isEnabled());
     EXPECT_EQ(part<QPlainTextEdit>(dialog, QStringLiteral("resolutionEvidence"))->toPlainText(), QStringLiteral("REF-1"));
     EXPECT_TRUE(rpcCalls(QStringLiteral("resolve_batch_exception")).isEmpty());
-    saveSnapshot(dialog, QStringLiteral("batch_resolution_dialog_1000"));
+    settle();
+    saveSnapshot(window.get(), QStringLiteral("batch_resolution_dialog_1000"));
     dialog->reject();
+}
+
+// The dialog wears the shared modal's look at both widths: the modal's white card headed by
+// its title and close button, the fields on the card's white, the buttons in view under
+// them; the close button cancels, and does nothing while a call runs.
+TEST_F(BatchResolutionDialogTest, TheDialogIsTheSharedModalWithItsHeaderAndCloseButton)
+{
+    for (const int width : {700, 1000}) {
+        SCOPED_TRACE(width);
+        BatchManagementScreen *screen = open(width);
+        BatchExceptionResolutionDialog *dialog = openDialog(screen);
+        ASSERT_TRUE(dialog);
+        ResponsiveModal *modal = ResponsiveModal::of(dialog);
+        ASSERT_NE(modal, nullptr);
+        EXPECT_EQ(modal->form(), width >= 800 ? ResponsiveModal::Form::dialog : ResponsiveModal::Form::sheet);
+        EXPECT_EQ(modal->options().title, QStringLiteral("Resolve held batch"));
+        ASSERT_NE(modal->actionRow(), nullptr);
+        EXPECT_TRUE(modal->actionRow()->isAncestorOf(part<QPushButton>(modal, QStringLiteral("resolutionResolve"))));
+        EXPECT_TRUE(dialog->findChildren<QScrollArea *>().isEmpty()) << "the modal scrolls the fields, on its card";
+        settle();
+        saveSnapshot(window.get(), QStringLiteral("batch_resolution_dialog_look_%1").arg(width));
+        if (width >= 800) {
+            EXPECT_TRUE(modal->hasHeader());
+            auto *close = part<QToolButton>(modal, QStringLiteral("modalCloseButton"));
+            ASSERT_NE(close, nullptr);
+            EXPECT_TRUE(close->isVisible());
+            // A press on the close button while a call runs leaves the dialog open.
+            modal->setLocked(true);
+            close->click();
+            settle();
+            EXPECT_TRUE(window->findChild<BatchExceptionResolutionDialog *>() != nullptr);
+            modal->setLocked(false);
+            close->click();
+        } else {
+            dialog->reject();
+        }
+        // The closed modal deletes itself (and the dialog) later.
+        ASSERT_TRUE(spinUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window->findChild<BatchExceptionResolutionDialog *>() == nullptr;
+        }, 8000));
+        EXPECT_TRUE(rpcCalls(QStringLiteral("resolve_batch_exception")).isEmpty());
+        delete screen;
+    }
 }
 
 } // namespace

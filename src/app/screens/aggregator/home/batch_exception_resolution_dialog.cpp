@@ -16,12 +16,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
-
-#include <memory>
 
 namespace {
 
@@ -63,79 +59,79 @@ QPlainTextEdit *resolutionText(const QString &name, QWidget *parent)
 
 } // namespace
 
-BatchExceptionResolutionDialog::BatchExceptionResolutionDialog(AppState &state, BatchItem batch, QWidget *parent)
-    : QDialog(parent)
+BatchExceptionResolutionDialog::BatchExceptionResolutionDialog(AppState &state, BatchItem batch, ResponsiveModal *modal)
+    : QWidget(modal)
     , m_state(state)
     , m_batch(std::move(batch))
+    , m_modal(modal)
 {
     setObjectName(QStringLiteral("batchExceptionResolutionDialog"));
-    setWindowTitle(QStringLiteral("Resolve held batch"));
-    setStyleSheet(QStringLiteral("QDialog#batchExceptionResolutionDialog { background: white; }") + kResolutionFieldStyle);
+    setStyleSheet(kResolutionFieldStyle);
     const BatchResolutionForm initial = BatchResolution::initialForm(m_batch);
 
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(20, 18, 20, 16);
-    root->setSpacing(10);
-    root->addWidget(HomeUi::text(QStringLiteral("Resolve held batch"), 18, HomeUi::kInk, true, this));
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("resolutionBody"));
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 6, 0);
+    // The modal heads the dialog and scrolls this column; the status line and the buttons
+    // stay in view under it.
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(20, 4, 20, 20);
     col->setSpacing(10);
     col->addWidget(HomeUi::text(QStringLiteral("A facility manager must record a fresh inspection, a written reason, and at least one "
                                                "evidence reference."),
-                                13, HomeUi::kSlate, false, body));
-    m_grade = resolutionLine(QStringLiteral("resolutionGrade"), initial.grade, false, body);
-    m_variety = resolutionLine(QStringLiteral("resolutionVariety"), initial.variety, false, body);
-    m_moisture = resolutionLine(QStringLiteral("resolutionMoisture"), initial.moisture, true, body);
-    m_foreignMatter = resolutionLine(QStringLiteral("resolutionForeignMatter"), initial.foreignMatter, true, body);
-    m_gross = resolutionLine(QStringLiteral("resolutionGross"), initial.grossWeight, true, body);
-    m_tare = resolutionLine(QStringLiteral("resolutionTare"), initial.tareWeight, true, body);
-    m_reason = resolutionText(QStringLiteral("resolutionReason"), body);
-    m_evidence = resolutionText(QStringLiteral("resolutionEvidence"), body);
-    col->addWidget(resolutionField(QStringLiteral("Reinspection grade"), m_grade, body));
-    col->addWidget(resolutionField(QStringLiteral("Crop variety"), m_variety, body));
+                                13, HomeUi::kSlate, false, this));
+    m_grade = resolutionLine(QStringLiteral("resolutionGrade"), initial.grade, false, this);
+    m_variety = resolutionLine(QStringLiteral("resolutionVariety"), initial.variety, false, this);
+    m_moisture = resolutionLine(QStringLiteral("resolutionMoisture"), initial.moisture, true, this);
+    m_foreignMatter = resolutionLine(QStringLiteral("resolutionForeignMatter"), initial.foreignMatter, true, this);
+    m_gross = resolutionLine(QStringLiteral("resolutionGross"), initial.grossWeight, true, this);
+    m_tare = resolutionLine(QStringLiteral("resolutionTare"), initial.tareWeight, true, this);
+    m_reason = resolutionText(QStringLiteral("resolutionReason"), this);
+    m_evidence = resolutionText(QStringLiteral("resolutionEvidence"), this);
+    col->addWidget(resolutionField(QStringLiteral("Reinspection grade"), m_grade, this));
+    col->addWidget(resolutionField(QStringLiteral("Crop variety"), m_variety, this));
     auto *readings = new QHBoxLayout;
     readings->setSpacing(10);
-    readings->addWidget(resolutionField(QStringLiteral("Moisture %"), m_moisture, body));
-    readings->addWidget(resolutionField(QStringLiteral("Foreign matter %"), m_foreignMatter, body));
+    readings->addWidget(resolutionField(QStringLiteral("Moisture %"), m_moisture, this));
+    readings->addWidget(resolutionField(QStringLiteral("Foreign matter %"), m_foreignMatter, this));
     col->addLayout(readings);
     auto *weights = new QHBoxLayout;
     weights->setSpacing(10);
-    weights->addWidget(resolutionField(QStringLiteral("Gross weight (kg)"), m_gross, body));
-    weights->addWidget(resolutionField(QStringLiteral("Tare (kg)"), m_tare, body));
+    weights->addWidget(resolutionField(QStringLiteral("Gross weight (kg)"), m_gross, this));
+    weights->addWidget(resolutionField(QStringLiteral("Tare (kg)"), m_tare, this));
     col->addLayout(weights);
-    col->addWidget(resolutionField(QStringLiteral("Resolution reason"), m_reason, body));
-    col->addWidget(resolutionField(QStringLiteral("Evidence reference(s), one per line"), m_evidence, body));
-    m_upload = HomeUi::button(QStringLiteral("Upload evidence photo"), HomeUi::ButtonKind::outlined, body);
+    col->addWidget(resolutionField(QStringLiteral("Resolution reason"), m_reason, this));
+    col->addWidget(resolutionField(QStringLiteral("Evidence reference(s), one per line"), m_evidence, this));
+    m_upload = HomeUi::button(QStringLiteral("Upload evidence photo"), HomeUi::ButtonKind::outlined, this);
     m_upload->setObjectName(QStringLiteral("resolutionUpload"));
     connect(m_upload, &QPushButton::clicked, this, [this] { uploadEvidence(); });
     col->addWidget(m_upload, 0, Qt::AlignLeft);
-    col->addStretch(1);
-    scroll->setWidget(body);
-    root->addWidget(scroll, 1);
 
-    m_problem = HomeUi::text({}, 13, QColor(0xB9, 0x1C, 0x1C), true, this);
+    auto *footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("resolutionFooter"));
+    auto *footerColumn = new QVBoxLayout(footer);
+    footerColumn->setContentsMargins(0, 0, 0, 0);
+    footerColumn->setSpacing(8);
+    m_problem = HomeUi::text({}, 13, QColor(0xB9, 0x1C, 0x1C), true, footer);
     m_problem->setObjectName(QStringLiteral("resolutionStatus"));
     m_problem->hide();
-    root->addWidget(m_problem);
-
+    footerColumn->addWidget(m_problem);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    m_cancel = HomeUi::button(QStringLiteral("Cancel"), HomeUi::ButtonKind::outlined, this);
+    m_cancel = HomeUi::button(QStringLiteral("Cancel"), HomeUi::ButtonKind::outlined, footer);
     m_cancel->setObjectName(QStringLiteral("resolutionCancel"));
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancel, &QPushButton::clicked, this, &BatchExceptionResolutionDialog::reject);
     actions->addWidget(m_cancel);
-    m_resolve = HomeUi::button(QStringLiteral("Resolve"), HomeUi::ButtonKind::filled, this);
+    m_resolve = HomeUi::button(QStringLiteral("Resolve"), HomeUi::ButtonKind::filled, footer);
     m_resolve->setObjectName(QStringLiteral("resolutionResolve"));
     connect(m_resolve, &QPushButton::clicked, this, [this] { resolve(); });
     actions->addWidget(m_resolve);
-    root->addLayout(actions);
+    footerColumn->addLayout(actions);
+    col->addWidget(footer);
+    ResponsiveModal::markActions(footer);
+}
+
+void BatchExceptionResolutionDialog::reject()
+{
+    if (!m_busy && m_modal)
+        m_modal->dismiss();
 }
 
 BatchResolutionForm BatchExceptionResolutionDialog::form() const
@@ -171,6 +167,8 @@ void BatchExceptionResolutionDialog::showStatus(const QString &text, bool failur
 void BatchExceptionResolutionDialog::setBusy(bool busy)
 {
     m_busy = busy;
+    if (m_modal)
+        m_modal->setLocked(busy);
     for (QWidget *w : std::initializer_list<QWidget *>{m_grade, m_variety, m_moisture, m_foreignMatter, m_gross, m_tare, m_reason,
                                                        m_evidence, m_upload, m_cancel, m_resolve})
         w->setEnabled(!busy);
@@ -253,28 +251,26 @@ QCoro::Task<> BatchExceptionResolutionDialog::resolve()
         co_return;
     }
     Q_EMIT resolved(reply);
-    accept();
+    if (m_modal)
+        m_modal->closeWith(reply);
 }
 
 QCoro::Task<std::optional<QVariantMap>> BatchExceptionResolutionDialog::run(QWidget *context, AppState &state, BatchItem batch)
 {
-    QWidget *window = context ? context->window() : nullptr;
-    QPointer<BatchExceptionResolutionDialog> dialog = new BatchExceptionResolutionDialog(state, std::move(batch), window);
-    // Deleted once the wait below has seen it finish: a dialog deleted on close would be gone
-    // before the queued resumption reaches it.
-    dialog->setModal(true);
-    auto result = std::make_shared<std::optional<QVariantMap>>();
-    connect(dialog.data(), &BatchExceptionResolutionDialog::resolved, dialog.data(), [result](const QVariantMap &reply) { *result = reply; });
-    if (window) {
-        const QRect area = window->geometry();
-        const bool desktop = DesktopModalHelper::isDesktop(context);
-        const int w = desktop ? std::min(560, area.width() - 48) : area.width() - 24;
-        const int h = std::min(desktop ? 720 : area.height() - 24, area.height() - 24);
-        dialog->setGeometry(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h);
-    }
-    dialog->QDialog::show();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog)
-        dialog->deleteLater();
-    co_return *result;
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Resolve held batch");
+    options.titleIcon = QStringLiteral("fact_check");
+    options.desktopMaxWidth = 560;
+    options.expandBody = false;
+    // A press beside the card does not throw away a typed inspection; the close button and
+    // "Cancel" do.
+    options.isDismissible = false;
+    AppState *app = &state;
+    const ResponsiveModal::BodyBuilder body = [app, batch](ResponsiveModal *modal) -> QWidget * {
+        return new BatchExceptionResolutionDialog(*app, batch, modal);
+    };
+    const std::optional<QVariant> result = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
+    if (!result || result->typeId() != QMetaType::QVariantMap)
+        co_return std::nullopt;
+    co_return result->toMap();
 }

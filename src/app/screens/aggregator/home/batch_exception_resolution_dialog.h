@@ -2,9 +2,10 @@
 
 #include "services/farmer/batch_item.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
-#include <QtWidgets/QDialog>
+#include <QtWidgets/QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -15,21 +16,27 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class ResponsiveModal;
 struct BatchResolutionForm;
 
 // "Resolve held batch": a facility manager's fresh inspection of a held or rejected batch,
 // the written reason and the evidence (typed references and uploaded photos). The numbers
 // are checked before anything is sent and a refusal is shown in the dialog; while a call
-// runs the fields and buttons are disabled, so "Resolve" sends once.
-class BatchExceptionResolutionDialog : public QDialog
+// runs the fields and buttons are disabled and the modal cannot be closed, so "Resolve"
+// sends once. It is the body of a responsive modal, which heads it with its title and close
+// button.
+class BatchExceptionResolutionDialog : public QWidget
 {
     Q_OBJECT
 public:
-    BatchExceptionResolutionDialog(AppState &state, BatchItem batch, QWidget *parent);
+    BatchExceptionResolutionDialog(AppState &state, BatchItem batch, ResponsiveModal *modal);
 
     // Opens the dialog over `context` and completes when it closes: the reply row of a
     // recorded resolution, none when it was cancelled.
     static QCoro::Task<std::optional<QVariantMap>> run(QWidget *context, AppState &state, BatchItem batch);
+
+    // Closes the dialog without a resolution, as its "Cancel" does (not while a call runs).
+    void reject();
 
     QCoro::Task<> uploadEvidence();
     QCoro::Task<> resolve();
@@ -51,6 +58,7 @@ private:
 
     AppState &m_state;
     BatchItem m_batch;
+    QPointer<ResponsiveModal> m_modal;
     QStringList m_uploaded;
     bool m_busy = false;
     bool m_statusIsFailure = false;
