@@ -232,3 +232,36 @@ TEST(PagesOpenedByClassTest, AreAllInTheCatalogue)
         EXPECT_TRUE(PageRegistry::contains(QString::fromLatin1(pageClass))) << pageClass;
     PageRegistry::clear();
 }
+
+// The farmer's KYC view stands in the workstation pane under the pane's own back arrow: the
+// page the view builds has no top bar (and no back arrow) of its own, while the page the
+// route opens keeps both.
+TEST(EmbeddedPagesTest, TheFarmerKycViewHasNoBackArrowOfItsOwn)
+{
+    PageRegistry::clear();
+    PageCatalogue::registerAll();
+    AppState &state = AppState::instance();
+    state.currentRole = UserRole::farmer;
+    struct Case {
+        const char *name;
+        ShellPage page;
+        bool topBar;
+    };
+    const Case cases[] = {
+        {"workstation view", WorkstationViews::farmerPage(FarmerDesktopView::kycProfile, {}), false},
+        {"route", shellPage("KycOnboardingScreen"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        host.resize(1280, 800);
+        std::unique_ptr<QWidget> page(PageRegistry::build(c.page.pageClass, c.page.values, &host));
+        ASSERT_NE(page, nullptr);
+        page->resize(host.size());
+        host.show();
+        QCoreApplication::processEvents();
+        QWidget *back = page->findChild<QWidget *>(QStringLiteral("kycTopBackButton"));
+        EXPECT_EQ(back != nullptr && back->isVisible(), c.topBar);
+    }
+    PageRegistry::clear();
+}

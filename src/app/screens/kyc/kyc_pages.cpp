@@ -13,7 +13,8 @@ namespace PageCatalogue {
 void registerKycPages()
 {
     PageRegistry::add(QStringLiteral("KycOnboardingScreen"), [](const QVariantMap &values, QWidget *parent) -> QWidget * {
-        return new KycOnboardingScreen(AppState::instance(), values.value(QStringLiteral("embeddedInWorkstation")).toBool(), parent);
+        // The workstation marks every page it embeds with "embedded", as for the other pages.
+        return new KycOnboardingScreen(AppState::instance(), values.value(QStringLiteral("embedded")).toBool(), parent);
     });
     PageRegistry::add(QStringLiteral("PendingVerificationScreen"), [](const QVariantMap &, QWidget *parent) -> QWidget * {
         return new PendingVerificationScreen(AppState::instance(), parent);
