@@ -228,6 +228,37 @@ TEST_F(MoreScreenTest, ProfileEditFollowsRoleStatusAndWidth)
     }
 }
 
+// A verified aggregator's chip names the facility the operator works at: "Hub" is said of a
+// collection hub only, and the chip of a mill or a warehouse still counts as approved.
+TEST_F(MoreScreenTest, TheVerifiedAggregatorsChipNamesTheFacilitysRealType)
+{
+    const struct {
+        const char *facilityType;
+        const char *chip;
+    } cases[] = {
+        {"collection_hub", "Aggregator · Active Hub"},
+        {"", "Aggregator · Active Hub"},
+        {"dry_mill", "Aggregator · Active Dry Mill"},
+        {"wet_mill", "Aggregator · Active Wet Mill"},
+        {"marketing_warehouse", "Aggregator · Active Marketing Warehouse"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.facilityType);
+        auto state = stateFor(UserRole::aggregator, QStringLiteral("verified"));
+        state->activePrimaryFacilityType = QString::fromLatin1(c.facilityType);
+        open(*state, 900);
+        EXPECT_EQ(labelText("moreStatusLabel"), QString::fromUtf8(c.chip));
+        if (QLatin1String(c.facilityType) == QLatin1String("dry_mill"))
+            saveSnapshot(m_window.get(), QStringLiteral("more_aggregator_dry_mill"));
+        find<QToolButton>("moreEditProfileButton")->click();
+        settle();
+        ASSERT_NE(find("moreLockNotice"), nullptr);
+        EXPECT_TRUE(find("lockNoticeIcon")->property("approved").toBool());
+        EXPECT_EQ(labelText("lockNoticeBody"), QStringLiteral("Your registration has been approved. Contact platform support to "
+                                                              "request changes to locked organisation details."));
+    }
+}
+
 TEST_F(MoreScreenTest, AnUnverifiedExporterIsSentToRegistrationFromTheComplianceEntry)
 {
     for (const char *status : {"submitted", "verified"}) {

@@ -76,8 +76,10 @@ QString agrovetBadge(const AppState &state);
 QString exporterBadge(const AppState &state);
 bool aggregatorCanEdit(const AppState &state);
 
-// The status labels of each access state.
-QString aggregatorBadgeFor(AggregatorAccessState state);
+// The status labels of each access state. A verified aggregator's names the active
+// facility's type (`facilityType`, AppState::activePrimaryFacilityType): "Aggregator · Active
+// Hub" for a collection hub (or a type not known yet), "… · Active Dry Mill" and so on.
+QString aggregatorBadgeFor(AggregatorAccessState state, const QString &facilityType = QString());
 QString agrovetBadgeFor(AgrovetAccessState state);
 QString exporterBadgeFor(ExporterAccessState state);
 
@@ -85,5 +87,6 @@ QString exporterBadgeFor(ExporterAccessState state);
 
 QString moreLockNoticeTitle(MoreLockNoticeKind kind, const QString &status);
 QString moreLockNoticeBody(MoreLockNoticeKind kind, const QString &status);
-// "Verified", or a label holding "Approved", "Authorized" or "Active Hub".
+// "Verified", or a label holding "Approved", "Authorized" or "Active Hub", or a verified
+// aggregator's label at a mill or a warehouse ("Aggregator · Active Dry Mill").
 bool moreStatusIsApproved(const QString &status);
