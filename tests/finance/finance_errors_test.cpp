@@ -57,6 +57,15 @@ TEST(FinanceErrors, RefusalsCarryTheBackendsMessage)
     EXPECT_EQ(refused.category(), ErrorCategory::dataSync);
     EXPECT_EQ(refused.detail(), QStringLiteral("Settlement already paid."));
     EXPECT_EQ(refused.getMessage(nullptr), QStringLiteral("Settlement already paid."));
+    // A refusal is no sync notice: it is titled as what it is, without the cloud icon.
+    EXPECT_EQ(refused.titleKey(), QStringLiteral("err_refused_title"));
+    EXPECT_EQ(refused.getTitle(), QStringLiteral("Request Declined"));
+    EXPECT_EQ(refused.icon(), ErrorIcon::errorOutline);
+    EXPECT_FALSE(refused.getGuidance().contains(QLatin1String("saved locally")));
+    // A failure of the server that is no refusal keeps the classification's own record.
+    const UserFacingError failed = FinanceErrors::classify(thrown(
+        PostgrestException(QStringLiteral("XX000"), QStringLiteral("service unavailable"), QStringLiteral("pool exhausted"), {}, 503)));
+    EXPECT_EQ(failed, UserFacingError::sync());
 
     const UserFacingError offline =
         FinanceErrors::classify(thrown(NetworkException(QStringLiteral("Connection refused"), NetworkException::Kind::connection)));
@@ -101,6 +110,12 @@ TEST_F(FinanceErrorViewsTest, SnackBarAndErrorView)
     ToastWidget *bar = FinanceTest::shownNotice(m_window);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->fullMessage(), QStringLiteral("Contract is locked by a settlement."));
+    // The bar's title says the server declined the action; it is no sync notice.
+    QStringList barTexts;
+    for (QLabel *label : bar->findChildren<QLabel *>())
+        barTexts << label->text();
+    EXPECT_TRUE(barTexts.contains(QStringLiteral("Request Declined"))) << barTexts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(barTexts.contains(QStringLiteral("Cloud Sync Notice"))) << barTexts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(FinanceTest::linesStartingWith(log, QStringLiteral("[AppErrorHandler Log] devContext: Finance")).size(), 1);
     saveSnapshot(m_window, QStringLiteral("finance_error_snack_bar"));
 

@@ -25,15 +25,15 @@ QSet<QString> placeholdersOf(const QString &text)
     return names;
 }
 
-TEST(TranslationTables, BothTablesHoldTheSame395KeysOnce)
+TEST(TranslationTables, BothTablesHoldTheSame397KeysOnce)
 {
     const auto english = TranslationTables::englishEntries();
     const auto swahili = TranslationTables::swahiliEntries();
-    EXPECT_EQ(english.size(), 395u);
-    EXPECT_EQ(swahili.size(), 395u);
+    EXPECT_EQ(english.size(), 397u);
+    EXPECT_EQ(swahili.size(), 397u);
     // No key is listed twice: the hash maps hold as many keys as there are rows.
-    EXPECT_EQ(TranslationTables::english().size(), 395);
-    EXPECT_EQ(TranslationTables::swahili().size(), 395);
+    EXPECT_EQ(TranslationTables::english().size(), 397);
+    EXPECT_EQ(TranslationTables::swahili().size(), 397);
     EXPECT_EQ(keysOf(english), keysOf(swahili));
 }
 

@@ -288,6 +288,8 @@ constexpr TranslationEntry kEnglish[] = {
     {"err_no_backend_guidance", "Set KAVENDU_SUPABASE_URL and KAVENDU_SUPABASE_ANON_KEY and start Kavendu again. Records kept on this device stay available."},
     {"err_not_verified_title", "Account Not Verified"},
     {"err_not_verified_msg", "Your account is not yet verified for this work."},
+    {"err_refused_title", "Request Declined"},
+    {"err_refused_guidance", "Nothing was changed. Check the details, then try again."},
     {"err_not_verified_guidance", "Complete your registration and wait for its approval. If it was approved, ask your manager to check your role and workspace."},
     {"btn_retry", "Retry"},
     {"btn_continue_offline", "Work Offline"},

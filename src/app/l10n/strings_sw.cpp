@@ -288,6 +288,8 @@ constexpr TranslationEntry kSwahili[] = {
     {"err_no_backend_guidance", "Weka KAVENDU_SUPABASE_URL na KAVENDU_SUPABASE_ANON_KEY kisha uanzishe Kavendu tena. Kumbukumbu zilizo kwenye kifaa hiki zinabaki."},
     {"err_not_verified_title", "Akaunti Haijathibitishwa"},
     {"err_not_verified_msg", "Akaunti yako bado haijathibitishwa kwa kazi hii."},
+    {"err_refused_title", "Ombi Limekataliwa"},
+    {"err_refused_guidance", "Hakuna kilichobadilishwa. Kagua maelezo, kisha ujaribu tena."},
     {"err_not_verified_guidance", "Kamilisha usajili wako na usubiri uidhinishwe. Ikiwa umeidhinishwa, muombe meneja wako akague jukumu lako na eneo lako la kazi."},
     {"btn_retry", "Jaribu Tena"},
     {"btn_continue_offline", "Endelea Bila Intaneti"},

@@ -71,8 +71,10 @@ UserFacingError classify(const std::exception_ptr &error)
     const std::optional<QString> refusal = financeRefusalMessage(error);
     if (!refusal)
         return classified;
-    return UserFacingError(classified.category(), classified.titleKey(), classified.messageKey(),
-                           classified.guidanceKey(), refusal, classified.icon(), classified.action());
+    // The backend declined the action in its own words: it is shown as a refusal, not under
+    // the classification's sync title, icon and advice (nothing waits on the phone to upload).
+    return UserFacingError(classified.category(), QStringLiteral("err_refused_title"), classified.messageKey(),
+                           QStringLiteral("err_refused_guidance"), refusal, ErrorIcon::errorOutline, classified.action());
 }
 
 UserFacingError classify(const QString &plainText)

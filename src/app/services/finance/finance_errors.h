@@ -28,8 +28,9 @@ UserFacingError networkError();
 // AppErrorHandler's classification (context "Finance", the backend client's exception
 // types as kind hints). A refusal of the backend carries the backend's message as the
 // detail when a backend function wrote it for people, so the user reads why a money action
-// was refused under the handler's title; the database's own wording never shows. A plain
-// text that matches none of the handler's keywords becomes the generic error with that text.
+// was refused, under the title "Request Declined" (not the classification's sync title);
+// the database's own wording never shows. A plain text that matches none of the handler's
+// keywords becomes the generic error with that text.
 UserFacingError classify(const std::exception_ptr &error);
 UserFacingError classify(const QString &plainText);
 
