@@ -218,6 +218,57 @@ TEST_F(RosterImportScreenTest, TheCountsAndThePreviewHeadAgreeWithTheRowsListed)
     }
 }
 
+// A badge says why it was given: an error's or a warning's checks beside it (red for an
+// error, amber for a warning), and a warning the validation gave no reason for says so; a
+// row that passed shows no box.
+TEST_F(RosterImportScreenTest, EveryWarningOrErrorBadgeShowsItsReason)
+{
+    struct Row {
+        const char *status;
+        QJsonArray checks;
+        const char *errorText;   // the red box's text; none: no red box
+        const char *warningText; // the amber box's text; none: no amber box
+    };
+    const Row table[] = {
+        {"ok", {}, nullptr, nullptr},
+        {"error", {"national_id missing"}, "National ID missing", nullptr},
+        {"warning", {"duplicate phone"}, nullptr, "Duplicate phone"},
+        {"warning", {}, nullptr,
+         "The validation flagged this row without giving a reason. Check its details before you commit."},
+    };
+    answerAllSteps(QStringLiteral("batch-reasons"));
+    QJsonArray rows;
+    for (int i = 0; i < int(std::size(table)); ++i)
+        rows.append(QJsonObject{{"row_number", i + 1}, {"full_name", QStringLiteral("Farmer %1").arg(i + 1)},
+                                {"coop_member_no", QStringLiteral("F-%1").arg(i + 1)}, {"phone", "+254712345678"},
+                                {"validation_status", table[i].status}, {"validation_errors", table[i].checks},
+                                {"reception_ready", false}});
+    answer(QStringLiteral("preview_farmer_import_batch"),
+           QJsonObject{{"rows", rows}, {"insert_count", 4}, {"update_count", 0}, {"error_count", 1}, {"reception_ready_count", 0}});
+    auto *screen = open<FarmerRosterImportScreen>(1100, 1500);
+    pick(screen, writeFile(QStringLiteral("roster.csv"), kRosterCsv));
+    ASSERT_TRUE(screen->previewResult().has_value());
+    const QList<QWidget *> cards = window->findChildren<QWidget *>(QStringLiteral("rosterPreviewCard"));
+    ASSERT_EQ(cards.size(), int(std::size(table)));
+    for (QWidget *card : cards) {
+        const Row &row = table[card->property("rowNumber").toInt() - 1];
+        SCOPED_TRACE(std::string(row.status) + " " + std::to_string(row.checks.size()));
+        auto *errorText = card->findChild<QLabel *>(QStringLiteral("rosterPreviewErrorText"));
+        auto *warningText = card->findChild<QLabel *>(QStringLiteral("rosterPreviewWarningText"));
+        EXPECT_EQ(errorText ? errorText->text() : QString(), QString::fromUtf8(row.errorText ? row.errorText : ""));
+        EXPECT_EQ(warningText ? warningText->text() : QString(), QString::fromUtf8(row.warningText ? row.warningText : ""));
+        if (warningText)
+            EXPECT_TRUE(warningText->isVisible());
+    }
+    EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join("\n").toStdString();
+    ToastWidget::dismissAll(window.get());
+    settle();
+    saveSnapshot(window.get(), QStringLiteral("roster_import_reasons_1100"));
+    window->resize(640, 1500);
+    settle();
+    saveSnapshot(window.get(), QStringLiteral("roster_import_reasons_640"));
+}
+
 // The backend's checks name the file's columns by key; a person reads the template's labels.
 TEST(RosterRowCheckText, NamesColumnsByTheirLabels)
 {

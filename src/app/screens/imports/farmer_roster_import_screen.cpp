@@ -438,16 +438,26 @@ QWidget *FarmerRosterImportScreen::buildPreviewCard(const QVariantMap &row, QWid
     for (const QVariant &error : row.value(QStringLiteral("validation_errors")).toList())
         errors.append(FarmerRosterTemplate::describeRowCheck(text(error)));
     errors.removeAll(QString());
-    if (!errors.isEmpty()) {
-        QFrame *box = card(frame, QStringLiteral("rosterPreviewErrors"), 0xFFFECACA, 1, 0xFFFEF2F2);
+    // A warning says why beside its badge: its checks in amber, or, when the validation
+    // listed none, that it gave no reason (the badge alone would leave the person guessing).
+    const bool isWarning = status == QLatin1String("warning");
+    if (!errors.isEmpty() || isWarning) {
+        const bool red = !isWarning;
+        QFrame *box = card(frame, red ? QStringLiteral("rosterPreviewErrors") : QStringLiteral("rosterPreviewWarnings"),
+                           red ? 0xFFFECACA : 0xFFFDE68A, 1, red ? 0xFFFEF2F2 : 0xFFFFFBEB);
         auto *boxRow = new QHBoxLayout(box);
         boxRow->setContentsMargins(10, 8, 10, 8);
         boxRow->setSpacing(8);
         auto *icon = new QLabel(box);
-        icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 16, QColor::fromRgba(kRed)));
+        icon->setPixmap(AppIcon::pixmap(red ? QStringLiteral("error") : QStringLiteral("warning"), 16,
+                                        QColor::fromRgba(red ? kRed : kAmber)));
         boxRow->addWidget(icon, 0, Qt::AlignTop);
-        QLabel *errorText = rosterImportWrapped(errors.join(QStringLiteral("; ")), 12, 500, 0xFFB91C1C, box, "rosterPreviewErrorText");
-        boxRow->addWidget(errorText, 1);
+        const QString reasons = !errors.isEmpty()
+            ? errors.join(QStringLiteral("; "))
+            : QStringLiteral("The validation flagged this row without giving a reason. Check its details before you commit.");
+        QLabel *reasonText = rosterImportWrapped(reasons, 12, 500, red ? 0xFFB91C1C : 0xFF92400E, box,
+                                                 red ? "rosterPreviewErrorText" : "rosterPreviewWarningText");
+        boxRow->addWidget(reasonText, 1);
         column->addWidget(box);
     }
 
