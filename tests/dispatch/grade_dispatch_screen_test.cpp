@@ -14,6 +14,7 @@
 #include "widgets/qr_view.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QVariantAnimation>
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
@@ -566,6 +567,49 @@ TEST_F(GradeDispatchScreenTest, AFailingWarehouseListEndsTheLoadWithItsError)
     EXPECT_TRUE(child<QComboBox>("gradeWarehousePicker")->isVisible());
     EXPECT_EQ(screen->destination(), QStringLiteral("EXP-1")); // the marketing-warehouse flow sends to exporters
     saveSnapshot(window.get(), QStringLiteral("grade_dispatch_hub_1000"));
+}
+
+// The hub's variant (a warehouse picker over the cards) lays its cards in as many columns as
+// the mill's at the same width, also when its cards first show after an empty state.
+TEST_F(GradeDispatchScreenTest, EveryVariantLaysItsCardsInTheColumnsOfItsWidth)
+{
+    const auto columnsShown = [this] {
+        QSet<int> lefts;
+        for (int r = 0; r < screen->shownStock()->rowCount(); ++r)
+            lefts.insert(screen->stockView()->visualRect(screen->shownStock()->index(r, 0)).left());
+        return int(lefts.size());
+    };
+    const auto warehouses = [](QString) -> QCoro::Task<QList<QVariantMap>> {
+        co_return QList<QVariantMap>{{{"facility_id", "MW-1"}, {"facility_name", "Nyeri Marketing Warehouse"}}};
+    };
+    struct Case {
+        const char *name;
+        const char *facilityType;
+        bool emptyFirst; // the first load lists no warehouse, the reload one
+    };
+    const Case cases[] = {{"mill", "dry_mill", false}, {"hub", "collection_hub", false}, {"hub_after_empty", "collection_hub", true}};
+    for (const Case &c : cases) {
+        for (const auto &[width, columns] : {std::pair{1000, 2}, std::pair{1500, 3}, std::pair{700, 1}}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+            state->activePrimaryFacilityType = QString::fromLatin1(c.facilityType);
+            if (c.emptyFirst)
+                state->dispatchNeighbours.listOrgMarketingWarehouses = [](QString) -> QCoro::Task<QList<QVariantMap>> { co_return {}; };
+            else
+                state->dispatchNeighbours.listOrgMarketingWarehouses = warehouses;
+            open(width);
+            if (c.emptyFirst) {
+                state->dispatchNeighbours.listOrgMarketingWarehouses = warehouses;
+                screen->reload();
+                ASSERT_TRUE(waitLoaded());
+            }
+            ASSERT_EQ(screen->shownStock()->rowCount(), 3);
+            EXPECT_EQ(child<QComboBox>("gradeWarehousePicker")->isVisible(), QLatin1String(c.facilityType) == QLatin1String("collection_hub"));
+            EXPECT_EQ(columnsShown(), columns);
+            if (width == 1000)
+                saveSnapshot(window.get(), QStringLiteral("grade_dispatch_columns_%1_1000").arg(QLatin1String(c.name)));
+            window.reset();
+        }
+    }
 }
 
 TEST_F(GradeDispatchScreenTest, ACardsSelectionMovesItsStripAndBorderOver200Milliseconds)

@@ -35,6 +35,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QToolButton>
 
 Q_LOGGING_CATEGORY(lcGradeDispatch, "kavendu.dispatch.grade")
@@ -1167,12 +1168,21 @@ void GradeDispatchScreen::renderEmptyState()
 
 void GradeDispatchScreen::layoutColumns()
 {
-    const int available = m_list->viewport()->width();
+    // The list's width, whether its scroll bar shows or not: the columns follow the list's
+    // width, never the bar's coming and going.
+    const int available = m_list->contentsRect().width();
     int columns = 1;
     if (isWide())
         columns = available >= 1350 ? 3 : available >= 750 ? 2 : 1;
+    // A view that flows its cards left to right lays them out in its width less a scroll
+    // bar's, whether the bar shows or not: cards as wide as the bare viewport wrapped each
+    // row onto one card while the bar was hidden.
+    const QScrollBar *bar = m_list->verticalScrollBar();
+    const int barExtent = m_list->style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr, bar)
+        ? 0
+        : m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
     // One pixel short of the full width each: the view wraps a row that reaches its edge.
-    const int width = std::max(200, (available - 2) / columns);
+    const int width = std::max(200, (available - barExtent - 2) / columns);
     if (width != m_delegate->itemWidth()) {
         m_delegate->setItemWidth(width);
         m_list->doItemsLayout();
