@@ -389,6 +389,16 @@ TEST_F(LotsScreenTest, ScannerClosesOnceWithTheFirstTrimmedCode)
     run(window.get(), &scanned);
     settle();
     saveSnapshot(window.get(), QStringLiteral("lots_scanner_dialog_420"));
+    // The sheet is of the scanner's dark ground from its top edge, its drag handle row
+    // included: no white strip stands above the camera view.
+    ResponsiveModal *sheet = ResponsiveModal::of(Ui::find<QWidget>(window.get(), "harvestBatchScanner"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->form(), ResponsiveModal::Form::sheet);
+    const QImage card = sheet->card()->grab().toImage();
+    const qreal cardRatio = card.devicePixelRatio();
+    for (const QPoint at : {QPoint(card.width() / cardRatio / 4, 6), QPoint(card.width() / cardRatio * 3 / 4, 14)})
+        EXPECT_EQ(card.pixelColor(int(at.x() * cardRatio), int(at.y() * cardRatio)), QColor(0x0F, 0x17, 0x2A))
+            << at.x() << "," << at.y();
     EXPECT_EQ(Ui::find<QLabel>(window.get(), "scannerNotice")->text(), CodeScanner::noCameraMessage());
     EXPECT_FALSE(Ui::find<QToolButton>(window.get(), "scannerTorch")->isEnabled());
     Ui::click(window.get(), "scannerCancel");

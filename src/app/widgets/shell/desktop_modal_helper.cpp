@@ -143,10 +143,12 @@ ResponsiveModal::ResponsiveModal(QWidget *window, const BodyBuilder &body, Respo
 
     m_card = new QFrame(this);
     m_card->setObjectName(m_form == Form::dialog ? QStringLiteral("modalDialogCard") : QStringLiteral("modalSheetCard"));
+    const QString surface = m_options.surface.value_or(QColor(Qt::white)).name();
     m_card->setStyleSheet(m_form == Form::dialog
-                              ? QStringLiteral("QFrame#modalDialogCard { background: #FFFFFF; border-radius: 24px; }")
-                              : QStringLiteral("QFrame#modalSheetCard { background: #FFFFFF; border-top-left-radius: 24px;"
-                                               " border-top-right-radius: 24px; }"));
+                              ? QStringLiteral("QFrame#modalDialogCard { background: %1; border-radius: 24px; }").arg(surface)
+                              : QStringLiteral("QFrame#modalSheetCard { background: %1; border-top-left-radius: 24px;"
+                                               " border-top-right-radius: 24px; }")
+                                    .arg(surface));
     // Notices raised while the modal is open are drawn above its scrim.
     ToastWidget::markModalLayer(this, m_card);
 

@@ -38,6 +38,10 @@ struct ResponsiveModalOptions
     QString subtitle;
     QString title;
     QString titleIcon; // a ShellIcon name; empty: none
+    // The card's colour; none: white. A body of another colour (the dark camera view of a
+    // scanner) gives it, so that the sheet's handle row and the card's corners are of its
+    // colour rather than a white strip around it.
+    std::optional<QColor> surface;
 
     // The dialog's and the sheet's greatest height, as shares of the window's height.
     double desktopMaxHeight = 0.85;

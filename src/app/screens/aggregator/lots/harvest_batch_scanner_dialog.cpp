@@ -14,6 +14,8 @@ namespace {
 
 // The white square the label is held in.
 constexpr int kScannerFrameSide = 250;
+// The scanner's dark ground, under its bar and around the camera view.
+const QColor kScannerGround(0x0F, 0x17, 0x2A);
 
 } // namespace
 
@@ -23,7 +25,7 @@ HarvestBatchScannerDialog::HarvestBatchScannerDialog(CodeScanner &scanner, Respo
     , m_modal(modal)
 {
     setObjectName(QStringLiteral("harvestBatchScanner"));
-    setStyleSheet(QStringLiteral("#harvestBatchScanner { background: #0F172A; }"));
+    setStyleSheet(QStringLiteral("#harvestBatchScanner { background: %1; }").arg(kScannerGround.name()));
     setAttribute(Qt::WA_StyledBackground);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 16);
@@ -107,6 +109,8 @@ QCoro::Task<std::optional<QString>> HarvestBatchScannerDialog::scan(QWidget *con
     ResponsiveModalOptions options;
     options.desktopMaxWidth = 560;
     options.expandBody = true;
+    // The card is of the scanner's dark ground: no white strip above the camera view.
+    options.surface = kScannerGround;
     const std::optional<QVariant> value = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
     if (!value || value->toString().isEmpty())
         co_return std::nullopt;
