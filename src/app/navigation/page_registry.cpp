@@ -10,7 +10,8 @@ namespace {
 
 struct Registry {
     QHash<QString, PageBuilder> builders;
-    bool catalogueRegistered = false;
+    bool startRegistered = false;     // the area of the first page (sign-in)
+    bool catalogueRegistered = false; // every area
 };
 
 Registry &registry()
@@ -26,13 +27,33 @@ void add(const QString &pageClass, PageBuilder builder)
     registry().builders.insert(pageClass, std::move(builder));
 }
 
+void prepare(const QString &pageClass)
+{
+    Registry &r = registry();
+    if (r.catalogueRegistered)
+        return;
+    if (!r.startRegistered) {
+        r.startRegistered = true;
+        PageCatalogue::registerStartPages();
+    }
+    if (!r.builders.contains(pageClass))
+        registerBuiltPages();
+}
+
 bool contains(const QString &pageClass)
+{
+    prepare(pageClass);
+    return registry().builders.contains(pageClass);
+}
+
+bool registered(const QString &pageClass)
 {
     return registry().builders.contains(pageClass);
 }
 
 QWidget *build(const QString &pageClass, const QVariantMap &values, QWidget *parent)
 {
+    prepare(pageClass);
     const auto it = registry().builders.constFind(pageClass);
     if (it == registry().builders.cend() || !*it)
         return nullptr;
@@ -45,14 +66,26 @@ void registerBuiltPages()
     if (r.catalogueRegistered)
         return;
     r.catalogueRegistered = true;
-    PageCatalogue::registerAll();
+    if (!r.startRegistered) {
+        r.startRegistered = true;
+        PageCatalogue::registerStartPages();
+    }
+    PageCatalogue::registerOtherPages();
 }
 
 void clear()
 {
     // A cleared registry stays as its caller fills it: the catalogue is not registered again.
     registry().builders.clear();
+    registry().startRegistered = true;
     registry().catalogueRegistered = true;
+}
+
+void forget()
+{
+    registry().builders.clear();
+    registry().startRegistered = false;
+    registry().catalogueRegistered = false;
 }
 
 } // namespace PageRegistry
