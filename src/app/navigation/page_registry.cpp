@@ -12,6 +12,7 @@ struct Registry {
     QHash<QString, PageBuilder> builders;
     bool startRegistered = false;     // the area of the first page (sign-in)
     bool catalogueRegistered = false; // every area
+    int areasRegistering = 0;         // inside an area's own registration
 };
 
 Registry &registry()
@@ -20,11 +21,24 @@ Registry &registry()
     return instance;
 }
 
+// Runs area registrations; their add() calls are the catalogue's own.
+void registerAreas(void (*areas)())
+{
+    ++registry().areasRegistering;
+    areas();
+    --registry().areasRegistering;
+}
+
 } // namespace
 
 void add(const QString &pageClass, PageBuilder builder)
 {
-    registry().builders.insert(pageClass, std::move(builder));
+    Registry &r = registry();
+    // A builder given from outside the catalogue (a test's own page) replaces the
+    // catalogue's for good: the catalogue is registered first, never over it later.
+    if (r.areasRegistering == 0)
+        registerBuiltPages();
+    r.builders.insert(pageClass, std::move(builder));
 }
 
 void prepare(const QString &pageClass)
@@ -34,7 +48,7 @@ void prepare(const QString &pageClass)
         return;
     if (!r.startRegistered) {
         r.startRegistered = true;
-        PageCatalogue::registerStartPages();
+        registerAreas(PageCatalogue::registerStartPages);
     }
     if (!r.builders.contains(pageClass))
         registerBuiltPages();
@@ -68,9 +82,9 @@ void registerBuiltPages()
     r.catalogueRegistered = true;
     if (!r.startRegistered) {
         r.startRegistered = true;
-        PageCatalogue::registerStartPages();
+        registerAreas(PageCatalogue::registerStartPages);
     }
-    PageCatalogue::registerOtherPages();
+    registerAreas(PageCatalogue::registerOtherPages);
 }
 
 void clear()

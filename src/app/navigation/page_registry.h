@@ -17,7 +17,8 @@ using PageBuilder = std::function<QWidget *(const QVariantMap &values, QWidget *
 // available" page.
 namespace PageRegistry {
 
-// Registers (or replaces) the builder of `pageClass`.
+// Registers (or replaces) the builder of `pageClass`. Called from outside the catalogue's
+// areas (a test's own page), it registers the catalogue first, so the builder given stays.
 void add(const QString &pageClass, PageBuilder builder);
 // Registers the areas `pageClass` needs, the first time it is asked for: the sign-in
 // area for the first page, every other area the first time any other page is asked for
