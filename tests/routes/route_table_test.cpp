@@ -312,9 +312,9 @@ TEST_F(BuiltRoutesTest, AreasRegisterWhenARouteFirstOpensAPageOfThem)
 
     PageRegistry::forget();
     EXPECT_FALSE(PageRegistry::registered(QStringLiteral("LanguageAuthScreen"))) << "nothing registers by itself";
-    EXPECT_TRUE(PageRegistry::contains(QStringLiteral("LanguageAuthScreen")));
+    PageRegistry::prepare(QStringLiteral("LanguageAuthScreen"));
     onlySignIn();
-    EXPECT_TRUE(PageRegistry::contains(QStringLiteral("PendingVerificationScreen")));
+    PageRegistry::prepare(QStringLiteral("PendingVerificationScreen"));
     everything("a page asked for by name");
 
     PageRegistry::forget();

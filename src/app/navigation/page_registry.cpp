@@ -56,13 +56,12 @@ void prepare(const QString &pageClass)
 
 bool contains(const QString &pageClass)
 {
-    prepare(pageClass);
     return registry().builders.contains(pageClass);
 }
 
 bool registered(const QString &pageClass)
 {
-    return registry().builders.contains(pageClass);
+    return contains(pageClass);
 }
 
 QWidget *build(const QString &pageClass, const QVariantMap &values, QWidget *parent)

@@ -23,10 +23,11 @@ void add(const QString &pageClass, PageBuilder builder);
 // Registers the areas `pageClass` needs, the first time it is asked for: the sign-in
 // area for the first page, every other area the first time any other page is asked for
 // (some areas fill slots that pages of other areas read, so the rest comes in one step).
-// contains() and build() ask first, so they answer for the whole catalogue.
+// build() asks first, so it builds any page of the catalogue.
 void prepare(const QString &pageClass);
+// Whether `pageClass` has a builder now, registering nothing (a screen that offers a page
+// only when this build has it asks after a route opened it, so the catalogue is there).
 bool contains(const QString &pageClass);
-// Whether `pageClass` has a builder now, registering nothing.
 bool registered(const QString &pageClass);
 // Builds `pageClass`, or returns nullptr when this build has no such page.
 QWidget *build(const QString &pageClass, const QVariantMap &values, QWidget *parent);
