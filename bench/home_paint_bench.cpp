@@ -33,19 +33,33 @@
 
 namespace {
 
-// A top-level window that notes its paints.
+// A top-level window that notes the paint passes of its frames: a paint of the window or of
+// any widget in it (a window whose page covers it with opaque widgets gets no paint event of
+// its own, only its widgets do).
 class PaintedWindow : public QWidget
 {
 public:
+    PaintedWindow() { qApp->installEventFilter(&m_filter); }
+    ~PaintedWindow() override { qApp->removeEventFilter(&m_filter); }
     int paints = 0;
 
-protected:
-    bool event(QEvent *event) override
+private:
+    class Filter : public QObject
     {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QWidget::event(event);
-    }
+    public:
+        explicit Filter(PaintedWindow &window) : m_window(window) {}
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && watched->isWidgetType()
+                && static_cast<QWidget *>(watched)->window() == &m_window)
+                ++m_window.paints;
+            return false;
+        }
+
+    private:
+        PaintedWindow &m_window;
+    };
+    Filter m_filter{*this};
 };
 
 // Runs events until `window` has painted once more than `before`; gives the milliseconds

@@ -57,12 +57,16 @@ CentreBenchWorld &centreWorld()
 }
 
 // Lets the delayed layouts run and the window paint what changed into its backing store,
-// as the next frame does.
+// as the next frame does: rounds of posted events until what one round posts (a layout
+// that resizes the page, the repaint it asks for) has run too, so that no work of this
+// frame is left for the next measurement.
 void centreFrame(QWidget &screen)
 {
     Q_UNUSED(screen);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 }
 
 // Milliseconds of `work` and the frame after it.
@@ -115,13 +119,18 @@ int main(int argc, char **argv)
     screen->resize(800, 1000);
     screen->show();
     centreFrame(*screen);
-    BenchPairs::Series oneMore, idle;
+    BenchPairs::Series oneMore, idle, frames;
     for (int i = -1; i < runs; ++i) {
-        const double more = withFrame(*screen, [&] { world.queueOne(); });
+        double frame = 0;
+        const double more = BenchPairs::timed([&] {
+            world.queueOne();
+            frame = BenchPairs::timed([&] { centreFrame(*screen); });
+        });
         const double floor = withFrame(*screen, [&] { world.state->notifyListeners(); });
         if (i >= 0) {
             oneMore.ms.push_back(more);
             idle.ms.push_back(floor);
+            frames.ms.push_back(frame);
         }
     }
     delete screen;
@@ -130,6 +139,8 @@ int main(int argc, char **argv)
     std::printf("  opening: median %.2f ms (%.2f–%.2f)\n", opening.median(), opening.min(), opening.max());
     BenchPairs::report("  one more event and its frame, beside a notification that changes nothing", "one more",
                        oneMore, "idle", idle, 0);
+    std::printf("  of it the frame after the event (layout and paint): median %.2f ms (%.2f–%.2f)\n", frames.median(),
+                frames.min(), frames.max());
     std::printf("  one more event: median %.2f ms (%.2f–%.2f), goal < 5 ms: %s\n", oneMore.median(), oneMore.min(),
                 oneMore.max(), oneMore.median() < 5 ? "met" : "NOT met");
     return 0;

@@ -39,6 +39,8 @@ QStringList runToEnd(const QString &program, const QStringList &arguments, const
 // The device libraries, by the names of their files.
 const char *const kDeviceLibraries[] = {"libQt6Multimedia", "libQt6Bluetooth", "libQt6Positioning", "libZXing",
                                         "/devices.so"};
+// The C libraries the application loads when one of their functions is first needed.
+const char *const kFirstUseLibraries[] = {"/libcrypto.so", "/libxlsxwriter.so", "/libminizip.so", "/libqrencode.so"};
 
 TEST(ProgramStart, TheFirstFrameComesWithoutTheDeviceLibraries)
 {
@@ -51,6 +53,8 @@ TEST(ProgramStart, TheFirstFrameComesWithoutTheDeviceLibraries)
     const QStringList mapped = lines.filter(QStringLiteral("mapped "));
     EXPECT_FALSE(mapped.filter(QStringLiteral("/app.so")).isEmpty()) << "the application module itself is listed";
     for (const char *library : kDeviceLibraries)
+        EXPECT_TRUE(mapped.filter(QString::fromLatin1(library)).isEmpty()) << library << " is mapped at the first frame";
+    for (const char *library : kFirstUseLibraries)
         EXPECT_TRUE(mapped.filter(QString::fromLatin1(library)).isEmpty()) << library << " is mapped at the first frame";
 }
 

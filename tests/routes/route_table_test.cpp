@@ -278,6 +278,51 @@ protected:
 
 } // namespace
 
+// The start registers the sign-in area alone; the first other page a route opens, gated or
+// not, registers every area, the shell's gate included.
+TEST_F(BuiltRoutesTest, AreasRegisterWhenARouteFirstOpensAPageOfThem)
+{
+    const QStringList otherPages{QStringLiteral("MainTabWrapperScreen"), QStringLiteral("SyncCenterScreen"),
+                                 QStringLiteral("ProcessingRunsScreen")};
+    const auto onlySignIn = [&] {
+        EXPECT_TRUE(PageRegistry::registered(QStringLiteral("LanguageAuthScreen")));
+        for (const QString &page : otherPages)
+            EXPECT_FALSE(PageRegistry::registered(page)) << page.toStdString();
+    };
+    const auto everything = [&](const char *after) {
+        for (const QString &page : otherPages)
+            EXPECT_TRUE(PageRegistry::registered(page)) << page.toStdString() << " after " << after;
+    };
+
+    PageRegistry::forget();
+    RouteTable::setGatedPageFactory({});
+    ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/")));
+    onlySignIn();
+    // A gated route opens through the shell's gate, which the shell's area installs.
+    ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/aggregator/processing-runs")));
+    everything("a gated route");
+    EXPECT_STREQ(navigator.currentWidget()->metaObject()->className(), "ShellPageHost");
+
+    PageRegistry::forget();
+    ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/")));
+    onlySignIn();
+    ASSERT_TRUE(navigator.pushNamed(QStringLiteral("/sync_center")));
+    everything("a route");
+    EXPECT_STREQ(navigator.currentWidget()->metaObject()->className(), "SyncCenterScreen");
+
+    PageRegistry::forget();
+    EXPECT_FALSE(PageRegistry::registered(QStringLiteral("LanguageAuthScreen"))) << "nothing registers by itself";
+    PageRegistry::prepare(QStringLiteral("LanguageAuthScreen"));
+    onlySignIn();
+    PageRegistry::prepare(QStringLiteral("PendingVerificationScreen"));
+    everything("a page asked for by name");
+
+    PageRegistry::forget();
+    std::unique_ptr<QWidget> built(PageRegistry::build(QStringLiteral("SyncCenterScreen"), {}, nullptr));
+    EXPECT_NE(built, nullptr);
+    everything("a page built by name");
+}
+
 TEST_F(BuiltRoutesTest, AlertsAndTheAdministrationRoutesOpenTheirScreens)
 {
     const struct {

@@ -2,6 +2,7 @@
 #include "support/fake_clock.h"
 #include "support/test_environment.h"
 
+#include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QTcpServer>
 
 #include <qcoro/qcorosignal.h>
@@ -145,6 +146,25 @@ TEST_F(ProbeTest, RealStepsAgainstLoopback)
 
     EXPECT_TRUE(runTask(ReachabilityProbe::resolveHost(QStringLiteral("localhost")), 5000));
     EXPECT_FALSE(runTask(ReachabilityProbe::resolveHost(QStringLiteral("no-such-host.invalid")), 5000));
+}
+
+// The resolver step opens its own connection: a proxy the application or the system names
+// is not asked (it would answer for itself, not for this computer's reach).
+TEST_F(ProbeTest, TheResolverConnectionGoesDirect)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::AnyIPv4));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 deadProxyPort = closed.serverPort();
+    closed.close();
+    const QNetworkProxy before = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), deadProxyPort));
+    // 0.0.0.0 reaches this computer without counting as a loopback name, which Qt never
+    // sends through a proxy anyway.
+    const bool reached = runTask(ReachabilityProbe::tcpConnect(QStringLiteral("0.0.0.0"), listener.serverPort()), 5000);
+    QNetworkProxy::setApplicationProxy(before);
+    EXPECT_TRUE(reached);
 }
 
 TEST_F(ProbeTest, TargetsAndTimeOutsComeFromTheBuildSettings)

@@ -4,9 +4,19 @@
 
 namespace PageCatalogue {
 
-void registerAll()
+void registerStartPages()
 {
     registerAuthPages();
+}
+
+void registerAll()
+{
+    registerStartPages();
+    registerOtherPages();
+}
+
+void registerOtherPages()
+{
     registerMorePages();
     registerShellPages();
     registerKycPages();

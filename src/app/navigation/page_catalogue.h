@@ -1,7 +1,8 @@
 #pragma once
 
 // Every page area registers its pages in PageRegistry from one function of its own;
-// this list calls them all. A new area adds its function here.
+// these lists call them (PageRegistry asks for them when a page is first needed). A new
+// area adds its function to registerOtherPages().
 namespace PageCatalogue {
 
 // The sign-in screen, the post-sign-in router and the role selection screen.
@@ -78,6 +79,9 @@ void registerTruckDispatchPages();
 // Input credit: the operator's credit request queue and the farmer's credit ledger.
 void registerCreditPages();
 
+// The first page's area (sign-in), every other area, and both.
+void registerStartPages();
+void registerOtherPages();
 void registerAll();
 
 } // namespace PageCatalogue

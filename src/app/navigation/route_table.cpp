@@ -284,7 +284,8 @@ void setGatedPageFactory(GatedPageFactory factory)
 
 void registerAll(Navigator &navigator)
 {
-    PageRegistry::registerBuiltPages();
+    // The pages register when a route first opens one (PageRegistry::prepare), so the
+    // start registers only the sign-in area.
     for (const RouteEntry &entry : entries()) {
         const QString name = entry.name;
         navigator.registerRoute(name, [name](const QVariant &argument, QWidget *parent) -> QWidget * {
@@ -293,6 +294,11 @@ void registerAll(Navigator &navigator)
             if (!built.refusal.isEmpty())
                 return new RouteArgumentRefusalPage(route->name, built.refusal, parent);
             // The gate is decided each time the route is opened, and again while it shows.
+            // The shell's area installs the gate's page factory.
+            if (route->gate.kind != GateKind::none)
+                PageRegistry::registerBuiltPages();
+            else
+                PageRegistry::prepare(route->page);
             if (route->gate.kind != GateKind::none && gatedPageFactory())
                 return gatedPageFactory()(*route, built.values, parent);
             if (QWidget *page = PageRegistry::build(route->page, built.values, parent))

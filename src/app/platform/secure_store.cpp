@@ -1,6 +1,7 @@
 #include "platform/secure_store.h"
 
 #include "platform/private_files.h"
+#include "platform/system_library.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -14,6 +15,8 @@
 #include <qt6keychain/keychain.h>
 
 #include <openssl/evp.h>
+
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcSecureStore, "kavendu.securestore")
 
@@ -32,9 +35,50 @@ QByteArray randomBytes(int count)
     return out;
 }
 
+// AES-256-GCM of libcrypto, loaded the first time something is sealed or opened.
+struct CryptoFunctions {
+    KAVENDU_SYSTEM_FUNCTION(EVP_CIPHER_CTX_new);
+    KAVENDU_SYSTEM_FUNCTION(EVP_CIPHER_CTX_free);
+    KAVENDU_SYSTEM_FUNCTION(EVP_CIPHER_CTX_ctrl);
+    KAVENDU_SYSTEM_FUNCTION(EVP_aes_256_gcm);
+    KAVENDU_SYSTEM_FUNCTION(EVP_EncryptInit_ex);
+    KAVENDU_SYSTEM_FUNCTION(EVP_EncryptUpdate);
+    KAVENDU_SYSTEM_FUNCTION(EVP_EncryptFinal_ex);
+    KAVENDU_SYSTEM_FUNCTION(EVP_DecryptInit_ex);
+    KAVENDU_SYSTEM_FUNCTION(EVP_DecryptUpdate);
+    KAVENDU_SYSTEM_FUNCTION(EVP_DecryptFinal_ex);
+};
+
+const CryptoFunctions &crypto()
+{
+    static const std::optional<CryptoFunctions> loaded = []() -> std::optional<CryptoFunctions> {
+        SystemLibrary library(SystemLibraryNames::crypto);
+        CryptoFunctions f;
+        KAVENDU_RESOLVE(library, f, EVP_CIPHER_CTX_new);
+        KAVENDU_RESOLVE(library, f, EVP_CIPHER_CTX_free);
+        KAVENDU_RESOLVE(library, f, EVP_CIPHER_CTX_ctrl);
+        KAVENDU_RESOLVE(library, f, EVP_aes_256_gcm);
+        KAVENDU_RESOLVE(library, f, EVP_EncryptInit_ex);
+        KAVENDU_RESOLVE(library, f, EVP_EncryptUpdate);
+        KAVENDU_RESOLVE(library, f, EVP_EncryptFinal_ex);
+        KAVENDU_RESOLVE(library, f, EVP_DecryptInit_ex);
+        KAVENDU_RESOLVE(library, f, EVP_DecryptUpdate);
+        KAVENDU_RESOLVE(library, f, EVP_DecryptFinal_ex);
+        if (!library.complete()) {
+            qCWarning(lcSecureStore).noquote() << QStringLiteral("[SecureStore] Encryption is unavailable: ") + library.failure();
+            return std::nullopt;
+        }
+        return f;
+    }();
+    if (!loaded)
+        throw SecureStoreError("encryption is not available on this computer");
+    return *loaded;
+}
+
 struct CipherCtx {
-    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
+    const CryptoFunctions &f = crypto();
+    EVP_CIPHER_CTX *ctx = f.EVP_CIPHER_CTX_new();
+    ~CipherCtx() { f.EVP_CIPHER_CTX_free(ctx); }
 };
 
 QByteArray seal(const QByteArray &key, const QByteArray &plain)
@@ -44,13 +88,14 @@ QByteArray seal(const QByteArray &key, const QByteArray &plain)
     QByteArray cipher(plain.size(), Qt::Uninitialized);
     QByteArray tag(kTagBytes, Qt::Uninitialized);
     int len = 0;
-    if (!c.ctx || EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr,
-                                     reinterpret_cast<const unsigned char *>(key.constData()),
-                                     reinterpret_cast<const unsigned char *>(nonce.constData())) != 1
-        || EVP_EncryptUpdate(c.ctx, reinterpret_cast<unsigned char *>(cipher.data()), &len,
-                             reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size())) != 1
-        || EVP_EncryptFinal_ex(c.ctx, nullptr, &len) != 1
-        || EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, tag.data()) != 1) {
+    const CryptoFunctions &f = c.f;
+    if (!c.ctx || f.EVP_EncryptInit_ex(c.ctx, f.EVP_aes_256_gcm(), nullptr,
+                                       reinterpret_cast<const unsigned char *>(key.constData()),
+                                       reinterpret_cast<const unsigned char *>(nonce.constData())) != 1
+        || f.EVP_EncryptUpdate(c.ctx, reinterpret_cast<unsigned char *>(cipher.data()), &len,
+                               reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size())) != 1
+        || f.EVP_EncryptFinal_ex(c.ctx, nullptr, &len) != 1
+        || f.EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, tag.data()) != 1) {
         throw SecureStoreError("encryption failed");
     }
     return QByteArray(kMagic) + nonce + tag + cipher;
@@ -67,13 +112,14 @@ QByteArray open(const QByteArray &key, const QByteArray &sealed)
     QByteArray plain(cipher.size(), Qt::Uninitialized);
     CipherCtx c;
     int len = 0;
-    if (!c.ctx || EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr,
-                                     reinterpret_cast<const unsigned char *>(key.constData()),
-                                     reinterpret_cast<const unsigned char *>(nonce.constData())) != 1
-        || EVP_DecryptUpdate(c.ctx, reinterpret_cast<unsigned char *>(plain.data()), &len,
-                             reinterpret_cast<const unsigned char *>(cipher.constData()), int(cipher.size())) != 1
-        || EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1
-        || EVP_DecryptFinal_ex(c.ctx, nullptr, &len) != 1) {
+    const CryptoFunctions &f = c.f;
+    if (!c.ctx || f.EVP_DecryptInit_ex(c.ctx, f.EVP_aes_256_gcm(), nullptr,
+                                       reinterpret_cast<const unsigned char *>(key.constData()),
+                                       reinterpret_cast<const unsigned char *>(nonce.constData())) != 1
+        || f.EVP_DecryptUpdate(c.ctx, reinterpret_cast<unsigned char *>(plain.data()), &len,
+                               reinterpret_cast<const unsigned char *>(cipher.constData()), int(cipher.size())) != 1
+        || f.EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1
+        || f.EVP_DecryptFinal_ex(c.ctx, nullptr, &len) != 1) {
         throw SecureStoreError("secure store file could not be decrypted");
     }
     return plain;

@@ -7,6 +7,7 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QPalette>
 #include <QtCore/QPointer>
+#include <QtCore/QResource>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
@@ -157,8 +158,16 @@ QString fontFamily()
     static const QString family = [] {
         appThemeRegisterFontResources();
         const QString preferred = QStringLiteral("Plus Jakarta Sans");
-        for (const QString &file : bundledFontFiles())
-            QFontDatabase::addApplicationFont(file);
+        for (const QString &file : bundledFontFiles()) {
+            // The bytes are read where the resource keeps them: the font database neither
+            // copies every face into the heap nor reads parts the text never needs.
+            const QResource resource(file);
+            if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+                QFontDatabase::addApplicationFontFromData(
+                    QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size()));
+            else
+                QFontDatabase::addApplicationFont(file);
+        }
         if (QFontDatabase::hasFamily(preferred))
             return preferred;
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();

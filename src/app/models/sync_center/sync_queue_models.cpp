@@ -63,10 +63,18 @@ QString syncEventTitle(const QString &tableName, const QString &action)
 SyncEventListModel::SyncEventListModel(QObject *parent) : KeyedListModel<SyncEventRow>(parent) {}
 
 namespace {
+// A row keeps shared copies of its event's texts, so an event that did not change is told
+// by the texts' storage before their letters are compared.
+bool syncSameText(const QString &shown, const QString &now)
+{
+    return (shown.constData() == now.constData() && shown.size() == now.size()) || shown == now;
+}
+
 bool syncEventRowShows(const SyncEventRow &row, const OutboxEvent &e)
 {
-    return row.id == e.id && row.attempts == e.attempts && row.tableName == e.tableName.value()
-        && row.action == e.action.value() && row.recordId == e.recordId.value() && row.queuedAt == e.timestamp.value();
+    return row.id == e.id && row.attempts == e.attempts && syncSameText(row.tableName, e.tableName.value())
+        && syncSameText(row.action, e.action.value()) && syncSameText(row.recordId, e.recordId.value())
+        && row.queuedAt == e.timestamp.value();
 }
 } // namespace
 

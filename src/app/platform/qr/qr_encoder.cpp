@@ -1,11 +1,16 @@
 #include "platform/qr/qr_encoder.h"
 
+#include "platform/system_library.h"
+
+#include <QtCore/QDebug>
+
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
 #include <qrencode.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 QrMatrix::QrMatrix(int size, std::vector<bool> modules)
@@ -16,11 +21,41 @@ QrMatrix::QrMatrix(int size, std::vector<bool> modules)
 
 namespace {
 
+// libqrencode, loaded the first time a code is made.
+struct QrEncoderFunctions {
+    KAVENDU_SYSTEM_FUNCTION(QRinput_new2);
+    KAVENDU_SYSTEM_FUNCTION(QRinput_append);
+    KAVENDU_SYSTEM_FUNCTION(QRinput_free);
+    KAVENDU_SYSTEM_FUNCTION(QRcode_encodeInput);
+    KAVENDU_SYSTEM_FUNCTION(QRcode_free);
+};
+
+const QrEncoderFunctions &qrencode()
+{
+    static const std::optional<QrEncoderFunctions> loaded = []() -> std::optional<QrEncoderFunctions> {
+        SystemLibrary library(SystemLibraryNames::qrencode);
+        QrEncoderFunctions f;
+        KAVENDU_RESOLVE(library, f, QRinput_new2);
+        KAVENDU_RESOLVE(library, f, QRinput_append);
+        KAVENDU_RESOLVE(library, f, QRinput_free);
+        KAVENDU_RESOLVE(library, f, QRcode_encodeInput);
+        KAVENDU_RESOLVE(library, f, QRcode_free);
+        if (!library.complete()) {
+            qWarning().noquote() << QStringLiteral("[QrEncoder] QR codes are unavailable: ") + library.failure();
+            return std::nullopt;
+        }
+        return f;
+    }();
+    if (!loaded)
+        throw std::runtime_error("QR codes cannot be made on this computer.");
+    return *loaded;
+}
+
 struct QrEncoderCodeDeleter {
-    void operator()(QRcode *code) const { QRcode_free(code); }
+    void operator()(QRcode *code) const { qrencode().QRcode_free(code); }
 };
 struct QrEncoderInputDeleter {
-    void operator()(QRinput *input) const { QRinput_free(input); }
+    void operator()(QRinput *input) const { qrencode().QRinput_free(input); }
 };
 
 } // namespace
@@ -30,13 +65,14 @@ namespace QrEncoder {
 QrMatrix encode(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
-    std::unique_ptr<QRinput, QrEncoderInputDeleter> input(QRinput_new2(0, QR_ECLEVEL_L));
+    const QrEncoderFunctions &f = qrencode();
+    std::unique_ptr<QRinput, QrEncoderInputDeleter> input(f.QRinput_new2(0, QR_ECLEVEL_L));
     if (!input)
         throw std::runtime_error("The QR encoder could not start.");
     if (!bytes.isEmpty()
-        && QRinput_append(input.get(), QR_MODE_8, bytes.size(), reinterpret_cast<const unsigned char *>(bytes.constData())) != 0)
+        && f.QRinput_append(input.get(), QR_MODE_8, bytes.size(), reinterpret_cast<const unsigned char *>(bytes.constData())) != 0)
         throw std::runtime_error("The QR code text could not be encoded.");
-    std::unique_ptr<QRcode, QrEncoderCodeDeleter> code(QRcode_encodeInput(input.get()));
+    std::unique_ptr<QRcode, QrEncoderCodeDeleter> code(f.QRcode_encodeInput(input.get()));
     if (!code)
         throw std::runtime_error("The text is too long for a QR code.");
     const int size = code->width;

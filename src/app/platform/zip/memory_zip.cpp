@@ -1,5 +1,9 @@
 #include "platform/zip/memory_zip.h"
 
+#include "platform/system_library.h"
+
+#include <QtCore/QDebug>
+
 #include <zip.h>
 
 #include <cstring>
@@ -69,6 +73,34 @@ int memoryZipError(voidpf, voidpf)
     return 0;
 }
 
+// minizip's writer, loaded the first time an archive is made.
+struct MemoryZipFunctions {
+    KAVENDU_SYSTEM_FUNCTION(zipOpen2_64);
+    KAVENDU_SYSTEM_FUNCTION(zipOpenNewFileInZip64);
+    KAVENDU_SYSTEM_FUNCTION(zipWriteInFileInZip);
+    KAVENDU_SYSTEM_FUNCTION(zipCloseFileInZip);
+    KAVENDU_SYSTEM_FUNCTION(zipClose);
+};
+
+const MemoryZipFunctions *minizip()
+{
+    static const std::optional<MemoryZipFunctions> loaded = []() -> std::optional<MemoryZipFunctions> {
+        SystemLibrary library(SystemLibraryNames::minizip);
+        MemoryZipFunctions f;
+        KAVENDU_RESOLVE(library, f, zipOpen2_64);
+        KAVENDU_RESOLVE(library, f, zipOpenNewFileInZip64);
+        KAVENDU_RESOLVE(library, f, zipWriteInFileInZip);
+        KAVENDU_RESOLVE(library, f, zipCloseFileInZip);
+        KAVENDU_RESOLVE(library, f, zipClose);
+        if (!library.complete()) {
+            qWarning().noquote() << QStringLiteral("[MemoryZip] Archives cannot be made: ") + library.failure();
+            return std::nullopt;
+        }
+        return f;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
 } // namespace
 
 std::optional<QByteArray> pack(const QList<Entry> &entries, const QDateTime &stamp)
@@ -83,7 +115,10 @@ std::optional<QByteArray> pack(const QList<Entry> &entries, const QDateTime &sta
     functions.zclose_file = memoryZipClose;
     functions.zerror_file = memoryZipError;
     functions.opaque = &stream;
-    zipFile zip = zipOpen2_64("memory", APPEND_STATUS_CREATE, nullptr, &functions);
+    const MemoryZipFunctions *f = minizip();
+    if (!f)
+        return std::nullopt;
+    zipFile zip = f->zipOpen2_64("memory", APPEND_STATUS_CREATE, nullptr, &functions);
     if (!zip)
         return std::nullopt;
     zip_fileinfo info{};
@@ -97,15 +132,15 @@ std::optional<QByteArray> pack(const QList<Entry> &entries, const QDateTime &sta
     bool ok = true;
     for (const Entry &entry : entries) {
         const QByteArray name = entry.name.toUtf8();
-        ok = zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                   Z_DEFAULT_COMPRESSION, 0)
+        ok = f->zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION, 0)
                 == ZIP_OK
-            && zipWriteInFileInZip(zip, entry.bytes.constData(), unsigned(entry.bytes.size())) == ZIP_OK
-            && zipCloseFileInZip(zip) == ZIP_OK;
+            && f->zipWriteInFileInZip(zip, entry.bytes.constData(), unsigned(entry.bytes.size())) == ZIP_OK
+            && f->zipCloseFileInZip(zip) == ZIP_OK;
         if (!ok)
             break;
     }
-    ok = zipClose(zip, nullptr) == ZIP_OK && ok;
+    ok = f->zipClose(zip, nullptr) == ZIP_OK && ok;
     if (!ok)
         return std::nullopt;
     return stream.bytes;

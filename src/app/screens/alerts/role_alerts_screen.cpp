@@ -176,7 +176,7 @@ QWidget *RoleAlertsScreen::buildList()
         view->setItemDelegate(new AlertTileDelegate(view));
         view->setModel(model);
         view->setCursor(Qt::PointingHandCursor);
-        connect(view, &QListView::clicked, this, [this, view](const QModelIndex &index) { openIndex(view, index); });
+        connect(view, &QAbstractItemView::clicked, this, [this, view](const QModelIndex &index) { openIndex(view, index); });
         return view;
     };
 
@@ -318,7 +318,7 @@ bool RoleAlertsScreen::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void RoleAlertsScreen::openIndex(QListView *view, const QModelIndex &index)
+void RoleAlertsScreen::openIndex(QAbstractItemView *view, const QModelIndex &index)
 {
     auto *model = static_cast<AlertListModel *>(view->model());
     if (!index.isValid() || index.row() >= model->rowCount())

@@ -10,7 +10,7 @@ class AlertListModel;
 class AppState;
 class QFrame;
 class QLabel;
-class QListView;
+class QAbstractItemView;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -38,8 +38,8 @@ public:
 
     AlertListModel *actionsModel() const { return m_actionsModel; }
     AlertListModel *updatesModel() const { return m_updatesModel; }
-    QListView *actionsView() const { return m_actionsView; }
-    QListView *updatesView() const { return m_updatesView; }
+    QAbstractItemView *actionsView() const { return m_actionsView; }
+    QAbstractItemView *updatesView() const { return m_updatesView; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -51,7 +51,7 @@ private:
     void render();
     void renderErrors(const QList<AlertSourceError> &errors);
     void refreshWithForce();
-    void openIndex(QListView *view, const QModelIndex &index);
+    void openIndex(QAbstractItemView *view, const QModelIndex &index);
 
     AppState &m_state;
     RoleAlertsController &m_controller;
@@ -68,8 +68,8 @@ private:
     QVBoxLayout *m_errorsColumn = nullptr;
     AlertListModel *m_actionsModel = nullptr;
     AlertListModel *m_updatesModel = nullptr;
-    QListView *m_actionsView = nullptr;
-    QListView *m_updatesView = nullptr;
+    QAbstractItemView *m_actionsView = nullptr;
+    QAbstractItemView *m_updatesView = nullptr;
     QLabel *m_noActions = nullptr;
     QLabel *m_noUpdates = nullptr;
     QWidget *m_allClear = nullptr;

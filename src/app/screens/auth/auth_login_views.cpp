@@ -36,7 +36,7 @@ protected:
         QLinearGradient shade(rect().topLeft(), rect().bottomLeft());
         shade.setColorAt(0, QColor(11, 31, 58, 120));
         shade.setColorAt(1, QColor(11, 31, 58, 235));
-        p.fillRect(rect(), shade);
+        fillInBands(p, rect(), shade);
     }
 };
 

@@ -242,8 +242,13 @@ void SyncCenterScreen::renderHistoryToggle()
 {
     m_historyToggle->setText(QStringLiteral("View Sync History (")
                              + syncCountText(m_state.syncLogs.size(), QStringLiteral("run)"), QStringLiteral("runs)")));
+    // Every change of the state renders the page: the button is given its icon again only
+    // when it turns (a new icon lays the button out and repaints it).
     const QString chevron = m_historyExpanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down");
-    m_historyToggle->setIcon(AppIcon::icon(chevron, 16, QColor(0x47, 0x55, 0x69)));
+    if (m_historyToggle->property("chevron").toString() != chevron) {
+        m_historyToggle->setIcon(AppIcon::icon(chevron, 16, QColor(0x47, 0x55, 0x69)));
+        m_historyToggle->setProperty("chevron", chevron);
+    }
     m_historyToggle->setLayoutDirection(Qt::RightToLeft);
 }
 

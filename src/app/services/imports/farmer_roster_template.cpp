@@ -1,5 +1,7 @@
 #include "services/imports/farmer_roster_template.h"
 
+#include "platform/system_library.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -9,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRosterImport)
@@ -51,18 +54,68 @@ const QList<Column> &rosterColumns()
     return columns;
 }
 
+// libxlsxwriter, loaded the first time a template is written.
+struct RosterXlsxFunctions {
+    KAVENDU_SYSTEM_FUNCTION(format_set_align);
+    KAVENDU_SYSTEM_FUNCTION(format_set_bg_color);
+    KAVENDU_SYSTEM_FUNCTION(format_set_bold);
+    KAVENDU_SYSTEM_FUNCTION(format_set_font_color);
+    KAVENDU_SYSTEM_FUNCTION(format_set_font_size);
+    KAVENDU_SYSTEM_FUNCTION(format_set_italic);
+    KAVENDU_SYSTEM_FUNCTION(format_set_text_wrap);
+    KAVENDU_SYSTEM_FUNCTION(lxw_strerror);
+    KAVENDU_SYSTEM_FUNCTION(workbook_add_format);
+    KAVENDU_SYSTEM_FUNCTION(workbook_add_worksheet);
+    KAVENDU_SYSTEM_FUNCTION(workbook_close);
+    KAVENDU_SYSTEM_FUNCTION(workbook_new_opt);
+    KAVENDU_SYSTEM_FUNCTION(worksheet_set_column);
+    KAVENDU_SYSTEM_FUNCTION(worksheet_set_row);
+    KAVENDU_SYSTEM_FUNCTION(worksheet_write_string);
+};
+
+const RosterXlsxFunctions &xlsx()
+{
+    static const std::optional<RosterXlsxFunctions> loaded = []() -> std::optional<RosterXlsxFunctions> {
+        SystemLibrary library(SystemLibraryNames::xlsxwriter);
+        RosterXlsxFunctions f;
+        KAVENDU_RESOLVE(library, f, format_set_align);
+        KAVENDU_RESOLVE(library, f, format_set_bg_color);
+        KAVENDU_RESOLVE(library, f, format_set_bold);
+        KAVENDU_RESOLVE(library, f, format_set_font_color);
+        KAVENDU_RESOLVE(library, f, format_set_font_size);
+        KAVENDU_RESOLVE(library, f, format_set_italic);
+        KAVENDU_RESOLVE(library, f, format_set_text_wrap);
+        KAVENDU_RESOLVE(library, f, lxw_strerror);
+        KAVENDU_RESOLVE(library, f, workbook_add_format);
+        KAVENDU_RESOLVE(library, f, workbook_add_worksheet);
+        KAVENDU_RESOLVE(library, f, workbook_close);
+        KAVENDU_RESOLVE(library, f, workbook_new_opt);
+        KAVENDU_RESOLVE(library, f, worksheet_set_column);
+        KAVENDU_RESOLVE(library, f, worksheet_set_row);
+        KAVENDU_RESOLVE(library, f, worksheet_write_string);
+        if (!library.complete()) {
+            qCWarning(lcRosterImport).noquote() << QStringLiteral("[RosterImport] Workbooks cannot be written: ") + library.failure();
+            return std::nullopt;
+        }
+        return f;
+    }();
+    if (!loaded)
+        throw std::runtime_error("The roster template could not be written: the workbook writer is missing on this computer.");
+    return *loaded;
+}
+
 constexpr lxw_color_t kRosterDarkGreen = 0x1B4332;
 constexpr lxw_color_t kRosterWhite = 0xFFFFFF;
 
 void throwOnXlsxError(lxw_error error)
 {
     if (error != LXW_NO_ERROR)
-        throw std::runtime_error(std::string("The roster template could not be written: ") + lxw_strerror(error));
+        throw std::runtime_error(std::string("The roster template could not be written: ") + xlsx().lxw_strerror(error));
 }
 
 lxw_worksheet *addRosterSheet(lxw_workbook *workbook, const char *name)
 {
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, name);
+    lxw_worksheet *sheet = xlsx().workbook_add_worksheet(workbook, name);
     if (!sheet)
         throw std::runtime_error("The roster template could not be written: a sheet was refused.");
     return sheet;
@@ -70,19 +123,19 @@ lxw_worksheet *addRosterSheet(lxw_workbook *workbook, const char *name)
 
 lxw_format *headerStyle(lxw_workbook *workbook)
 {
-    lxw_format *format = workbook_add_format(workbook);
-    format_set_bold(format);
-    format_set_font_color(format, kRosterWhite);
-    format_set_bg_color(format, kRosterDarkGreen);
-    format_set_align(format, LXW_ALIGN_CENTER);
-    format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
-    format_set_text_wrap(format);
+    lxw_format *format = xlsx().workbook_add_format(workbook);
+    xlsx().format_set_bold(format);
+    xlsx().format_set_font_color(format, kRosterWhite);
+    xlsx().format_set_bg_color(format, kRosterDarkGreen);
+    xlsx().format_set_align(format, LXW_ALIGN_CENTER);
+    xlsx().format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+    xlsx().format_set_text_wrap(format);
     return format;
 }
 
 void writeRosterText(lxw_worksheet *sheet, int row, int column, const QString &text, lxw_format *format)
 {
-    throwOnXlsxError(worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), format));
+    throwOnXlsxError(xlsx().worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), format));
 }
 
 QString trimmedLower(const QString &text)
@@ -181,17 +234,17 @@ QString FarmerRosterTemplate::stepBandColor(const QString &band)
 
 lxw_format *FarmerRosterTemplate::stepBandStyle(lxw_workbook *workbook, const QString &band)
 {
-    lxw_format *format = workbook_add_format(workbook);
-    format_set_bold(format);
-    format_set_align(format, LXW_ALIGN_CENTER);
-    format_set_bg_color(format, lxw_color_t(stepBandColor(band).mid(1).toUInt(nullptr, 16)));
+    lxw_format *format = xlsx().workbook_add_format(workbook);
+    xlsx().format_set_bold(format);
+    xlsx().format_set_align(format, LXW_ALIGN_CENTER);
+    xlsx().format_set_bg_color(format, lxw_color_t(stepBandColor(band).mid(1).toUInt(nullptr, 16)));
     return format;
 }
 
 void FarmerRosterTemplate::buildReadMe(lxw_workbook *workbook)
 {
     lxw_worksheet *sheet = addRosterSheet(workbook, "Read me");
-    throwOnXlsxError(worksheet_set_column(sheet, 0, 0, 92, nullptr));
+    throwOnXlsxError(xlsx().worksheet_set_column(sheet, 0, 0, 92, nullptr));
     const QStringList lines = readMeLines();
     for (int i = 0; i < lines.size(); ++i)
         writeRosterText(sheet, i, 0, lines.at(i), nullptr);
@@ -218,22 +271,22 @@ void FarmerRosterTemplate::buildFieldGuide(lxw_workbook *workbook)
     }
     const double widths[] = {14, 22, 28, 10, 48};
     for (int c = 0; c < 5; ++c)
-        throwOnXlsxError(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr));
+        throwOnXlsxError(xlsx().worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr));
 }
 
 void FarmerRosterTemplate::buildRoster(lxw_workbook *workbook)
 {
     lxw_worksheet *sheet = addRosterSheet(workbook, "Roster");
     lxw_format *label = headerStyle(workbook);
-    lxw_format *key = workbook_add_format(workbook);
-    format_set_italic(key);
-    format_set_font_size(key, 9);
-    format_set_font_color(key, 0x475569);
-    format_set_bg_color(key, 0xF1F5F9);
-    lxw_format *example = workbook_add_format(workbook);
-    format_set_italic(example);
-    format_set_font_color(example, 0x92400E);
-    format_set_bg_color(example, 0xFFFBEB);
+    lxw_format *key = xlsx().workbook_add_format(workbook);
+    xlsx().format_set_italic(key);
+    xlsx().format_set_font_size(key, 9);
+    xlsx().format_set_font_color(key, 0x475569);
+    xlsx().format_set_bg_color(key, 0xF1F5F9);
+    lxw_format *example = xlsx().workbook_add_format(workbook);
+    xlsx().format_set_italic(example);
+    xlsx().format_set_font_color(example, 0x92400E);
+    xlsx().format_set_bg_color(example, 0xFFFBEB);
 
     for (int c = 0; c < rosterColumns().size(); ++c) {
         const Column &column = rosterColumns().at(c);
@@ -243,10 +296,10 @@ void FarmerRosterTemplate::buildRoster(lxw_workbook *workbook)
         writeRosterText(sheet, 2, c, QString::fromUtf8(column.key), key);
         writeRosterText(sheet, 3, c, QString::fromUtf8(column.example), example);
     }
-    throwOnXlsxError(worksheet_set_row(sheet, 0, 18, nullptr));
-    throwOnXlsxError(worksheet_set_row(sheet, 1, 22, nullptr));
-    throwOnXlsxError(worksheet_set_row(sheet, 2, 16, nullptr));
-    throwOnXlsxError(worksheet_set_column(sheet, 0, lxw_col_t(rosterColumns().size() - 1), 16, nullptr));
+    throwOnXlsxError(xlsx().worksheet_set_row(sheet, 0, 18, nullptr));
+    throwOnXlsxError(xlsx().worksheet_set_row(sheet, 1, 22, nullptr));
+    throwOnXlsxError(xlsx().worksheet_set_row(sheet, 2, 16, nullptr));
+    throwOnXlsxError(xlsx().worksheet_set_column(sheet, 0, lxw_col_t(rosterColumns().size() - 1), 16, nullptr));
 }
 
 QByteArray FarmerRosterTemplate::buildTemplateBytes()
@@ -260,7 +313,7 @@ QByteArray FarmerRosterTemplate::buildTemplateBytes()
     lxw_workbook_options options{};
     options.tmpdir = nullptr;
     const QByteArray nativePath = QFile::encodeName(path);
-    lxw_workbook *workbook = workbook_new_opt(nativePath.constData(), &options);
+    lxw_workbook *workbook = xlsx().workbook_new_opt(nativePath.constData(), &options);
     if (!workbook)
         throw std::runtime_error("The roster template could not be written: the workbook was refused.");
     try {
@@ -268,11 +321,11 @@ QByteArray FarmerRosterTemplate::buildTemplateBytes()
         buildFieldGuide(workbook);
         buildRoster(workbook);
     } catch (...) {
-        workbook_close(workbook);
+        xlsx().workbook_close(workbook);
         throw;
     }
     // Sheets are only ever the three above, so there is no default "Sheet1" to remove.
-    throwOnXlsxError(workbook_close(workbook));
+    throwOnXlsxError(xlsx().workbook_close(workbook));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("The roster template could not be read back after writing.");

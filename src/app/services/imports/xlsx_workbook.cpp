@@ -1,5 +1,6 @@
 #include "services/imports/xlsx_workbook.h"
 
+#include "platform/system_library.h"
 #include "utils/json_numbers.h"
 
 #include <QBuffer>
@@ -9,9 +10,12 @@
 
 #include <unzip.h>
 
+#include <QDebug>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 const XlsxCell *XlsxRow::at(int column) const
@@ -153,6 +157,41 @@ private:
     qint64 m_entriesLeft;
 };
 
+// minizip's reader, loaded the first time a workbook is read. Read on worker threads: the
+// table is made once, under the static's own guard.
+struct XlsxUnzipFunctions {
+    KAVENDU_SYSTEM_FUNCTION(unzOpen2_64);
+    KAVENDU_SYSTEM_FUNCTION(unzClose);
+    KAVENDU_SYSTEM_FUNCTION(unzLocateFile);
+    KAVENDU_SYSTEM_FUNCTION(unzGetCurrentFileInfo64);
+    KAVENDU_SYSTEM_FUNCTION(unzOpenCurrentFile);
+    KAVENDU_SYSTEM_FUNCTION(unzReadCurrentFile);
+    KAVENDU_SYSTEM_FUNCTION(unzCloseCurrentFile);
+};
+
+const XlsxUnzipFunctions &xlsxUnzip()
+{
+    static const std::optional<XlsxUnzipFunctions> loaded = []() -> std::optional<XlsxUnzipFunctions> {
+        SystemLibrary library(SystemLibraryNames::minizip);
+        XlsxUnzipFunctions f;
+        KAVENDU_RESOLVE(library, f, unzOpen2_64);
+        KAVENDU_RESOLVE(library, f, unzClose);
+        KAVENDU_RESOLVE(library, f, unzLocateFile);
+        KAVENDU_RESOLVE(library, f, unzGetCurrentFileInfo64);
+        KAVENDU_RESOLVE(library, f, unzOpenCurrentFile);
+        KAVENDU_RESOLVE(library, f, unzReadCurrentFile);
+        KAVENDU_RESOLVE(library, f, unzCloseCurrentFile);
+        if (!library.complete()) {
+            qWarning().noquote() << QStringLiteral("[XlsxWorkbook] Workbooks cannot be unpacked: ") + library.failure();
+            return std::nullopt;
+        }
+        return f;
+    }();
+    if (!loaded)
+        throw XlsxReadError("Excel workbooks cannot be read on this computer: its zip library is missing.");
+    return *loaded;
+}
+
 class XlsxPackage
 {
 public:
@@ -168,11 +207,11 @@ public:
         functions.zclose_file = xlsxMemoryClose;
         functions.zerror_file = xlsxMemoryError;
         functions.opaque = &m_stream;
-        m_zip = unzOpen2_64("workbook", &functions);
+        m_zip = m_unzip.unzOpen2_64("workbook", &functions);
         if (!m_zip)
             throw XlsxReadError("The file is not an Excel workbook (.xlsx): it could not be unpacked.");
     }
-    ~XlsxPackage() { unzClose(m_zip); }
+    ~XlsxPackage() { m_unzip.unzClose(m_zip); }
     XlsxPackage(const XlsxPackage &) = delete;
     XlsxPackage &operator=(const XlsxPackage &) = delete;
 
@@ -181,27 +220,27 @@ public:
     std::optional<QByteArray> part(const QString &name)
     {
         const QByteArray entry = name.toUtf8();
-        if (unzLocateFile(m_zip, entry.constData(), 2) != UNZ_OK)
+        if (m_unzip.unzLocateFile(m_zip, entry.constData(), 2) != UNZ_OK)
             return std::nullopt;
         const qint64 maxPartBytes = m_budget.limits().maxPartBytes;
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK
+        if (m_unzip.unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK
             && info.uncompressed_size > quint64(maxPartBytes))
             throw tooLarge(name);
-        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+        if (m_unzip.unzOpenCurrentFile(m_zip) != UNZ_OK)
             throw XlsxReadError(QStringLiteral("The workbook part %1 could not be unpacked.").arg(name).toStdString());
         QByteArray out;
         char chunk[64 * 1024];
         int got = 0;
-        while ((got = unzReadCurrentFile(m_zip, chunk, sizeof chunk)) > 0) {
+        while ((got = m_unzip.unzReadCurrentFile(m_zip, chunk, sizeof chunk)) > 0) {
             if (out.size() + got > maxPartBytes) {
-                unzCloseCurrentFile(m_zip);
+                m_unzip.unzCloseCurrentFile(m_zip);
                 throw tooLarge(name);
             }
             m_budget.takeBytes(got);
             out.append(chunk, got);
         }
-        const int closed = unzCloseCurrentFile(m_zip);
+        const int closed = m_unzip.unzCloseCurrentFile(m_zip);
         if (got < 0 || closed == UNZ_CRCERROR)
             throw XlsxReadError(QStringLiteral("The workbook part %1 is damaged.").arg(name).toStdString());
         return out;
@@ -216,6 +255,7 @@ private:
                                  .toStdString());
     }
 
+    const XlsxUnzipFunctions &m_unzip = xlsxUnzip();
     XlsxMemoryStream m_stream;
     unzFile m_zip = nullptr;
     XlsxBudget &m_budget;

@@ -31,10 +31,14 @@ QString errorText(const std::exception &e) { return QString::fromUtf8(e.what());
 
 void log(const QString &line) { qCWarning(lcRestore).noquote() << line; }
 
+bool present(const QJsonValue &v)
+{
+    return !v.isUndefined() && !v.isNull();
+}
+
 bool present(const QJsonObject &row, const char *key)
 {
-    const QJsonValue v = row.value(QLatin1String(key));
-    return !v.isUndefined() && !v.isNull();
+    return present(row.value(QLatin1String(key)));
 }
 
 QString valueText(const QJsonValue &v)
@@ -50,16 +54,18 @@ QString valueText(const QJsonValue &v)
     return v.toVariant().toString();
 }
 
+// One look-up of the key per field: a restore reads some twenty fields of every row.
 QString textOr(const QJsonObject &row, const char *key, const QString &fallback)
 {
-    return present(row, key) ? valueText(row.value(QLatin1String(key))) : fallback;
+    const QJsonValue v = row.value(QLatin1String(key));
+    return present(v) ? valueText(v) : fallback;
 }
 
 double realOr(const QJsonObject &row, const char *key, double fallback)
 {
-    if (!present(row, key))
-        return fallback;
     const QJsonValue v = row.value(QLatin1String(key));
+    if (!present(v))
+        return fallback;
     return v.isString() ? v.toString().toDouble() : v.toDouble(fallback);
 }
 
@@ -97,15 +103,21 @@ struct Gathered {
 
     void add(const QJsonArray &batch, const char *keyColumn)
     {
+        order.reserve(order.size() + batch.size());
+        rows.reserve(rows.size() + batch.size());
         for (const QJsonValue &v : batch) {
             const QJsonObject row = v.toObject();
-            const QString key = present(row, keyColumn) ? valueText(row.value(QLatin1String(keyColumn)))
-                                                        : textOr(row, "id", QString());
+            const QJsonValue keyValue = row.value(QLatin1String(keyColumn));
+            const QString key = present(keyValue) ? valueText(keyValue) : textOr(row, "id", QString());
             if (key.isEmpty())
                 continue;
-            if (!rows.contains(key))
+            const auto it = rows.find(key);
+            if (it == rows.end()) {
                 order.append(key);
-            rows.insert(key, row);
+                rows.insert(key, row);
+            } else {
+                *it = row;
+            }
         }
     }
 };
@@ -267,15 +279,16 @@ QCoro::Task<> restoreBatches(AppState &state, QStringList variations, QString ow
         } catch (...) {
         }
     }
+    state.batchList.reserve(batches.order.size());
     inOneTransaction(state, "harvest batches", [&] {
         for (const QString &key : std::as_const(batches.order)) {
             const QJsonObject row = batches.rows.value(key);
             try {
-                const BatchItem entry = batchEntry(key, row);
+                BatchItem entry = batchEntry(key, row);
                 HarvestBatch record = state.mapBatchToIsar(entry);
                 record.userPhone = owner;
                 state.isar().upsertHarvestBatch(record);
-                state.batchList.append(entry);
+                state.batchList.append(std::move(entry));
             } catch (const std::exception &e) {
                 log(QStringLiteral("Skipped restoring batch ") + textOr(row, "batch_id", QString()) + QStringLiteral(": ") + errorText(e));
             }

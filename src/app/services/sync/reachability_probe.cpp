@@ -10,6 +10,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtNetwork/QHostInfo>
+#include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QTcpSocket>
 
 #include <qcoro/qcorosignal.h>
@@ -139,6 +140,10 @@ QCoro::Task<bool> ReachabilityProbe::tcpConnect(QString host, quint16 port)
     auto outcome = std::make_shared<Outcome>();
     QObject::connect(socket.get(), &QTcpSocket::connected, outcome.get(), [outcome] { outcome->settle(true); });
     QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, outcome.get(), [outcome] { outcome->settle(false); });
+    // A direct connection: the probe asks whether this computer reaches the resolver, not
+    // whether a configured proxy answers (and asking the system for its proxy would start a
+    // proxy lookup thread and its libraries for every probe).
+    socket->setProxy(QNetworkProxy::NoProxy);
     socket->connectToHost(host, port);
     if (!outcome->isSettled())
         co_await qCoro(outcome.get(), &Outcome::settled);

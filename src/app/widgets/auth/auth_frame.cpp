@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "widgets/auth/auth_glyph.h"
 
+#include <QtGui/QImage>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -99,19 +100,71 @@ void AuthFrame::relayout()
 
 namespace {
 
+QImage authLeafTile(const QColor &colour, qreal ratio);
+
 void drawAuthBackdrop(QPainter &p, const QRect &rect)
 {
     QLinearGradient base(rect.topLeft(), rect.bottomRight());
     base.setColorAt(0, QColor(0x0B, 0x1F, 0x3A));
     base.setColorAt(1, QColor(0x05, 0x2E, 0x2B));
-    p.fillRect(rect, base);
-    // A faint field of coffee leaves stands in for the picture.
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor leaf(255, 255, 255, 14);
+    fillInBands(p, rect, base);
+    // A faint field of coffee leaves stands in for the picture: copies of one leaf.
+    const QImage leaf = authLeafTile(QColor(255, 255, 255, 14), p.device() ? p.device()->devicePixelRatioF() : 1.0);
     for (int y = rect.top() - 40; y < rect.bottom() + 80; y += 120) {
         for (int x = rect.left() - 40 + ((y / 120) % 2) * 60; x < rect.right() + 80; x += 140)
-            AuthGlyphIcon::paint(p, QRectF(x, y, 70, 70), AuthGlyph::leaf, leaf);
+            p.drawImage(QPoint(x, y), leaf);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The raster engine hands a fill of 96 spans or more to its threads; a band of 24 device
+// rows stays below that even where soft edges give a row three spans.
+int bandRows(const QPainter &painter)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    return std::max(1, int(24 / ratio));
+}
+
+} // namespace
+
+void fillInBands(QPainter &painter, const QRect &rect, const QBrush &brush)
+{
+    const int band = bandRows(painter);
+    for (int top = rect.top(); top <= rect.bottom(); top += band)
+        painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(band, rect.bottom() - top + 1)), brush);
+}
+
+void fillInBands(QPainter &painter, const QPainterPath &shape, const QBrush &brush)
+{
+    const int band = bandRows(painter);
+    const QRectF bounds = shape.boundingRect();
+    for (qreal top = bounds.top(); top < bounds.bottom(); top += band) {
+        QPainterPath rows;
+        rows.addRect(QRectF(bounds.left(), top, bounds.width(), std::min<qreal>(band, bounds.bottom() - top)));
+        painter.fillPath(shape.intersected(rows), brush);
+    }
+}
+
+namespace {
+
+QImage authLeafTile(const QColor &colour, qreal ratio)
+{
+    // Drawn under clips of a few rows (see fillInBands); copying the picture afterwards is a
+    // plain blend of rectangles.
+    constexpr int kSide = 70;
+    QImage tile(QSize(kSide, kSide) * ratio, QImage::Format_ARGB32_Premultiplied);
+    tile.setDevicePixelRatio(ratio);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    const int band = bandRows(painter);
+    for (int top = 0; top < kSide; top += band) {
+        painter.setClipRect(QRect(0, top, kSide, band));
+        AuthGlyphIcon::paint(painter, QRectF(0, 0, kSide, kSide), AuthGlyph::leaf, colour);
+    }
+    return tile;
 }
 
 } // namespace
@@ -241,5 +294,5 @@ void AuthHeroPane::paintEvent(QPaintEvent *)
     QLinearGradient fill(r.topLeft(), r.bottomRight());
     fill.setColorAt(0, QColor(0x06, 0x4E, 0x3B));
     fill.setColorAt(1, QColor(0x02, 0x2C, 0x22));
-    p.fillPath(shape, fill);
+    fillInBands(p, shape, fill);
 }

@@ -4,9 +4,11 @@
 #include <QtWidgets/QWidget>
 
 class AuthHeroPane;
+class QBrush;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QPainterPath;
 
 // Lays the current sign-in page out by the width the window gives it: below 768 px the
 // page alone fills the window; from 768 a white card with rounded corners sits centred
@@ -70,3 +72,9 @@ private:
 
 // Paints the faint background picture of the dark sign-in pages into `rect`.
 void paintAuthBackdrop(QPainter &painter, const QRect &rect);
+
+// Fills `rect` (or `shape`) with a gradient in bands of a few dozen rows. One gradient fill
+// over hundreds of rows is split by Qt's raster engine over a pool of threads that it starts
+// for it (one per core, kept for half a minute): the first sign-in frame would start them.
+void fillInBands(QPainter &painter, const QRect &rect, const QBrush &brush);
+void fillInBands(QPainter &painter, const QPainterPath &shape, const QBrush &brush);
