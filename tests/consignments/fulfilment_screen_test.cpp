@@ -138,7 +138,7 @@ const QJsonObject kFulfilDeliveredReview{
 TEST(FulfilmentFormatTest, TimestampsMethodsAndLogistics)
 {
     EXPECT_EQ(FulfilmentFormat::timestamp(QVariant()), QStringLiteral("\u2014"));
-    EXPECT_EQ(FulfilmentFormat::timestamp(QStringLiteral("yesterday")), QStringLiteral("yesterday"));
+    EXPECT_EQ(FulfilmentFormat::timestamp(QStringLiteral("yesterday")), QStringLiteral("\u2014"));
     const QDateTime utc(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::utc());
     const QDateTime local = utc.toLocalTime();
     EXPECT_EQ(FulfilmentFormat::timestamp(QStringLiteral("2026-03-05T14:07:00Z")),
@@ -353,7 +353,7 @@ TEST_F(ConsignFulfilmentTest, TheDeliveredViewReadsTheJourneyBack)
     EXPECT_EQ(logistics.value("Approved"), FulfilmentFormat::timestamp(QStringLiteral("2026-03-05T11:07:00Z")));
     EXPECT_NE(logistics.value("Approved"), QStringLiteral("2026-03-05T11:07:00Z"));
     EXPECT_EQ(rowsOf(QStringLiteral("deliveredShipment")),
-              (QMap<QString, QString>{{"Bill of lading", "MAEU-778"}, {"Shipped", "not a time"}, {"Attachment", "BL.pdf"}}));
+              (QMap<QString, QString>{{"Bill of lading", "MAEU-778"}, {"Shipped", "\u2014"}, {"Attachment", "BL.pdf"}}));
     const QMap<QString, QString> delivery = rowsOf(QStringLiteral("deliveredDelivery"));
     EXPECT_EQ(delivery.keys(), (QStringList{"Delivered", "Method", "Proof ref."}));
     EXPECT_EQ(delivery.value("Method"), QStringLiteral("Signed proof uploaded"));

@@ -162,7 +162,7 @@ TEST_F(CreditLedgerScreenTest, ASectionThatFailsShowsItsOwnErrorAndRetryReloadsA
     auto *message = screen->findChild<QLabel *>(QStringLiteral("creditLedgerDeductionsErrorMessage"));
     ASSERT_NE(message, nullptr);
     EXPECT_FALSE(message->text().startsWith(QLatin1String("Exception")));
-    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerPolicyCount"))->text(), QStringLiteral("1 orders"));
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerPolicyCount"))->text(), QStringLiteral("1 order"));
     EXPECT_TRUE(screen->findChild<QLabel *>(QStringLiteral("creditLedgerScopedRow"))->isVisible());
     snapshot(QStringLiteral("credit_ledger_section_error_1100"));
 
@@ -185,6 +185,15 @@ TEST_F(CreditLedgerScreenTest, ShowsTwentyOfManyOrdersAndLinesAndTheLegacyRecord
     // The policy orders' cards plus no legacy records.
     EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerRecord")), 20);
     EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerLegacyCount"))->text(), QStringLiteral("0 Records"));
+}
+
+TEST_F(CreditLedgerScreenTest, ASingleOrderAndRecordAreCountedInTheSingular)
+{
+    addPolicyOrders(1);
+    m_state->inputCreditLogs = {QVariantMap{{QStringLiteral("item"), QStringLiteral("DAP 50kg")}}};
+    AgrovetFinancingScreen *screen = open(true);
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerPolicyCount"))->text(), QStringLiteral("1 order"));
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerLegacyCount"))->text(), QStringLiteral("1 Record"));
 }
 
 TEST_F(CreditLedgerScreenTest, DisputeSendsOnlyAReasonOfThreeCharacters)

@@ -88,8 +88,11 @@ TEST(FacilityAdminRulesTest, InvitationFiltersCountsAndCards)
     EXPECT_EQ(R::emptyInvitationsTitle(R::InvitationFilter::all), QStringLiteral("No invitations created yet"));
     EXPECT_EQ(R::emptyInvitationsTitle(R::InvitationFilter::revoked), QStringLiteral("No revoked invitations found"));
     EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("2026-12-22T10:00:00Z")}}),
-              QStringLiteral("Exp: 2026-12-22"));
-    EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("next week")}}), QStringLiteral("Exp: next week"));
+              QStringLiteral("Exp: 22 Dec 2026"));
+    // The stored day stands, whatever the time zone; a text that holds no day reads as missing.
+    EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("2026-12-22T23:30:00-05:00")}}),
+              QStringLiteral("Exp: 22 Dec 2026"));
+    EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("next week")}}), QStringLiteral("Exp: \u2014"));
     EXPECT_EQ(R::invitationExpiryText({}), QString());
 }
 

@@ -66,10 +66,14 @@ TEST(StaffFloorRulesTest, DutyAndCompetencyLines)
 
     const QVariantMap lapsed = floorRow(R"({"competency_type": "quality_moisture_grading", "completed_at": "2024-01-05", "expires_at": "2025-01-05", "status": "expired"})");
     EXPECT_EQ(F::competencyTitle(lapsed), QStringLiteral("quality moisture grading"));
-    EXPECT_EQ(F::competencyDatesLine(lapsed), QStringLiteral("Completed 2024-01-05 · Expires 2025-01-05"));
+    EXPECT_EQ(F::competencyDatesLine(lapsed), QStringLiteral("Completed 5 Jan 2024 · Expires 5 Jan 2025"));
     EXPECT_TRUE(F::competencyExpired(lapsed));
     const QVariantMap open = floorRow(R"({"competency_type": "first_aid", "completed_at": "2026-03-02", "expires_at": null, "status": "Valid"})");
-    EXPECT_EQ(F::competencyDatesLine(open), QStringLiteral("Completed 2026-03-02"));
+    EXPECT_EQ(F::competencyDatesLine(open), QStringLiteral("Completed 2 Mar 2026"));
+    // A time of completion reads as its day; a value that is no date reads as the missing mark.
+    EXPECT_EQ(F::competencyDatesLine(floorRow(R"({"completed_at": "2026-03-02T09:30:00+03:00", "expires_at": "soon"})")),
+              QStringLiteral("Completed 2 Mar 2026 · Expires —"));
+    EXPECT_EQ(F::competencyDatesLine(floorRow(R"({"completed_at": null})")), QStringLiteral("Completed —"));
     EXPECT_FALSE(F::competencyExpired(open));
 }
 

@@ -1,5 +1,6 @@
 #include "screens/credit/agrovet_financing_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "l10n/money_format.h"
 #include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_ledger_rules.h"
@@ -272,7 +273,7 @@ void AgrovetFinancingScreen::rebuild()
     const QVariantList legacy = m_state.legacyInputCreditLogs();
     auto *header = new QHBoxLayout;
     header->addWidget(AgrovetUi::text(QStringLiteral("Legacy credit records"), 16, 800, kLedgerInk, m_body), 1);
-    auto *count = new PillLabel(QStringLiteral("%1 Records").arg(legacy.size()), kLedgerGreen, QColor(0xDCFCE7), 11, m_body);
+    auto *count = new PillLabel(L10n::titledCountOf(legacy.size(), L10n::Noun::record), kLedgerGreen, QColor(0xDCFCE7), 11, m_body);
     count->setObjectName(QStringLiteral("creditLedgerLegacyCount"));
     header->addWidget(count);
     layout->addLayout(header);
@@ -369,7 +370,7 @@ QWidget *AgrovetFinancingScreen::buildPolicyOrdersSection(QWidget *parent)
     auto *header = new QHBoxLayout;
     header->addWidget(AgrovetUi::text(QStringLiteral("Cooperative policy orders"), 16, 800, kLedgerInk, card), 1);
     if (!orders.loading && !orders.error) {
-        QLabel *count = AgrovetUi::text(QStringLiteral("%1 orders").arg(orders.rows.size()), 12, 600, kLedgerMuted, card);
+        QLabel *count = AgrovetUi::text(L10n::countOf(orders.rows.size(), L10n::Noun::order), 12, 600, kLedgerMuted, card);
         count->setObjectName(QStringLiteral("creditLedgerPolicyCount"));
         header->addWidget(count);
     }

@@ -1,5 +1,6 @@
 #include "screens/farmer/sealed_batch_list.h"
 
+#include "l10n/counted_nouns.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 
@@ -170,7 +171,7 @@ void SealedBatchCardDelegate::paintCard(QPainter *p, const QRect &rect, const Ba
     const int top = inner.top() + 32;
     const QFont amountFont = sealedListFont(15, 800);
     const QString weight = QString::number(batch.weight, 'f', 1) + QStringLiteral(" kg");
-    const QString bags = QString::number(batch.bags) + QStringLiteral(" bags");
+    const QString bags = L10n::countOf(batch.bags, L10n::Noun::bag);
     const int rightWidth = qMax(QFontMetrics(amountFont).horizontalAdvance(weight), QFontMetrics(sealedListFont(12, 500)).horizontalAdvance(bags)) + 4;
     const QRectF left(inner.left(), top, inner.width() - rightWidth - 10, 20);
     QString first = batch.commodity;

@@ -1,4 +1,5 @@
 #include "services/dispatch/processing_handover_progress.h"
+#include "l10n/counted_nouns.h"
 
 ProcessingHandoverProgress::ProcessingHandoverProgress(QList<QVariantMap> lots)
     : m_lots(std::move(lots))
@@ -46,7 +47,7 @@ QString ProcessingHandoverProgress::successMessage() const
     if (r == 0 && s == 1)
         return QStringLiteral("Lot sent to Processing for acceptance.");
     if (r == 0)
-        return QStringLiteral("%1 lots sent to Processing for acceptance.").arg(s);
+        return L10n::countOf(s, L10n::Noun::lot) + QStringLiteral(" sent to Processing for acceptance.");
     return QStringLiteral("%1 lot(s) sent to processing. %2 dry parchment lot(s) are ready for mill dispatch.").arg(s).arg(r);
 }
 

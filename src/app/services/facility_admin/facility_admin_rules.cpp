@@ -1,5 +1,6 @@
 #include "services/facility_admin/facility_admin_rules.h"
 
+#include "l10n/shown_dates.h"
 #include "services/phone_text.h"
 
 #include <QtCore/QDate>
@@ -135,8 +136,9 @@ QString FacilityAdminRules::invitationExpiryText(const QVariantMap &row)
     const QString expires = adminRuleText(row.value(QStringLiteral("expires_at")));
     if (expires.isEmpty())
         return QString();
+    // The day of the stored date or time, in the medium style.
     const qsizetype t = expires.indexOf(QLatin1Char('T'));
-    return QStringLiteral("Exp: ") + (t < 0 ? expires : expires.left(t));
+    return QStringLiteral("Exp: ") + L10n::storedDate(t < 0 ? expires : expires.left(t));
 }
 
 QString FacilityAdminRules::emptyInvitationsTitle(InvitationFilter filter)

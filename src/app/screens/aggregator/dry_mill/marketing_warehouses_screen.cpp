@@ -13,6 +13,7 @@
 #include "widgets/toast_widget.h"
 #include "widgets/pull_to_refresh.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QRegularExpressionValidator>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -28,6 +29,30 @@
 namespace {
 
 constexpr int kWarehouseWideWindow = 768;
+
+// A scrolling form that asks for its whole height: the dialog is as tall as the form, and
+// the form scrolls only in the strip a message takes from its view.
+class WarehouseFormScroll : public QScrollArea
+{
+public:
+    QSize minimumSizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::minimumSizeHint();
+        const int frame = 2 * frameWidth();
+        return QSize(widget()->minimumSizeHint().width() + frame, widget()->sizeHint().height() + frame);
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A form that grows (a field's message shown) grows the dialog with it.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
 
 QString warehouseText(const QVariantMap &row, const char *key, const QString &fallback = QString())
 {
@@ -141,18 +166,29 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
     connect(m_close, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     head->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(head);
-    column->addWidget(warehouseLabel(QStringLiteral("Marketing warehouses hold graded parchment/clean green coffee ready for "
+    // The form scrolls under its fixed actions: a message raised over it takes a strip of the
+    // form's view, never the labels and fields it would cover.
+    auto *formScroll = new WarehouseFormScroll;
+    formScroll->setObjectName(QStringLiteral("warehouseFormScroll"));
+    formScroll->setWidgetResizable(true);
+    formScroll->setFrameShape(QFrame::NoFrame);
+    formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *formPage = new QWidget;
+    auto *form = new QVBoxLayout(formPage);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(8);
+    form->addWidget(warehouseLabel(QStringLiteral("Marketing warehouses hold graded parchment/clean green coffee ready for "
                                                     "auctions, direct trade contracts, and containerization."),
                                      QStringLiteral("background: #f0fdfa; color: #115e59; border-radius: 8px; padding: 8px;")));
 
-    column->addWidget(warehouseSection(QStringLiteral("Facility Identity & Mode"),
+    form->addWidget(warehouseSection(QStringLiteral("Facility Identity & Mode"),
                                        QStringLiteral("Warehouse name and ownership classification")));
-    column->addWidget(new QLabel(QStringLiteral("Warehouse Name *")));
+    form->addWidget(new QLabel(QStringLiteral("Warehouse Name *")));
     m_name = warehouseField(QStringLiteral("warehouseName"), QStringLiteral("e.g. Nairobi Coffee Exchange Depot"));
-    column->addWidget(m_name);
+    form->addWidget(m_name);
     m_nameError = warehouseFieldError(QStringLiteral("warehouseNameError"));
-    column->addWidget(m_nameError);
-    column->addWidget(new QLabel(QStringLiteral("FACILITY CUSTODY TYPE *")));
+    form->addWidget(m_nameError);
+    form->addWidget(new QLabel(QStringLiteral("FACILITY CUSTODY TYPE *")));
     auto *modes = new QHBoxLayout;
     const std::tuple<const char *, const char *, const char *> modeCards[] = {
         {"owned", "Directly Owned", "Company / cooperative owned facility"},
@@ -177,9 +213,9 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
         modes->addWidget(card, 1);
         m_modeCards[i] = card;
     }
-    column->addLayout(modes);
+    form->addLayout(modes);
 
-    column->addWidget(warehouseSection(QStringLiteral("Location & Address"),
+    form->addWidget(warehouseSection(QStringLiteral("Location & Address"),
                                        QStringLiteral("Regional administrative zone & physical site access")));
     auto *location = new QGridLayout;
     location->addWidget(new QLabel(QStringLiteral("County / Region")), 0, 0);
@@ -190,9 +226,9 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
     location->addWidget(m_street, 1, 1);
     location->setColumnStretch(0, 2);
     location->setColumnStretch(1, 3);
-    column->addLayout(location);
+    form->addLayout(location);
 
-    column->addWidget(warehouseSection(QStringLiteral("Default Storage Configuration"),
+    form->addWidget(warehouseSection(QStringLiteral("Default Storage Configuration"),
                                        QStringLiteral("Initial storage bin/bay and rated holding capacity")));
     auto *storage = new QGridLayout;
     storage->addWidget(new QLabel(QStringLiteral("Default Bay / Bin Code *")), 0, 0);
@@ -213,7 +249,13 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
     m_capacityError = warehouseFieldError(QStringLiteral("capacityError"));
     storage->addWidget(m_bayError, 3, 0);
     storage->addWidget(m_capacityError, 3, 1);
-    column->addLayout(storage);
+    form->addLayout(storage);
+
+    formScroll->setWidget(formPage);
+    formScroll->setStyleSheet(QStringLiteral("QScrollArea#warehouseFormScroll { background: transparent; }"));
+    formScroll->viewport()->setAutoFillBackground(false);
+    formPage->setAutoFillBackground(false);
+    column->addWidget(formScroll, 1);
 
     auto *actionBar = new QWidget;
     auto *actions = new QHBoxLayout(actionBar);

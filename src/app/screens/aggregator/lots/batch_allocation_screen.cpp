@@ -1,5 +1,6 @@
 #include "screens/aggregator/lots/batch_allocation_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "navigation/navigator.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "screens/kyc/kyc_ui.h"
@@ -166,7 +167,7 @@ void BatchAllocationScreen::render()
                     [this, id](bool on) { QMetaObject::invokeMethod(this, [this, id, on] { setTicked(id, on); }, Qt::QueuedConnection); });
             column->addWidget(check);
             column->addWidget(LotForm::text(QString::number(batch.weight, 'f', 1) + QStringLiteral(" kg • ")
-                                                + QString::number(batch.bags) + QStringLiteral(" bags available"),
+                                                + L10n::countOf(batch.bags, L10n::Noun::bag) + QStringLiteral(" available"),
                                             "allocationSubtitle", card, 12, "#64748B"));
             if (m_selected.contains(batch.batchId)) {
                 auto *fields = new QHBoxLayout();
@@ -186,7 +187,7 @@ void BatchAllocationScreen::render()
                                             + QStringLiteral(" kg")),
                                   1);
                 fields->addLayout(field(QStringLiteral("Whole bags"), QString::number(it->bags),
-                                        QStringLiteral("Full batch quantity: ") + QString::number(it->bags) + QStringLiteral(" bags")),
+                                        QStringLiteral("Full batch quantity: ") + L10n::countOf(it->bags, L10n::Noun::bag)),
                                   1);
                 column->addLayout(fields);
             }
