@@ -87,8 +87,11 @@ TEST(FacilityAdminRulesTest, InvitationFiltersCountsAndCards)
     EXPECT_FALSE(R::invitationRevocable(rows.at(2)));
     EXPECT_EQ(R::emptyInvitationsTitle(R::InvitationFilter::all), QStringLiteral("No invitations created yet"));
     EXPECT_EQ(R::emptyInvitationsTitle(R::InvitationFilter::revoked), QStringLiteral("No revoked invitations found"));
+    // The expiry day reads in the medium date style, never as stored.
     EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("2026-12-22T10:00:00Z")}}),
               QStringLiteral("Exp: 22 Dec 2026"));
+    EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("2026-12-01")}}),
+              QStringLiteral("Exp: 1 Dec 2026"));
     // The stored day stands, whatever the time zone; a text that holds no day reads as missing.
     EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("2026-12-22T23:30:00-05:00")}}),
               QStringLiteral("Exp: 22 Dec 2026"));

@@ -71,7 +71,11 @@ FakeClock &PlatformFixture::clock()
 QString saveSnapshot(QWidget *widget, const QString &name)
 {
     // A message never covers what the person reads or acts on, on any page a test pictures.
+    // Its place is judged as it settles: a page that changed just before (a form whose
+    // messages went) posts the notice's new place, and a busy machine may not have run it yet.
     if (widget) {
+        for (int pass = 0; pass < 6; ++pass)
+            QCoreApplication::sendPostedEvents();
         for (const QString &fault : VisualChecks::noticesOverActions(widget->window()) + VisualChecks::noticesOverReading(widget->window()))
             ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
     }

@@ -568,7 +568,10 @@ QStringList needlessScrollBars(QWidget *root)
             if (!bar || !bar->isVisible())
                 continue;
             const int range = bar->maximum() - bar->minimum();
-            if (range <= 24)
+            // A bar that scrolls only the strip a shown notice took from the view is wanted:
+            // what the notice stands over scrolls instead of lying under it.
+            const int noticeStrip = bar->orientation() == Qt::Vertical ? NoticeSpace::viewMargins(area).bottom() : 0;
+            if (range <= 24 && range > noticeStrip)
                 out.append(visualPath(area) + (bar->orientation() == Qt::Vertical ? QStringLiteral(" shows a vertical")
                                                                                    : QStringLiteral(" shows a horizontal"))
                            + QStringLiteral(" scroll bar for %1 px").arg(range));

@@ -345,6 +345,12 @@ Place placeFor(const QWidget *window, const QRect &preferred, const QAbstractScr
             if (w->isVisible() && noticeFlagged(w, kModalCardProperty))
                 noticeAppend(cards, w, window, hold);
         }
+        // The page's marked footer under the scrim stays clear as well: a notice never lies
+        // over the page's primary actions, even while they wait behind a modal.
+        for (const QWidget *w : window->findChildren<QWidget *>()) {
+            if (w->isVisible() && !w->isWindow() && noticeIsFooter(w) && !layer->isAncestorOf(w) && !noticeInside(w, window))
+                noticeAppend(cards, w, window, hold);
+        }
         if (const QRect place = noticeLowestClear(preferred, cards); !place.isEmpty())
             return {place, {}, 0};
     }

@@ -122,8 +122,8 @@ void CreditPickupVerificationDialogState::recalculateTotals()
 QString CreditPickupVerificationDialogState::pickupSummaryLine() const
 {
     if (m_items.size() == 1)
-        return m_items.first().name + QStringLiteral(" • ") + pickupWhole(m_items.first().requestedQuantity)
-            + QStringLiteral(" unit(s)");
+        return m_items.first().name + QStringLiteral(" • ") + pickupWhole(m_items.first().requestedQuantity) + QLatin1Char(' ')
+            + L10n::nounFor(L10n::Noun::unit, qint64(m_items.first().requestedQuantity.rounded(0).toDouble()));
     if (m_items.size() > 1)
         return L10n::countOf(m_items.size(), L10n::Noun::item) + QStringLiteral(" • ") + AgrovetUi::kes(requestedTotalCost(), 0);
     return QStringLiteral("Credit order • ")
