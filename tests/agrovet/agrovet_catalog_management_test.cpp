@@ -2,6 +2,7 @@
 // cards in their two layouts, quick restock, the PIN-confirmed delete and the sort sheet.
 #include "agrovet_operator_screens_fixture.h"
 
+#include "support/painted_texts.h"
 #include "platform/images/remote_image_loader.h"
 #include "support/test_pictures.h"
 
@@ -170,6 +171,19 @@ TEST_F(AgrovetManageScreenTest, CardsInBothLayouts)
         m_navigator->pop();
         settle();
     }
+}
+
+TEST_F(AgrovetManageScreenTest, ACardShowsItsExpiryInTheMediumDateStyle)
+{
+    m_window->resize(1200, 860);
+    CatalogManagementScreen *screen = openScreen();
+    ASSERT_TRUE(screen);
+    QAbstractItemView *view = screen->productView();
+    const QModelIndex urea = view->indexAt(screen->cardRect(QStringLiteral("PROD-1")).center());
+    ASSERT_TRUE(urea.isValid());
+    const QString drawn = PaintedTexts::ofItem(view, urea).join(QLatin1Char('|'));
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Exp: 1 May 2027"))) << drawn.toStdString();
+    EXPECT_FALSE(drawn.contains(QStringLiteral("2027-05-01"))) << drawn.toStdString();
 }
 
 TEST_F(AgrovetManageScreenTest, SearchChipsSortAndEmptyState)

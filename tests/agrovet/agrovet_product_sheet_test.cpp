@@ -2,6 +2,9 @@
 // and the barcode scanner with camera, typed and wedge codes and the demonstration codes.
 #include "agrovet_operator_screens_fixture.h"
 
+#include "widgets/date_picker_dialog.h"
+#include "platform/clock.h"
+#include "l10n/shown_dates.h"
 #include "screens/agrovet/add_product_sheet.h"
 #include "screens/agrovet/widgets/barcode_scanner_dialog.h"
 #include "services/agrovet/add_product_form.h"
@@ -16,6 +19,7 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
@@ -158,12 +162,15 @@ TEST_F(AgrovetProductSheetTest, EditKeepsPriceDecimalsAndDefaultsUnknownValues)
     EXPECT_EQ(Ui::find<QLabel>(m_window, QStringLiteral("productSheetMarginText"))->text(),
               QStringLiteral("Profit Margin: KES 690 / unit (20.0%)"));
     toStep(sheet, 2);
+    // The stored expiry reads as a date and is saved as it was stored.
+    EXPECT_EQ(field("productSheetExpiry")->text(), QStringLiteral("1 May 2027"));
     QPointer<AddProductSheet> guard(sheet);
     ASSERT_TRUE(Ui::click(m_window, QStringLiteral("productSheetMain")));
     ASSERT_TRUE(waitClosed(guard));
     EXPECT_EQ(notice(), QStringLiteral("Product updated successfully"));
     const QList<QJsonObject> sent = patches(QStringLiteral("agrovet_products"));
     ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().value("expiry_date").toString(), QStringLiteral("2027-05-01"));
     EXPECT_EQ(sent.first().value("cost").toDouble(), 3450.75) << "an unchanged price is saved as it was";
     EXPECT_EQ(sent.first().value("buying_price").toDouble(), 2760.6);
     EXPECT_EQ(sent.first().value("image_path").toString(), QStringLiteral("https://cdn.example/urea.jpg"))
@@ -214,6 +221,15 @@ TEST_F(AgrovetProductSheetTest, AddValidatesEachStepAndSavesWithItsFallbacks)
     field("productSheetBuying")->clear();
     snapshot(QStringLiteral("agrovet_product_sheet_prices_1200"));
     toStep(sheet, 2);
+    // A picked expiry reads as a date and is saved as year-month-day.
+    QTest::mouseClick(field("productSheetExpiry"), Qt::LeftButton);
+    auto *picker = Ui::waitFor<DatePickerDialog>(m_window, QStringLiteral("datePickerDialog"));
+    ASSERT_TRUE(picker);
+    const QDate expiry = Clock::current().now().date().addDays(400);
+    picker->calendar()->setSelectedDate(expiry);
+    ASSERT_TRUE(Ui::click(m_window, QStringLiteral("datePickerOk")));
+    settle();
+    EXPECT_EQ(field("productSheetExpiry")->text(), L10n::formatMediumDate(expiry));
     EXPECT_EQ(Ui::find<QPushButton>(m_window, QStringLiteral("productSheetMain"))->text(), QStringLiteral("Save Product"));
     QPointer<AddProductSheet> guard(sheet);
     ASSERT_TRUE(Ui::click(m_window, QStringLiteral("productSheetMain")));
@@ -229,6 +245,7 @@ TEST_F(AgrovetProductSheetTest, AddValidatesEachStepAndSavesWithItsFallbacks)
     EXPECT_EQ(rows.first().value("stock_quantity").toInt(), 0);
     EXPECT_EQ(rows.first().value("reorder_level").toInt(), 5);
     EXPECT_TRUE(rows.first().value("sku").toString().startsWith(QStringLiteral("SKU-")));
+    EXPECT_EQ(rows.first().value("expiry_date").toString(), expiry.toString(Qt::ISODate));
 }
 
 TEST_F(AgrovetProductSheetTest, RefusedSaveKeepsTheSheetOnItsLastStep)

@@ -4,6 +4,7 @@
 // does: ticking a stock card, typing into the form's fields, attaching an export document
 // through the readiness screen's attach action. Shared by the screens' own tests and the
 // consignment walkthrough.
+#include "screens/consignments/draft_consignment_fields.h"
 #include "services/consignments/consignment_readiness.h"
 #include "support/ui_driver.h"
 
@@ -44,8 +45,13 @@ inline void consignDraftTick(QWidget *host, const QString &key, bool on)
 }
 
 // Replaces the text of the draft form's field `name`.
+// A date field takes its day ("2026-06-01") as the picker gives it.
 inline void consignDraftEntry(QWidget *host, const QString &name, const QString &text)
 {
+    if (auto *day = host->findChild<ConsignmentDateField *>(name + QStringLiteral("Box"))) {
+        day->setDay(QDate::fromString(text, Qt::ISODate));
+        return;
+    }
     auto *edit = host->findChild<QLineEdit *>(name);
     ASSERT_TRUE(edit) << name.toStdString();
     edit->setText(text);

@@ -4,6 +4,7 @@
 // "Preparing files...", a failed load with Retry, and the hand-over to recording the
 // shipment in the screen's place.
 #include "consignments_fixture.h"
+#include "l10n/shown_dates.h"
 #include "exporter/exporter_fixture.h"
 
 #include "navigation/page_catalogue.h"
@@ -14,6 +15,7 @@
 #include "support/visual_checks.h"
 #include "widgets/app_snack_bar.h"
 
+#include <QtCore/QTimeZone>
 #include <QtCore/QJsonArray>
 #include <QtWidgets/QPushButton>
 
@@ -126,8 +128,10 @@ TEST(DdsFormatsTest, TimestampsQuantitiesStatusesIdsAndHashes)
         QString want;
     };
     const QList<Case> cases{
-        {DdsFormats::timestamp(QStringLiteral("2025-03-04T09:15:22.000Z")), "2025-03-04 09:15"},
-        {DdsFormats::timestamp(QStringLiteral("2025-03-04")), "2025-03-04"},
+        {DdsFormats::timestamp(QStringLiteral("2025-03-04T09:15:22.000Z")),
+         L10n::formatDateTime(QDateTime(QDate(2025, 3, 4), QTime(9, 15, 22), QTimeZone::utc()))},
+        {DdsFormats::timestamp(QStringLiteral("2025-03-04")), "4 Mar 2025"},
+        {DdsFormats::timestamp(QStringLiteral("soon")), "\u2014"},
         {DdsFormats::timestamp(QVariant()), "\u2014"},
         {DdsFormats::timestamp(QVariant::fromValue(nullptr)), "\u2014"},
         {DdsFormats::quantity(1200), "1200"},
@@ -239,7 +243,7 @@ TEST_F(DdsScreenTest, PendingLineageShowsPlotsTotalsAndTheReconciliationNote)
     QStringList first;
     for (QWidget *row : cards.at(0)->findChildren<QWidget *>(QStringLiteral("consignmentInfoRow")))
         first.append(row->property("label").toString() + QLatin1Char('=') + row->property("value").toString());
-    EXPECT_EQ(first, (QStringList{"Plot ID=PLOT-1740000000000-ab12cd", "Risk score=0.12", "Verified at=2025-03-04 09:15",
+    EXPECT_EQ(first, (QStringList{"Plot ID=PLOT-1740000000000-ab12cd", "Risk score=0.12", QStringLiteral("Verified at=") + L10n::formatDateTime(QDateTime(QDate(2025, 3, 4), QTime(9, 15, 22), QTimeZone::utc())),
                                   "Source batches=2", "Evidence records=1"}));
     QStringList second;
     for (QWidget *row : cards.at(1)->findChildren<QWidget *>(QStringLiteral("consignmentInfoRow")))
@@ -337,7 +341,7 @@ TEST_F(DdsScreenTest, ACompleteSnapshotIsApprovedByAManagerOnly)
               QStringLiteral("ZIP will be marked PENDING_MANAGER_APPROVAL until the organisation manager approves."));
     EXPECT_EQ(infoRows(QStringLiteral("ddsSnapshotRecord")),
               (QStringList{"HS code=090111", "Grade=AA", "Allocated kg=1200", "Plot export kg=1200", "Completeness=Complete",
-                           "Generated=2025-06-02 08:15", "Lineage hash=5d41402a\u202629180716"}));
+                           QStringLiteral("Generated=") + L10n::formatDateTime(QDateTime(QDate(2025, 6, 2), QTime(8, 15, 0), QTimeZone::utc())), "Lineage hash=5d41402a\u202629180716"}));
     EXPECT_EQ(labelText(QStringLiteral("ddsStatGapsValue")), QStringLiteral("0"));
     EXPECT_FALSE(named(QStringLiteral("ddsReconcileNote")));
     EXPECT_TRUE(named(QStringLiteral("ddsStepEvidence"))->property("done").toBool());
@@ -363,7 +367,7 @@ TEST_F(DdsScreenTest, ACompleteSnapshotIsApprovedByAManagerOnly)
     EXPECT_EQ(snackText(), QStringLiteral("DDS evidence approved. This consignment is ready for shipment."));
     EXPECT_EQ(footerButtons(), (QStringList{"Record shipment", "Download evidence bundle"}));
     EXPECT_EQ(labelText(QStringLiteral("ddsHeroTitle")), QStringLiteral("Evidence approved"));
-    EXPECT_TRUE(infoRows(QStringLiteral("ddsSnapshotRecord")).contains(QStringLiteral("Approved=2025-06-03 10:00")));
+    EXPECT_TRUE(infoRows(QStringLiteral("ddsSnapshotRecord")).contains(QStringLiteral("Approved=") + L10n::formatDateTime(QDateTime(QDate(2025, 6, 3), QTime(10, 0, 0), QTimeZone::utc()))));
     EXPECT_TRUE(named(QStringLiteral("ddsStepShipment"))->property("active").toBool());
 
     // An approval whose re-read finds no snapshot falls back to pending.

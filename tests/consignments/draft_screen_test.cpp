@@ -429,7 +429,7 @@ TEST_F(DraftScreenTest, EditingKeepsAReservationWithoutItsLineUntilTheUserDropsI
     EXPECT_EQ(named<QLineEdit>(QStringLiteral("draftBuyer"))->text(), QStringLiteral("Hamburg Roasters GmbH"));
     EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftUnitPrice"))->text(), QStringLiteral("5.1"));
     EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftCurrency"))->text(), QStringLiteral("EUR"));
-    EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftDeliveryDate"))->text(), QStringLiteral("2026-06-01"));
+    EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftDeliveryDate"))->text(), QStringLiteral("1 Jun 2026"));
     EXPECT_EQ(host->findChild<QPlainTextEdit *>(QStringLiteral("draftDisagreements"))->toPlainText(),
               QStringLiteral("Arbitration in Nairobi"));
     EXPECT_DOUBLE_EQ(screen->permittedVariance(), 1.0);
@@ -529,9 +529,9 @@ TEST_F(DraftScreenTest, DateFieldsPickFromTodayAndTheDeadlineFollowsTheDelivery)
         settle();
     };
     pick(QStringLiteral("draftDeliveryDate"), QDate(2026, 3, 2), QDate(2026, 4, 9));
-    EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftDeliveryDate"))->text(), QStringLiteral("2026-04-09"));
+    EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftDeliveryDate"))->text(), QStringLiteral("9 Apr 2026"));
     pick(QStringLiteral("draftPaymentDeadline"), QDate(2026, 4, 9), QDate(2026, 5, 2));
-    EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftPaymentDeadline"))->text(), QStringLiteral("2026-05-02"));
+    EXPECT_EQ(host->findChild<QLineEdit *>(QStringLiteral("draftPaymentDeadline"))->text(), QStringLiteral("2 May 2026"));
 }
 
 TEST_F(DraftScreenTest, TheCatalogueOpensCreateOrEditByTheValuesGiven)

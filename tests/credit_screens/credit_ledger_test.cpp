@@ -204,6 +204,15 @@ TEST_F(CreditLedgerScreenTest, ShowsTwentyOfManyOrdersAndLinesAndTheLegacyRecord
     EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerLegacyCount"))->text(), QStringLiteral("0 Records"));
 }
 
+TEST_F(CreditLedgerScreenTest, ASingleOrderAndRecordAreCountedInTheSingular)
+{
+    addPolicyOrders(1);
+    m_state->inputCreditLogs = {QVariantMap{{QStringLiteral("item"), QStringLiteral("DAP 50kg")}}};
+    AgrovetFinancingScreen *screen = open(true);
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerPolicyCount"))->text(), QStringLiteral("1 order"));
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerLegacyCount"))->text(), QStringLiteral("1 Record"));
+}
+
 TEST_F(CreditLedgerScreenTest, DisputeSendsOnlyAReasonOfThreeCharacters)
 {
     addDeductionLines(1);

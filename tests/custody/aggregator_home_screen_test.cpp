@@ -1,5 +1,6 @@
 // The aggregator home against the fake backend and the fake clock: the 60 s overview
 // refresh, the 180 s status timer while under review, and what the home shows.
+#include "l10n/shown_dates.h"
 #include "readiness/readiness_fixture.h"
 
 #include "screens/aggregator/home/aggregator_intake_screen.h"
@@ -252,6 +253,44 @@ TEST_F(AggregatorHomeTest, TheOverviewFiguresAgreeWithTheDeliveriesListed)
         EXPECT_EQ(kpis[1], QString::fromLatin1(c.desktopWeight));
         delete desktop;
     }
+}
+
+// The recent deliveries say when they came in the medium style and count their bags in the
+// count's form, on the phone list and the desktop table alike.
+TEST_F(AggregatorHomeTest, RecentDeliveriesShowTheirTimeAndBagsAsWords)
+{
+    QList<BatchItem> deliveries = homeTwoDeliveries(clock().now());
+    deliveries[1].bags = 1;
+    state->batchList = deliveries;
+    AggregatorIntakeScreen *phone = open(700);
+    ASSERT_TRUE(spinUntil([&] { return phone->dashboard().has_value(); }));
+    settle();
+    QStringList times;
+    for (QLabel *label : phone->findChildren<QLabel *>(QStringLiteral("homeRecentIntakeTime")))
+        times.append(label->text());
+    QStringList expected;
+    for (const BatchItem &b : deliveries)
+        expected.append(L10n::formatDateTime(b.timestamp));
+    std::sort(times.begin(), times.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(times, expected);
+    const auto texts = [](QWidget *root) {
+        QStringList out;
+        for (QLabel *label : root->findChildren<QLabel *>())
+            out.append(label->text());
+        return out.join(QLatin1Char('\n'));
+    };
+    EXPECT_TRUE(texts(phone).contains(QStringLiteral("1 bag \u2022"))) << texts(phone).toStdString();
+    EXPECT_FALSE(texts(phone).contains(QStringLiteral("1 bags"))) << texts(phone).toStdString();
+    delete phone;
+
+    AggregatorIntakeScreen *desktop = open(1000);
+    ASSERT_TRUE(spinUntil([&] { return desktop->dashboard().has_value(); }));
+    settle();
+    EXPECT_TRUE(texts(desktop).contains(QStringLiteral("1 bag"))) << texts(desktop).toStdString();
+    EXPECT_TRUE(texts(desktop).contains(QStringLiteral("6 bags")));
+    EXPECT_FALSE(texts(desktop).contains(QStringLiteral("1 bags")));
+    delete desktop;
 }
 
 TEST_F(AggregatorHomeTest, SnapshotsAtThreeWidths)

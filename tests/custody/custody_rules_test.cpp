@@ -314,7 +314,8 @@ TEST(HomeRulesTest, ApplicationStatusCardPerAccessState)
     EXPECT_EQ(HomeRules::facilityRoleLabel(QStringLiteral("hub")), QStringLiteral("Collection hub"));
     ReadinessZone nairobi("Africa/Nairobi");
     EXPECT_EQ(HomeRules::formatApplicationDate(QStringLiteral("2026-03-03T06:05:00Z")), QStringLiteral("3/3/2026 09:05"));
-    EXPECT_EQ(HomeRules::formatApplicationDate(QStringLiteral("soon")), QStringLiteral("soon"));
+    // A stored text that is no date is not shown as it stands.
+    EXPECT_EQ(HomeRules::formatApplicationDate(QStringLiteral("soon")), QStringLiteral("—"));
 }
 
 } // namespace

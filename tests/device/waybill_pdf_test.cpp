@@ -104,6 +104,20 @@ TEST_F(WaybillPdfTest, TotalsAreThoseGivenAndOptionalBlocksFollowTheirInputs)
     EXPECT_TRUE(flagged.contains(QStringLiteral("Load Variance Reason: Two bags torn")));
 }
 
+TEST_F(WaybillPdfTest, ALineWithoutABagCountPrintsTheMissingMark)
+{
+    QVariantMap bare = deviceLine(7);
+    bare.remove(QStringLiteral("loaded_bag_count"));
+    const QByteArray pdf = runTask(WaybillPdfService::generateWaybillPdf(
+        QStringLiteral("Thika Dry Mill"), deviceDispatchTime(), QStringLiteral("Peter Otieno"), QStringLiteral("+254712345678"),
+        {deviceLine(1), bare}, QStringLiteral("Gatundu Collection Hub"), QStringLiteral("WB-1"), false, QString(), 11, 1210.0,
+        QStringLiteral("KDA 123X"), std::nullopt, QStringLiteral("WB-2025-0042")));
+    const QString text = devicePageText(deviceWritePdf(m_tempDir.path(), pdf), 1);
+    // The dash is drawn from the document's own font and reads back as itself.
+    static const QRegularExpression row(QStringLiteral("LOT-2025-0007\\s+Coffee \\(Dry parchment A\\) \u00B7 Dry parchment\\s+\u2014\\s+608\\.75"));
+    EXPECT_TRUE(row.match(text).hasMatch()) << text.toStdString();
+}
+
 TEST_F(WaybillPdfTest, SharingNamesTheFileAfterTheWaybillAndPicksTheQrText)
 {
     RecordingDocumentSink &sink = RecordingDocumentSink::installed();

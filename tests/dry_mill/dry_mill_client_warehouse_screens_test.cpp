@@ -149,6 +149,7 @@ TEST(DryMillClientRules, ShownClientsTilesAndBadges)
     EXPECT_EQ(S::typeBadge(QVariant()), QStringLiteral("Cooperative Society (FCS)"));
     EXPECT_EQ(S::typeBadge(QStringLiteral("dealer_trader")), QStringLiteral("Licensed Trader"));
     EXPECT_EQ(S::termsText(45), QStringLiteral("Terms: 45 days"));
+    EXPECT_EQ(S::termsText(1), QStringLiteral("Terms: 1 day"));
     EXPECT_EQ(S::termsText(QVariant()), QStringLiteral("Terms: not set"));
 }
 

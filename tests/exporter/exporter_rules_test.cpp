@@ -456,7 +456,7 @@ TEST(ExporterFormatsTest, SubmittedDateShowsLocalTime)
     const QDateTime nairobi(QDate(2025, 3, 4), QTime(9, 7), QTimeZone(3 * 3600));
     EXPECT_EQ(ExporterFormats::formatApplicationDate(QStringLiteral("2025-03-04T09:07:00+03:00")),
               nairobi.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
-    EXPECT_EQ(ExporterFormats::formatApplicationDate(QStringLiteral("last Tuesday")), QStringLiteral("last Tuesday"));
+    EXPECT_EQ(ExporterFormats::formatApplicationDate(QStringLiteral("last Tuesday")), QStringLiteral("—"));
 
     // On a machine three hours east of UTC, a late UTC submission falls on the next day.
     const QByteArray zone = qgetenv("TZ");

@@ -92,7 +92,10 @@ TEST(FacilityAdminRulesTest, InvitationFiltersCountsAndCards)
               QStringLiteral("Exp: 22 Dec 2026"));
     EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("2026-12-01")}}),
               QStringLiteral("Exp: 1 Dec 2026"));
-    EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("next week")}}), QStringLiteral("Exp: —"));
+    // The stored day stands, whatever the time zone; a text that holds no day reads as missing.
+    EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("2026-12-22T23:30:00-05:00")}}),
+              QStringLiteral("Exp: 22 Dec 2026"));
+    EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("next week")}}), QStringLiteral("Exp: \u2014"));
     EXPECT_EQ(R::invitationExpiryText({}), QString());
 }
 

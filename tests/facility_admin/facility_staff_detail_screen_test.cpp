@@ -80,7 +80,7 @@ TEST_F(FacilityStaffDetailScreenTest, MemberDutiesAndCompetencies)
     EXPECT_EQ(textsOf(QStringLiteral("staffDutyDepartmentLine")), QStringList{QStringLiteral("Department: Processing floor")});
     EXPECT_EQ(textsOf(QStringLiteral("staffCompetencyTitle")),
               (QStringList{QStringLiteral("Food hygiene"), QStringLiteral("Quality, moisture & grading")}));
-    EXPECT_EQ(textsOf(QStringLiteral("staffCompetencyDates")).value(0), QStringLiteral("Completed 2026-02-01 · Expires 2027-02-01"));
+    EXPECT_EQ(textsOf(QStringLiteral("staffCompetencyDates")).value(0), QStringLiteral("Completed 1 Feb 2026 · Expires 1 Feb 2027"));
     EXPECT_EQ(textsOf(QStringLiteral("staffCompetencyStatus")), (QStringList{QStringLiteral("VALID"), QStringLiteral("EXPIRED")}));
     EXPECT_NE(visible(QStringLiteral("staffCompetencyExpiredMark")), nullptr);
     look(QStringLiteral("facility_staff_detail"));
@@ -107,7 +107,7 @@ TEST_F(FacilityStaffDetailScreenTest, SavingUntouchedRecordsTodaysProcessingSop)
     ASSERT_TRUE(waitForModal());
     settle();
     EXPECT_EQ(visible<QComboBox>(QStringLiteral("staffCompetencyType"))->currentText(), QStringLiteral("Processing SOP"));
-    EXPECT_EQ(buttonText("staffCompetencyCompleted"), QStringLiteral("Completed: 2026-12-15"));
+    EXPECT_EQ(buttonText("staffCompetencyCompleted"), QStringLiteral("Completed: 15 Dec 2026"));
     EXPECT_EQ(buttonText("staffCompetencyExpiry"), QStringLiteral("Expiry: none"));
     look(QStringLiteral("facility_staff_competency_form"));
     bool recorded = false;
@@ -138,10 +138,10 @@ TEST_F(FacilityStaffDetailScreenTest, EvidenceIsStoredAndALaterCompletionClearsA
     pickDate(QDate(2026, 3, 1));
     ASSERT_TRUE(clickVisible(QStringLiteral("staffCompetencyExpiry")));
     pickDate(QDate(2026, 3, 10));
-    EXPECT_EQ(buttonText("staffCompetencyExpiry"), QStringLiteral("Expires: 2026-03-10"));
+    EXPECT_EQ(buttonText("staffCompetencyExpiry"), QStringLiteral("Expires: 10 Mar 2026"));
     ASSERT_TRUE(clickVisible(QStringLiteral("staffCompetencyCompleted")));
     pickDate(QDate(2026, 3, 20));
-    EXPECT_EQ(buttonText("staffCompetencyCompleted"), QStringLiteral("Completed: 2026-03-20"));
+    EXPECT_EQ(buttonText("staffCompetencyCompleted"), QStringLiteral("Completed: 20 Mar 2026"));
     EXPECT_EQ(buttonText("staffCompetencyExpiry"), QStringLiteral("Expiry: none"));
 
     // A cancelled picker leaves the form without evidence; a picked file attaches it.

@@ -70,10 +70,14 @@ TEST(StaffFloorRulesTest, DutyAndCompetencyLines)
     EXPECT_EQ(F::competencyTitle(floorRow(R"({"competency_type": "food_hygiene"})")), QStringLiteral("Food hygiene"));
     EXPECT_EQ(F::competencyTitle(floorRow(R"({"competency_type": "forklift_licence"})")), QStringLiteral("Forklift licence"));
     EXPECT_EQ(F::competencyTitle(floorRow(R"({"competency_type": null})")), QStringLiteral("—"));
-    EXPECT_EQ(F::competencyDatesLine(lapsed), QStringLiteral("Completed 2024-01-05 · Expires 2025-01-05"));
+    EXPECT_EQ(F::competencyDatesLine(lapsed), QStringLiteral("Completed 5 Jan 2024 · Expires 5 Jan 2025"));
     EXPECT_TRUE(F::competencyExpired(lapsed));
     const QVariantMap open = floorRow(R"({"competency_type": "first_aid", "completed_at": "2026-03-02", "expires_at": null, "status": "Valid"})");
-    EXPECT_EQ(F::competencyDatesLine(open), QStringLiteral("Completed 2026-03-02"));
+    EXPECT_EQ(F::competencyDatesLine(open), QStringLiteral("Completed 2 Mar 2026"));
+    // A time of completion reads as its day; a value that is no date reads as the missing mark.
+    EXPECT_EQ(F::competencyDatesLine(floorRow(R"({"completed_at": "2026-03-02T09:30:00+03:00", "expires_at": "soon"})")),
+              QStringLiteral("Completed 2 Mar 2026 · Expires —"));
+    EXPECT_EQ(F::competencyDatesLine(floorRow(R"({"completed_at": null})")), QStringLiteral("Completed —"));
     EXPECT_FALSE(F::competencyExpired(open));
 }
 

@@ -230,6 +230,26 @@ INSTANTIATE_TEST_SUITE_P(
                       PageOrViewCase{"embedded1280", true, 1280, "", FarmerDesktopView::harvestLedger}),
     [](const ::testing::TestParamInfo<PageOrViewCase> &info) { return std::string(info.param.name); });
 
+TEST_F(FarmerCategoryScreensTest, TheActivityHistoryTagCountsItsRecordsInTheCountsForm)
+{
+    const struct {
+        int activities;
+        const char *tag;
+    } cases[] = {{0, "0 Records"}, {1, "1 Record"}, {3, "3 Records"}};
+    const QList<ActivityEntry> all = state->activityList;
+    ASSERT_EQ(all.size(), 3);
+    for (const auto &c : cases) {
+        state->activityList = all.mid(0, c.activities);
+        open(CategoryKind::farmActivities, 799);
+        CategoryFeatureTile *history = summary(QStringLiteral("Full Activity History & Ledger"));
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(history->spec().tagText, QString::fromLatin1(c.tag));
+        navigator->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(screen(), nullptr);
+    }
+}
+
 TEST_F(FarmerCategoryScreensTest, TheActivityHistoryTileShowsTheLedgerTabOnANarrowWindowAndTheViewOnAWideOne)
 {
     open(CategoryKind::farmActivities, 799);

@@ -185,9 +185,44 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{L10n::Noun::batch, -1, "-1 batches", "makundi -1"},
                       CountCase{L10n::Noun::evidenceFile, 1, "1 evidence file", "faili ya ushahidi 1"}));
 
+TEST(CountedNouns, ACountGivenAsTextTakesTheFormOfItsNumber)
+{
+    const struct {
+        const char *count;
+        const char *english;
+        const char *swahili;
+    } cases[] = {
+        {"1", "1 bag", "mfuko 1"},   {"1.0", "1.0 bag", "mfuko 1.0"}, {" 12 ", "12 bags", "mifuko 12"},
+        {"0.5", "0.5 bags", "mifuko 0.5"}, {"\u2014", "\u2014 bags", "mifuko \u2014"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(L10n::countOfText(&english(), QString::fromUtf8(c.count), L10n::Noun::bag), QString::fromUtf8(c.english));
+        EXPECT_EQ(L10n::countOfText(&swahili(), QString::fromUtf8(c.count), L10n::Noun::bag), QString::fromUtf8(c.swahili));
+    }
+}
+
+TEST(CountedNouns, TitledCountsCapitaliseTheirWords)
+{
+    const struct {
+        L10n::Noun noun;
+        qint64 count;
+        const char *english;
+        const char *swahili;
+    } cases[] = {
+        {L10n::Noun::record, 1, "1 Record", "Rekodi 1"},
+        {L10n::Noun::record, 12, "12 Records", "Rekodi 12"},
+        {L10n::Noun::bag, 0, "0 Bags", "Mifuko 0"},
+        {L10n::Noun::evidenceFile, 2, "2 Evidence Files", "Faili za ushahidi 2"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(L10n::titledCountOf(&english(), c.count, c.noun), QString::fromUtf8(c.english));
+        EXPECT_EQ(L10n::titledCountOf(&swahili(), c.count, c.noun), QString::fromUtf8(c.swahili));
+    }
+}
+
 TEST(CountedNouns, EveryNounHasBothFormsInBothLanguages)
 {
-    for (int i = 0; i <= int(L10n::Noun::invitation); ++i) {
+    for (int i = 0; i <= int(L10n::Noun::source); ++i) {
         const auto noun = L10n::Noun(i);
         for (const AppLocalizations *l10n : {&english(), &swahili()}) {
             const QString one = L10n::countOf(l10n, 1, noun);

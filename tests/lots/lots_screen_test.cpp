@@ -11,6 +11,7 @@
 #include "screens/aggregator/lots/send_to_processing_dialog.h"
 #include "navigation/navigator.h"
 #include "screens/sync_center/sync_list_view.h"
+#include "support/painted_texts.h"
 #include "support/log_capture.h"
 #include "support/modal_look_checks.h"
 #include "support/recording_clipboard.h"
@@ -193,6 +194,18 @@ TEST_F(LotsScreenTest, ExpandedCardScrollsItsTenBatchesInsideTheBox)
     QCoreApplication::sendEvent(view->viewport(), &wheel);
     EXPECT_GT(screen->cardDelegate()->batchScroll("L-1"), 0);
     saveSnapshot(window.get(), QStringLiteral("lots_screen_scrolled_batches"));
+}
+
+TEST_F(LotsScreenTest, ExpandedBatchRowsCountTheirBagsInTheCountsForm)
+{
+    open(1000);
+    expandFirst();
+    SyncListView *view = screen->cardList()->columnViews().first();
+    const QStringList texts = PaintedTexts::ofItem(view, view->model()->index(0, 0));
+    ASSERT_TRUE(texts.contains(QStringLiteral("BATCH-2026-0001"))) << texts.join(" | ").toStdString();
+    // Each of the visible batches holds one bag.
+    EXPECT_GE(texts.count(QStringLiteral("1 bag")), 4) << texts.join(" | ").toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("1 bags"))) << texts.join(" | ").toStdString();
 }
 
 TEST_F(LotsScreenTest, CreateIsDisabledWhileItsRequestRuns)

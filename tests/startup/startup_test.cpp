@@ -11,6 +11,7 @@
 #include "support/test_environment.h"
 #include "widgets/error_display.h"
 
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 
 namespace {
@@ -73,6 +74,23 @@ TEST_F(StartupTest, WithoutBackendStartsOfflineAndShowsTheFirstPage)
     EXPECT_EQ(rebuiltWith, QStringLiteral("sw_KE"));
     AppState::instance().language = QStringLiteral("English");
     AppState::instance().notifyListeners();
+}
+
+// A session an earlier test signed in on the device is ended by the fixture: the first page
+// stays the sign-in page once it has taken its opening steps.
+TEST_F(StartupTest, ASignedOutSessionIsNotRoutedOnByTheFirstPage)
+{
+    OfflineHomes::signIn(AppState::instance(), kOfflineHomes[0]);
+    runTask(OfflineHomes::signOut(AppState::instance()));
+    QWidget host;
+    host.resize(1000, 700);
+    runTask(runStartup(&host, {}, [] {}));
+    host.show();
+    QTest::qWait(200);
+    auto *root = host.findChild<KavenduApp *>(QStringLiteral("kavenduApp"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->navigator()->routeStack(), QStringList{QStringLiteral("/")});
+    EXPECT_NE(qobject_cast<LanguageAuthScreen *>(root->navigator()->currentWidget()), nullptr);
 }
 
 TEST_F(StartupTest, PageThatFailsToBuildShowsTheErrorDisplay)

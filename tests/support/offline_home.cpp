@@ -66,7 +66,13 @@ void OfflineHomes::signIn(AppState &state, const OfflineHome &home)
 
 QCoro::Task<> OfflineHomes::signOut(AppState &state)
 {
+    // The stored session goes, and the one in memory with it: a sign-in page opened next
+    // must not find this user still signed in and route them on.
     co_await state.clearSession();
+    state.isAuthenticated = false;
+    state.sessionPhone.clear();
+    state.sessionName.clear();
+    state.currentRole = UserRole::farmer;
     state.enrollmentsByRole.clear();
     state.isComplianceOfficer = false;
     state.isPlatformAdmin = false;

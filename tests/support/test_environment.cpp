@@ -39,52 +39,6 @@ void installDoubles()
     PlatformRegistry::install<CodeScanner>(std::make_unique<ScriptedCodeScanner>());
 }
 
-// Reading faults still open on pages whose screens are being reworked: the snapshot's name
-// (its start) and the fault's start. Each entry goes once its page is mended; nothing else
-// is let through.
-struct OpenReadingFault
-{
-    const char *snapshot;
-    const char *fault;
-};
-const OpenReadingFault kOpenReadingFaults[] = {
-    // DDS screen: its step nodes and hero titles draw their accents as text.
-    {"dds_", "QLabel \"DDS evidence\" #94a3b8"},
-    {"dds_", "QLabel \"Shipment\" #94a3b8"},
-    {"dds_", "ddsHeroTitle "},
-    {"walkthrough_dds_", "QLabel \"Shipment\" #94a3b8"},
-    {"walkthrough_dds_", "ddsHeroTitle "},
-    {"dds_pending_", "exporterListView shows a vertical scroll bar"},
-    // Aggregator intake overview: the storage figure in amber on the page.
-    {"home_1", "QLabel \"13.1%\" #d97706"},
-    // Operator dashboard: the connectivity pill's text colour and the stock tiles.
-    {"offline_home_agrovet_", "operatorConnectivity "},
-    {"operator_dashboard_", "operatorConnectivity "},
-    {"operator_dashboard_", "QLabel \"Out of Stock\" #64748b"},
-    // Pending verification: the officer's note heading in red on its tint.
-    {"pending_verification_", "QLabel \"Compliance Officer Note:\" #dc2626"},
-    // Farmer category screens, activity ledger, sealed batches and the admin portal: lists a
-    // few pixels taller than their view at the pictured height.
-    {"farmer_category_land_", "QScrollArea in LandMappingCategoryScreen shows a vertical scroll bar"},
-    {"farmer_activity_ledger_", "ledgerList shows a "},
-    {"farmer_sealed_batches_", "sealedBatchList shows a "},
-    {"admin_portal_national_", "portalList shows a "},
-    // Start without a backend, after the offline homes: the sign-in page's opening steps find
-    // a session an earlier test left and route to role selection while the page is read.
-    {"start_page", "QScrollArea in rolePanel shows a vertical scroll bar"},
-    // Grade dispatch: the wrapping card list keeps its bar after the cards come to fit.
-    {"grade_dispatch_", "gradeStockList shows a vertical scroll bar"},
-};
-
-bool openReadingFault(const QString &snapshot, const QString &fault)
-{
-    for (const OpenReadingFault &open : kOpenReadingFaults) {
-        if (snapshot.startsWith(QLatin1String(open.snapshot)) && fault.startsWith(QLatin1String(open.fault)))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 void TestEnvironment::SetUp()
@@ -116,20 +70,20 @@ FakeClock &PlatformFixture::clock()
 
 QString saveSnapshot(QWidget *widget, const QString &name)
 {
-    // A message never covers what the person acts on, on any page a test pictures.
+    // A message never covers what the person reads or acts on, on any page a test pictures.
+    // Its place is judged as it settles: a page that changed just before (a form whose
+    // messages went) posts the notice's new place, and a busy machine may not have run it yet.
     if (widget) {
-        for (const QString &fault : VisualChecks::noticesOverActions(widget->window()))
+        for (int pass = 0; pass < 6; ++pass)
+            QCoreApplication::sendPostedEvents();
+        for (const QString &fault : VisualChecks::noticesOverActions(widget->window()) + VisualChecks::noticesOverReading(widget->window()))
             ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
     }
     // Every page a snapshot is taken of is read for what a person should never read: raw
     // keys and ISO times, text below its contrast ratio, scroll bars with nothing to scroll.
     // KAVENDU_PAGE_AUDIT=0 leaves the reading out (to picture a page while mending it).
     if (widget && widget->isVisible() && qEnvironmentVariable("KAVENDU_PAGE_AUDIT") != QLatin1String("0")) {
-        QStringList faults;
-        for (const QString &fault : VisualChecks::readingFaults(widget)) {
-            if (!openReadingFault(name, fault))
-                faults.append(fault);
-        }
+        const QStringList faults = VisualChecks::readingFaults(widget);
         if (!faults.isEmpty())
             ADD_FAILURE() << "snapshot " << name.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
     }

@@ -255,6 +255,23 @@ QList<QColor> visualTextColours(const QLabel *label)
     return colours;
 }
 
+// The layer of `window` a person reads and acts on: the modal shown on top, else the window.
+QWidget *visualFrontLayer(QWidget *window)
+{
+    QWidget *front = NoticeSpace::topModalLayer(window);
+    return front ? front : window;
+}
+
+// Whether `w` is part of a floating notice of `window`.
+bool visualInNotice(const QWidget *w, const QWidget *window)
+{
+    for (; w && w != window; w = w->parentWidget()) {
+        if (qobject_cast<const ToastWidget *>(w))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace VisualChecks {
@@ -369,9 +386,7 @@ QStringList noticesOverActions(QWidget *window)
     QStringList out;
     if (!window)
         return out;
-    QWidget *front = NoticeSpace::topModalLayer(window);
-    if (!front)
-        front = window;
+    QWidget *front = visualFrontLayer(window);
     const auto acted = [](const QWidget *w) {
         return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w)
                || qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
@@ -383,15 +398,48 @@ QStringList noticesOverActions(QWidget *window)
             continue;
         const QRect box = NoticeSpace::visibleRect(notice, window);
         for (QWidget *target : front->findChildren<QWidget *>()) {
-            if (!target->isVisible() || !acted(target) || notice->isAncestorOf(target))
-                continue;
-            bool inNotice = false;
-            for (QWidget *p = target->parentWidget(); p && p != window; p = p->parentWidget())
-                inNotice = inNotice || qobject_cast<ToastWidget *>(p);
-            if (inNotice)
+            if (!target->isVisible() || !acted(target) || visualInNotice(target, window))
                 continue;
             if (box.intersects(NoticeSpace::visibleRect(target, window)))
                 out.append(QStringLiteral("\"") + notice->fullMessage() + QStringLiteral("\" covers ") + visualName(target));
+        }
+    }
+    return out;
+}
+
+QStringList noticesOverReading(QWidget *window)
+{
+    QStringList out;
+    if (!window)
+        return out;
+    QWidget *front = visualFrontLayer(window);
+    for (ToastWidget *notice : window->findChildren<ToastWidget *>()) {
+        if (!notice->isVisible())
+            continue;
+        const QRect box = NoticeSpace::visibleRect(notice, window);
+        for (QLabel *label : front->findChildren<QLabel *>()) {
+            if (!label->isVisible() || visualInNotice(label, window))
+                continue;
+            if (box.intersects(NoticeSpace::readRect(label, window)))
+                out.append(QStringLiteral("\"") + notice->fullMessage() + QStringLiteral("\" covers ") + visualName(label)
+                           + QStringLiteral(" \"") + visualPlain(label).left(60) + QLatin1Char('"'));
+        }
+        for (QAbstractItemView *view : front->findChildren<QAbstractItemView *>()) {
+            if (!view->isVisible() || visualInNotice(view, window) || !view->model())
+                continue;
+            const QRect viewport = NoticeSpace::visibleRect(view->viewport(), window);
+            const int rows = view->model()->rowCount(view->rootIndex());
+            for (int row = 0; row < rows; ++row) {
+                const QRect item = view->visualRect(view->model()->index(row, 0, view->rootIndex()));
+                if (item.top() > view->viewport()->height())
+                    break;
+                const QRect shown = QRect(view->viewport()->mapTo(window, item.topLeft()), item.size()) & viewport;
+                if (shown.intersects(box)) {
+                    out.append(QStringLiteral("\"") + notice->fullMessage() + QStringLiteral("\" covers row %1 of ").arg(row)
+                               + visualPath(view));
+                    break;
+                }
+            }
         }
     }
     return out;
@@ -520,7 +568,10 @@ QStringList needlessScrollBars(QWidget *root)
             if (!bar || !bar->isVisible())
                 continue;
             const int range = bar->maximum() - bar->minimum();
-            if (range <= 24)
+            // A bar that scrolls only the strip a shown notice took from the view is wanted:
+            // what the notice stands over scrolls instead of lying under it.
+            const int noticeStrip = bar->orientation() == Qt::Vertical ? NoticeSpace::viewMargins(area).bottom() : 0;
+            if (range <= 24 && range > noticeStrip)
                 out.append(visualPath(area) + (bar->orientation() == Qt::Vertical ? QStringLiteral(" shows a vertical")
                                                                                    : QStringLiteral(" shows a horizontal"))
                            + QStringLiteral(" scroll bar for %1 px").arg(range));

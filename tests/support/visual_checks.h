@@ -27,6 +27,11 @@ QStringList noticesCovering(QWidget *window, const QList<QWidget *> &keepClear);
 // modal shown on top, else the whole window): what the person acts on stays uncovered.
 QStringList noticesOverActions(QWidget *window);
 
+// Floating notices of `window` that cover what the person reads in its front layer: the
+// text or picture of a label (a field's label, a notice's words, an icon) or a row of an
+// item view.
+QStringList noticesOverReading(QWidget *window);
+
 // Characters of visible texts (labels, captions, field texts and hints, combo items) that
 // the bundled type family has no glyph for: they would be drawn by whatever font the
 // machine has, or as empty boxes.

@@ -16,6 +16,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
@@ -258,6 +259,73 @@ TEST_F(NoticeLifeTest, ANoticeNeverCoversAButtonOrAField)
     settleNotices();
     ASSERT_EQ(shown().size(), 1);
     EXPECT_TRUE(VisualChecks::noticesOverActions(window.get()).isEmpty());
+}
+
+// A form of captions and fields that fills its scrolling view, over a footer of buttons:
+// no gap in it holds a message.
+QScrollArea *fullForm(QWidget *page, const QString &name)
+{
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *area = new QScrollArea(page);
+    area->setObjectName(name + QStringLiteral("Scroll"));
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *fields = new QVBoxLayout(content);
+    for (int i = 0; i < 14; ++i) {
+        fields->addWidget(new QLabel(QStringLiteral("Storage bay %1 capacity").arg(i + 1), content));
+        auto *field = new QLineEdit(content);
+        field->setObjectName(name + QStringLiteral("Field"));
+        fields->addWidget(field);
+    }
+    area->setWidget(content);
+    column->addWidget(area, 1);
+    auto *footer = new QWidget(page);
+    auto *buttons = new QHBoxLayout(footer);
+    auto *save = new QPushButton(QStringLiteral("Register Warehouse"), footer);
+    save->setMinimumHeight(54);
+    buttons->addWidget(save);
+    ToastWidget::keepClear(footer);
+    column->addWidget(footer);
+    return area;
+}
+
+TEST_F(NoticeLifeTest, ANoticeNeverCoversWhatThePersonReads)
+{
+    auto *page = new QWidget(steps);
+    page->setObjectName(QStringLiteral("form"));
+    QScrollArea *area = fullForm(page, QStringLiteral("form"));
+    steps->addWidget(page);
+    steps->setCurrentWidget(page);
+    for (const int width : {420, 1000}) {
+        window->resize(width, 600);
+        settleNotices();
+        AppSnackBar::showToned(page, QStringLiteral("service unavailable"), AppSnackBar::Tone::error);
+        settleNotices();
+        ASSERT_EQ(shown().size(), 1) << width;
+        EXPECT_EQ(VisualChecks::noticesOverReading(window.get()), QStringList()) << width;
+        EXPECT_EQ(VisualChecks::noticesOverActions(window.get()), QStringList()) << width;
+        // The form gives up the strip the message stands on: what it covered now scrolls.
+        ToastWidget *notice = shown().first();
+        const QRect view(area->viewport()->mapTo(window.get(), QPoint(0, 0)), area->viewport()->size());
+        EXPECT_GT(NoticeSpace::viewMargins(area).bottom(), 0) << width;
+        EXPECT_LT(view.bottom(), rectOf(notice).top()) << width;
+        saveSnapshot(window.get(), QStringLiteral("notice_over_form_%1").arg(width));
+        // Gone, it gives the strip back.
+        notice->dismiss();
+        settleNotices();
+        EXPECT_EQ(NoticeSpace::viewMargins(area).bottom(), 0) << width;
+    }
+
+    // A page with room below its texts keeps the message there and its view whole.
+    steps->setCurrentWidget(first);
+    settleNotices();
+    AppToast::success(first, QStringLiteral("Bag type activated."));
+    settleNotices();
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_EQ(VisualChecks::noticesOverReading(window.get()), QStringList());
+    EXPECT_EQ(NoticeSpace::viewMargins(area).bottom(), 0);
 }
 
 TEST_F(NoticeLifeTest, WhileAModalIsOpenItsNoticesAreDrawnAboveTheScrimAndClearOfItsButtons)

@@ -43,6 +43,11 @@ constexpr NounForms kNouns[] = {
     {Noun::gradeLine, "{n} grade line", "{n} grade lines", "mstari wa daraja {n}", "mistari ya daraja {n}"},
     {Noun::pendingEvent, "{n} pending event", "{n} pending events", "tukio linalosubiri {n}", "matukio yanayosubiri {n}"},
     {Noun::invitation, "{n} invitation", "{n} invitations", "mwaliko {n}", "mialiko {n}"},
+    {Noun::entry, "{n} entry", "{n} entries", "ingizo {n}", "maingizo {n}"},
+    {Noun::shipment, "{n} shipment", "{n} shipments", "shehena {n}", "shehena {n}"},
+    {Noun::change, "{n} change", "{n} changes", "badiliko {n}", "mabadiliko {n}"},
+    {Noun::point, "{n} point", "{n} points", "pointi {n}", "pointi {n}"},
+    {Noun::source, "{n} source", "{n} sources", "chanzo {n}", "vyanzo {n}"},
 };
 
 // The rows stand in the order of the enumeration, one per noun.
@@ -52,14 +57,13 @@ constexpr bool rowsFollowTheNouns()
         if (kNouns[i].noun != Noun(i))
             return false;
     }
-    return std::size(kNouns) == std::size_t(Noun::invitation) + 1;
+    return std::size(kNouns) == std::size_t(Noun::source) + 1;
 }
 static_assert(rowsFollowTheNouns(), "one row per Noun, in its order");
 
-QString pattern(const AppLocalizations *localizations, Noun noun, qint64 count)
+QString pattern(const AppLocalizations *localizations, Noun noun, bool one)
 {
     const NounForms &forms = kNouns[std::size_t(noun)];
-    const bool one = count == 1;
     const bool swahili = localizations && localizations->isSwahili();
     const char *text = swahili ? (one ? forms.swahiliOne : forms.swahiliOther) : (one ? forms.englishOne : forms.englishOther);
     return QString::fromUtf8(text);
@@ -69,12 +73,39 @@ QString pattern(const AppLocalizations *localizations, Noun noun, qint64 count)
 
 QString countOf(const AppLocalizations *localizations, qint64 count, Noun noun)
 {
-    return pattern(localizations, noun, count).replace(QStringLiteral("{n}"), QString::number(count));
+    return pattern(localizations, noun, count == 1).replace(QStringLiteral("{n}"), QString::number(count));
+}
+
+QString countOfText(const AppLocalizations *localizations, const QString &count, Noun noun)
+{
+    bool number = false;
+    const double value = count.trimmed().toDouble(&number);
+    return pattern(localizations, noun, number && value == 1).replace(QStringLiteral("{n}"), count.trimmed());
+}
+
+QString titledCountOf(const AppLocalizations *localizations, qint64 count, Noun noun)
+{
+    QString text = countOf(localizations, count, noun);
+    const bool swahili = localizations && localizations->isSwahili();
+    bool wordStart = true;
+    bool capitalised = false;
+    for (QChar &c : text) {
+        if (c.isSpace()) {
+            wordStart = true;
+            continue;
+        }
+        if (wordStart && c.isLetter() && !(swahili && capitalised)) {
+            c = c.toUpper();
+            capitalised = true;
+        }
+        wordStart = false;
+    }
+    return text;
 }
 
 QString nounFor(const AppLocalizations *localizations, Noun noun, qint64 count)
 {
-    return pattern(localizations, noun, count).remove(QStringLiteral("{n}")).simplified();
+    return pattern(localizations, noun, count == 1).remove(QStringLiteral("{n}")).simplified();
 }
 
 QString countOf(qint64 count, Noun noun)
@@ -82,16 +113,9 @@ QString countOf(qint64 count, Noun noun)
     return countOf(current(), count, noun);
 }
 
-QString titledCountOf(const AppLocalizations *localizations, qint64 count, Noun noun)
+QString countOfText(const QString &count, Noun noun)
 {
-    QString text = countOf(localizations, count, noun);
-    bool wordStart = true;
-    for (QChar &c : text) {
-        if (wordStart && c.isLetter())
-            c = c.toUpper();
-        wordStart = c.isSpace();
-    }
-    return text;
+    return countOfText(current(), count, noun);
 }
 
 QString titledCountOf(qint64 count, Noun noun)

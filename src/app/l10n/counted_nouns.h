@@ -33,6 +33,11 @@ enum class Noun {
     gradeLine,
     pendingEvent,
     invitation,
+    entry,
+    shipment,
+    change,
+    point,
+    source,
 };
 
 // The noun alone in the form `count` takes: "bag" / "bags".
@@ -43,8 +48,13 @@ QString nounFor(const AppLocalizations *localizations, Noun noun, qint64 count);
 QString countOf(qint64 count, Noun noun);
 QString countOf(const AppLocalizations *localizations, qint64 count, Noun noun);
 
-// The same with each word of the noun capitalised, for titles and buttons written in title
-// case: "1 Plot", "3 Plots"; "Shamba 1", "Mashamba 3".
+// A count given as text ("12", "2.5", "—") with the noun in the form its number takes: one
+// form for exactly 1, the other for every other number and for a text that is no number.
+QString countOfText(const QString &count, Noun noun);
+QString countOfText(const AppLocalizations *localizations, const QString &count, Noun noun);
+
+// The same for tags and badges written in title case: every English word begins in
+// capitals ("1 Record", "3 Evidence Files"); Swahili capitalises its first word ("Rekodi 1").
 QString titledCountOf(qint64 count, Noun noun);
 QString titledCountOf(const AppLocalizations *localizations, qint64 count, Noun noun);
 

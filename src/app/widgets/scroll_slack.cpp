@@ -2,6 +2,7 @@
 
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -10,11 +11,35 @@
 
 namespace {
 
-class SlackFitter : public QObject
+// Runs its look at an area once the events of the moment are handled, however often it is
+// asked in between.
+class QueuedLook : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    void schedule()
+    {
+        if (m_queued)
+            return;
+        m_queued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_queued = false;
+            look();
+        }, Qt::QueuedConnection);
+    }
+    virtual void look() = 0;
+
+private:
+    bool m_queued = false;
+};
+
+class SlackFitter : public QueuedLook
 {
 public:
     SlackFitter(QScrollArea *area, QLayout *padded, int most)
-        : QObject(area)
+        : QueuedLook(area)
         , m_area(area)
         , m_padded(padded)
         , m_natural(padded->contentsMargins().bottom())
@@ -39,16 +64,7 @@ protected:
     }
 
 private:
-    void schedule()
-    {
-        if (m_queued)
-            return;
-        m_queued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_queued = false;
-            fit();
-        }, Qt::QueuedConnection);
-    }
+    void look() override { fit(); }
 
     // The content's height at `width`, as the area sizes a resizable content.
     static int contentHeight(QWidget *content, int width)
@@ -84,6 +100,15 @@ private:
             m_padded->setContentsMargins(margins);
         }
         m_set = wanted;
+        // A bar shown while the page was taller stays once it fits: the area asks the page
+        // for its height at the narrower width the bar leaves, where wrapped lines make it
+        // taller again. A page that fits the whole view is asked again without the bar.
+        QScrollBar *bar = m_area->verticalScrollBar();
+        if (bar->isVisible() && m_area->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded
+            && contentHeight(content, width) <= view) {
+            m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        }
     }
 
     QPointer<QScrollArea> m_area;
@@ -91,12 +116,67 @@ private:
     int m_natural = 0;
     int m_set = 0;
     int m_most = 0;
-    bool m_queued = false;
+};
+
+class IdleBarDropper : public QueuedLook
+{
+public:
+    explicit IdleBarDropper(QAbstractScrollArea *area) : QueuedLook(area), m_area(area)
+    {
+        area->viewport()->installEventFilter(this);
+        connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { schedule(); });
+        schedule();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_area->viewport() && event->type() == QEvent::Resize)
+            schedule();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void look() override { ask(); }
+
+    void ask()
+    {
+        if (m_asking)
+            return;
+        QScrollBar *bar = m_area ? m_area->verticalScrollBar() : nullptr;
+        if (!bar || !bar->isVisible() || m_area->verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded)
+            return;
+        // Asked before at this width and range: the content did not fit then either.
+        const QPair<int, int> asked{m_area->viewport()->width(), bar->maximum()};
+        if (asked == m_refused)
+            return;
+        m_asking = true;
+        m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (auto *view = qobject_cast<QAbstractItemView *>(m_area.data()))
+            view->doItemsLayout();
+        const bool fits = bar->maximum() <= bar->minimum();
+        m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        if (auto *view = qobject_cast<QAbstractItemView *>(m_area.data()); view && !fits)
+            view->doItemsLayout();
+        m_asking = false;
+        m_refused = fits ? QPair<int, int>{-1, -1} : QPair<int, int>{m_area->viewport()->width(), bar->maximum()};
+    }
+
+    QPointer<QAbstractScrollArea> m_area;
+    QPair<int, int> m_refused{-1, -1};
+    bool m_asking = false;
 };
 
 } // namespace
 
 namespace ScrollSlack {
+
+void dropIdleBar(QAbstractScrollArea *area)
+{
+    if (area)
+        new IdleBarDropper(area);
+}
+
 
 void absorb(QScrollArea *area, QLayout *padded, int most)
 {

@@ -132,7 +132,23 @@ ToastWidget::ToastWidget(QWidget *context, const ToastStyle &style, const QStrin
     hide();
 }
 
-ToastWidget::~ToastWidget() = default;
+ToastWidget::~ToastWidget()
+{
+    yieldView(nullptr, 0);
+}
+
+void ToastWidget::yieldView(QAbstractScrollArea *area, int px)
+{
+    if (area == m_yielding && px == m_yield)
+        return;
+    if (m_yielding != area) {
+        NoticeSpace::shortenView(m_yielding, -m_yield);
+        m_yield = 0;
+    }
+    m_yielding = area;
+    NoticeSpace::shortenView(area, px - m_yield);
+    m_yield = area ? px : 0;
+}
 
 QString ToastWidget::elideToLines(const QString &text, const QFont &font, int width, int maxLines)
 {
@@ -205,7 +221,9 @@ void ToastWidget::relayout()
     layout()->activate();
     const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
     const QRect preferred = placeNotice(m_window->size(), height, placement);
-    setGeometry(NoticeSpace::clearPlace(m_window, preferred));
+    const NoticeSpace::Place place = NoticeSpace::placeFor(m_window, preferred, m_yielding, m_yield);
+    yieldView(place.yielding, place.yield);
+    setGeometry(place.rect);
     raise();
 }
 
@@ -257,6 +275,7 @@ void ToastWidget::dismiss()
     m_dismissed = true;
     if (m_timer)
         m_timer->stop();
+    yieldView(nullptr, 0);
     if (m_window)
         m_window->removeEventFilter(this);
     qApp->removeEventFilter(this);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractScrollArea;
 class QLabel;
 class QStackedWidget;
 class Timer;
@@ -53,9 +54,11 @@ QRect placeNotice(const QSize &window, int height, const NoticePlacement &placem
 // its page went away (a save that closes its dialog or leaves its page in the same step)
 // stays with the page the person lands on.
 //
-// It never covers what the person acts on: it sits at the bottom of the window, or higher
-// where buttons, fields or a marked footer stand there, and while a modal is open it is
-// drawn above the modal's scrim, clear of the modal's card where there is room.
+// It never covers what the person reads or acts on: it sits at the bottom of the window, or
+// higher where texts, buttons, fields or a marked footer stand there; where the page has no
+// such room, the scrolling view under it gives up the strip it stands on for as long as it
+// is shown (NoticeSpace::placeFor). While a modal is open it is drawn above the modal's
+// scrim, clear of the modal's card where there is room.
 class ToastWidget : public QFrame
 {
     Q_OBJECT
@@ -124,6 +127,8 @@ private:
     void refresh();
     void relayout();
     bool raisedFrom(const QWidget *page) const;
+    // Takes `px` from the bottom of `area`'s view, giving back what another view gave.
+    void yieldView(QAbstractScrollArea *area, int px);
 
     QString m_message;
     int m_maxLines;
@@ -145,4 +150,6 @@ private:
     bool m_dismissed = false;
     bool m_refreshQueued = false;
     bool m_relayoutQueued = false;
+    QPointer<QAbstractScrollArea> m_yielding;
+    int m_yield = 0;
 };

@@ -16,6 +16,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/scroll_slack.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -644,6 +645,8 @@ QWidget *AdminPortalScreen::buildQueueList(Queue queue, QWidget *parent)
     auto *delegate = new ReviewCardDelegate(list);
     list->setItemDelegate(delegate);
     list->setModel(m_filters[queue]);
+    // Cards whose lines wrap beside a bar are taller there: no bar stays once they fit.
+    ScrollSlack::dropIdleBar(list);
     connect(delegate, &ReviewCardDelegate::buttonClicked, this, [this, queue](const QModelIndex &index, int) {
         reviewRow(queue, index.data(ReviewCardModel::RowRole).toMap());
     });

@@ -1,5 +1,6 @@
 #include "screens/admin/farmer_kyc_review_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "screens/admin/admin_review_components.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
@@ -67,7 +68,7 @@ FarmerKycReviewScreen::FarmerKycReviewScreen(AppState &state, QVariantMap applic
                    QStringLiteral("2. Identity Evidence (") + QString::number(ReviewRules::kycEvidenceCount(row))
                        + QStringLiteral("/3 Docs)"));
     m_tabs->addTab(buildPlotsTab(),
-                   QStringLiteral("3. Farm Plots && EUDR (") + QString::number(plots) + QStringLiteral(" Plots)"));
+                   QStringLiteral("3. Farm Plots && EUDR (") + L10n::titledCountOf(plots, L10n::Noun::plot) + QLatin1Char(')'));
     page->addWidget(m_tabs, 1);
     buildBottomDecisionBar(page);
 }

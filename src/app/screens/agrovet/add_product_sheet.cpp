@@ -1,5 +1,6 @@
 #include "screens/agrovet/add_product_sheet.h"
 
+#include "l10n/shown_dates.h"
 #include "platform/clock.h"
 #include "platform/files/file_picker.h"
 #include "platform/scanning/code_scanner.h"
@@ -350,7 +351,8 @@ void AddProductSheet::fillFromProduct()
     m_vendor->setText(textOf("vendor"));
     m_sku->setText(textOf("sku"));
     m_batch->setText(textOf("batch_number"));
-    m_expiry->setText(textOf("expiry_date"));
+    m_expiryValue = textOf("expiry_date");
+    m_expiry->setText(m_expiryValue.trimmed().isEmpty() ? QString() : L10n::storedDate(m_expiryValue));
     m_description->setPlainText(textOf("description"));
     m_selling->setText(APF::priceFieldText(p.value(QStringLiteral("cost"))));
     m_buying->setText(APF::priceFieldText(p.value(QStringLiteral("buying_price"))));
@@ -506,7 +508,7 @@ QCoro::Task<> AddProductSheet::saveProduct()
     const QString typedSku = m_sku->text().trimmed();
     const QString sku = typedSku.isEmpty() ? APF::generatedSku(now) : typedSku;
     const QString batch = m_batch->text().trimmed();
-    const QString expiry = m_expiry->text().trimmed();
+    const QString expiry = m_expiryValue.trimmed();
     const QString description = m_description->toPlainText().trimmed();
     QString productId;
     if (editing) {
@@ -690,5 +692,6 @@ QCoro::Task<> AddProductSheet::pickExpiryDate()
     const std::optional<QDate> picked = co_await showDatePicker(this, request);
     if (!self || !picked)
         co_return;
-    m_expiry->setText(picked->toString(QStringLiteral("yyyy-MM-dd")));
+    m_expiryValue = picked->toString(QStringLiteral("yyyy-MM-dd"));
+    m_expiry->setText(L10n::formatMediumDate(*picked));
 }

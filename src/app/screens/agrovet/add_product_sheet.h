@@ -106,6 +106,8 @@ private:
     QLineEdit *m_sku = nullptr;
     QLineEdit *m_batch = nullptr;
     QLineEdit *m_expiry = nullptr;
+    // The expiry as it is stored ("2027-12-31"); the field shows it in the medium style.
+    QString m_expiryValue;
     QLabel *m_nameError = nullptr;
     QLabel *m_sellingError = nullptr;
     QLabel *m_stockError = nullptr;

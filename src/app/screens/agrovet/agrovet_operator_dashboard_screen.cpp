@@ -10,6 +10,7 @@
 #include "screens/credit/credit_pickup_dialog.h"
 #include "screens/shell/shell_gates.h"
 #include "services/app_state.h"
+#include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/pill_label.h"
@@ -307,8 +308,10 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
     row->addLayout(texts, 1);
 
     row->addWidget(new HeaderAlertButton(m_state, HeaderIconButton::Colors{}, {}, band));
-    PillLabel *pill = dashPill(m_state.isOnline ? QStringLiteral("Online") : QStringLiteral("Offline"), Qt::white, band,
-                               QStringLiteral("operatorConnectivity"));
+    // White words on the band's deepest green: a pale fill over the gradient would not read.
+    auto *pill = new PillLabel(m_state.isOnline ? QStringLiteral("Online") : QStringLiteral("Offline"), Qt::white,
+                               QColor(0x14532D), 11, band);
+    pill->setObjectName(QStringLiteral("operatorConnectivity"));
     row->addWidget(pill);
     return band;
 }
@@ -667,7 +670,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildInventoryHealth()
         QLabel *count = dashLine(QString::number(cell.count), 20, 800, cell.ink, box, QStringLiteral("operatorStockCount"));
         count->setAlignment(Qt::AlignCenter);
         boxColumn->addWidget(count);
-        QLabel *label = AgrovetUi::text(QString::fromLatin1(cell.label), 12, 600, kDashMuted, box);
+        QLabel *label = AgrovetUi::text(QString::fromLatin1(cell.label), 12, 600, AppTheme::readableOn(kDashMuted, QColor(cell.fill)), box);
         label->setAlignment(Qt::AlignCenter);
         boxColumn->addWidget(label);
         boxes->addWidget(box, 1);

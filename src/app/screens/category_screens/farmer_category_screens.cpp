@@ -11,6 +11,7 @@
 #include "theme/app_theme.h"
 #include "widgets/auth/gate_dialogs.h"
 #include "widgets/shell/category_feature_tile.h"
+#include "widgets/scroll_slack.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -89,7 +90,10 @@ FarmerCategoryScreen::FarmerCategoryScreen(AppState &state, const QString &objec
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(14);
-    outer->addWidget(FarmerUi::scroll(page, this), 1);
+    QScrollArea *area = FarmerUi::scroll(page, this);
+    outer->addWidget(area, 1);
+    // A page a few pixels taller than its view gives them up from its bottom margin.
+    ScrollSlack::absorb(area, centre);
     m_listener = state.addListener([this] { rebuild(); });
 }
 
@@ -184,7 +188,7 @@ void FarmActivitiesCategoryScreen::build(QVBoxLayout *column)
                                       QStringLiteral("Review all logged activities (") + QString::number(n)
                                           + QStringLiteral(" total), filter by type, and check sync status."),
                                       QStringLiteral("history"), AppTheme::color(AppTheme::Color::primary),
-                                      QString::number(n) + QStringLiteral(" Records"), AppTheme::color(AppTheme::Color::primary),
+                                      L10n::titledCountOf(n, L10n::Noun::record), AppTheme::color(AppTheme::Color::primary),
                                       [self, state, embedded] {
                                           if (!embedded && !FarmerUi::isDesktopWindow(self)) {
                                               state->setTabIndex(1);
@@ -238,7 +242,7 @@ void HarvestTradeCategoryScreen::build(QVBoxLayout *column)
     column->addWidget(categorySummary(QStringLiteral("Sealed Harvest Batches History"),
                                       QStringLiteral("Review ") + QString::number(b) + QStringLiteral(" sealed batches (") + kg
                                           + QStringLiteral(" Kg total) and payment statements."),
-                                      QStringLiteral("inventory_box"), QColor(0xA67B5B), QString::number(b) + QStringLiteral(" Batches"),
+                                      QStringLiteral("inventory_box"), QColor(0xA67B5B), L10n::titledCountOf(b, L10n::Noun::batch),
                                       QColor(0xA67B5B), route("/harvest_batches"), parent));
 }
 

@@ -8,6 +8,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "theme/app_theme.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/safe_navigation.h"
@@ -103,7 +104,8 @@ QWidget *ddsStepNode(const QString &name, const QString &label, const QString &i
     inside->setContentsMargins(0, 0, 0, 0);
     inside->addWidget(ExporterUi::icon(done ? QStringLiteral("check_circle") : icon, 18, colour, circle), 0, Qt::AlignCenter);
     column->addWidget(circle, 0, Qt::AlignHCenter);
-    column->addWidget(ExporterUi::text(label, 12, node, true, active || done ? ExporterTone::ink : kDdsGreyLight, false), 0,
+    // A step still ahead reads in the darker of the two greys: the light one is the circle's.
+    column->addWidget(ExporterUi::text(label, 12, node, true, active || done ? ExporterTone::ink : kDdsGrey, false), 0,
                       Qt::AlignHCenter);
     return node;
 }
@@ -315,7 +317,10 @@ QWidget *ddsStatusHero(DdsPhase phase, const DdsPlotFigures &figures, bool linea
     row->addWidget(ExporterUi::icon(icon, 28, tone, card), 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
-    QLabel *heading = ExporterUi::text(title, 17, card, true, tone);
+    // The title is written in the tone, deep enough to read on the card's tint of it.
+    QColor tint = tone;
+    tint.setAlphaF(0.08f);
+    QLabel *heading = ExporterUi::text(title, 17, card, true, AppTheme::readableOn(tone, tint));
     heading->setObjectName(QStringLiteral("ddsHeroTitle"));
     column->addWidget(heading);
     QLabel *body = ExporterUi::text(text, 13, card, false, ExporterTone::slate);

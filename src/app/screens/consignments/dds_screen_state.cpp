@@ -1,5 +1,6 @@
 #include "screens/consignments/dds_screen_state.h"
 
+#include "l10n/shown_dates.h"
 #include "platform/clock.h"
 #include "services/exporter/exporter_values.h"
 
@@ -20,16 +21,8 @@ namespace DdsFormats {
 
 QString timestamp(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return kDdsDash;
-    QString text = ExporterValues::plainText(value);
-    if (text.size() < 16)
-        return text;
-    text.truncate(16);
-    const qsizetype t = text.indexOf(QLatin1Char('T'));
-    if (t >= 0)
-        text[t] = QLatin1Char(' ');
-    return text;
+    // A stored time in the medium style, in local time; anything unreadable is missing.
+    return L10n::storedDateTime(value);
 }
 
 QString quantity(const QVariant &value)

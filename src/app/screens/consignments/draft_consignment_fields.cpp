@@ -1,5 +1,6 @@
 #include "screens/consignments/draft_consignment_fields.h"
 
+#include "l10n/shown_dates.h"
 #include "platform/clock.h"
 #include "screens/consignments/draft_consignment_rules.h"
 #include "theme/app_theme.h"
@@ -162,13 +163,36 @@ QCoro::Task<> ConsignmentDateField::pick()
     DatePickerRequest request;
     request.firstDate = m_earliest.value_or(today);
     request.lastDate = QDate(today.year() + 10, 12, 31);
-    const std::optional<QDate> current = DraftConsignmentRules::parseDay(text());
+    const std::optional<QDate> current = m_day;
     request.initialDate = current && *current >= request.firstDate && *current <= request.lastDate ? *current
                                                                                                    : request.firstDate;
     request.helpText = m_label;
     const std::optional<QDate> picked = co_await showDatePicker(this, request);
     if (!self || !picked)
         co_return;
-    self->setText(DraftConsignmentRules::dayText(*picked));
+    self->setDay(*picked);
     Q_EMIT self->picked();
+}
+
+void ConsignmentDateField::setDay(std::optional<QDate> day)
+{
+    m_day = day && day->isValid() ? day : std::nullopt;
+    m_unread.clear();
+    setText(m_day ? L10n::formatMediumDate(*m_day) : QString());
+    Q_EMIT dayChanged();
+}
+
+void ConsignmentDateField::setStored(const QVariant &value)
+{
+    const QString stored = DraftConsignmentRules::dateInput(value);
+    setDay(DraftConsignmentRules::parseDay(stored));
+    if (!m_day && !stored.trimmed().isEmpty()) {
+        m_unread = stored;
+        setText(L10n::missingValue());
+    }
+}
+
+QString ConsignmentDateField::dayText() const
+{
+    return m_day ? DraftConsignmentRules::dayText(*m_day) : m_unread;
 }

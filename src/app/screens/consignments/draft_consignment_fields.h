@@ -67,7 +67,8 @@ public:
 };
 
 // A read-only day field ("Tap to select date") with a calendar button; either opens the
-// date picker from the field's earliest day to 31 December ten years on.
+// date picker from the field's earliest day to 31 December ten years on. It shows its day in
+// the medium date style ("9 Apr 2026") and gives it back as the backend takes it.
 class ConsignmentDateField : public ConsignmentEntry
 {
     Q_OBJECT
@@ -78,8 +79,17 @@ public:
     void setEarliest(std::optional<QDate> day) { m_earliest = day; }
     QCoro::Task<> pick();
 
+    std::optional<QDate> day() const { return m_day; }
+    void setDay(std::optional<QDate> day);
+    // A stored day ("2026-06-01", or a time whose date part is the day). A value that holds
+    // no day shows the missing mark and is kept as it came, for the field's check to name.
+    void setStored(const QVariant &value);
+    // The day as year-month-day ("2026-04-09"), or the value kept as it came.
+    QString dayText() const;
+
 Q_SIGNALS:
     void picked();
+    void dayChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -88,4 +98,6 @@ private:
     QString m_label;
     QToolButton *m_calendar = nullptr;
     std::optional<QDate> m_earliest;
+    std::optional<QDate> m_day;
+    QString m_unread;
 };

@@ -149,8 +149,7 @@ ExporterDraftConsignmentScreen::ExporterDraftConsignmentScreen(AppState &state, 
                                                            m_disagreements})
         entry->hide();
     // The deadline's first day follows the delivery date at once (today without one).
-    connect(m_delivery->edit(), &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_deadline->setEarliest(DraftConsignmentRules::parseDay(text)); });
+    connect(m_delivery, &ConsignmentDateField::dayChanged, this, [this] { m_deadline->setEarliest(m_delivery->day()); });
 
     m_body = new QStackedWidget(this);
     auto *spinnerPage = new QWidget;
@@ -223,8 +222,8 @@ void ExporterDraftConsignmentScreen::prefillFromReview(const ConsignmentReviewBu
     m_buyer->setText(textOf("buyer_organization_name"));
     m_price->setText(textOf("unit_price"));
     m_currency->setText(textOr("currency_code", QStringLiteral("USD")));
-    m_delivery->setText(DraftConsignmentRules::dateInput(contract.value(QStringLiteral("delivery_date"))));
-    m_deadline->setText(DraftConsignmentRules::dateInput(contract.value(QStringLiteral("payment_deadline"))));
+    m_delivery->setStored(contract.value(QStringLiteral("delivery_date")));
+    m_deadline->setStored(contract.value(QStringLiteral("payment_deadline")));
     m_taxes->setText(textOr("taxes_deductions", QStringLiteral("None")));
     m_disagreements->setPlainText(textOr("disagreement_terms", QStringLiteral("Good-faith negotiation before escalation")));
     m_variance = ExporterValues::realOr(contract.value(QStringLiteral("permitted_weight_variance_percent")), 1.0);
@@ -699,8 +698,8 @@ bool ExporterDraftConsignmentScreen::validateStep()
     case termsStep: {
         bool passed = m_price->showError(DraftConsignmentRules::unitPriceError(m_price->text()));
         passed = m_currency->showError(DraftConsignmentRules::currencyError(m_currency->text())) && passed;
-        passed = m_delivery->showError(DraftConsignmentRules::deliveryError(m_delivery->text())) && passed;
-        passed = m_deadline->showError(DraftConsignmentRules::paymentDeadlineError(m_deadline->text(), m_delivery->text()))
+        passed = m_delivery->showError(DraftConsignmentRules::deliveryError(m_delivery->dayText())) && passed;
+        passed = m_deadline->showError(DraftConsignmentRules::paymentDeadlineError(m_deadline->dayText(), m_delivery->dayText()))
                  && passed;
         return passed;
     }
@@ -777,8 +776,8 @@ QCoro::Task<> ExporterDraftConsignmentScreen::save()
         if (m_selection.contains(exporterAllocLineKey(line)))
             selected.append(&line);
     const std::optional<double> price = DraftConsignmentRules::unitPrice(m_price->text());
-    const std::optional<QDate> delivery = DraftConsignmentRules::parseDay(m_delivery->text());
-    const std::optional<QDate> deadline = DraftConsignmentRules::parseDay(m_deadline->text());
+    const std::optional<QDate> delivery = DraftConsignmentRules::parseDay(m_delivery->dayText());
+    const std::optional<QDate> deadline = DraftConsignmentRules::parseDay(m_deadline->dayText());
     if (selected.isEmpty() || m_buyer->text().trimmed().size() < 3 || !price || !delivery || !deadline) {
         ExporterSnackBar::error(this, QStringLiteral("Complete buyer, price, dates, and stock."));
         Q_EMIT saveFinished();

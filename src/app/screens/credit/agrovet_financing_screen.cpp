@@ -1,5 +1,6 @@
 #include "screens/credit/agrovet_financing_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "l10n/money_format.h"
 #include "screens/agrovet/agrovet_ui.h"
 #include "screens/credit/credit_ledger_rules.h"

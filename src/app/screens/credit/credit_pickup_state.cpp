@@ -125,7 +125,7 @@ QString CreditPickupVerificationDialogState::pickupSummaryLine() const
         return m_items.first().name + QStringLiteral(" • ") + pickupWhole(m_items.first().requestedQuantity) + QLatin1Char(' ')
             + L10n::nounFor(L10n::Noun::unit, qint64(m_items.first().requestedQuantity.rounded(0).toDouble()));
     if (m_items.size() > 1)
-        return QString::number(m_items.size()) + QStringLiteral(" items • ") + AgrovetUi::kes(requestedTotalCost(), 0);
+        return L10n::countOf(m_items.size(), L10n::Noun::item) + QStringLiteral(" • ") + AgrovetUi::kes(requestedTotalCost(), 0);
     return QStringLiteral("Credit order • ")
         + AgrovetUi::kes(CreditOps::amountOr(m_request.value(QStringLiteral("total_cost")), Money()), 0);
 }

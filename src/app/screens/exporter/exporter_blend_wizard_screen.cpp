@@ -1,5 +1,6 @@
 #include "screens/exporter/exporter_blend_wizard_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
@@ -107,7 +108,7 @@ QVariant BlendLineModel::data(const QModelIndex &index, int role) const
     }
     case WeightLineRole:
         return ExporterValues::plainText(line.value(QStringLiteral("current_weight_kg"))) + QStringLiteral(" kg \u00B7 ")
-            + ExporterValues::plainText(line.value(QStringLiteral("current_bag_count"))) + QStringLiteral(" bags");
+            + L10n::countOfText(ExporterValues::plainText(line.value(QStringLiteral("current_bag_count"))), L10n::Noun::bag);
     case SelectedRole: return m_selected.contains(idOf(index.row()));
     case EnabledRole: return isEnabled(index.row());
     case LineIdRole: return idOf(index.row());

@@ -1,5 +1,6 @@
 #include "screens/exporter/exporter_incoming_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "screens/exporter/exporter_page_opening.h"
 #include "screens/exporter/receive_dispatch_screen.h"
 #include "services/app_state.h"
@@ -62,7 +63,7 @@ QString DispatchCard::originLine(const DispatchRecord &dispatch)
 {
     return incomingField(dispatch, "origin_facility_name", QStringLiteral("Mill")) + QStringLiteral(" \u00B7 ")
         + incomingField(dispatch, "expected_weight_kg", kIncomingDash) + QStringLiteral(" kg \u00B7 ")
-        + incomingField(dispatch, "expected_bag_count", kIncomingDash) + QStringLiteral(" bags");
+        + L10n::countOfText(incomingField(dispatch, "expected_bag_count", kIncomingDash), L10n::Noun::bag);
 }
 
 QString DispatchCard::transportLine(const DispatchRecord &dispatch)

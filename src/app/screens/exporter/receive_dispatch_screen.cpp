@@ -1,5 +1,6 @@
 #include "screens/exporter/receive_dispatch_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_formats.h"
@@ -231,8 +232,8 @@ QWidget *ReceiveDispatchScreen::buildDeliveryStep()
     column->addWidget(ExporterUi::detailRow(QStringLiteral("Seal number"), receiptField(m_dispatch, "seal_number", kReceiptDash), card));
     column->addWidget(ExporterUi::detailRow(QStringLiteral("Expected load"),
                                             receiptField(m_dispatch, "expected_weight_kg", kReceiptDash) + QStringLiteral(" kg \u00B7 ")
-                                                + receiptField(m_dispatch, "expected_bag_count", kReceiptDash)
-                                                + QStringLiteral(" bags"),
+                                                + L10n::countOfText(receiptField(m_dispatch, "expected_bag_count", kReceiptDash),
+                                                                    L10n::Noun::bag),
                                             card));
     auto *seal = new QFrame(card);
     seal->setObjectName(QStringLiteral("sealPanel"));
@@ -282,8 +283,8 @@ QWidget *ReceiveDispatchScreen::buildMeasureStep()
         top->addWidget(new ExporterGradeChip(line.value(QStringLiteral("coffee_grade")), block));
         blockColumn->addLayout(top);
         QLabel *dispatched = ExporterUi::text(QStringLiteral("Dispatched: ") + receiptField(line, "expected_weight_kg", kReceiptDash)
-                                                  + QStringLiteral(" kg \u00B7 ") + receiptField(line, "expected_bag_count", kReceiptDash)
-                                                  + QStringLiteral(" bags"),
+                                                  + QStringLiteral(" kg \u00B7 ")
+                                                  + L10n::countOfText(receiptField(line, "expected_bag_count", kReceiptDash), L10n::Noun::bag),
                                               12, block, false, ExporterTone::muted);
         dispatched->setObjectName(QStringLiteral("measureLineDispatched"));
         blockColumn->addWidget(dispatched);

@@ -1,5 +1,6 @@
 #include "screens/facility_admin/facility_staff_detail_screen.h"
 
+#include "l10n/shown_dates.h"
 #include "platform/clock.h"
 #include "platform/files/file_picker.h"
 #include "screens/aggregator/policy/policy_ui.h"
@@ -116,8 +117,8 @@ private:
 
     void refresh()
     {
-        m_completedButton->setText(QStringLiteral("Completed: ") + m_completed.toString(Qt::ISODate));
-        m_expiryButton->setText(m_expiry ? QStringLiteral("Expires: ") + m_expiry->toString(Qt::ISODate) : QStringLiteral("Expiry: none"));
+        m_completedButton->setText(QStringLiteral("Completed: ") + L10n::formatMediumDate(m_completed));
+        m_expiryButton->setText(m_expiry ? QStringLiteral("Expires: ") + L10n::formatMediumDate(*m_expiry) : QStringLiteral("Expiry: none"));
         m_attach->setText(buttonCaption(m_evidence ? QStringLiteral("Evidence attached") : QStringLiteral("Attach evidence (optional)")));
     }
 

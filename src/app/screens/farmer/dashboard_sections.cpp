@@ -2,6 +2,7 @@
 // and recent activities.
 #include "screens/farmer/dashboard_summary_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "screens/farmer/farmer_agrovet_navigation.h"
 #include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
@@ -183,7 +184,7 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
     boxColumn->setContentsMargins(12, 10, 12, 10);
     auto *countRow = new QHBoxLayout;
     countRow->addWidget(FarmerUi::text(QStringLiteral("Season Operations Logged"), 13, 600, QColor(0x334155), box), 1);
-    QLabel *entries = FarmerUi::text(QString::number(activities.size()) + QStringLiteral(" entries"), 13, 800, QColor(0x0F172A), box);
+    QLabel *entries = FarmerUi::text(L10n::countOf(activities.size(), L10n::Noun::entry), 13, 800, QColor(0x0F172A), box);
     entries->setObjectName(QStringLiteral("syncEntriesCount"));
     countRow->addWidget(entries);
     boxColumn->addLayout(countRow);
@@ -206,7 +207,7 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
     if (n == 0)
         stripText = QStringLiteral("Local offline cache fully synced with cloud.");
     else if (m_state.isOnline)
-        stripText = QString::number(n) + QStringLiteral(" items ready to sync to cloud.");
+        stripText = L10n::countOf(n, L10n::Noun::item) + QStringLiteral(" ready to sync to cloud.");
     else
         stripText = QStringLiteral("Offline. Will sync when connected.");
     strip->addWidget(FarmerUi::iconTile(n == 0 ? QStringLiteral("cloud_done") : QStringLiteral("cloud_sync"), 22,

@@ -1,6 +1,7 @@
 // The farmer dashboard's frame, navigation rule, header, notification and key figures.
 #include "screens/farmer/dashboard_summary_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "platform/clock.h"
@@ -389,7 +390,7 @@ QWidget *DashboardSummaryScreen::buildExecutiveKpiGrid(QWidget *parent)
     QWidget *harvest = buildMetricCard(QStringLiteral("Harvest Ledger"), batches == 0 ? QColor(0x64748B) : QColor(0x15803D),
                                        batches == 0 ? QStringLiteral("No Yield Yet") : QStringLiteral("Traceable"), QStringLiteral("scale"),
                                        QColor(0xFEF3C7), QColor(0xA67B5B), FarmerDesktopView::harvestLedger, std::nullopt,
-                                       QString::number(batches) + QStringLiteral(" Batches • ") + QString::number(sealed)
+                                       L10n::titledCountOf(batches, L10n::Noun::batch) + QStringLiteral(" • ") + QString::number(sealed)
                                            + QStringLiteral(" Sealed QR Batches"),
                                        FarmerHome::fixed(m_state.totalHarvestedKg(), 0) + QStringLiteral(" Kg"), nullptr,
                                        "dashboardHarvestCard", grid);

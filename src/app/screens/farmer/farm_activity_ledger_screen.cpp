@@ -11,6 +11,7 @@
 #include "services/farmer/activity_ledger_rules.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/scroll_slack.h"
 
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QMouseEvent>
@@ -174,6 +175,8 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_view->viewport()->installEventFilter(this);
+    // Rows whose lines wrap beside a bar are taller there: no bar stays once they fit.
+    ScrollSlack::dropIdleBar(m_view);
     m_listStack->addWidget(m_view);
     m_empty = new QWidget;
     m_empty->setObjectName(QStringLiteral("ledgerEmptyState"));

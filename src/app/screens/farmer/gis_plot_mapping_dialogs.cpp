@@ -2,6 +2,7 @@
 // boundary mapper.
 #include "screens/farmer/gis_plot_mapping_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "screens/farmer/farmer_form_fields.h"
 #include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
@@ -121,7 +122,7 @@ void GisPlotMappingScreen::showSavePlotDialog()
             grid->setContentsMargins(14, 10, 14, 10);
             grid->addWidget(gisInfoRow(QStringLiteral("Calculated Area"), QString::number(area, 'f', 2) + QStringLiteral(" Ha"),
                                        QStringLiteral("savePlotArea"), summary));
-            grid->addWidget(gisInfoRow(QStringLiteral("Vertices"), QString::number(vertices) + QStringLiteral(" Points"),
+            grid->addWidget(gisInfoRow(QStringLiteral("Vertices"), L10n::titledCountOf(vertices, L10n::Noun::point),
                                        QStringLiteral("savePlotVertices"), summary));
             column->addWidget(summary);
 
@@ -240,7 +241,7 @@ void GisPlotMappingScreen::showPlotInfo(const PlotItem &plot)
                                          QStringLiteral("plotInfoArea"), body));
             column->addWidget(gisInfoRow(QStringLiteral("Tenure Type"), plot.tenureType, QStringLiteral("plotInfoTenure"), body));
             column->addWidget(gisInfoRow(QStringLiteral("Boundary Vertices"),
-                                         QString::number(plot.points.size()) + QStringLiteral(" Points"),
+                                         L10n::titledCountOf(plot.points.size(), L10n::Noun::point),
                                          QStringLiteral("plotInfoVertices"), body));
             column->addWidget(gisInfoRow(QStringLiteral("Center"), centreText, QStringLiteral("plotInfoCenter"), body));
 

@@ -3,6 +3,7 @@
 // gis_plot_mapping_dialogs.cpp.
 #include "screens/farmer/gis_plot_mapping_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "navigation/navigator.h"
 #include "navigation/page_registry.h"
 #include "platform/build_settings.h"
@@ -538,7 +539,7 @@ void GisPlotMappingScreen::refreshPanel()
         column->addLayout(head);
         auto *metrics = new QHBoxLayout;
         metrics->setSpacing(8);
-        metrics->addWidget(buildHudMetric(QStringLiteral("Vertices"), QString::number(m_points.size()) + QStringLiteral(" Points"),
+        metrics->addWidget(buildHudMetric(QStringLiteral("Vertices"), L10n::titledCountOf(m_points.size(), L10n::Noun::point),
                                           QColor(kGisBlue), m_panelBody), 1);
         metrics->addWidget(buildHudMetric(QStringLiteral("Area"), areaText, QColor(kGisGreen), m_panelBody), 1);
         metrics->addWidget(buildAccuracyMetric(m_panelBody), 1);

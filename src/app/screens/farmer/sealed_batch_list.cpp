@@ -1,5 +1,6 @@
 #include "screens/farmer/sealed_batch_list.h"
 
+#include "l10n/counted_nouns.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 

@@ -1,5 +1,6 @@
 #include "screens/farmer/sealed_harvest_batches_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "screens/farmer/farmer_ui.h"
@@ -11,6 +12,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/auth/gate_dialogs.h"
 #include "widgets/qr_view.h"
+#include "widgets/scroll_slack.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
@@ -177,6 +179,8 @@ SealedHarvestBatchesScreen::SealedHarvestBatchesScreen(AppState &state, bool isT
     m_view->setUniformItemSizes(false);
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_view->viewport()->installEventFilter(this);
+    // Cards whose lines wrap beside a bar are taller there: no bar stays once they fit.
+    ScrollSlack::dropIdleBar(m_view);
     m_body->addWidget(m_view);
     column->addWidget(m_body, 1);
 
@@ -459,7 +463,7 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
         } else {
             column->addWidget(FarmerUi::qrCode(batch.qrCodeData, 190, body), 0, Qt::AlignHCenter);
             QLabel *line = FarmerUi::text(batch.commodity + QStringLiteral(" · ") + QString::number(batch.weight, 'f', 1)
-                                              + QStringLiteral(" kg (") + QString::number(batch.bags) + QStringLiteral(" bags)"),
+                                              + QStringLiteral(" kg (") + L10n::countOf(batch.bags, L10n::Noun::bag) + QLatin1Char(')'),
                                           14, 700, QColor(0x0F172A), body);
             line->setAlignment(Qt::AlignCenter);
             line->setWordWrap(true);

@@ -1,5 +1,6 @@
 #include "screens/kyc/facility_invitation_acceptance_screen.h"
 
+#include "l10n/shown_dates.h"
 #include "services/facility_admin/facility_staff_errors.h"
 
 #include "navigation/navigator.h"
@@ -116,10 +117,11 @@ void FacilityInvitationAcceptanceScreen::render()
                                                + ActiveFacilityPicker::roleLabel(
                                                    invitation.value(QStringLiteral("proposed_facility_role")).toString()),
                                            13, 400, KycUi::dark, card));
-        // The expiry as a date the person reads; a value that is no date is shown as sent.
+        // The expiry as a date the person reads; a value that is no date reads as missing.
         const QString expiresText = invitation.value(QStringLiteral("expires_at")).toString();
         const QDateTime expires = QDateTime::fromString(expiresText, Qt::ISODateWithMs);
-        cardColumn->addWidget(KycUi::label(QStringLiteral("Expires: ") + (expires.isValid() ? L10n::formatDate(expires.toLocalTime()) : expiresText),
+        cardColumn->addWidget(KycUi::label(QStringLiteral("Expires: ")
+                                               + (expires.isValid() ? L10n::formatDate(expires.toLocalTime()) : L10n::missingValue()),
                                            12, 400, KycUi::grey, card));
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);

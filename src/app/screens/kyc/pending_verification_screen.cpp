@@ -4,6 +4,7 @@
 #include "screens/kyc/kyc_ui.h"
 #include "widgets/app_icon.h"
 #include "services/app_state.h"
+#include "theme/app_theme.h"
 #include "widgets/safe_navigation.h"
 
 #include <QtCore/QPointer>
@@ -170,7 +171,8 @@ void PendingVerificationScreen::render()
             auto *noteHead = new QHBoxLayout;
             noteHead->setSpacing(6);
             noteHead->addWidget(AppIcon::label(QStringLiteral("info"), 16, QColor::fromRgba(KycUi::red), box));
-            noteHead->addWidget(KycUi::label(QStringLiteral("Compliance Officer Note:"), 13, 700, KycUi::red, box), 1);
+            // The heading reads in the deeper red on the note's pale red.
+            noteHead->addWidget(KycUi::label(QStringLiteral("Compliance Officer Note:"), 13, 700, AppTheme::Color::dangerText, box), 1);
             boxColumn->addLayout(noteHead);
             boxColumn->addWidget(KycUi::label(note.toString(), 13, 400, KycUi::dark, box));
             m_body->addWidget(box);

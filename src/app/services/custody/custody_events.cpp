@@ -1,5 +1,6 @@
 #include "services/custody/custody_events.h"
 
+#include "l10n/counted_nouns.h"
 #include "l10n/key_labels.h"
 #include "services/farmer/batch_item.h"
 
@@ -186,8 +187,8 @@ QString auditCertificate(const BatchItem &batch, const QList<QVariantMap> &event
     line(QStringLiteral("Batch ID: ") + batch.batchId);
     line(QStringLiteral("Commodity: ") + batch.commodity + QStringLiteral(" (") + batch.variety + QLatin1Char(')'));
     line(QStringLiteral("Origin Plot: ") + batch.plotName);
-    line(QStringLiteral("Net Weight: ") + shortestDecimal(batch.weight) + QStringLiteral(" kg (") + QString::number(batch.bags)
-         + QStringLiteral(" bags)"));
+    line(QStringLiteral("Net Weight: ") + shortestDecimal(batch.weight) + QStringLiteral(" kg (") + L10n::countOf(batch.bags, L10n::Noun::bag)
+         + QLatin1Char(')'));
     line(QStringLiteral("Quality Grade: ") + batch.grade + QStringLiteral(" | Moisture: ") + QString::number(batch.moisture, 'f', 1)
          + QLatin1Char('%'));
     line(QStringLiteral("Generated: ") + generatedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));

@@ -1,5 +1,6 @@
 #include "services/custody/home_rules.h"
 
+#include "l10n/shown_dates.h"
 #include "services/custody/batch_views.h"
 
 #include <QtCore/QDateTime>
@@ -257,7 +258,7 @@ QString formatApplicationDate(const QString &text)
     if (!parsed.isValid()) {
         const QDate date = QDate::fromString(text.trimmed(), Qt::ISODate);
         if (!date.isValid())
-            return text;
+            return L10n::missingValue();
         parsed = date.startOfDay();
     }
     const QDateTime local = parsed.toLocalTime();

@@ -1,5 +1,6 @@
 #include "services/dispatch/dispatch_history_view.h"
 
+#include "l10n/counted_nouns.h"
 #include "l10n/english_date_time.h"
 
 #include <QtCore/QRegularExpression>
@@ -137,7 +138,7 @@ QString loadWeightText(const DispatchRecord &row)
 
 QString loadBagsText(const DispatchRecord &row)
 {
-    return QString::number(DispatchFields::whole(row, QStringLiteral("total_bags"))) + QStringLiteral(" bags");
+    return L10n::countOf(DispatchFields::whole(row, QStringLiteral("total_bags")), L10n::Noun::bag);
 }
 
 QString dispatchTimeText(const DispatchRecord &row)

@@ -1,4 +1,5 @@
 #include "services/dispatch/grade_dispatch_rules.h"
+#include "l10n/counted_nouns.h"
 
 #include <QtCore/QSet>
 
@@ -328,7 +329,7 @@ QString stockPill(const QList<QVariantMap> &rows)
     double total = 0;
     for (const QVariantMap &row : rows)
         total += DispatchFields::real(row, QStringLiteral("available_weight_kg"));
-    return QString::number(rows.size()) + QStringLiteral(" Lots (") + massText(total) + QStringLiteral(" stock)");
+    return L10n::titledCountOf(rows.size(), L10n::Noun::lot) + QStringLiteral(" (") + massText(total) + QStringLiteral(" stock)");
 }
 
 QString selectionPill(int selected, double weightKg)

@@ -3,6 +3,7 @@
 // a 7-point label over a 10-point bold value.
 #include "services/dispatch/harvest_document_pdfs.h"
 
+#include "l10n/counted_nouns.h"
 #include "platform/clock.h"
 #include "platform/documents/document_sink.h"
 #include "services/dispatch/waybill_pdf_service.h"
@@ -153,7 +154,7 @@ PdfDocument WaybillPdfService::receiptDocument(const HarvestReceiptInputs &in, c
         harvestDocTile(QStringLiteral("Bag Standard"), in.bagStandard),
         harvestDocTile(QStringLiteral("Full Bags / Partial"), QString::number(in.fullBags) + QStringLiteral(" Full / ")
                                                                   + harvestDocDecimals(in.partialBagWeightKg, 1) + QStringLiteral(" KG")),
-        harvestDocTile(QStringLiteral("Total Bags Count"), QString::number(in.totalBags) + QStringLiteral(" Bags")),
+        harvestDocTile(QStringLiteral("Total Bags Count"), L10n::titledCountOf(in.totalBags, L10n::Noun::bag)),
     };
     doc.add(Pdf::row({Pdf::expanded(harvestDocSection(QStringLiteral("QUALITY SPECIFICATIONS"), quality)),
                       Pdf::expanded(harvestDocSection(QStringLiteral("WEIGHT & PACKAGING"), weights))},

@@ -1,4 +1,5 @@
 #include "services/dispatch/processing_handover_progress.h"
+#include "l10n/counted_nouns.h"
 
 ProcessingHandoverProgress::ProcessingHandoverProgress(QList<QVariantMap> lots)
     : m_lots(std::move(lots))

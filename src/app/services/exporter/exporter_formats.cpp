@@ -1,5 +1,7 @@
 #include "services/exporter/exporter_formats.h"
 
+#include "l10n/english_date_time.h"
+#include "l10n/shown_dates.h"
 #include "l10n/key_labels.h"
 #include "platform/clock.h"
 #include "services/exporter/exporter_lot_display.h"
@@ -24,8 +26,8 @@ QString formatApplicationDate(const QString &text)
 {
     const std::optional<QDateTime> parsed = ExporterLotDisplay::parseDateTime(text);
     if (!parsed)
-        return text;
-    return parsed->toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        return L10n::missingValue();
+    return formatEnglishDateTime(parsed->toLocalTime(), QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
 QString quarantineReason(const QVariant &reason)

@@ -1,5 +1,6 @@
 #include "services/exporter/exporter_lot_display.h"
 
+#include "l10n/counted_nouns.h"
 #include "services/exporter/exporter_values.h"
 
 #include <QtCore/QLocale>
@@ -146,7 +147,7 @@ QString ExporterLotDisplay::inventorySubtitle(const ExporterInventoryLineRecord 
         if (hasText(lotField(line, "current_weight_kg")))
             parts << plainText(lotField(line, "current_weight_kg")) + QStringLiteral(" kg");
         if (hasText(lotField(line, "current_bag_count")))
-            parts << plainText(lotField(line, "current_bag_count")) + QStringLiteral(" bags");
+            parts << L10n::countOfText(plainText(lotField(line, "current_bag_count")), L10n::Noun::bag);
         return joinLotParts(parts);
     }
     if (hasText(lotField(line, "origin_facility_name")))
@@ -188,7 +189,7 @@ QString ExporterLotDisplay::allocationSubtitle(const QVariantMap &allocation)
     if (hasText(lotField(allocation, "allocated_weight_kg")))
         parts << plainText(lotField(allocation, "allocated_weight_kg")) + QStringLiteral(" kg reserved");
     if (hasText(lotField(allocation, "allocated_bag_count")))
-        parts << plainText(lotField(allocation, "allocated_bag_count")) + QStringLiteral(" bags");
+        parts << L10n::countOfText(plainText(lotField(allocation, "allocated_bag_count")), L10n::Noun::bag);
     return joinLotParts(parts);
 }
 
@@ -204,8 +205,8 @@ QString ExporterLotDisplay::stagingSubtitle(const ExporterStagingLotRecord &lot)
     if (hasText(lotField(lot, "current_weight_kg")))
         parts << plainText(lotField(lot, "current_weight_kg")) + QStringLiteral(" kg");
     if (hasText(lotField(lot, "current_bag_count")))
-        parts << plainText(lotField(lot, "current_bag_count")) + QStringLiteral(" bags");
+        parts << L10n::countOfText(plainText(lotField(lot, "current_bag_count")), L10n::Noun::bag);
     if (hasText(lotField(lot, "source_line_count")))
-        parts << plainText(lotField(lot, "source_line_count")) + QStringLiteral(" sources");
+        parts << L10n::countOfText(plainText(lotField(lot, "source_line_count")), L10n::Noun::source);
     return joinLotParts(parts);
 }

@@ -1,5 +1,7 @@
 #include "services/facility_admin/staff_floor_rules.h"
 
+#include "l10n/counted_nouns.h"
+#include "l10n/shown_dates.h"
 #include "l10n/key_labels.h"
 #include "services/facility_admin/facility_admin_rules.h"
 
@@ -135,10 +137,10 @@ QString StaffFloorRules::competencyTitle(const QVariantMap &competency)
 
 QString StaffFloorRules::competencyDatesLine(const QVariantMap &competency)
 {
-    QString line = QStringLiteral("Completed ") + floorRuleText(competency.value(QStringLiteral("completed_at")));
+    QString line = QStringLiteral("Completed ") + L10n::storedDate(competency.value(QStringLiteral("completed_at")));
     const QVariant expires = competency.value(QStringLiteral("expires_at"));
     if (floorRulePresent(expires))
-        line += QStringLiteral(" · Expires ") + expires.toString();
+        line += QStringLiteral(" · Expires ") + L10n::storedDate(expires);
     return line;
 }
 
@@ -167,7 +169,7 @@ QString StaffFloorRules::dispatchLoadLine(const QVariantMap &dispatch)
     const double weight = floorRuleNumber(dispatch.value(QStringLiteral("total_weight_kg")));
     const qint64 bags = static_cast<qint64>(floorRuleNumber(dispatch.value(QStringLiteral("total_bags"))));
     return dispatchLoadText(dispatch) + QStringLiteral(" • ") + QString::number(weight, 'f', 1) + QStringLiteral(" kg • ")
-        + QString::number(bags) + QStringLiteral(" bags");
+        + L10n::countOf(bags, L10n::Noun::bag);
 }
 
 QString StaffFloorRules::dispatchVehicleLine(const QVariantMap &dispatch)

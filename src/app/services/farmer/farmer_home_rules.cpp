@@ -1,4 +1,5 @@
 #include "services/farmer/farmer_home_rules.h"
+#include "l10n/counted_nouns.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
@@ -141,7 +142,7 @@ QString syncButtonLabel(bool online, int pending)
     if (!online)
         return QStringLiteral("Go Online to Sync");
     if (pending > 0)
-        return QStringLiteral("Sync Now (") + QString::number(pending) + QStringLiteral(" items)");
+        return QStringLiteral("Sync Now (") + L10n::countOf(pending, L10n::Noun::item) + QLatin1Char(')');
     return QStringLiteral("All Records Synced");
 }
 

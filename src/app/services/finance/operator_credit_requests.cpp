@@ -3,6 +3,7 @@
 // the policy-scoped credit actions.
 #include "services/finance/cooperative_policy_service.h"
 
+#include "l10n/counted_nouns.h"
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
 #include "services/finance/finance_values.h"
@@ -286,7 +287,7 @@ QString CooperativePolicyService::summarizeCounterOfferLines(const QList<QVarian
         return QStringLiteral("Farm inputs");
     if (entries.size() == 1)
         return entries.first();
-    return QString::number(entries.size()) + QStringLiteral(" items: ") + entries.join(QStringLiteral(", "));
+    return L10n::countOf(entries.size(), L10n::Noun::item) + QStringLiteral(": ") + entries.join(QStringLiteral(", "));
 }
 
 // ---- Backend operations ----

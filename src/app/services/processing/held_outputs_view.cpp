@@ -1,5 +1,6 @@
 #include "services/processing/held_outputs_view.h"
 
+#include "l10n/counted_nouns.h"
 #include "l10n/shown_dates.h"
 #include "services/processing/processing_figures.h"
 
@@ -45,7 +46,7 @@ Summary summarize(const QList<QVariantMap> &records)
 
 QString holdPill(const Summary &summary)
 {
-    return QString::number(summary.count) + QStringLiteral(" Lots on Quality Hold (")
+    return L10n::titledCountOf(summary.count, L10n::Noun::lot) + QStringLiteral(" on Quality Hold (")
         + Figures::massText(summary.totalKg) + QLatin1Char(')');
 }
 
@@ -90,7 +91,7 @@ QList<Chip> metricChips(const QVariantMap &record)
                   Figures::kgText(Figures::weight(record.value(QStringLiteral("available_weight_kg"))))});
     if (Figures::present(record, QStringLiteral("available_bag_count")))
         chips.append({QStringLiteral("inventory_box"),
-                      Figures::text(record.value(QStringLiteral("available_bag_count"))) + QStringLiteral(" bags")});
+                      L10n::countOfText(Figures::text(record.value(QStringLiteral("available_bag_count"))), L10n::Noun::bag)});
     if (Figures::present(record, QStringLiteral("final_moisture_percent")))
         chips.append({QStringLiteral("water_drop"),
                       Figures::text(record.value(QStringLiteral("final_moisture_percent"))) + QStringLiteral("%")});

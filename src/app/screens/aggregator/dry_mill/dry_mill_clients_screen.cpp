@@ -358,7 +358,7 @@ QString DryMillClientsScreen::termsText(const QVariant &creditTermsDays)
 {
     if (!creditTermsDays.isValid() || creditTermsDays.isNull() || !IntakeNumbers::readDecimal(creditTermsDays))
         return QStringLiteral("Terms: not set");
-    return QStringLiteral("Terms: ") + QString::number(IntakeNumbers::wholeOr(creditTermsDays, 0)) + QStringLiteral(" days");
+    return QStringLiteral("Terms: ") + L10n::countOf(IntakeNumbers::wholeOr(creditTermsDays, 0), L10n::Noun::day);
 }
 
 QCoro::Task<> DryMillClientsScreen::reload()

@@ -1,5 +1,6 @@
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "l10n/shown_dates.h"
 #include "platform/backend/backend_errors.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
@@ -402,7 +403,7 @@ void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const 
                                                                                 : row.value(QStringLiteral("expected_bag_count"));
             const int bags = IntakeNumbers::wholeOr(bagValue, 0);
             if (bags > 0)
-                meta += QStringLiteral(" • Bags: %1 bags").arg(bags);
+                meta += QStringLiteral(" • Bags: ") + L10n::countOf(bags, L10n::Noun::bag);
             lines << meta;
             QStringList crew;
             for (const auto &[key, label] : {std::pair{"vehicle_registration", "Vehicle"}, std::pair{"driver_name", "Driver"}}) {
@@ -431,7 +432,7 @@ void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const 
                 + consoleOneDecimal(IntakeNumbers::numberOr(row.value(QStringLiteral("weight_kg")), 0)) + QStringLiteral(" kg");
             const int bags = IntakeNumbers::wholeOr(row.value(QStringLiteral("bag_count")), 0);
             if (bags > 0)
-                meta += QStringLiteral(" • Bags: %1 bags").arg(bags);
+                meta += QStringLiteral(" • Bags: ") + L10n::countOf(bags, L10n::Noun::bag);
             const auto moisture = IntakeNumbers::readDecimal(row.value(QStringLiteral("moisture_percent")));
             meta += QStringLiteral(" • Moisture: ")
                 + (moisture && !row.value(QStringLiteral("moisture_percent")).isNull() ? consoleOneDecimal(*moisture) + QStringLiteral("%")
@@ -615,7 +616,8 @@ void DryMillIncomingParchmentScreen::openIssueDialog(const QVariantMap &lot)
                                + DryMillRows::first(lot, {"storage_location"}, QStringLiteral("Silo Storage")) + QStringLiteral("]\nClient: ")
                                + DryMillRows::first(lot, {"client_name"}, QStringLiteral("Client Account")) + QStringLiteral("\nAvailable: ")
                                + consoleOneDecimal(IntakeNumbers::numberOr(lot.value(QStringLiteral("weight_kg")), 0))
-                               + QStringLiteral(" kg (%1 bags)").arg(IntakeNumbers::wholeOr(lot.value(QStringLiteral("bag_count")), 0)));
+                               + QStringLiteral(" kg (") + L10n::countOf(IntakeNumbers::wholeOr(lot.value(QStringLiteral("bag_count")), 0), L10n::Noun::bag)
+                               + QLatin1Char(')'));
     summary->setWordWrap(true);
     column->addWidget(summary);
     column->addWidget(new QLabel(QStringLiteral("Target Milling Line")));

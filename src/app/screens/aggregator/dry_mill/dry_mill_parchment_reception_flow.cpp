@@ -1,5 +1,6 @@
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
 
+#include "l10n/counted_nouns.h"
 #include "navigation/navigator_results.h"
 #include "platform/backend/backend_errors.h"
 #include "screens/kyc/kyc_ui.h"
@@ -339,8 +340,9 @@ QWidget *DryMillParchmentReceptionWizard::buildLotLineWeighCard(const QVariantMa
     column->addWidget(wizLabel(DryMillRows::first(line, {"lot_code"}, QStringLiteral("Parchment Lot")),
                                "font-family: monospace; font-weight: 700; color: #0f766e;"));
     column->addWidget(wizLabel(QStringLiteral("Expected: ") + DryMillRows::first(line, {"expected_weight_kg"}, QStringLiteral("—"))
-                                   + QStringLiteral(" kg (") + DryMillRows::first(line, {"expected_bags"}, QStringLiteral("—"))
-                                   + QStringLiteral(" bags)"),
+                                   + QStringLiteral(" kg (")
+                                   + L10n::countOfText(DryMillRows::first(line, {"expected_bags"}, QStringLiteral("—")), L10n::Noun::bag)
+                                   + QLatin1Char(')'),
                                "color: #64748b;"));
     auto *row = new QHBoxLayout;
     auto *weight = wizField(inputs->receivedWeight, QString(), [this, lotId](const QString &t) {

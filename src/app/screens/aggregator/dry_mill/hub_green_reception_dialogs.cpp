@@ -1,5 +1,6 @@
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
 
+#include "l10n/counted_nouns.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
@@ -139,8 +140,8 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
         auto *top = new QHBoxLayout;
         top->addWidget(chip);
         top->addWidget(receptionHeading(GreenIntake::lineLotCode(line), 14), 1);
-        top->addWidget(receptionMuted(GreenIntake::fixed(loaded, 1) + QStringLiteral(" kg (") + QString::number(bags)
-                                      + QStringLiteral(" bags)")));
+        top->addWidget(receptionMuted(GreenIntake::fixed(loaded, 1) + QStringLiteral(" kg (") + L10n::countOf(bags, L10n::Noun::bag)
+                                      + QLatin1Char(')')));
         grid->addLayout(top, 0, 0, 1, 3);
 
         // A later line with the same key replaces the start values of the shared inputs.
@@ -424,7 +425,7 @@ ManifestInspectorDialog::ManifestInspectorDialog(const QVariantMap &row, bool wi
     m_rows.append({QStringLiteral("Security Seal Number"), receptionOr(row, "seal_number", QStringLiteral("—"))});
     m_rows.append({QStringLiteral("Dispatched Net Weight"),
                    GreenIntake::fixed(GreenIntake::weightOf(row, QStringLiteral("total_weight_kg")), 1) + QStringLiteral(" kg (")
-                       + QString::number(GreenIntake::wholeOf(row, QStringLiteral("total_bags"))) + QStringLiteral(" bags)")});
+                       + L10n::countOf(GreenIntake::wholeOf(row, QStringLiteral("total_bags")), L10n::Noun::bag) + QLatin1Char(')')});
     if (GreenIntake::text(row, QStringLiteral("qr_token")).size() > 0)
         m_rows.append({QStringLiteral("Security QR Token"), GreenIntake::text(row, QStringLiteral("qr_token"))});
     for (const auto &[label, value] : m_rows) {

@@ -1,5 +1,6 @@
 #include "screens/aggregator/dry_mill/hub_incoming_green_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "l10n/shown_dates.h"
 #include "navigation/navigator_results.h"
 #include "platform/clipboard.h"
@@ -761,8 +762,8 @@ void HubIncomingGreenScreen::fillInbound()
             tones << kGreenOk;
             const double kg = GreenIntake::weightOf(row, QStringLiteral("total_weight_kg"));
             lines << (wide ? QStringLiteral("Total Green: ") : QStringLiteral("Total: ")) + GreenIntake::fixed(kg, 1)
-                    + QStringLiteral(" kg   ·   ") + QString::number(GreenIntake::wholeOf(row, QStringLiteral("total_bags")))
-                    + QStringLiteral(" bags · ") + GreenIntake::fixed(kg / 1000, 2) + QStringLiteral(" MT");
+                    + QStringLiteral(" kg   ·   ") + L10n::countOf(GreenIntake::wholeOf(row, QStringLiteral("total_bags")), L10n::Noun::bag)
+                    + QStringLiteral(" · ") + GreenIntake::fixed(kg / 1000, 2) + QStringLiteral(" MT");
             tones << QColor(0x0F, 0x17, 0x2A);
             auto *item = DryMillCardDelegate::cardItem(row, greenTitle(row), lines);
             item->setData(tones, DryMillCardDelegate::LineTonesRole);
@@ -799,7 +800,7 @@ void HubIncomingGreenScreen::fillStock()
         const QString grade = greenOr(row, "produced_grade", QStringLiteral("Grade"));
         QString line = QStringLiteral("Bay ") + greenOr(row, "location_code", QStringLiteral("MAIN")) + QStringLiteral("   ·   ")
             + GreenIntake::fixed(GreenIntake::weightOf(row, QStringLiteral("available_weight_kg")), 1) + QStringLiteral(" kg · ")
-            + QString::number(GreenIntake::wholeOf(row, QStringLiteral("available_bag_count"))) + QStringLiteral(" bags");
+            + L10n::countOf(GreenIntake::wholeOf(row, QStringLiteral("available_bag_count")), L10n::Noun::bag);
         const QString moisture = GreenIntake::text(row, QStringLiteral("final_moisture_percent"));
         if (!moisture.isEmpty())
             line += QStringLiteral(" · ") + moisture + QStringLiteral("% moisture");
@@ -835,7 +836,7 @@ void HubIncomingGreenScreen::fillHistory()
         QStringList lines{QStringLiteral("Received: ") + greenOr(row, "destination_received_at", QStringLiteral("—"))
                               + QStringLiteral(" · by ") + greenOr(row, "destination_received_by", QStringLiteral("Warehouse Receiver")),
                           GreenIntake::fixed(GreenIntake::weightOf(row, QStringLiteral("total_weight_kg")), 1) + QStringLiteral(" kg · ")
-                              + QString::number(GreenIntake::wholeOf(row, QStringLiteral("total_bags"))) + QStringLiteral(" bags · Truck ")
+                              + L10n::countOf(GreenIntake::wholeOf(row, QStringLiteral("total_bags")), L10n::Noun::bag) + QStringLiteral(" · Truck ")
                               + greenOr(row, "truck_number", QStringLiteral("—"))};
         const QString notes = GreenIntake::text(row, QStringLiteral("receipt_notes"));
         if (!notes.isEmpty())

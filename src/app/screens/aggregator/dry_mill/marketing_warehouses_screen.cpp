@@ -195,6 +195,9 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     m_scroll->setWidget(m_body);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea#registrationScroll { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_body->setAutoFillBackground(false);
     outer->addWidget(m_scroll, 1);
     column->addWidget(warehouseLabel(QStringLiteral("Marketing warehouses hold graded parchment/clean green coffee ready for "
                                                     "auctions, direct trade contracts, and containerization."),

@@ -2,7 +2,10 @@
 
 #include "screens/farmer/farmer_ui.h"
 
+#include "l10n/english_date_time.h"
+#include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
+#include "l10n/shown_dates.h"
 #include "navigation/navigator.h"
 #include "platform/clock.h"
 #include "screens/aggregator/home/home_ui.h"
@@ -11,6 +14,7 @@
 #include "services/custody/home_rules.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/state_error.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/auth/gate_dialogs.h"
@@ -584,15 +588,17 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeList()
             h->addWidget(AppIcon::label(QStringLiteral("coffee"), 26, HomeUi::kGreen, card));
             auto *mid = new QVBoxLayout;
             mid->addWidget(HomeUi::text(b.plotName, 14, HomeUi::kInk, true, card));
-            mid->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Coffee")) + QStringLiteral(" • ") + QString::number(b.bags) + QLatin1Char(' ')
-                                            + L10n::tr(QStringLiteral("bags")) + QStringLiteral(" • ") + L10n::tr(b.grade),
+            mid->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Coffee")) + QStringLiteral(" • ") + L10n::countOf(b.bags, L10n::Noun::bag)
+                                            + QStringLiteral(" • ") + L10n::tr(b.grade),
                                         12, HomeUi::kMuted, false, card));
             h->addLayout(mid, 1);
             auto *right = new QVBoxLayout;
             if (b.effectiveStatus() == QLatin1String("allocated"))
                 right->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Allocated to a lot")), 11, HomeUi::kGreen, true, card), 0, Qt::AlignRight);
             right->addWidget(HomeUi::text(QString::number(b.weight, 'f', 1) + QStringLiteral(" KG"), 14, HomeUi::kInk, true, card), 0, Qt::AlignRight);
-            right->addWidget(HomeUi::text(b.timestamp.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), 11, HomeUi::kMuted, false, card),
+            QLabel *when = HomeUi::text(L10n::formatDateTime(b.timestamp), 11, HomeUi::kMuted, false, card);
+            when->setObjectName(QStringLiteral("homeRecentIntakeTime"));
+            right->addWidget(when,
                              0, Qt::AlignRight);
             h->addLayout(right);
             col->addWidget(card);
@@ -610,7 +616,7 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
     auto *head = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->addWidget(HomeUi::text(QStringLiteral("Recent Produce Intake"), 16, HomeUi::kInk, true, card));
-    titles->addWidget(HomeUi::text(QString::number(batches.size()) + QStringLiteral(" deliveries currently received at facility"), 12,
+    titles->addWidget(HomeUi::text(L10n::countOf(batches.size(), L10n::Noun::delivery) + QStringLiteral(" currently received at facility"), 12,
                                    HomeUi::kMuted, false, card));
     head->addLayout(titles, 1);
     auto *all = new QPushButton(QStringLiteral("View all in Batches"), card);
@@ -649,9 +655,9 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
         };
         grid->addWidget(two(b.batchId, b.plotName.isEmpty() ? QStringLiteral("Primary Plot") : b.plotName), r, 0);
         grid->addWidget(HomeUi::text(b.commodity + QStringLiteral(" • ") + b.variety, 13, HomeUi::kInk, false, card), r, 1);
-        grid->addWidget(two(QString::number(b.weight, 'f', 1) + QStringLiteral(" kg"), QString::number(b.bags) + QStringLiteral(" bags")), r, 2);
+        grid->addWidget(two(QString::number(b.weight, 'f', 1) + QStringLiteral(" kg"), L10n::countOf(b.bags, L10n::Noun::bag)), r, 2);
         grid->addWidget(two(b.grade, QString::number(b.moisture, 'f', 1) + QLatin1Char('%'),
-                            b.moisture > 12.5 ? QColor(0xD9, 0x77, 0x06) : HomeUi::kGreen),
+                            b.moisture > 12.5 ? QColor::fromRgba(AppTheme::Color::warningText) : HomeUi::kGreen),
                         r, 3);
         const bool allocated = BatchViews::countsAsAllocated(b);
         grid->addWidget(new PillLabel(allocated ? QStringLiteral("Allocated") : QStringLiteral("Received"),
@@ -882,7 +888,9 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
         col->addWidget(action);
     }
     if (m_lastStatusCheck)
-        col->addWidget(HomeUi::text(QStringLiteral("Last checked: ") + m_lastStatusCheck->toString(QStringLiteral("d/M/yyyy HH:mm")), 12,
+        col->addWidget(HomeUi::text(QStringLiteral("Last checked: ")
+                                        + formatEnglishDateTime(m_lastStatusCheck->toLocalTime(), QStringLiteral("d/M/yyyy HH:mm")),
+                                    12,
                                     HomeUi::kMuted, false, page));
     if (!m_state.isOnline)
         col->addWidget(HomeUi::text(QStringLiteral("Offline — showing the last saved application status. Connect to check for approval."), 12,

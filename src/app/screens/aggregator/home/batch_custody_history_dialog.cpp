@@ -1,5 +1,6 @@
 #include "screens/aggregator/home/batch_custody_history_dialog.h"
 
+#include "l10n/counted_nouns.h"
 #include "theme/app_theme.h"
 
 #include "platform/clipboard.h"
@@ -78,7 +79,7 @@ BatchCustodyHistoryDialog::BatchCustodyHistoryDialog(AppState &state, BatchItem 
     auto *flow = new FlowLayout(chips, 6, 6);
     const QStringList chipTexts{
         m_batch.commodity + QStringLiteral(" (") + m_batch.variety + QLatin1Char(')'),
-        QString::number(m_batch.weight, 'f', 1) + QStringLiteral(" kg (") + QString::number(m_batch.bags) + QStringLiteral(" bags)"),
+        QString::number(m_batch.weight, 'f', 1) + QStringLiteral(" kg (") + L10n::countOf(m_batch.bags, L10n::Noun::bag) + QLatin1Char(')'),
         QStringLiteral("Grade ") + m_batch.grade,
         QString::number(m_batch.moisture, 'f', 1) + QStringLiteral("% moisture"),
         m_batch.plotName.isEmpty() ? QStringLiteral("Primary Plot") : m_batch.plotName,

@@ -1,5 +1,6 @@
 #include "screens/aggregator/home/batch_management_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "platform/clock.h"
@@ -476,7 +477,7 @@ void BatchManagementScreen::resizeEvent(QResizeEvent *event)
 void BatchManagementScreen::shownChanged()
 {
     const int shown = m_filtered->rowCount();
-    m_counter->setText(QString::number(shown) + QStringLiteral(" Batches • ") + QString::number(m_filtered->shownWeightKg(), 'f', 1)
+    m_counter->setText(L10n::titledCountOf(shown, L10n::Noun::batch) + QStringLiteral(" • ") + QString::number(m_filtered->shownWeightKg(), 'f', 1)
                        + QStringLiteral(" KG"));
     m_phoneBody->setCurrentIndex(shown == 0 ? 1 : 0);
     m_deskList->setCurrentIndex(shown == 0 ? 1 : 0);

@@ -167,7 +167,7 @@ void BatchAllocationScreen::render()
                     [this, id](bool on) { QMetaObject::invokeMethod(this, [this, id, on] { setTicked(id, on); }, Qt::QueuedConnection); });
             column->addWidget(check);
             column->addWidget(LotForm::text(QString::number(batch.weight, 'f', 1) + QStringLiteral(" kg • ")
-                                                + QString::number(batch.bags) + QStringLiteral(" bags available"),
+                                                + L10n::countOf(batch.bags, L10n::Noun::bag) + QStringLiteral(" available"),
                                             "allocationSubtitle", card, 12, "#64748B"));
             if (m_selected.contains(batch.batchId)) {
                 auto *fields = new QHBoxLayout();

@@ -1,5 +1,6 @@
 #include "screens/aggregator/lots/dispatch_lot_dialog.h"
 
+#include "l10n/counted_nouns.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
@@ -119,8 +120,7 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     QString commodity = LotDesk::text(lot.value(QStringLiteral("commodity")));
     badges->addWidget(dispatchLotBadge(commodity.isEmpty() ? QStringLiteral("Coffee") : commodity, "dispatchLotCommodity", lotCard));
     badges->addWidget(dispatchLotBadge(QString::number(weight, 'f', 1) + QStringLiteral(" KG"), "dispatchLotWeight", lotCard));
-    badges->addWidget(dispatchLotBadge(QString::number(bags) + (bags == 1 ? QStringLiteral(" Bag") : QStringLiteral(" Bags")),
-                                       "dispatchLotBags", lotCard));
+    badges->addWidget(dispatchLotBadge(L10n::titledCountOf(bags, L10n::Noun::bag), "dispatchLotBags", lotCard));
     badges->addStretch(1);
     lotColumn->addLayout(badges);
     column->addWidget(lotCard);

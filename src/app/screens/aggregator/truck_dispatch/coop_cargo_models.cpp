@@ -210,7 +210,7 @@ QVariant CoopLotListModel::data(const QModelIndex &index, int role) const
                + cargoText(lot, "quality_grade", QStringLiteral("—"));
     case CoopCargo::lineTwoRole:
         return QString::number(CoopDispatch::lotWeight(lot), 'f', 0) + QStringLiteral(" kg (")
-               + QString::number(CoopDispatch::lotBags(lot)) + QStringLiteral(" bags) • ")
+               + L10n::countOf(CoopDispatch::lotBags(lot), L10n::Noun::bag) + QStringLiteral(") • ")
                + cargoText(lot, "storage_location", QStringLiteral("No storage location"));
     case CoopCargo::monoLineTwoRole: return false;
     case CoopCargo::iconRole: return QStringLiteral("layers");

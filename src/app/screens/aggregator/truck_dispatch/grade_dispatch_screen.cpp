@@ -18,6 +18,7 @@
 #include "widgets/line_icons.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/responsive_content_wrapper.h"
+#include "widgets/scroll_slack.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtGui/QKeyEvent>
@@ -832,6 +833,8 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     m_list->setResizeMode(QListView::Adjust);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_list->viewport()->installEventFilter(this);
+    // Cards that fit the whole view wrap into fewer rows than beside a bar: no bar stays.
+    ScrollSlack::dropIdleBar(m_list);
     m_listOrEmpty->addWidget(m_list);
     m_listOrEmpty->addWidget(buildEmptyState());
     column->addWidget(m_listOrEmpty, 1);
@@ -1117,8 +1120,8 @@ void GradeDispatchScreen::renderStep0()
         layoutColumns();
 
     m_barCount->setText(GD::bottomBarCount(selected));
-    m_barTotals->setText(QString::number(totals.weightKg, 'f', 1) + QStringLiteral(" kg • ") + QString::number(totals.bags)
-                         + QStringLiteral(" bags"));
+    m_barTotals->setText(QString::number(totals.weightKg, 'f', 1) + QStringLiteral(" kg • ")
+                         + L10n::countOf(totals.bags, L10n::Noun::bag));
     m_continue->setEnabled(selected > 0);
 }
 
@@ -1235,7 +1238,7 @@ void GradeDispatchScreen::renderSummary()
         QString amount = m_stock->weightFor(id).trimmed() + QStringLiteral(" kg");
         const QString bags = m_stock->bagsFor(id).trimmed();
         if (!bags.isEmpty())
-            amount += QStringLiteral(" • ") + bags + QStringLiteral(" bags");
+            amount += QStringLiteral(" • ") + L10n::countOfText(bags, L10n::Noun::bag);
         line->addWidget(gradeText(amount, "gradeSummaryAmount", host, 13, "#334155"));
         m_summaryLines->addLayout(line);
     }

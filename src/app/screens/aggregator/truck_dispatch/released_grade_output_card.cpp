@@ -1,5 +1,6 @@
 #include "screens/aggregator/truck_dispatch/released_grade_output_card.h"
 
+#include "l10n/counted_nouns.h"
 #include "l10n/l10n.h"
 #include "l10n/shown_dates.h"
 #include "screens/aggregator/truck_dispatch/grade_stock_model.h"
@@ -154,7 +155,7 @@ QStringList ReleasedGradeOutputCardDelegate::chipLabels(const QVariantMap &row)
     const bool hasBags = DispatchFields::number(row, QStringLiteral("available_bag_count")).has_value();
     return {QString::number(DispatchFields::real(row, QStringLiteral("available_weight_kg")), 'f', 1)
                 + QStringLiteral(" kg available"),
-            hasBags ? QString::number(DispatchFields::whole(row, QStringLiteral("available_bag_count"))) + QStringLiteral(" bags")
+            hasBags ? L10n::countOf(DispatchFields::whole(row, QStringLiteral("available_bag_count")), L10n::Noun::bag)
                     : QStringLiteral("Bulk"),
             cardText(row, "location_code", L10n::missingValue())};
 }

@@ -93,7 +93,7 @@ QStringList WaybillSuccessSheet::lineTexts(const QVariantMap &line)
     const qint64 bags = DispatchFields::whole(line, QStringLiteral("loaded_bag_count"));
     return {QStringLiteral("Grade ") + grade, code,
             QString::number(DispatchFields::real(line, QStringLiteral("loaded_weight_kg")), 'f', 1) + QStringLiteral(" kg"),
-            bags > 0 ? QStringLiteral("(") + QString::number(bags) + QStringLiteral(" bags)") : QString()};
+            bags > 0 ? QStringLiteral("(") + L10n::countOf(bags, L10n::Noun::bag) + QLatin1Char(')') : QString()};
 }
 
 QString WaybillSuccessSheet::manifestLine(const std::optional<QString> &number, const std::optional<qint64> &sequence)
