@@ -80,6 +80,33 @@ KycPlotCardShown kycPlotCardShown(QWidget *card)
 
 } // namespace
 
+// The outstanding input credit reads in whole shillings with digit grouping, whatever the
+// row carries it as; a row without one owes nothing, a value that is no number is not
+// provided.
+TEST_F(FarmerKycReviewTest, OutstandingCreditIsWrittenInGroupedShillings)
+{
+    const struct {
+        QVariant value;
+        const char *shown;
+    } cases[] = {{QVariant(3400), "KES 3,400"},
+                 {QVariant(1250000.5), "KES 1,250,001"},
+                 {QVariant(QStringLiteral("4200.25")), "KES 4,200"},
+                 {QVariant(), "KES 0"},
+                 {QVariant(QStringLiteral("pending")), "Not Provided"}};
+    for (const auto &c : cases) {
+        QVariantMap row = kycReviewRow();
+        if (c.value.isValid())
+            row.insert(QStringLiteral("outstanding_credit"), c.value);
+        open(1100, row);
+        QWidget *item = window->findChild<QWidget *>(QStringLiteral("reviewInfo:Outstanding Input Credit"));
+        QLabel *shown = item ? item->findChild<QLabel *>(QStringLiteral("reviewInfoValue")) : nullptr;
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text(), QString::fromUtf8(c.shown)) << c.value.toString().toStdString();
+        delete window;
+        window = nullptr;
+    }
+}
+
 // The plots tab states what the plots hold: the summary chip reads "EUDR Verified" only
 // over a verified plot, a pending audit is not called audited, and a value the plot does
 // not hold reads "Not Provided" instead of a made-up 0, 0% or "Owner".

@@ -68,9 +68,9 @@ TEST(AgrovetProductFormRules, PricesKeepTheirDecimalsAndTypedValuesFallBack)
         {"", "3500", ""},
         {"abc", "3500", ""},
         {"2800.50", "3500.25", "Profit Margin: KES 700 / unit (20.0%)"},
-        // Thousands are not grouped on this card.
-        {"1000", "2001", "Profit Margin: KES 1001 / unit (50.0%)"},
-        {"500", "1000000", "Profit Margin: KES 999500 / unit (100.0%)"},
+        // Thousands are grouped, as every amount of the app is.
+        {"1000", "2001", "Profit Margin: KES 1,001 / unit (50.0%)"},
+        {"500", "1000000", "Profit Margin: KES 999,500 / unit (100.0%)"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(APF::marginText(QString::fromLatin1(c.buying), QString::fromLatin1(c.selling)), QString::fromUtf8(c.text))

@@ -49,7 +49,7 @@ TEST(CreditOperationRules, SmsTextsKeysAndNotes)
     EXPECT_EQ(AppState::pickupApprovalSmsText(QStringLiteral("Urea"), creditMoney("2.0"), QStringLiteral("Tumaini"),
                                               QStringLiteral("482913"), creditMoney("1500.4"), false),
               QStringLiteral("Kavendu Credit Approved! Your request for Urea (2 unit(s)) at Tumaini is APPROVED. Present "
-                             "6-digit Pickup OTP: 482913 to store operator. Total: KES 1500."));
+                             "6-digit Pickup OTP: 482913 to store operator. Total: KES 1,500."));
     EXPECT_EQ(AppState::pickupApprovalSmsText(QStringLiteral("Urea"), Money(), QStringLiteral("Tumaini"),
                                               QStringLiteral("482913"), creditMoney("10"), true),
               QStringLiteral("Kavendu Credit Approved! Your request for Urea () at Tumaini is APPROVED by Cooperative "
@@ -57,7 +57,7 @@ TEST(CreditOperationRules, SmsTextsKeysAndNotes)
     EXPECT_EQ(AppState::pickupReminderSmsText(QStringLiteral("DAP"), creditMoney("3"), QStringLiteral("Tumaini"),
                                               QStringLiteral("100000"), creditMoney("999.5")),
               QStringLiteral("Kavendu Pickup Reminder: Your credit for DAP (3 unit(s)) at Tumaini is READY! Present "
-                             "6-digit Pickup OTP: 100000 to collect items. Total: KES 1000."));
+                             "6-digit Pickup OTP: 100000 to collect items. Total: KES 1,000."));
 
     struct KeyCase {
         const char *id;
@@ -337,7 +337,7 @@ TEST_F(CreditOperationsTest, RepaymentFallsBackOnlyAfterARefusal)
                                                QStringLiteral("R-1"), creditMoney(amount)));
     };
     EXPECT_EQ(record("0"), QStringLiteral("Repayment amount must be greater than zero."));
-    EXPECT_EQ(record("1000.01"), QStringLiteral("The amount is more than the remaining balance of KES 1000.00."));
+    EXPECT_EQ(record("1000.01"), QStringLiteral("The amount is more than the remaining balance of KES 1,000.00."));
     EXPECT_TRUE(m_backend.requests().isEmpty());
 
     // The procedure is refused (not served): the row goes in directly.

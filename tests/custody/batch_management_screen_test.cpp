@@ -73,6 +73,7 @@ protected:
         };
         state->batchList[0].weight = 250;
         state->batchList[1].moisture = 12.51;
+        state->batchList[1].grossEarnings = 48250.5;
         history(3);
         window = std::make_unique<QWidget>();
     }
@@ -278,9 +279,17 @@ TEST_F(BatchScreenTest, InspectorShowsTheBatchAndItsActions)
         subtitles << l->text();
     EXPECT_TRUE(subtitles.contains(QStringLiteral("Check Dryness"))) << subtitles.join(QLatin1Char('|')).toStdString();
     bool lotRow = false;
-    for (QWidget *row : inspector->findChildren<QWidget *>(QStringLiteral("inspectorDetail")))
+    QString gross;
+    for (QWidget *row : inspector->findChildren<QWidget *>(QStringLiteral("inspectorDetail"))) {
         lotRow |= row->property("kvLabel").toString() == QLatin1String("Assigned Lot Code");
+        if (row->property("kvLabel").toString() == QLatin1String("Estimated Gross"))
+            for (QLabel *text : row->findChildren<QLabel *>())
+                if (text->text() != QLatin1String("Estimated Gross"))
+                    gross = text->text();
+    }
     EXPECT_TRUE(lotRow);
+    // Whole shillings, grouped, the half going up.
+    EXPECT_EQ(gross, QStringLiteral("KES 48,251"));
     ASSERT_TRUE(custodyShown(screen, QStringLiteral("HB-HELD")));
     settle();
     saveSnapshot(window.get(), QStringLiteral("batch_management_held_1000"));

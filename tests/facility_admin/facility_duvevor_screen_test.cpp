@@ -133,6 +133,13 @@ TEST_F(FacilityDuvevorScreenTest, RosterListsCardsAcrossColumnsAndFiltersBySourc
     for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("rosterSourceBadge")))
         badges.append(label->text());
     EXPECT_TRUE(badges.contains(QStringLiteral("COOP TRANSFER")));
+    // Credit due in grouped whole shillings, a farmer without a figure owing nothing (the
+    // cards stand in columns, so the texts are compared in order).
+    for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("rosterCreditDue")))
+        dues.append(label->text());
+    dues.sort();
+    EXPECT_EQ(dues, (QStringList{QStringLiteral("KES 0"), QStringLiteral("KES 0"), QStringLiteral("KES 0"),
+                                 QStringLiteral("KES 120"), QStringLiteral("KES 3,400")}));
     EXPECT_EQ(window->findChildren<QLabel *>(QStringLiteral("rosterPendingExposure")).size(), 1);
     EXPECT_EQ(find<QLabel>("rosterPendingExposure")->text(), QStringLiteral("Pending credit exposure: KES 800"));
     QStringList names;
@@ -298,7 +305,7 @@ TEST_F(FacilityDuvevorScreenTest, ExceptionIsApprovedAtOnceOrLeftWithFinance)
     ASSERT_TRUE(confirmDialog({{"exceptionAmount", QStringLiteral("12500.6")}, {"exceptionReason", QStringLiteral(" Harvest loan ")},
                                {"exceptionReference", QStringLiteral("BR-2031-4")}},
                               std::nullopt, QStringLiteral("facility_duvevor_exception_dialog")));
-    EXPECT_TRUE(waitForNotice(QStringLiteral("Exception limit of KES 12501 is active for 2031.")));
+    EXPECT_TRUE(waitForNotice(QStringLiteral("Exception limit of KES 12,501 is active for 2031.")));
     EXPECT_EQ(rpcCalls(QStringLiteral("create_farmer_credit_limit_exception_draft")).last(),
               obj(R"({"p_farmer_phone": "+254712000001", "p_season": "2031", "p_approved_max_credit": 12500.6,
                       "p_reason": "Harvest loan", "p_resolution_reference": "BR-2031-4"})"));

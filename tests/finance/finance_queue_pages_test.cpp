@@ -252,7 +252,7 @@ TEST_F(FinanceQueuePagesTest, ShortfallDrawsKeepTheirKeyAndStayWithinTheUnpaidBa
             QTest::qWait(100);
         EXPECT_EQ(calls(QStringLiteral("request_cooperative_guarantee_shortfall")).size(), typed.sent ? 1 : 0) << typed.amount;
         if (QLatin1String(typed.amount) == QLatin1String("800"))
-            EXPECT_TRUE(noticeText().contains(QStringLiteral("cannot be more than the unpaid balance of KES 750")))
+            EXPECT_TRUE(noticeText().contains(QStringLiteral("cannot be more than the unpaid balance of KES 750.00.")))
                 << noticeText().toStdString();
     }
     const QList<QJsonObject> requests = calls(QStringLiteral("request_cooperative_guarantee_shortfall"));

@@ -2,6 +2,7 @@
 // call's parameters.
 #include "finance_fixture.h"
 #include "services/finance/cooperative_policy_service.h"
+#include "services/finance/finance_queue_texts.h"
 #include "services/state_error.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,26 @@ TEST(FinanceQueueMappingTest, UnpaidFinancingIsComparedExactly)
         ids.append(r.value(QStringLiteral("id")).toString());
     EXPECT_EQ(ids, (QStringList{"none", "tenths"}));
     EXPECT_THROW(S::keepUnpaidFinancing(rows(R"([{"total_cost": "500"}])")), StateError);
+}
+
+// The amounts of the queue cards and dialogs are grouped: whole shillings where the card
+// writes no decimals, the cents of a balance a refusal compares against.
+TEST(FinanceQueueTextsTest, AmountsAreWrittenGrouped)
+{
+    namespace QT = FinanceQueueTexts;
+    const QVariantMap record = row(R"({"item_name": "Urea", "farmer_phone": "0711000111", "total_cost": 15000,
+                                       "amount_repaid": 2500.5})");
+    EXPECT_EQ(QT::unpaidRecordEntry(record), QStringLiteral("Urea · 0711000111 · unpaid KES 12,500"));
+    EXPECT_EQ(QT::shortfallAmountLabel(record), QStringLiteral("Shortfall amount (max KES 12,500)"));
+    EXPECT_EQ(QT::shortfallAmountRefusal(*Money::parse(u"12500"), record),
+              QStringLiteral("The shortfall amount cannot be more than the unpaid balance of KES 12,499.50."));
+    EXPECT_FALSE(QT::shortfallAmountRefusal(*Money::parse(u"12499.5"), record));
+    EXPECT_EQ(QT::creditTotal(row(R"({"total_cost": 1250000.4})")).value_or(QString()), QStringLiteral("KES 1,250,000"));
+    EXPECT_EQ(QT::remittanceApprovalText(row(R"({"store_name": "Amani", "total_amount": 48250})")),
+              QStringLiteral("Approve the remittance of KES 48,250.00 to Amani? The store is paid from the collected "
+                             "settlement deductions."));
+    EXPECT_EQ(QT::storeEntry(row(R"({"store_name": "Amani", "pending_amount": 3400, "line_count": 2})")),
+              QStringLiteral("Amani · KES 3,400.00 (2 lines)"));
 }
 
 class FinanceQueueCallsTest : public BackendFixture

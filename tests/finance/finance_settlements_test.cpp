@@ -66,7 +66,7 @@ protected:
             return FakeReply::json(200, *row);
         });
         m_backend.onRpc(QStringLiteral("apply_policy_credit_deductions"),
-                        [](const QJsonObject &) { return FakeReply::json(200, QJsonValue(150.25)); });
+                        [](const QJsonObject &) { return FakeReply::json(200, QJsonValue(1500.5)); });
     }
     QJsonObject *settlement(const QString &id)
     {
@@ -177,7 +177,7 @@ TEST_F(FinanceSettlementsTest, ApplyCreditKeepsItsKeyAndIsDisabledWhileItRuns)
     EXPECT_FALSE(button(QStringLiteral("s-new"), QStringLiteral("approveButton"))->isEnabled());
     apply->click(); // a second press while it runs sends nothing
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return noticeText().startsWith(QStringLiteral("Applied")); }));
-    EXPECT_EQ(noticeText(), QStringLiteral("Applied KES 150.25 in policy-scoped agrovert deductions."));
+    EXPECT_EQ(noticeText(), QStringLiteral("Applied KES 1,500.50 in policy-scoped agrovert deductions."));
     waitLoaded(screen);
     button(QStringLiteral("s-new"), QStringLiteral("applyCreditButton"))->click();
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return calls(QStringLiteral("apply_policy_credit_deductions")).size() == 2; }));

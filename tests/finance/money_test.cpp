@@ -222,22 +222,57 @@ TEST(FacilityMoney, CompactAmounts)
     EXPECT_EQ(formatFacilityMoneyCompact(2500.0, std::nullopt), QStringLiteral("KES 3K"));
 }
 
-TEST(FacilityMoney, UngroupedAmountsKeepTheirPlacesWithoutSeparators)
+// Every amount a screen shows goes through this one writer: the code and one blank, the
+// digits grouped by three, exactly 0 or 2 decimals rounded half away from zero, the minus
+// before the code; a code that is not three characters reads KES.
+TEST(FacilityMoney, OneWriterGroupsRoundsAndSignsEveryAmount)
 {
     struct Case {
+        const char *code;
         int decimals;
         const char *amount;
+        const char *locale;
         const char *expected;
     };
     const Case cases[] = {
-        {0, "1001", "KES 1001"},       {0, "1234567.6", "KES 1234568"}, {2, "420.5", "KES 420.50"},
-        {0, "-250", "-KES 250"},       {0, "0", "KES 0"},               {2, "1000000", "KES 1000000.00"},
+        // Grouping: none below a thousand, then every three digits.
+        {"KES", 0, "999", "en_KE", "KES 999"},
+        {"KES", 0, "1001", "en_KE", "KES 1,001"},
+        {"KES", 0, "3400", "en_KE", "KES 3,400"},
+        {"KES", 0, "1234567.6", "en_KE", "KES 1,234,568"},
+        {"USD", 2, "12500", "en_KE", "USD 12,500.00"},
+        {"KES", 2, "1000000", "en_KE", "KES 1,000,000.00"},
+        {"KES", 2, "420.5", "en_KE", "KES 420.50"},
+        {"KES", 0, "0", "en_KE", "KES 0"},
+        // Halves go away from zero, on the decimal digits (2.675 is below the half in binary).
+        {"KES", 0, "2.5", "en_KE", "KES 3"},
+        {"KES", 0, "-2.5", "en_KE", "-KES 3"},
+        {"KES", 2, "0.125", "en_KE", "KES 0.13"},
+        {"KES", 2, "-0.125", "en_KE", "-KES 0.13"},
+        {"KES", 2, "2.675", "en_KE", "KES 2.68"},
+        {"KES", 0, "999.5", "en_KE", "KES 1,000"},
+        // Negative amounts: the minus before the code; nothing left after rounding has no sign.
+        {"KES", 0, "-250", "en_KE", "-KES 250"},
+        {"KES", 2, "-12500.5", "en_KE", "-KES 12,500.50"},
+        {"KES", 2, "-0.004", "en_KE", "KES 0.00"},
+        // Swahili: the same digits, with a no-break space after the code and its blank.
+        {"KES", 0, "3400", "sw_KE", "KES \u00A03,400"},
+        {"KES", 2, "1234567.891", "sw_KE", "KES \u00A01,234,567.89"},
+        {"KES", 2, "-250", "sw_KE", "-KES \u00A0250.00"},
+        // A code that is not three characters reads KES; a three-character one is upper-cased.
+        {"EURO", 0, "5000", "en_KE", "KES 5,000"},
+        {"KE", 2, "5000", "en_KE", "KES 5,000.00"},
+        {"", 0, "60000", "en_KE", "KES 60,000"},
+        {" ugx ", 0, "1500000", "en_KE", "UGX 1,500,000"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(formatUngroupedMoney(QStringLiteral("KES"), c.decimals, *Money::parse(QString::fromLatin1(c.amount))),
+        const Money amount = *Money::parse(QString::fromLatin1(c.amount));
+        EXPECT_EQ(formatFacilityMoney(QString::fromLatin1(c.code), c.decimals, amount, QString::fromLatin1(c.locale)),
                   QString::fromUtf8(c.expected))
-            << c.amount;
+            << c.code << " " << c.decimals << " " << c.amount << " " << c.locale;
     }
+    // No code at all reads KES too.
+    EXPECT_EQ(formatFacilityMoney(std::nullopt, 0, Money::fromWhole(3400)), QStringLiteral("KES 3,400"));
 }
 
 TEST(FacilityMoney, StoredAmountsShowTheMissingMarkForNothingOrNoNumber)

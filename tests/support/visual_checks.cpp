@@ -207,6 +207,27 @@ void visualCheckRaw(const QWidget *owner, const QString &text, QStringList &out)
                    + text.left(80) + QLatin1Char('"'));
 }
 
+// The first amount of `text` written as a currency code and four or more digits in a row;
+// an empty text when every amount is grouped or compact.
+QString visualUngroupedAmount(const QString &text)
+{
+    // The codes a facility operates in and those of the export trade; the code may stand
+    // after a sign, the digits after a sign (a compact loss) and the locale's blanks.
+    static const QRegularExpression amount(QStringLiteral(
+        "(?<![A-Za-z0-9])(?:KES|UGX|TZS|RWF|ETB|USD|EUR|GBP)[ \\x{00A0}\\x{202F}]*[-\\x{2212}]?"
+        "\\d{4,}+(?:\\.\\d++)?+(?![\\dKkMm])"));
+    const QRegularExpressionMatch match = amount.match(text);
+    return match.hasMatch() ? match.captured(0) : QString();
+}
+
+void visualCheckAmounts(const QWidget *owner, const QString &text, QStringList &out)
+{
+    const QString piece = visualUngroupedAmount(text);
+    if (!piece.isEmpty())
+        out.append(visualName(owner) + QStringLiteral(" writes \"") + piece + QStringLiteral("\" without grouping in \"")
+                   + text.left(80) + QLatin1Char('"'));
+}
+
 QColor visualOver(const QColor &top, const QColor &below)
 {
     const double a = top.alphaF();
@@ -514,6 +535,33 @@ QStringList rawTexts(QWidget *root)
     return out;
 }
 
+QStringList ungroupedAmounts(QWidget *root)
+{
+    QStringList out;
+    for (QLabel *label : visibleChildren<QLabel>(root))
+        visualCheckAmounts(label, visualPlain(label), out);
+    for (QAbstractButton *button : visibleChildren<QAbstractButton>(root))
+        visualCheckAmounts(button, visualCaption(button), out);
+    for (QTabBar *bar : visibleChildren<QTabBar>(root))
+        for (int i = 0; i < bar->count(); ++i)
+            visualCheckAmounts(bar, bar->tabText(i), out);
+    for (QGroupBox *box : visibleChildren<QGroupBox>(root))
+        visualCheckAmounts(box, box->title(), out);
+    for (QComboBox *combo : visibleChildren<QComboBox>(root))
+        for (int i = 0; i < combo->count(); ++i)
+            visualCheckAmounts(combo, combo->itemText(i), out);
+    for (QAbstractItemView *view : visibleChildren<QAbstractItemView>(root)) {
+        const QAbstractItemModel *model = view->model();
+        if (!model)
+            continue;
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+            for (int column = 0; column < model->columnCount(view->rootIndex()); ++column)
+                visualCheckAmounts(view, model->index(row, column, view->rootIndex()).data(Qt::DisplayRole).toString(), out);
+    }
+    out.removeDuplicates();
+    return out;
+}
+
 QStringList lowContrastTexts(QWidget *root)
 {
     QStringList out;
@@ -602,7 +650,7 @@ QStringList readingFaults(QWidget *root)
     for (QAbstractItemView *view : visibleChildren<QAbstractItemView>(root))
         view->doItemsLayout();
     QCoreApplication::sendPostedEvents();
-    return rawTexts(root) + lowContrastTexts(root) + needlessScrollBars(root);
+    return rawTexts(root) + ungroupedAmounts(root) + lowContrastTexts(root) + needlessScrollBars(root);
 }
 
 } // namespace VisualChecks

@@ -56,6 +56,12 @@ QStringList internalErrorTexts(QWidget *root);
 // out.
 QStringList rawTexts(QWidget *root);
 
+// Amounts of money written without digit grouping: a currency code followed by four or
+// more digits in a row ("KES 3400", "-USD 12500.00", "KES \u00A025000"), in labels,
+// captions, tab titles, group titles, combo items and the texts of item views. Compact
+// amounts ("KES 1000K", "KES 1.3M") are written short on purpose and pass.
+QStringList ungroupedAmounts(QWidget *root);
+
 // Labels whose text colour is below the 4.5:1 contrast ratio against what is drawn behind
 // them (3:1 for large text: 24 px, or 19 px bold). The text colour is the label's own
 // palette, and any colour a rich text sets; the background is the colour seen most under
@@ -71,8 +77,8 @@ QStringList needlessScrollBars(QWidget *root);
 // hint colours.
 QStringList pageFaults(QWidget *root);
 
-// What a person should never read on a page: raw keys and ISO times, text below its
-// contrast ratio, and scroll bars with nothing to scroll.
+// What a person should never read on a page: raw keys and ISO times, ungrouped amounts,
+// text below its contrast ratio, and scroll bars with nothing to scroll.
 QStringList readingFaults(QWidget *root);
 
 } // namespace VisualChecks

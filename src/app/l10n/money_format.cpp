@@ -129,13 +129,6 @@ QString formatFacilityMoney(const std::optional<QString> &currencyCode, int deci
     return formatFacilityMoney(currencyCode, decimalPlaces, Money::fromDouble(amount).value_or(Money()), localeName);
 }
 
-QString formatUngroupedMoney(const std::optional<QString> &currencyCode, int decimalPlaces, Money amount)
-{
-    const int places = std::clamp(decimalPlaces, 0, Money::kDecimals);
-    const Money shown = amount.rounded(places);
-    return (shown.isNegative() ? QStringLiteral("-") : QString()) + currencyDisplayPrefix(currencyCode) + shown.abs().toFixed(places);
-}
-
 QString formatStoredMoney(const std::optional<QString> &currencyCode, int decimalPlaces, const QVariant &value,
                           const QString &localeName)
 {

@@ -28,12 +28,6 @@ QString formatFacilityMoney(const std::optional<QString> &currencyCode, int deci
 QString formatFacilityMoney(const std::optional<QString> &currencyCode, int decimalPlaces, double amount,
                             const QString &localeName = QStringLiteral("en_KE"));
 
-// The prefix and the amount with exactly `decimalPlaces` fraction digits, without digit
-// grouping, whatever the interface language: "KES 1001", "KES 420.50", "-KES 250" (the
-// sign before the prefix, as the grouped form writes it). For the screens whose amounts
-// are written without thousands separators.
-QString formatUngroupedMoney(const std::optional<QString> &currencyCode, int decimalPlaces, Money amount);
-
 // A stored amount (a row value read by Money::fromVariant) in the facility money text;
 // "—" when the value is missing or is not a number.
 QString formatStoredMoney(const std::optional<QString> &currencyCode, int decimalPlaces, const QVariant &value,

@@ -1,6 +1,7 @@
 #include "screens/admin/farmer_kyc_review_screen.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/money_format.h"
 #include "screens/admin/admin_review_components.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
@@ -150,9 +151,14 @@ QWidget *FarmerKycReviewScreen::buildDemographicsTab()
     f->addWidget(buildReviewInfoItem(QStringLiteral("Soil Type"), row.value(QStringLiteral("soil_type")), farm));
     f->addWidget(buildReviewInfoItem(QStringLiteral("Water Source"), row.value(QStringLiteral("water_source")), farm));
     f->addWidget(buildReviewInfoItem(QStringLiteral("Water Quality Assessment"), row.value(QStringLiteral("water_quality")), farm));
-    // The amount is shown as the row carries it, always in KES.
+    // Always in KES, whole shillings grouped as the roster writes the same figure; a row
+    // without one owes nothing, a value that is no number reads as not provided.
+    const std::optional<Money> credit = ReviewRules::present(row, QStringLiteral("outstanding_credit"))
+                                            ? Money::fromVariant(row.value(QStringLiteral("outstanding_credit")))
+                                            : std::optional<Money>(Money());
     f->addWidget(buildReviewInfoItem(QStringLiteral("Outstanding Input Credit"),
-                                     QStringLiteral("KES ") + kycTextOr(row, "outstanding_credit", "0"), farm));
+                                     credit ? QVariant(formatFacilityMoney(QStringLiteral("KES"), 0, *credit)) : QVariant(),
+                                     farm));
     f->addWidget(buildReviewInfoItem(QStringLiteral("Submission Date"), row.value(QStringLiteral("submitted_at")), farm));
     f->addWidget(buildReviewInfoItem(QStringLiteral("Last Record Update"), row.value(QStringLiteral("updated_at")), farm));
     column->addWidget(buildReviewSectionCard(farm, QStringLiteral("eco"),

@@ -1,5 +1,6 @@
 #include "screens/agrovet/agrovet_operator_registration_screen.h"
 
+#include "l10n/money_format.h"
 #include "navigation/navigator.h"
 #include "platform/geolocation.h"
 #include "platform/time_limit.h"
@@ -496,7 +497,9 @@ void AgrovetOperatorRegistrationScreen::render()
     m_mainSpinner->setVisible(m_submitting);
     m_radiusLabel->setText(QStringLiteral("Farmer Service Radius: ") + QString::number(std::lround(m_radiusKm)) + QStringLiteral(" km"));
     m_radius->setToolTip(QString::number(std::lround(m_radiusKm)) + QStringLiteral(" km"));
-    const QString limit = QStringLiteral("KES ") + QString::number(std::lround(m_creditLimit / 1000.0)) + QLatin1Char('k');
+    // The limit in thousands, compact: "KES 35k".
+    const QString limit = currencyDisplayPrefix(QStringLiteral("KES"))
+                          + Money::fromDouble(m_creditLimit).value_or(Money()).toFixed(0, 3) + QLatin1Char('k');
     m_creditLabel->setText(QStringLiteral("Default Farmer Credit Limit: ") + limit);
     m_credit->setToolTip(limit);
     renderCategories();

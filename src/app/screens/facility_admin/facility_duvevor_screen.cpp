@@ -602,7 +602,7 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
     due->setSpacing(2);
     due->addWidget(PolicyUi::label(QStringLiteral("Credit Due"), 12, 500, PolicyUi::kSlate, card));
     const QVariant outstanding = row.value(QStringLiteral("outstanding_credit"));
-    QLabel *dueText = PolicyUi::label(QStringLiteral("KES ") + FR::figureText(outstanding), 14, 700,
+    QLabel *dueText = PolicyUi::label(FR::creditFigure(outstanding), 14, 700,
                                       FR::isPositiveFigure(outstanding) ? PolicyUi::kAmber : PolicyUi::kDark, card);
     dueText->setObjectName(QStringLiteral("rosterCreditDue"));
     due->addWidget(dueText);
@@ -611,7 +611,7 @@ QWidget *FacilityDuvevorScreen::farmerCard(const QVariantMap &row, QWidget *pare
 
     const QVariant pending = row.value(QStringLiteral("pending_credit_exposure"));
     if (FR::isPositiveFigure(pending)) {
-        QLabel *note = PolicyUi::label(QStringLiteral("Pending credit exposure: KES ") + FR::figureText(pending), 12, 600,
+        QLabel *note = PolicyUi::label(QStringLiteral("Pending credit exposure: ") + FR::creditFigure(pending), 12, 600,
                                        0xFFB45309, card);
         note->setObjectName(QStringLiteral("rosterPendingExposure"));
         note->setWordWrap(true);

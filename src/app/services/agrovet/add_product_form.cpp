@@ -103,7 +103,7 @@ QString marginText(const QString &buying, const QString &selling)
     const double margin = profitMarginPercent(buying, selling);
     if (margin <= 0)
         return {};
-    return QStringLiteral("Profit Margin: ") + formatUngroupedMoney(QStringLiteral("KES"), 0, profitAmount(buying, selling))
+    return QStringLiteral("Profit Margin: ") + formatFacilityMoney(QStringLiteral("KES"), 0, profitAmount(buying, selling))
            + QStringLiteral(" / unit (") + QString::number(margin, 'f', 1) + QStringLiteral("%)");
 }
 

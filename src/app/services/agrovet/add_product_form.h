@@ -40,8 +40,8 @@ Money profitAmount(const QString &buying, const QString &selling);
 // (selling − buying) / selling × 100 when both are above 0 and selling is above buying,
 // else 0.
 double profitMarginPercent(const QString &buying, const QString &selling);
-// The margin card's text: "Profit Margin: KES 700 / unit (20.0%)"; empty when there is
-// no margin to show.
+// The margin card's text: "Profit Margin: KES 700 / unit (20.0%)", the amount grouped
+// ("KES 1,001"); empty when there is no margin to show.
 QString marginText(const QString &buying, const QString &selling);
 
 // "SKU-" and the time in milliseconds without its first five digits.

@@ -1,6 +1,7 @@
 // Recording a farmer's repayment of input credit against a request.
 #include "services/app_state.h"
 
+#include "l10n/money_format.h"
 #include "platform/backend/postgrest_query.h"
 #include "platform/backend/supabase_client.h"
 #include "services/credit/app_state_credit.h"
@@ -49,8 +50,8 @@ QCoro::Task<std::optional<QString>> AppStateCredit::recordRepayment(QString farm
     if (const std::optional<InputCreditRequest> entry = CreditOps::findQueueEntry(state, id)) {
         const Money remaining = remainingCreditBalance(entry->fields());
         if (amount > remaining)
-            co_return QStringLiteral("The amount is more than the remaining balance of KES ") + remaining.toFixed(2)
-                + QStringLiteral(".");
+            co_return QStringLiteral("The amount is more than the remaining balance of ")
+                + formatFacilityMoney(QStringLiteral("KES"), 2, remaining) + QStringLiteral(".");
     }
     if (isCreditOperationRunning(id))
         co_return QStringLiteral("A repayment for this credit request is already being recorded.");

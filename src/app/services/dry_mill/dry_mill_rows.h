@@ -1,5 +1,6 @@
 #pragma once
 
+#include "l10n/money_format.h"
 #include "services/intake/intake_numbers.h"
 
 #include <QtCore/QString>
@@ -49,6 +50,19 @@ inline QString fixed(double value, int decimals)
 inline double number(const QVariant &value)
 {
     return IntakeNumbers::numberOr(value, 0);
+}
+
+// An amount of a statement row, exact; 0 when it is missing or not a number.
+inline Money amount(const QVariant &value)
+{
+    return Money::fromVariant(value).value_or(Money());
+}
+
+// An amount in Kenyan shillings whatever the facility's currency, grouped, with `decimals`
+// decimals: "KES 12,500".
+inline QString kes(Money amount, int decimals)
+{
+    return formatFacilityMoney(QStringLiteral("KES"), decimals, amount);
 }
 
 } // namespace DryMillFigures

@@ -1,6 +1,7 @@
 #include "services/facility_admin/facility_admin_rules.h"
 
 #include "l10n/key_labels.h"
+#include "l10n/money_format.h"
 #include "l10n/shown_dates.h"
 #include "services/phone_text.h"
 
@@ -235,6 +236,6 @@ FacilityAdminRules::BinFill FacilityAdminRules::binFill(const QVariantMap &locat
 
 QString FacilityAdminRules::exceptionActiveMessage(const Money &amount, const QString &season)
 {
-    return QStringLiteral("Exception limit of KES ") + amount.toFixed(0) + QStringLiteral(" is active for ") + season
-        + QLatin1Char('.');
+    return QStringLiteral("Exception limit of ") + formatFacilityMoney(QStringLiteral("KES"), 0, amount)
+        + QStringLiteral(" is active for ") + season + QLatin1Char('.');
 }

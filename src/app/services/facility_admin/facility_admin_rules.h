@@ -92,7 +92,7 @@ struct BinFill {
 BinFill binFill(const QVariantMap &location);
 
 // ---- Roster ----
-// "Exception limit of KES 12501 is active for 2026."
+// "Exception limit of KES 12,501 is active for 2026." (whole shillings, grouped).
 QString exceptionActiveMessage(const Money &amount, const QString &season);
 
 } // namespace FacilityAdminRules

@@ -1,5 +1,7 @@
 #include "services/facility_admin/farmer_roster_rules.h"
 
+#include "l10n/money_format.h"
+
 #include "services/imports/farmer_import_service.h"
 
 namespace FarmerRosterRules {
@@ -88,6 +90,13 @@ QString figureText(const QVariant &value, const QString &absent)
 bool isPositiveFigure(const QVariant &value)
 {
     return rosterIsNumber(value) && value.toDouble() > 0;
+}
+
+QString creditFigure(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return formatFacilityMoney(QStringLiteral("KES"), 0, Money());
+    return formatStoredMoney(QStringLiteral("KES"), 0, value);
 }
 
 std::optional<Money> creditLimitAmount(const QString &text)

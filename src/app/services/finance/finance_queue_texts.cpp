@@ -1,6 +1,7 @@
 #include "services/finance/finance_queue_texts.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/money_format.h"
 #include "services/dispatch/dispatch_history_view.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "services/finance/finance_labels.h"
@@ -54,23 +55,12 @@ QString creditStore(const QVariantMap &row)
     return queueFirstOf(row, {"store_name", "agrovet_store_id"}, QStringLiteral("Agrovert"));
 }
 
-QString groupedWhole(Money amount)
-{
-    QString digits = amount.toFixed(0);
-    const bool negative = digits.startsWith(QLatin1Char('-'));
-    if (negative)
-        digits.remove(0, 1);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, QLatin1Char(','));
-    return negative ? QLatin1Char('-') + digits : digits;
-}
-
 std::optional<QString> creditTotal(const QVariantMap &row)
 {
     const std::optional<Money> total = FV::amount(row.value(QStringLiteral("total_cost")));
     if (!total)
         return std::nullopt;
-    return QStringLiteral("KES ") + groupedWhole(*total);
+    return formatFacilityMoney(QStringLiteral("KES"), 0, *total);
 }
 
 QString creditItem(const QVariantMap &row)
@@ -153,12 +143,14 @@ Money unpaidBalance(const QVariantMap &record)
 QString unpaidRecordEntry(const QVariantMap &record)
 {
     return FV::textOr(record.value(QStringLiteral("item_name")), QStringLiteral("Input")) + QStringLiteral(" · ")
-           + queueRaw(record, "farmer_phone") + QStringLiteral(" · unpaid KES ") + unpaidBalance(record).toFixed(0);
+           + queueRaw(record, "farmer_phone") + QStringLiteral(" · unpaid ")
+           + formatFacilityMoney(QStringLiteral("KES"), 0, unpaidBalance(record));
 }
 
 QString shortfallAmountLabel(const QVariantMap &record)
 {
-    return QStringLiteral("Shortfall amount (max KES ") + unpaidBalance(record).toFixed(0) + QLatin1Char(')');
+    return QStringLiteral("Shortfall amount (max ") + formatFacilityMoney(QStringLiteral("KES"), 0, unpaidBalance(record))
+           + QLatin1Char(')');
 }
 
 std::optional<QString> shortfallAmountRefusal(Money amount, const QVariantMap &record)
@@ -166,8 +158,9 @@ std::optional<QString> shortfallAmountRefusal(Money amount, const QVariantMap &r
     const Money balance = unpaidBalance(record);
     if (amount <= balance)
         return std::nullopt;
-    return QStringLiteral("The shortfall amount cannot be more than the unpaid balance of KES ") + balance.toString()
-           + QLatin1Char('.');
+    // The balance to the cent: the label's whole shillings may round it up.
+    return QStringLiteral("The shortfall amount cannot be more than the unpaid balance of ")
+           + formatFacilityMoney(QStringLiteral("KES"), 2, balance) + QLatin1Char('.');
 }
 
 QString legacyTitle(const QVariantMap &row)
@@ -219,7 +212,8 @@ const QList<QPair<QString, QString>> &remittanceMethods()
 
 QString remittanceApprovalText(const QVariantMap &row)
 {
-    return QStringLiteral("Approve the remittance of KES ") + queueRaw(row, "total_amount") + QStringLiteral(" to ")
+    return QStringLiteral("Approve the remittance of ") + FinanceLabels::kes(row.value(QStringLiteral("total_amount")))
+           + QStringLiteral(" to ")
            + queueFirstOf(row, {"store_name", "agrovet_store_id"}, QStringLiteral("the store"))
            + QStringLiteral("? The store is paid from the collected settlement deductions.");
 }

@@ -29,8 +29,6 @@ QString creditSeasonLine(const QVariantMap &row);
 QString creditAuthorityLine(const QVariantMap &row);
 // The policy to open, when cooperative_policy_id is a non-empty text.
 std::optional<QString> creditPolicyId(const QVariantMap &row);
-// "#,##0" of a whole amount.
-QString groupedWhole(Money amount);
 
 // ---- Deduction disputes ----
 QString disputeTitle(const QVariantMap &row);       // farmer · KES applied_amount
@@ -42,7 +40,7 @@ QString shortfallSubtitle(const QVariantMap &row);
 QString shortfallApprovalText(const QVariantMap &row);
 // total_cost minus amount_repaid, a missing value counting as 0.
 Money unpaidBalance(const QVariantMap &record);
-// item (else "Input") · farmer_phone · unpaid KES <balance, no decimals>
+// item (else "Input") · farmer_phone · unpaid KES <balance, grouped, no decimals>
 QString unpaidRecordEntry(const QVariantMap &record);
 QString shortfallAmountLabel(const QVariantMap &record);
 // A draw above the record's unpaid balance: the sentence that refuses it; none otherwise.

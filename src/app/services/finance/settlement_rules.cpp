@@ -1,5 +1,6 @@
 #include "services/finance/settlement_rules.h"
 
+#include "l10n/money_format.h"
 #include "services/coffee_product_form.h"
 #include "services/finance/finance_labels.h"
 #include "services/finance/finance_values.h"
@@ -230,9 +231,12 @@ const QList<QPair<QString, QString>> &productForms()
 
 QString contractPriceLine(const QVariantMap &contract)
 {
+    // The contract's own currency (a missing or malformed code reads KES) and the price with
+    // its cents, as the dialog takes it; without a readable price the missing mark alone.
     const QString currency = FV::textOr(contract.value(QStringLiteral("currency")), QStringLiteral("KES"));
-    return triggerCardLabel(contract.value(QStringLiteral("settlement_trigger"))) + QStringLiteral(" • ") + currency
-           + QLatin1Char(' ') + raw(contract.value(QStringLiteral("price_per_kg"))) + QStringLiteral("/kg");
+    const std::optional<Money> price = Money::fromVariant(contract.value(QStringLiteral("price_per_kg")));
+    return triggerCardLabel(contract.value(QStringLiteral("settlement_trigger"))) + QStringLiteral(" • ")
+           + (price ? formatFacilityMoney(currency, 2, *price) + QStringLiteral("/kg") : QStringLiteral("—"));
 }
 
 QString contractFormLine(const QVariantMap &contract)

@@ -73,7 +73,8 @@ QString triggerCardLabel(const QVariant &trigger);   // "Unknown trigger" for an
 QString triggerDialogLabel(const QString &trigger);
 // The product forms of the dialog: none ("Any form / legacy transition") first.
 const QList<QPair<QString, QString>> &productForms();
-// trigger card label • currency (else "KES") price_per_kg/kg
+// trigger card label • currency (else "KES") price_per_kg/kg, the price with two
+// decimals ("KES 45.75/kg"); "—" for the price when the row holds no number.
 QString contractPriceLine(const QVariantMap &contract);
 // "Form: " + product_form, empty without one.
 QString contractFormLine(const QVariantMap &contract);

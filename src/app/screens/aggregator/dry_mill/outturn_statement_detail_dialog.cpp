@@ -171,14 +171,14 @@ QString OutturnStatementDetailDialog::bagText(const QVariantMap &line)
     return QString::number(qint64(bags));
 }
 
-double OutturnStatementDetailDialog::grandTotal(const QVariantMap &statement)
+Money OutturnStatementDetailDialog::grandTotal(const QVariantMap &statement)
 {
     const QVariant total = statement.value(QStringLiteral("total_invoice_amount"));
     if (total.isValid() && !total.isNull())
-        return number(total);
-    double sum = 0;
+        return DryMillFigures::amount(total);
+    Money sum;
     for (const char *key : {"milling_charge_total", "color_sorting_surcharge", "bagging_materials_charge", "storage_demurrage_charge"})
-        sum += number(statement.value(QString::fromLatin1(key)));
+        sum += DryMillFigures::amount(statement.value(QString::fromLatin1(key)));
     return sum;
 }
 
@@ -330,17 +330,18 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
     const QVariant rate = s.value(QStringLiteral("milling_rate_per_kg"));
     feeRow(invoiceRows,
            rate.isValid() && !rate.isNull()
-               ? QStringLiteral("Toll Milling Fee (@ KES ") + fixed(number(rate), 2) + QStringLiteral("/kg):")
+               ? QStringLiteral("Toll Milling Fee (@ ") + DryMillFigures::kes(DryMillFigures::amount(rate), 2)
+                     + QStringLiteral("/kg):")
                : QStringLiteral("Toll Milling Fee:"),
-           number(s.value(QStringLiteral("milling_charge_total"))));
+           DryMillFigures::amount(s.value(QStringLiteral("milling_charge_total"))));
     const std::pair<const char *, const char *> optional[] = {
         {"Optical Color Sorter Pass:", "color_sorting_surcharge"},
         {"Export Jute Bagging + GrainPro Liners:", "bagging_materials_charge"},
         {"Storage Demurrage:", "storage_demurrage_charge"},
     };
     for (const auto &[label, key] : optional) {
-        const double amount = number(s.value(QString::fromLatin1(key)));
-        if (amount > 0)
+        const Money amount = DryMillFigures::amount(s.value(QString::fromLatin1(key)));
+        if (amount.isPositive())
             feeRow(invoiceRows, QString::fromLatin1(label), amount);
     }
     auto *rule = new QFrame;
@@ -380,12 +381,12 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
     column->addStretch(1);
 }
 
-void OutturnStatementDetailDialog::feeRow(QVBoxLayout *box, const QString &label, double amount, bool strong)
+void OutturnStatementDetailDialog::feeRow(QVBoxLayout *box, const QString &label, Money amount, bool strong)
 {
     auto *row = new QHBoxLayout;
     auto *name = new QLabel(label);
     name->setWordWrap(true);
-    auto *value = new QLabel(QStringLiteral("KES ") + fixed(amount, 0));
+    auto *value = new QLabel(DryMillFigures::kes(amount, 0));
     value->setObjectName(strong ? QStringLiteral("grandTotal") : QStringLiteral("feeAmount"));
     value->setProperty("feeLabel", label);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/money.h"
+
 #include <QtCore/QTimeZone>
 #include <QtCore/QVariantMap>
 #include <QtWidgets/QDialog>
@@ -33,12 +35,12 @@ public:
     // The whole 60 kg bags of a line, "—" when missing or below 1.
     static QString bagText(const QVariantMap &line);
     // The invoice's grand total: total_invoice_amount, else the sum of the four charges.
-    static double grandTotal(const QVariantMap &statement);
+    static Money grandTotal(const QVariantMap &statement);
 
     const QVariantMap &statement() const { return m_statement; }
 
 private:
-    void feeRow(QVBoxLayout *box, const QString &label, double amount, bool strong = false);
+    void feeRow(QVBoxLayout *box, const QString &label, Money amount, bool strong = false);
     void copySummary();
 
     QVariantMap m_statement;

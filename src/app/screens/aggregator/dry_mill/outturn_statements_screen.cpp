@@ -165,11 +165,11 @@ QList<DryMillDirectory::Tile> OutturnStatementsScreen::summaryTiles(const QList<
 {
     double outturn = 0;
     double cleanGreen = 0;
-    double billing = 0;
+    Money billing;
     for (const QVariantMap &row : statements) {
         outturn += number(row.value(QStringLiteral("outturn_ratio_percent")));
         cleanGreen += number(row.value(QStringLiteral("total_clean_green_kg")));
-        billing += number(row.value(QStringLiteral("total_invoice_amount")));
+        billing += DryMillFigures::amount(row.value(QStringLiteral("total_invoice_amount")));
     }
     // An average of no statements is not 0 %: it is not there, and reads the missing mark.
     const QString average = statements.isEmpty() ? L10n::missingValue()
@@ -180,7 +180,7 @@ QList<DryMillDirectory::Tile> OutturnStatementsScreen::summaryTiles(const QList<
         {QStringLiteral("Average Outturn %"), average, QColor(0x15803d), QStringLiteral("analytics")},
         {QStringLiteral("Clean Green Milled"), fixed(cleanGreen / 1000, 1) + QStringLiteral(" MT"), QColor(0x1d4ed8),
          QStringLiteral("coffee")},
-        {QStringLiteral("Total Billing"), QStringLiteral("KES ") + fixed(billing, 0), QColor(0xb45309), QStringLiteral("payments")},
+        {QStringLiteral("Total Billing"), DryMillFigures::kes(billing, 0), QColor(0xb45309), QStringLiteral("payments")},
     };
 }
 
@@ -409,7 +409,7 @@ QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
 
     auto *foot = new QHBoxLayout;
     foot->addWidget(statementLabel(QStringLiteral("Total Service Billing"), QStringLiteral("color: #64748b;")));
-    foot->addWidget(statementLabel(QStringLiteral("KES ") + fixed(number(s.value(QStringLiteral("total_invoice_amount"))), 0),
+    foot->addWidget(statementLabel(DryMillFigures::kes(DryMillFigures::amount(s.value(QStringLiteral("total_invoice_amount"))), 0),
                                    QStringLiteral("font-weight: 800; color: #0f172a;"), QStringLiteral("serviceBilling")),
                     1);
     auto *view = new QPushButton(QStringLiteral("View Statement"));

@@ -1,5 +1,6 @@
 #include "screens/aggregator/finance/finance_settlements_screen.h"
 
+#include "l10n/money_format.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
@@ -711,7 +712,8 @@ QCoro::Task<> FinanceSettlementsScreen::runApplyDeductions(QVariantMap settlemen
         showFinanceError(self, failure);
         co_return;
     }
-    PolicyUi::showSuccess(self, QStringLiteral("Applied KES ") + applied.toString()
+    // Written as the settlement cards write their deductions: grouped, with the cents.
+    PolicyUi::showSuccess(self, QStringLiteral("Applied ") + formatFacilityMoney(QStringLiteral("KES"), 2, applied)
                                     + QStringLiteral(" in policy-scoped agrovert deductions."));
     self->refresh();
 }

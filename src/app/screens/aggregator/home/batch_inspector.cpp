@@ -1,6 +1,7 @@
 #include "screens/aggregator/home/batch_inspector.h"
 
 #include "l10n/l10n.h"
+#include "l10n/money_format.h"
 #include "platform/clipboard.h"
 #include "screens/aggregator/home/home_ui.h"
 #include "services/custody/batch_views.h"
@@ -293,7 +294,7 @@ void BatchInspector::showBatch(const BatchItem &batch)
     if (batch.aggregateLotId && !batch.aggregateLotId->isEmpty())
         row(QStringLiteral("Assigned Lot Code"), *batch.aggregateLotId, true);
     if (batch.grossEarnings > 0)
-        row(QStringLiteral("Estimated Gross"), QStringLiteral("KES ") + QString::number(batch.grossEarnings, 'f', 0));
+        row(QStringLiteral("Estimated Gross"), formatFacilityMoney(QStringLiteral("KES"), 0, batch.grossEarnings));
 
     m_resolve->setVisible(BatchViews::isHeldOrRejected(batch));
     m_aggregate->setVisible(!BatchViews::countsAsAllocated(batch));
