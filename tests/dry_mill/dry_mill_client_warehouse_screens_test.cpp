@@ -15,6 +15,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -409,6 +410,66 @@ TEST_F(DryMillFormsTest, WarehouseRegistrationChecksItsFieldsAndReloadsOnSuccess
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->registrationDialog() == nullptr; }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_org_marketing_warehouses")).size() > loads; }, 3000));
     EXPECT_EQ(formsNotice(), QStringLiteral("Marketing warehouse registered successfully."));
+}
+
+// The registration form takes the modal look (title, close cross, a text "Cancel" before the
+// one filled action), is never wider than the window it opens over, and puts each pair of
+// fields side by side only where the pair fits.
+TEST_F(DryMillFormsTest, WarehouseRegistrationFitsItsWindowAndStacksPairsThatDoNotFit)
+{
+    state->isFacilityManager = true;
+    answer("list_org_marketing_warehouses", QJsonArray());
+    struct Case {
+        int window;
+        bool locationInRow;
+        bool storageInRow;
+        bool actionsInRow;
+    };
+    for (const Case &c : {Case{1200, true, true, true}, Case{390, false, false, false}}) {
+        SCOPED_TRACE(c.window);
+        auto *screen = host(new MarketingWarehousesScreen(*state), c.window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }, 5000));
+        ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("registerFirstWarehouse")));
+        MarketingWarehouseRegistrationDialog *dialog = screen->registrationDialog();
+        ASSERT_NE(dialog, nullptr);
+        QTest::qWait(20);
+        // 16 px of the window stay free on either side (the page holds a narrow window at
+        // its own least width).
+        EXPECT_EQ(dialog->width(), qMin(620, window->width() - 32));
+        auto *close = dialog->findChild<QToolButton *>(QStringLiteral("closeRegistration"));
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
+        EXPECT_TRUE(close->text().isEmpty() || !close->icon().isNull());
+        const auto at = [&](const char *name) {
+            QWidget *w = dialog->findChild<QWidget *>(QLatin1String(name));
+            return QRect(w->mapTo(dialog, QPoint(0, 0)), w->size());
+        };
+        const auto sideBySide = [&](const char *first, const char *second) {
+            const QRect a = at(first);
+            const QRect b = at(second);
+            return b.left() > a.right() && b.top() < a.bottom() && a.top() < b.bottom();
+        };
+        EXPECT_TRUE(sideBySide("mode_owned", "mode_leased"));
+        EXPECT_EQ(sideBySide("warehouseCounty", "warehouseStreet"), c.locationInRow);
+        EXPECT_EQ(sideBySide("bayCode", "bayCapacity"), c.storageInRow);
+        EXPECT_EQ(sideBySide("cancelRegistration", "submitWarehouse"), c.actionsInRow);
+        if (!c.actionsInRow)
+            EXPECT_LT(at("submitWarehouse").top(), at("cancelRegistration").top());
+        // Every field and both actions stand whole in the form, none over another.
+        const QRect cancel = at("cancelRegistration");
+        EXPECT_TRUE(dialog->rect().contains(cancel)) << cancel.y() << " of " << dialog->height();
+        EXPECT_LT(at("bayCode").bottom(), at("bayCapacity").top() + (c.storageInRow ? at("bayCapacity").height() : 0));
+        EXPECT_EQ(VisualChecks::clippedTexts(dialog), QStringList());
+        // The capacity's unit stands inside its field, after the number.
+        auto *unit = dialog->findChild<QLabel *>(QStringLiteral("fieldSuffix"));
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->text(), QStringLiteral("kg"));
+        EXPECT_EQ(formsLabelTexts(dialog, QString()).contains(QStringLiteral("Rated Capacity *")), true);
+        saveSnapshot(dialog, QStringLiteral("marketing_warehouse_registration_form_%1").arg(c.window));
+        ASSERT_TRUE(Ui::click(dialog, QStringLiteral("cancelRegistration")));
+        QTest::qWait(20);
+        window.reset();
+    }
 }
 
 TEST_F(DryMillFormsTest, ClientsAndWarehousesReloadWhenPulledDown)

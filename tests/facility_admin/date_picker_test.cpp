@@ -6,6 +6,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QTextCharFormat>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -88,6 +89,9 @@ TEST_F(DatePickerTest, PickingGivesTheDayAndTheCalendarKeepsItsRange)
     calendar->setSelectedDate(QDate(2027, 1, 5));
     EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 15));
     calendar->setSelectedDate(QDate(2025, 2, 14));
+    // Saturdays and Sundays are written like the other days, not in the toolkit's red.
+    for (Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
+        EXPECT_EQ(calendar->weekdayTextFormat(day).foreground(), calendar->weekdayTextFormat(Qt::Wednesday).foreground());
     saveSnapshot(&m_window, QStringLiteral("date_picker_dialog"));
     EXPECT_TRUE(VisualChecks::clippedTexts(&m_window).isEmpty()) << VisualChecks::clippedTexts(&m_window).join(QStringLiteral("; ")).toStdString();
     picker()->findChild<QPushButton *>(QStringLiteral("datePickerOk"))->click();

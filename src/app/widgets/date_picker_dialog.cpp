@@ -4,6 +4,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QTextCharFormat>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -47,6 +48,10 @@ DatePickerDialog::DatePickerDialog(const DatePickerRequest &request, QWidget *pa
     m_calendar->setGridVisible(false);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setMinimumSize(360, 260);
+    // Weekends read like every other day: the toolkit's red weekend is not the theme's.
+    const QTextCharFormat weekday = m_calendar->weekdayTextFormat(Qt::Monday);
+    for (Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
+        m_calendar->setWeekdayTextFormat(day, weekday);
     // The month button is sized for the month shown first; the longest name must fit too.
     if (auto *month = m_calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_monthbutton")))
         month->setMinimumWidth(month->fontMetrics().horizontalAdvance(QStringLiteral("September")) + 36);

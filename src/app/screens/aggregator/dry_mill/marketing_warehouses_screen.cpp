@@ -6,14 +6,19 @@
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "utils/reception_api_error.h"
+#include "theme/app_theme.h"
+#include "widgets/affix_line_edit.h"
 #include "widgets/facility_picker_flow.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 #include "widgets/toast_widget.h"
 #include "widgets/pull_to_refresh.h"
 
 #include <QtGui/QRegularExpressionValidator>
+#include <QtGui/QScreen>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -21,6 +26,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <tuple>
@@ -28,6 +34,8 @@
 namespace {
 
 constexpr int kWarehouseWideWindow = 768;
+constexpr int kRegistrationMaxWidth = 620;
+constexpr int kRegistrationWindowMargin = 16;
 
 QString warehouseText(const QVariantMap &row, const char *key, const QString &fallback = QString())
 {
@@ -90,6 +98,32 @@ QLineEdit *warehouseField(const QString &objectName, const QString &hint)
     return edit;
 }
 
+int warehouseLayoutHeight(QLayout *layout, int width)
+{
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+}
+
+QLabel *warehouseNote(const QString &text)
+{
+    return warehouseLabel(text, QStringLiteral("color: #64748b; font-size: 11px;"));
+}
+
+// A field with its label above it, and under it its note and its check's message, when it
+// has them.
+QWidget *warehouseFieldGroup(const QString &label, QWidget *field, QLabel *note, QLabel *error)
+{
+    auto *group = new QWidget;
+    auto *column = new QVBoxLayout(group);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(new QLabel(label));
+    column->addWidget(field);
+    for (QLabel *under : {note, error})
+        if (under)
+            column->addWidget(under);
+    return group;
+}
+
 } // namespace
 
 // ---- MarketingWarehouseRegistrationDialog ----
@@ -123,37 +157,56 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
 {
     setObjectName(QStringLiteral("registerWarehouseDialog"));
     setWindowTitle(QStringLiteral("Register Marketing Warehouse"));
-    setMaximumWidth(620);
-    setMinimumWidth(560);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(8);
+    setMaximumWidth(kRegistrationMaxWidth);
+    // As wide as the form allows, never wider than the window it opens over.
+    if (QWidget *window = parent ? parent->window() : nullptr)
+        resize(qMin(kRegistrationMaxWidth, window->width() - 2 * kRegistrationWindowMargin), height());
+    else
+        resize(kRegistrationMaxWidth, height());
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 20, 24, 20);
+    outer->setSpacing(8);
 
+    // Headed like every modal: its title type, a muted subtitle and the close button.
     auto *head = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
-    titles->addWidget(warehouseLabel(QStringLiteral("Register Marketing Warehouse"), QStringLiteral("font-size: 18px; font-weight: 800;")));
+    titles->setSpacing(2);
+    QLabel *title = ModalLook::title(QStringLiteral("Register Marketing Warehouse"), this);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    titles->addWidget(title);
     titles->addWidget(warehouseLabel(QStringLiteral("Post-milling green coffee custody and export stock repository"),
                                      QStringLiteral("color: #64748b;")));
     head->addLayout(titles, 1);
-    m_close = new QPushButton(QStringLiteral("Close"));
+    m_close = ModalLook::closeButton(QStringLiteral("Close"), this);
     m_close->setObjectName(QStringLiteral("closeRegistration"));
-    m_close->setToolTip(QStringLiteral("Close"));
-    connect(m_close, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(m_close, &QAbstractButton::clicked, this, [this] { done(QDialog::Rejected); });
     head->addWidget(m_close, 0, Qt::AlignTop);
-    column->addLayout(head);
+    outer->addLayout(head);
+
+    // The fields scroll between the header and the actions when the screen is too short.
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("registrationScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("registrationBody"));
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_scroll->setWidget(m_body);
+    outer->addWidget(m_scroll, 1);
     column->addWidget(warehouseLabel(QStringLiteral("Marketing warehouses hold graded parchment/clean green coffee ready for "
                                                     "auctions, direct trade contracts, and containerization."),
                                      QStringLiteral("background: #f0fdfa; color: #115e59; border-radius: 8px; padding: 8px;")));
 
     column->addWidget(warehouseSection(QStringLiteral("Facility Identity & Mode"),
                                        QStringLiteral("Warehouse name and ownership classification")));
-    column->addWidget(new QLabel(QStringLiteral("Warehouse Name *")));
     m_name = warehouseField(QStringLiteral("warehouseName"), QStringLiteral("e.g. Nairobi Coffee Exchange Depot"));
-    column->addWidget(m_name);
     m_nameError = warehouseFieldError(QStringLiteral("warehouseNameError"));
-    column->addWidget(m_nameError);
+    column->addWidget(warehouseFieldGroup(QStringLiteral("Warehouse Name *"), m_name, nullptr, m_nameError));
     column->addWidget(new QLabel(QStringLiteral("FACILITY CUSTODY TYPE *")));
-    auto *modes = new QHBoxLayout;
+    m_modes = new QBoxLayout(QBoxLayout::LeftToRight);
     const std::tuple<const char *, const char *, const char *> modeCards[] = {
         {"owned", "Directly Owned", "Company / cooperative owned facility"},
         {"leased", "Leased / Third-Party", "Commercial rented godown / store"},
@@ -171,66 +224,119 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
         texts->setSpacing(2);
         texts->addWidget(warehouseLabel(QString::fromLatin1(title), QStringLiteral("color: #0f172a; font-weight: 700;")));
         texts->addWidget(warehouseLabel(QString::fromLatin1(subtitle), QStringLiteral("color: #64748b; font-size: 12px;")));
-        card->setFixedHeight(68);
+        // As tall as its words at the card's width.
+        card->setMinimumHeight(68);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        card->setSizePolicy(policy);
         const QString mode = QString::fromLatin1(value);
         connect(card, &QPushButton::clicked, this, [this, mode] { setOperatingMode(mode); });
-        modes->addWidget(card, 1);
+        m_modes->addWidget(card, 1);
         m_modeCards[i] = card;
     }
-    column->addLayout(modes);
+    column->addLayout(m_modes);
 
     column->addWidget(warehouseSection(QStringLiteral("Location & Address"),
                                        QStringLiteral("Regional administrative zone & physical site access")));
-    auto *location = new QGridLayout;
-    location->addWidget(new QLabel(QStringLiteral("County / Region")), 0, 0);
-    location->addWidget(new QLabel(QStringLiteral("Street / Physical Address")), 0, 1);
     m_county = warehouseField(QStringLiteral("warehouseCounty"), QStringLiteral("e.g. Nairobi"));
     m_street = warehouseField(QStringLiteral("warehouseStreet"), QStringLiteral("e.g. Industrial Park Rd, Plot 2B"));
-    location->addWidget(m_county, 1, 0);
-    location->addWidget(m_street, 1, 1);
-    location->setColumnStretch(0, 2);
-    location->setColumnStretch(1, 3);
-    column->addLayout(location);
+    m_location = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_location->addWidget(warehouseFieldGroup(QStringLiteral("County / Region"), m_county, nullptr, nullptr), 2);
+    m_location->addWidget(warehouseFieldGroup(QStringLiteral("Street / Physical Address"), m_street, nullptr, nullptr), 3);
+    column->addLayout(m_location);
 
     column->addWidget(warehouseSection(QStringLiteral("Default Storage Configuration"),
                                        QStringLiteral("Initial storage bin/bay and rated holding capacity")));
-    auto *storage = new QGridLayout;
-    storage->addWidget(new QLabel(QStringLiteral("Default Bay / Bin Code *")), 0, 0);
-    storage->addWidget(new QLabel(QStringLiteral("Rated Capacity * (kg)")), 0, 1);
     m_bay = warehouseField(QStringLiteral("bayCode"), QStringLiteral("MAIN"));
     m_bay->setText(QStringLiteral("MAIN"));
     m_bay->setInputMethodHints(Qt::ImhUppercaseOnly);
-    m_capacity = warehouseField(QStringLiteral("bayCapacity"), QStringLiteral("50000"));
+    m_capacity = new AffixLineEdit(QString(), QStringLiteral("kg"));
+    m_capacity->setObjectName(QStringLiteral("bayCapacity"));
+    m_capacity->setPlaceholderText(QStringLiteral("50000"));
     m_capacity->setText(QStringLiteral("50000"));
     m_capacity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     // Only a run of digits with at most one decimal point can be typed.
     m_capacity->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*\\.?\\d*")), m_capacity));
-    storage->addWidget(m_bay, 1, 0);
-    storage->addWidget(m_capacity, 1, 1);
-    storage->addWidget(warehouseLabel(QStringLiteral("Primary internal storage code"), QStringLiteral("color: #64748b; font-size: 11px;")), 2, 0);
-    storage->addWidget(warehouseLabel(QStringLiteral("Max storage load in kg"), QStringLiteral("color: #64748b; font-size: 11px;")), 2, 1);
     m_bayError = warehouseFieldError(QStringLiteral("bayCodeError"));
     m_capacityError = warehouseFieldError(QStringLiteral("capacityError"));
-    storage->addWidget(m_bayError, 3, 0);
-    storage->addWidget(m_capacityError, 3, 1);
-    column->addLayout(storage);
+    m_storage = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_storage->addWidget(warehouseFieldGroup(QStringLiteral("Default Bay / Bin Code *"), m_bay,
+                                             warehouseNote(QStringLiteral("Primary internal storage code")), m_bayError),
+                         1);
+    m_storage->addWidget(warehouseFieldGroup(QStringLiteral("Rated Capacity *"), m_capacity,
+                                             warehouseNote(QStringLiteral("Max storage load in kg")), m_capacityError),
+                         1);
+    column->addLayout(m_storage);
 
     auto *actionBar = new QWidget;
-    auto *actions = new QHBoxLayout(actionBar);
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->addStretch(1);
+    m_actions = new QBoxLayout(QBoxLayout::LeftToRight, actionBar);
+    m_actions->setContentsMargins(0, 0, 0, 0);
     // A refusal's snack bar sits above the form's actions, never over them.
     ToastWidget::keepClear(actionBar);
     m_cancel = new QPushButton(QStringLiteral("Cancel"));
     m_cancel->setObjectName(QStringLiteral("cancelRegistration"));
+    // The action row reads as every modal's: a text "Cancel" before the one filled action.
+    AppTheme::setRole(m_cancel, AppTheme::Role::textButton);
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    m_register = warehouseFilled(QStringLiteral("Register Warehouse"), QStringLiteral("submitWarehouse"));
+    m_register = new QPushButton(QStringLiteral("Register Warehouse"));
+    m_register->setObjectName(QStringLiteral("submitWarehouse"));
+    m_register->setDefault(true);
     connect(m_register, &QPushButton::clicked, this, [this] { submit(); });
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_register);
-    column->addSpacing(8);
-    column->addWidget(actionBar);
+    outer->addWidget(actionBar);
+    arrangeForWidth(width() - outer->contentsMargins().left() - outer->contentsMargins().right());
     setOperatingMode(QStringLiteral("owned"));
+}
+
+void MarketingWarehouseRegistrationDialog::arrangeForWidth(int available)
+{
+    // Each pair stands side by side from its own width, else one above the other.
+    m_modes->setDirection(available >= 280 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_location->setDirection(available >= 420 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_storage->setDirection(available >= 360 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const bool actionsInRow = available >= 360;
+    if (m_actionsInRow != actionsInRow || m_actions->count() == 0)
+        arrangeActions(actionsInRow);
+    fitHeight(available);
+}
+
+void MarketingWarehouseRegistrationDialog::arrangeActions(bool inRow)
+{
+    m_actionsInRow = inRow;
+    while (QLayoutItem *item = m_actions->takeAt(0))
+        delete item;
+    if (inRow) {
+        // At the end of the row: Cancel, then the registration.
+        m_actions->setDirection(QBoxLayout::LeftToRight);
+        m_actions->addStretch(1);
+        m_actions->addWidget(m_cancel);
+        m_actions->addWidget(m_register);
+    } else {
+        // Stacked, the registration on top.
+        m_actions->setDirection(QBoxLayout::TopToBottom);
+        m_actions->addWidget(m_register);
+        m_actions->addWidget(m_cancel);
+    }
+}
+
+void MarketingWarehouseRegistrationDialog::fitHeight(int available)
+{
+    // As tall as the form's content at this width, up to the screen's height.
+    const QMargins margins = layout()->contentsMargins();
+    const int bodyHeight = warehouseLayoutHeight(m_body->layout(), available);
+    const int header = warehouseLayoutHeight(layout()->itemAt(0)->layout(), available);
+    const int actions = warehouseLayoutHeight(m_actions, available);
+    int wanted = margins.top() + header + bodyHeight + actions + 2 * layout()->spacing() + margins.bottom();
+    if (const QScreen *shown = screen())
+        wanted = qMin(wanted, shown->availableGeometry().height() - 2 * kRegistrationWindowMargin);
+    if (wanted != height())
+        resize(width(), wanted);
+}
+
+void MarketingWarehouseRegistrationDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const QMargins margins = layout()->contentsMargins();
+    arrangeForWidth(width() - margins.left() - margins.right());
 }
 
 void MarketingWarehouseRegistrationDialog::setOperatingMode(const QString &mode)
@@ -265,7 +371,7 @@ QCoro::Task<> MarketingWarehouseRegistrationDialog::submit()
     QPointer<MarketingWarehouseRegistrationDialog> self(this);
     AppState *state = &m_state;
     m_submitting = true;
-    for (QPushButton *b : {m_close, m_cancel, m_register})
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{m_close, m_cancel, m_register})
         b->setEnabled(false);
     m_register->setText(QStringLiteral("Registering Facility…"));
     const QString name = m_name->text().trimmed();
@@ -283,7 +389,7 @@ QCoro::Task<> MarketingWarehouseRegistrationDialog::submit()
     if (!self)
         co_return;
     m_submitting = false;
-    for (QPushButton *b : {m_close, m_cancel, m_register})
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{m_close, m_cancel, m_register})
         b->setEnabled(true);
     m_register->setText(QStringLiteral("Register Warehouse"));
     if (failure) {

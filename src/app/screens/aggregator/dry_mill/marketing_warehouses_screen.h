@@ -12,11 +12,14 @@
 #include <optional>
 
 class AppState;
+class QAbstractButton;
+class QBoxLayout;
 class PageStateStack;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -39,9 +42,13 @@ public:
 
 protected:
     void reject() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool validate();
+    void arrangeForWidth(int available);
+    void arrangeActions(bool inRow);
+    void fitHeight(int available);
 
     AppState &m_state;
     QString m_mode = QStringLiteral("owned");
@@ -55,9 +62,16 @@ private:
     QLabel *m_bayError = nullptr;
     QLabel *m_capacityError = nullptr;
     QPushButton *m_modeCards[2] = {};
-    QPushButton *m_close = nullptr;
+    QAbstractButton *m_close = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_register = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_body = nullptr;
+    QBoxLayout *m_modes = nullptr;
+    QBoxLayout *m_location = nullptr;
+    QBoxLayout *m_storage = nullptr;
+    QBoxLayout *m_actions = nullptr;
+    bool m_actionsInRow = true;
 };
 
 // The organisation's marketing warehouses: counts, search and ownership filter, one card

@@ -2,6 +2,7 @@
 
 #include "navigation/navigator.h"
 #include "theme/app_theme.h"
+#include "widgets/affix_line_edit.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
@@ -19,50 +20,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-
-// A text field with a fixed text standing inside it before or after what is typed.
-class PolicyAffixLineEdit : public QLineEdit
-{
-public:
-    PolicyAffixLineEdit(const QString &prefix, const QString &suffix, QWidget *parent)
-        : QLineEdit(parent)
-    {
-        if (!prefix.isEmpty())
-            m_prefix = affix(prefix, QStringLiteral("fieldPrefix"));
-        if (!suffix.isEmpty())
-            m_suffix = affix(suffix, QStringLiteral("fieldSuffix"));
-        setTextMargins(m_prefix ? m_prefix->sizeHint().width() : 0, 0, m_suffix ? m_suffix->sizeHint().width() + 4 : 0,
-                       0);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLineEdit::resizeEvent(event);
-        if (m_prefix) {
-            const QSize hint = m_prefix->sizeHint();
-            m_prefix->setGeometry(16, (height() - hint.height()) / 2, hint.width(), hint.height());
-        }
-        if (m_suffix) {
-            const QSize hint = m_suffix->sizeHint();
-            m_suffix->setGeometry(width() - 16 - hint.width(), (height() - hint.height()) / 2, hint.width(),
-                                  hint.height());
-        }
-    }
-
-private:
-    QLabel *affix(const QString &text, const QString &name)
-    {
-        auto *label = new QLabel(text, this);
-        label->setObjectName(name);
-        label->setStyleSheet(QStringLiteral("QLabel { color: #64748B; font-size: 16px; background: transparent; }"));
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        return label;
-    }
-
-    QLabel *m_prefix = nullptr;
-    QLabel *m_suffix = nullptr;
-};
 
 QLabel *policyFieldLabel(const QString &text, QWidget *parent)
 {
@@ -100,17 +57,20 @@ void showSuccess(QWidget *context, const QString &text)
         AppSnackBar::showColoured(context, text, kGreen, std::chrono::milliseconds(4000), policySnackBarClearance(context));
 }
 
-void showFailure(QWidget *context, const QString &text)
+QWidget *showFailure(QWidget *context, const QString &text)
 {
-    if (context)
-        AppSnackBar::showColoured(context, text, kRed, std::chrono::milliseconds(4000), policySnackBarClearance(context));
+    if (!context)
+        return nullptr;
+    return AppSnackBar::showColoured(context, text, kRed, std::chrono::milliseconds(4000),
+                                     policySnackBarClearance(context));
 }
 
-void showNotice(QWidget *context, const QString &text)
+QWidget *showNotice(QWidget *context, const QString &text)
 {
-    if (context)
-        AppSnackBar::showColoured(context, text, 0xFF1F2937, std::chrono::milliseconds(4000),
-                                  policySnackBarClearance(context));
+    if (!context)
+        return nullptr;
+    return AppSnackBar::showColoured(context, text, 0xFF1F2937, std::chrono::milliseconds(4000),
+                                     policySnackBarClearance(context));
 }
 
 QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent)
@@ -312,7 +272,7 @@ Field textField(QWidget *parent, const QString &objectName, const QString &label
     column->setSpacing(6);
     if (!labelText.isEmpty())
         column->addWidget(policyFieldLabel(labelText, field.box));
-    field.edit = new PolicyAffixLineEdit(prefix, suffix, field.box);
+    field.edit = new AffixLineEdit(prefix, suffix, field.box);
     field.edit->setObjectName(objectName);
     field.edit->setText(text);
     column->addWidget(field.edit);
