@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config lld
+  build-essential clang cmake ninja-build ccache pkg-config lld
   qt6-base-dev qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev qt6-l10n-tools libqt6sql6-sqlite
   qcoro-qt6-dev qtkeychain-qt6-dev
   qt6-positioning-dev qt6-connectivity-dev
