@@ -5,6 +5,7 @@
 #include "screens/exporter/exporter_incoming_screen.h"
 #include "screens/exporter/receive_dispatch_screen.h"
 #include "support/visual_checks.h"
+#include "utils/user_facing_error.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QCheckBox>
@@ -117,9 +118,12 @@ TEST_F(ReceiptScreenTest, AFailedFirstLoadShowsItsTextAndEmptyListsSayWhy)
     auto *screen = showScreen<ExporterIncomingScreen>(900);
     ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
     settle();
-    // The guard's sentence reads under the page's heading, without "Bad state: ", and Retry is offered.
+    // The guard refused an account under review on an online device: the page names that
+    // cause under its heading (not the guard's sentence, which speaks of a connection as
+    // well), and Retry is offered.
     EXPECT_EQ(labelText(QStringLiteral("errorStateTitle")), QStringLiteral("Could not load the deliveries awaiting receipt."));
-    EXPECT_EQ(labelText(QStringLiteral("errorStateMessage")), QStringLiteral("Warehouse receipt") + kGuardTail);
+    EXPECT_EQ(labelText(QStringLiteral("errorStateMessage")), UserFacingError::notVerified().getMessage());
+    EXPECT_NE(labelText(QStringLiteral("errorStateMessage")), QStringLiteral("Warehouse receipt") + kGuardTail);
     EXPECT_NE(named(QStringLiteral("errorStateRetry")), nullptr);
     EXPECT_EQ(listCalls, 0);
     setExporterStatus("approved");
