@@ -92,6 +92,8 @@ TEST_F(AggregatorQueueScreenTest, ACardWithoutPhoneSaysSoAndAVerificationSendsTh
     ASSERT_EQ(screen->model()->rowCount(), 2);
     EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
     saveSnapshot(window, QStringLiteral("admin_aggregator_queue_list"));
+    // The status chip reads the status in words, never its stored key.
+    EXPECT_EQ(screen->model()->cards().value(0).chips, (QStringList{QStringLiteral("Collection hub"), QStringLiteral("Pending")}));
 
     const QVariantMap withoutPhone = screen->model()->index(1, 0).data(ReviewCardModel::RowRole).toMap();
     ASSERT_EQ(withoutPhone.value(QStringLiteral("facility_id")).toString(), QStringLiteral("FAC-2"));
@@ -103,8 +105,17 @@ TEST_F(AggregatorQueueScreenTest, ACardWithoutPhoneSaysSoAndAVerificationSendsTh
     auto review = screen->reviewApplication(row);
     QWidget *form = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (form = window->findChild<QWidget *>(QStringLiteral("aggregatorDecisionForm"))); }, 3000));
-    auto *verify = form->findChild<QPushButton *>(QStringLiteral("aggregatorDialogVerify"));
+    auto *verify = window->findChild<QPushButton *>(QStringLiteral("aggregatorDialogVerify"));
     ASSERT_TRUE(verify);
+    // The other application's message went with the dialog of this one; the dialog is as
+    // tall as its content, its buttons right under the reason field.
+    EXPECT_EQ(notice(), QString());
+    {
+        QWidget *reason = form->findChild<QWidget *>(QStringLiteral("aggregatorDialogReason"));
+        ASSERT_TRUE(reason);
+        const int reasonBottom = reason->mapTo(window, QPoint(0, reason->height())).y();
+        EXPECT_LT(verify->mapTo(window, QPoint(0, 0)).y() - reasonBottom, 48) << "an empty band above the buttons";
+    }
     saveSnapshot(window, QStringLiteral("admin_aggregator_decision_dialog"));
     verify->click();
     ASSERT_TRUE(QTest::qWaitFor([&] {

@@ -108,6 +108,25 @@ TEST_F(ExporterReviewTest, ADocumentVerdictHoldsItsButtonsWhileSentAndMarksTheDo
     ASSERT_TRUE(QTest::qWaitFor([&] { return tile(row) && tile(row)->verifyButton()->isEnabled(); }, 3000));
 }
 
+// Codes and a capacity the application does not hold: the header says "—" where its rows
+// say "Not Provided", never a stand-in country, jurisdiction or 0 kg.
+TEST_F(ExporterReviewTest, TheHeaderAndTheRowsAgreeOnWhatTheApplicationDoesNotHold)
+{
+    ExporterReviewScreen *screen = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documentsLoaded(); }, 5000));
+    QStringList shown;
+    for (QLabel *label : screen->findChildren<QLabel *>())
+        shown.append(label->text());
+    EXPECT_TRUE(shown.contains(QStringLiteral("— · Jurisdiction: —"))) << shown.join(QLatin1Char('|')).toStdString();
+    auto rowValue = [screen](const char *label) {
+        QWidget *row = screen->findChild<QWidget *>(QStringLiteral("reviewInfo:") + QString::fromUtf8(label));
+        QLabel *value = row ? row->findChild<QLabel *>(QStringLiteral("reviewInfoValue")) : nullptr;
+        return value ? value->text() : QStringLiteral("<none>");
+    };
+    for (const char *label : {"Country Code", "Regulatory Jurisdiction", "Storage Capacity"})
+        EXPECT_EQ(rowValue(label), QStringLiteral("Not Provided")) << label;
+}
+
 TEST_F(ExporterReviewTest, TheInspectionLinkIsCopiedWithTheTicketOrTheSignedUrl)
 {
     QJsonValue ticket = QStringLiteral("TK-55");

@@ -113,11 +113,12 @@ TEST_F(FarmerKycReviewTest, ThePlotsTabShowsOnlyWhatThePlotsHold)
         QVariantList plots;
         QString chip;
         bool fact;
+        QString total;
     };
     const ChipCase chips[] = {
-        {{pending}, QStringLiteral("Not EUDR Verified"), false},
-        {{audited}, QStringLiteral("EUDR Verified"), true},
-        {{pending, audited, flagged}, QStringLiteral("1 of 3 EUDR Verified"), true},
+        {{pending}, QStringLiteral("Not EUDR Verified"), false, QStringLiteral("Total Land Area: Not Provided")},
+        {{audited}, QStringLiteral("EUDR Verified"), true, QStringLiteral("Total Land Area: 1.50 Ha")},
+        {{pending, audited, flagged}, QStringLiteral("1 of 3 EUDR Verified"), true, QStringLiteral("Total Land Area: 1.50 Ha")},
     };
     for (const ChipCase &c : chips) {
         for (const int width : {800, 1100}) {
@@ -130,6 +131,7 @@ TEST_F(FarmerKycReviewTest, ThePlotsTabShowsOnlyWhatThePlotsHold)
             ASSERT_TRUE(chip);
             EXPECT_EQ(chip->findChild<QLabel *>(QStringLiteral("complianceChipText"))->text(), c.chip);
             EXPECT_EQ(chip->property("fact").toBool(), c.fact);
+            EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("kycPlotArea"))->text(), c.total);
             const QList<QFrame *> cards = window->findChildren<QFrame *>(QStringLiteral("kycPlotCard"));
             ASSERT_EQ(cards.size(), c.plots.size());
             for (int i = 0; i < cards.size(); ++i) {

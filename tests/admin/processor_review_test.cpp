@@ -229,6 +229,22 @@ TEST_F(ProcessorReviewTest, ThePaneShowsThePlantAndApprovesWithANullReasonWhenTh
     EXPECT_TRUE(calls[0].value("p_reason").isNull());
 }
 
+// A phone or facility the application does not hold is not called "Pending" in the header
+// while its row below reads "Not Provided".
+TEST_F(ProcessorReviewTest, TheHeaderNamesNoStateForAPhoneOrFacilityTheApplicationLacks)
+{
+    QVariantMap row = processorReviewRow();
+    row.remove(QStringLiteral("applicant_phone"));
+    row.remove(QStringLiteral("facility_id"));
+    ProcessorReviewScreen *screen = open(row);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documentsLoaded(); }, 5000));
+    QStringList shown;
+    for (QLabel *label : screen->findChildren<QLabel *>())
+        shown.append(label->text());
+    EXPECT_TRUE(shown.contains(QStringLiteral("Contact: — · Facility: —"))) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(shown.join(QLatin1Char('|')).contains(QStringLiteral("Pending"))) << shown.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(ProcessorReviewTest, DecisionsAreRefusedBeforeSendingWithoutTheRightOrTheApplicationId)
 {
     struct Case {
@@ -379,6 +395,25 @@ TEST_F(ProcessorQueueTest, AVerifiedDocumentClosesTheDialogAndTheSecureLinkIsCop
     QTest::qWait(30);
     EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
     saveSnapshot(window, QStringLiteral("admin_processor_queue_documents"));
+    // Types and statuses in words; the dialog as tall as its lines, so the Close button
+    // sits under the last line instead of far below it.
+    QStringList types, statuses;
+    for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("processorQueueDocumentType")))
+        types.append(label->text());
+    for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("processorQueueDocumentStatus")))
+        statuses.append(label->text());
+    types.sort();
+    statuses.sort();
+    EXPECT_EQ(types, (QStringList{QStringLiteral("Coffee licence"), QStringLiteral("Environmental audit")}));
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Pending"), QStringLiteral("Verified")}));
+    {
+        int lastLineBottom = 0;
+        for (QWidget *line : window->findChildren<QWidget *>(QStringLiteral("processorQueueDocument")))
+            lastLineBottom = std::max(lastLineBottom, line->mapTo(window, QPoint(0, line->height())).y());
+        auto *close = window->findChild<QPushButton *>(QStringLiteral("processorQueueDocumentsClose"));
+        ASSERT_TRUE(close);
+        EXPECT_LT(close->mapTo(window, QPoint(0, 0)).y() - lastLineBottom, 40) << "an empty band above the Close button";
+    }
 
     QWidget *licence = nullptr;
     for (QWidget *line : window->findChildren<QWidget *>(QStringLiteral("processorQueueDocument")))

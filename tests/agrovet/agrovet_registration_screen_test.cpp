@@ -9,8 +9,11 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,6 +69,24 @@ protected:
 
     QJsonObject m_sent;
 };
+
+// The bar's back arrow is the plain arrow of every other page: the bar's white shows all
+// round it, no stock button frame.
+TEST_F(AgrovetRegistrationScreenTest, TheBackArrowStandsWithoutAStockFrame)
+{
+    openScreen();
+    auto *arrow = Ui::find<QToolButton>(m_window, QStringLiteral("registrationBackArrow"));
+    ASSERT_NE(arrow, nullptr);
+    arrow->setFocus();
+    settle();
+    const QImage shown = arrow->parentWidget()->grab(arrow->geometry()).toImage();
+    const int middle = shown.height() / 2;
+    for (const QPoint &edge : {QPoint(0, middle), QPoint(shown.width() - 1, middle), QPoint(shown.width() / 2, 0),
+                               QPoint(shown.width() / 2, shown.height() - 1)}) {
+        const QColor px = shown.pixelColor(edge);
+        EXPECT_GE(std::min({px.red(), px.green(), px.blue()}), 235) << "a frame at " << edge.x() << "," << edge.y();
+    }
+}
 
 TEST_F(AgrovetRegistrationScreenTest, StepChecksKeepTheFormWhereItIs)
 {
@@ -124,6 +145,8 @@ TEST_F(AgrovetRegistrationScreenTest, StepChecksKeepTheFormWhereItIs)
     EXPECT_EQ(screen->currentStep(), 2);
     EXPECT_EQ(notice(), QStringLiteral("Please select at least one inventory category."));
     screen->toggleCategory(QStringLiteral("Veterinary Supplies"));
+    settle();
+    EXPECT_EQ(notice(), QString()) << "the message went once a category was chosen";
     screen->toggleCategory(QStringLiteral("Seeds"));
     Ui::find<QSlider>(m_window, QStringLiteral("registrationCredit"))->setValue(7);
     EXPECT_EQ(Ui::find<QLabel>(m_window, QStringLiteral("registrationCreditLabel"))->text(),

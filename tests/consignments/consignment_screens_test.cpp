@@ -172,14 +172,16 @@ TEST(ConsignmentListModelTest, CountsFiltersAndFulfilmentUpdates)
     model.setRecords(records);
     const ConsignmentListModel::Counts counts = model.counts();
     EXPECT_EQ(counts.total, 5);
-    EXPECT_EQ(counts.draft, 1); // the absent status counts in none
+    EXPECT_EQ(counts.draft, 2); // an absent status reads, counts and filters as a draft
     EXPECT_EQ(counts.shipped, 2);
     EXPECT_EQ(counts.delivered, 0);
     EXPECT_EQ(model.rowCount(), 5);
 
     model.setFilter(ConsignmentFilter::draft);
-    ASSERT_EQ(model.rowCount(), 1);
+    ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.recordAt(0).value("exporter_consignment_id").toString(), QStringLiteral("1"));
+    EXPECT_EQ(model.recordAt(1).value("exporter_consignment_id").toString(), QStringLiteral("2"));
+    EXPECT_EQ(model.data(model.index(1), ConsignmentListModel::StatusRole).toString(), QStringLiteral("draft"));
 
     // A result without a status or an id changes nothing; a full one turns every match.
     EXPECT_FALSE(model.applyConsignmentUpdate({{"exporter_consignment_id", "3"}}));
@@ -312,7 +314,10 @@ TEST_F(ConsignmentScreensTest, AFailedFirstReadOffersRetryAndNeverAnEmptyList)
     openList(1200);
     EXPECT_TRUE(named(QStringLiteral("consignmentsLoadFailed")));
     EXPECT_EQ(labelText(QStringLiteral("consignmentsLoadFailedTitle")), QStringLiteral("Consignments could not be loaded"));
-    EXPECT_TRUE(labelText(QStringLiteral("consignmentsLoadFailedMessage")).contains(QStringLiteral("permission denied")));
+    // The refusal reads as the classification words it, never as the database's wording.
+    EXPECT_EQ(labelText(QStringLiteral("consignmentsLoadFailedMessage")),
+              QStringLiteral("Your account does not have access to these records."));
+    EXPECT_FALSE(labelText(QStringLiteral("consignmentsLoadFailedMessage")).contains(QStringLiteral("permission denied")));
     EXPECT_FALSE(named(QStringLiteral("consignmentsEmpty")));
     saveSnapshot(host.get(), QStringLiteral("consignments_load_failed_1200"));
 

@@ -384,8 +384,15 @@ TEST_F(DdsScreenTest, TheHeroOfACompleteSnapshotFollowsThePlotFigures)
     QJsonObject quantities = unbalanced.value(QStringLiteral("quantities")).toObject();
     quantities.insert(QStringLiteral("attribution_balanced"), false);
     unbalanced.insert(QStringLiteral("quantities"), quantities);
+    // One verified plot that carries the whole allocation.
+    QJsonObject single = ddsScreenVerifiedLineage();
+    QJsonArray onePlot{single.value(QStringLiteral("plots")).toArray().at(0)};
+    QJsonObject only = onePlot.at(0).toObject();
+    only.insert(QStringLiteral("attributed_weight_kg"), 1200);
+    onePlot.replace(0, only);
+    single.insert(QStringLiteral("plots"), onePlot);
     struct HeroCase {
-        const char *name; // also the snapshot's name
+        const char *name; // also the snapshot's name (none: not pictured)
         QJsonObject lineage;
         const char *gaps;
         bool reconcileNote;
@@ -401,16 +408,20 @@ TEST_F(DdsScreenTest, TheHeroOfACompleteSnapshotFollowsThePlotFigures)
                         "consignment allocation. Regenerate it after updating lineage.")},
         {"dds_complete_verified", ddsScreenVerifiedLineage(), "0", false, QStringLiteral("Snapshot complete"),
          QStringLiteral("All 2 source plots are verified. A manager must approve before shipment.")},
+        {nullptr, single, "0", false, QStringLiteral("Snapshot complete"),
+         QStringLiteral("The 1 source plot is verified. A manager must approve before shipment.")},
     };
     for (const HeroCase &c : cases) {
         serveDds(c.lineage, ddsScreenSnapshot("complete", false, c.lineage));
         for (const int width : {560, 1100}) {
             openDds(width);
-            EXPECT_EQ(labelText(QStringLiteral("ddsStatGapsValue")), QString::fromLatin1(c.gaps)) << c.name;
-            EXPECT_EQ(bool(named(QStringLiteral("ddsReconcileNote"))), c.reconcileNote) << c.name;
-            EXPECT_EQ(labelText(QStringLiteral("ddsHeroTitle")), c.title) << c.name;
-            EXPECT_EQ(labelText(QStringLiteral("ddsHeroText")), c.text) << c.name;
-            saveSnapshot(host.get(), QStringLiteral("%1_%2").arg(QString::fromLatin1(c.name)).arg(width));
+            const char *shown = c.name ? c.name : "single plot";
+            EXPECT_EQ(labelText(QStringLiteral("ddsStatGapsValue")), QString::fromLatin1(c.gaps)) << shown;
+            EXPECT_EQ(bool(named(QStringLiteral("ddsReconcileNote"))), c.reconcileNote) << shown;
+            EXPECT_EQ(labelText(QStringLiteral("ddsHeroTitle")), c.title) << shown;
+            EXPECT_EQ(labelText(QStringLiteral("ddsHeroText")), c.text) << shown;
+            if (c.name)
+                saveSnapshot(host.get(), QStringLiteral("%1_%2").arg(QString::fromLatin1(c.name)).arg(width));
         }
     }
 }

@@ -138,7 +138,9 @@ const QJsonObject kFulfilDeliveredReview{
 TEST(FulfilmentFormatTest, TimestampsMethodsAndLogistics)
 {
     EXPECT_EQ(FulfilmentFormat::timestamp(QVariant()), QStringLiteral("\u2014"));
-    EXPECT_EQ(FulfilmentFormat::timestamp(QStringLiteral("yesterday")), QStringLiteral("yesterday"));
+    // A stored value that is no time is never shown as it was stored.
+    for (const char *unreadable : {"yesterday", "not a time", "", "2026-13-45T99:00:00Z"})
+        EXPECT_EQ(FulfilmentFormat::timestamp(QString::fromLatin1(unreadable)), QStringLiteral("\u2014")) << unreadable;
     const QDateTime utc(QDate(2026, 3, 5), QTime(14, 7), QTimeZone::utc());
     const QDateTime local = utc.toLocalTime();
     EXPECT_EQ(FulfilmentFormat::timestamp(QStringLiteral("2026-03-05T14:07:00Z")),
@@ -151,7 +153,7 @@ TEST(FulfilmentFormatTest, TimestampsMethodsAndLogistics)
 
     const QPair<QString, QString> methods[] = {{"buyer_confirmed", "Buyer confirmed"},
                                                {"signed_proof", "Signed proof uploaded"},
-                                               {"courier_signed_receipt", "courier signed receipt"}};
+                                               {"courier_signed_receipt", "Courier signed receipt"}};
     for (const auto &[method, label] : methods)
         EXPECT_EQ(FulfilmentFormat::deliveryMethodLabel(method), label);
 
@@ -221,7 +223,13 @@ TEST_F(ConsignFulfilmentTest, ShipmentNeedsAReferenceOfThreeAndAFileThenClosesWi
     EXPECT_EQ(ScriptedFilePicker::installed().calls().at(0).extensions,
               (QStringList{QStringLiteral("pdf"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")}));
 
+    // The refusal stays while the reference is short and goes once the form holds both.
+    setReference(QStringLiteral(" AB "));
+    settle();
+    EXPECT_EQ(snackText(), refused);
     setReference(QStringLiteral(" ABC "));
+    settle();
+    EXPECT_EQ(snackText(), QString());
     saveSnapshot(host.get(), QStringLiteral("fulfilment_shipment_filled_420"));
     EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
     const int tick = ExporterWorkflowRefresh::instance().value();
@@ -353,7 +361,7 @@ TEST_F(ConsignFulfilmentTest, TheDeliveredViewReadsTheJourneyBack)
     EXPECT_EQ(logistics.value("Approved"), FulfilmentFormat::timestamp(QStringLiteral("2026-03-05T11:07:00Z")));
     EXPECT_NE(logistics.value("Approved"), QStringLiteral("2026-03-05T11:07:00Z"));
     EXPECT_EQ(rowsOf(QStringLiteral("deliveredShipment")),
-              (QMap<QString, QString>{{"Bill of lading", "MAEU-778"}, {"Shipped", "not a time"}, {"Attachment", "BL.pdf"}}));
+              (QMap<QString, QString>{{"Bill of lading", "MAEU-778"}, {"Shipped", "\u2014"}, {"Attachment", "BL.pdf"}}));
     const QMap<QString, QString> delivery = rowsOf(QStringLiteral("deliveredDelivery"));
     EXPECT_EQ(delivery.keys(), (QStringList{"Delivered", "Method", "Proof ref."}));
     EXPECT_EQ(delivery.value("Method"), QStringLiteral("Signed proof uploaded"));

@@ -12,6 +12,7 @@
 #include "screens/consignments/readiness_views.h"
 #include "support/scripted_file_picker.h"
 #include "support/visual_checks.h"
+#include "utils/user_error_text.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 
 #include <QtCore/QFile>
@@ -424,6 +425,10 @@ TEST_F(ReadinessScreenTest, AFailedReplacementKeepsTheStoredAttachment)
     // The upload is no draft save: wait for its answer on screen.
     EXPECT_TRUE(waitUntil([this] { return snackText().startsWith(QStringLiteral("Could not upload packing list: ")); }))
         << snackText().toStdString();
+    // The storage's own wording stays in the log; the person reads the classification's.
+    EXPECT_FALSE(snackText().contains(QStringLiteral("storage offline"))) << snackText().toStdString();
+    EXPECT_TRUE(UserErrorText::isReadableSentence(snackText().mid(snackText().indexOf(QStringLiteral(": ")) + 2)))
+        << snackText().toStdString();
     waitForDraftSaves(screen);
     QWidget *field = named(QStringLiteral("packing_listFieldBox"));
     ASSERT_NE(field, nullptr);
@@ -507,7 +512,10 @@ TEST(ReadinessViewsTest, ContractPanelChipAndFileNames)
                                  QStringLiteral("Permitted variance=2.0%"), QStringLiteral("Unit price=4.50 USD"),
                                  QStringLiteral("Delivery date=Mar 5, 2026"), QStringLiteral("Payment deadline=Apr 30, 2026"),
                                  QStringLiteral("Taxes / deductions=Export levy 1% deducted at source")}));
-    EXPECT_EQ(panel.findChild<QLabel *>(QStringLiteral("contractStatusChip"))->text(), QStringLiteral("review returned"));
+    // A returned contract reads as the list and the banner say it, in their amber.
+    auto *chip = panel.findChild<QLabel *>(QStringLiteral("contractStatusChip"));
+    EXPECT_EQ(chip->text(), QStringLiteral("Returned"));
+    EXPECT_EQ(chip->property("tone").toString(), QStringLiteral("amber"));
 
     record.remove("permitted_weight_variance_percent");
     ContractReviewPanel without(record.toVariantMap());
@@ -516,6 +524,8 @@ TEST(ReadinessViewsTest, ContractPanelChipAndFileNames)
 
     EXPECT_EQ(ContractStatusChip::labelOf(QString()), QStringLiteral("Draft"));
     EXPECT_EQ(ContractStatusChip::labelOf(QStringLiteral("ready_for_approval")), QStringLiteral("Ready"));
+    EXPECT_EQ(ContractStatusChip::labelOf(QStringLiteral("approved_for_dispatch")), QStringLiteral("Approved"));
+    EXPECT_EQ(ContractStatusChip::labelOf(QStringLiteral("on_customs_hold")), QStringLiteral("On customs hold"));
     EXPECT_EQ(DocumentsStep::existingFilename({{QStringLiteral("storage_path"), QStringLiteral("c-1/x/scan.pdf")}}),
               std::optional<QString>(QStringLiteral("scan.pdf")));
     EXPECT_EQ(DocumentsStep::existingFilename({{QStringLiteral("original_filename"), QString()}}), std::nullopt);

@@ -253,7 +253,10 @@ TEST_F(RecordShipmentScreenTest, AFailedLoadShowsOnlyWhileNoConsignmentsAreOnScr
     refuse(QStringLiteral("list_exporter_consignments"), QStringLiteral("permission denied for consignments"));
     ExporterRecordShipmentScreen *screen = openScreen(420);
     EXPECT_EQ(labelText(QStringLiteral("shipmentsLoadFailedTitle")), QStringLiteral("Shipments could not be loaded"));
-    EXPECT_TRUE(labelText(QStringLiteral("shipmentsLoadFailedMessage")).contains(QStringLiteral("permission denied")));
+    EXPECT_EQ(labelText(QStringLiteral("shipmentsLoadFailedMessage")),
+              QStringLiteral("Your account does not have access to these records."));
+    EXPECT_FALSE(labelText(QStringLiteral("shipmentsLoadFailedMessage")).contains(QStringLiteral("permission denied")));
+    EXPECT_TRUE(named(QStringLiteral("shipmentsRetry")));
     EXPECT_FALSE(named(QStringLiteral("shipmentOverview")));
     EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();
     saveSnapshot(host.get(), QStringLiteral("record_shipment_load_failed_420"));
@@ -273,7 +276,19 @@ TEST_F(RecordShipmentScreenTest, AFailedLoadShowsOnlyWhileNoConsignmentsAreOnScr
     settle();
     EXPECT_EQ(shownCards(screen), 2);
     EXPECT_FALSE(named(QStringLiteral("shipmentsLoadFailed")));
-    EXPECT_TRUE(screen->loadFailure().contains(QStringLiteral("timeout")));
+    EXPECT_FALSE(screen->loadFailure().isEmpty());
+}
+
+TEST_F(RecordShipmentScreenTest, TheFailureCardsRetryReadsAgain)
+{
+    refuse(QStringLiteral("list_exporter_consignments"), QStringLiteral("permission denied for consignments"));
+    ExporterRecordShipmentScreen *screen = openScreen(420);
+    ASSERT_TRUE(named(QStringLiteral("shipmentsLoadFailed")));
+    answer(QStringLiteral("list_exporter_consignments"), shipmentRows());
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("shipmentsRetry")));
+    ASSERT_TRUE(waitUntil([screen] { return settled(screen) && shownCards(screen) == 2; }));
+    settle();
+    EXPECT_FALSE(named(QStringLiteral("shipmentsLoadFailed")));
 }
 
 TEST_F(RecordShipmentScreenTest, ALateOlderReadNeverReplacesANewerList)

@@ -4,6 +4,7 @@
 #include "screens/credit/credit_ledger_rules.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
+#include "utils/user_error_text.h"
 #include "widgets/toast_widget.h"
 
 #include <QtWidgets/QLabel>
@@ -35,6 +36,14 @@ TEST(CreditLedgerRulesTest, LabelsPillsAndMessages)
     EXPECT_EQ(CLR::displayMessage(std::exception_ptr()), QStringLiteral("Unknown error"));
 
     EXPECT_EQ(CLR::deductionStatus({}), QStringLiteral("applied"));
+    EXPECT_EQ(CLR::deductionStatusLabel({}), QStringLiteral("Applied"));
+    EXPECT_EQ(CLR::deductionStatusLabel({{QStringLiteral("status"), QStringLiteral("under_review")}}), QStringLiteral("Under review"));
+    const struct { qint64 count; const char *orders; const char *records; } counts[] = {
+        {0, "0 orders", "0 Records"}, {1, "1 order", "1 Record"}, {2, "2 orders", "2 Records"}};
+    for (const auto &c : counts) {
+        EXPECT_EQ(CLR::orderCount(c.count), QString::fromLatin1(c.orders));
+        EXPECT_EQ(CLR::recordCount(c.count), QString::fromLatin1(c.records));
+    }
     EXPECT_TRUE(CLR::canDispute({}));
     EXPECT_FALSE(CLR::canDispute({{QStringLiteral("status"), QStringLiteral("Applied")}}));
     EXPECT_EQ(CLR::recordPickupLine({{QStringLiteral("sms_otp"), QStringLiteral("482913")}}),
@@ -174,7 +183,10 @@ TEST_F(CreditLedgerScreenTest, ASectionThatFailsShowsItsOwnErrorAndRetryReloadsA
     auto *message = screen->findChild<QLabel *>(QStringLiteral("creditLedgerDeductionsErrorMessage"));
     ASSERT_NE(message, nullptr);
     EXPECT_FALSE(message->text().startsWith(QLatin1String("Exception")));
-    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerPolicyCount"))->text(), QStringLiteral("1 orders"));
+    // The backend's wording stays out: the section says it in the classification's words.
+    EXPECT_FALSE(message->text().contains(QStringLiteral("deduction ledger offline"))) << message->text().toStdString();
+    EXPECT_TRUE(UserErrorText::isReadableSentence(message->text())) << message->text().toStdString();
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerPolicyCount"))->text(), QStringLiteral("1 order"));
     EXPECT_TRUE(screen->findChild<QLabel *>(QStringLiteral("creditLedgerScopedRow"))->isVisible());
     snapshot(QStringLiteral("credit_ledger_section_error_1100"));
 
@@ -185,6 +197,11 @@ TEST_F(CreditLedgerScreenTest, ASectionThatFailsShowsItsOwnErrorAndRetryReloadsA
     EXPECT_FALSE(screen->section(S::deductionLines).error.has_value());
     EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerDeductionLine")), 2);
     EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerDispute")), 2);
+    // A line's status reads as its label, never as the stored key.
+    for (QLabel *label : screen->findChildren<QLabel *>()) {
+        if (label->isVisible() && label->text().contains(QStringLiteral(" · settlement ")))
+            EXPECT_TRUE(label->text().startsWith(QStringLiteral("Applied · settlement "))) << label->text().toStdString();
+    }
     snapshot(QStringLiteral("credit_ledger_1100"));
 }
 

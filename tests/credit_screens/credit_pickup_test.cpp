@@ -72,7 +72,11 @@ TEST(CreditPickupStateTest, HandedOverTotalsAreFixedPointAndRoundedOnce)
     EXPECT_EQ(single.items().first().name, QStringLiteral("Farm Input"));
     EXPECT_EQ(single.items().first().lineId, QStringLiteral("r9"));
     EXPECT_EQ(single.items().first().unitPrice, pickupMoney("250"));
-    EXPECT_EQ(single.pickupSummaryLine(), QStringLiteral("Farm Input • 4 unit(s)"));
+    EXPECT_EQ(single.pickupSummaryLine(), QStringLiteral("Farm Input • 4 units"));
+    PickupState one;
+    one.initItems({{QStringLiteral("item_name"), QStringLiteral("Urea")}, {QStringLiteral("total_cost"), 500},
+                   {QStringLiteral("quantity"), 1}});
+    EXPECT_EQ(one.pickupSummaryLine(), QStringLiteral("Urea • 1 unit"));
     // Lines built once: a later call keeps what the steppers changed.
     single.decrease(0);
     single.initItems({{QStringLiteral("quantity"), 9}});
@@ -211,6 +215,20 @@ protected:
                 ++count;
         return count;
     }
+    // The room the modal's card leaves under the verify button: as tall as its content, the
+    // card keeps only its own margin there.
+    int roomUnderConfirm() const
+    {
+        for (ResponsiveModal *modal : m_window->findChildren<ResponsiveModal *>()) {
+            if (!modal->isVisible())
+                continue;
+            auto *confirm = Ui::find<QPushButton>(modal->card(), QStringLiteral("creditPickupConfirm"));
+            if (!confirm)
+                continue;
+            return modal->card()->height() - confirm->mapTo(modal->card(), QPoint(0, confirm->height())).y();
+        }
+        return -1;
+    }
     QList<QJsonObject> m_sms;
 };
 
@@ -220,7 +238,7 @@ TEST_F(CreditPickupDialogTest, OneApprovedRequestIsHandedOverInFullOnce)
     auto result = startPickup();
     ASSERT_NE(dialog(), nullptr) << "one approved request opens its dialog without the picker";
     EXPECT_EQ(Ui::find<QLabel>(dialog(), QStringLiteral("creditPickupFarmer"))->text(), QStringLiteral("Wanjiru Kamau"));
-    EXPECT_EQ(Ui::find<QLabel>(dialog(), QStringLiteral("creditPickupSummary"))->text(), QStringLiteral("Urea 50kg • 3 unit(s)"));
+    EXPECT_EQ(Ui::find<QLabel>(dialog(), QStringLiteral("creditPickupSummary"))->text(), QStringLiteral("Urea 50kg • 3 units"));
     EXPECT_EQ(Ui::find<QLabel>(dialog(), QStringLiteral("creditPickupPartial")), nullptr);
     auto *confirm = Ui::find<QPushButton>(dialog(), QStringLiteral("creditPickupConfirm"));
     EXPECT_EQ(confirm->text(), QStringLiteral("Verify pickup"));
@@ -228,6 +246,8 @@ TEST_F(CreditPickupDialogTest, OneApprovedRequestIsHandedOverInFullOnce)
     EXPECT_EQ(ModalLookChecks::headerDifferences(dialog()->findChild<QLabel *>("creditPickupTitle"),
                                                  dialog()->findChild<QToolButton *>("creditPickupClose")),
               QStringList());
+    EXPECT_GE(roomUnderConfirm(), 0);
+    EXPECT_LE(roomUnderConfirm(), 48);
     snapshot(QStringLiteral("credit_pickup_full_1200"));
 
     // Letters are typed but refused by the confirm action; nothing is sent.
@@ -281,6 +301,9 @@ TEST_F(CreditPickupDialogTest, PartialPickupAfterAWrongCodeMovesDebtAndStockOnce
     auto *confirm = Ui::find<QPushButton>(dialog(), QStringLiteral("creditPickupConfirm"));
     EXPECT_EQ(confirm->text(), QStringLiteral("Verify partial pickup"));
     typeCode(QStringLiteral("111111"));
+    // Opened, the adjustments make the card taller by what they hold, not more.
+    EXPECT_GE(roomUnderConfirm(), 0);
+    EXPECT_LE(roomUnderConfirm(), 48);
     snapshot(QStringLiteral("credit_pickup_partial_1200"));
 
     // A wrong code: the dialog stays as it was, nothing is written, the lines are the order's.

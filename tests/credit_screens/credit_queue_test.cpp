@@ -182,6 +182,11 @@ TEST(CreditQueueRulesTest, PlaceholdersForMissingValues)
     EXPECT_EQ(CQR::submittedDate(full), QStringLiteral("04 Mar 2026"));
     EXPECT_EQ(CQR::inspectorSubmitted(full), QStringLiteral("04 Mar 2026, 09:05"));
     EXPECT_EQ(CQR::kycChipText({{QStringLiteral("kyc_status"), QStringLiteral(" Pending ")}}), QStringLiteral("KYC: Pending"));
+    // The chip's check stands only beside a verified farmer.
+    EXPECT_EQ(CQR::kycChipIcon(full), QStringLiteral("check"));
+    for (const char *status : {"Not started", " Pending ", "rejected"})
+        EXPECT_EQ(CQR::kycChipIcon({{QStringLiteral("kyc_status"), QString::fromLatin1(status)}}), QStringLiteral("info")) << status;
+    EXPECT_EQ(CQR::kycChipIcon(empty), QStringLiteral("info"));
     EXPECT_EQ(CQR::cardResendText({}), QStringLiteral("Pickup OTP resent to farmer () via SMS."));
 }
 
@@ -368,6 +373,13 @@ TEST_F(CreditQueueScreenTest, FailedLoadShowsItsMessageWithRetry)
     CreditRequestsScreen *screen = openQueue(420);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(listPage(screen), QStringLiteral("Connect to the internet to load credit requests."));
+    // Nothing was loaded, so the tabs count nothing rather than "(0)".
+    auto *tabs = screen->findChild<QTabBar *>(QStringLiteral("creditQueueFilters"));
+    ASSERT_NE(tabs, nullptr);
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles.append(tabs->tabText(i));
+    EXPECT_EQ(titles, (QStringList{"All", "Pending", "Approved", "Disbursed", "Rejected"}));
     snapshot(QStringLiteral("credit_queue_error_420"));
 
     m_state->isOnline = true;
@@ -376,6 +388,7 @@ TEST_F(CreditQueueScreenTest, FailedLoadShowsItsMessageWithRetry)
     settle(300);
     EXPECT_EQ(screen->model()->rowCount(), 4);
     EXPECT_EQ(listPage(screen), QStringLiteral("rows"));
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("All (4)"));
 }
 
 TEST_F(CreditQueueScreenTest, EmptyQueueNamesTheCurrentFilter)

@@ -218,7 +218,10 @@ TEST(CreditReviewRulesTest, ItemLinesNotesAndFarmTexts)
     EXPECT_EQ(single.first().name, QStringLiteral("DAP"));
     EXPECT_EQ(single.first().unitPrice, reviewMoney("1200")) << "quantity 0: the total is the unit price";
     EXPECT_EQ(CR::stockChip(single.first().stock).text, QStringLiteral("In Stock (45 units)"));
-    EXPECT_EQ(CR::itemLineDetails(single.first()), QStringLiteral("Not provided • 0 unit(s) @ KES 1,200"));
+    EXPECT_EQ(CR::itemLineDetails(single.first()), QStringLiteral("Not provided • 0 units @ KES 1,200"));
+    const QList<CR::ItemLine> one = CR::itemLines({{"item_name", "DAP"}, {"quantity", 1}, {"total_cost", 1200}}, {});
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(CR::itemLineDetails(one.first()), QStringLiteral("Not provided • 1 unit @ KES 1,200"));
 
     const QList<QVariantMap> catalog{{{"product_id", "P-1"}, {"name", "Urea"}, {"stock_quantity", 7}},
                                      {{"id", "P-2"}, {"name", "Maize seed"}}};
@@ -806,7 +809,7 @@ TEST_F(CreditReviewScreenTest, PolicyContextRetryAndFarmRecordDetails)
     for (int i = 0; i < 1000 && !screen->isShowingFarmRecordDetails(); ++i)
         settle(10);
     texts = labels(screen);
-    EXPECT_TRUE(texts.contains(QStringLiteral("Upper field — 1.25 ha • SL28 • verified")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Upper field — 1.25 ha • SL28 • Verified"))) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Cherry — 640 kg • Upper field • 11 Feb 2026")));
     EXPECT_EQ(find(QStringLiteral("creditDetailFarmToggle"))->text(), QStringLiteral("Hide plot && harvest details"));
     snapshot(QStringLiteral("credit_review_policy_operator_details"));

@@ -249,6 +249,40 @@ TEST_F(OperatorDashboardTest, PhoneLayoutBelow800AndDesktopFrom800)
     snapshot(QStringLiteral("operator_dashboard_1440"));
 }
 
+TEST_F(OperatorDashboardTest, GreetingReadsTheAppClockAndThePillSaysSyncedOnlyWithNothingQueued)
+{
+    seedStore();
+    // A time of day whose greeting differs from the wall clock's, so a greeting taken from the
+    // wall clock instead of the application's clock disagrees with the sidebar's.
+    const bool wallMorning = QTime::currentTime().hour() < 12;
+    clock().setNow(QDateTime(QDate(2026, 3, 4), wallMorning ? QTime(18, 30) : QTime(9, 15)));
+    const QString expected = wallMorning ? QStringLiteral("Good evening,") : QStringLiteral("Good morning,");
+    ActivityEntry waiting;
+    waiting.id = QStringLiteral("act-waiting");
+    waiting.isSynced = false;
+    m_state->activityList.append(waiting);
+
+    AgrovetOperatorDashboardScreen *screen = openDashboard(1440);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->isDesktopLayout());
+    EXPECT_TRUE(text(screen, "operatorDesktopGreeting").startsWith(expected)) << text(screen, "operatorDesktopGreeting").toStdString();
+    EXPECT_EQ(text(screen, "operatorConnectivity"), QStringLiteral("Online")) << "one record still waits to be sent";
+
+    m_window->resize(799, 900);
+    settle(30);
+    EXPECT_EQ(text(screen, "operatorGreeting"), expected);
+
+    // Everything sent: the Part's "Online Synced" is true again.
+    m_state->activityList.clear();
+    m_window->resize(1440, 900);
+    m_state->notifyListeners();
+    settle(30);
+    EXPECT_EQ(text(screen, "operatorConnectivity"), QStringLiteral("Online Synced"));
+    m_state->setOnlineStatus(false);
+    settle(30);
+    EXPECT_EQ(text(screen, "operatorConnectivity"), QStringLiteral("Offline Mode"));
+}
+
 TEST_F(OperatorDashboardTest, DesktopActionsOpenViewsPickupAndReview)
 {
     seedStore();

@@ -3,6 +3,7 @@
 #include "readiness/readiness_fixture.h"
 
 #include "screens/aggregator/home/aggregator_intake_screen.h"
+#include "widgets/shell/quick_actions.h"
 #include "support/fake_clock.h"
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
@@ -13,6 +14,8 @@
 #include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -111,6 +114,14 @@ TEST_F(AggregatorHomeTest, StatusTimerRunsOnlyWhileUnderReviewAndApprovalEnables
     EXPECT_FALSE(screen->hasDashboardTimer());
     EXPECT_EQ(dashboardLoads(), 0);
     EXPECT_TRUE(Ui::find<QWidget>(screen, QStringLiteral("applicationWorkspace")));
+    // A wet mill's application names the wet mill, not a collection hub, in its last step and its closing note.
+    QStringList shown;
+    for (QLabel *label : screen->findChildren<QLabel *>())
+        shown << label->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Wet mill activated"))) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Collection hub activated")));
+    EXPECT_EQ(Ui::find<QLabel>(screen, QStringLiteral("applicationClosingNote"))->text(),
+              QStringLiteral("Live facility inventory, batch metrics, and operational actions will appear after facility approval."));
     saveSnapshot(window.get(), QStringLiteral("home_under_review_700"));
 
     EXPECT_FALSE(screen->lastStatusCheck().has_value()) << "access was checked moments ago";
@@ -139,6 +150,40 @@ TEST_F(AggregatorHomeTest, OfflineFirstLoadShowsTheOfflineErrorAndNoCall)
     auto *error = Ui::find<QLabel>(screen, QStringLiteral("homeOverviewErrorText"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->text(), QStringLiteral("Live collection-hub details are unavailable. Offline. Connect to the internet to load collection-hub data."));
+}
+
+// The desktop header's badge names the facility's type; a marketing warehouse is not
+// called a collection hub.
+TEST_F(AggregatorHomeTest, TheHeaderBadgeNamesTheFacilityType)
+{
+    state->isOnline = false;
+    const struct {
+        const char *type;
+        const char *badge;
+    } cases[] = {{"", "Collection hub"},
+                 {"collection_hub", "Collection hub"},
+                 {"wet_mill", "Wet mill"},
+                 {"marketing_warehouse", "Marketing warehouse"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        state->activePrimaryFacilityType = QString::fromLatin1(c.type);
+        window = std::make_unique<QWidget>();
+        AggregatorIntakeScreen *screen = open(1280);
+        settle();
+        auto *badge = Ui::find<QLabel>(screen, QStringLiteral("homeFacilityTypeBadge"));
+        ASSERT_TRUE(badge);
+        EXPECT_EQ(badge->text(), QString::fromLatin1(c.badge));
+    }
+    // The refresh button beside the connectivity pill has the theme's look, not the stock
+    // frame: its corner shows the header behind it.
+    auto *refresh = Ui::find<QWidget>(window.get(), QStringLiteral("homeRefresh"));
+    ASSERT_TRUE(refresh);
+    // Its edge is the theme's light border (#E2E8F0), not the stock frame's grey.
+    const QImage shown = refresh->parentWidget()->grab(refresh->geometry()).toImage();
+    const QColor corner = shown.pixelColor(0, 0);
+    const QColor edge = shown.pixelColor(0, shown.height() / 2);
+    EXPECT_GE(std::min({corner.red(), corner.green(), corner.blue()}), 235) << corner.name().toStdString();
+    EXPECT_GE(std::min({edge.red(), edge.green(), edge.blue()}), 215) << edge.name().toStdString();
 }
 
 // Two 320 kg deliveries at the hub, one received, one allocated to a lot.
@@ -218,6 +263,14 @@ TEST_F(AggregatorHomeTest, SnapshotsAtThreeWidths)
         ASSERT_TRUE(spinUntil([&] { return screen->dashboard().has_value(); }));
         settle();
         EXPECT_EQ(screen->isDesktopLayout(), width >= 800);
+        // Every quick action's title stands whole ("Agrovet Partnerships" in a narrow slot
+        // takes a smaller type rather than an ellipsis).
+        const QList<CircularActionTile *> tiles = screen->findChildren<CircularActionTile *>();
+        EXPECT_FALSE(tiles.isEmpty());
+        for (CircularActionTile *tile : tiles) {
+            const QStringList lines = tile->shownTitleLines();
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), tile->item().title) << width << " " << lines.join(QLatin1Char('|')).toStdString();
+        }
         saveSnapshot(window.get(), QStringLiteral("home_%1").arg(width));
         delete screen;
     }

@@ -446,7 +446,7 @@ TEST_F(BatchResolutionDialogTest, ResolveSendsOnceWithTypedEvidenceBeforeUploade
     ScriptedFilePicker::installed().scriptImages({writePng(QStringLiteral("first.jpg")), writePng(QStringLiteral("second"))});
     runTask(dialog->uploadEvidence());
     ASSERT_EQ(dialog->uploadedEvidence().size(), 2);
-    EXPECT_EQ(dialog->statusText(), QStringLiteral("2 evidence file(s) uploaded."));
+    EXPECT_EQ(dialog->statusText(), QStringLiteral("2 evidence files uploaded."));
     EXPECT_FALSE(dialog->statusIsFailure());
     const QList<FakeRequest> uploads = m_backend.requestsTo(QStringLiteral("/storage/v1/object/trace-evidence/"));
     ASSERT_EQ(uploads.size(), 2);
@@ -484,7 +484,8 @@ TEST_F(BatchResolutionDialogTest, AFailedResolutionKeepsTheDialogAndItsEvidence)
     ASSERT_TRUE(dialog);
     part<QPlainTextEdit>(dialog, QStringLiteral("resolutionEvidence"))->setPlainText(QStringLiteral("REF-1"));
     runTask(dialog->resolve());
-    EXPECT_EQ(dialog->statusText(), QStringLiteral("Bad state: Batch exception resolution requires a verified, online collection-hub operator."));
+    // The guard's sentence alone: no exception prefix reaches the dialog.
+    EXPECT_EQ(dialog->statusText(), QStringLiteral("Batch exception resolution requires a verified, online collection-hub operator."));
     EXPECT_TRUE(dialog->statusIsFailure());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(part<QPushButton>(dialog, QStringLiteral("resolutionResolve"))->isEnabled());

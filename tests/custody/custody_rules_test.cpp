@@ -293,6 +293,24 @@ TEST(HomeRulesTest, ApplicationStatusCardPerAccessState)
     EXPECT_EQ(HomeRules::statusCard(S::underReview, HomeRules::facilityRoleLabel(QStringLiteral("dry_mill"))).message,
               QStringLiteral("County officers are verifying your registration as a Dry mill. Operations unlock automatically after approval."));
     EXPECT_FALSE(HomeRules::facilityRoleLabel(QString()).has_value());
+    // The last step and the closing note name the facility that was registered.
+    const struct {
+        const char *type;
+        const char *step;
+        const char *note;
+    } roles[] = {
+        {"wet_mill", "Wet mill activated", "Live facility inventory, batch metrics, and operational actions will appear after facility approval."},
+        {"dry_mill", "Dry mill activated", "Live facility inventory, batch metrics, and operational actions will appear after facility approval."},
+        {"collection_hub", "Collection hub activated",
+         "Live collection-hub inventory, batch metrics, and operational actions will appear after facility approval."},
+        {"", "Collection hub activated",
+         "Live collection-hub inventory, batch metrics, and operational actions will appear after facility approval."},
+    };
+    for (const auto &r : roles) {
+        const std::optional<QString> label = HomeRules::facilityRoleLabel(QString::fromLatin1(r.type));
+        EXPECT_EQ(HomeRules::progressSteps(S::underReview, label).at(3).label, QLatin1String(r.step)) << r.type;
+        EXPECT_EQ(HomeRules::applicationClosingNote(label), QLatin1String(r.note)) << r.type;
+    }
     EXPECT_EQ(HomeRules::facilityRoleLabel(QStringLiteral("hub")), QStringLiteral("Collection hub"));
     ReadinessZone nairobi("Africa/Nairobi");
     EXPECT_EQ(HomeRules::formatApplicationDate(QStringLiteral("2026-03-03T06:05:00Z")), QStringLiteral("3/3/2026 09:05"));

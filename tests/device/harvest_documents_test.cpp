@@ -67,7 +67,7 @@ HarvestReceiptInputs harvestDocCoffeeReceipt()
     in.fullBags = 2;
     in.measurementValue = QStringLiteral("11.5%");
     in.measurementLabel = QStringLiteral("Farmer-declared moisture");
-    in.netWeightKg = 60;
+    in.netWeightKg = 120;
     in.partialBagWeightKg = 0;
     in.plotName = QStringLiteral("Upper field");
     in.coffeeFormLabel = QStringLiteral("  Dry parchment ");
@@ -130,7 +130,7 @@ Warehouse Location
 Warehouse A
 QUALITY SPECIFICATIONS WEIGHT & PACKAGING
 Farmer-declared moisture Net Weight
-11.5% 60.0 KG
+11.5% 120.0 KG
 ESG Status Bag Standard
 EUDR Deforestation-Free Standard sisal bag (60 KG)
 Full Bags / Partial
@@ -170,7 +170,7 @@ TEST_F(HarvestDocumentsTest, OptionalTilesFollowTheirInputs)
         const QStringList lines = harvestDocLines(devicePageText(path, 1));
         const QString text = lines.join(QLatin1Char('\n'));
         EXPECT_EQ(text.contains(QStringLiteral("Coffee Grade")), c.showsGrade) << c.name;
-        EXPECT_EQ(lines.contains(QStringLiteral("AA 60.0 KG")), c.showsGrade) << c.name << "\n" << text.toStdString();
+        EXPECT_EQ(lines.contains(QStringLiteral("AA 120.0 KG")), c.showsGrade) << c.name << "\n" << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("Coffee form")), c.showsForm) << c.name;
         EXPECT_EQ(text.contains(QStringLiteral("Cherry")), c.showsForm) << c.name;
         // The deforestation claim only rests on a plot the caller checked.

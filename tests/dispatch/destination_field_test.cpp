@@ -6,6 +6,7 @@
 #include "widgets/dispatch_destination_picker_sheet.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "utils/user_error_text.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
@@ -331,7 +332,11 @@ TEST_F(DestinationFieldTest, EmptyAndFailedSearchTexts)
     QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("destinationPickerSearch")), QStringLiteral("x"));
     clock().advance(std::chrono::milliseconds(300));
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return empty->text() == QLatin1String("Could not load facilities."); }, 3000));
-    EXPECT_TRUE(sheet->findChild<QLabel *>(QStringLiteral("destinationPickerError"))->text().contains(QStringLiteral("search is down")));
+    // The failure reads in the classification's words, not as the server's internal text.
+    const QString failed = sheet->findChild<QLabel *>(QStringLiteral("destinationPickerError"))->text();
+    EXPECT_FALSE(failed.isEmpty());
+    EXPECT_FALSE(failed.contains(QStringLiteral("search is down"))) << failed.toStdString();
+    EXPECT_TRUE(UserErrorText::isReadableSentence(failed)) << failed.toStdString();
 
     // Offline, the field shows the guard's sentence in red and no results.
     state->isOnline = false;

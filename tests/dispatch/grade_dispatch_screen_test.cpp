@@ -340,7 +340,7 @@ TEST_F(GradeDispatchScreenTest, AddTruckPicksAnOpenShipmentAndADestinationChange
     ASSERT_TRUE(Ui::click(screen, QStringLiteral("gradeAddTruck")));
     EXPECT_EQ(screen->chosenShipment(), QStringLiteral("S-7"));
     EXPECT_EQ(child<QComboBox>("gradeShipment")->currentText(),
-              QStringLiteral("MST-7 · 2 truck(s) · 1200 kg"));
+              QStringLiteral("MST-7 · 2 trucks · 1200 kg"));
 
     // Another destination: its own shipments, and a slow answer for the first destination
     // that arrives afterwards changes nothing.
@@ -530,7 +530,7 @@ TEST_F(GradeDispatchScreenTest, OnlyTheNewestLoadAppliesAndTheCounterReloads)
     stock = QJsonArray();
     screen->reload();
     ASSERT_TRUE(waitLoaded());
-    EXPECT_TRUE(label("gradeEmptyText").startsWith(QStringLiteral("The hub shows 4 lot(s) ready")));
+    EXPECT_TRUE(label("gradeEmptyText").startsWith(QStringLiteral("The hub shows 4 lots ready")));
     EXPECT_TRUE(child<QPushButton>("gradeEmptyRefresh"));
 }
 

@@ -6,6 +6,7 @@
 #include "screens/aggregator/dispatch_history_screen.h"
 #include "devices/barcode_decoder.h"
 #include "support/recording_clipboard.h"
+#include "theme/app_theme.h"
 #include "support/recording_document_sink.h"
 #include "support/ui_driver.h"
 #include "widgets/app_snack_bar.h"
@@ -408,4 +409,22 @@ TEST_F(HistoryScreenTest, PullingTheListDownLoadsItAgain)
     PullGesture::pull(list);
     EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return m_backend.requests().size() > before; }, 5000));
     EXPECT_TRUE(waitLoaded());
+}
+
+// A card's lot chips show their whole codes when the card has room: a chip is never
+// measured a fraction of a pixel short of its label.
+TEST(DispatchCardChips, ChipsShowTheirWholeLabels)
+{
+    const QStringList labels = {QStringLiteral("AGG-OTH-0007"), QStringLiteral("GR-AA-0042"), QStringLiteral("GR-PB-0007"),
+                                QStringLiteral("LOT-DP-1"), QStringLiteral("WM-KRN-0031")};
+    DispatchRecord record;
+    record.insert(QStringLiteral("manifest_labels"), labels);
+    for (const int px : {11, 12, 13, 14, 15, 16}) {
+        QFont base = AppTheme::font(AppTheme::bodyMedium());
+        base.setPixelSize(px);
+        const DispatchCardDelegate::Geometry g = DispatchCardDelegate::geometry(QRect(0, 0, 900, 0), record, base);
+        ASSERT_EQ(g.chips.size(), labels.size());
+        for (int i = 0; i < labels.size(); ++i)
+            EXPECT_EQ(DispatchCardDelegate::shownChipText(g.chips.at(i), labels.at(i), base), labels.at(i)) << px;
+    }
 }

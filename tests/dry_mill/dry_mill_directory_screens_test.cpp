@@ -14,6 +14,7 @@
 #include "navigation/page_registry.h"
 #include "navigation/route_table.h"
 #include "widgets/toast_widget.h"
+#include "support/modal_look_checks.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -21,6 +22,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -159,7 +161,8 @@ TEST(OutturnStatementRules, SummaryTilesCountEveryLoadedStatement)
     };
     const Case cases[] = {
         {rows, {QStringLiteral("3"), QStringLiteral("51.8%"), QStringLiteral("6.1 MT"), QStringLiteral("KES 36000")}},
-        {{}, {QStringLiteral("0"), QStringLiteral("0.0%"), QStringLiteral("0.0 MT"), QStringLiteral("KES 0")}},
+        // No statements: no average to show, never a made-up 0.0 %.
+        {{}, {QStringLiteral("0"), QStringLiteral("—"), QStringLiteral("0.0 MT"), QStringLiteral("KES 0")}},
         {{directoryRow({{"outturn_ratio_percent", 80.25}, {"total_clean_green_kg", 50}})},
          {QStringLiteral("1"), QStringLiteral("80.3%"), QStringLiteral("0.1 MT"), QStringLiteral("KES 0")}},
     };
@@ -367,6 +370,9 @@ TEST_F(DryMillDirectoryScreenTest, StatementDocumentShowsTheInvoiceAndCopiesItsS
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("gradeCell_2_3"))->text(), QStringLiteral("—"));
     EXPECT_TRUE(dialog->findChild<QLabel *>(QStringLiteral("issuedAt"))->text().startsWith(QStringLiteral("Issued 20")));
     EXPECT_TRUE(VisualChecks::pageFaults(dialog).isEmpty()) << VisualChecks::pageFaults(dialog).join('\n').toStdString();
+    EXPECT_EQ(ModalLookChecks::headerDifferences(dialog->findChild<QLabel *>(QStringLiteral("statementTitle")),
+                                                 dialog->findChild<QToolButton *>(QStringLiteral("closeStatement"))),
+              QStringList());
     saveSnapshot(dialog, QStringLiteral("outturn_statement_document"));
 
     const qsizetype before = RecordingClipboard::installed().copies().size();

@@ -14,6 +14,8 @@
 #include "support/visual_checks.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/toast_widget.h"
+#include "support/modal_look_checks.h"
+#include "theme/app_theme.h"
 
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
@@ -25,6 +27,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QToolButton>
 
 namespace {
 
@@ -292,6 +295,12 @@ TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
     Ui::find<QComboBox>(dialog, QStringLiteral("greenBay1"))->setCurrentIndex(1);
     ASSERT_TRUE(Ui::type(dialog, QStringLiteral("greenIntakeNotes"), QStringLiteral("  Ticket 5 ")));
     QTest::qWait(20);
+    // Headed like every modal: the title's type and the close button, not a green "Close".
+    EXPECT_EQ(ModalLookChecks::headerDifferences(dialog->findChild<QLabel *>(QStringLiteral("dialogTitle")),
+                                                 dialog->findChild<QToolButton *>(QStringLiteral("dialogClose"))),
+              QStringList());
+    EXPECT_EQ(Ui::find<QPushButton>(dialog, QStringLiteral("greenReceptionCancel"))->property(AppTheme::Role::property).toString(),
+              QLatin1String(AppTheme::Role::textButton));
     saveSnapshot(dialog, QStringLiteral("hub_green_reception_dialog"));
     expectGreenClean(dialog);
     QPointer<HubGreenReceptionDialog> open(dialog);

@@ -140,6 +140,11 @@ TEST(ReadableSentence, TellsProseFromTechnicalText)
         {"Duplicate key value violates unique constraint \"lots_pkey\"", false},
         {"Unexpected reply of QVariantMap::value()", false},
         {"ERROR: boom", false},
+        // The word is the trade's too; an exception's type or prefix is not prose.
+        {"Batch exception resolution requires a verified, online collection-hub operator.", true},
+        {"Exception: boom", false},
+        {"Instance of 'FormatException'", false},
+        {"Unhandled exception in the reply", false},
         {"   ", false},
     };
     for (const auto &[text, readable] : cases)

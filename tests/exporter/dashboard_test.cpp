@@ -10,6 +10,7 @@
 #include "widgets/role_alerts/header_alert_button.h"
 #include "widgets/shell/quick_actions.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QPushButton>
 
@@ -156,6 +157,15 @@ TEST_F(DashboardTest, NarrowApprovedWarehouseAndItsRules)
             empties << label->text();
     EXPECT_TRUE(empties.contains(QStringLiteral("No consignments are waiting for your review.")));
     EXPECT_EQ(tile(QStringLiteral("Prepare / blend stock"))->item().subtitle, QStringLiteral("Not enabled for warehouse"));
+    // The verified badge follows the name, not the far end of the header.
+    settle();
+    auto *name = named<QLabel>(QStringLiteral("exporterHomeName"));
+    QWidget *badge = named(QStringLiteral("exporterHomeVerified"));
+    ASSERT_TRUE(name && badge);
+    ASSERT_TRUE(badge->isVisible());
+    const int nameEnd = name->mapTo(host.get(), QPoint(0, 0)).x() + QFontMetrics(name->font()).horizontalAdvance(name->text());
+    EXPECT_LE(badge->mapTo(host.get(), QPoint(0, 0)).x() - nameEnd, 16);
+    EXPECT_GE(badge->mapTo(host.get(), QPoint(0, 0)).x(), nameEnd);
     saveSnapshot(host.get(), QStringLiteral("exporter_dashboard_verified_799"));
     tap(QStringLiteral("Prepare / blend stock"));
     tap(QStringLiteral("Draft consignment"));

@@ -527,7 +527,8 @@ TEST(QualityEventTypesTest, StartingTypeLabelsAndIcons)
     EXPECT_EQ(T::startingType(QStringLiteral("nonsense")), QStringLiteral("sample_drawn"));
     EXPECT_EQ(T::startingType(QString()), QStringLiteral("sample_drawn"));
     EXPECT_EQ(T::labelOf(QStringLiteral("rebag")), QStringLiteral("Re-bag"));
-    EXPECT_EQ(T::labelOf(QStringLiteral("fumigation")), QStringLiteral("fumigation"));
+    EXPECT_EQ(T::labelOf(QStringLiteral("fumigation")), QStringLiteral("Fumigation"));
+    EXPECT_EQ(T::labelOf(QStringLiteral("moisture_recheck")), QStringLiteral("Moisture recheck"));
     EXPECT_EQ(T::iconOf(QStringLiteral("fumigation")), QStringLiteral("checklist"));
     EXPECT_EQ(T::iconOf(QString()), QStringLiteral("checklist"));
     EXPECT_EQ(T::toneOf(QStringLiteral("psi_fail")), T::Tone::alert);
@@ -554,7 +555,7 @@ TEST(ConsignmentFormatsTest, QuantityPriceDateAndFilters)
     EXPECT_EQ(ConsignmentStatus::badgeOf(QStringLiteral("ready_for_approval")).label, QStringLiteral("For review"));
     const ConsignmentRecord noStatus;
     EXPECT_TRUE(ConsignmentFilters::keeps(ConsignmentFilter::all, noStatus));
-    EXPECT_FALSE(ConsignmentFilters::keeps(ConsignmentFilter::draft, noStatus));
+    EXPECT_TRUE(ConsignmentFilters::keeps(ConsignmentFilter::draft, noStatus)) << "an absent status is a draft";
     EXPECT_TRUE(ConsignmentFilters::keeps(ConsignmentFilter::returned, {{"status", "review_returned"}}));
 }
 

@@ -226,6 +226,10 @@ TEST_F(ReceiptScreenTest, ReceiptStepsCheckTheFiguresAndRetryWithTheSameOperatio
     EXPECT_EQ(named<QLineEdit>(QStringLiteral("countedBags_A-l1"))->text(), QStringLiteral("9"));
     primary();
     EXPECT_EQ(named<QPlainTextEdit>(QStringLiteral("receiptNotes"))->toPlainText(), QStringLiteral("  two bags torn  "));
+    // The confirming button carries the bundled check icon, not a glyph in its words.
+    auto *confirm = named<QPushButton>(QStringLiteral("receiptPrimaryButton"));
+    EXPECT_EQ(confirm->text(), QStringLiteral("Confirm receipt"));
+    EXPECT_FALSE(confirm->icon().isNull());
     saveSnapshot(host.get(), QStringLiteral("exporter_receipt_confirm"));
 
     refuse(QStringLiteral("receive_exporter_dispatch"), QStringLiteral("Dispatch already received"));

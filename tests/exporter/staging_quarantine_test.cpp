@@ -44,7 +44,7 @@ TEST_F(StagingQuarantineTest, StagingOverviewCountsAndCards)
     QStringList chips;
     for (QLabel *chip : host->findChildren<QLabel *>(QStringLiteral("stagingStatusChip")))
         chips << chip->text();
-    EXPECT_EQ(chips, (QStringList{"sealed", "Unknown"}));
+    EXPECT_EQ(chips, (QStringList{"Sealed", "Unknown"}));
     // A lot without an id has no quality buttons.
     EXPECT_EQ(host->findChildren<QPushButton *>(QStringLiteral("stagingRecordQc")).size(), 1);
     EXPECT_NE(named(QStringLiteral("newBlendButton")), nullptr);
@@ -126,6 +126,9 @@ TEST_F(StagingQuarantineTest, BlendWizardRefusesFewerThanTwoLinesAndShowsAFailur
     settle();
     EXPECT_EQ(snackText(), QStringLiteral("Select at least two inventory lines to blend."));
     wizard->toggleLine(1);
+    settle();
+    // The second line meets the refusal: it goes.
+    EXPECT_EQ(snackText(), QString());
     named<QLineEdit>(QStringLiteral("blendStorageField"))->setText(QStringLiteral("B4"));
     named<QPlainTextEdit>(QStringLiteral("blendReasonField"))->setPlainText(QStringLiteral("cup"));
     answer(QStringLiteral("blend_exporter_inventory_lots"), QJsonArray());
@@ -166,6 +169,8 @@ TEST_F(StagingQuarantineTest, QuarantineCardsAndTheFinalDecision)
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("reviewDecisionButton")));
     auto *resolve = Ui::waitFor<ResolveScreen>(host.get(), QStringLiteral("resolveScreen"));
     ASSERT_NE(resolve, nullptr);
+    EXPECT_EQ(named<QPushButton>(QStringLiteral("confirmDecisionButton"))->text(), QStringLiteral("Confirm final decision"));
+    EXPECT_FALSE(named<QPushButton>(QStringLiteral("confirmDecisionButton"))->icon().isNull());
     named<QPlainTextEdit>(QStringLiteral("decisionReason"))->setPlainText(QStringLiteral("  ninechars  "));
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("confirmDecisionButton")));
     settle();
@@ -251,7 +256,7 @@ TEST_F(StagingQuarantineTest, QualityEventFormAndHistory)
         labels << card->findChild<QLabel *>(QStringLiteral("qualityEventLabel"))->text();
     }
     EXPECT_EQ(latest, 1);
-    EXPECT_EQ(labels, (QStringList{"Pre-shipment inspection (fail)", "fumigation", "Sample drawn"}));
+    EXPECT_EQ(labels, (QStringList{"Pre-shipment inspection (fail)", "Fumigation", "Sample drawn"}));
     EXPECT_EQ(times.at(1), QStringLiteral("\u2014"));
     EXPECT_EQ(times.at(2), QStringLiteral("\u2014"));
     EXPECT_EQ(labelText(QStringLiteral("qualityEventAttachment")), QStringLiteral("Attachment on file"));

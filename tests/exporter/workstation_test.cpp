@@ -240,7 +240,9 @@ TEST_F(ExporterWorkstationTest, TheBarShowsTheRoleAlertsBellWithItsCount)
         return workstationAlertRows(rows);
     };
     state->hooks.loadExporterConsignments = nullptr;
-    PageRegistry::add(QStringLiteral("RoleAlertsScreen"), [](const QVariantMap &, QWidget *parent) {
+    QVariantMap alertsValues;
+    PageRegistry::add(QStringLiteral("RoleAlertsScreen"), [&alertsValues](const QVariantMap &values, QWidget *parent) {
+        alertsValues = values;
         return workstationStubPage(QStringLiteral("RoleAlertsScreen"), parent);
     });
 
@@ -272,6 +274,9 @@ TEST_F(ExporterWorkstationTest, TheBarShowsTheRoleAlertsBellWithItsCount)
     EXPECT_EQ(state->exporterDesktopView, ExporterDesktopView::alerts);
     EXPECT_EQ(pane()->breadcrumbTitle(), QStringLiteral("Operational alerts"));
     EXPECT_NE(named(QStringLiteral("page:RoleAlertsScreen")), nullptr);
+    // Built embedded: under the pane's breadcrumb (and its back arrow) the alerts draw no app
+    // bar with a second back arrow of their own.
+    EXPECT_EQ(alertsValues.value(QStringLiteral("embedded")), QVariant(true));
 }
 
 } // namespace

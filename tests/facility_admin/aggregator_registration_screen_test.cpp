@@ -220,6 +220,8 @@ TEST_F(AggregatorRegistrationScreenTest, SubmitSendsOnceAndNeedsTheDeclaration)
     EXPECT_EQ(calls, 0);
     find<QCheckBox>("registrationDeclaration")->setChecked(true);
     settle();
+    // The reminder goes once its condition is met: it never stands beside a ticked box.
+    EXPECT_TRUE(shownNotice().isEmpty()) << shownNotice().toStdString();
     saveSnapshot(window.get(), QStringLiteral("aggregator_registration_permits"));
     EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join(QStringLiteral("; ")).toStdString();
 

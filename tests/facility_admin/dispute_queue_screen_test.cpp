@@ -74,7 +74,10 @@ TEST_F(DisputeQueueScreenTest, AFailedLoadOffersRetryAndTheListFollows)
     DisputeQueueScreen *screen = open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->phase() == DisputeQueueScreen::Phase::failed; }, 5000));
     ASSERT_NE(find<QLabel>("disputeQueueError"), nullptr);
-    EXPECT_TRUE(find<QLabel>("disputeQueueError")->text().contains(QStringLiteral("disputes unavailable")));
+    // The backend's lower-case internal text never reaches the page: the failure reads in
+    // the classification's words after the page's own.
+    EXPECT_EQ(find<QLabel>("disputeQueueError")->text(),
+              QStringLiteral("Failed to load disputes: The server could not send these records right now."));
     EXPECT_EQ(find<QWidget>("disputeQueueSpinner"), nullptr);
     settleScreen();
     EXPECT_TRUE(find<QPushButton>("disputeQueueRetry")->isVisible());

@@ -156,6 +156,8 @@ TEST_F(ExporterReceiptDisputesTest, DisputeFormSendsTheTrimmedExplanationAndTheL
 
     field->setPlainText(QStringLiteral("  Our sealed waybill shows 60 bags  "));
     settle();
+    // The explanation is long enough now: the refusal has gone.
+    EXPECT_EQ(shownNotice(), QString());
     saveSnapshot(window.get(), QStringLiteral("exporter_receipt_dispute_form"));
     send->click();
     EXPECT_TRUE(form->isSending());

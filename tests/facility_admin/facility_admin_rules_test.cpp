@@ -87,9 +87,12 @@ TEST(FacilityAdminRulesTest, InvitationFiltersCountsAndCards)
     EXPECT_FALSE(R::invitationRevocable(rows.at(2)));
     EXPECT_EQ(R::emptyInvitationsTitle(R::InvitationFilter::all), QStringLiteral("No invitations created yet"));
     EXPECT_EQ(R::emptyInvitationsTitle(R::InvitationFilter::revoked), QStringLiteral("No revoked invitations found"));
+    // The expiry day reads in the medium date style, never as stored.
     EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("2026-12-22T10:00:00Z")}}),
-              QStringLiteral("Exp: 2026-12-22"));
-    EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("next week")}}), QStringLiteral("Exp: next week"));
+              QStringLiteral("Exp: 22 Dec 2026"));
+    EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("2026-12-01")}}),
+              QStringLiteral("Exp: 1 Dec 2026"));
+    EXPECT_EQ(R::invitationExpiryText({{QStringLiteral("expires_at"), QStringLiteral("next week")}}), QStringLiteral("Exp: —"));
     EXPECT_EQ(R::invitationExpiryText({}), QString());
 }
 

@@ -240,7 +240,8 @@ TEST_F(FacilityInvitationsScreenTest, RevokeAfterConfirmationAndAFailedLoad)
     screen->reload();
     ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->phase() == FacilityInvitationsScreen::Phase::failed; }, 5000));
     settle();
-    EXPECT_EQ(textOf("invitationsError"), QStringLiteral("Failed to load invitations: invitations offline"));
+    // The backend's lower-case "invitations offline" reads in the classification's words.
+    EXPECT_EQ(textOf("invitationsError"), QStringLiteral("Failed to load invitations: Unable to connect to Kavendu servers."));
     saveSnapshot(window.get(), QStringLiteral("facility_invitations_failed"));
     failList = false;
     clickNamed("invitationsRetry");

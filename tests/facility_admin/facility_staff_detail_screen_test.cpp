@@ -79,7 +79,7 @@ TEST_F(FacilityStaffDetailScreenTest, MemberDutiesAndCompetencies)
     EXPECT_EQ(textsOf(QStringLiteral("staffDutyTitle")), QStringList{QStringLiteral("QUALITY APPROVER")});
     EXPECT_EQ(textsOf(QStringLiteral("staffDutyDepartmentLine")), QStringList{QStringLiteral("Department: Processing floor")});
     EXPECT_EQ(textsOf(QStringLiteral("staffCompetencyTitle")),
-              (QStringList{QStringLiteral("food hygiene"), QStringLiteral("quality moisture grading")}));
+              (QStringList{QStringLiteral("Food hygiene"), QStringLiteral("Quality, moisture & grading")}));
     EXPECT_EQ(textsOf(QStringLiteral("staffCompetencyDates")).value(0), QStringLiteral("Completed 2026-02-01 · Expires 2027-02-01"));
     EXPECT_EQ(textsOf(QStringLiteral("staffCompetencyStatus")), (QStringList{QStringLiteral("VALID"), QStringLiteral("EXPIRED")}));
     EXPECT_NE(visible(QStringLiteral("staffCompetencyExpiredMark")), nullptr);

@@ -130,10 +130,10 @@ TEST_F(FacilityStaffScreenTest, MembersReadinessAndThePendingBadge)
     settle();
     EXPECT_EQ(visible(QStringLiteral("staffNoMembers")), nullptr);
     EXPECT_EQ(visible(QStringLiteral("staffMemberCard")), nullptr);
-    EXPECT_EQ(textOf(QStringLiteral("staffMembersFailedText")), QStringLiteral("Failed to load facility members: memberships down"));
+    EXPECT_EQ(textOf(QStringLiteral("staffMembersFailedText")), QStringLiteral("Failed to load facility members: The server could not send these records right now."));
     EXPECT_EQ(visible(QStringLiteral("staffReadinessProgress")), nullptr);
     EXPECT_EQ(visible(QStringLiteral("staffReadinessCard")), nullptr);
-    EXPECT_EQ(textOf(QStringLiteral("staffReadinessFailedText")), QStringLiteral("Failed to load staffing readiness: readiness down"));
+    EXPECT_EQ(textOf(QStringLiteral("staffReadinessFailedText")), QStringLiteral("Failed to load staffing readiness: The server could not send these records right now."));
     EXPECT_EQ(visible(QStringLiteral("staffInvitationsBadge")), nullptr);
     look(QStringLiteral("facility_staff_roster_failed_loads"));
     host->resize(560, 820);

@@ -112,7 +112,8 @@ TEST_F(OperationsMonitorScreenTest, MetricsDispatchCardsBinsAndDisputes)
             bars.append(bar->objectName() + QLatin1Char(':') + QString::number(bar->value()));
     EXPECT_EQ(bars, (QStringList{QStringLiteral("monitorBinBar:850"), QStringLiteral("monitorBinBarFull:851"),
                                  QStringLiteral("monitorBinBarFull:1000")}));
-    EXPECT_EQ(textsOf(QStringLiteral("monitorDisputeTitle")), QStringList{QStringLiteral("lot • LOT-A")});
+    // The dispute names its object type by label, as the dispute queue does.
+    EXPECT_EQ(textsOf(QStringLiteral("monitorDisputeTitle")), QStringList{QStringLiteral("Lot • LOT-A")});
     look(QStringLiteral("operations_monitor"));
     // Narrow, the bin figures still read whole (the dispatch strip scrolls sideways).
     host->resize(560, 1000);

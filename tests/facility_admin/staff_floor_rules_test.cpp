@@ -65,7 +65,11 @@ TEST(StaffFloorRulesTest, DutyAndCompetencyLines)
     EXPECT_EQ(F::dutyDepartmentLine(floorRow(R"({"duty": "x"})")), QStringLiteral("Department: Department"));
 
     const QVariantMap lapsed = floorRow(R"({"competency_type": "quality_moisture_grading", "completed_at": "2024-01-05", "expires_at": "2025-01-05", "status": "expired"})");
-    EXPECT_EQ(F::competencyTitle(lapsed), QStringLiteral("quality moisture grading"));
+    // Titles are the form's labels; an unlisted type reads in words.
+    EXPECT_EQ(F::competencyTitle(lapsed), QStringLiteral("Quality, moisture & grading"));
+    EXPECT_EQ(F::competencyTitle(floorRow(R"({"competency_type": "food_hygiene"})")), QStringLiteral("Food hygiene"));
+    EXPECT_EQ(F::competencyTitle(floorRow(R"({"competency_type": "forklift_licence"})")), QStringLiteral("Forklift licence"));
+    EXPECT_EQ(F::competencyTitle(floorRow(R"({"competency_type": null})")), QStringLiteral("—"));
     EXPECT_EQ(F::competencyDatesLine(lapsed), QStringLiteral("Completed 2024-01-05 · Expires 2025-01-05"));
     EXPECT_TRUE(F::competencyExpired(lapsed));
     const QVariantMap open = floorRow(R"({"competency_type": "first_aid", "completed_at": "2026-03-02", "expires_at": null, "status": "Valid"})");

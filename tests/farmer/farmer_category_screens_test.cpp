@@ -383,3 +383,25 @@ INSTANTIATE_TEST_SUITE_P(Windows, FixedTwoColumnScreens,
                          });
 
 } // namespace
+
+namespace {
+
+// The land summary counts its plots in the count's form: "1 mapped plot", "2 mapped plots".
+TEST_F(FarmerCategoryScreensTest, TheLandSummaryCountsItsPlotsInTheCountsForm)
+{
+    for (const int plots : {1, 2}) {
+        SCOPED_TRACE(plots);
+        state->plotList = {verifiedPlot()};
+        if (plots == 2)
+            state->plotList.append(verifiedPlot(QStringLiteral("PLOT-2"), QStringLiteral("Lower terrace"), 0.8));
+        open(CategoryKind::landMapping, 1280);
+        CategoryFeatureTile *land = summary(QStringLiteral("Land Area & Plot List"));
+        ASSERT_NE(land, nullptr);
+        const QString expected = plots == 1 ? QStringLiteral("Review 1 mapped plot (") : QStringLiteral("Review 2 mapped plots (");
+        EXPECT_TRUE(land->spec().description.startsWith(expected)) << land->spec().description.toStdString();
+        navigator->pop();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace

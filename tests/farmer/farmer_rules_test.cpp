@@ -228,6 +228,13 @@ TEST(SealedBatchRules, StatusFiltersSearchAndGroups)
     EXPECT_EQ(SealedBatches::groupSummary(groups[0]), QStringLiteral("· 2 batches (200.0 kg)"));
     EXPECT_EQ(SealedBatches::groupSummary(groups[1]), QStringLiteral("· 1 batch (100.0 kg)"));
     EXPECT_EQ(SealedBatches::headerChip(batches), QStringLiteral("3 batches · 300 kg"));
+    // Counts in the count's form, one batch and one bag included.
+    EXPECT_EQ(SealedBatches::headerChip({sealed}), QStringLiteral("1 batch · 100 kg"));
+    BatchItem bags = sealed;
+    for (const auto &[count, text] : {std::pair{0, "0 bags"}, std::pair{1, "1 bag"}, std::pair{3, "3 bags"}}) {
+        bags.bags = count;
+        EXPECT_EQ(SealedBatches::bagsText(bags), QString::fromLatin1(text)) << count;
+    }
 }
 
 TEST(SealedBatchRules, TheReceiptClaimNeedsEveryPlotOfTheNameVerified)
@@ -429,21 +436,22 @@ TEST_P(SettlementCards, TheCardOfARow)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettlementCards,
     ::testing::Values(
-        CardCase{"NoStatus", {}, "pending", false, "Batch", "Green coffee beans • pending", "", false},
+        // Statuses and kinds in words, amounts with the digit grouping of every other money text.
+        CardCase{"NoStatus", {}, "Pending", false, "Batch", "Green coffee beans • Pending", "", false},
         CardCase{"PaidWithReference",
                  {{"batch_id", "B-1"}, {"settlement_status", "paid"}, {"net_amount", 1500}, {"payment_reference", "MP-77"}},
-                 "paid", true, "B-1", "Green coffee beans • paid\nRef: MP-77", "UGX 1500.00", true},
-        CardCase{"DeductionsWithoutGross", {{"batch_status", "awaiting_pricing"}, {"deductions_amount", 30}}, "awaiting pricing", false,
-                 "Batch", "Green coffee beans • awaiting pricing", "", false},
-        CardCase{"GrossWithoutDeductions", {{"commodity", "Cherry"}, {"gross_amount", 1200.005}}, "pending", false, "Batch",
-                 "Cherry • pending\nGross: UGX 1200.01 • Deductions: UGX 0.00", "", false},
+                 "Paid", true, "B-1", "Green coffee beans • Paid\nRef: MP-77", "UGX 1,500.00", true},
+        CardCase{"DeductionsWithoutGross", {{"batch_status", "awaiting_pricing"}, {"deductions_amount", 30}}, "Awaiting pricing", false,
+                 "Batch", "Green coffee beans • Awaiting pricing", "", false},
+        CardCase{"GrossWithoutDeductions", {{"commodity", "Cherry"}, {"gross_amount", 1200.005}}, "Pending", false, "Batch",
+                 "Cherry • Pending\nGross: UGX 1,200.01 • Deductions: UGX 0.00", "", false},
         CardCase{"TwoAdjustmentsAndAReason",
                  {{"settlement_status", "disputed"},
                   {"approved_adjustments",
                    QVariantList{QVariantMap{{"type", "input_credit"}, {"reason", "CAN"}}, QVariantMap{{"type", "levy"}, {"reason", "coop"}}}},
                   {"exception_reason", "weight query"}},
-                 "disputed", false, "Batch",
-                 "Green coffee beans • disputed\nDeduction details: input_credit: CAN; levy: coop\nReason: weight query", "", true}),
+                 "Disputed", false, "Batch",
+                 "Green coffee beans • Disputed\nDeduction details: Input credit: CAN; Levy: coop\nReason: weight query", "", true}),
     [](const ::testing::TestParamInfo<CardCase> &info) { return std::string(info.param.name); });
 
 } // namespace

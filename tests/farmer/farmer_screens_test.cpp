@@ -16,6 +16,8 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <functional>
@@ -327,6 +329,16 @@ TEST_F(FarmerScreenWidths, TheOverviewIsNeverPaintedEmpty)
         };
         EXPECT_EQ(drawn().toStdString(), "") << "on arrival at " << width;
         QCoreApplication::processEvents(); // the first frame
+        // The page fits its window: nothing runs out at the right behind a sideways bar.
+        auto *scroll = Ui::find<QScrollArea>(host.get(), QStringLiteral("dashboardScroll"));
+        ASSERT_NE(scroll, nullptr);
+        QStringList tooWide; // what holds the page wider than its window, when something does
+        for (QWidget *w : scroll->widget()->findChildren<QWidget *>())
+            if (w->isVisible() && w->minimumSizeHint().width() > scroll->viewport()->width() - 44)
+                tooWide << w->objectName() + QLatin1Char('/') + QLatin1String(w->metaObject()->className()) + QLatin1Char('=')
+                               + QString::number(w->minimumSizeHint().width());
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << "at " << width << ": " << tooWide.join(", ").toStdString();
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "at " << width;
         saveSnapshot(host.get(), QStringLiteral("farmer_overview_arrival_%1").arg(width));
 
         QTest::qWait(20);

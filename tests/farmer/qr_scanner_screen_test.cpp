@@ -5,6 +5,8 @@
 #include "widgets/wedge_entry_field.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -119,6 +121,14 @@ TEST_P(QrScannerScreenTest, PayloadToTitleActionsAndTheLoggedAttempt)
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QString::fromUtf8(c.title));
     EXPECT_EQ(dialogActions(), c.actions);
+    // No word of the detail box (a long token) runs out of the box.
+    if (auto *detail = Ui::find<QLabel>(host.get(), QStringLiteral("scanResultDetail"))) {
+        QTest::qWait(20);
+        const QFontMetrics metrics(detail->font());
+        const int room = detail->contentsRect().width();
+        for (const QString &word : detail->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            EXPECT_LE(metrics.horizontalAdvance(word), room) << word.toStdString();
+    }
     EXPECT_EQ(screen()->entry()->text(), c.entry) << "the field keeps its text";
     if (QString::fromLatin1(c.outcome).isEmpty()) {
         QTest::qWait(50);

@@ -117,6 +117,8 @@ TEST_F(AgrovetCategoryPickerTest, ReportsNewSelectionsAndKeepsNone)
     picker->findChild<QPushButton *>(QStringLiteral("categoryClear"))->click();
     EXPECT_TRUE(reported.last().isEmpty());
 
+    // The dialogs give the error only while nothing is selected: picture that state.
+    picker->setSelected(reported.last());
     picker->setErrorText(QStringLiteral("Select at least one product category."));
     EXPECT_TRUE(picker->findChild<QLabel *>(QStringLiteral("categoryError"))->isVisible());
     EXPECT_TRUE(picker->findChild<QLabel *>(QStringLiteral("categoryHeading"))->property("inError").toBool());

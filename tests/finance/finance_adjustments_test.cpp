@@ -62,8 +62,11 @@ TEST_F(FinanceAdjustmentsTest, RejectionSendsItsDecisionAndTheQueueEmpties)
     ResponsiveModal *dialog = modal();
     auto *decision = dialog->findChild<QCheckBox *>(QStringLiteral("approveSwitch"));
     auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("decideAdjustmentButton"));
+    EXPECT_EQ(decision->text(), QStringLiteral("Approve deduction"));
+    EXPECT_EQ(confirm->text(), QStringLiteral("Approve"));
     decision->setChecked(false);
-    EXPECT_EQ(decision->text(), QStringLiteral("Reject request"));
+    // An empty box keeps naming what a tick means; the button says what will be done.
+    EXPECT_EQ(decision->text(), QStringLiteral("Approve deduction"));
     EXPECT_EQ(confirm->text(), QStringLiteral("Reject"));
     dialog->findChild<QPlainTextEdit *>(QStringLiteral("financeNoteField"))->setPlainText(QStringLiteral("   "));
     confirm->click();

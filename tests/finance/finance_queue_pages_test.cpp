@@ -85,6 +85,8 @@ TEST_F(FinanceQueuePagesTest, DisputeResolutionNeedsNotesAndSendsTheDecision)
     cards().first()->findChild<QPushButton *>(QStringLiteral("resolveDisputeButton"))->click();
     ResponsiveModal *dialog = waitModal();
     ASSERT_NE(dialog, nullptr);
+    // The dialog writes the amount as the card does.
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("disputeAmount"))->text(), QStringLiteral("Amount: KES 420.50"));
     dialog->findChild<QCheckBox *>(QStringLiteral("upholdSwitch"))->setChecked(false);
     dialog->findChild<QPlainTextEdit *>(QStringLiteral("resolutionNotesField"))->setPlainText(QStringLiteral("  Collected at Tumaini  "));
     snapshot(QStringLiteral("finance_dispute_dialog"));

@@ -141,7 +141,7 @@ TEST_F(FinanceWorkspaceTest, BusyHubListsItsAttentionInOrder)
     // 15000.5 + 9999.5; the paid settlement is not due.
     EXPECT_EQ(text(QStringLiteral("financeHeroAmount")), QStringLiteral("KES 25K"));
     EXPECT_EQ(text(QStringLiteral("settlementsCount")), QStringLiteral("2"));
-    EXPECT_EQ(text(QStringLiteral("tileSubtitle"), QStringLiteral("contractsTile")), QStringLiteral("1 active pricing rules"));
+    EXPECT_EQ(text(QStringLiteral("tileSubtitle"), QStringLiteral("contractsTile")), QStringLiteral("1 active pricing rule"));
     EXPECT_EQ(text(QStringLiteral("tileSubtitle"), QStringLiteral("adjustmentsTile")), QStringLiteral("1 awaiting review"));
     EXPECT_EQ(text(QStringLiteral("tileBadge"), QStringLiteral("adjustmentsTile")), QStringLiteral("1"));
     EXPECT_EQ(text(QStringLiteral("policyAttentionPill")), QStringLiteral("1 review"));
@@ -157,9 +157,14 @@ TEST_F(FinanceWorkspaceTest, BusyHubListsItsAttentionInOrder)
     EXPECT_TRUE(find<QWidget>(QStringLiteral("flowArrow"))->property("active").toBool());
     bool disputesAlert = false;
     for (QWidget *chip : top()->findChildren<QWidget *>(QStringLiteral("heroStatChip")))
-        if (chip->property("caption").toString() == QStringLiteral("disputes"))
+        if (chip->property("caption").toString().startsWith(QStringLiteral("dispute")))
             disputesAlert = chip->property("alert").toBool();
     EXPECT_TRUE(disputesAlert);
+    // One open dispute is written in the count's form.
+    QStringList captions;
+    for (QWidget *chip : top()->findChildren<QWidget *>(QStringLiteral("heroStatChip")))
+        captions.append(chip->property("value").toString() + QLatin1Char(' ') + chip->property("caption").toString());
+    EXPECT_TRUE(captions.contains(QStringLiteral("1 dispute"))) << captions.join(QStringLiteral(", ")).toStdString();
     snapshot(QStringLiteral("finance_hub_busy"));
 }
 

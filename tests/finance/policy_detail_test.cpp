@@ -1,6 +1,8 @@
 // The season policy detail: readiness, lifecycle actions and revisions.
 #include "finance_fixture.h"
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
+#include "screens/aggregator/policy/policy_readiness_panel.h"
+#include "services/finance/cooperative_policy_helpers.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -110,6 +112,19 @@ protected:
     bool m_readinessFails = false;
 };
 
+// The partner count is written in the count's form.
+TEST(PolicyReadinessViewTest, PartnerStoresAreCountedInTheirForm)
+{
+    const struct { QVariant count; const char *line; } cases[] = {
+        {0, "0 approved partner stores"}, {1, "1 approved partner store"}, {2, "2 approved partner stores"}};
+    for (const auto &c : cases) {
+        const PolicyReadinessView view = PolicyReadinessView::of(
+            SeasonPolicyStatus::approved, QVariantMap{{QStringLiteral("ready"), true}, {QStringLiteral("approved_partnership_count"), c.count}},
+            std::nullopt, false);
+        EXPECT_EQ(view.partnerLine, QString::fromLatin1(c.line));
+    }
+}
+
 TEST_F(PolicyDetailTest, DraftReadinessValidationAndSubmission)
 {
     CooperativePolicyDetailScreen *detail = openDetail(policy(R"({"policy_id": "p1", "season": "2026", "version": 3,
@@ -122,7 +137,7 @@ TEST_F(PolicyDetailTest, DraftReadinessValidationAndSubmission)
     EXPECT_EQ(cardLines("readinessBlocker"), QStringList{QStringLiteral("At least one approved partnership is required")});
     EXPECT_EQ(cardLines("readinessWarning"), QStringList{QStringLiteral("Guarantee limit is above last season")});
     EXPECT_FALSE(markReady()) << "a draft never validated shows the red mark";
-    EXPECT_EQ(shownText("readinessPartners"), QStringLiteral("0 approved partner store(s)"));
+    EXPECT_EQ(shownText("readinessPartners"), QStringLiteral("0 approved partner stores"));
     EXPECT_EQ(buttons(), (QStringList{"validateButton", "editDraftButton", "primaryActionButton"}));
     EXPECT_EQ(button("primaryActionButton")->text(), QStringLiteral("Submit for review"));
     EXPECT_EQ(row(QStringLiteral("Deduction cap")), QStringLiteral("70%"));
@@ -170,10 +185,13 @@ TEST_F(PolicyDetailTest, ActivationNeedsAReadyReadinessAndAReference)
     detail->activate();
     EXPECT_EQ(noticeText(), QStringLiteral("Resolve activation blockers before activating this policy."));
     EXPECT_EQ(Ui::find<QLineEdit>(m_window, QStringLiteral("referenceField")), nullptr) << "nothing is asked";
+    QCoreApplication::processEvents(); // the refusal settles with the page that raised it
 
     m_backend.clearRequests();
     m_readiness = obj(R"({"ready": true, "blockers": [], "warnings": [], "approved_partnership_count": 2})");
     detail = openDetail(approved);
+    // The refusal belonged to the page left behind: it does not follow onto a ready one.
+    EXPECT_EQ(noticeText(), QString());
     EXPECT_TRUE(markReady());
     EXPECT_TRUE(button("primaryActionButton")->isEnabled());
     EXPECT_EQ(shownText("readinessNone"),

@@ -263,5 +263,10 @@ TEST_F(PendingRosterPlotsScreenTest, TheGridHasOneTwoOrThreeColumnsByItsWidth)
     EXPECT_EQ(bare->findChild<QWidget *>(QStringLiteral("pendingPlotMember")), nullptr);
     EXPECT_EQ(bare->findChild<QLabel *>(QStringLiteral("pendingPlotAreaText"))->text(), "— ha");
     EXPECT_EQ(card(QStringLiteral("PLOT-1"))->findChild<QLabel *>(QStringLiteral("pendingPlotSourceText"))->text(), "Import");
+    // Crops in words, never their stored keys.
+    QStringList crops;
+    for (QLabel *crop : card(QStringLiteral("PLOT-1"))->findChildren<QLabel *>(QStringLiteral("pendingPlotCommodityText")))
+        crops.append(crop->text());
+    EXPECT_EQ(crops, (QStringList{QStringLiteral("Coffee"), QStringLiteral("Macadamia")}));
     EXPECT_EQ(card(QStringLiteral("PLOT-4"))->findChild<QLabel *>(QStringLiteral("pendingPlotSourceText"))->text(), "Desk");
 }

@@ -93,9 +93,9 @@ TEST_F(PlotImportModalTest, ImportsTheUsablePlacemarksOfAKmlUnderTheirNamesAndOn
     EXPECT_FALSE(submit->isVisible()) << "no footer before anything is parsed";
     pick(corpus(QStringLiteral("farm.kml")));
     EXPECT_EQ(m_picker->calls().first().extensions, PlotImportModal::fileExtensions());
-    EXPECT_EQ(Ui::find<QLabel>(modal.get(), QStringLiteral("plotImportCount"))->text(), "4 Plot(s) Found");
+    EXPECT_EQ(Ui::find<QLabel>(modal.get(), QStringLiteral("plotImportCount"))->text(), "4 Plots Found");
     EXPECT_EQ(pickText(), "farm.kml");
-    EXPECT_EQ(submitText(), "Import 2 Plot(s) to GIS");
+    EXPECT_EQ(submitText(), "Import 2 Plots to GIS");
     const QList<QLabel *> statuses = modal->findChildren<QLabel *>(QStringLiteral("plotImportCardStatus"));
     ASSERT_EQ(statuses.size(), 4);
     EXPECT_EQ(statuses[0]->text(), "Valid Polygon (4 vertices)");
@@ -155,7 +155,7 @@ TEST_F(PlotImportModalTest, PastedTextEmptyBoxAndCancelledPick)
     ASSERT_TRUE(Ui::click(modal.get(), QStringLiteral("plotImportParse")));
     EXPECT_EQ(modal->parsedPlots().size(), 1);
     EXPECT_EQ(modal->parsedPlots().first().error, "Text area is empty. Please enter or paste coordinate pairs.");
-    EXPECT_EQ(submitText(), "Import 0 Plot(s) to GIS");
+    EXPECT_EQ(submitText(), "Import 0 Plots to GIS");
     runTask(modal->saveImportedPlots());
     EXPECT_NE(notice(QStringLiteral("No valid plot polygons available to import.")), nullptr);
     EXPECT_TRUE(state->plotList.isEmpty());
@@ -166,7 +166,7 @@ TEST_F(PlotImportModalTest, PastedTextEmptyBoxAndCancelledPick)
     ASSERT_EQ(modal->parsedPlots().size(), 1);
     EXPECT_DOUBLE_EQ(modal->parsedPlots().first().points.first().latitude, -1.289);
     EXPECT_EQ(pickText(), "Pasted Coordinate Record");
-    EXPECT_EQ(submitText(), "Import 1 Plot(s) to GIS");
+    EXPECT_EQ(submitText(), "Import 1 Plot to GIS");
     saveSnapshot(modal.get(), QStringLiteral("plot_import_pasted_700"));
 
     // A cancelled pick empties the preview and keeps the source name.
@@ -187,7 +187,7 @@ TEST_F(PlotImportModalTest, AFileThatCannotBeReadGivesOneRedEntry)
     ASSERT_EQ(modal->parsedPlots().size(), 1);
     EXPECT_EQ(modal->parsedPlots().first().name, "File Read Error");
     EXPECT_TRUE(modal->parsedPlots().first().error->startsWith("Could not read file: "));
-    EXPECT_EQ(submitText(), "Import 0 Plot(s) to GIS");
+    EXPECT_EQ(submitText(), "Import 0 Plots to GIS");
 }
 
 // A long read shows "Cancel" beside its progress; cancelling leaves the sheet as a
@@ -216,6 +216,19 @@ TEST_F(PlotImportModalTest, ALongReadCanBeCancelled)
     for (const int width : {380, 900}) {
         modal->resize(width, 900);
         QCoreApplication::processEvents();
+        // The sheet takes the width it is given (its format chips wrap) and its header stays
+        // one compact block at the top while the page has height to spare.
+        EXPECT_EQ(modal->width(), width);
+        QLabel *title = nullptr, *subtitle = nullptr;
+        for (QLabel *label : modal->findChildren<QLabel *>()) {
+            if (label->text() == QLatin1String("Upload Plot Records"))
+                title = label;
+            else if (label->text() == QLatin1String("Import boundary coordinates & GIS files"))
+                subtitle = label;
+        }
+        ASSERT_TRUE(title && subtitle);
+        EXPECT_LT(subtitle->mapTo(modal.get(), QPoint(0, 0)).y() - title->mapTo(modal.get(), QPoint(0, title->height())).y(), 12)
+            << "at " << width;
         saveSnapshot(modal.get(), QStringLiteral("plot_import_reading_%1").arg(width));
     }
     ASSERT_TRUE(Ui::click(modal.get(), QStringLiteral("plotImportCancelRead")));

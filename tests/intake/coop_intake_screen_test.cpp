@@ -5,6 +5,7 @@
 #include "screens/aggregator/coop_intake_screen.h"
 #include "support/scripted_file_picker.h"
 #include "support/visual_checks.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QPushButton>
@@ -97,6 +98,10 @@ TEST_F(CoopIntakeScreenTest, ANonCoffeeBatchIsReceivedOnlineToTheResultDialog)
     next();
     ASSERT_EQ(screen->currentStep(), 3);
     EXPECT_EQ(screen->form().storageLocation, std::optional<QString>(QStringLiteral("S-2")));
+    // The decision list shows decisions in words.
+    auto *decision = Ui::find<QComboBox>(window.get(), QStringLiteral("coopCustodyDecision"));
+    ASSERT_TRUE(decision);
+    EXPECT_EQ(decision->currentText(), QStringLiteral("Accept"));
     saveSnapshot(window.get(), QStringLiteral("coop_intake_custody_1200"));
 
     next();
@@ -105,6 +110,8 @@ TEST_F(CoopIntakeScreenTest, ANonCoffeeBatchIsReceivedOnlineToTheResultDialog)
     EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("coopIntakeResultMessage")),
               QStringLiteral("The delivery has been accepted into facility custody."));
     EXPECT_EQ(resultRow(QStringLiteral("Net weight")), QStringLiteral("100.00 kg"));
+    // The crop reads as a word, not as the batch stores it.
+    EXPECT_EQ(resultRow(QStringLiteral("Commodity")), QStringLiteral("Maize"));
     EXPECT_EQ(resultRow(QStringLiteral("Lot")), QStringLiteral("LOT-MZ-4 (Existing lot)"));
     // A replayed receipt offers no undo, and its note does not tell the user to tap one.
     EXPECT_FALSE(Ui::find(window.get(), QStringLiteral("coopIntakeUndo")));
@@ -112,6 +119,16 @@ TEST_F(CoopIntakeScreenTest, ANonCoffeeBatchIsReceivedOnlineToTheResultDialog)
               QStringLiteral("Batch was automatically assigned to this lot. Tap \"Accept & Done\" to confirm."));
     EXPECT_EQ(VisualChecks::mnemonicCaptions(window.get()), QStringList());
     EXPECT_EQ(VisualChecks::clippedTexts(window.get()).join(QLatin1Char('|')).toStdString(), std::string());
+    // The result's texts start where the header's icon starts, as in every modal.
+    {
+        ResponsiveModal *modal = ResponsiveModal::of(result);
+        ASSERT_NE(modal, nullptr);
+        auto *header = modal->findChild<QWidget *>(QStringLiteral("modalHeader"));
+        auto *message = Ui::find<QLabel>(window.get(), QStringLiteral("coopIntakeResultMessage"));
+        ASSERT_TRUE(header && message);
+        const int headerLeft = header->layout()->contentsMargins().left() + header->mapTo(modal->card(), QPoint(0, 0)).x();
+        EXPECT_EQ(message->mapTo(modal->card(), QPoint(0, 0)).x(), headerLeft);
+    }
     saveSnapshot(window.get(), QStringLiteral("coop_intake_result_1200"));
     window->resize(560, window->height());
     QCoreApplication::processEvents();
@@ -158,8 +175,14 @@ TEST_F(CoopIntakeScreenTest, ACoffeeBatchIsInspectedReceivedAndItsAllocationUndo
     ASSERT_TRUE(grades);
     EXPECT_EQ(grades->findData(QStringLiteral("DP_C")), -1);
     ASSERT_TRUE(IntakeUiDriver::pick(window.get(), QStringLiteral("coopAssessmentGrade"), QStringLiteral("DP_A")));
+    // The policy's short grade list is noted while its grades are chosen, and not after.
+    const QString policyNote = QStringLiteral("This policy lists 2 of 5 intake grades. Reactivate the default intake "
+                                              "policy in Facility setup for the full list.");
+    EXPECT_EQ(shownNotice(window.get()), policyNote);
     next();
     ASSERT_EQ(screen->currentStep(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_NE(shownNotice(window.get()), policyNote);
     ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopGrossInput"), QStringLiteral("120.5")));
     ASSERT_TRUE(IntakeUiDriver::retype(window.get(), QStringLiteral("coopTareInput"), QStringLiteral("0.5")));
     next();

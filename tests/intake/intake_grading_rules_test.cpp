@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "services/coffee_product_form.h"
 #include "services/intake/bag_calculation.h"
+#include "services/intake/coop_intake_form.h"
 #include "services/intake/offline_settlement_policy_guard.h"
 
 #include <QtCore/QVariantList>
@@ -341,8 +342,9 @@ TEST(CustodyDecisionRules, CodesAndSettlement)
 {
     const QStringList codes = {QStringLiteral("accept"), QStringLiteral("hold"), QStringLiteral("reject"),
                                QStringLiteral("requires_review")};
-    const QStringList shown = {QStringLiteral("accept"), QStringLiteral("hold"), QStringLiteral("reject"),
-                               QStringLiteral("requires review")};
+    // The list shows each decision in words, never its code.
+    const QStringList shown = {QStringLiteral("Accept"), QStringLiteral("Hold"), QStringLiteral("Reject"),
+                               QStringLiteral("Requires review")};
     ASSERT_EQ(AggregatorDecisions::all().size(), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(AggregatorDecisions::backendCode(AggregatorDecisions::all().at(i)), codes.at(i));
@@ -350,4 +352,37 @@ TEST(CustodyDecisionRules, CodesAndSettlement)
     }
     EXPECT_EQ(OfflineSettlementPolicyGuard::decide(true), OfflineSettlementDecision::finalPaymentAllowed);
     EXPECT_EQ(OfflineSettlementPolicyGuard::decide(false), OfflineSettlementDecision::provisionalReceiptOnly);
+}
+
+// The scaling step's bag lines write every count in its own form, never "bag(s)".
+TEST(CoopIntakeBagLines, CountsTakeTheirOwnForm)
+{
+    struct Case {
+        const char *gross;
+        double standardKg;
+        int declared;
+        const char *calculation;
+        const char *declaration;
+        const char *scale;
+    };
+    const Case cases[] = {
+        {"100", 60, 2, "1 full bag + 40.0 kg partial bag = 2 physical bags", "Sack (60 kg standard) · 2 declared physical bags",
+         "Scale calculation also gives 2 physical bags."},
+        {"50", 50, 1, "1 full bag = 1 physical bag", "Sack (50 kg standard) · 1 declared physical bag",
+         "Scale calculation also gives 1 physical bag."},
+        {"30", 50, 2, "0 full bags + 30.0 kg partial bag = 1 physical bag", "Sack (50 kg standard) · 2 declared physical bags",
+         "Scale calculation: 1 bag, versus 2 sealed by the farmer. Count the physical bags and record an override if needed."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.calculation);
+        CoopIntakeForm form;
+        form.grossWeight = QString::fromLatin1(c.gross);
+        form.selectedBagType = BagTypeOption{QStringLiteral("BAG"), QStringLiteral("Sack"), c.standardKg, std::nullopt};
+        form.farmerBagTypeName = QStringLiteral("Sack");
+        form.farmerStandardWeightKg = c.standardKg;
+        form.farmerDeclaredBags = c.declared;
+        EXPECT_EQ(form.bagCalculationText(), QString::fromUtf8(c.calculation));
+        EXPECT_EQ(form.farmerBagDeclarationLine(), QString::fromUtf8(c.declaration));
+        EXPECT_EQ(form.scaleCalculationLine().first, QString::fromUtf8(c.scale));
+    }
 }

@@ -203,6 +203,12 @@ TEST_F(ReceiveProduceScreenTest, ATypedSealedBatchIsReceivedAllocatedAndListed)
     }, 8000));
     EXPECT_EQ(rpcCalls(QStringLiteral("complete_facility_intake_v2")).size(), 1);
     EXPECT_EQ(state->recentFacilityReceiptTotal, 1);
+    // The row names the crop as a word.
+    QStringList rowTexts;
+    for (QWidget *row : window->findChildren<QWidget *>(QStringLiteral("receiveRecentRow")))
+        for (QLabel *label : row->findChildren<QLabel *>())
+            rowTexts << label->text();
+    EXPECT_TRUE(rowTexts.contains(QStringLiteral("Maize • 2 bags"))) << rowTexts.join(QLatin1Char('|')).toStdString();
     saveSnapshot(window.get(), QStringLiteral("receive_produce_after_intake_1400"));
 }
 

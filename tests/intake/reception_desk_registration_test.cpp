@@ -4,8 +4,10 @@
 #include "intake_widget_support.h"
 
 #include "screens/aggregator/reception_harvest_intake_screen.h"
+#include "widgets/toast_widget.h"
 
 #include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QPushButton>
 
 namespace {
 
@@ -78,6 +80,21 @@ TEST_F(ReceptionDeskTest, AnUnknownFarmerIsRegisteredAtTheDeskAndWaitsForPlotApp
     ASSERT_NE(Ui::waitFor(window.get(), QStringLiteral("receptionFarmerNotFound"), 5000), nullptr);
     ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("receptionRegisterAtDesk")));
     ASSERT_NE(Ui::waitFor(window.get(), QStringLiteral("receptionRegistrationDialog"), 5000), nullptr);
+    settle();
+    // The lookup's notice, shown over the registration dialog's scrim, leaves the page's
+    // primary action clear (and the dialog's card).
+    auto *pageNext = Ui::find<QPushButton>(window.get(), QStringLiteral("receptionNext"));
+    ASSERT_TRUE(pageNext);
+    int notices = 0;
+    for (ToastWidget *notice : window->findChildren<ToastWidget *>()) {
+        if (!notice->isVisible())
+            continue;
+        ++notices;
+        const QRect next(pageNext->mapToGlobal(QPoint(0, 0)), pageNext->size());
+        const QRect shown(notice->mapToGlobal(QPoint(0, 0)), notice->size());
+        EXPECT_FALSE(shown.intersects(next)) << notice->fullMessage().toStdString();
+    }
+    EXPECT_EQ(notices, 1);
     saveSnapshot(window.get(), QStringLiteral("reception_desk_registration_1200"));
 
     // An area of nothing keeps the dialog open with its entries and asks for the missing fields.

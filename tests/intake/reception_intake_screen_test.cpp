@@ -4,6 +4,7 @@
 
 #include "platform/platform_registry.h"
 #include "screens/aggregator/reception_harvest_intake_screen.h"
+#include "services/intake/reception_intake_form.h"
 #include "services/printing/receipt_printer_config.h"
 #include "support/fake_bluetooth_printer_link.h"
 #include "support/visual_checks.h"
@@ -120,6 +121,8 @@ TEST_F(ReceptionIntakeScreenTest, ADuplicateDeliveryAsksForItsReasonThenPrintsAn
     fillToReview(screen);
     EXPECT_EQ(VisualChecks::mnemonicCaptions(window.get()), QStringList());
     EXPECT_EQ(VisualChecks::clippedTexts(window.get()).join(QLatin1Char('|')).toStdString(), std::string());
+    // The review names the crop in words, not by the code the list carries.
+    EXPECT_TRUE(screen->form().summaryRows().contains(qMakePair(QStringLiteral("Commodity"), QStringLiteral("Maize"))));
     saveSnapshot(window.get(), QStringLiteral("reception_intake_review_1200"));
 
     // The backend asks for the reason of a second delivery: the card appears, the entries stay.
@@ -195,4 +198,35 @@ TEST_F(ReceptionIntakeScreenTest, AFailedSubmissionKeepsEveryEntryAndItsOperatio
     EXPECT_EQ(screen->form().representativeName, QStringLiteral("Peter Kamau"));
     EXPECT_EQ(completed, 0);
     EXPECT_TRUE(link->written.isEmpty());
+}
+
+TEST(ReceptionReviewRows, TheCropAndTheCoffeeFormReadAsWords)
+{
+    struct Case {
+        const char *commodity;
+        const char *form;
+        const char *shownCommodity;
+        const char *shownForm; // none: no "Coffee form" row
+    };
+    const Case cases[] = {
+        {"maize", "", "Maize", nullptr},
+        {"coffee", "dry_parchment", "Coffee", "Dry parchment"},
+        {"Coffee", "green_coffee_beans", "Coffee", "Green coffee beans"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.commodity);
+        ReceptionIntakeForm form;
+        form.selectedCommodity = QString::fromLatin1(c.commodity);
+        form.productForm = QString::fromLatin1(c.form);
+        const QList<QPair<QString, QString>> rows = form.summaryRows();
+        EXPECT_TRUE(rows.contains(qMakePair(QStringLiteral("Commodity"), QString::fromLatin1(c.shownCommodity))));
+        bool formRow = false;
+        for (const auto &[label, value] : rows) {
+            if (label == QLatin1String("Coffee form")) {
+                formRow = true;
+                EXPECT_EQ(value, QString::fromLatin1(c.shownForm));
+            }
+        }
+        EXPECT_EQ(formRow, c.shownForm != nullptr);
+    }
 }

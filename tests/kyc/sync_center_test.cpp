@@ -8,8 +8,10 @@
 #include "screens/sync_center/sync_spinner.h"
 #include "services/sync/outbox.h"
 #include "support/visual_checks.h"
+#include "widgets/app_icon.h"
 
 #include <QtCore/QJsonDocument>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -219,6 +221,45 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsyncedAndQueueable
     EXPECT_EQ(payload.value(QStringLiteral("is_synced")), QJsonValue(false));
     EXPECT_EQ(queue()->rowCount(), 2);
     EXPECT_FALSE(cell(1, SyncQueueRoles::requeueable).toBool());
+}
+
+// The hint says "Tap the trash icon to remove": the button each card draws is that icon
+// (the bundled bin, in red on its light red circle), not another mark.
+TEST_F(SyncCenterTest, TheRemoveButtonIsTheTrashIconTheHintNames)
+{
+    runTask(store->saveActivityItem(storedActivity(QStringLiteral("ACT-7"), QStringLiteral("Weeding"), false)));
+    state->activityList = {activityEntry(QStringLiteral("ACT-7"), QStringLiteral("Weeding"), false)};
+    open();
+    ASSERT_EQ(queue()->rowCount(), 1);
+    SyncListView *view = queueView();
+    const QRect item = view->visualRect(queue()->index(0, 0));
+    const QRect button = SyncQueueDelegate::trashRect(item);
+    const QImage shown = view->viewport()->grab(button).toImage().convertToFormat(QImage::Format_ARGB32);
+
+    // Where the bin's strokes fall at half the button's size, centred in it.
+    QImage bin(button.size() * shown.devicePixelRatio(), QImage::Format_ARGB32);
+    bin.setDevicePixelRatio(shown.devicePixelRatio());
+    bin.fill(Qt::transparent);
+    {
+        QPainter p(&bin);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal inset = button.width() / 4.0;
+        AppIcon::paint(p, QRectF(inset, inset, button.width() - 2 * inset, button.height() - 2 * inset), QStringLiteral("delete"),
+                       Qt::black);
+    }
+    int strokes = 0, red = 0;
+    for (int y = 0; y < bin.height() && y < shown.height(); ++y) {
+        for (int x = 0; x < bin.width() && x < shown.width(); ++x) {
+            if (qAlpha(bin.pixel(x, y)) < 200)
+                continue;
+            ++strokes;
+            const QRgb px = shown.pixel(x, y);
+            if (qRed(px) > qGreen(px) + 60)
+                ++red;
+        }
+    }
+    ASSERT_GT(strokes, 20);
+    EXPECT_GT(red * 10, strokes * 8) << red << " of " << strokes << " stroke pixels of the bin are drawn in red";
 }
 
 TEST_F(SyncCenterTest, RemovingAnUnsyncedActivityQueuesItsDeletion)

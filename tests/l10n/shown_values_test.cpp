@@ -165,6 +165,14 @@ TEST_P(CountedNouns, TakeTheCountsFormInBothLanguages)
     EXPECT_EQ(L10n::countOf(&swahili(), c.count, c.noun), QString::fromUtf8(c.swahili));
 }
 
+TEST(CountedNouns, TitledCountsCapitaliseEachWordOfTheNoun)
+{
+    EXPECT_EQ(L10n::titledCountOf(&english(), 1, L10n::Noun::plot), QStringLiteral("1 Plot"));
+    EXPECT_EQ(L10n::titledCountOf(&english(), 4, L10n::Noun::plot), QStringLiteral("4 Plots"));
+    EXPECT_EQ(L10n::titledCountOf(&english(), 2, L10n::Noun::evidenceFile), QStringLiteral("2 Evidence Files"));
+    EXPECT_EQ(L10n::titledCountOf(&swahili(), 3, L10n::Noun::plot), QStringLiteral("Mashamba 3"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Counts, CountedNouns,
     ::testing::Values(CountCase{L10n::Noun::bag, 1, "1 bag", "mfuko 1"}, CountCase{L10n::Noun::bag, 3, "3 bags", "mifuko 3"},

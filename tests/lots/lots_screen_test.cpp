@@ -24,6 +24,7 @@
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/processing/round_robin_card_list.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "utils/user_error_text.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
@@ -256,6 +257,27 @@ TEST_F(LotsScreenTest, DispatchDialogStacksItsFieldsAtFourHundredTwentyAndRequir
         lastY = y;
     }
     EXPECT_EQ(dialog->findChild<QLabel *>("dispatchLotWeight")->text(), QStringLiteral("60.4 KG"));
+    // One bag is written in the count's form.
+    EXPECT_EQ(dialog->findChild<QLabel *>("dispatchLotBags")->text(), QStringLiteral("1 Bag"));
+    // The destination search failed (the backend lacks the search): the field says so in
+    // words a person reads, never the client's exception with its codes.
+    const auto visibleSearchError = [dialog] {
+        for (QLabel *error : dialog->findChildren<QLabel *>(QStringLiteral("destinationSearchError")))
+            if (error->isVisible())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(visibleSearchError, 5000));
+    int shownErrors = 0;
+    for (QLabel *error : dialog->findChildren<QLabel *>(QStringLiteral("destinationSearchError"))) {
+        if (!error->isVisible())
+            continue;
+        ++shownErrors;
+        EXPECT_FALSE(error->text().contains(QStringLiteral("Exception"))) << error->text().toStdString();
+        EXPECT_FALSE(error->text().contains(QStringLiteral("PGRST"))) << error->text().toStdString();
+        EXPECT_TRUE(UserErrorText::isReadableSentence(error->text())) << error->text().toStdString();
+    }
+    EXPECT_EQ(shownErrors, 1);
     saveSnapshot(window.get(), QStringLiteral("lots_dispatch_dialog_narrow"));
 
     // Choosing and then clearing a destination blocks the submission.
@@ -492,7 +514,7 @@ TEST_F(LotsScreenTest, OverrideLoadsAScannedLabelsBatchAndMapsRefusals)
     ASSERT_TRUE(dialog->hasSummary());
     EXPECT_EQ(Ui::find<QLineEdit>(window.get(), "overrideWeight")->text(), QStringLiteral("60.46"));
     EXPECT_EQ(Ui::find<QLabel>(window.get(), "overrideSummary")->text(),
-              QStringLiteral("Coffee | 60.46 kg | 1 bags\nCurrently auto-allocated — will be reassigned on approval"));
+              QStringLiteral("Coffee | 60.46 kg | 1 bag\nCurrently auto-allocated — will be reassigned on approval"));
     EXPECT_EQ(ModalLookChecks::headerDifferences(dialog->findChild<QLabel *>("overrideTitle"),
                                                  dialog->findChild<QToolButton *>("overrideClose")),
               QStringList());

@@ -199,7 +199,12 @@ TEST_F(ReceiptPrinterSettingsScreenTest, StatusStyleFollowsTheOutcome)
     EXPECT_EQ(link().written.size(), 1);
     QLabel *badge = widget<QLabel>("receiptPrinterLastVerified");
     ASSERT_TRUE(badge);
-    EXPECT_TRUE(badge->text().endsWith(QStringLiteral("Last verified test: 2025-03-04 09:05:41")));
+    // The check mark is the bundled icon beside the text, never a font glyph in it.
+    EXPECT_EQ(badge->text(), QStringLiteral("Last verified test: 2025-03-04 09:05:41"));
+    QLabel *check = widget<QLabel>("receiptPrinterLastVerifiedIcon");
+    ASSERT_TRUE(check);
+    EXPECT_TRUE(check->isVisible());
+    EXPECT_FALSE(check->pixmap().isNull());
     saveSnapshot(window.get(), QStringLiteral("receipt_printer_settings_test_sent"));
     EXPECT_EQ(stored().value(QStringLiteral("lastSuccessfulTestAt")).toString(),
               PrintingTest::receiptTime().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z'));

@@ -30,6 +30,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 
 namespace {
@@ -141,8 +142,10 @@ TEST(ProcessingRunsRules, CardTextsSearchAndEmptyStates)
     EXPECT_EQ(Runs::emptyState(false, true, 3).kind, K::dryMill);
     EXPECT_EQ(Runs::emptyState(false, false, 3).button, QStringLiteral("Open Mill Dispatch"));
     EXPECT_EQ(Runs::emptyState(false, false, 0).heading, QStringLiteral("No active processing runs in progress"));
-    EXPECT_EQ(Runs::pendingBannerText(2, true), QStringLiteral("2 Parchment Lot(s) Awaiting Milling Floor Acceptance"));
-    EXPECT_EQ(Runs::pendingBannerText(1, false), QStringLiteral("1 Lot(s) Awaiting Milling Floor Acceptance"));
+    EXPECT_EQ(Runs::pendingBannerText(2, true), QStringLiteral("2 Parchment Lots Awaiting Milling Floor Acceptance"));
+    EXPECT_EQ(Runs::pendingBannerText(1, false), QStringLiteral("1 Lot Awaiting Milling Floor Acceptance"));
+    EXPECT_EQ(Runs::pendingBannerText(1, true), QStringLiteral("1 Parchment Lot Awaiting Milling Floor Acceptance"));
+    EXPECT_EQ(Runs::pendingBannerText(0, false), QStringLiteral("0 Lots Awaiting Milling Floor Acceptance"));
 }
 
 TEST(QualityReleasesRules, HeaderAndSearch)
@@ -316,6 +319,14 @@ TEST_F(FloorRunsTest, SheetFormFollowsTheWindowWidthAndTheDryMillReadsHulling)
         QTest::qWait(50);
         // The form fills its card down to the weight field, not a strip in the card's middle.
         EXPECT_EQ(weight->visibleRegion().boundingRect(), weight->rect()) << modal->card()->height();
+        if (width >= 800) {
+            // The dialog is as tall as its form (which fits under the cap), not far taller.
+            auto *scroll = sheet->findChild<QScrollArea *>("stepScroll");
+            auto *content = sheet->findChild<QWidget *>("stepContent");
+            ASSERT_TRUE(scroll && content);
+            EXPECT_LE(scroll->viewport()->height() - content->sizeHint().height(), 12)
+                << scroll->viewport()->height() << " " << content->sizeHint().height();
+        }
         expectClean(sheet);
         saveSnapshot(window.get(), QStringLiteral("stage_sheet_%1").arg(width));
         modal->dismiss();
@@ -392,7 +403,7 @@ TEST_F(FloorRunsTest, RetryUploadsOnlyThePhotosNotYetStored)
     ScriptedFilePicker::installed().scriptImages({photo("floor/a.JPG"), photo("floor/b.png")});
     sheet->findChild<QPushButton *>("stepAddPhotos")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->evidence().size() == 2; }, 3000));
-    EXPECT_EQ(sheet->findChild<QPushButton *>("stepAddPhotos")->text(), QStringLiteral("2 photo(s) attached"));
+    EXPECT_EQ(sheet->findChild<QPushButton *>("stepAddPhotos")->text(), QStringLiteral("2 photos attached"));
 
     // The second photo's registration fails: the stage is not recorded.
     int registrations = 0;
@@ -606,7 +617,7 @@ TEST_F(FloorRunsScreenTest, WideScreenCountsDealsAndFilters)
     EXPECT_EQ(tile("runsTileVolume"), QStringLiteral("2.81 MT")); // 100.5 × 28
     EXPECT_EQ(tile("runsTilePipeline"), QStringLiteral("2 / 3 / 2"));
     EXPECT_EQ(screen->findChild<QLabel *>("runsPendingText")->text(),
-              QStringLiteral("1 Lot(s) Awaiting Milling Floor Acceptance"));
+              QStringLiteral("1 Lot Awaiting Milling Floor Acceptance"));
     // Each card's stages chip agrees with its button: the stages before the next one are done.
     for (ProcessingRunCard *card : all) {
         const QString button = card->actionButton()->text();
@@ -827,7 +838,7 @@ TEST_F(FloorRunsScreenTest, PendingHandoffsAndOutturnStatementsLeadToTheirViewOr
     addRow("aggregate_lots", floorLot("L-PEND", "pending_processing_acceptance", "dry_parchment"));
     ProcessingRunsScreen *runs = showRuns(1280, true);
     EXPECT_EQ(runs->findChild<QLabel *>("runsPendingText")->text(),
-              QStringLiteral("1 Parchment Lot(s) Awaiting Milling Floor Acceptance"));
+              QStringLiteral("1 Parchment Lot Awaiting Milling Floor Acceptance"));
     runs->findChild<QPushButton *>("runsReviewPending")->click();
     EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::processingIncoming);
     EXPECT_EQ(state->aggregatorDesktopViewArguments, QVariant(2));

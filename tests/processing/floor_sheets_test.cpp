@@ -163,6 +163,11 @@ TEST_F(FloorSheetsTest, ReleaseLocksTheSheetThenShowsLabelsAndPrintsThem)
     EXPECT_EQ(qrs[0]->size(), QSize(144, 144));
     // Not a dry mill: no outturn statement.
     EXPECT_EQ(success->findChild<QPushButton *>("gradeLabelsOutturn"), nullptr);
+    // Headed by the shared modal: its title and close button, as every dialog.
+    ResponsiveModal *labels = ResponsiveModal::of(success);
+    ASSERT_NE(labels, nullptr);
+    EXPECT_TRUE(labels->hasHeader());
+    EXPECT_EQ(labels->options().title, QStringLiteral("Grade labels created"));
     QTest::qWait(50);
     saveSnapshot(window.get(), QStringLiteral("final_quality_labels_1280"));
 

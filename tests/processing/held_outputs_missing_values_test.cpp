@@ -31,3 +31,11 @@ TEST(HeldOutputsMissingValues, AnAbsentFieldShowsTheMissingMark)
 }
 
 } // namespace
+
+// The release photo button counts its photos in the count's form.
+TEST(HeldOutputsPhotoButton, CountsTakeTheirOwnForm)
+{
+    EXPECT_EQ(HeldOutputsView::photoButtonText(0), QStringLiteral("Add release photos (optional)"));
+    EXPECT_EQ(HeldOutputsView::photoButtonText(1), QStringLiteral("1 photo attached"));
+    EXPECT_EQ(HeldOutputsView::photoButtonText(3), QStringLiteral("3 photos attached"));
+}

@@ -114,7 +114,7 @@ TEST(ProcessorDeskRulesTest, QuarantineFiguresAndSearch)
     const QVariantMap c = {{"rejected_lot_code", "REJ-003"}};
     EXPECT_EQ(Rules::quarantineCountText({a, b}), QStringLiteral("2 Isolated Batches (1.00 MT)"));
     EXPECT_EQ(Rules::quarantineCountText({QVariantMap{{"available_weight_kg", 999.96}}}),
-              QStringLiteral("1 Isolated Batches (1000.0 kg)"));
+              QStringLiteral("1 Isolated Batch (1000.0 kg)"));
     EXPECT_EQ(Rules::quarantineCountText({}), QStringLiteral("0 Isolated Batches (0.0 kg)"));
     // A row without a weight shows 0.0 kg and adds nothing.
     EXPECT_EQ(Rules::quarantineWeightText(c), QStringLiteral("0.0 kg"));

@@ -147,7 +147,7 @@ TEST_F(ProcessorDeskScreensTest, QuarantineFailedLoadShowsTheErrorNotAClearProto
     retry->click();
     ASSERT_TRUE(loaded.next());
     EXPECT_TRUE(showsText(QStringLiteral("Disposal Protocol: Action Pending")));
-    EXPECT_TRUE(showsText(QStringLiteral("1 Isolated Batches (250.0 kg)")));
+    EXPECT_TRUE(showsText(QStringLiteral("1 Isolated Batch (250.0 kg)")));
 
     // A list read as empty is the clear protocol.
     answerList("list_quarantined_rejected_coffee", {});
@@ -240,7 +240,11 @@ TEST_F(ProcessorDeskScreensTest, DisposalDialogByWidthRefusesShortReasonsAndSend
         page->findChild<QPushButton *>(QStringLiteral("quarantineDispose"))->click();
         modal = openModal();
         ASSERT_NE(modal, nullptr);
+        // The refusal shown last time stands until the new reason passes, then goes.
+        EXPECT_EQ(shownNotice(), QStringLiteral("Enter a disposal reason of at least 3 characters."));
         modal->findChild<QPlainTextEdit *>(QStringLiteral("disposalReason"))->setPlainText(QStringLiteral("  mould  "));
+        settle();
+        EXPECT_TRUE(shownNotice().isEmpty()) << shownNotice().toStdString();
         if (width == 800)
             saveSnapshot(page, QStringLiteral("quarantine_disposal_800"));
         modal->findChild<QPushButton *>(QStringLiteral("disposalConfirm"))->click();
@@ -393,7 +397,12 @@ TEST_F(ProcessorDeskScreensTest, HoldResolutionChecksTheInputAndSendsOneReferenc
         modal = openModal();
         modal->findChild<QComboBox *>(QStringLiteral("holdDecision"))->setCurrentIndex(2);
         modal->findChild<QLineEdit *>(QStringLiteral("holdReason"))->setText(QStringLiteral(" mould found "));
+        settle();
+        // A reason alone does not meet the refusal's condition; the evidence as well does.
+        EXPECT_EQ(shownNotice(), QStringLiteral("A reason and evidence reference are required."));
         modal->findChild<QLineEdit *>(QStringLiteral("holdEvidence"))->setText(QStringLiteral("  https://docs/qa-7  "));
+        settle();
+        EXPECT_TRUE(shownNotice().isEmpty()) << shownNotice().toStdString();
         if (width == 800)
             saveSnapshot(page, QStringLiteral("workbench_hold_800"));
         modal->findChild<QPushButton *>(QStringLiteral("holdConfirm"))->click();

@@ -11,11 +11,13 @@
 #include "support/modal_look_checks.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
+#include "utils/user_error_text.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QJsonArray>
 #include <QtCore/QPropertyAnimation>
 #include <QtTest/QTest>
 #include <QtWidgets/QCalendarWidget>
@@ -94,6 +96,14 @@ protected:
     W *waitFor(const QString &name)
     {
         return Ui::waitFor<W>(window.get(), name);
+    }
+    // A refusal whose backend text is no sentence for a person: a new notice, other than
+    // `before` (what was shown before the action), in the classification's words, without
+    // the backend's wording.
+    bool waitRefusalInWords(const QString &backendText, const QString &before)
+    {
+        const bool shown = QTest::qWaitFor([&] { return !shownNotice().isEmpty() && shownNotice() != before; }, 5000);
+        return shown && UserErrorText::isReadableSentence(shownNotice()) && !shownNotice().contains(backendText);
     }
     QString shownNotice()
     {
@@ -275,9 +285,12 @@ TEST_F(ReadinessScreenTest, ScaleSaveRefusesBadInputThenSavesThePickedDayAndRelo
     settle();
     EXPECT_TRUE(screen->scalePanel()->isExpanded());
     EXPECT_EQ(screen->scalePanel()->sizeAnimation()->duration(), 250);
+    // The panel is pictured opened, not half way through its opening.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return screen->scalePanel()->sizeAnimation()->state() == QAbstractAnimation::Stopped; }, 3000));
     ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("readinessScaleIdField"), QStringLiteral("AB")));
     find<QPushButton>(QStringLiteral("readinessScaleSave"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Enter a scale ID and a calibration expiry of today or later.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Enter a scale ID and a calibration expiry of today or later."))) << shownNotice().toStdString();
 
     // The calendar opens on today and the picked day saves at once.
     find<QToolButton>(QStringLiteral("readinessCalendarButton"))->click();
@@ -293,13 +306,13 @@ TEST_F(ReadinessScreenTest, ScaleSaveRefusesBadInputThenSavesThePickedDayAndRelo
     find<QPushButton>(QStringLiteral("datePickerOk"))->click();
     ASSERT_TRUE(waitModalGone());
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->scalePanel()->calibrationExpiryField()->text() == ReadinessRules::dateText(today.addDays(30)); }, 3000));
-    EXPECT_TRUE(waitNotice(QStringLiteral("Enter a scale ID and a calibration expiry of today or later.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Enter a scale ID and a calibration expiry of today or later."))) << shownNotice().toStdString();
     EXPECT_TRUE(rpcCalls(QStringLiteral("configure_facility_operational_readiness")).isEmpty());
 
     screen->scalePanel()->scaleIdentifierField()->setText(QStringLiteral(" SCALE-01 "));
     const int readsBefore = dashboardReads();
     find<QPushButton>(QStringLiteral("readinessScaleSave"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Facility readiness saved.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Facility readiness saved."))) << shownNotice().toStdString();
     const QList<QJsonObject> calls = rpcCalls(QStringLiteral("configure_facility_operational_readiness"));
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().value(QStringLiteral("p_scale_identifier")).toString(), QStringLiteral("SCALE-01"));
@@ -321,7 +334,7 @@ TEST_F(ReadinessScreenTest, APrinterSwitchThatIsNotStoredReturnsToTheFacilitysVa
     ASSERT_FALSE(autoPrint->isChecked());
     // Without a scale the save is refused: nothing stored, the switch goes back.
     autoPrint->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Enter a scale ID and a calibration expiry of today or later.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Enter a scale ID and a calibration expiry of today or later."))) << shownNotice().toStdString();
     EXPECT_FALSE(autoPrint->isChecked());
     EXPECT_FALSE(screen->intakeReceiptAutoPrint());
     EXPECT_TRUE(rpcCalls(QStringLiteral("configure_facility_operational_readiness")).isEmpty());
@@ -332,13 +345,14 @@ TEST_F(ReadinessScreenTest, APrinterSwitchThatIsNotStoredReturnsToTheFacilitysVa
     m_backend.failNext(FacilityAdminTest::refusal(QStringLiteral("printer policy locked")),
                        QStringLiteral("/rest/v1/rpc/configure_facility_operational_readiness"));
     ReadinessSwitch *label = screen->printerPanel()->labelPrinterSwitch();
+    const QString beforePrinter = shownNotice();
     label->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("printer policy locked")));
+    EXPECT_TRUE(waitRefusalInWords(QStringLiteral("printer policy locked"), beforePrinter)) << shownNotice().toStdString();
     EXPECT_FALSE(label->isChecked());
 
     // A stored switch stays, and the facility's intake reads the flag.
     autoPrint->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Facility readiness saved.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Facility readiness saved."))) << shownNotice().toStdString();
     EXPECT_EQ(rpcCalls(QStringLiteral("configure_facility_operational_readiness")).last().value(QStringLiteral("p_intake_receipt_auto_print")),
               QJsonValue(true));
     waitLoaded(screen);
@@ -368,7 +382,7 @@ TEST_F(ReadinessScreenTest, CurrencyChoiceSaveAndItsFailure)
     screen->saveOperatingCurrency();
     EXPECT_FALSE(choice->isEnabled());
     EXPECT_EQ(screen->currencyPanel()->saveButton()->text(), QStringLiteral("Saving…"));
-    EXPECT_TRUE(waitNotice(QStringLiteral("Operating currency set to EUR.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Operating currency set to EUR."))) << shownNotice().toStdString();
     EXPECT_EQ(rpcCalls(QStringLiteral("update_facility_operating_currency")).size(), 1);
     EXPECT_EQ(state->operatingCurrency, QStringLiteral("EUR"));
     EXPECT_TRUE(choice->isEnabled());
@@ -385,11 +399,17 @@ TEST_F(ReadinessScreenTest, CurrencyChoiceSaveAndItsFailure)
     m_backend.failNext(FacilityAdminTest::refusal(QStringLiteral("Exception: currency locked")),
                        QStringLiteral("/rest/v1/rpc/update_facility_operating_currency"));
     find<QPushButton>(QStringLiteral("readinessCurrencySave"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("currency locked")));
+    // The refusal reads in the classification's words; the backend's wording is logged.
+    const QString logged = QStringLiteral("[FacilityCurrency] save from Facility Readiness failed: Exception: currency locked");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.lines().contains(logged); }, 5000)) << log.text().toStdString();
+    settle();
+    EXPECT_FALSE(shownNotice().contains(QStringLiteral("currency locked"))) << shownNotice().toStdString();
+    EXPECT_TRUE(UserErrorText::isReadableSentence(shownNotice())) << shownNotice().toStdString();
     EXPECT_EQ(screen->operatingCurrency(), QStringLiteral("TZS")) << "the chosen code stays in the panel";
     EXPECT_EQ(choice->currentText(), QStringLiteral("TZS"));
-    EXPECT_TRUE(log.lines().contains(QStringLiteral("[FacilityCurrency] save from Facility Readiness failed: Exception: currency locked")))
-        << log.text().toStdString();
+    // Amounts still display as the stored code, not the one the refusal kept out.
+    EXPECT_EQ(screen->currencyPanel()->subtitleLabel()->text(),
+              QStringLiteral("Amounts across finance, credit, and contracts display as EUR"));
     snapshotBoth(QStringLiteral("readiness_currency_open"));
 }
 
@@ -415,11 +435,11 @@ TEST_F(ReadinessScreenTest, QualityPolicyDialogPrefillsRefusesAndSaves)
     EXPECT_TRUE(rpcCalls(QStringLiteral("configure_facility_intake_policy")).isEmpty());
     EXPECT_TRUE(shownNotice().isEmpty());
 
-    // The guard's refusal keeps its prefix here.
+    // The guard's refusal reads as its own sentence, without the "Bad state: " of the log.
     dialog->variance()->setText(QStringLiteral("4"));
     state->isOnline = false;
     dialog->activateButton()->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Bad state: Facility intake policy management requires a verified, online collection-hub operator.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Facility intake policy management requires a verified, online collection-hub operator."))) << shownNotice().toStdString();
     ASSERT_NE(modal(), nullptr);
     state->isOnline = true;
 
@@ -428,7 +448,7 @@ TEST_F(ReadinessScreenTest, QualityPolicyDialogPrefillsRefusesAndSaves)
     const int readsBefore = dashboardReads();
     dialog->activateButton()->click();
     ASSERT_TRUE(waitModalGone());
-    EXPECT_TRUE(waitNotice(QStringLiteral("Facility quality policy activated.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Facility quality policy activated."))) << shownNotice().toStdString();
     const QJsonObject sent = rpcCalls(QStringLiteral("configure_facility_intake_policy")).last();
     EXPECT_EQ(sent.value(QStringLiteral("p_min_moisture_percent")).toDouble(), 9.5);
     EXPECT_EQ(sent.value(QStringLiteral("p_max_weight_variance_percent")).toDouble(), 4);
@@ -492,7 +512,7 @@ TEST_F(ReadinessScreenTest, AutoLottingDialogPrefillsRefusesTargetsAndSaves)
         SCOPED_TRACE(target);
         dialog->target()->setText(QLatin1String(target));
         dialog->saveButton()->click();
-        EXPECT_TRUE(waitNotice(QStringLiteral("Enter a positive target lot weight.")));
+        EXPECT_TRUE(waitNotice(QStringLiteral("Enter a positive target lot weight."))) << shownNotice().toStdString();
     }
     EXPECT_TRUE(rpcCalls(QStringLiteral("configure_facility_auto_lotting")).isEmpty());
 
@@ -504,19 +524,20 @@ TEST_F(ReadinessScreenTest, AutoLottingDialogPrefillsRefusesTargetsAndSaves)
     // A guard refusal shows without its prefix here.
     state->isOnline = false;
     dialog->saveButton()->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Automatic lotting setup requires a verified, online collection-hub operator.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Automatic lotting setup requires a verified, online collection-hub operator."))) << shownNotice().toStdString();
     state->isOnline = true;
     dialog->saveButton()->click();
     ASSERT_TRUE(waitModalGone());
-    EXPECT_TRUE(waitNotice(QStringLiteral("Automatic lotting settings saved.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Automatic lotting settings saved."))) << shownNotice().toStdString();
     EXPECT_EQ(rpcCalls(QStringLiteral("configure_facility_auto_lotting")).last(),
               obj(R"({"p_enabled": false, "p_target_lot_weight_kg": 1500.5, "p_daily_cycle": true})"));
 
     // A failed rule load opens no dialog.
     waitLoaded(screen);
     m_backend.failNext(FacilityAdminTest::refusal(QStringLiteral("rules unavailable")), QStringLiteral("/rest/v1/facility_auto_lotting_rules"));
+    const QString beforeRules = shownNotice();
     screen->editAutoLotting();
-    EXPECT_TRUE(waitNotice(QStringLiteral("rules unavailable")));
+    EXPECT_TRUE(waitRefusalInWords(QStringLiteral("rules unavailable"), beforeRules)) << shownNotice().toStdString();
     EXPECT_EQ(modal(), nullptr);
 }
 
@@ -537,7 +558,7 @@ TEST_F(ReadinessScreenTest, CoffeeFormHandlersReachTheirMessages)
         return FakeReply::json(200, QJsonValue());
     });
     row->findChild<ReadinessSwitch *>(QStringLiteral("readinessCoffeeFormSwitch"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Coffee form enabled. Activate its policy before intake.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Coffee form enabled. Activate its policy before intake."))) << shownNotice().toStdString();
     EXPECT_EQ(rpcCalls(QStringLiteral("set_facility_coffee_form_enabled")).last(),
               obj(R"({"p_product_form": "coffee_cherry", "p_enabled": true})"));
     waitLoaded(screen);
@@ -545,12 +566,12 @@ TEST_F(ReadinessScreenTest, CoffeeFormHandlersReachTheirMessages)
 
     // Default policy: no storage yet.
     find<QPushButton>(QStringLiteral("readinessActivateDefaultPolicy"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Add at least one active storage location before activating the intake policy.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Add at least one active storage location before activating the intake policy."))) << shownNotice().toStdString();
     // Buyer profile: cherry first, then too few locations.
     screen->activateCoffeeBuyerApprovedProfile(QStringLiteral("coffee_cherry"));
-    EXPECT_TRUE(waitNotice(QStringLiteral("Server-derived buyer profiles apply to wet parchment, dry parchment, and green coffee only.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Server-derived buyer profiles apply to wet parchment, dry parchment, and green coffee only."))) << shownNotice().toStdString();
     screen->activateCoffeeBuyerApprovedProfile(QStringLiteral("wet_parchment"));
-    EXPECT_TRUE(waitNotice(QStringLiteral("Add three active, segregated storage locations for accepted, hold, and reject Coffee stock.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Add three active, segregated storage locations for accepted, hold, and reject Coffee stock."))) << shownNotice().toStdString();
     EXPECT_TRUE(rpcCalls(QStringLiteral("activate_default_coffee_reception_intake_policy")).isEmpty());
 
     addLocation(QStringLiteral("loc-c"), QStringLiteral("C-REJECT"));
@@ -562,7 +583,7 @@ TEST_F(ReadinessScreenTest, CoffeeFormHandlersReachTheirMessages)
     // The storage list comes in location-code order, highest first: the first usable id leads.
     ASSERT_EQ(screen->storageLocations().first().value(QStringLiteral("location_code")).toString(), QStringLiteral("D-SPARE"));
     screen->activateCoffeeDefaultIntakePolicy(QStringLiteral("coffee_cherry"));
-    EXPECT_TRUE(waitNotice(QStringLiteral("Default Coffee intake grades and measurements activated.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Default Coffee intake grades and measurements activated."))) << shownNotice().toStdString();
     EXPECT_EQ(rpcCalls(QStringLiteral("activate_default_coffee_reception_intake_policy")).last(),
               obj(R"({"p_product_form": "coffee_cherry", "p_storage_location_ids": ["loc-d"]})"));
 
@@ -575,13 +596,13 @@ TEST_F(ReadinessScreenTest, CoffeeFormHandlersReachTheirMessages)
     // A short reference reaches the user as the operation's refusal.
     reference->setText(QStringLiteral("RF"));
     find<QPushButton>(QStringLiteral("readinessDialogConfirm"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("A buyer/cooperative approval reference is required.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("A buyer/cooperative approval reference is required."))) << shownNotice().toStdString();
     screen->activateCoffeeBuyerApprovedProfile(QStringLiteral("green_coffee_beans"));
     reference = waitFor<QLineEdit>(QStringLiteral("readinessBuyerReference"));
     ASSERT_NE(reference, nullptr);
     reference->setText(QStringLiteral("BUY-2026-04"));
     find<QPushButton>(QStringLiteral("readinessDialogConfirm"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Buyer-approved server grading profile activated.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Buyer-approved server grading profile activated."))) << shownNotice().toStdString();
     EXPECT_EQ(rpcCalls(QStringLiteral("activate_buyer_approved_coffee_reception_profile")).last(),
               obj(R"({"p_product_form": "green_coffee_beans", "p_buyer_approval_reference": "BUY-2026-04",
                       "p_storage_location_ids": ["loc-d", "loc-c", "loc-b"]})"));
@@ -590,7 +611,7 @@ TEST_F(ReadinessScreenTest, CoffeeFormHandlersReachTheirMessages)
     waitLoaded(screen);
     state->isOnline = false;
     screen->setCoffeeFormEnabled(QStringLiteral("wet_parchment"), true);
-    EXPECT_TRUE(waitNotice(QStringLiteral("Coffee form enablement requires a verified, online collection-hub operator.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Coffee form enablement requires a verified, online collection-hub operator."))) << shownNotice().toStdString();
 }
 
 TEST_F(ReadinessScreenTest, LegacyBatchCorrection)
@@ -613,7 +634,7 @@ TEST_F(ReadinessScreenTest, LegacyBatchCorrection)
     // The dialog checks nothing; the operation's refusal comes back as a red message.
     find<QLineEdit>(QStringLiteral("readinessLegacyReason"))->setText(QStringLiteral("ab"));
     find<QPushButton>(QStringLiteral("readinessDialogConfirm"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("A correction reason and evidence reference are required.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("A correction reason and evidence reference are required."))) << shownNotice().toStdString();
     EXPECT_TRUE(rpcCalls(QStringLiteral("correct_legacy_batch_product_form")).isEmpty());
 
     find<QPushButton>(QStringLiteral("readinessLegacyCorrect"))->click();
@@ -623,7 +644,7 @@ TEST_F(ReadinessScreenTest, LegacyBatchCorrection)
     find<QLineEdit>(QStringLiteral("readinessLegacyReason"))->setText(QStringLiteral("Mill slip shows parchment"));
     find<QLineEdit>(QStringLiteral("readinessLegacyEvidence"))->setText(QStringLiteral("SLIP-88"));
     find<QPushButton>(QStringLiteral("readinessDialogConfirm"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Legacy Coffee form corrected.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Legacy Coffee form corrected."))) << shownNotice().toStdString();
     EXPECT_EQ(rpcCalls(QStringLiteral("correct_legacy_batch_product_form")).last(),
               obj(R"({"p_batch_id": "HB-77", "p_product_form": "dry_parchment", "p_reason": "Mill slip shows parchment",
                       "p_evidence": [{"reference": "SLIP-88"}]})"));
@@ -652,7 +673,7 @@ TEST_F(ReadinessScreenTest, BagTypesAddEditSwitchAndLoadError)
     // The active switch changes the row in place, without a reload.
     const int readsBefore = dashboardReads();
     panel->findChildren<ReadinessSwitch *>(QStringLiteral("readinessBagTypeSwitch")).first()->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Bag type activated.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Bag type activated."))) << shownNotice().toStdString();
     EXPECT_EQ(rpcCalls(QStringLiteral("configure_facility_bag_type")).last(), obj(R"({"p_bag_type_id": "bt-1", "p_active": true})"));
     settle();
     EXPECT_EQ(dashboardReads(), readsBefore);
@@ -665,7 +686,7 @@ TEST_F(ReadinessScreenTest, BagTypesAddEditSwitchAndLoadError)
     find<QLineEdit>(QStringLiteral("readinessBagName"))->setText(QStringLiteral("PP"));
     find<QLineEdit>(QStringLiteral("readinessBagWeight"))->setText(QStringLiteral("50"));
     find<QPushButton>(QStringLiteral("readinessDialogConfirm"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Enter a bag name and a positive carrying weight.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Enter a bag name and a positive carrying weight."))) << shownNotice().toStdString();
     ASSERT_NE(modal(), nullptr);
     find<QLineEdit>(QStringLiteral("readinessBagName"))->setText(QStringLiteral("PP woven 50"));
     m_backend.onRpc(QStringLiteral("create_facility_bag_type"), [](const QJsonObject &) {
@@ -673,14 +694,15 @@ TEST_F(ReadinessScreenTest, BagTypesAddEditSwitchAndLoadError)
         reply.delayMs = 150;
         return reply;
     });
+    const QString beforeBag = shownNotice();
     find<QPushButton>(QStringLiteral("readinessDialogConfirm"))->click();
     EXPECT_EQ(find<QPushButton>(QStringLiteral("readinessDialogConfirm"))->text(), QStringLiteral("Adding..."));
     EXPECT_FALSE(find<QLineEdit>(QStringLiteral("readinessBagName"))->isEnabled());
-    EXPECT_TRUE(waitNotice(QStringLiteral("duplicate bag name")));
+    EXPECT_TRUE(waitRefusalInWords(QStringLiteral("duplicate bag name"), beforeBag)) << shownNotice().toStdString();
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("readinessBagName"))->isEnabled());
     keepSetUp();
     find<QPushButton>(QStringLiteral("readinessDialogConfirm"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Facility bag type added.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Facility bag type added."))) << shownNotice().toStdString();
     EXPECT_EQ(modal(), nullptr);
     EXPECT_EQ(screen->bagTypes().size(), 3) << "the reload ran before the message";
 
@@ -692,10 +714,10 @@ TEST_F(ReadinessScreenTest, BagTypesAddEditSwitchAndLoadError)
     EXPECT_EQ(modal()->options().title, QStringLiteral("Configure bag type"));
     find<QLineEdit>(QStringLiteral("readinessBagTare"))->setText(QStringLiteral("-1"));
     find<QPushButton>(QStringLiteral("readinessDialogConfirm"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Enter a positive carrying weight and a non-negative tare.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Enter a positive carrying weight and a non-negative tare."))) << shownNotice().toStdString();
     find<QLineEdit>(QStringLiteral("readinessBagTare"))->clear();
     find<QPushButton>(QStringLiteral("readinessDialogConfirm"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Bag standard updated.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Bag standard updated."))) << shownNotice().toStdString();
     EXPECT_EQ(rpcCalls(QStringLiteral("configure_facility_bag_type")).last(),
               obj(R"({"p_bag_type_id": "bt-2", "p_active": false, "p_standard_weight_kg": 12.6, "p_tare_weight_kg": null})"));
 
@@ -708,6 +730,18 @@ TEST_F(ReadinessScreenTest, BagTypesAddEditSwitchAndLoadError)
     ASSERT_NE(find<QLabel>(QStringLiteral("readinessBagTypesError")), nullptr);
     EXPECT_EQ(find<QLabel>(QStringLiteral("readinessBagTypesError"))->text(), QStringLiteral("Could not load bag types: Unable to connect to Kavendu servers."));
     snapshotBoth(QStringLiteral("readiness_bag_types_error"));
+
+    // The failed section offers its own Retry, which reads the catalogue again.
+    const int before = rpcCalls(QStringLiteral("list_facility_bag_type_catalog")).size();
+    m_backend.onRpc(QStringLiteral("list_facility_bag_type_catalog"), [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonArray{});
+    });
+    auto *retry = find<QPushButton>(QStringLiteral("readinessBagTypesRetry"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    waitLoaded(screen);
+    EXPECT_GT(rpcCalls(QStringLiteral("list_facility_bag_type_catalog")).size(), before);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("readinessBagTypesError")), nullptr);
 }
 
 TEST_F(ReadinessScreenTest, StorageLocationsAddAndConfigureWithoutGradingAQuarantineBin)
@@ -719,10 +753,10 @@ TEST_F(ReadinessScreenTest, StorageLocationsAddAndConfigureWithoutGradingAQuaran
     find<QLineEdit>(QStringLiteral("readinessLocationCode"))->setText(QStringLiteral("A"));
     find<QLineEdit>(QStringLiteral("readinessLocationCapacity"))->setText(QStringLiteral("5000"));
     find<QPushButton>(QStringLiteral("readinessDialogConfirm"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Enter a location code and a positive capacity.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Enter a location code and a positive capacity."))) << shownNotice().toStdString();
     find<QLineEdit>(QStringLiteral("readinessLocationCode"))->setText(QStringLiteral(" BIN-Q "));
     find<QPushButton>(QStringLiteral("readinessDialogConfirm"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Storage location added.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Storage location added."))) << shownNotice().toStdString();
     EXPECT_EQ(rpcCalls(QStringLiteral("create_facility_storage_location")).last(),
               obj(R"({"p_location_code": "BIN-Q", "p_capacity_kg": 5000})"));
     waitLoaded(screen);
@@ -742,7 +776,7 @@ TEST_F(ReadinessScreenTest, StorageLocationsAddAndConfigureWithoutGradingAQuaran
     settle();
     saveSnapshot(window.get(), QStringLiteral("readiness_storage_dialog_1200"));
     find<QPushButton>(QStringLiteral("readinessDialogConfirm"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Storage settings saved.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Storage settings saved."))) << shownNotice().toStdString();
     EXPECT_EQ(rpcCalls(QStringLiteral("set_facility_storage_location_settings")).last(),
               obj(R"({"p_location_id": "loc-1", "p_storage_method": "bagged_packaged", "p_storage_purpose": "quarantine"})"));
     EXPECT_TRUE(rpcCalls(QStringLiteral("set_facility_grade_storage_default")).isEmpty());
@@ -756,11 +790,12 @@ TEST_F(ReadinessScreenTest, StorageLocationsAddAndConfigureWithoutGradingAQuaran
     grade->setCurrentIndex(grade->findText(QStringLiteral("PB")));
     m_backend.failNext(FacilityAdminTest::refusal(QStringLiteral("grade already routed")),
                        QStringLiteral("/rest/v1/rpc/set_facility_grade_storage_default"));
+    const QString beforeGrade = shownNotice();
     find<QPushButton>(QStringLiteral("readinessDialogConfirm"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("grade already routed")));
+    EXPECT_TRUE(waitRefusalInWords(QStringLiteral("grade already routed"), beforeGrade)) << shownNotice().toStdString();
     ASSERT_NE(modal(), nullptr);
     find<QPushButton>(QStringLiteral("readinessDialogConfirm"))->click();
-    EXPECT_TRUE(waitNotice(QStringLiteral("Storage settings saved.")));
+    EXPECT_TRUE(waitNotice(QStringLiteral("Storage settings saved."))) << shownNotice().toStdString();
     EXPECT_EQ(rpcCalls(QStringLiteral("set_facility_grade_storage_default")).last(), obj(R"({"p_grade": "PB", "p_location_id": "loc-1"})"));
 }
 

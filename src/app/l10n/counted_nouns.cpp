@@ -82,6 +82,23 @@ QString countOf(qint64 count, Noun noun)
     return countOf(current(), count, noun);
 }
 
+QString titledCountOf(const AppLocalizations *localizations, qint64 count, Noun noun)
+{
+    QString text = countOf(localizations, count, noun);
+    bool wordStart = true;
+    for (QChar &c : text) {
+        if (wordStart && c.isLetter())
+            c = c.toUpper();
+        wordStart = c.isSpace();
+    }
+    return text;
+}
+
+QString titledCountOf(qint64 count, Noun noun)
+{
+    return titledCountOf(current(), count, noun);
+}
+
 QString nounFor(Noun noun, qint64 count)
 {
     return nounFor(current(), noun, count);

@@ -43,4 +43,9 @@ QString nounFor(const AppLocalizations *localizations, Noun noun, qint64 count);
 QString countOf(qint64 count, Noun noun);
 QString countOf(const AppLocalizations *localizations, qint64 count, Noun noun);
 
+// The same with each word of the noun capitalised, for titles and buttons written in title
+// case: "1 Plot", "3 Plots"; "Shamba 1", "Mashamba 3".
+QString titledCountOf(qint64 count, Noun noun);
+QString titledCountOf(const AppLocalizations *localizations, qint64 count, Noun noun);
+
 } // namespace L10n

@@ -11,9 +11,19 @@
 
 namespace {
 
+// An exception's type ("PostgrestException", "Exception: …", "Unhandled exception"); the word
+// alone is the trade's as well ("Batch exception resolution requires …").
+bool namesAnException(const QString &text)
+{
+    static const QRegularExpression typeName(QStringLiteral(R"([A-Za-z]Exception\b)"));
+    static const QRegularExpression prefix(QStringLiteral(R"(\bexception\s*[:(]|\bunhandled exception\b)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return typeName.match(text).hasMatch() || prefix.match(text).hasMatch();
+}
+
 bool carriesTechnicalMarker(const QString &lower)
 {
-    static const char *const markers[] = {"exception", "error:",   "stacktrace",  "stack trace",
+    static const char *const markers[] = {"error:",   "stacktrace",  "stack trace",
                                           "bad state", "code:",    "details:",    "hint:",
                                           "permission denied for", "violates",    "duplicate key",
                                           "relation \"", "null value", "syntax error", "jwt",
@@ -41,7 +51,7 @@ bool isReadableSentence(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || trimmed.size() > 400 || !trimmed.at(0).isUpper())
         return false;
-    return !carriesTechnicalMarker(trimmed.toLower()) && !namesAnIdentifier(trimmed);
+    return !carriesTechnicalMarker(trimmed.toLower()) && !namesAnException(trimmed) && !namesAnIdentifier(trimmed);
 }
 
 std::optional<QString> readableSentence(const std::exception_ptr &error)

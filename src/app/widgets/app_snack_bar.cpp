@@ -139,11 +139,11 @@ QWidget *AppSnackBar::showToned(QWidget *context, const QString &text, Tone tone
     return bar;
 }
 
-void AppSnackBar::showColoured(QWidget *context, const QString &text, QRgb background, std::chrono::milliseconds duration,
-                               int bottomClearance)
+QWidget *AppSnackBar::showColoured(QWidget *context, const QString &text, QRgb background,
+                                   std::chrono::milliseconds duration, int bottomClearance)
 {
     // The bar's white text reads at 4.5:1 whatever colour the caller names.
-    showColouredBar(context, text, AppTheme::readableOn(QColor::fromRgba(background), Qt::white), duration, 3, bottomClearance);
+    return showColouredBar(context, text, AppTheme::readableOn(QColor::fromRgba(background), Qt::white), duration, 3, bottomClearance);
 }
 
 QWidget *AppSnackBar::showWithAction(QWidget *context, const QString &text, Tone tone, const Action &action,

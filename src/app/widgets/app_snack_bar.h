@@ -23,9 +23,10 @@ public:
     // A notice on a coloured bar (green for success, red for failure), white text, at
     // most three lines; the bar carries its colour in the "kvColour" property. It sits
     // `bottomClearance` px higher than a plain snack bar (above a page's footer buttons).
-    static void showColoured(QWidget *context, const QString &text, QRgb background,
-                             std::chrono::milliseconds duration = std::chrono::milliseconds(4000),
-                             int bottomClearance = 0);
+    // Returns the bar (none when the context is gone).
+    static QWidget *showColoured(QWidget *context, const QString &text, QRgb background,
+                                 std::chrono::milliseconds duration = std::chrono::milliseconds(4000),
+                                 int bottomClearance = 0);
     // A plain one-line notice.
     static void showMessage(QWidget *context, const QString &text,
                             std::chrono::milliseconds duration = std::chrono::milliseconds(4000));

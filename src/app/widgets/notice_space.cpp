@@ -153,6 +153,12 @@ QRect clearPlace(const QWidget *window, const QRect &preferred)
             if (w->isVisible() && noticeFlagged(w, kModalCardProperty))
                 noticeAppend(cards, w, window);
         }
+        // The page's marked footer under the scrim stays clear as well: a notice never lies
+        // over the page's primary actions, even while they wait behind a modal.
+        for (const QWidget *w : window->findChildren<QWidget *>()) {
+            if (w->isVisible() && !w->isWindow() && noticeIsFooter(w) && !layer->isAncestorOf(w) && !noticeInside(w, window))
+                noticeAppend(cards, w, window);
+        }
         tiers.append(cards);
     }
     tiers.append(noticeAreas(window, true, true, true));

@@ -1,5 +1,6 @@
 #include "screens/admin/aggregator_facility_review_queue_screen.h"
 
+#include "l10n/key_labels.h"
 #include "screens/admin/admin_review_components.h"
 #include "screens/admin/review_card_delegate.h"
 #include "screens/admin/review_card_model.h"
@@ -7,6 +8,7 @@
 #include "services/app_state.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -15,7 +17,6 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
-#include <QtWidgets/QScrollArea>
 
 namespace {
 
@@ -28,7 +29,7 @@ ReviewCard aggregatorQueueCard(const QVariantMap &row)
             + ReviewRules::textOr(row, QStringLiteral("owner_name"), QStringLiteral("\u2014"));
     card.lines << ReviewRules::textOr(row, QStringLiteral("operator_phone"), QString());
     card.chips << ReviewRules::facilityTypeLabel(ReviewRules::textOr(row, QStringLiteral("primary_facility_type"), QString()))
-               << ReviewRules::textOr(row, QStringLiteral("verification_status"), QStringLiteral("submitted"));
+               << KeyLabels::label({}, ReviewRules::textOr(row, QStringLiteral("verification_status"), QStringLiteral("submitted")));
     card.greenChips = 1;
     card.row = row;
     return card;
@@ -41,18 +42,12 @@ public:
     AggregatorDecisionForm(const QVariantMap &row, const QString &phone)
     {
         setObjectName(QStringLiteral("aggregatorDecisionForm"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(20, 8, 20, 18);
-        column->setSpacing(8);
-        auto *scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        // The details wrap to the dialog's width; only a long list scrolls, downwards.
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        auto *content = new QWidget(scroll);
+        // The details wrap to the dialog's width and scroll in the modal's body when they
+        // outgrow it; the buttons are the modal's action row, always in view under them. So
+        // the dialog is as tall as its details need, up to the modal's cap.
+        QWidget *content = this;
         auto *details = new QVBoxLayout(content);
-        details->setContentsMargins(0, 0, 12, 0); // clear of the scroll bar drawn over the content
+        details->setContentsMargins(20, 8, 20, 8);
         details->setSpacing(6);
         const struct {
             const char *label;
@@ -98,11 +93,11 @@ public:
         m_reason->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F8FAFC; border: 1px solid #E2E8F0;"
                                                " border-radius: 10px; padding: 4px 6px; font-size: 13px; }"));
         details->addWidget(m_reason);
-        details->addStretch(1);
-        scroll->setWidget(content);
-        column->addWidget(scroll, 1);
 
-        auto *buttons = new QHBoxLayout;
+        auto *actions = new QWidget(this);
+        actions->setObjectName(QStringLiteral("aggregatorDialogActions"));
+        auto *buttons = new QHBoxLayout(actions);
+        buttons->setContentsMargins(0, 0, 0, 0);
         buttons->addStretch(1);
         m_cancel = ReviewUi::button(QStringLiteral("Cancel"), ReviewUi::ButtonLook::outlined, QString(), this,
                                     QStringLiteral("aggregatorDialogCancel"));
@@ -113,10 +108,10 @@ public:
         buttons->addWidget(m_cancel);
         buttons->addWidget(m_reject);
         buttons->addWidget(m_verify);
-        column->addLayout(buttons);
+        details->addWidget(actions);
+        ResponsiveModal::markActions(actions);
     }
 
-    QSize sizeHint() const override { return {460, 560}; }
     QString type() const { return m_type; }
     QString reason() const { return m_reason->toPlainText(); }
     // Every control but Cancel is held while the decision is sent.
@@ -197,6 +192,9 @@ QCoro::Task<> AggregatorFacilityReviewQueueScreen::reviewApplication(QVariantMap
         ReviewUi::showSnack(this, QStringLiteral("Operator phone is missing."), ReviewUi::kRed);
         co_return;
     }
+    // A message about another application (its missing phone) does not stay under the
+    // dialog of this one.
+    ToastWidget::dismissFor(this);
     QPointer<AggregatorFacilityReviewQueueScreen> self(this);
     ResponsiveModalOptions options;
     options.title = ReviewRules::textOr(row, QStringLiteral("business_name"), QStringLiteral("Facility application"));

@@ -27,9 +27,11 @@ ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap applicat
     bar.iconColor = 0xFF2563EB;
     bar.title = ReviewRules::textOr(row, QStringLiteral("legal_name"), QStringLiteral("Exporter Entity"));
     bar.status = ReviewRules::textOr(row, QStringLiteral("status"), QStringLiteral("submitted"));
-    bar.subtitle = ReviewRules::textOr(row, QStringLiteral("country_code"), QStringLiteral("KE"))
+    // A code the application does not hold reads "—", as its row below reads "Not Provided";
+    // a stand-in "KE" or "GLOBAL" would contradict the rows.
+    bar.subtitle = ReviewRules::textOr(row, QStringLiteral("country_code"), QStringLiteral("—"))
         + QStringLiteral(" · Jurisdiction: ")
-        + ReviewRules::textOr(row, QStringLiteral("regulatory_jurisdiction_code"), QStringLiteral("GLOBAL"));
+        + ReviewRules::textOr(row, QStringLiteral("regulatory_jurisdiction_code"), QStringLiteral("—"));
     page->addWidget(buildTopBar(bar));
 
     QVBoxLayout *body = buildBody(page, 1000);
@@ -55,10 +57,9 @@ ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap applicat
     w->addWidget(buildReviewInfoItem(QStringLiteral("Warehouse Facility"), row.value(QStringLiteral("warehouse_name")), warehouse));
     w->addWidget(buildReviewInfoItem(QStringLiteral("Warehouse Code"), row.value(QStringLiteral("warehouse_code")), warehouse));
     w->addWidget(buildReviewInfoItem(QStringLiteral("Physical Address"), row.value(QStringLiteral("warehouse_address")), warehouse));
+    const QString capacity = ReviewRules::textOr(row, QStringLiteral("declared_storage_capacity_kg"), QString());
     w->addWidget(buildReviewInfoItem(QStringLiteral("Storage Capacity"),
-                                     ReviewRules::textOr(row, QStringLiteral("declared_storage_capacity_kg"), QStringLiteral("0"))
-                                         + QStringLiteral(" kg"),
-                                     warehouse));
+                                     capacity.isEmpty() ? QVariant() : QVariant(capacity + QStringLiteral(" kg")), warehouse));
     w->addWidget(buildReviewInfoItem(QStringLiteral("Operational Readiness"), row.value(QStringLiteral("warehouse_status")),
                                      warehouse));
     body->addWidget(buildReviewSectionCard(warehouse, QStringLiteral("warehouse"),

@@ -239,9 +239,13 @@ QWidget *FarmerKycReviewScreen::buildPlotsTab()
     const QString count = QString::number(plots.size()) + QStringLiteral(" Registered Land Plot")
         + (plots.size() == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" on Record");
     texts->addWidget(ReviewUi::label(count, 15, 700, ReviewUi::kValue, summary, QStringLiteral("kycPlotCount")));
-    const QString second = plots.isEmpty()
-        ? QStringLiteral("No geolocation boundary plots submitted for this farmer yet.")
-        : QStringLiteral("Total Land Area: ") + QString::number(ReviewRules::plotAreaSum(plots), 'f', 2) + QStringLiteral(" Ha");
+    // No plot giving an area is no total at all: the cards below read "Not Provided" for
+    // each, so the summary says the same instead of a made-up 0.00 Ha.
+    const QString second = plots.isEmpty() ? QStringLiteral("No geolocation boundary plots submitted for this farmer yet.")
+                         : !ReviewRules::anyPlotAreaGiven(plots)
+                             ? QStringLiteral("Total Land Area: Not Provided")
+                             : QStringLiteral("Total Land Area: ") + QString::number(ReviewRules::plotAreaSum(plots), 'f', 2)
+                                   + QStringLiteral(" Ha");
     texts->addWidget(ReviewUi::label(second, 13, 500, 0xFF64748B, summary, QStringLiteral("kycPlotArea")));
     row->addLayout(texts, 1);
     const bool verified = ReviewRules::kycAnyPlotVerified(plots);

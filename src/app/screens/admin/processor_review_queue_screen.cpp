@@ -1,5 +1,6 @@
 #include "screens/admin/processor_review_queue_screen.h"
 
+#include "l10n/key_labels.h"
 #include "platform/clipboard.h"
 #include "screens/admin/admin_review_components.h"
 #include "screens/admin/review_card_delegate.h"
@@ -66,7 +67,8 @@ public:
         render();
     }
 
-    QSize sizeHint() const override { return {420, 380}; }
+    // 420 wide and as tall as the lines need (the modal caps it and scrolls the rest).
+    QSize sizeHint() const override { return {420, QWidget::sizeHint().height()}; }
     QPushButton *closeButton() const { return m_close; }
 
     void setDocuments(QList<QVariantMap> documents)
@@ -114,10 +116,11 @@ private:
         row->setSpacing(6);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(ReviewUi::label(document.value(QStringLiteral("document_type")).toString().replace(QLatin1Char('_'), QLatin1Char(' ')),
+        // The type and the status in words, never their stored keys.
+        texts->addWidget(ReviewUi::label(KeyLabels::inWords(document.value(QStringLiteral("document_type")).toString()),
                                          13, 700, ReviewUi::kValue, line, QStringLiteral("processorQueueDocumentType")));
-        texts->addWidget(ReviewUi::label(document.value(QStringLiteral("review_status")).toString(), 12, 500, 0xFF64748B, line,
-                                         QStringLiteral("processorQueueDocumentStatus")));
+        texts->addWidget(ReviewUi::label(KeyLabels::label({}, document.value(QStringLiteral("review_status")).toString()), 12, 500,
+                                         0xFF64748B, line, QStringLiteral("processorQueueDocumentStatus")));
         row->addLayout(texts, 1);
         auto *link = new QToolButton(line);
         link->setObjectName(QStringLiteral("processorQueueDocumentLink"));

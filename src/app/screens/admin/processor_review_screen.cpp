@@ -82,8 +82,10 @@ ProcessorReviewScreen::ProcessorReviewScreen(AppState &state, QVariantMap applic
     bar.iconColor = 0xFF7C3AED;
     bar.title = plantName(row);
     bar.status = status(row);
-    bar.subtitle = QStringLiteral("Contact: ") + (phone.isEmpty() ? QStringLiteral("Pending") : phone)
-        + QStringLiteral(" · Facility: ") + ReviewRules::textOr(row, QStringLiteral("facility_id"), QStringLiteral("Pending"));
+    // A missing phone or facility reads "—" (its row below reads "Not Provided"): "Pending"
+    // would claim a state the application does not have.
+    bar.subtitle = QStringLiteral("Contact: ") + (phone.isEmpty() ? QStringLiteral("—") : phone)
+        + QStringLiteral(" · Facility: ") + ReviewRules::textOr(row, QStringLiteral("facility_id"), QStringLiteral("—"));
     page->addWidget(buildTopBar(bar));
 
     QVBoxLayout *body = buildBody(page, 1000);

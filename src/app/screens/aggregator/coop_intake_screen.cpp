@@ -350,11 +350,15 @@ QCoro::Task<> CoopIntakeScreen::loadCoffeePolicy()
         } else {
             const qsizetype listed = m_form.policyGradeCodes().size();
             const qsizetype catalogue = coffeeIntakeGradeCatalogue(form).size();
-            if (listed < catalogue)
-                notice(QStringLiteral("This policy lists ") + QString::number(listed) + QStringLiteral(" of ")
-                       + QString::number(catalogue)
-                       + QStringLiteral(" intake grades. Reactivate the default intake policy in Facility setup for the "
-                                        "full list."));
+            if (listed < catalogue) {
+                // The note is about the grades the quality step offers: it goes once that step is passed.
+                ToastWidget::dismissWhen(
+                    notice(QStringLiteral("This policy lists ") + QString::number(listed) + QStringLiteral(" of ")
+                           + QString::number(catalogue)
+                           + QStringLiteral(" intake grades. Reactivate the default intake policy in Facility setup for "
+                                            "the full list.")),
+                    [self] { return !self || self->m_step > 1; });
+            }
         }
     } catch (...) {
         failure = std::current_exception();
@@ -565,6 +569,8 @@ QCoro::Task<QString> CoopIntakeScreen::showIntakeResultDialog(QVariantMap result
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("coopIntakeResult"));
         auto *column = new QVBoxLayout(content);
+        // The body lines up with the modal's header (24 px in), not the layout's default 9 px.
+        column->setContentsMargins(24, 4, 24, 20);
         column->setSpacing(12);
         QLabel *message = IntakeUi::label(view.message, 14, 500, IntakeUi::kDark, content);
         message->setObjectName(QStringLiteral("coopIntakeResultMessage"));

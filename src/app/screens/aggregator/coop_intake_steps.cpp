@@ -339,7 +339,9 @@ void CoopIntakeScreen::refreshStep2()
 
     const qsizetype photos = m_form.evidencePaths.size();
     m_photoButton->setText(photos == 0 ? QStringLiteral("Upload inspection photo")
-                                       : QString::number(photos) + QStringLiteral(" inspection photo(s) uploaded"));
+                                       : QString::number(photos)
+                                             + (photos == 1 ? QStringLiteral(" inspection photo uploaded")
+                                                            : QStringLiteral(" inspection photos uploaded")));
     m_photoButton->setEnabled(!m_submitting);
 }
 
@@ -388,7 +390,10 @@ QCoro::Task<> CoopIntakeScreen::uploadInspectionEvidence()
         showReceptionError(QStringLiteral("CooperativeIntake evidence upload"), failure);
         co_return;
     }
-    noticeGreen(QString::number(m_form.evidencePaths.size()) + QStringLiteral(" inspection evidence file(s) uploaded."));
+    const qsizetype files = m_form.evidencePaths.size();
+    noticeGreen(QString::number(files)
+                + (files == 1 ? QStringLiteral(" inspection evidence file uploaded.")
+                              : QStringLiteral(" inspection evidence files uploaded.")));
 }
 
 // ---- Step 3: weights and bags ----

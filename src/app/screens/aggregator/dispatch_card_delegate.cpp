@@ -5,6 +5,7 @@
 #include "widgets/shell/shell_icon.h"
 
 #include <QtGui/QMouseEvent>
+#include <QtCore/QtMath>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractItemView>
@@ -31,7 +32,9 @@ QFont cardFont(const QFont &base, int pixelSize, bool bold)
 
 int cardChipWidth(const QString &label, const QFont &base)
 {
-    return QFontMetrics(cardFont(base, 12, true)).horizontalAdvance(label) + 20;
+    // The label's exact advance rounded up: a width rounded down would cut the label's last
+    // characters off with an ellipsis although the card has room for it.
+    return qCeil(QFontMetricsF(cardFont(base, 12, true)).horizontalAdvance(label)) + 21;
 }
 
 void drawCardText(QPainter *p, const QRect &rect, const QString &text, const QFont &font, const QColor &colour,
@@ -79,6 +82,11 @@ void drawCardButton(QPainter *p, const QRect &rect, const QString &text, const Q
 }
 
 } // namespace
+
+QString DispatchCardDelegate::shownChipText(const QRect &chip, const QString &label, const QFont &baseFont)
+{
+    return QFontMetrics(cardFont(baseFont, 12, true)).elidedText(label, Qt::ElideRight, chip.width() - 20);
+}
 
 DispatchCardDelegate::Geometry DispatchCardDelegate::geometry(const QRect &itemRect, const DispatchRecord &record,
                                                               const QFont &baseFont)
@@ -214,8 +222,9 @@ void DispatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
             p->fillPath(chip, QColor(0xEC, 0xFD, 0xF5));
             p->setPen(QPen(QColor(0xA7, 0xF3, 0xD0), 1));
             p->drawPath(chip);
-            drawCardText(p, g.chips[i].adjusted(10, 0, -10, 0), labels[i], chipFont, QColor(0x06, 0x5F, 0x46),
-                         Qt::AlignCenter);
+            p->setFont(chipFont);
+            p->setPen(QColor(0x06, 0x5F, 0x46));
+            p->drawText(g.chips[i].adjusted(10, 0, -10, 0), Qt::AlignCenter, shownChipText(g.chips[i], labels[i], base));
         }
     }
 

@@ -26,6 +26,9 @@ public:
         int height = 0;
     };
     static Geometry geometry(const QRect &itemRect, const DispatchRecord &record, const QFont &baseFont);
+    // The text a chip at `chip` shows for `label`: the whole label unless the chip had to be
+    // narrower than the card (then cut with an ellipsis).
+    static QString shownChipText(const QRect &chip, const QString &label, const QFont &baseFont);
 
     using QStyledItemDelegate::QStyledItemDelegate;
 

@@ -6,6 +6,7 @@
 #include "screens/kyc/kyc_ui.h"
 #include "screens/more/more_components.h"
 #include "services/app_state.h"
+#include "widgets/app_icon.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/responsive_content_wrapper.h"
 
@@ -321,11 +322,21 @@ QFrame *ReceiptPrinterSettingsScreen::buildConnectionCard(QWidget *parent)
     });
     paperColumn->addWidget(m_paperWidth, 0, Qt::AlignLeft);
     m_paperRow->addLayout(paperColumn, 0);
-    m_lastVerified = new QLabel(m_paperRowHost);
+    // The badge's check mark is the bundled icon, not a character of whatever font the system has.
+    m_lastVerifiedBadge = new QFrame(m_paperRowHost);
+    m_lastVerifiedBadge->setObjectName(QStringLiteral("receiptPrinterLastVerifiedBadge"));
+    m_lastVerifiedBadge->setStyleSheet(QStringLiteral("#receiptPrinterLastVerifiedBadge { background: #DCFCE7; border-radius: 12px; }"));
+    auto *badgeRow = new QHBoxLayout(m_lastVerifiedBadge);
+    badgeRow->setContentsMargins(10, 6, 12, 6);
+    badgeRow->setSpacing(6);
+    QLabel *check = AppIcon::label(QStringLiteral("check"), 14, QColor(0x16, 0x65, 0x34), m_lastVerifiedBadge);
+    check->setObjectName(QStringLiteral("receiptPrinterLastVerifiedIcon"));
+    badgeRow->addWidget(check);
+    m_lastVerified = new QLabel(m_lastVerifiedBadge);
     m_lastVerified->setObjectName(QStringLiteral("receiptPrinterLastVerified"));
-    m_lastVerified->setStyleSheet(QStringLiteral("QLabel { background: #DCFCE7; color: #166534; border-radius: 12px;"
-                                                 " padding: 6px 12px; font-size: 12px; font-weight: 600; }"));
-    m_paperRow->addWidget(m_lastVerified, 0, Qt::AlignBottom | Qt::AlignLeft);
+    m_lastVerified->setStyleSheet(QStringLiteral("QLabel { color: #166534; font-size: 12px; font-weight: 600; background: transparent; }"));
+    badgeRow->addWidget(m_lastVerified);
+    m_paperRow->addWidget(m_lastVerifiedBadge, 0, Qt::AlignBottom | Qt::AlignLeft);
     m_paperRow->addStretch(1);
     column->addWidget(m_paperRowHost);
 
@@ -562,11 +573,9 @@ void ReceiptPrinterSettingsScreen::render()
         renderDevices();
 
     m_paperWidth->setCurrentIndex(c.paperWidthMm() == 58 ? 1 : 0);
-    if (c.lastSuccessfulTestAt()) {
-        m_lastVerified->setPixmap(QPixmap());
-        m_lastVerified->setText(QStringLiteral("✓ Last verified test: ") + settingsTimeToSecond(*c.lastSuccessfulTestAt()));
-    }
-    m_lastVerified->setVisible(c.lastSuccessfulTestAt().has_value());
+    if (c.lastSuccessfulTestAt())
+        m_lastVerified->setText(QStringLiteral("Last verified test: ") + settingsTimeToSecond(*c.lastSuccessfulTestAt()));
+    m_lastVerifiedBadge->setVisible(c.lastSuccessfulTestAt().has_value());
 
     const bool configured = m_queue->latest().isConfigured();
     m_testButton->setText(m_printing ? QStringLiteral("Printing…") : QStringLiteral("Print Test Receipt"));

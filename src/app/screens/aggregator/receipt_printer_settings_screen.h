@@ -123,6 +123,7 @@ private:
     QBoxLayout *m_addressRow = nullptr;
     QWidget *m_addressRowHost = nullptr;
     QComboBox *m_paperWidth = nullptr;
+    QFrame *m_lastVerifiedBadge = nullptr;
     QLabel *m_lastVerified = nullptr;
     QBoxLayout *m_paperRow = nullptr;
     QWidget *m_paperRowHost = nullptr;

@@ -2,6 +2,7 @@
 
 #include "l10n/l10n.h"
 #include "navigation/navigator.h"
+#include "platform/clock.h"
 #include "screens/agrovet/add_product_sheet.h"
 #include "screens/agrovet/agrovet_operator_dashboard_rules.h"
 #include "screens/agrovet/agrovet_ui.h"
@@ -286,7 +287,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(dashLine(ODR::greeting(QTime::currentTime()), 13, 500, QColor(0xDCFCE7), band,
+    texts->addWidget(dashLine(ODR::greeting(Clock::current().now().time()), 13, 500, QColor(0xDCFCE7), band,
                               QStringLiteral("operatorGreeting")));
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
@@ -440,7 +441,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktopHeader()
     auto *title = new DashGreetingLabel(header);
     title->setWordWrap(true);
     title->setStyleSheet(AgrovetUi::textStyle(24, 800, kDashInk));
-    title->setText(ODR::greeting(QTime::currentTime()) + QLatin1Char(' ') + who + dashWave(title->font()));
+    title->setText(ODR::greeting(Clock::current().now().time()) + QLatin1Char(' ') + who + dashWave(title->font()));
     title->setObjectName(QStringLiteral("operatorDesktopGreeting"));
     titleRow->addWidget(title);
     if (m_state.agrovetAccessState() == AgrovetAccessState::verified)
@@ -450,9 +451,12 @@ QWidget *AgrovetOperatorDashboardScreen::buildDesktopHeader()
     texts->addWidget(dashLine(QStringLiteral("Commercial Input Financing & Store Operations • Season 2026/2027"), 13, 500,
                               kDashMuted, header));
     row->addLayout(texts, 1);
-    PillLabel *pill = m_state.isOnline
-        ? dashPill(QStringLiteral("Online Synced"), kDashGreen, header, QStringLiteral("operatorConnectivity"))
-        : dashPill(QStringLiteral("Offline Mode"), kDashAmber, header, QStringLiteral("operatorConnectivity"));
+    // "Online Synced" only while nothing waits to be sent; with records queued the pill says
+    // no more than that the device is online (the sidebar and the header give the count).
+    PillLabel *pill = !m_state.isOnline ? dashPill(QStringLiteral("Offline Mode"), kDashAmber, header, QStringLiteral("operatorConnectivity"))
+                    : m_state.totalUnsyncedCount() == 0
+                        ? dashPill(QStringLiteral("Online Synced"), kDashGreen, header, QStringLiteral("operatorConnectivity"))
+                        : dashPill(QStringLiteral("Online"), kDashGreen, header, QStringLiteral("operatorConnectivity"));
     row->addWidget(pill, 0, Qt::AlignVCenter);
     auto *refresh = new QToolButton(header);
     refresh->setObjectName(QStringLiteral("operatorRefresh"));

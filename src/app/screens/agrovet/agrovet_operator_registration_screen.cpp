@@ -10,10 +10,12 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGridLayout>
@@ -204,6 +206,8 @@ void AgrovetOperatorRegistrationScreen::buildChrome()
     backArrow->setObjectName(QStringLiteral("registrationBackArrow"));
     backArrow->setIcon(ShellIcon::icon(QStringLiteral("arrow_back"), 22, kRegistrationInk));
     backArrow->setAutoRaise(true);
+    // The bar's plain arrow, as on every other page: no stock button frame around it.
+    backArrow->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 4px; }"));
     connect(backArrow, &QToolButton::clicked, this, &AgrovetOperatorRegistrationScreen::back);
     barRow->addWidget(backArrow);
     m_title = AgrovetUi::text(QString(), 17, 800, kRegistrationInk, bar);
@@ -555,8 +559,12 @@ void AgrovetOperatorRegistrationScreen::nextStep()
     if (!validateStep(m_step))
         return;
     if (m_step == 2 && m_categories.isEmpty()) {
-        AppSnackBar::showToned(window(), QStringLiteral("Please select at least one inventory category."), AppSnackBar::Tone::warning,
-                               std::chrono::milliseconds(4000), QStringLiteral("appSnackBar"), 70);
+        // The message goes as soon as a category is chosen, or the step is left.
+        QPointer<AgrovetOperatorRegistrationScreen> self(this);
+        ToastWidget::dismissWhen(AppSnackBar::showToned(window(), QStringLiteral("Please select at least one inventory category."),
+                                                        AppSnackBar::Tone::warning, std::chrono::milliseconds(4000),
+                                                        QStringLiteral("appSnackBar"), 70),
+                                 [self] { return !self || self->m_step != 2 || !self->m_categories.isEmpty(); });
         return;
     }
     m_step = std::min(3, m_step + 1);

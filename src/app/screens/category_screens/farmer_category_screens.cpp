@@ -1,5 +1,6 @@
 #include "screens/category_screens/farmer_category_screens.h"
 
+#include "l10n/counted_nouns.h"
 #include "navigation/navigator.h"
 #include "screens/category_screens/category_tiles.h"
 #include "screens/farmer/add_activity_sheet.h"
@@ -297,7 +298,8 @@ void LandMappingCategoryScreen::build(QVBoxLayout *column)
     const int p = int(m_state.plotList.size());
     const QString ha = FarmerHome::fixed(m_state.totalHectares(), 1);
     column->addWidget(categorySummary(QStringLiteral("Land Area & Plot List"),
-                                      QStringLiteral("Review ") + QString::number(p) + QStringLiteral(" mapped plots (") + ha
+                                      QStringLiteral("Review ") + QString::number(p) + QStringLiteral(" mapped ")
+                                          + L10n::nounFor(L10n::Noun::plot, p) + QStringLiteral(" (") + ha
                                           + QStringLiteral(" Ha total), tenure proof, and satellite audit status."),
                                       QStringLiteral("map"), QColor(0x2563EB), ha + QStringLiteral(" Ha Total"), QColor(0x2563EB),
                                       [this] { handlePlotMapping(); }, parent));

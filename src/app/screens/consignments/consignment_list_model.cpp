@@ -136,10 +136,8 @@ ConsignmentListModel::Counts ConsignmentListModel::counts() const
     Counts counts;
     counts.total = int(m_records.size());
     for (const ConsignmentRecord &record : m_records) {
-        const QVariant status = record.value(QStringLiteral("status"));
-        if (status.isNull() || !status.isValid())
-            continue;
-        const QString text = ExporterValues::plainText(status);
+        // A record without a status reads as a draft on its card, so it counts as one.
+        const QString text = statusOf(record);
         if (text == QLatin1String(ConsignmentStatus::draft))
             ++counts.draft;
         else if (text == QLatin1String(ConsignmentStatus::readyForApproval))

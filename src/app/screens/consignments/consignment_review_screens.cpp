@@ -163,17 +163,13 @@ void ExporterConsignmentReviewsScreen::render()
         return;
     }
     if (!m_error.isEmpty()) {
-        QFrame *card = ConsignmentWidgets::emptyStateCard(QStringLiteral("reviewsLoadFailed"), QStringLiteral("cloud_off"),
-                                                          QStringLiteral("Reviews could not be loaded"), m_error);
-        QPushButton *retry = ExporterUi::secondaryButton(QStringLiteral("Retry"), card);
-        retry->setObjectName(QStringLiteral("reviewsRetry"));
         QPointer<ExporterConsignmentReviewsScreen> self(this);
-        connect(retry, &QPushButton::clicked, card, [self] {
-            if (self)
-                self->reload();
-        });
-        ExporterUi::column(card)->addWidget(retry, 0, Qt::AlignHCenter);
-        m_list->setChildren({card});
+        m_list->setChildren({ConsignmentWidgets::failureCard(QStringLiteral("reviewsLoadFailed"), QStringLiteral("cloud_off"),
+                                                             QStringLiteral("Reviews could not be loaded"), m_error,
+                                                             QStringLiteral("reviewsRetry"), [self] {
+                                                                 if (self)
+                                                                     self->reload();
+                                                             })});
         return;
     }
     if (m_queue.isEmpty()) {

@@ -75,6 +75,17 @@ QFrame *emptyStateCard(const QString &objectName, const QString &icon, const QSt
     return card;
 }
 
+QFrame *failureCard(const QString &objectName, const QString &icon, const QString &title, const QString &message,
+                    const QString &retryName, std::function<void()> onRetry)
+{
+    QFrame *card = emptyStateCard(objectName, icon, title, message);
+    QPushButton *retry = ExporterUi::secondaryButton(QStringLiteral("Retry"), card);
+    retry->setObjectName(retryName);
+    QObject::connect(retry, &QPushButton::clicked, card, std::move(onRetry));
+    ExporterUi::column(card)->addWidget(retry, 0, Qt::AlignHCenter);
+    return card;
+}
+
 QFrame *actionPill(const QString &label, QWidget *parent)
 {
     auto *pill = new QFrame(parent);

@@ -27,6 +27,11 @@ QFrame *statusBadge(const QString &status, QWidget *parent = nullptr);
 QFrame *emptyStateCard(const QString &objectName, const QString &icon, const QString &title, const QString &message,
                        const QString &actionLabel = {}, std::function<void()> action = {});
 
+// The card of a failed read: the notice card above with an outlined "Retry" under its
+// message, named `retryName`, that runs `onRetry`.
+QFrame *failureCard(const QString &objectName, const QString &icon, const QString &title, const QString &message,
+                    const QString &retryName, std::function<void()> onRetry);
+
 // A green pill with a label and a forward arrow.
 QFrame *actionPill(const QString &label, QWidget *parent = nullptr);
 // The white bar under a consignment page that holds its actions, with a hairline on top.

@@ -228,6 +228,14 @@ DdsPlotFigures ddsPlotFigures(const QList<LineagePlotRow> &plots, const std::opt
     return figures;
 }
 
+// "All 3 source plots are verified"; a single plot reads "The 1 source plot is verified".
+QString ddsAllPlotsVerified(int plotCount)
+{
+    if (plotCount == 1)
+        return QStringLiteral("The 1 source plot is verified");
+    return QStringLiteral("All %1 source plots are verified").arg(plotCount);
+}
+
 QWidget *ddsStatusHero(DdsPhase phase, const DdsPlotFigures &figures, bool lineageComplete)
 {
     const int plotCount = figures.plots;
@@ -263,15 +271,14 @@ QWidget *ddsStatusHero(DdsPhase phase, const DdsPlotFigures &figures, bool linea
             icon = QStringLiteral("warning");
         } else if (!figures.attributionBalanced) {
             title = QStringLiteral("Snapshot needs regenerating");
-            text = QStringLiteral("All %1 source plots are verified, but the plot attribution does not reconcile with "
-                                  "the consignment allocation. Regenerate it after updating lineage.")
-                       .arg(plotCount);
+            text = ddsAllPlotsVerified(plotCount)
+                + QStringLiteral(", but the plot attribution does not reconcile with "
+                                 "the consignment allocation. Regenerate it after updating lineage.");
             tone = kDdsAmber;
             icon = QStringLiteral("warning");
         } else {
             title = QStringLiteral("Snapshot complete");
-            text = QStringLiteral("All ") + QString::number(plotCount)
-                + QStringLiteral(" source plots are verified. A manager must approve before shipment.");
+            text = ddsAllPlotsVerified(plotCount) + QStringLiteral(". A manager must approve before shipment.");
             tone = kDdsGreen;
             icon = QStringLiteral("check_circle");
         }
@@ -639,16 +646,13 @@ void ExporterDdsScreen::render()
         return;
     }
     if (!m_s.error.isEmpty()) {
-        QFrame *card = ConsignmentWidgets::emptyStateCard(QStringLiteral("ddsLoadFailed"), QStringLiteral("error"),
-                                                          QStringLiteral("DDS evidence could not be loaded"), m_s.error);
-        QPushButton *retry = ExporterUi::secondaryButton(QStringLiteral("Retry"), card);
-        retry->setObjectName(QStringLiteral("ddsRetry"));
         QPointer<ExporterDdsScreen> self(this);
-        connect(retry, &QPushButton::clicked, card, [self] {
-            if (self)
-                self->load();
-        });
-        ExporterUi::column(card)->addWidget(retry, 0, Qt::AlignHCenter);
+        QFrame *card = ConsignmentWidgets::failureCard(QStringLiteral("ddsLoadFailed"), QStringLiteral("error"),
+                                                       QStringLiteral("DDS evidence could not be loaded"), m_s.error,
+                                                       QStringLiteral("ddsRetry"), [self] {
+                                                           if (self)
+                                                               self->load();
+                                                       });
         m_list->setChildren({ExporterResponsiveLayout::wrapFormBody(this, card)});
         return;
     }

@@ -7,6 +7,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "utils/user_error_text.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
@@ -110,7 +111,7 @@ QCoro::Task<> ExporterConsignmentsScreen::runRead(quint64 generation)
         co_return;
     }
     self->m_loading = false;
-    self->m_error = failure ? ExporterErrors::shortText(failure) : QString();
+    self->m_error = failure ? UserErrorText::loadMessage(failure, QStringLiteral("Consignment list")) : QString();
     self->render();
     Q_EMIT self->reloaded();
 }
@@ -207,17 +208,13 @@ QList<QWidget *> ExporterConsignmentsScreen::buildBody()
         return {ConsignmentWidgets::loadingBox(QStringLiteral("consignmentsLoading"))};
     }
     if (!m_loadedOnce && !m_error.isEmpty()) {
-        QFrame *card = ConsignmentWidgets::emptyStateCard(QStringLiteral("consignmentsLoadFailed"), QStringLiteral("cloud_off"),
-                                                          QStringLiteral("Consignments could not be loaded"), m_error);
         // Retrying is a pull down or this button; the failure never reads as an empty list.
-        QPushButton *retry = ExporterUi::secondaryButton(QStringLiteral("Retry"), card);
-        retry->setObjectName(QStringLiteral("consignmentsRetry"));
-        connect(retry, &QPushButton::clicked, card, [self] {
-            if (self)
-                self->reload();
-        });
-        ExporterUi::column(card)->addWidget(retry, 0, Qt::AlignHCenter);
-        return {card};
+        return {ConsignmentWidgets::failureCard(QStringLiteral("consignmentsLoadFailed"), QStringLiteral("cloud_off"),
+                                                QStringLiteral("Consignments could not be loaded"), m_error,
+                                                QStringLiteral("consignmentsRetry"), [self] {
+                                                    if (self)
+                                                        self->reload();
+                                                })};
     }
     if (m_model->records().isEmpty())
         return {ConsignmentWidgets::emptyStateCard(

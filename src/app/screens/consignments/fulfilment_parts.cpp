@@ -1,7 +1,8 @@
 #include "screens/consignments/fulfilment_parts.h"
 
+#include "l10n/key_labels.h"
+#include "l10n/shown_dates.h"
 #include "screens/consignments/consignment_widgets.h"
-#include "services/exporter/exporter_formats.h"
 #include "services/exporter/exporter_values.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
@@ -114,7 +115,9 @@ QString timestamp(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return kFulfilmentDash;
-    return ExporterFormats::formatApplicationDate(ExporterValues::plainText(value));
+    // Local time as "05/03/2026 14:07"; a stored value that is no time reads "—", never
+    // as it was stored.
+    return L10n::storedDateTime(QVariant(ExporterValues::plainText(value)), QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
 QString deliveryMethodLabel(const QString &method)
@@ -123,7 +126,7 @@ QString deliveryMethodLabel(const QString &method)
         return QStringLiteral("Buyer confirmed");
     if (method == QLatin1String("signed_proof"))
         return QStringLiteral("Signed proof uploaded");
-    return QString(method).replace(QLatin1Char('_'), QLatin1Char(' '));
+    return KeyLabels::inWords(method);
 }
 
 bool hasLogistics(const QVariantMap &consignment)

@@ -35,10 +35,9 @@ QFrame *journeyStepper(bool shipped, bool delivered);
 // The texts the fulfilment page shows for backend values.
 namespace FulfilmentFormat {
 
-// Absent gives "—"; a date and time as "dd/MM/yyyy HH:mm" in local time; any other text
-// unchanged.
+// A date and time as "dd/MM/yyyy HH:mm" in local time; absent or unreadable gives "—".
 QString timestamp(const QVariant &value);
-// "Buyer confirmed", "Signed proof uploaded", else the value with "_" as blanks.
+// "Buyer confirmed", "Signed proof uploaded", else the method in words.
 QString deliveryMethodLabel(const QString &method);
 // True when any logistics field or the manager's review time is present.
 bool hasLogistics(const QVariantMap &consignment);

@@ -8,6 +8,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "utils/user_error_text.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/safe_navigation.h"
@@ -379,7 +380,8 @@ QCoro::Task<> ExporterConsignmentReadinessScreenState::uploadAndRegisterDocument
         // The file stays pending, and whatever was stored for the type before stays linked.
         if (self->m_screen)
             ExporterSnackBar::show(self->m_screen, QStringLiteral("Could not upload ") + ExportDocumentTypes::label(type).toLower()
-                                                        + QStringLiteral(": ") + ExporterErrors::shortText(failure));
+                                                        + QStringLiteral(": ")
+                                                        + UserErrorText::actionMessage(failure, QStringLiteral("Readiness document upload")));
         co_return;
     }
     // A file picked again while this one was uploading stays pending.

@@ -1,5 +1,6 @@
 #include "screens/consignments/readiness_views.h"
 
+#include "l10n/key_labels.h"
 #include "screens/consignments/consignment_widgets.h"
 #include "screens/exporter/exporter_quality_events.h"
 #include "services/exporter/exporter_values.h"
@@ -352,8 +353,11 @@ QString ContractStatusChip::labelOf(const QString &status)
         return QStringLiteral("Draft");
     if (status == QLatin1String(ConsignmentStatus::readyForApproval))
         return QStringLiteral("Ready");
-    QString spaced = status;
-    return spaced.replace(QLatin1Char('_'), QLatin1Char(' '));
+    for (const char *listed : {ConsignmentStatus::reviewReturned, ConsignmentStatus::approvedForDispatch,
+                               ConsignmentStatus::shipped, ConsignmentStatus::delivered})
+        if (status == QLatin1String(listed))
+            return ConsignmentStatus::badgeOf(status).label;
+    return KeyLabels::inWords(status);
 }
 
 ContractStatusChip::ContractStatusChip(const QString &status, QWidget *parent) : QLabel(labelOf(status), parent)
@@ -365,8 +369,12 @@ ContractStatusChip::ContractStatusChip(const QString &status, QWidget *parent) :
     setFont(chip);
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    const bool returned = status == QLatin1String(ConsignmentStatus::reviewReturned);
+    setProperty("tone", returned ? QStringLiteral("amber") : QStringLiteral("green"));
     setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 2px 10px;")
-                      .arg(ExporterUi::cssColor(ExporterTone::green), ExporterUi::cssColor(ExporterTone::greenFill)));
+                      .arg(ExporterUi::cssColor(returned ? AppTheme::readableOn(ExporterTone::amber, ExporterTone::amberFill, 4.7)
+                                                         : ExporterTone::green),
+                           ExporterUi::cssColor(returned ? ExporterTone::amberFill : ExporterTone::greenFill)));
 }
 
 QString ContractReviewPanel::varianceText(const QVariant &value)

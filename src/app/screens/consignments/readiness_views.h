@@ -117,7 +117,9 @@ public:
     explicit ContractSectionTitle(const QString &text, QWidget *parent = nullptr);
 };
 
-// A green pill: "Draft", "Ready", else the status with blanks for underscores.
+// A pill: "Draft", "Ready", else the status's label of the consignment list ("Returned",
+// "Approved"; an unknown status in words). Green, but amber for a contract returned for
+// revision, as the banner above it says.
 class ContractStatusChip : public QLabel
 {
 public:

@@ -8,6 +8,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "utils/user_error_text.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/shell/shell_icon.h"
@@ -102,7 +103,7 @@ QCoro::Task<> ExporterRecordShipmentScreen::runRead(quint64 generation)
     }
     if (generation == self->m_generation) {
         self->m_loading = false;
-        self->m_error = failure ? ExporterErrors::shortText(failure) : QString();
+        self->m_error = failure ? UserErrorText::loadMessage(failure, QStringLiteral("Record shipment queue")) : QString();
     }
     if (replaces || generation == self->m_generation)
         self->render();
@@ -184,9 +185,16 @@ QList<QWidget *> ExporterRecordShipmentScreen::buildBody()
     if (m_loading && empty) {
         return {ConsignmentWidgets::loadingBox(QStringLiteral("shipmentsLoading"))};
     }
-    if (!m_error.isEmpty() && empty)
-        return {ConsignmentWidgets::emptyStateCard(QStringLiteral("shipmentsLoadFailed"), QStringLiteral("cloud_off"),
-                                                   QStringLiteral("Shipments could not be loaded"), m_error)};
+    if (!m_error.isEmpty() && empty) {
+        // Besides a pull down, the card offers the read again itself.
+        QPointer<ExporterRecordShipmentScreen> self(this);
+        return {ConsignmentWidgets::failureCard(QStringLiteral("shipmentsLoadFailed"), QStringLiteral("cloud_off"),
+                                                QStringLiteral("Shipments could not be loaded"), m_error,
+                                                QStringLiteral("shipmentsRetry"), [self] {
+                                                    if (self)
+                                                        self->reload();
+                                                })};
+    }
     const ShipmentQueueModel::Counts counts = m_model->counts();
     QList<QWidget *> body{buildOverview(counts), buildFilterChips(counts), buildCountLine()};
     body.append(m_model->rowCount() > 0 ? static_cast<QWidget *>(m_cards) : buildQueueEmptyCard());

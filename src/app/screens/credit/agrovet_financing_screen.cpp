@@ -6,6 +6,7 @@
 #include "services/app_state.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/pill_label.h"
 #include "widgets/shell/shell_icon.h"
@@ -272,7 +273,7 @@ void AgrovetFinancingScreen::rebuild()
     const QVariantList legacy = m_state.legacyInputCreditLogs();
     auto *header = new QHBoxLayout;
     header->addWidget(AgrovetUi::text(QStringLiteral("Legacy credit records"), 16, 800, kLedgerInk, m_body), 1);
-    auto *count = new PillLabel(QStringLiteral("%1 Records").arg(legacy.size()), kLedgerGreen, QColor(0xDCFCE7), 11, m_body);
+    auto *count = new PillLabel(CLR::recordCount(legacy.size()), kLedgerGreen, QColor(0xDCFCE7), 11, m_body);
     count->setObjectName(QStringLiteral("creditLedgerLegacyCount"));
     header->addWidget(count);
     layout->addLayout(header);
@@ -294,7 +295,10 @@ QWidget *AgrovetFinancingScreen::buildQueryError(QWidget *parent, const std::opt
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->addWidget(AgrovetUi::text(QStringLiteral("Could not load this section"), 13, 700, QColor(0x991B1B), card));
-    QLabel *message = AgrovetUi::text(CLR::displayMessage(error.value_or(std::exception_ptr())), 12, 400, QColor(0x7F1D1D), card);
+    // What the section could not load is in the heading; the failure reads as the
+    // classification words it, never as the backend wrote it.
+    QLabel *message = AgrovetUi::text(UserErrorText::loadMessage(error.value_or(std::exception_ptr()), QStringLiteral("Credit ledger")),
+                                      12, 400, QColor(0x7F1D1D), card);
     message->setObjectName(name + QStringLiteral("Message"));
     texts->addWidget(message);
     layout->addLayout(texts, 1);
@@ -369,7 +373,7 @@ QWidget *AgrovetFinancingScreen::buildPolicyOrdersSection(QWidget *parent)
     auto *header = new QHBoxLayout;
     header->addWidget(AgrovetUi::text(QStringLiteral("Cooperative policy orders"), 16, 800, kLedgerInk, card), 1);
     if (!orders.loading && !orders.error) {
-        QLabel *count = AgrovetUi::text(QStringLiteral("%1 orders").arg(orders.rows.size()), 12, 600, kLedgerMuted, card);
+        QLabel *count = AgrovetUi::text(CLR::orderCount(orders.rows.size()), 12, 600, kLedgerMuted, card);
         count->setObjectName(QStringLiteral("creditLedgerPolicyCount"));
         header->addWidget(count);
     }
@@ -417,7 +421,7 @@ QWidget *AgrovetFinancingScreen::buildDeductionLinesSection(QWidget *parent)
         row->setContentsMargins(12, 8, 12, 8);
         auto *texts = new QVBoxLayout;
         texts->addWidget(AgrovetUi::text(CLR::deductionTitle(line), 13, 700, kLedgerInk, tile));
-        texts->addWidget(AgrovetUi::text(CLR::deductionStatus(line) + QStringLiteral(" · settlement ")
+        texts->addWidget(AgrovetUi::text(CLR::deductionStatusLabel(line) + QStringLiteral(" · settlement ")
                                               + CLR::settlementLabel(line.value(QStringLiteral("settlement_id")).toString()),
                                           12, 400, kLedgerMuted, tile));
         row->addLayout(texts, 1);

@@ -1,5 +1,7 @@
 #include "screens/credit/credit_ledger_rules.h"
 
+#include "l10n/counted_nouns.h"
+#include "l10n/key_labels.h"
 #include "services/finance/finance_errors.h"
 
 #include <cmath>
@@ -69,6 +71,34 @@ QString deductionStatus(const QVariantMap &line)
 {
     const QVariant status = line.value(QStringLiteral("status"));
     return status.isNull() ? QStringLiteral("applied") : status.toString();
+}
+
+QString deductionStatusLabel(const QVariantMap &line)
+{
+    static const KeyLabels::Table statuses = {
+        {"applied", "Applied"},
+        {"disputed", "Disputed"},
+        {"reversed", "Reversed"},
+    };
+    return KeyLabels::label(statuses, deductionStatus(line));
+}
+
+QString orderCount(qint64 count)
+{
+    return L10n::countOf(count, L10n::Noun::order);
+}
+
+QString recordCount(qint64 count)
+{
+    // The badge writes its noun with a capital: "1 Record", "rekodi 1" as "Rekodi 1".
+    QString text = L10n::countOf(count, L10n::Noun::record);
+    for (QChar &c : text) {
+        if (c.isLetter()) {
+            c = c.toUpper();
+            break;
+        }
+    }
+    return text;
 }
 
 bool canDispute(const QVariantMap &line)

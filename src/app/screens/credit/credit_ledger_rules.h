@@ -32,8 +32,14 @@ QString displayMessage(const QString &errorText);
 // A deduction line's status ("applied" when absent) and whether it may be disputed
 // (exactly "applied").
 QString deductionStatus(const QVariantMap &line);
+// The status as the line shows it: "Applied", "Disputed", "Reversed", any other in words.
+QString deductionStatusLabel(const QVariantMap &line);
 bool canDispute(const QVariantMap &line);
 QString deductionTitle(const QVariantMap &line);
+
+// The count badges of the ledger: "1 order", "3 orders"; "1 Record", "0 Records".
+QString orderCount(qint64 count);
+QString recordCount(qint64 count);
 
 // A record's title, subtitle and pickup code line (empty when it has no code).
 QString recordTitle(const QVariantMap &record);

@@ -115,13 +115,10 @@ CreditPickupVerificationDialog::CreditPickupVerificationDialog(AppState &state, 
     connect(&m_app, &AppState::changed, this, [this] { refresh(); });
 }
 
-QSize CreditPickupVerificationDialog::sizeHint() const
-{
-    // As tall as the content: the modal fits the dialog to it and scrolls only when the
-    // window is shorter.
-    return m_content ? m_content->sizeHint() : QWidget::sizeHint();
-}
-
+// The modal fits the dialog to what its scroll area holds, at the card's width, and
+// scrolls only when the window is shorter. The dialog names no height of its own: the
+// content's hint already stands in the scroll area's (a hint of the content on top of
+// that counted what the adjustments add twice).
 void CreditPickupVerificationDialog::refitModal()
 {
     if (m_content && m_content->layout())

@@ -39,8 +39,6 @@ public:
     // The confirm action: checks what was typed, sends the handover and closes on success.
     QCoro::Task<> verifyOtp();
 
-    QSize sizeHint() const override;
-
 private:
     void build();
     QWidget *buildQuantityStepper(qsizetype index, const PickupStockItem &item);

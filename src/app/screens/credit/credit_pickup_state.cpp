@@ -1,5 +1,6 @@
 #include "screens/credit/credit_pickup_state.h"
 
+#include "l10n/counted_nouns.h"
 #include "screens/agrovet/agrovet_ui.h"
 #include "services/app_state.h"
 #include "services/credit/credit_operations_support.h"
@@ -121,8 +122,8 @@ void CreditPickupVerificationDialogState::recalculateTotals()
 QString CreditPickupVerificationDialogState::pickupSummaryLine() const
 {
     if (m_items.size() == 1)
-        return m_items.first().name + QStringLiteral(" • ") + pickupWhole(m_items.first().requestedQuantity)
-            + QStringLiteral(" unit(s)");
+        return m_items.first().name + QStringLiteral(" • ") + pickupWhole(m_items.first().requestedQuantity) + QLatin1Char(' ')
+            + L10n::nounFor(L10n::Noun::unit, qint64(m_items.first().requestedQuantity.rounded(0).toDouble()));
     if (m_items.size() > 1)
         return QString::number(m_items.size()) + QStringLiteral(" items • ") + AgrovetUi::kes(requestedTotalCost(), 0);
     return QStringLiteral("Credit order • ")

@@ -1,6 +1,8 @@
 #include "screens/credit/credit_request_detail_rules.h"
 
 #include "domain/agrovet_credit_queue.h"
+#include "l10n/counted_nouns.h"
+#include "l10n/key_labels.h"
 #include "screens/agrovet/agrovet_ui.h"
 #include "services/credit/app_state_credit.h"
 #include "services/finance/finance_values.h"
@@ -413,7 +415,8 @@ QList<ItemLine> itemLines(const QVariantMap &request, const QList<QVariantMap> &
 
 QString itemLineDetails(const ItemLine &line)
 {
-    return line.category + QStringLiteral(" • ") + line.quantity.toFixed(0) + QStringLiteral(" unit(s) @ ")
+    return line.category + QStringLiteral(" • ") + line.quantity.toFixed(0) + QLatin1Char(' ')
+           + L10n::nounFor(L10n::Noun::unit, qint64(line.quantity.rounded(0).toDouble())) + QStringLiteral(" @ ")
            + AgrovetUi::kes(line.unitPrice, 0);
 }
 
@@ -483,9 +486,10 @@ QStringList plotRecordLines(const QVariantMap &request)
         const QString crop = FV::trimmedOrEmpty(plot.value(QStringLiteral("crop")));
         if (!crop.isEmpty())
             parts.append(crop);
+        // Statuses read as words ("Verified", "Pending audit"), never as their keys.
         const QString eudr = FV::textOr(plot.value(QStringLiteral("eudr_status")), QString());
         if (!eudr.isEmpty())
-            parts.append(eudr);
+            parts.append(KeyLabels::inWords(eudr));
         lines.append(FV::textOr(plot.value(QStringLiteral("name")), QStringLiteral("Plot")) + QStringLiteral(" — ")
                      + parts.join(QStringLiteral(" • ")));
     }
@@ -504,7 +508,7 @@ QStringList harvestRecordLines(const QVariantMap &request)
             parts.append(*recorded);
         const QString status = FV::textOr(batch.value(QStringLiteral("status")), QString());
         if (!status.isEmpty())
-            parts.append(status);
+            parts.append(KeyLabels::inWords(status));
         lines.append(FV::textOr(batch.value(QStringLiteral("commodity")), QStringLiteral("Harvest")) + QStringLiteral(" — ")
                      + parts.join(QStringLiteral(" • ")));
     }

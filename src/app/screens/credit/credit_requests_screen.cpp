@@ -258,7 +258,9 @@ void CreditRequestCardDelegate::paint(QPainter *painter, const QStyleOptionViewI
     QPainterPath chipPath;
     chipPath.addRoundedRect(QRectF(chipRect), 12, 12);
     painter->fillPath(chipPath, QColor(0xF1F5F9));
-    ShellIcon::paint(*painter, QRectF(chipRect.left() + 8, chipRect.top() + 5, 14, 14), QStringLiteral("check"), kQueueGreen);
+    const bool kycVerified = CQR::kycVerified(row);
+    ShellIcon::paint(*painter, QRectF(chipRect.left() + 8, chipRect.top() + 5, 14, 14), CQR::kycChipIcon(row),
+                     kycVerified ? kQueueGreen : QColor(0xB45309));
     painter->setPen(QColor(0x334155));
     painter->drawText(chipRect.adjusted(26, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter,
                       chipMetrics.elidedText(kyc, Qt::ElideRight, chipWidth - 36));
@@ -589,7 +591,8 @@ void CreditRequestsScreen::refresh()
     const bool wide = isWide();
     m_lastWide = wide;
 
-    const QList<CQR::FilterEntry> entries = CQR::filterEntries(all);
+    // A failed load with nothing held counts nothing: the tabs then carry no counts.
+    const QList<CQR::FilterEntry> entries = CQR::filterEntries(all, !(error && all.isEmpty()));
     const QSignalBlocker quiet(m_filterBar);
     for (int i = 0; i < entries.size() && i < m_filterBar->count(); ++i) {
         m_filterBar->setTabText(i, entries.at(i).title);

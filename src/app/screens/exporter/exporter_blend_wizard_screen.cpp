@@ -8,6 +8,7 @@
 #include "widgets/exporter/exporter_card_grid_view.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/toast_widget.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
@@ -381,18 +382,22 @@ QCoro::Task<> ExporterBlendWizardScreen::blend()
     AppState *state = &m_state;
     if (m_saving)
         co_return;
+    // Each refusal goes as soon as the person has met it.
     if (m_model->selection().size() < 2) {
-        ExporterSnackBar::show(this, QStringLiteral("Select at least two inventory lines to blend."));
+        ToastWidget::dismissWhen(ExporterSnackBar::show(this, QStringLiteral("Select at least two inventory lines to blend.")),
+                                 [self] { return !self || self->m_model->selection().size() >= 2; });
         co_return;
     }
     const QString storage = m_storageText.trimmed();
     if (storage.size() < 2) {
-        ExporterSnackBar::show(this, QStringLiteral("Enter a storage location for the staging lot."));
+        ToastWidget::dismissWhen(ExporterSnackBar::show(this, QStringLiteral("Enter a storage location for the staging lot.")),
+                                 [self] { return !self || self->m_storageText.trimmed().size() >= 2; });
         co_return;
     }
     const QString reason = m_reasonText.trimmed();
     if (reason.size() < 3) {
-        ExporterSnackBar::show(this, QStringLiteral("Enter a short blend reason."));
+        ToastWidget::dismissWhen(ExporterSnackBar::show(this, QStringLiteral("Enter a short blend reason.")),
+                                 [self] { return !self || self->m_reasonText.trimmed().size() >= 3; });
         co_return;
     }
     m_saving = true;

@@ -27,9 +27,10 @@ QLabel *breadcrumbChevron(QWidget *parent)
 QVariantMap rootValuesOf(ExporterDesktopView view)
 {
     QVariantMap values;
-    // The alerts sit inside the pane, under the breadcrumb, without an app bar of their own.
+    // The alerts sit inside the pane, under the breadcrumb, without an app bar (and its back
+    // arrow) of their own: the alerts page is built embedded.
     if (view == ExporterDesktopView::alerts)
-        values.insert(QStringLiteral("showAppBar"), false);
+        values.insert(QStringLiteral("embedded"), true);
     return values;
 }
 

@@ -109,6 +109,8 @@ QString ExporterDashboardShell::initials(const QString &name)
 void ExporterDashboardShell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The name is cut to the header's new width once the header has taken it.
+    QMetaObject::invokeMethod(this, [this] { refreshHeader(); }, Qt::QueuedConnection);
     const bool desktop = DesktopModalHelper::isDesktop(this);
     if (desktop != m_desktop) {
         m_desktop = desktop;
@@ -177,6 +179,9 @@ QWidget *ExporterDashboardShell::buildHeader()
     m_verified = ExporterUi::icon(QStringLiteral("verified"), 16, QColor(0xBB, 0xF7, 0xD0), band);
     m_verified->setObjectName(QStringLiteral("exporterHomeVerified"));
     nameRow->addWidget(m_verified);
+    // The badge follows the name itself: the name is no wider than its text, and what is
+    // left of the line stays after the badge.
+    nameRow->addStretch(0);
     lines->addLayout(nameRow);
     row->addLayout(lines, 1);
 
@@ -206,11 +211,16 @@ void ExporterDashboardShell::refreshHeader()
     // Without an emoji font the wave would show as an empty box: then the name stands alone.
     const bool hasWave = QFontMetrics(font).inFontUcs4(0x1F44B);
     const QString shown = hasWave ? line : name;
-    m_name->setText(QFontMetrics(font).elidedText(shown, Qt::ElideRight, qMax(60, m_name->width())));
+    const bool verified = m_state.exporterAccessState() == ExporterAccessState::verified;
+    // The greeting spans the column the name stands in; the badge takes its share of it.
+    const int column = m_greeting->width() > 0 ? m_greeting->width() : m_name->width();
+    const int room = column - (verified ? m_verified->sizeHint().width() + 6 : 0);
+    m_name->setText(QFontMetrics(font).elidedText(shown, Qt::ElideRight, qMax(60, room)));
+    m_name->setMaximumWidth(QFontMetrics(font).horizontalAdvance(m_name->text()) + 2);
     m_name->setProperty("fullText", line);
     m_name->setProperty("fontPixelSize", ExporterHomeText::nameFontSize(name));
     m_name->setToolTip(line);
-    m_verified->setVisible(m_state.exporterAccessState() == ExporterAccessState::verified);
+    m_verified->setVisible(verified);
     m_pill->setText(QStringLiteral("\u25CF ") + (online ? QStringLiteral("Online") : QStringLiteral("Offline")));
     m_pill->setStyleSheet(online ? QStringLiteral("color: #FFFFFF; background: rgba(5,46,22,0.35); border-radius: 11px;"
                                                   " padding: 3px 10px; font-size: 11px; font-weight: 700;")

@@ -7,6 +7,7 @@
 #include "services/exporter/exporter_formats.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "widgets/app_icon.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/safe_navigation.h"
@@ -213,7 +214,7 @@ ResolveScreen::ResolveScreen(AppState &state, QVariantMap receipt, QWidget *pare
     m_reason->setTabChangesFocus(true);
     m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 3 + 26);
     ExporterUi::column(record)->addWidget(m_reason);
-    m_confirm = ExporterUi::primaryButton(QStringLiteral("\u2713  Confirm final decision"), record);
+    m_confirm = ExporterUi::primaryButton(QStringLiteral("Confirm final decision"), record);
     m_confirm->setObjectName(QStringLiteral("confirmDecisionButton"));
     connect(m_confirm, &QPushButton::clicked, this, [this] { save(); });
     ExporterUi::column(record)->addWidget(m_confirm);
@@ -241,7 +242,9 @@ void ResolveScreen::refresh()
     m_releaseChoice->setStyleSheet((m_release ? on : off).arg(leftRadius));
     m_returnChoice->setStyleSheet((!m_release ? on : off).arg(rightRadius));
     m_confirm->setEnabled(!m_saving);
-    m_confirm->setText(m_saving ? QStringLiteral("Saving...") : QStringLiteral("\u2713  Confirm final decision"));
+    m_confirm->setText(m_saving ? QStringLiteral("Saving...") : QStringLiteral("Confirm final decision"));
+    // The bundled check icon, not a glyph of the system font.
+    m_confirm->setIcon(m_saving ? QIcon() : AppIcon::icon(QStringLiteral("check"), 18, Qt::white));
 }
 
 QCoro::Task<> ResolveScreen::save()

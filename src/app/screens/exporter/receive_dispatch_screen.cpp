@@ -411,10 +411,13 @@ void ReceiveDispatchScreen::refresh()
     m_back->setVisible(m_step >= measure);
     m_back->setEnabled(!m_submitting);
     m_primary->setEnabled(!m_submitting);
+    // The confirming step carries the bundled check icon, not a glyph of the system font.
+    const bool confirming = !m_submitting && m_step == confirmation;
+    m_primary->setIcon(confirming ? AppIcon::icon(QStringLiteral("check"), 18, Qt::white) : QIcon());
     if (m_submitting)
         m_primary->setText(QStringLiteral("Recording receipt..."));
-    else if (m_step == confirmation)
-        m_primary->setText(QStringLiteral("\u2713  Confirm receipt"));
+    else if (confirming)
+        m_primary->setText(QStringLiteral("Confirm receipt"));
     else
         m_primary->setText(QStringLiteral("Continue  \u2192"));
 }

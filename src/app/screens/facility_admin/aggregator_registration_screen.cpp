@@ -13,6 +13,7 @@
 #include "widgets/field_errors.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/system_back.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantAnimation>
@@ -730,8 +731,13 @@ QCoro::Task<> AggregatorRegistrationScreen::submitRegistration()
         co_return;
     registrationLog(QStringLiteral("[AggregatorVerification] submit button pressed at step ") + QString::number(m_step));
     const bool valid = validateStep(m_step);
-    if (!m_declaration->isChecked())
-        PolicyUi::showFailure(this, QStringLiteral("Please accept the accuracy declaration before submitting."));
+    if (!m_declaration->isChecked()) {
+        // The reminder goes as soon as the declaration is ticked.
+        QPointer<QCheckBox> declaration(m_declaration);
+        ToastWidget::dismissWhen(
+            PolicyUi::showFailure(this, QStringLiteral("Please accept the accuracy declaration before submitting.")),
+            [declaration] { return !declaration || declaration->isChecked(); });
+    }
     if (!valid || !m_declaration->isChecked())
         co_return;
 

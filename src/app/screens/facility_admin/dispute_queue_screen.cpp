@@ -1,8 +1,8 @@
 #include "screens/facility_admin/dispute_queue_screen.h"
 
-#include "l10n/key_labels.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
+#include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
@@ -109,11 +109,7 @@ void DisputeQueueScreen::render()
         line->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
-        static const KeyLabels::Table objectTypes = {
-            {"harvest_batch", "Harvest batch"}, {"aggregate_lot", "Lot"}, {"dispatch", "Dispatch"},
-            {"facility_receipt", "Facility receipt"}, {"settlement", "Settlement"},
-        };
-        QLabel *title = PolicyUi::label(KeyLabels::label(objectTypes, disputeQueueText(row.value(QStringLiteral("object_type"))))
+        QLabel *title = PolicyUi::label(FacilityAdminRules::disputeObjectLabel(disputeQueueText(row.value(QStringLiteral("object_type"))))
                                             + QStringLiteral(" • ")
                                             + disputeQueueText(row.value(QStringLiteral("object_id"))),
                                         15, 700, PolicyUi::kDark, card);

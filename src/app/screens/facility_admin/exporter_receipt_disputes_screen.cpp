@@ -8,6 +8,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QHBoxLayout>
@@ -212,11 +213,13 @@ QCoro::Task<> SubmitDisputeScreen::send()
     if (m_sending)
         co_return;
     const QString explanation = m_explanation->toPlainText().trimmed();
+    QPointer<SubmitDisputeScreen> self(this);
     if (explanation.size() < 10) {
-        PolicyUi::showNotice(this, QStringLiteral("Explain the dispute in at least 10 characters."));
+        // The refusal goes once the explanation is long enough.
+        ToastWidget::dismissWhen(PolicyUi::showNotice(this, QStringLiteral("Explain the dispute in at least 10 characters.")),
+                                 [self] { return !self || self->m_explanation->toPlainText().trimmed().size() >= 10; });
         co_return;
     }
-    QPointer<SubmitDisputeScreen> self(this);
     AppState *state = &m_state;
     const QString receipt = receiptDisputeText(m_row.value(QStringLiteral("exporter_warehouse_receipt_id")));
     m_sending = true;

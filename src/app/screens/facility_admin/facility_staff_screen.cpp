@@ -9,6 +9,7 @@
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
+#include "utils/user_error_text.h"
 #include "services/facility_admin/staff_floor_rules.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
@@ -272,7 +273,8 @@ QCoro::Task<> FacilityStaffScreen::settle(int generation, QCoro::Task<T> load, P
         value = co_await std::move(load);
     } catch (...) {
         value.reset();
-        failure = FacilityStaffErrors::responseErrorText(std::current_exception());
+        // Read in the classification's words, as every failed load is.
+        failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("FacilityStaffScreen"));
     }
     if (!self || generation != m_generation)
         co_return;

@@ -472,7 +472,8 @@ void OperationsMonitorScreen::renderDisputes()
         row->addWidget(mark, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *title = PolicyUi::label(monitorScreenText(dispute.value(QStringLiteral("object_type"))) + QStringLiteral(" • ")
+        QLabel *title = PolicyUi::label(FacilityAdminRules::disputeObjectLabel(monitorScreenText(dispute.value(QStringLiteral("object_type"))))
+                                            + QStringLiteral(" • ")
                                             + monitorScreenText(dispute.value(QStringLiteral("object_id"))),
                                         14, 700, PolicyUi::kDark, card);
         title->setObjectName(QStringLiteral("monitorDisputeTitle"));

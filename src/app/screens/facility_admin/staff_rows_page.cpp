@@ -2,7 +2,7 @@
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
-#include "services/facility_admin/facility_staff_errors.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
@@ -63,7 +63,9 @@ QCoro::Task<> StaffRowsPage::load(int generation)
 
 QString StaffRowsPage::failureText(const std::exception_ptr &failure) const
 {
-    return FacilityStaffErrors::responseErrorText(failure);
+    // A failed read says what went wrong in the classification's words; a backend's own
+    // sentence stays, its identifiers and lower-case internals never reach the page.
+    return UserErrorText::loadMessage(failure, QString::fromLatin1(metaObject()->className()));
 }
 
 QWidget *StaffRowsPage::clearBody()

@@ -30,6 +30,8 @@ protected:
 
     // The rows, read from the backend; an exception is the failure shown.
     virtual QCoro::Task<QList<QVariantMap>> fetchRows() = 0;
+    // The failure's line after the page's own words: the classification's message of a
+    // failed read (UserErrorText::loadMessage).
     virtual QString failureText(const std::exception_ptr &failure) const;
     virtual void render() = 0;
 

@@ -299,10 +299,14 @@ QWidget *DashboardSummaryScreen::buildAgrovetFinancingSection(QWidget *parent)
     bannerRow->setContentsMargins(16, 12, 16, 12);
     bannerRow->addWidget(FarmerUi::iconTile(QStringLiteral("wallet"), 34, Qt::white, QColor(255, 255, 255, 40), banner));
     auto *bannerText = new QVBoxLayout;
-    bannerText->addWidget(FarmerUi::text(QStringLiteral("Pre-Approved Credit Facility"), 14, 800, Qt::white, banner));
+    // The title wraps on a phone-wide window rather than holding the page wider than it.
+    QLabel *bannerTitle = FarmerUi::text(QStringLiteral("Pre-Approved Credit Facility"), 14, 800, Qt::white, banner);
+    bannerTitle->setWordWrap(true);
+    bannerText->addWidget(bannerTitle);
     const double available = m_state.availableCreditLimit().toDouble();
     QLabel *availableLabel = FarmerUi::text(QStringLiteral("Available: ") + money(available), 12, 600, QColor(0xBBF7D0), banner);
     availableLabel->setObjectName(QStringLiteral("dashboardCreditAvailable"));
+    availableLabel->setWordWrap(true);
     bannerText->addWidget(availableLabel);
     bannerRow->addLayout(bannerText, 1);
     bannerRow->addWidget(FarmerUi::chip(QStringLiteral("0% Interest"), QColor(0x14532D), QColor(0xBBF7D0), banner));

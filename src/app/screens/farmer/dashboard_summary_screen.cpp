@@ -108,7 +108,9 @@ void DashboardSummaryScreen::resizeEvent(QResizeEvent *event)
         m_back->setVisible(nav && nav->canPop());
     }
     const bool wide = contentWidth() >= kWideContent;
-    if (wide != m_wide || m_renderedWidth < 0 || (width() >= 800) != (m_renderedWidth >= 800))
+    const auto twoCards = [](int width) { return qMin(width, 1200) - 44 >= kTwoCardContent; };
+    if (wide != m_wide || m_renderedWidth < 0 || (width() >= 800) != (m_renderedWidth >= 800)
+        || twoCards(width()) != twoCards(m_renderedWidth))
         render();
 }
 
@@ -223,6 +225,7 @@ QWidget *DashboardSummaryScreen::buildTopHeader(QWidget *parent)
     QLabel *line = FarmerUi::text(QStringLiteral("Key Performance Indicators & Operational Health • Season 2026/2027"), 13, 500,
                                   QColor(0x64748B), header);
     line->setObjectName(QStringLiteral("dashboardSeasonLine"));
+    line->setWordWrap(true);
     texts->addWidget(line);
     row->addLayout(texts, 1);
     if (m_wide) {
@@ -412,13 +415,19 @@ QWidget *DashboardSummaryScreen::buildExecutiveKpiGrid(QWidget *parent)
         layout->addWidget(land, 0, 3);
         for (int c = 0; c < 4; ++c)
             layout->setColumnStretch(c, 1);
-    } else {
+    } else if (contentWidth() >= kTwoCardContent) {
         layout->addWidget(income, 0, 0);
         layout->addWidget(credit, 0, 1);
         layout->addWidget(harvest, 1, 0);
         layout->addWidget(land, 1, 1);
         layout->setColumnStretch(0, 1);
         layout->setColumnStretch(1, 1);
+    } else {
+        // A phone-wide window: one card a row, in the same order, none wider than the page.
+        layout->addWidget(income, 0, 0);
+        layout->addWidget(credit, 1, 0);
+        layout->addWidget(harvest, 2, 0);
+        layout->addWidget(land, 3, 0);
     }
     return grid;
 }

@@ -24,6 +24,9 @@ public:
     ~DashboardSummaryScreen() override;
 
     static constexpr int kWideContent = 880;
+    // Below this content width two key-figure cards do not fit side by side (their figures
+    // cannot wrap): the four stand in one column.
+    static constexpr int kTwoCardContent = 480;
     static constexpr int kProductRow = 540;
 
     bool embedded() const { return m_embedded; }

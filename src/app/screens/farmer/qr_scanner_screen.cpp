@@ -21,6 +21,27 @@
 
 namespace {
 
+// `text` with every run of more than `width` characters without a blank broken into lines
+// of `width` characters.
+QString breakLongWords(const QString &text, int width)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / width);
+    int run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (run == width) {
+            out += QLatin1Char('\n');
+            run = 0;
+        }
+        if (!c.isSpace())
+            ++run;
+        out += c;
+    }
+    return out;
+}
+
 using Kind = ScanPayload::Form;
 
 const char kScanTokenOfflineMessage[] =
@@ -388,7 +409,9 @@ void QrScannerScreen::showResultDialog(const QString &detail, bool success, cons
         m->setObjectName(QStringLiteral("scanResultMessage"));
         m->setWordWrap(true);
         column->addWidget(m);
-        QLabel *d = new QLabel(detail, frame);
+        // A token is one long word: it is broken into lines of its own so that it wraps
+        // inside the box instead of running out of it.
+        QLabel *d = new QLabel(breakLongWords(detail, 40), frame);
         d->setObjectName(QStringLiteral("scanResultDetail"));
         d->setWordWrap(true);
         d->setTextInteractionFlags(Qt::TextSelectableByMouse);

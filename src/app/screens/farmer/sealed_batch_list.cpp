@@ -170,7 +170,7 @@ void SealedBatchCardDelegate::paintCard(QPainter *p, const QRect &rect, const Ba
     const int top = inner.top() + 32;
     const QFont amountFont = sealedListFont(15, 800);
     const QString weight = QString::number(batch.weight, 'f', 1) + QStringLiteral(" kg");
-    const QString bags = QString::number(batch.bags) + QStringLiteral(" bags");
+    const QString bags = SealedBatches::bagsText(batch);
     const int rightWidth = qMax(QFontMetrics(amountFont).horizontalAdvance(weight), QFontMetrics(sealedListFont(12, 500)).horizontalAdvance(bags)) + 4;
     const QRectF left(inner.left(), top, inner.width() - rightWidth - 10, 20);
     QString first = batch.commodity;

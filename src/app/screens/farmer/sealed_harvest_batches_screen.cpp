@@ -444,7 +444,7 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
                               body);
             sealedMetadataRow(panel, QStringLiteral("Net Weight"), QString::number(batch.weight, 'f', 1) + QStringLiteral(" KG"), body);
             sealedMetadataRow(panel, QStringLiteral("Packaging"), SealedBatches::bagSnapshotLabel(batch), body);
-            sealedMetadataRow(panel, QStringLiteral("Bag Count"), QString::number(batch.bags) + QStringLiteral(" bags"), body);
+            sealedMetadataRow(panel, QStringLiteral("Bag Count"), SealedBatches::bagsText(batch), body);
             sealedMetadataRow(panel, QStringLiteral("Moisture"), SealedBatches::farmerMoisture(batch), body);
             sealedMetadataRow(panel, QStringLiteral("Warehouse"),
                               batch.warehouseLocation.isEmpty() ? QStringLiteral("Warehouse A") : batch.warehouseLocation, body);

@@ -1,5 +1,6 @@
 #include "screens/imports/pending_roster_plots_screen.h"
 
+#include "l10n/key_labels.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "utils/user_error_text.h"
@@ -431,8 +432,9 @@ QWidget *PendingRosterPlotsScreen::buildPlotCard(const QVariantMap &plot, QWidge
                          QStringLiteral("pendingPlotArea")));
     for (const QVariant &commodity : plot.value(QStringLiteral("commodities")).toList()) {
         const QString name = text(commodity);
+        // The crop in words ("Coffee"), never as its stored key ("coffee").
         if (!name.isEmpty())
-            flow->addWidget(chip(QString(), name, 0xFF92400E, kAmber, chips, QStringLiteral("pendingPlotCommodity")));
+            flow->addWidget(chip(QString(), KeyLabels::label({}, name), 0xFF92400E, kAmber, chips, QStringLiteral("pendingPlotCommodity")));
     }
     column->addWidget(chips);
     m_cards.append({plotId, card, check});

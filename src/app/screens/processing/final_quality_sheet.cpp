@@ -492,8 +492,8 @@ QCoro::Task<> FinalQualitySheet::showSuccess(QList<QVariantMap> records)
         auto *dialog = new QWidget(modal);
         dialog->setObjectName(QStringLiteral("gradeLabelsDialog"));
         auto *column = new QVBoxLayout(dialog);
-        column->setContentsMargins(20, 16, 20, 16);
-        column->addWidget(fqsLabel(QStringLiteral("Grade labels created"), "font-size: 17px; font-weight: 700; color: #0F172A;", dialog));
+        // Headed by the modal itself (its icon, title and close button).
+        column->setContentsMargins(20, 4, 20, 16);
         auto *scroll = new QScrollArea(dialog);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -547,6 +547,8 @@ QCoro::Task<> FinalQualitySheet::showSuccess(QList<QVariantMap> records)
         return dialog;
     };
     ResponsiveModalOptions options;
+    options.title = QStringLiteral("Grade labels created");
+    options.titleIcon = QStringLiteral("qr_code");
     // Wide enough for its three buttons at a dry mill.
     options.desktopMaxWidth = atDryMill ? 580 : 480;
     const std::optional<QVariant> closed = co_await DesktopModalHelper::showResponsiveModal(this, body, options);

@@ -180,8 +180,11 @@ const QVariantMap &ProcessingStepSheet::progress() const
 
 QSize ProcessingStepSheet::sizeHint() const
 {
-    if (m_content)
-        return QSize(m_content->sizeHint().width() + 16, m_content->sizeHint().height() + 4);
+    // The height is the shown page's own hint (for the form, its scroll area's): the modal
+    // adds what the scrolled form needs beyond it, so counting the whole form here as well
+    // made the dialog far taller than its content.
+    if (m_content && m_pages->currentWidget())
+        return QSize(m_content->sizeHint().width() + 16, m_pages->currentWidget()->sizeHint().height() + 4);
     return QSize(560, 220);
 }
 
@@ -539,7 +542,8 @@ QCoro::Task<> ProcessingStepSheet::pickEvidence()
         co_return;
     m_evidence.append(picked);
     if (m_photos)
-        m_photos->setText(QString::number(m_evidence.size()) + QStringLiteral(" photo(s) attached"));
+        m_photos->setText(QString::number(m_evidence.size())
+                          + (m_evidence.size() == 1 ? QStringLiteral(" photo attached") : QStringLiteral(" photos attached")));
 }
 
 QCoro::Task<> ProcessingStepSheet::complete()

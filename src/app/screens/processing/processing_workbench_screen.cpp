@@ -15,6 +15,7 @@
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/toast_widget.h"
 
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
@@ -499,6 +500,7 @@ QCoro::Task<> ProcessingWorkbenchScreen::resolveHold(QVariantMap lot)
     options.titleIcon = QStringLiteral("hourglass");
     options.iconColor = QColor(0xD9, 0x77, 0x06);
     const ResponsiveModal::BodyBuilder body = workbenchHoldBody(input);
+    ToastWidget::dismissWhen(m_holdRefusal, [input] { return !Rules::holdInputError(input->reason, input->evidence); });
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
     if (!self)
         co_return;
@@ -507,7 +509,7 @@ QCoro::Task<> ProcessingWorkbenchScreen::resolveHold(QVariantMap lot)
         co_return;
     }
     if (const std::optional<QString> refused = Rules::holdInputError(input->reason, input->evidence)) {
-        AppSnackBar::showToned(this, *refused, AppSnackBar::Tone::error);
+        m_holdRefusal = AppSnackBar::showToned(this, *refused, AppSnackBar::Tone::error);
         Q_EMIT actionFinished();
         co_return;
     }

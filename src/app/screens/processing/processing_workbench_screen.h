@@ -77,4 +77,6 @@ private:
     QPointer<QWidget> m_runsGrid;
     QPointer<QWidget> m_qualityContent;
     int m_runColumns = 1;
+    // The last refusal of a hold decision; it goes once the next dialog's reason and evidence pass.
+    QPointer<QWidget> m_holdRefusal;
 };

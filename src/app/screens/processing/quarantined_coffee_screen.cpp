@@ -16,6 +16,7 @@
 #include "widgets/processing/processing_search_field.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/toast_widget.h"
 
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
@@ -408,6 +409,7 @@ QCoro::Task<> QuarantinedCoffeeScreen::disposeLot(QVariantMap row)
     options.titleIcon = QStringLiteral("delete");
     options.iconColor = QColor(0xDC, 0x26, 0x26);
     const ResponsiveModal::BodyBuilder body = quarantineDisposalBody(reason);
+    ToastWidget::dismissWhen(m_reasonRefusal, [reason] { return !Rules::disposalReasonError(*reason); });
     const std::optional<QVariant> answer = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
     if (!self)
         co_return;
@@ -416,7 +418,7 @@ QCoro::Task<> QuarantinedCoffeeScreen::disposeLot(QVariantMap row)
         co_return;
     }
     if (const std::optional<QString> refused = Rules::disposalReasonError(*reason)) {
-        AppSnackBar::showToned(this, *refused, AppSnackBar::Tone::error, std::chrono::milliseconds(4000));
+        m_reasonRefusal = AppSnackBar::showToned(this, *refused, AppSnackBar::Tone::error, std::chrono::milliseconds(4000));
         Q_EMIT disposalFinished();
         co_return;
     }

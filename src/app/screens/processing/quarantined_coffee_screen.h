@@ -61,4 +61,6 @@ private:
     bool m_wide = false;
     int m_columns = 1;
     QList<QVariantMap> m_shown;
+    // The last refusal of a disposal reason; it goes once the next dialog's reason passes.
+    QPointer<QWidget> m_reasonRefusal;
 };

@@ -121,10 +121,9 @@ const QPixmap &SyncQueueDelegate::trashPixmap(qreal scale) const
         p.setPen(Qt::NoPen);
         p.setBrush(kSyncLightRed);
         p.drawEllipse(QRect(0, 0, kSyncTrash, kSyncTrash));
-        p.setPen(QPen(kSyncRed, 1.6, Qt::SolidLine, Qt::RoundCap));
-        const QPointF c(kSyncTrash / 2.0, kSyncTrash / 2.0);
-        p.drawLine(c + QPointF(-4.5, -4.5), c + QPointF(4.5, 4.5));
-        p.drawLine(c + QPointF(-4.5, 4.5), c + QPointF(4.5, -4.5));
+        // The bundled trash icon the queue's hint names, half the button's size.
+        const qreal inset = kSyncTrash / 4.0;
+        AppIcon::paint(p, QRectF(inset, inset, kSyncTrash - 2 * inset, kSyncTrash - 2 * inset), QStringLiteral("delete"), kSyncRed);
     }
     return m_trash;
 }

@@ -3,6 +3,7 @@
 #include <QtCore/QHash>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace ReviewRules {
@@ -204,19 +205,31 @@ QString processorCapacityText(const QVariantMap &row)
         + QStringLiteral(" kg)");
 }
 
+namespace {
+std::optional<double> plotArea(const QVariant &entry)
+{
+    const QVariantMap plot = entry.toMap();
+    if (!present(plot, QStringLiteral("area")))
+        return std::nullopt;
+    bool ok = false;
+    const double value = plot.value(QStringLiteral("area")).toString().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
 double plotAreaSum(const QVariantList &plots)
 {
     double sum = 0;
-    for (const QVariant &entry : plots) {
-        const QVariantMap plot = entry.toMap();
-        const QString area = present(plot, QStringLiteral("area")) ? plot.value(QStringLiteral("area")).toString()
-                                                                   : QStringLiteral("0");
-        bool ok = false;
-        const double value = area.trimmed().toDouble(&ok);
-        if (ok && std::isfinite(value))
-            sum += value;
-    }
+    for (const QVariant &entry : plots)
+        sum += plotArea(entry).value_or(0);
     return sum;
+}
+
+bool anyPlotAreaGiven(const QVariantList &plots)
+{
+    return std::any_of(plots.cbegin(), plots.cend(), [](const QVariant &entry) { return plotArea(entry).has_value(); });
 }
 
 QVariantList kycPlots(const QVariantMap &row)

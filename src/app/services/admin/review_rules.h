@@ -71,6 +71,8 @@ QString fileNameOf(const QString &path, const QString &fallback);
 QString processorCapacityText(const QVariantMap &row);
 // Sum of the plot areas (text read as a decimal number; unreadable adds 0).
 double plotAreaSum(const QVariantList &plots);
+// Whether at least one plot gives a readable area (else the sum is no area at all).
+bool anyPlotAreaGiven(const QVariantList &plots);
 // The plots of a KYC row ("plots" when it is a list, else none).
 QVariantList kycPlots(const QVariantMap &row);
 // True when at least one plot's "verification_status" is exactly "VERIFIED_DEFORESTATION_FREE".

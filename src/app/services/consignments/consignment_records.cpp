@@ -84,8 +84,9 @@ unsigned colour(ConsignmentFilter filter)
 bool keeps(ConsignmentFilter filter, const ConsignmentRecord &record)
 {
     using F = ConsignmentFilter;
+    // An absent status is a draft, as the card and the opening rule read it.
     const QVariant raw = record.value(QStringLiteral("status"));
-    const QString status = raw.isValid() && !raw.isNull() ? raw.toString() : QString();
+    const QString status = raw.isValid() && !raw.isNull() ? raw.toString() : QString::fromLatin1(ConsignmentStatus::draft);
     switch (filter) {
     case F::all: return true;
     case F::draft: return status == QLatin1String(ConsignmentStatus::draft);

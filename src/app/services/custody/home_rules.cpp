@@ -206,7 +206,17 @@ ApplicationStatusCard statusCard(AggregatorAccessState state, const std::optiona
             QStringLiteral("lock_clock"), red};
 }
 
-QList<ApplicationProgressStep> progressSteps(AggregatorAccessState state)
+namespace {
+
+// A registration for a wet or dry mill: the hub's own words would name the wrong facility.
+bool registersAMill(const std::optional<QString> &roleLabel)
+{
+    return roleLabel && !roleLabel->isEmpty() && *roleLabel != QLatin1String("Collection hub");
+}
+
+} // namespace
+
+QList<ApplicationProgressStep> progressSteps(AggregatorAccessState state, const std::optional<QString> &roleLabel)
 {
     using S = AggregatorAccessState;
     const bool submitted = state != S::notStarted && state != S::draft;
@@ -220,7 +230,17 @@ QList<ApplicationProgressStep> progressSteps(AggregatorAccessState state)
     return {{QStringLiteral("Complete registration"), submitted, {}},
             {QStringLiteral("Submit application"), submitted, {}},
             {QStringLiteral("Admin review"), false, review},
-            {QStringLiteral("Collection hub activated"), false, QStringLiteral("Pending")}};
+            {registersAMill(roleLabel) ? *roleLabel + QStringLiteral(" activated") : QStringLiteral("Collection hub activated"),
+             false, QStringLiteral("Pending")}};
+}
+
+QString applicationClosingNote(const std::optional<QString> &roleLabel)
+{
+    return registersAMill(roleLabel)
+               ? QStringLiteral("Live facility inventory, batch metrics, and operational actions will appear after facility "
+                                "approval.")
+               : QStringLiteral("Live collection-hub inventory, batch metrics, and operational actions will appear after "
+                                "facility approval.");
 }
 
 bool isEditableApplication(AggregatorAccessState state)

@@ -64,7 +64,13 @@ QString complianceValue(const QVariantMap &dashboard, const QString &key);
 // "Wet mill", "Dry mill", "Collection hub" or none.
 std::optional<QString> facilityRoleLabel(const QString &primaryFacilityType);
 ApplicationStatusCard statusCard(AggregatorAccessState state, const std::optional<QString> &roleLabel);
-QList<ApplicationProgressStep> progressSteps(AggregatorAccessState state);
+// The four approval steps; the last names the facility registered ("Wet mill activated"),
+// a collection hub or an unknown role reading "Collection hub activated".
+QList<ApplicationProgressStep> progressSteps(AggregatorAccessState state,
+                                             const std::optional<QString> &roleLabel = std::nullopt);
+// The workspace's closing line: the hub's inventory for a hub (or an unknown role), the
+// facility's for a mill.
+QString applicationClosingNote(const std::optional<QString> &roleLabel);
 bool isEditableApplication(AggregatorAccessState state);
 // "3/3/2026 09:05" in local time; text that does not parse unchanged.
 QString formatApplicationDate(const QString &text);

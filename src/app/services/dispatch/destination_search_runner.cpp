@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_destination_rules.h"
-#include "services/dispatch/dispatch_error_text.h"
+#include "utils/user_error_text.h"
 
 #include <QtCore/QPointer>
 
@@ -69,7 +69,9 @@ QCoro::Task<> DestinationSearchRunner::run(QString text, quint64 serial)
         co_return;
     m_loading = false;
     if (failure) {
-        m_error = DispatchErrorText::withoutExceptionPrefix(failure);
+        // What the person reads of a failed search: the classification's words (the backend's
+        // own sentence where it wrote one), never an exception's text with its codes.
+        m_error = UserErrorText::loadMessage(failure, QStringLiteral("DestinationSearch"));
         m_results.clear();
     } else {
         m_results = DispatchDestinationRules::filterRows(rows, m_excluded, m_allowedTypes);

@@ -35,7 +35,7 @@ public:
 
     const QList<DispatchDestinationRecord> &results() const { return m_results; }
     bool isLoading() const { return m_loading; }
-    // The last failure's text without a leading "Exception: "; none after a success.
+    // The last failure in words a person reads (UserErrorText::loadMessage); none after a success.
     const std::optional<QString> &errorText() const { return m_error; }
     bool hasPendingSearch() const;
     int limit() const { return m_limit; }

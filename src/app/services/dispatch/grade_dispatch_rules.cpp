@@ -362,15 +362,16 @@ QString shipmentLabel(const OpenGradeShipmentRecord &row)
                             ? DispatchFields::text(row, QStringLiteral("master_manifest_number"))
                             : QStringLiteral("MST");
     const std::optional<double> weight = DispatchFields::number(row, QStringLiteral("weight_dispatched_kg"));
-    return mst + QStringLiteral(" · ") + QString::number(DispatchFields::whole(row, QStringLiteral("trucks_issued")))
-           + QStringLiteral(" truck(s) · ") + (weight ? QString::number(*weight, 'f', 0) : QStringLiteral("0"))
-           + QStringLiteral(" kg");
+    const auto trucks = DispatchFields::whole(row, QStringLiteral("trucks_issued"));
+    return mst + QStringLiteral(" · ") + QString::number(trucks) + (trucks == 1 ? QStringLiteral(" truck · ") : QStringLiteral(" trucks · "))
+           + (weight ? QString::number(*weight, 'f', 0) : QStringLiteral("0")) + QStringLiteral(" kg");
 }
 
 QString emptyStateHint(int gradeStockCounter)
 {
     return QStringLiteral("The hub shows ") + QString::number(gradeStockCounter)
-           + QStringLiteral(" lot(s) ready, but this list did not load them. Tap Refresh stock or switch facility if you "
+           + (gradeStockCounter == 1 ? QStringLiteral(" lot ready") : QStringLiteral(" lots ready"))
+           + QStringLiteral(", but this list did not load them. Tap Refresh stock or switch facility if you "
                             "operate more than one mill.");
 }
 

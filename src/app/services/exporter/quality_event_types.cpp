@@ -1,5 +1,7 @@
 #include "services/exporter/quality_event_types.h"
 
+#include "l10n/key_labels.h"
+
 namespace WarehouseQualityEventType {
 
 const QList<Entry> &all()
@@ -25,8 +27,9 @@ const Entry *find(const QString &value)
 
 QString labelOf(const QString &value)
 {
+    // A type this client does not list ("fumigation") reads in words, never as its key.
     const Entry *entry = find(value);
-    return entry ? entry->label : value;
+    return entry ? entry->label : KeyLabels::inWords(value);
 }
 
 Tone toneOf(const QString &value)

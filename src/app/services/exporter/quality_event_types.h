@@ -20,7 +20,7 @@ struct Entry
 const QList<Entry> &all();
 // The entry of a value; none for a value the table lacks.
 const Entry *find(const QString &value);
-// The label, or the value itself when the table lacks it.
+// The label, or the value in words when the table lacks it ("fumigation" reads "Fumigation").
 QString labelOf(const QString &value);
 Tone toneOf(const QString &value);
 // The entry's icon; "checklist" for any other value, the empty text included.

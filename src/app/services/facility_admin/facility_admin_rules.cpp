@@ -1,5 +1,7 @@
 #include "services/facility_admin/facility_admin_rules.h"
 
+#include "l10n/key_labels.h"
+#include "l10n/shown_dates.h"
 #include "services/phone_text.h"
 
 #include <QtCore/QDate>
@@ -135,8 +137,20 @@ QString FacilityAdminRules::invitationExpiryText(const QVariantMap &row)
     const QString expires = adminRuleText(row.value(QStringLiteral("expires_at")));
     if (expires.isEmpty())
         return QString();
+    // The stored day (the date part before any time) in the medium style, as every date is
+    // shown; a text that holds no date reads the missing mark.
     const qsizetype t = expires.indexOf(QLatin1Char('T'));
-    return QStringLiteral("Exp: ") + (t < 0 ? expires : expires.left(t));
+    const QDate day = QDate::fromString((t < 0 ? expires : expires.left(t)).trimmed(), Qt::ISODate);
+    return QStringLiteral("Exp: ") + (day.isValid() ? L10n::formatMediumDate(day) : L10n::missingValue());
+}
+
+QString FacilityAdminRules::disputeObjectLabel(const QString &objectType)
+{
+    static const KeyLabels::Table objectTypes = {
+        {"harvest_batch", "Harvest batch"}, {"aggregate_lot", "Lot"}, {"dispatch", "Dispatch"},
+        {"facility_receipt", "Facility receipt"}, {"settlement", "Settlement"},
+    };
+    return KeyLabels::label(objectTypes, objectType);
 }
 
 QString FacilityAdminRules::emptyInvitationsTitle(InvitationFilter filter)

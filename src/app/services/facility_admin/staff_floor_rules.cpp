@@ -1,5 +1,6 @@
 #include "services/facility_admin/staff_floor_rules.h"
 
+#include "l10n/key_labels.h"
 #include "services/facility_admin/facility_admin_rules.h"
 
 namespace {
@@ -123,9 +124,13 @@ QString StaffFloorRules::dutyDepartmentLine(const QVariantMap &duty)
 
 QString StaffFloorRules::competencyTitle(const QVariantMap &competency)
 {
-    QString title = floorRuleText(competency.value(QStringLiteral("competency_type")));
-    title.replace(QLatin1Char('_'), QLatin1Char(' '));
-    return title;
+    // The competency's label as the recording form lists it; a type the form does not list
+    // reads in words, never as its code.
+    const QString code = floorRuleText(competency.value(QStringLiteral("competency_type"))).trimmed();
+    for (const Choice &choice : competencyTypes())
+        if (choice.code == code)
+            return choice.label;
+    return KeyLabels::label({}, code);
 }
 
 QString StaffFloorRules::competencyDatesLine(const QVariantMap &competency)

@@ -40,7 +40,7 @@ QString memberPhoneText(const QVariantMap &member);
 QString dutyTitle(const QVariantMap &duty);
 // "Department: " and the embedded department's name, else "Department".
 QString dutyDepartmentLine(const QVariantMap &duty);
-// competency_type with underscores as blanks (case kept).
+// competency_type by its label ("Quality, moisture & grading"), any other type in words.
 QString competencyTitle(const QVariantMap &competency);
 // "Completed <completed_at>" and, when it expires, " · Expires <expires_at>".
 QString competencyDatesLine(const QVariantMap &competency);

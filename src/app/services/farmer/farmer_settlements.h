@@ -15,7 +15,7 @@ struct FarmerFinancialSummary
 // farmer_settlement_statement. Amounts are written in `currencyCode`.
 struct SettlementCard
 {
-    QString status;     // the row's status with "_" as blanks
+    QString status;     // the row's status in words ("Paid", "Awaiting pricing")
     bool paid = false;  // status exactly "paid": the payments mark in green, else a receipt in blue
     QString title;      // batch_id, else "Batch"
     QString body;       // the lines of the card's text
@@ -25,11 +25,3 @@ struct SettlementCard
     static SettlementCard fromRow(const QVariantMap &row, const QString &currencyCode);
 };
 
-namespace SettlementText {
-
-// A money value written with `places` decimals, rounded half away from zero on the
-// shortest decimal text of the number (1.005 reads 1.01 at two places). A value that is
-// not a number reads as 0.
-QString fixedDecimals(const QVariant &value, int places);
-
-} // namespace SettlementText

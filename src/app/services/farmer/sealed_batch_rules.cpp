@@ -1,5 +1,7 @@
 #include "services/farmer/sealed_batch_rules.h"
 
+#include "l10n/counted_nouns.h"
+
 #include "services/coffee_product_form.h"
 #include "utils/json_numbers.h"
 
@@ -125,7 +127,12 @@ QString headerChip(const QList<BatchItem> &batches)
     double total = 0;
     for (const BatchItem &b : batches)
         total += b.weight;
-    return QString::number(batches.size()) + QStringLiteral(" batches · ") + sealedNoDecimals(total) + QStringLiteral(" kg");
+    return L10n::countOf(batches.size(), L10n::Noun::batch) + QStringLiteral(" · ") + sealedNoDecimals(total) + QStringLiteral(" kg");
+}
+
+QString bagsText(const BatchItem &batch)
+{
+    return L10n::countOf(batch.bags, L10n::Noun::bag);
 }
 
 bool isCoffee(const BatchItem &batch)

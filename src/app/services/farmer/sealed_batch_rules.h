@@ -41,8 +41,10 @@ QList<DayGroup> groups(const QList<BatchItem> &batches, const Filter &filter);
 QString formatDateGroup(const QDate &date, const QDate &today);
 // "· 2 batches (125.5 kg)".
 QString groupSummary(const DayGroup &group);
-// "12 batches · 1500 kg".
+// "12 batches · 1500 kg" ("1 batch · 60 kg").
 QString headerChip(const QList<BatchItem> &batches);
+// The batch's bags in the count's form: "1 bag", "3 bags".
+QString bagsText(const BatchItem &batch);
 
 bool isCoffee(const BatchItem &batch);
 // The farmer-facing label of a product form ("Form not recorded" for none or unknown).

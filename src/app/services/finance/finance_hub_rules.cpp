@@ -76,7 +76,8 @@ QColor darken(const QColor &color)
 
 QString contractsSubtitle(const FinanceHubSummary &summary)
 {
-    return hubNumber(summary.contractCount) + QStringLiteral(" active pricing rules");
+    return hubNumber(summary.contractCount)
+           + (summary.contractCount == 1 ? QStringLiteral(" active pricing rule") : QStringLiteral(" active pricing rules"));
 }
 
 QString adjustmentsSubtitle(const FinanceHubSummary &summary)

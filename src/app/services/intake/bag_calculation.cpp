@@ -1,5 +1,7 @@
 #include "services/intake/bag_calculation.h"
 
+#include "l10n/key_labels.h"
+
 #include <cmath>
 
 namespace {
@@ -98,9 +100,7 @@ QString backendCode(AggregatorDecision decision)
 
 QString displayText(AggregatorDecision decision)
 {
-    QString text = backendCode(decision);
-    text.replace(QLatin1Char('_'), QLatin1Char(' '));
-    return text;
+    return KeyLabels::inWords(backendCode(decision));
 }
 
 } // namespace AggregatorDecisions

@@ -85,7 +85,7 @@ namespace AggregatorDecisions {
 const QList<AggregatorDecision> &all();
 // The code the backend receives: "accept", "hold", "reject", "requires_review".
 QString backendCode(AggregatorDecision decision);
-// The code with underscores shown as blanks ("requires review").
+// The decision in words, as the decision list shows it: "Accept", "Requires review".
 QString displayText(AggregatorDecision decision);
 } // namespace AggregatorDecisions
 

@@ -1,6 +1,7 @@
 #include "services/intake/coop_intake_form.h"
 
 #include "domain/coffee_intake_grading.h"
+#include "l10n/key_labels.h"
 #include "services/coffee_product_form.h"
 #include "services/intake/intake_numbers.h"
 #include "services/intake/intake_params.h"
@@ -461,17 +462,30 @@ QString CoopIntakeForm::weightSummaryText() const
     return text;
 }
 
+namespace {
+
+// A count of bags in the count's form, with an optional word before the noun:
+// "1 full bag", "2 physical bags", "3 bags".
+QString coopBags(qint64 count, const char *kind)
+{
+    const QString noun = count == 1 ? QStringLiteral("bag") : QStringLiteral("bags");
+    const QString words = QString::fromLatin1(kind);
+    return QString::number(count) + QLatin1Char(' ') + (words.isEmpty() ? noun : words + QLatin1Char(' ') + noun);
+}
+
+} // namespace
+
 QString CoopIntakeForm::bagCalculationText() const
 {
     if (!selectedBagType)
         return QStringLiteral("Select a bag type to calculate bags.");
     const BagCalculation calculation = bagCalculation();
-    QString text = QString::number(calculation.fullBagCount) + QStringLiteral(" full bag(s)");
+    // Counts take their own form: "1 full bag + 40.0 kg partial bag = 2 physical bags".
+    QString text = coopBags(calculation.fullBagCount, "full");
     if (calculation.partialBagWeightKg > 0)
         text += QStringLiteral(" + ") + QString::number(calculation.partialBagWeightKg, 'f', 1)
             + QStringLiteral(" kg partial bag");
-    text += QStringLiteral(" = ") + QString::number(calculation.calculatedPhysicalBags())
-        + QStringLiteral(" physical bag(s)");
+    text += QStringLiteral(" = ") + coopBags(calculation.calculatedPhysicalBags(), "physical");
     return text;
 }
 
@@ -490,7 +504,7 @@ QString CoopIntakeForm::farmerBagDeclarationLine() const
         line += QStringLiteral(" (") + QString::number(*farmerStandardWeightKg, 'f', 0) + QStringLiteral(" kg standard)");
     line += QStringLiteral(" · ");
     if (farmerDeclaredBags)
-        line += QString::number(*farmerDeclaredBags) + QStringLiteral(" declared physical bag(s)");
+        line += coopBags(*farmerDeclaredBags, "declared physical");
     else
         line += QStringLiteral("No bag count recorded");
     return line;
@@ -513,11 +527,11 @@ QPair<QString, bool> CoopIntakeForm::scaleCalculationLine() const
         return {QString(), false};
     const int physical = bagCalculation().calculatedPhysicalBags();
     if (physical != *farmerDeclaredBags)
-        return {QStringLiteral("Scale calculation: ") + QString::number(physical) + QStringLiteral(" bag(s), versus ")
+        return {QStringLiteral("Scale calculation: ") + coopBags(physical, "") + QStringLiteral(", versus ")
                     + QString::number(*farmerDeclaredBags)
                     + QStringLiteral(" sealed by the farmer. Count the physical bags and record an override if needed."),
                 true};
-    return {QStringLiteral("Scale calculation also gives ") + QString::number(physical) + QStringLiteral(" physical bag(s)."),
+    return {QStringLiteral("Scale calculation also gives ") + coopBags(physical, "physical") + QLatin1Char('.'),
             false};
 }
 
@@ -603,7 +617,9 @@ CoopIntakeResultView CoopIntakeResultView::from(const QVariantMap &result, const
         view.message = QStringLiteral("The delivery has been accepted into facility custody.");
     else
         view.message = QStringLiteral("Inspection decision recorded. The batch is held for manager follow-up.");
-    view.commodity = form.commodity.value_or(QString());
+    // The crop as a word ("maize" reads "Maize"); a name with blanks stands as it is.
+    const QString commodity = form.commodity.value_or(QString()).trimmed();
+    view.commodity = commodity.isEmpty() ? QString() : KeyLabels::label({}, commodity);
     view.netWeight = QString::number(netKg, 'f', 2) + QStringLiteral(" kg");
     view.storage = form.storageLocation.value_or(QString());
     // A replayed intake offers no undo: its note then names only the button that is there.

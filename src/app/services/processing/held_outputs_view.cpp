@@ -132,7 +132,7 @@ QString photoButtonText(int attached)
 {
     if (attached <= 0)
         return QStringLiteral("Add release photos (optional)");
-    return QString::number(attached) + QStringLiteral(" photo(s) attached");
+    return QString::number(attached) + (attached == 1 ? QStringLiteral(" photo attached") : QStringLiteral(" photos attached"));
 }
 
 } // namespace HeldOutputsView

@@ -115,8 +115,9 @@ QString pipelineValue(const StageCounts &counts, bool dryMill)
 
 QString pendingBannerText(int count, bool dryMill)
 {
-    return QString::number(count) + QLatin1Char(' ')
-        + (dryMill ? QStringLiteral("Parchment Lot(s)") : QStringLiteral("Lot(s)"))
+    // The noun takes the count's form: "1 Lot", "2 Lots".
+    const QString lots = count == 1 ? QStringLiteral("Lot") : QStringLiteral("Lots");
+    return QString::number(count) + QLatin1Char(' ') + (dryMill ? QStringLiteral("Parchment ") + lots : lots)
         + QStringLiteral(" Awaiting Milling Floor Acceptance");
 }
 

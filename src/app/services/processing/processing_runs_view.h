@@ -45,7 +45,8 @@ QString inFlightText(Money kg);
 // Dry mill: the milling count; elsewhere pulping / washing / drying.
 QString pipelineValue(const StageCounts &counts, bool dryMill);
 
-// "<n> Parchment Lot(s) Awaiting Milling Floor Acceptance" at a dry mill, else "<n> Lot(s) ...".
+// "<n> Parchment Lots Awaiting Milling Floor Acceptance" at a dry mill, else "<n> Lots ...";
+// one lot reads "1 Lot" / "1 Parchment Lot".
 QString pendingBannerText(int count, bool dryMill);
 
 // The empty state: the first that applies of filtered, dry mill, parchment ready for mill

@@ -115,8 +115,10 @@ QString quarantineCountText(const QList<QVariantMap> &rows)
     Money total;
     for (const QVariantMap &row : rows)
         total += ProcessingFigures::weight(row.value(QStringLiteral("available_weight_kg")));
-    return QString::number(rows.size()) + QStringLiteral(" Isolated Batches (") + ProcessingFigures::massText(total)
-           + QLatin1Char(')');
+    // The noun takes the count's form: "1 Isolated Batch", "3 Isolated Batches".
+    return QString::number(rows.size())
+           + (rows.size() == 1 ? QStringLiteral(" Isolated Batch (") : QStringLiteral(" Isolated Batches ("))
+           + ProcessingFigures::massText(total) + QLatin1Char(')');
 }
 
 QString quarantineWeightText(const QVariantMap &row)

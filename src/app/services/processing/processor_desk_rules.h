@@ -37,7 +37,7 @@ std::optional<QString> holdInputError(const QString &reason, const QString &evid
 
 // Whether a row matches the stored (trimmed) query: code, source lot or location.
 bool quarantineMatches(const QVariantMap &row, const QString &query);
-// The header pill: "3 Isolated Batches (1.25 MT)".
+// The header pill: "3 Isolated Batches (1.25 MT)", "1 Isolated Batch (80.0 kg)".
 QString quarantineCountText(const QList<QVariantMap> &rows);
 // The weight chip: "12.5 kg".
 QString quarantineWeightText(const QVariantMap &row);

@@ -1,5 +1,6 @@
 #include "widgets/imports/plot_import_modal.h"
 
+#include "l10n/counted_nouns.h"
 #include "platform/build_settings.h"
 #include "platform/files/file_picker.h"
 #include "screens/farmer/farmer_ui.h"
@@ -7,6 +8,7 @@
 #include "services/imports/app_state_imports.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/flow_layout.h"
 #include "widgets/map/tile_map_view.h"
 #include "widgets/map/tile_provider.h"
 #include "widgets/toast_widget.h"
@@ -52,8 +54,10 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     titles->setSpacing(2);
     titles->addWidget(FarmerUi::text(QStringLiteral("Upload Plot Records"), 18, QFont::Bold,
                                      QColor(AppTheme::Color::headlineText), this));
-    titles->addWidget(FarmerUi::text(QStringLiteral("Import boundary coordinates & GIS files"), 13, QFont::Normal,
-                                     QColor(AppTheme::Color::secondaryText), this));
+    QLabel *subtitle = FarmerUi::text(QStringLiteral("Import boundary coordinates & GIS files"), 13, QFont::Normal,
+                                      QColor(AppTheme::Color::secondaryText), this);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
     header->addLayout(titles, 1);
     QPushButton *close = FarmerUi::button(QString(), AppTheme::Role::textButton, this, QStringLiteral("close"));
     close->setObjectName(QStringLiteral("plotImportClose"));
@@ -86,6 +90,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     QLabel *supports = FarmerUi::text(QStringLiteral("Supports KML, KMZ, GeoJSON, CSV, TXT & GPX"), 12, QFont::Normal,
                                       AppTheme::readableOn(QColor(AppTheme::Color::secondaryText), QColor(0xEF, 0xF6, 0xFF)), m_pickArea);
     supports->setAlignment(Qt::AlignCenter);
+    supports->setWordWrap(true);
     pickLayout->addWidget(m_pickIcon);
     pickLayout->addWidget(m_pickText);
     pickLayout->addWidget(supports);
@@ -94,11 +99,11 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
             pickAndParseFile();
     });
     fileLayout->addWidget(m_pickArea);
-    auto *formats = new QHBoxLayout;
+    // The format chips wrap onto a second line on a narrow window.
+    auto *formats = new FlowLayout(nullptr, 8, 8);
     for (const char *format : {"Google Earth (.kml)", "GeoJSON (.geojson)", "Spreadsheet (.csv)", "GPS Exchange (.gpx)"})
         formats->addWidget(FarmerUi::chip(QString::fromUtf8(format), QColor(AppTheme::Color::bodyText),
                                           QColor(AppTheme::Color::surfaceContainer), fileTab));
-    formats->addStretch(1);
     fileLayout->addLayout(formats);
     m_progressBar = new QProgressBar(fileTab);
     m_progressBar->setObjectName(QStringLiteral("plotImportReadProgress"));
@@ -177,6 +182,9 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     previewLayout->addStretch(1);
     scroll->setWidget(m_preview);
     outer->addWidget(scroll, 1);
+    // While there is no preview (before a file is read, or while one is being read) the
+    // spare height stays below the tabs instead of spreading the header over the page.
+    outer->addStretch(0);
 
     m_submit = FarmerUi::button(QString(), AppTheme::Role::primaryButton, this, QStringLiteral("check"));
     m_submit->setObjectName(QStringLiteral("plotImportSubmit"));
@@ -282,7 +290,7 @@ void PlotImportModal::rebuildPreview()
     m_nameFields.clear();
     for (int i = 0; i < m_parsedPlots.size(); ++i)
         m_cards->addWidget(buildCard(i, m_parsedPlots.at(i)));
-    m_countLabel->setText(QStringLiteral("%1 Plot(s) Found").arg(m_parsedPlots.size()));
+    m_countLabel->setText(L10n::titledCountOf(m_parsedPlots.size(), L10n::Noun::plot) + QStringLiteral(" Found"));
     m_scroll->setVisible(!m_parsedPlots.isEmpty());
     updateFooter();
 }
@@ -353,7 +361,7 @@ void PlotImportModal::updateFooter()
     else if (m_processing)
         m_submit->setText(QStringLiteral("Processing..."));
     else
-        m_submit->setText(QStringLiteral("Import %1 Plot(s) to GIS").arg(importableCount()));
+        m_submit->setText(QStringLiteral("Import ") + L10n::titledCountOf(importableCount(), L10n::Noun::plot) + QStringLiteral(" to GIS"));
 }
 
 QCoro::Task<> PlotImportModal::pickAndParseFile()

@@ -217,30 +217,61 @@ void CircularActionTile::paintEvent(QPaintEvent *)
         painter.drawText(badgeRect, Qt::AlignCenter, badge);
     }
 
-    QFont titleFont = AppTheme::font(AppTheme::bodyMedium());
-    titleFont.setPixelSize(m_wide ? 13 : 12);
-    titleFont.setWeight(m_hovered ? QFont::Bold : QFont::DemiBold);
-    painter.setFont(titleFont);
+    const QFont font = titleFont();
+    painter.setFont(font);
     painter.setPen(m_hovered ? kDarkGreen : AppTheme::color(AppTheme::Color::bodyText));
-    const QFontMetrics metrics(titleFont);
     const int top = 4 + circleDiameter() + (m_wide ? 10 : 8);
-    const int lineHeight = metrics.height();
+    const int lineHeight = QFontMetrics(font).height();
+    const QStringList lines = titleLines(font);
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(QRect(0, top + i * lineHeight, width(), lineHeight), Qt::AlignHCenter | Qt::AlignTop, lines.at(i));
+}
+
+QFont CircularActionTile::titleFont() const
+{
+    QFont font = AppTheme::font(AppTheme::bodyMedium());
+    font.setPixelSize(m_wide ? 13 : 12);
+    font.setWeight(m_hovered ? QFont::Bold : QFont::DemiBold);
+    // A word is never cut while a smaller type lets it stand whole ("Partnerships" in a
+    // narrow slot): the type shrinks, down to 10 px, until the longest word fits.
+    const QStringList words = m_item.title.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int room = width() - 2;
+    while (font.pixelSize() > 10) {
+        const QFontMetrics metrics(font);
+        bool fits = true;
+        for (const QString &word : words)
+            fits = fits && metrics.horizontalAdvance(word) <= room;
+        if (fits)
+            break;
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    return font;
+}
+
+QStringList CircularActionTile::titleLines(const QFont &font) const
+{
+    const QFontMetrics metrics(font);
+    const int room = width() - 2;
     // Two lines at most, the second ending in an ellipsis when the title is longer.
     const QStringList words = m_item.title.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QString first;
     int used = 0;
     for (; used < words.size(); ++used) {
         const QString candidate = first.isEmpty() ? words.at(used) : first + QLatin1Char(' ') + words.at(used);
-        if (metrics.horizontalAdvance(candidate) > width() - 2 && !first.isEmpty())
+        if (metrics.horizontalAdvance(candidate) > room && !first.isEmpty())
             break;
         first = candidate;
     }
+    QStringList lines{metrics.elidedText(first, Qt::ElideRight, room)};
     const QString rest = QStringList(words.mid(used)).join(QLatin1Char(' '));
-    painter.drawText(QRect(0, top, width(), lineHeight), Qt::AlignHCenter | Qt::AlignTop,
-                     metrics.elidedText(first, Qt::ElideRight, width() - 2));
     if (!rest.isEmpty())
-        painter.drawText(QRect(0, top + lineHeight, width(), lineHeight), Qt::AlignHCenter | Qt::AlignTop,
-                         metrics.elidedText(rest, Qt::ElideRight, width() - 2));
+        lines << metrics.elidedText(rest, Qt::ElideRight, room);
+    return lines;
+}
+
+QStringList CircularActionTile::shownTitleLines() const
+{
+    return titleLines(titleFont());
 }
 
 // ---- Command card ----

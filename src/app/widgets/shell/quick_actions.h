@@ -2,6 +2,8 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtGui/QFont>
 #include <QtGui/QColor>
 #include <QtWidgets/QFrame>
 
@@ -68,6 +70,10 @@ public:
     // The circle's rectangle at its current scale.
     QRectF circleRect() const;
     static int tileHeight(bool wide);
+    // The title as the tile draws it: at most two lines, in a type small enough (down to
+    // 10 px) for every word to stand whole at the tile's width; only a title longer than
+    // two lines ends in an ellipsis.
+    QStringList shownTitleLines() const;
 
     QSize sizeHint() const override;
 
@@ -79,6 +85,8 @@ protected:
 
 private:
     void setHovered(bool hovered);
+    QFont titleFont() const;
+    QStringList titleLines(const QFont &font) const;
 
     RoleQuickActionItem m_item;
     bool m_wide;

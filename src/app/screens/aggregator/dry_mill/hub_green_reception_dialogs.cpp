@@ -4,7 +4,9 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/intake/intake_numbers.h"
+#include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QPointer>
@@ -17,6 +19,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -48,13 +51,16 @@ QWidget *receptionCloseHeader(QDialog *dialog, const QString &title, const QStri
     auto *header = new QWidget;
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
+    // Headed like every modal: its title type and its close button.
     auto *texts = new QVBoxLayout;
-    texts->addWidget(receptionHeading(title, 18));
+    QLabel *heading = ModalLook::title(title, header);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    texts->addWidget(heading);
     texts->addWidget(receptionMuted(subtitle));
     row->addLayout(texts, 1);
-    auto *close = new QPushButton(QStringLiteral("Close"));
+    QToolButton *close = ModalLook::closeButton(QStringLiteral("Close"), header);
     close->setObjectName(QStringLiteral("dialogClose"));
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(close, &QToolButton::clicked, dialog, &QDialog::reject);
     row->addWidget(close, 0, Qt::AlignTop);
     return header;
 }
@@ -240,6 +246,8 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
     ToastWidget::keepClear(actionBar);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("greenReceptionCancel"));
+    // The action row reads as every modal's: a text "Cancel" before the one filled action.
+    AppTheme::setRole(cancel, AppTheme::Role::textButton);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_confirm = new QPushButton(wide ? QStringLiteral("Confirm Warehouse Receipt") : QStringLiteral("Confirm Receipt"));
     m_confirm->setObjectName(QStringLiteral("greenConfirmReceipt"));

@@ -5,6 +5,7 @@
 #include "services/custody/custody_events.h"
 #include "services/dry_mill/dry_mill_rows.h"
 #include "widgets/app_toast.h"
+#include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
@@ -14,6 +15,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -213,17 +215,18 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
     seal->setStyleSheet(QStringLiteral("background: #dcfce7; color: #15803d; border-radius: 22px; font-weight: 800; font-size: 12px;"));
     head->addWidget(seal);
     auto *titles = new QVBoxLayout;
-    auto *title = new QLabel(QStringLiteral("MILLING OUTTURN STATEMENT"));
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800; color: #0f172a;"));
+    QLabel *title = ModalLook::title(QStringLiteral("MILLING OUTTURN STATEMENT"), page);
+    title->setObjectName(QStringLiteral("statementTitle"));
     titles->addWidget(title);
     auto *issued = new QLabel(QStringLiteral("Issued ") + formatIssuedAt(s.value(QStringLiteral("issued_at"))));
     issued->setObjectName(QStringLiteral("issuedAt"));
     issued->setStyleSheet(QStringLiteral("color: #64748b;"));
     titles->addWidget(issued);
     head->addLayout(titles, 1);
-    auto *close = new QPushButton(QStringLiteral("Close"));
+    // The close control is the modal's own button.
+    QToolButton *close = ModalLook::closeButton(QStringLiteral("Close"), page);
     close->setObjectName(QStringLiteral("closeStatement"));
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(close, &QToolButton::clicked, this, &QDialog::accept);
     head->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(head);
 

@@ -1,5 +1,6 @@
 #include "screens/aggregator/dry_mill/outturn_statements_screen.h"
 
+#include "l10n/shown_dates.h"
 #include "screens/aggregator/dry_mill/outturn_statement_detail_dialog.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/kyc/kyc_ui.h"
@@ -28,6 +29,12 @@ namespace {
 
 using DryMillFigures::fixed;
 using DryMillFigures::number;
+
+// "1 released grade line", "3 released grade lines".
+QString releasedLinesText(qint64 count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" released grade line") : QStringLiteral(" released grade lines"));
+}
 
 QString statementText(const QVariantMap &row, const char *key, const QString &fallback = QString())
 {
@@ -164,11 +171,13 @@ QList<DryMillDirectory::Tile> OutturnStatementsScreen::summaryTiles(const QList<
         cleanGreen += number(row.value(QStringLiteral("total_clean_green_kg")));
         billing += number(row.value(QStringLiteral("total_invoice_amount")));
     }
-    const double average = statements.isEmpty() ? 0 : outturn / statements.size();
+    // An average of no statements is not 0 %: it is not there, and reads the missing mark.
+    const QString average = statements.isEmpty() ? L10n::missingValue()
+                                                 : fixed(outturn / statements.size(), 1) + QStringLiteral("%");
     return {
         {QStringLiteral("Statements Issued"), QString::number(statements.size()), QColor(0x0f766e),
          QStringLiteral("description")},
-        {QStringLiteral("Average Outturn %"), fixed(average, 1) + QStringLiteral("%"), QColor(0x15803d), QStringLiteral("analytics")},
+        {QStringLiteral("Average Outturn %"), average, QColor(0x15803d), QStringLiteral("analytics")},
         {QStringLiteral("Clean Green Milled"), fixed(cleanGreen / 1000, 1) + QStringLiteral(" MT"), QColor(0x1d4ed8),
          QStringLiteral("coffee")},
         {QStringLiteral("Total Billing"), QStringLiteral("KES ") + fixed(billing, 0), QColor(0xb45309), QStringLiteral("payments")},
@@ -454,8 +463,7 @@ QWidget *OutturnStatementsScreen::pendingPanel()
         texts->addWidget(code);
         auto *meta = new QLabel(fixed(number(row.value(QStringLiteral("total_clean_green_kg"))), 0)
                                 + QStringLiteral(" kg clean green · ")
-                                + QString::number(IntakeNumbers::wholeOr(row.value(QStringLiteral("released_grade_count")), 0))
-                                + QStringLiteral(" released grade line(s)"));
+                                + releasedLinesText(IntakeNumbers::wholeOr(row.value(QStringLiteral("released_grade_count")), 0)));
         meta->setStyleSheet(QStringLiteral("color: #64748b; font-size: 12px;"));
         texts->addWidget(meta);
         row_->addLayout(texts, 1);

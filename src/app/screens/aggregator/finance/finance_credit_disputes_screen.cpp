@@ -2,9 +2,9 @@
 
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
-#include "theme/app_theme.h"
+#include "services/finance/finance_labels.h"
 #include "services/finance/finance_queue_texts.h"
-#include "services/finance/settlement_rules.h"
+#include "theme/app_theme.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtWidgets/QCheckBox>
@@ -44,7 +44,8 @@ QCoro::Task<> FinanceCreditDisputesScreen::resolve(QVariantMap row, QPointer<QPu
     QPointer<FinanceCreditDisputesScreen> self(this);
     auto answer = std::make_shared<QVariantMap>();
     const QString farmer = row.value(QStringLiteral("farmer_name")).toString();
-    const QString amount = SettlementRules::raw(row.value(QStringLiteral("applied_amount")));
+    // The amount as the card above writes it ("KES 420.50").
+    const QString amount = FinanceLabels::kes(row.value(QStringLiteral("applied_amount")));
     ResponsiveModal::BodyBuilder body = [answer, farmer, amount](ResponsiveModal *modal) -> QWidget * {
         auto *form = new QWidget;
         form->setObjectName(QStringLiteral("disputeDialogBody"));
@@ -52,7 +53,9 @@ QCoro::Task<> FinanceCreditDisputesScreen::resolve(QVariantMap row, QPointer<QPu
         column->setContentsMargins(20, 8, 20, 16);
         column->setSpacing(10);
         column->addWidget(PolicyUi::label(QStringLiteral("Farmer: ") + farmer, 14, 600, PolicyUi::kDark, form));
-        column->addWidget(PolicyUi::label(QStringLiteral("Amount: KES ") + amount, 14, 600, PolicyUi::kDark, form));
+        QLabel *amountLine = PolicyUi::label(QStringLiteral("Amount: ") + amount, 14, 600, PolicyUi::kDark, form);
+        amountLine->setObjectName(QStringLiteral("disputeAmount"));
+        column->addWidget(amountLine);
         auto *uphold = new QCheckBox(QStringLiteral("Uphold dispute"), form);
         uphold->setObjectName(QStringLiteral("upholdSwitch"));
         uphold->setChecked(true);

@@ -38,6 +38,7 @@ QFrame *heroStatChip(const QString &value, const QString &caption, bool alert, Q
 {
     auto *chip = new QFrame(parent);
     chip->setObjectName(QStringLiteral("heroStatChip"));
+    chip->setProperty("value", value);
     chip->setProperty("caption", caption);
     chip->setProperty("alert", alert);
     // Darker than the green under it, so that the white figures read at 4.5:1.
@@ -110,7 +111,8 @@ FinanceHero::FinanceHero(const FinanceHubSummary &summary, const QString &curren
     chips->setSpacing(8);
     m_chips = {heroStatChip(QString::number(summary.pendingCreditCount), QStringLiteral("to approve"), false, m_block),
                heroStatChip(QString::number(summary.settlementsDueCount), QStringLiteral("in queue"), false, m_block),
-               heroStatChip(QString::number(summary.openDisputeCount), QStringLiteral("disputes"),
+               heroStatChip(QString::number(summary.openDisputeCount),
+                            summary.openDisputeCount == 1 ? QStringLiteral("dispute") : QStringLiteral("disputes"),
                             summary.openDisputeCount > 0, m_block)};
     for (QWidget *chip : std::as_const(m_chips))
         chips->addWidget(chip, 1);

@@ -72,8 +72,10 @@ void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row
         buttons->addWidget(cancel);
         buttons->addWidget(confirm);
         column->addLayout(buttons);
-        QObject::connect(decision, &QCheckBox::toggled, form, [decision, confirm](bool on) {
-            decision->setText(on ? QStringLiteral("Approve deduction") : QStringLiteral("Reject request"));
+        // The decision is a tick box, so its words name what a tick means and stay put:
+        // an empty box beside "Reject request" would read as "not rejected" while the
+        // button rejects. The button says what will be done.
+        QObject::connect(decision, &QCheckBox::toggled, form, [confirm](bool on) {
             confirm->setText(on ? QStringLiteral("Approve") : QStringLiteral("Reject"));
         });
         QPointer<ResponsiveModal> guard(modal);

@@ -444,10 +444,14 @@ QWidget *AggregatorIntakeScreen::buildDesktopHeader()
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Intake Overview")), 24, HomeUi::kInk, true, header));
     const QString type = m_state.activePrimaryFacilityType;
-    const QString badge = type == QLatin1String("wet_mill") ? QStringLiteral("Wet mill")
-                          : type == QLatin1String("dry_mill") ? QStringLiteral("Dry mill")
-                                                              : QStringLiteral("Collection hub");
-    titleRow->addWidget(new PillLabel(badge, HomeUi::kGreen, QColor(0xDC, 0xFC, 0xE7), 12, header));
+    // A marketing warehouse is not called a collection hub.
+    const QString badge = type == QLatin1String("wet_mill")              ? QStringLiteral("Wet mill")
+                          : type == QLatin1String("dry_mill")            ? QStringLiteral("Dry mill")
+                          : type == QLatin1String("marketing_warehouse") ? QStringLiteral("Marketing warehouse")
+                                                                         : QStringLiteral("Collection hub");
+    auto *badgePill = new PillLabel(badge, HomeUi::kGreen, QColor(0xDC, 0xFC, 0xE7), 12, header);
+    badgePill->setObjectName(QStringLiteral("homeFacilityTypeBadge"));
+    titleRow->addWidget(badgePill);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
     QStringList parts;
@@ -468,6 +472,10 @@ QWidget *AggregatorIntakeScreen::buildDesktopHeader()
     refresh->setToolTip(QStringLiteral("Refresh Hub Data"));
     refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, HomeUi::kSlate));
     refresh->setFixedSize(36, 36);
+    // The theme's rounded icon button, not the stock square frame.
+    refresh->setCursor(Qt::PointingHandCursor);
+    refresh->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #E2E8F0; border-radius: 10px; }"
+                                          "QToolButton:hover { background: #F1F5F9; }"));
     QPointer<AggregatorIntakeScreen> self(this);
     connect(refresh, &QToolButton::clicked, this, [self] {
         if (!self)
@@ -815,7 +823,7 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
     QBoxLayout *progressBox = nullptr;
     QFrame *progress = HomeUi::card(page, &progressBox);
     progressBox->addWidget(HomeUi::text(QStringLiteral("Approval progress"), 15, HomeUi::kInk, true, progress));
-    for (const ApplicationProgressStep &step : HomeRules::progressSteps(access)) {
+    for (const ApplicationProgressStep &step : HomeRules::progressSteps(access, role)) {
         auto *h = new QHBoxLayout;
         h->addWidget(AppIcon::label(step.done ? QStringLiteral("check_circle") : QStringLiteral("radio_unchecked"), 18,
                                     step.done ? HomeUi::kGreen : QColor(0x94, 0xA3, 0xB8), progress));
@@ -879,7 +887,8 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
     if (!m_state.isOnline)
         col->addWidget(HomeUi::text(QStringLiteral("Offline — showing the last saved application status. Connect to check for approval."), 12,
                                     QColor(0xB4, 0x53, 0x09), false, page));
-    col->addWidget(HomeUi::text(QStringLiteral("Live collection-hub inventory, batch metrics, and operational actions will appear after facility approval."),
-                                12, HomeUi::kMuted, false, page));
+    QLabel *closing = HomeUi::text(HomeRules::applicationClosingNote(role), 12, HomeUi::kMuted, false, page);
+    closing->setObjectName(QStringLiteral("applicationClosingNote"));
+    col->addWidget(closing);
     return page;
 }

@@ -1,11 +1,12 @@
 #include "screens/aggregator/home/batch_exception_resolution_dialog.h"
 
+#include "l10n/counted_nouns.h"
 #include "platform/files/file_picker.h"
 #include "screens/aggregator/home/home_ui.h"
 #include "services/app_state.h"
 #include "services/custody/batch_resolution.h"
 #include "services/dispatch/dispatch_evidence.h"
-#include "services/exporter/exporter_errors.h"
+#include "utils/user_error_text.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QFileInfo>
@@ -215,11 +216,11 @@ QCoro::Task<> BatchExceptionResolutionDialog::uploadEvidence()
     }
     setBusy(false);
     if (failure) {
-        showStatus(ExporterErrors::fullText(failure), true);
+        showStatus(UserErrorText::actionMessage(failure, QStringLiteral("BatchExceptionResolution upload")), true);
         co_return;
     }
     if (!picked.isEmpty())
-        showStatus(QString::number(m_uploaded.size()) + QStringLiteral(" evidence file(s) uploaded."), false);
+        showStatus(L10n::countOf(m_uploaded.size(), L10n::Noun::evidenceFile) + QStringLiteral(" uploaded."), false);
 }
 
 QCoro::Task<> BatchExceptionResolutionDialog::resolve()
@@ -247,7 +248,8 @@ QCoro::Task<> BatchExceptionResolutionDialog::resolve()
         co_return;
     setBusy(false);
     if (failure) {
-        showStatus(ExporterErrors::fullText(failure), true);
+        // The guard's or the backend's own sentence, never an exception's prefix or a code.
+        showStatus(UserErrorText::actionMessage(failure, QStringLiteral("BatchExceptionResolution")), true);
         co_return;
     }
     Q_EMIT resolved(reply);

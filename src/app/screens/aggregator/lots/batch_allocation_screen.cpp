@@ -1,5 +1,6 @@
 #include "screens/aggregator/lots/batch_allocation_screen.h"
 
+#include "l10n/counted_nouns.h"
 #include "navigation/navigator.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "screens/kyc/kyc_ui.h"
@@ -186,7 +187,7 @@ void BatchAllocationScreen::render()
                                             + QStringLiteral(" kg")),
                                   1);
                 fields->addLayout(field(QStringLiteral("Whole bags"), QString::number(it->bags),
-                                        QStringLiteral("Full batch quantity: ") + QString::number(it->bags) + QStringLiteral(" bags")),
+                                        QStringLiteral("Full batch quantity: ") + L10n::countOf(it->bags, L10n::Noun::bag)),
                                   1);
                 column->addLayout(fields);
             }

@@ -119,7 +119,8 @@ DispatchLotDialog::DispatchLotDialog(AppState &state, const QVariantMap &lot, QW
     QString commodity = LotDesk::text(lot.value(QStringLiteral("commodity")));
     badges->addWidget(dispatchLotBadge(commodity.isEmpty() ? QStringLiteral("Coffee") : commodity, "dispatchLotCommodity", lotCard));
     badges->addWidget(dispatchLotBadge(QString::number(weight, 'f', 1) + QStringLiteral(" KG"), "dispatchLotWeight", lotCard));
-    badges->addWidget(dispatchLotBadge(QString::number(bags) + QStringLiteral(" Bags"), "dispatchLotBags", lotCard));
+    badges->addWidget(dispatchLotBadge(QString::number(bags) + (bags == 1 ? QStringLiteral(" Bag") : QStringLiteral(" Bags")),
+                                       "dispatchLotBags", lotCard));
     badges->addStretch(1);
     lotColumn->addLayout(badges);
     column->addWidget(lotCard);

@@ -1,5 +1,6 @@
 #include "screens/aggregator/lots/manager_override_dialog.h"
 
+#include "l10n/counted_nouns.h"
 #include "screens/aggregator/lots/harvest_batch_scanner_dialog.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "services/app_state.h"
@@ -321,7 +322,7 @@ QCoro::Task<> ManagerOverrideDialog::loadBatch()
             commodity = QStringLiteral("Commodity not recorded");
         const bool allocated = LotDesk::text(row.value(QStringLiteral("batch_status"))) == QLatin1String("allocated");
         self->m_summary = commodity + QStringLiteral(" | ") + QString::number(weight, 'f', 2) + QStringLiteral(" kg | ")
-                          + QString::number(bags) + QStringLiteral(" bags\n")
+                          + L10n::countOf(bags, L10n::Noun::bag) + QStringLiteral("\n")
                           + (allocated ? QStringLiteral("Currently auto-allocated — will be reassigned on approval")
                                        : QStringLiteral("Received stock — will be allocated on approval"));
     }

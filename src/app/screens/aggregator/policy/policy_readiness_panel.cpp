@@ -1,5 +1,6 @@
 #include "screens/aggregator/policy/policy_readiness_panel.h"
 
+#include "l10n/counted_nouns.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "widgets/busy_spinner.h"
@@ -72,9 +73,16 @@ PolicyReadinessView PolicyReadinessView::of(const QString &status, const std::op
     }
     view.mark = approvedLike ? readinessFlag(readiness, "ready") : readinessFlag(validation, "valid");
     if (readiness && readiness->contains(QStringLiteral("approved_partnership_count"))
-        && policyValuePresent(readiness->value(QStringLiteral("approved_partnership_count"))))
-        view.partnerLine = policyValueText(readiness->value(QStringLiteral("approved_partnership_count")))
-                           + QStringLiteral(" approved partner store(s)");
+        && policyValuePresent(readiness->value(QStringLiteral("approved_partnership_count")))) {
+        // "1 approved partner store", "2 approved partner stores"; a count that is no
+        // whole number stays as the backend gave it.
+        const QVariant count = readiness->value(QStringLiteral("approved_partnership_count"));
+        bool whole = false;
+        const qint64 n = count.toLongLong(&whole);
+        view.partnerLine = whole ? QString::number(n) + QStringLiteral(" approved ")
+                                       + L10n::nounFor(L10n::Noun::partnerStore, n)
+                                 : policyValueText(count) + QStringLiteral(" approved partner stores");
+    }
     return view;
 }
 

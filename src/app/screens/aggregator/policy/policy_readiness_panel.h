@@ -15,7 +15,7 @@ struct PolicyReadinessView {
     bool mark = false;         // green check when true, red error mark otherwise
     QStringList blockers;
     QStringList warnings;
-    std::optional<QString> partnerLine; // "3 approved partner store(s)"
+    std::optional<QString> partnerLine; // "1 approved partner store", "3 approved partner stores"
 
     static PolicyReadinessView of(const QString &status, const std::optional<QVariantMap> &readiness,
                                   const std::optional<QVariantMap> &validation, bool loading);

@@ -100,17 +100,20 @@ void showSuccess(QWidget *context, const QString &text)
         AppSnackBar::showColoured(context, text, kGreen, std::chrono::milliseconds(4000), policySnackBarClearance(context));
 }
 
-void showFailure(QWidget *context, const QString &text)
+QWidget *showFailure(QWidget *context, const QString &text)
 {
-    if (context)
-        AppSnackBar::showColoured(context, text, kRed, std::chrono::milliseconds(4000), policySnackBarClearance(context));
+    if (!context)
+        return nullptr;
+    return AppSnackBar::showColoured(context, text, kRed, std::chrono::milliseconds(4000),
+                                     policySnackBarClearance(context));
 }
 
-void showNotice(QWidget *context, const QString &text)
+QWidget *showNotice(QWidget *context, const QString &text)
 {
-    if (context)
-        AppSnackBar::showColoured(context, text, 0xFF1F2937, std::chrono::milliseconds(4000),
-                                  policySnackBarClearance(context));
+    if (!context)
+        return nullptr;
+    return AppSnackBar::showColoured(context, text, 0xFF1F2937, std::chrono::milliseconds(4000),
+                                     policySnackBarClearance(context));
 }
 
 QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent)

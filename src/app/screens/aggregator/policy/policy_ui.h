@@ -38,8 +38,10 @@ inline constexpr QRgb kBrandGreen = 0xFF15803D;
 // then float above it instead of covering its buttons.
 void setSnackBarFloor(QWidget *page, QWidget *bottomArea);
 void showSuccess(QWidget *context, const QString &text);
-void showFailure(QWidget *context, const QString &text);
-void showNotice(QWidget *context, const QString &text);
+// The failure's notice and the plain notice (none without a context), for a caller that ties
+// its life to a condition, such as a refusal that goes once it is met.
+QWidget *showFailure(QWidget *context, const QString &text);
+QWidget *showNotice(QWidget *context, const QString &text);
 
 QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent);
 // A white card with a light border and rounded corners.

@@ -37,9 +37,9 @@ QString screenFullText(const std::exception_ptr &error)
     return ExporterErrors::fullText(error);
 }
 
-QString screenShortText(const std::exception_ptr &error)
+QString screenFailureText(const std::exception_ptr &error)
 {
-    return ExporterErrors::shortText(error);
+    return readinessFailureText(error);
 }
 
 // How a backend change went: its failure, empty when it went through. (A task's value
@@ -62,8 +62,7 @@ QCoro::Task<ScreenOutcome> screenAttempt(std::function<QCoro::Task<>()> change)
 
 // Runs a backend change from inside a small dialog: busy while it runs, closed as
 // confirmed on success, the error in red (and the dialog open again) on failure.
-QCoro::Task<> screenRunInForm(QPointer<ReadinessFormDialog> form, std::function<QCoro::Task<>()> call, QString busyCaption,
-                              bool stripBadState)
+QCoro::Task<> screenRunInForm(QPointer<ReadinessFormDialog> form, std::function<QCoro::Task<>()> call, QString busyCaption)
 {
     if (!form)
         co_return;
@@ -74,7 +73,7 @@ QCoro::Task<> screenRunInForm(QPointer<ReadinessFormDialog> form, std::function<
         co_return;
     if (failure) {
         form->setBusy(false);
-        PolicyUi::showFailure(form, stripBadState ? screenShortText(failure) : screenFullText(failure));
+        PolicyUi::showFailure(form, screenFailureText(failure));
         co_return;
     }
     form->confirmClose();
@@ -353,7 +352,7 @@ void FacilityReadinessScreen::buildConfiguringView()
     m_bagTypesPanel = new BagTypesPanel([this] { togglePanel(m_bagTypesExpanded); },
                                         [this](const QVariantMap &row, bool on) { setBagTypeActive(row, on); },
                                         [this](const QVariantMap &row) { editBagTypeWeight(row); }, [this] { addBagType(); },
-                                        content);
+                                        [this] { loadAllConfig(); }, content);
     sections->addWidget(m_bagTypesPanel);
 
     sections->addWidget(ReadinessUi::sectionHeader(QStringLiteral("STORAGE"), content));
@@ -395,7 +394,7 @@ void FacilityReadinessScreen::render()
     m_scalePanel->showValues(now.scale, now.calibration, m_scaleExpanded);
     m_printerPanel->showValues(m_qrLabelPrinterReady, m_intakeReceiptAutoPrint, m_printerExpanded);
     m_financeSection->setVisible(isEntitled());
-    m_currencyPanel->showValues(m_operatingCurrency, m_currencyExpanded, m_currencySaving);
+    m_currencyPanel->showValues(m_operatingCurrency, m_storedCurrency, m_currencyExpanded, m_currencySaving);
     m_qualityPanel->showValues(m_qualityPolicy);
     m_coffeePanel->setVisible(!dryMill);
     m_legacyPanel->setVisible(!dryMill);
@@ -445,6 +444,7 @@ QCoro::Task<> FacilityReadinessScreen::reloadAll()
         if (!current())
             co_return;
         m_operatingCurrency = AppState::normalizeCurrencyCode(record.value(QStringLiteral("operating_currency_code")));
+        m_storedCurrency = m_operatingCurrency;
         render();
     } catch (...) {
         // The facility record keeps what it showed.
@@ -544,7 +544,7 @@ QCoro::Task<bool> FacilityReadinessScreen::runSaveReadiness()
     if (!self)
         co_return false;
     if (failure) {
-        message(screenFullText(failure));
+        message(screenFailureText(failure));
         co_return false;
     }
     m_storedQrLabelPrinterReady = qrReady;
@@ -638,9 +638,10 @@ QCoro::Task<> FacilityReadinessScreen::runSaveOperatingCurrency()
         qCWarning(lcReadiness).noquote() << QStringLiteral("[FacilityCurrency] save from Facility Readiness failed: ") + text;
         qCWarning(lcReadiness).noquote() << QStringLiteral("[FacilityCurrency] Facility Readiness save")
                                          << QStringLiteral("FacilityReadinessScreen::saveOperatingCurrency");
-        message(ReadinessRules::removeFirst(text, QStringLiteral("Exception: ")));
+        message(screenFailureText(failure));
     } else {
         m_operatingCurrency = code;
+        m_storedCurrency = code;
         message(QStringLiteral("Operating currency set to ") + code + QLatin1Char('.'), true);
     }
     m_currencySaving = false;
@@ -694,7 +695,7 @@ QCoro::Task<> FacilityReadinessScreen::runEditAutoLotting()
     if (!self)
         co_return;
     if (failure) {
-        message(screenShortText(failure));
+        message(screenFailureText(failure));
         co_return;
     }
     std::function<void()> onSaved = [self] {
@@ -725,7 +726,7 @@ QCoro::Task<> FacilityReadinessScreen::runSetCoffeeFormEnabled(QString productFo
     if (!self)
         co_return;
     if (failure) {
-        message(screenShortText(failure));
+        message(screenFailureText(failure));
         render();
         co_return;
     }
@@ -856,7 +857,7 @@ QCoro::Task<> FacilityReadinessScreen::runCorrectLegacy(QVariantMap batch)
 void FacilityReadinessScreen::showChangeOutcome(const std::exception_ptr &failure, const QString &done)
 {
     if (failure) {
-        message(screenShortText(failure));
+        message(screenFailureText(failure));
         return;
     }
     message(done, true);
@@ -883,7 +884,7 @@ QCoro::Task<> FacilityReadinessScreen::runAddBagType()
         [state](QPointer<ReadinessFormDialog> guard, QString typed, double kg) {
             screenRunInForm(
                 guard, [state, typed, kg] { return screenDiscardText(state->createFacilityBagType(typed, kg)); },
-                QStringLiteral("Adding..."), true);
+                QStringLiteral("Adding..."));
         });
     const bool confirmed = co_await runReadinessForm(this, formTitle, formCaption, build);
     if (!self || !confirmed)
@@ -926,7 +927,7 @@ QCoro::Task<> FacilityReadinessScreen::runEditBagTypeWeight(QVariantMap bagType)
                 const ReadinessRules::BagWeights kg = *weights;
                 screenRunInForm(
                     guard, [state, bagTypeId, active, kg] { return state->configureFacilityBagType(bagTypeId, active, kg.standard, kg.tare); },
-                    QStringLiteral("Saving..."), false);
+                    QStringLiteral("Saving..."));
             };
         };
     const bool confirmed = co_await runReadinessForm(this, formTitle, formCaption, build);
@@ -956,7 +957,7 @@ QCoro::Task<> FacilityReadinessScreen::runSetBagTypeActive(QVariantMap bagType, 
     if (!self)
         co_return;
     if (failure) {
-        message(screenShortText(failure));
+        message(screenFailureText(failure));
         render();
         co_return;
     }
@@ -988,7 +989,7 @@ QCoro::Task<> FacilityReadinessScreen::runAddLocation()
         [state](QPointer<ReadinessFormDialog> guard, QString typed, double kg) {
             screenRunInForm(
                 guard, [state, typed, kg] { return state->createFacilityStorageLocation(typed, kg); },
-                QStringLiteral("Adding..."), false);
+                QStringLiteral("Adding..."));
         });
     const bool confirmed = co_await runReadinessForm(this, formTitle, formCaption, build);
     if (!self || !confirmed)
@@ -1047,7 +1048,7 @@ QCoro::Task<> FacilityReadinessScreen::runConfigureStorageLocation(QVariantMap l
                     if (!dialog)
                         co_return;
                     if (failure) {
-                        PolicyUi::showFailure(dialog, screenFullText(failure));
+                        PolicyUi::showFailure(dialog, screenFailureText(failure));
                         co_return;
                     }
                     dialog->confirmClose();

@@ -141,6 +141,8 @@ private:
     bool m_bagTypesExpanded = false;
     bool m_currencyExpanded = false;
     QString m_operatingCurrency = QStringLiteral("KES");
+    // The code the facility has stored: what amounts display as, whatever is chosen.
+    QString m_storedCurrency = QStringLiteral("KES");
     bool m_currencySaving = false;
 
     QStackedLayout *m_views = nullptr;

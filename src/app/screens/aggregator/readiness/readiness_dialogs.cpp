@@ -3,8 +3,8 @@
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/aggregator/readiness/readiness_panels.h"
 #include "services/app_state.h"
-#include "services/exporter/exporter_errors.h"
 #include "services/readiness/readiness_rules.h"
+#include "utils/user_error_text.h"
 #include "widgets/button_caption.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -20,6 +20,18 @@
 
 #include <algorithm>
 #include <memory>
+
+QString readinessFailureText(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const ReadinessInputError &refusal) {
+        return refusal.message();
+    } catch (...) {
+    }
+    return UserErrorText::actionMessage(error, QStringLiteral("Facility readiness"));
+}
 
 namespace {
 
@@ -185,7 +197,7 @@ QCoro::Task<> QualityPolicyDialog::activate()
         co_return;
     m_saving = false;
     if (failure) {
-        PolicyUi::showFailure(this, ExporterErrors::fullText(failure));
+        PolicyUi::showFailure(this, readinessFailureText(failure));
         co_return;
     }
     std::function<void()> onSaved = m_onSaved;
@@ -307,7 +319,7 @@ QCoro::Task<> AutoLottingDialog::save()
         co_return;
     m_saving = false;
     if (failure) {
-        PolicyUi::showFailure(this, ExporterErrors::shortText(failure));
+        PolicyUi::showFailure(this, readinessFailureText(failure));
         co_return;
     }
     std::function<void()> onSaved = m_onSaved;

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -22,9 +23,14 @@ class QVBoxLayout;
 class ReadinessSwitch;
 class ResponsiveModal;
 
+// What a person reads of a failed readiness change: the screen's own input refusal as it is
+// written, a guard's own sentence, else the classification's words; never "Bad state: ",
+// an exception's name or the backend's raw wording (the full text goes to the log).
+QString readinessFailureText(const std::exception_ptr &error);
+
 // The intake quality policy form: four percentages prefilled from the active policy (or the
 // defaults 8, 12.5, 2 and 5). "Activate Policy" saves them when all four are numbers, then
-// closes and runs on-saved; a failure shows the error's full text and keeps the form open.
+// closes and runs on-saved; a failure is shown through readinessFailureText and keeps the form open.
 class QualityPolicyDialog : public QWidget
 {
     Q_OBJECT

@@ -732,9 +732,9 @@ OperatingCurrencyPanel::OperatingCurrencyPanel(std::function<void()> onToggle, s
     setBody(body);
 }
 
-void OperatingCurrencyPanel::showValues(const QString &code, bool expanded, bool saving)
+void OperatingCurrencyPanel::showValues(const QString &code, const QString &storedCode, bool expanded, bool saving)
 {
-    setSubtitle(ReadinessRules::currencySubtitle(code));
+    setSubtitle(ReadinessRules::currencySubtitle(storedCode));
     setTrailing(std::nullopt, expanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"));
     m_choice->setCurrentText(ReadinessRules::shownCurrencyCode(code));
     m_choice->setEnabled(!saving);
@@ -947,11 +947,13 @@ void ReadinessOutlinedCard::paintEvent(QPaintEvent *)
 // ---- BagTypesPanel ----
 
 BagTypesPanel::BagTypesPanel(std::function<void()> onToggle, std::function<void(const QVariantMap &, bool)> onSetActive,
-                             std::function<void(const QVariantMap &)> onEditWeight, std::function<void()> onAdd, QWidget *parent)
+                             std::function<void(const QVariantMap &)> onEditWeight, std::function<void()> onAdd,
+                             std::function<void()> onRetry, QWidget *parent)
     : ReadinessOutlinedCard(parent)
     , m_onSetActive(std::move(onSetActive))
     , m_onEditWeight(std::move(onEditWeight))
     , m_onAdd(std::move(onAdd))
+    , m_onRetry(std::move(onRetry))
 {
     setObjectName(QStringLiteral("readinessBagTypesPanel"));
     auto *column = new QVBoxLayout(this);
@@ -1006,17 +1008,24 @@ void BagTypesPanel::showValues(const QList<QVariantMap> &bagTypes, const std::op
     m_bodyColumn->addWidget(readinessText(QStringLiteral("Only active types are available during intake. Bag counts are "
                                                          "calculated from their standard load."),
                                           13, 400, kPanelMuted, m_body));
-    auto *addRow = new QHBoxLayout;
-    addRow->addStretch(1);
-    auto *add = new QPushButton(buttonCaption(QStringLiteral("Add facility type")), m_body);
-    add->setObjectName(QStringLiteral("readinessAddBagType"));
-    add->setStyleSheet(PolicyUi::compactButtonStyle(false));
-    connect(add, &QPushButton::clicked, this, [this] {
-        if (m_onAdd)
-            m_onAdd();
-    });
-    addRow->addWidget(add);
-    m_bodyColumn->addLayout(addRow);
+    // An outlined compact button on a line of its own, at its right or its left end.
+    auto addButtonRow = [this](const QString &caption, const QString &name, const std::function<void()> &onPress, bool right) {
+        auto *row = new QHBoxLayout;
+        auto *button = new QPushButton(buttonCaption(caption), m_body);
+        button->setObjectName(name);
+        button->setStyleSheet(PolicyUi::compactButtonStyle(false));
+        connect(button, &QPushButton::clicked, this, [onPress] {
+            if (onPress)
+                onPress();
+        });
+        if (right)
+            row->addStretch(1);
+        row->addWidget(button);
+        if (!right)
+            row->addStretch(1);
+        m_bodyColumn->addLayout(row);
+    };
+    addButtonRow(QStringLiteral("Add facility type"), QStringLiteral("readinessAddBagType"), m_onAdd, true);
     if (loadError) {
         QLabel *error = readinessText(QStringLiteral("Could not load bag types: ") + *loadError, 13, 500,
                                       ReadinessRules::kMissingRed, m_body, QStringLiteral("readinessBagTypesError"));
@@ -1024,6 +1033,8 @@ void BagTypesPanel::showValues(const QList<QVariantMap> &bagTypes, const std::op
                              + QStringLiteral("QLabel { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 10px;"
                                               " padding: 10px; }"));
         m_bodyColumn->addWidget(error);
+        if (m_onRetry)
+            addButtonRow(QStringLiteral("Retry"), QStringLiteral("readinessBagTypesRetry"), m_onRetry, false);
         return;
     }
     if (bagTypes.isEmpty()) {

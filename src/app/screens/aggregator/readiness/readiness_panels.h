@@ -218,7 +218,9 @@ class OperatingCurrencyPanel : public ControlPanel
 public:
     OperatingCurrencyPanel(std::function<void()> onToggle, std::function<void(const QString &)> onChanged,
                            std::function<void()> onSave, QWidget *parent = nullptr);
-    void showValues(const QString &code, bool expanded, bool saving);
+    // `code` is the one chosen in the panel; the subtitle says what amounts display as,
+    // the facility's stored code (a refused save leaves it as it was).
+    void showValues(const QString &code, const QString &storedCode, bool expanded, bool saving);
 
     QComboBox *codeChoice() const { return m_choice; }
     QPushButton *saveButton() const { return m_save; }
@@ -310,8 +312,10 @@ class BagTypesPanel : public ReadinessOutlinedCard
 {
     Q_OBJECT
 public:
+    // `onRetry` reads the catalogue again after a failed load (its button stands under the error).
     BagTypesPanel(std::function<void()> onToggle, std::function<void(const QVariantMap &, bool)> onSetActive,
-                  std::function<void(const QVariantMap &)> onEditWeight, std::function<void()> onAdd, QWidget *parent = nullptr);
+                  std::function<void(const QVariantMap &)> onEditWeight, std::function<void()> onAdd,
+                  std::function<void()> onRetry, QWidget *parent = nullptr);
     void showValues(const QList<QVariantMap> &bagTypes, const std::optional<QString> &loadError, bool expanded);
 
     ReadinessTapArea *header() const { return m_header; }
@@ -323,6 +327,7 @@ private:
     std::function<void(const QVariantMap &, bool)> m_onSetActive;
     std::function<void(const QVariantMap &)> m_onEditWeight;
     std::function<void()> m_onAdd;
+    std::function<void()> m_onRetry;
     ReadinessTapArea *m_header = nullptr;
     QLabel *m_icon = nullptr;
     QLabel *m_subtitle = nullptr;
