@@ -10,10 +10,13 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QHashFunctions>
+#include <QtGui/QFont>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPdfWriter>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,25 @@ QPdfWriter &fuzzWriter()
     return *writer;
 }
 
+// The fonts the inputs are set in, held for the whole run as a document holds them while it
+// is laid out and painted. Qt's font cache, once past a few megabytes, drops the faces of
+// every font no live QFont refers to; without these each input would find and load the
+// packaged faces, their fallbacks and their per-script engines again (fontconfig, FreeType):
+// work a document does once.
+void holdDocumentFonts()
+{
+    // Never destroyed, like the application: the font cache goes with the thread's storage.
+    static auto *held = new std::vector<QFont>;
+    PdfEngine::LayoutContext ctx(&fuzzWriter());
+    std::vector<PdfTextStyle> styles{PdfTextStyle{}};
+    for (int size = 6; size < 18; ++size)
+        styles.push_back(PdfTextStyle{}.withBold().withSize(size));
+    for (const PdfTextStyle &style : styles) {
+        held->emplace_back(ctx.font(style), ctx.device());
+        QFontMetricsF(held->back()).height(); // loads its engines, which the cache then keeps
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -37,6 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // Kept to the end of the process: Qt's font cache must outlive every thread's storage.
     new QGuiApplication(*argc, *argv);
     PdfFonts::family();
+    holdDocumentFonts();
     return 0;
 }
 

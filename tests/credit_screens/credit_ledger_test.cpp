@@ -93,8 +93,20 @@ protected:
     {
         auto *screen = new AgrovetFinancingScreen(*m_state, embedded, m_window);
         m_window->layout()->addWidget(screen);
-        settle(300);
+        EXPECT_TRUE(sectionsLoaded(screen));
+        settle();
         return screen;
+    }
+    // Every section has its answer (the backend's time varies: instrumented builds, a busy machine).
+    static bool allLoaded(AgrovetFinancingScreen *screen)
+    {
+        using S = AgrovetFinancingScreen::SectionId;
+        return !screen->section(S::scopedBalances).loading && !screen->section(S::policyOrders).loading
+            && !screen->section(S::deductionLines).loading;
+    }
+    static bool sectionsLoaded(AgrovetFinancingScreen *screen)
+    {
+        return QTest::qWaitFor([screen] { return allLoaded(screen); }, 20000);
     }
     void settle(int ms = 0)
     {
@@ -179,7 +191,9 @@ TEST_F(CreditLedgerScreenTest, ASectionThatFailsShowsItsOwnErrorAndRetryReloadsA
     snapshot(QStringLiteral("credit_ledger_section_error_1100"));
 
     Ui::click(screen, QStringLiteral("creditLedgerDeductionsErrorRetry"));
-    settle(300);
+    // The retry reloads every section: done once the failed one has an answer without error.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->section(S::deductionLines).error && allLoaded(screen); }, 20000));
+    settle();
     EXPECT_FALSE(screen->section(S::deductionLines).error.has_value());
     EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerDeductionLine")), 2);
     EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerDispute")), 2);
@@ -234,7 +248,8 @@ TEST_F(CreditLedgerScreenTest, DisputeSendsOnlyAReasonOfThreeCharacters)
 
     reason = QStringLiteral("  Charged twice for the same order ");
     Ui::click(screen, QStringLiteral("creditLedgerDispute"));
-    settle(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0 && !notice().isEmpty(); }, 20000));
+    settle();
     ASSERT_EQ(calls, 1);
     EXPECT_EQ(sent.value(QStringLiteral("p_line_id")).toString(), QStringLiteral("line-0"));
     EXPECT_EQ(sent.value(QStringLiteral("p_reason")).toString(), QStringLiteral("Charged twice for the same order"));

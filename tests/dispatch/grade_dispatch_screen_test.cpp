@@ -7,6 +7,7 @@
 #include "screens/aggregator/truck_dispatch/released_grade_output_card.h"
 #include "screens/aggregator/truck_dispatch/waybill_success_sheet.h"
 #include "services/state_error.h"
+#include "support/manual_animation_clock.h"
 #include "support/recording_clipboard.h"
 #include "support/recording_document_sink.h"
 #include "support/ui_driver.h"
@@ -631,6 +632,8 @@ TEST_F(GradeDispatchScreenTest, ACardsSelectionMovesItsStripAndBorderOver200Mill
     EXPECT_EQ(stripColour(), grey);
     EXPECT_EQ(cards->selectionMotion(QStringLiteral("L1")), nullptr) << "nothing moves before a change";
 
+    // The motion is looked at halfway: its time moves only when set below.
+    const ManualAnimationClock animations;
     tapCard(QStringLiteral("L1"));
     QVariantAnimation *motion = cards->selectionMotion(QStringLiteral("L1"));
     ASSERT_NE(motion, nullptr);

@@ -20,6 +20,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -161,40 +163,78 @@ TEST_F(KillLoopTest, OfflineWorkKilledAtRandomLosesNothingAndSendsNothingTwice)
     EXPECT_TRUE(stored().isEmpty()) << stored().size() << " events were not pushed";
 
     // Every record the device keeps is on the backend, once.
-    for (const QString &id : std::as_const(storedBatches))
+    int keptUnsent = 0;
+    for (const QString &id : std::as_const(storedBatches)) {
+        keptUnsent += batchCalls.value(id) > 0 ? 0 : 1;
         EXPECT_EQ(batchCalls.value(id), 1) << "batch " << id.toStdString();
+    }
     const QSet<QString> backendPlots = backendColumn(QStringLiteral("plots"), QStringLiteral("plot_id"));
-    for (const QString &id : std::as_const(storedPlots))
+    for (const QString &id : std::as_const(storedPlots)) {
+        keptUnsent += backendPlots.contains(id) ? 0 : 1;
         EXPECT_TRUE(backendPlots.contains(id)) << "plot " << id.toStdString();
+    }
     const QSet<QString> backendActivities = backendColumn(QStringLiteral("activity_items"), QStringLiteral("activity_id"));
-    for (const QString &id : std::as_const(storedActivities))
+    for (const QString &id : std::as_const(storedActivities)) {
+        keptUnsent += backendActivities.contains(id) ? 0 : 1;
         EXPECT_TRUE(backendActivities.contains(id)) << "activity " << id.toStdString();
+    }
     // ... and the backend holds no activity that the device removed.
     for (const QString &id : std::as_const(backendActivities)) {
         EXPECT_TRUE(storedActivities.contains(id) || id.startsWith(QLatin1String("ACT-EUDR-")))
             << "activity " << id.toStdString() << " was removed on the device";
     }
 
-    // Every operation the child finished is there; nothing was applied twice.
-    for (const QString &id : done.values(QStringLiteral("batch")))
+    // Every operation the child finished is there; nothing was applied twice. The counts
+    // are printed as well, for the run's figures.
+    int lost = 0;
+    int twice = 0;
+    int cameBack = 0;
+    for (const QString &id : done.values(QStringLiteral("batch"))) {
+        lost += storedBatches.contains(id) && batchCalls.value(id) > 0 ? 0 : 1;
         EXPECT_TRUE(storedBatches.contains(id) && batchCalls.value(id) == 1) << "batch " << id.toStdString();
-    for (const QString &id : done.values(QStringLiteral("plot")))
+    }
+    for (const QString &id : done.values(QStringLiteral("plot"))) {
+        lost += backendPlots.contains(id) ? 0 : 1;
         EXPECT_TRUE(backendPlots.contains(id)) << "plot " << id.toStdString();
-    for (const QString &id : done.values(QStringLiteral("activity")))
+    }
+    for (const QString &id : done.values(QStringLiteral("activity"))) {
+        lost += backendActivities.contains(id) ? 0 : 1;
         EXPECT_TRUE(backendActivities.contains(id)) << "activity " << id.toStdString();
-    for (const QString &id : done.values(QStringLiteral("deleted")))
+    }
+    for (const QString &id : done.values(QStringLiteral("deleted"))) {
+        cameBack += backendActivities.contains(id) || storedActivities.contains(id) ? 1 : 0;
         EXPECT_FALSE(backendActivities.contains(id) || storedActivities.contains(id)) << "deleted activity " << id.toStdString();
-    for (const QString &op : done.values(QStringLiteral("intake")))
+    }
+    for (const QString &op : done.values(QStringLiteral("intake"))) {
+        lost += intakeCalls.value(op) > 0 ? 0 : 1;
         EXPECT_EQ(intakeCalls.value(op), 1) << "intake " << op.toStdString();
-    for (auto it = intakeCalls.cbegin(); it != intakeCalls.cend(); ++it)
+    }
+    for (auto it = batchCalls.cbegin(); it != batchCalls.cend(); ++it)
+        twice += it.value() > 1 ? 1 : 0;
+    for (auto it = intakeCalls.cbegin(); it != intakeCalls.cend(); ++it) {
+        twice += it.value() > 1 ? 1 : 0;
         EXPECT_EQ(it.value(), 1) << "intake " << it.key().toStdString();
+    }
     QMap<QString, int> credits;
     for (const QJsonObject &row : m_backend.table(QStringLiteral("agrovet_input_financing")).rows())
         ++credits[row.value(QStringLiteral("item_name")).toString()];
-    for (const QString &item : done.values(QStringLiteral("credit")))
+    for (const QString &item : done.values(QStringLiteral("credit"))) {
+        lost += credits.value(item) > 0 ? 0 : 1;
         EXPECT_EQ(credits.value(item), 1) << "credit " << item.toStdString();
-    for (auto it = credits.cbegin(); it != credits.cend(); ++it)
+    }
+    for (auto it = credits.cbegin(); it != credits.cend(); ++it) {
+        twice += it.value() > 1 ? 1 : 0;
         EXPECT_EQ(it.value(), 1) << "credit " << it.key().toStdString();
+    }
+    std::printf("kill loop (seed %u): %d kills, %d finished operations (%d batches, %d plots, %d activities, %d intakes, "
+                "%d credits, %d profiles, %d removals); %d lost, %d applied twice, %d removed came back; stored after the "
+                "kills: %d batches, %d plots, %d activities, %d of them never sent\n",
+                seed, killedWhileWorking, int(done.size()), int(done.count(QStringLiteral("batch"))),
+                int(done.count(QStringLiteral("plot"))), int(done.count(QStringLiteral("activity"))),
+                int(done.count(QStringLiteral("intake"))), int(done.count(QStringLiteral("credit"))),
+                int(done.count(QStringLiteral("profile"))), int(done.count(QStringLiteral("deleted"))), lost, twice, cameBack,
+                int(storedBatches.size()), int(storedPlots.size()), int(storedActivities.size()), keptUnsent);
+    std::fflush(stdout);
     // The device's last profile is the backend's.
     if (!done.values(QStringLiteral("profile")).isEmpty()) {
         ASSERT_TRUE(storedProfile.has_value());

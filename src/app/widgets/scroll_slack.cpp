@@ -48,17 +48,22 @@ public:
     {
         // The fitter goes with the layout it shortens (a step's content replaced).
         connect(padded, &QObject::destroyed, this, &QObject::deleteLater);
-        area->viewport()->installEventFilter(this);
-        if (area->widget())
-            area->widget()->installEventFilter(this);
+        m_viewport = area->viewport();
+        m_viewport->installEventFilter(this);
+        m_content = area->widget();
+        if (m_content)
+            m_content->installEventFilter(this);
         schedule();
     }
 
 protected:
+    // Events reach the filter while the area is being destroyed too (its viewport and content
+    // go after it has stopped being a scroll area), so the watched objects are told apart by
+    // the pointers kept here and the area itself is not touched.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((watched == m_area->viewport() && event->type() == QEvent::Resize)
-            || (watched == m_area->widget() && event->type() == QEvent::LayoutRequest))
+        if ((watched == m_viewport && event->type() == QEvent::Resize)
+            || (watched == m_content && event->type() == QEvent::LayoutRequest))
             schedule();
         return QObject::eventFilter(watched, event);
     }
@@ -113,6 +118,8 @@ private:
 
     QPointer<QScrollArea> m_area;
     QPointer<QLayout> m_padded;
+    QPointer<QObject> m_viewport;
+    QPointer<QObject> m_content;
     int m_natural = 0;
     int m_set = 0;
     int m_most = 0;
