@@ -1,8 +1,10 @@
 #include "platform/system_library.h"
 
+#include "system_library_names.h"
+
 #include <QtCore/QLibrary>
 
-// The build gives this file alone the SONAMEs of the libraries it found.
+// The SONAMEs of the libraries the build found.
 const char *const SystemLibraryNames::crypto = KAVENDU_CRYPTO_LIBRARY;
 const char *const SystemLibraryNames::qrencode = KAVENDU_QRENCODE_LIBRARY;
 const char *const SystemLibraryNames::xlsxwriter = KAVENDU_XLSXWRITER_LIBRARY;
