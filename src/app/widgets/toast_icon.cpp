@@ -151,7 +151,10 @@ void ToastIcon::paintGlyph(QPainter &painter, const QRectF &box, ToastGlyph glyp
         shield.lineTo(4, 5.5);
         shield.closeSubpath();
         p.drawPath(shield);
-        p.drawPolyline(QPolygonF({QPointF(8.5, 12), QPointF(11, 14.5), QPointF(15.5, 9.5)}));
+        // A mark of caution inside, not a tick: this shield stands for a refusal, and a
+        // ticked shield reads as "verified".
+        p.drawLine(QPointF(12, 7.5), QPointF(12, 12.5));
+        dot(p, QPointF(12, 15.7));
         break;
     }
     case ToastGlyph::qrCodeScanner:
