@@ -24,14 +24,7 @@ protected:
         FarmerFixture::SetUp();
         state->currentRole = UserRole::farmer;
         logActivities(9);
-        host = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(host.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
-    void TearDown() override
-    {
-        host.reset();
-        FarmerFixture::TearDown();
+        openHost();
     }
     FarmActivityLedgerScreen *open(bool isTabRoot)
     {
@@ -39,13 +32,7 @@ protected:
         host->layout()->addWidget(screen);
         return screen;
     }
-    void showAt(int width)
-    {
-        host->resize(width, 800);
-        host->show();
-        QCoreApplication::processEvents();
-        QTest::qWait(60);
-    }
+    void showAt(int width) { showHostAt(width, 800); }
     // The chips wholly inside the chip row's viewport.
     static QStringList chipsInView(FarmActivityLedgerScreen *screen)
     {
@@ -63,7 +50,6 @@ protected:
         auto *w = screen->findChild<QWidget *>(QString::fromLatin1(name));
         return w && w->isVisible();
     }
-    std::unique_ptr<QWidget> host;
 };
 
 } // namespace

@@ -16,6 +16,9 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtGui/QImage>
+#include <QtTest/QTest>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWidget>
 
 #include <memory>
 
@@ -61,6 +64,7 @@ protected:
     }
     void TearDown() override
     {
+        host.reset();
         state.reset();
         store.reset();
         BackendFixture::TearDown();
@@ -71,6 +75,22 @@ protected:
         SupabaseAuth &auth = client().auth();
         runTask(auth.signInWithOtp(phone));
         runTask(auth.verifyOtp(QStringLiteral("sms"), phone, m_backend.otpCode()));
+    }
+
+    // A bare window without margins, for a test that puts one screen into it.
+    void openHost()
+    {
+        host = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    // Shows the host at `width` and lets the screen lay itself out.
+    void showHostAt(int width, int height)
+    {
+        host->resize(width, height);
+        host->show();
+        QCoreApplication::processEvents();
+        QTest::qWait(60);
     }
 
     // Takes the backend away: the process has no client, as in the offline local-only mode.
@@ -157,6 +177,7 @@ protected:
 
     std::unique_ptr<IsarService> store;
     std::unique_ptr<AppState> state;
+    std::unique_ptr<QWidget> host;
     QStringList ensuredPlots;
     QList<QJsonObject> sentBatches;
 };

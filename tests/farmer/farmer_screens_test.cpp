@@ -68,23 +68,9 @@ protected:
                                 {"paid_at", "2026-03-03T10:00:00Z"}});
         m_backend.table(QStringLiteral("farmer_financial_summary"));
         m_backend.table(QStringLiteral("harvest_bag_types"));
-        host = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(host.get());
-        layout->setContentsMargins(0, 0, 0, 0);
+        openHost();
     }
-    void TearDown() override
-    {
-        host.reset();
-        FarmerFixture::TearDown();
-    }
-    void showAt(int width)
-    {
-        host->resize(width, 860);
-        host->show();
-        QCoreApplication::processEvents();
-        QTest::qWait(60);
-    }
-    std::unique_ptr<QWidget> host;
+    void showAt(int width) { showHostAt(width, 860); }
 };
 
 TEST_P(FarmerScreenWidths, EachSideOfTheThreshold)
