@@ -1,5 +1,6 @@
 #include "support/test_environment.h"
 #include "support/visual_checks.h"
+#include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/scroll_slack.h"
 
 #include <QtCore/QCoreApplication>
@@ -81,6 +82,57 @@ TEST(ScrollSlack, TheMarginComesBackWhenTheViewGrowsOrThePageGetsTaller)
     SlackPage::settle();
     EXPECT_EQ(page.column->contentsMargins().bottom(), 20) << "a long page scrolls with its margin";
     EXPECT_TRUE(page.area->verticalScrollBar()->isVisible());
+}
+
+// A block that is 6 px taller at the width a scroll bar leaves, as a list sized to its rows
+// wraps a line more when narrower.
+class NarrowerIsTaller : public QWidget
+{
+public:
+    explicit NarrowerIsTaller(int fullWidth) : m_fullWidth(fullWidth) { setFixedHeight(796); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        setFixedHeight(width() >= m_fullWidth ? 796 : 802);
+    }
+
+private:
+    int m_fullWidth;
+};
+
+TEST(ScrollSlack, AListPageThatFitsOnlyWithoutItsBarSettlesWithoutOne)
+{
+    // 24 + 796 + 24 fills the 844 px view exactly; with a bar the block is 6 px taller. The
+    // bar's resizes of the viewport once reset the bottom margin the fitter shortened, so the
+    // bar came and went for ever.
+    auto *block = new NarrowerIsTaller(600 - 48);
+    ExporterListView view({block}, QMargins(24, 24, 24, 24));
+    view.resize(600, 844);
+    view.show();
+    // Shown with the bar first, as after a reload that was taller.
+    block->setFixedHeight(900);
+    SlackPage::settle();
+    block->setFixedHeight(802);
+    SlackPage::settle();
+    int flips = 0;
+    QObject::connect(view.verticalScrollBar(), &QScrollBar::rangeChanged, [&flips] { ++flips; });
+    QTest::qWait(150);
+    SlackPage::settle();
+    EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+    EXPECT_EQ(flips, 0) << "the bar keeps coming and going";
+    EXPECT_TRUE(VisualChecks::needlessScrollBars(&view).isEmpty())
+        << VisualChecks::needlessScrollBars(&view).join(QLatin1Char('\n')).toStdString();
+
+    // What started the loop, whatever the order events come in on a busy machine: the bar
+    // shown or hidden resizes the viewport, and that alone must not give the margin back.
+    QLayout *padded = view.content()->parentWidget()->layout();
+    QMargins shortened = padded->contentsMargins();
+    shortened.setBottom(18);
+    padded->setContentsMargins(shortened);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(padded->contentsMargins().bottom(), 18);
 }
 
 } // namespace

@@ -175,9 +175,14 @@ void ExporterListView::setChildren(const QList<QWidget *> &children)
 
 void ExporterListView::applyPadding()
 {
+    // Set only when the padding the width asks for changes: the viewport's resizes (a scroll
+    // bar shown or hidden) come here too, and resetting the margin then would undo the bottom
+    // margin the slack fitter shortened, showing and hiding the bar for ever.
     const QMargins padding = m_padding.value_or(ExporterResponsiveLayout::bodyPadding(this));
-    if (m_wrapper->layout()->contentsMargins() != padding)
-        m_wrapper->layout()->setContentsMargins(padding);
+    if (padding == m_appliedPadding)
+        return;
+    m_appliedPadding = padding;
+    m_wrapper->layout()->setContentsMargins(padding);
 }
 
 void ExporterListView::pullToRefresh()

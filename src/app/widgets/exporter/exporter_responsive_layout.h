@@ -85,6 +85,7 @@ private:
     void applyPadding();
 
     std::optional<QMargins> m_padding;
+    std::optional<QMargins> m_appliedPadding;
     QWidget *m_wrapper = nullptr;
     QWidget *m_column = nullptr;
     QVBoxLayout *m_columnLayout = nullptr;
