@@ -4,13 +4,17 @@
 #include "widgets/scroll_slack.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QStringListModel>
 #include <QtTest/QTest>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -133,6 +137,53 @@ TEST(ScrollSlack, AListPageThatFitsOnlyWithoutItsBarSettlesWithoutOne)
     padded->setContentsMargins(shortened);
     view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(padded->contentsMargins().bottom(), 18);
+}
+
+// The viewport of an area goes after the area has stopped being one; what watches it must not
+// reach the dying area through its own type (undefined behaviour the sanitizers report).
+TEST(ScrollSlack, AnAreaWatchedByBothHelpersIsDestroyedCleanly)
+{
+    struct Case {
+        const char *name;
+        std::function<QAbstractScrollArea *()> make;
+    };
+    const Case cases[] = {
+        {"a list with its idle bar dropped",
+         [] {
+             auto *list = new QListView;
+             auto *model = new QStringListModel(QStringList(40, QStringLiteral("row")), list);
+             list->setModel(model);
+             ScrollSlack::dropIdleBar(list);
+             return list;
+         }},
+        {"a page whose slack is absorbed and its idle bar dropped",
+         [] {
+             auto *area = new QScrollArea;
+             area->setWidgetResizable(true);
+             auto *content = new QWidget;
+             auto *column = new QVBoxLayout(content);
+             column->setContentsMargins(0, 0, 0, 20);
+             auto *block = new QWidget(content);
+             block->setFixedHeight(290);
+             column->addWidget(block);
+             area->setWidget(content);
+             ScrollSlack::absorb(area, column);
+             ScrollSlack::dropIdleBar(area);
+             return area;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QAbstractScrollArea> area = c.make();
+        area->resize(300, 200);
+        area->show();
+        SlackPage::settle();
+        QPointer<QWidget> viewport = area->viewport();
+        delete area.data();
+        EXPECT_TRUE(area.isNull());
+        EXPECT_TRUE(viewport.isNull());
+        SlackPage::settle(); // a look queued before the end finds nothing to look at
+    }
 }
 
 } // namespace

@@ -128,17 +128,19 @@ private:
 class IdleBarDropper : public QueuedLook
 {
 public:
-    explicit IdleBarDropper(QAbstractScrollArea *area) : QueuedLook(area), m_area(area)
+    explicit IdleBarDropper(QAbstractScrollArea *area) : QueuedLook(area), m_area(area), m_viewport(area->viewport())
     {
-        area->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
         connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { schedule(); });
         schedule();
     }
 
 protected:
+    // As in the fitter: the viewport's own events come while the area is being destroyed,
+    // when it is no scroll area any more, so it is told by the pointer kept here.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_area->viewport() && event->type() == QEvent::Resize)
+        if (watched == m_viewport && event->type() == QEvent::Resize)
             schedule();
         return QObject::eventFilter(watched, event);
     }
@@ -170,6 +172,7 @@ private:
     }
 
     QPointer<QAbstractScrollArea> m_area;
+    QPointer<QObject> m_viewport;
     QPair<int, int> m_refused{-1, -1};
     bool m_asking = false;
 };
