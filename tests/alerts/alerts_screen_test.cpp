@@ -128,7 +128,10 @@ TEST_F(AlertsScreenTest, FailedSourcesShowTheCachedListStaleWithOneErrorCardEach
     layout->addWidget(screen);
     window->show();
     RoleAlertsController &controller = state->roleAlertsController();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isLoading() && controller.result().isStale; }, 5000));
+    // The cached list is shown (stale) before the load starts: done once the load has its errors.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !controller.isLoading() && controller.result().isStale && !controller.result().sourceErrors.isEmpty();
+    }, 5000));
     QTest::qWait(50);
 
     auto *banner = screen->findChild<QFrame *>(QStringLiteral("alertsStaleBanner"));
@@ -193,7 +196,8 @@ TEST_F(AlertsScreenTest, NothingToShowSaysAllClear)
     layout->addWidget(screen);
     window->show();
     RoleAlertsController &controller = state->roleAlertsController();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isLoading(); }, 5000));
+    // Nothing is loading before the first load starts either: done once a load has its time.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isLoading() && controller.result().loadedAt; }, 5000));
     QTest::qWait(30);
     EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("alertsAllClear"))->isVisible());
     EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("alertsTitleBar"))); // embedded: no title bar

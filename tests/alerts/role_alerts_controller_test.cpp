@@ -281,3 +281,41 @@ TEST_F(RoleAlertsControllerTest, AFailingMarkLeavesTheEventUnread)
     runTask(controller.markEventRead(missingId)); // no id in its metadata: nothing sent
     EXPECT_EQ(m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/mark_role_notification_event_read")).size(), 1);
 }
+
+TEST_F(RoleAlertsControllerTest, AForcedRefreshDuringALoadEndsTheLoadingAndShowsOnlyItsOwnAnswer)
+{
+    // The first load and a forced one beside it answer in either order; the older answer
+    // neither ends the loading while the newer load runs nor replaces the newer answer.
+    struct Case {
+        std::chrono::milliseconds firstAnswersAfter;
+        std::chrono::milliseconds secondAnswersAfter;
+    };
+    const Case cases[] = {{1s, 5s}, {5s, 1s}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.firstAnswersAfter.count());
+        auto calls = std::make_shared<int>(0);
+        state->hooks.loadExporterPendingDispatches = [calls, c] {
+            ++*calls;
+            return *calls == 1 ? controllerRowsAfter(c.firstAnswersAfter, {controllerDispatch("D-OLD")})
+                               : controllerRowsAfter(c.secondAnswersAfter, {controllerDispatch("D-NEW")});
+        };
+        state->hooks.loadExporterQuarantinedReceipts = []() -> QCoro::Task<QList<QVariantMap>> { co_return {}; };
+        m_backend.onRpc(QStringLiteral("list_role_notification_events"),
+                        [](const QJsonObject &) { return FakeReply::json(200, QJsonArray()); });
+        RoleAlertsController controller(*state);
+        auto first = controller.refresh();
+        auto second = controller.refresh(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *calls == 2; }, 5000));
+
+        clock().advance(1001ms); // one of the two answers
+        QTest::qWait(100);
+        const bool newerDone = c.secondAnswersAfter < c.firstAnswersAfter;
+        EXPECT_EQ(controller.isLoading(), !newerDone);
+        EXPECT_FALSE(AlertsTest::ids(controller.result().items).contains(QStringLiteral("action:dispatch:D-OLD")));
+
+        clock().advance(4s); // the other one
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isLoading(); }, 5000));
+        QTest::qWait(50);
+        EXPECT_EQ(AlertsTest::ids(controller.result().items), QStringList{QStringLiteral("action:dispatch:D-NEW")});
+    }
+}

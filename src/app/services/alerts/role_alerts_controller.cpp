@@ -117,6 +117,8 @@ QCoro::Task<> RoleAlertsController::runRefresh()
     QPointer<RoleAlertsController> self(this);
     const int generation = m_scopeGeneration;
     m_activeGeneration = generation;
+    // A forced refresh may start while another load runs: only the newest one ends the loading.
+    const quint64 load = ++m_loadSerial;
     m_isLoading = true;
     notify();
 
@@ -142,7 +144,7 @@ QCoro::Task<> RoleAlertsController::runRefresh()
     if (failure)
         result = alertsFailedLoad(failure, scope, m_state.isOnline);
 
-    if (m_activeGeneration != generation || m_scopeGeneration != generation)
+    if (m_activeGeneration != generation || m_scopeGeneration != generation || m_loadSerial != load)
         co_return; // superseded: the newer load stores its own result
 
     RoleAlertsCache cache(preferences());
@@ -151,12 +153,14 @@ QCoro::Task<> RoleAlertsController::runRefresh()
         const std::optional<RoleAlertsLoadResult> cached = co_await cache.load(scope);
         if (!self)
             co_return;
-        if (m_activeGeneration != generation || m_scopeGeneration != generation)
+        if (m_activeGeneration != generation || m_scopeGeneration != generation || m_loadSerial != load)
             co_return;
         if (cached)
             result = alertsWithCachedItems(result, *cached);
     } else if (result.sourceErrors.isEmpty()) {
         co_await cache.save(result);
+        if (!self || m_loadSerial != load)
+            co_return;
     }
 
     m_result = result;

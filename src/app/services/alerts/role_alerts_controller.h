@@ -63,6 +63,7 @@ private:
     bool m_isLoading = false;
     std::optional<int> m_activeGeneration;
     int m_scopeGeneration = 0;
+    quint64 m_loadSerial = 0;
     // A load stored its result: the cached copy read at creation no longer applies.
     bool m_loadStored = false;
     // What the state listener last saw.
