@@ -223,3 +223,23 @@ TEST(ScanPayloadNumbers, ValuesOutsideEveryIntegerShowAsTheNumbersTheyAre)
         EXPECT_EQ(ScanPayload::shownValue(record, "weight"), QLatin1String(shown)) << shown;
     }
 }
+
+// A looked-up record's field that holds an object, a list or blank text showed as nothing at
+// all ("Declared weight:  kg").
+TEST(ScanPayloadNumbers, AFieldWithoutTextOfItsOwnShowsAMarkNotNothing)
+{
+    const std::pair<QVariant, QString> cases[] = {
+        {QVariantMap(), QStringLiteral("\u2014")},
+        {QVariantMap{{QStringLiteral("kg"), 5}}, QStringLiteral("\u2014")},
+        {QVariantList{1, 2}, QStringLiteral("\u2014")},
+        {QVariantList(), QStringLiteral("\u2014")},
+        {QString(), QStringLiteral("Unknown")},
+        {QStringLiteral("   "), QStringLiteral("Unknown")},
+        {QStringLiteral("60"), QStringLiteral("60")},
+    };
+    for (const auto &[value, shown] : cases) {
+        const QVariantMap record{{QStringLiteral("weight"), value}};
+        EXPECT_EQ(ScanPayload::shownValue(record, "weight"), shown) << value.typeName();
+        EXPECT_TRUE(ScanPayload::harvestDetail(record).contains(QStringLiteral("Declared weight: ") + shown + QStringLiteral(" kg")));
+    }
+}

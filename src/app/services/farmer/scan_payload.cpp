@@ -25,6 +25,11 @@ QString scanValueText(const QVariant &value)
             return QString::number(*whole);
         return QString::number(d, 'g', 15);
     }
+    // An object or a list in a looked-up record has no text of its own: it cannot be read.
+    const int type = value.metaType().id();
+    if (type == QMetaType::QVariantMap || type == QMetaType::QVariantHash || type == QMetaType::QVariantList
+        || type == QMetaType::QStringList)
+        return QStringLiteral("\u2014");
     return value.toString();
 }
 
@@ -69,7 +74,9 @@ QString shownValue(const QVariantMap &record, const char *key)
     const QVariant v = record.value(QLatin1String(key));
     if (!v.isValid() || v.isNull())
         return QStringLiteral("Unknown");
-    return scanValueText(v);
+    const QString text = scanValueText(v);
+    // A blank text is no value either.
+    return text.trimmed().isEmpty() ? QStringLiteral("Unknown") : text;
 }
 
 // A status through its label; "Unknown" when absent.
