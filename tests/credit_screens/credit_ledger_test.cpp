@@ -135,6 +135,12 @@ protected:
             m_backend.table(QStringLiteral("agrovet_input_financing")).insert(row);
         }
     }
+    // A label's text; a label the page has not built (yet) is a failure to read, not a crash.
+    static QString labelText(QWidget *root, const QString &name)
+    {
+        const auto *label = root->findChild<QLabel *>(name);
+        return label ? label->text() : QStringLiteral("(no label %1)").arg(name);
+    }
     int visibleCount(QWidget *root, const QString &name) const
     {
         int n = 0;
@@ -186,8 +192,10 @@ TEST_F(CreditLedgerScreenTest, ASectionThatFailsShowsItsOwnErrorAndRetryReloadsA
     // The backend's wording stays out: the section says it in the classification's words.
     EXPECT_FALSE(message->text().contains(QStringLiteral("deduction ledger offline"))) << message->text().toStdString();
     EXPECT_TRUE(UserErrorText::isReadableSentence(message->text())) << message->text().toStdString();
-    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerPolicyCount"))->text(), QStringLiteral("1 order"));
-    EXPECT_TRUE(screen->findChild<QLabel *>(QStringLiteral("creditLedgerScopedRow"))->isVisible());
+    EXPECT_EQ(labelText(screen, QStringLiteral("creditLedgerPolicyCount")), QStringLiteral("1 order"));
+    auto *scoped = screen->findChild<QLabel *>(QStringLiteral("creditLedgerScopedRow"));
+    ASSERT_NE(scoped, nullptr);
+    EXPECT_TRUE(scoped->isVisible());
     snapshot(QStringLiteral("credit_ledger_section_error_1100"));
 
     Ui::click(screen, QStringLiteral("creditLedgerDeductionsErrorRetry"));
@@ -211,11 +219,11 @@ TEST_F(CreditLedgerScreenTest, ShowsTwentyOfManyOrdersAndLinesAndTheLegacyRecord
     addPolicyOrders(25);
     AgrovetFinancingScreen *screen = open(true);
     EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("creditLedgerRefresh")), nullptr) << "embedded: no app bar";
-    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerPolicyCount"))->text(), QStringLiteral("25 orders"));
+    EXPECT_EQ(labelText(screen, QStringLiteral("creditLedgerPolicyCount")), QStringLiteral("25 orders"));
     EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerDeductionLine")), 20);
     // The policy orders' cards plus no legacy records.
     EXPECT_EQ(visibleCount(screen, QStringLiteral("creditLedgerRecord")), 20);
-    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerLegacyCount"))->text(), QStringLiteral("0 Records"));
+    EXPECT_EQ(labelText(screen, QStringLiteral("creditLedgerLegacyCount")), QStringLiteral("0 Records"));
 }
 
 TEST_F(CreditLedgerScreenTest, ASingleOrderAndRecordAreCountedInTheSingular)
@@ -223,8 +231,8 @@ TEST_F(CreditLedgerScreenTest, ASingleOrderAndRecordAreCountedInTheSingular)
     addPolicyOrders(1);
     m_state->inputCreditLogs = {QVariantMap{{QStringLiteral("item"), QStringLiteral("DAP 50kg")}}};
     AgrovetFinancingScreen *screen = open(true);
-    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerPolicyCount"))->text(), QStringLiteral("1 order"));
-    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("creditLedgerLegacyCount"))->text(), QStringLiteral("1 Record"));
+    EXPECT_EQ(labelText(screen, QStringLiteral("creditLedgerPolicyCount")), QStringLiteral("1 order"));
+    EXPECT_EQ(labelText(screen, QStringLiteral("creditLedgerLegacyCount")), QStringLiteral("1 Record"));
 }
 
 TEST_F(CreditLedgerScreenTest, DisputeSendsOnlyAReasonOfThreeCharacters)
