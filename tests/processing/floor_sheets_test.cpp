@@ -29,11 +29,11 @@ protected:
     }
 
     // Opens the sheet on a window `width` px wide for a lot dried to 1000 kg; `result` gets
-    // what the sheet answers. It belongs to the fixture, not to a test's body: a sheet still
-    // open when the body ends answers while the window goes in TearDown.
+    // what the sheet answers. The coroutine shares it: a sheet still open when the test ends
+    // answers after the window goes, when the fixture may be gone too.
     FinalQualitySheet *openSheet(int width)
     {
-        result.reset();
+        result = std::make_shared<std::optional<bool>>();
         window = std::make_unique<QWidget>();
         window->resize(width, 900);
         window->show();
@@ -46,9 +46,9 @@ protected:
             {"history", QVariantList{QVariantMap{{"stage", "drying"}, {"output_weight_kg", 1000}}}}};
         task = std::make_unique<QCoro::Task<>>(
             [](QWidget *w, AppState *s, QVariantMap l, QList<QVariantMap> locs, QVariantMap p,
-               std::optional<bool> *out) -> QCoro::Task<> {
+               std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
                 *out = co_await FinalQualitySheet::open(w, *s, l, locs, p);
-            }(window.get(), state.get(), lot, locations, progress, &result));
+            }(window.get(), state.get(), lot, locations, progress, result));
         FinalQualitySheet *sheet = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] { return (sheet = window->findChild<FinalQualitySheet *>()) != nullptr; }, 3000));
         return sheet;
@@ -72,7 +72,7 @@ protected:
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     }
 
-    std::optional<bool> result;
+    std::shared_ptr<std::optional<bool>> result = std::make_shared<std::optional<bool>>();
     std::unique_ptr<QWidget> window;
     std::unique_ptr<QCoro::Task<>> task;
 };
@@ -127,8 +127,8 @@ TEST_F(FloorSheetsTest, FormFollowsTheWindowWidthAndTheCardFollowsTheWeights)
         expectClean(sheet);
         saveSnapshot(window.get(), QStringLiteral("final_quality_sheet_%1").arg(width));
         modal->dismiss();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
-        EXPECT_FALSE(*result); // closed without a release
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, 3000));
+        EXPECT_FALSE(**result); // closed without a release
     }
 }
 
@@ -179,8 +179,8 @@ TEST_F(FloorSheetsTest, ReleaseLocksTheSheetThenShowsLabelsAndPrintsThem)
     EXPECT_EQ(RecordingDocumentSink::installed().shared().last().fileName,
               QStringLiteral("Kavendu_Grade_Labels_WM-2026-009.pdf"));
     success->findChild<QPushButton *>("gradeLabelsDone")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
-    EXPECT_TRUE(*result);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, 3000));
+    EXPECT_TRUE(**result);
 }
 
 TEST_F(FloorSheetsTest, RefusedOrFailedReleaseKeepsTheForm)
@@ -211,7 +211,7 @@ TEST_F(FloorSheetsTest, RefusedOrFailedReleaseKeepsTheForm)
     ASSERT_TRUE(QTest::qWaitFor([&] { return errorText() == QStringLiteral("Could not update server records right now."); }, 5000));
     EXPECT_FALSE(sheet->isSaving());
     EXPECT_EQ(sheet->findChild<QLineEdit *>("gradeLineWeight")->text(), QStringLiteral("980"));
-    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(result->has_value());
 }
 
 } // namespace
