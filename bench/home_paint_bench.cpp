@@ -3,7 +3,7 @@
 // first frame (a window with one label, shown in the same process): the application as
 // it starts, a fake backend on a loopback port, a 1280 x 800 window, offscreen. Prints
 // every pair, the medians with their ranges and the ratio of the medians per role.
-// Usage: bench_home_paint_bench [pairs] (default 11).
+// Usage: bench_home_paint_bench [pairs] [home name] (default 11 pairs, every home).
 #include "bench_pairs.h"
 #include "navigation/app_startup.h"
 #include "navigation/kavendu_app.h"
@@ -132,7 +132,10 @@ int main(int argc, char **argv)
                 "1280 x 800, %s\n",
                 pairs, qPrintable(QGuiApplication::platformName()));
     double worst = 0;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const OfflineHome &home : kOfflineHomes) {
+        if (!only.isEmpty() && only != QLatin1String(home.name))
+            continue;
         BenchPairs::Series homes, bares;
         for (int i = -1; i < pairs; ++i) { // the first pair warms caches and is not counted
             OfflineHomes::signIn(state, home);

@@ -37,6 +37,9 @@ QWidget *Navigator::build(const Entry &entry)
 void Navigator::pushEntry(Entry entry)
 {
     QWidget *page = build(entry);
+    // A page is first laid out at the size it shows at: at a new widget's default size its
+    // layout would wrap and measure every text for a width it never has.
+    page->setGeometry(contentsRect());
     const QString name = entry.name;
     m_entries.append(std::move(entry));
     addWidget(page);

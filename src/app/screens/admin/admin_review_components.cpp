@@ -6,6 +6,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/button_caption.h"
+#include "widgets/measured_label.h"
 #include "widgets/pill_label.h"
 
 #include <QtCore/QLoggingCategory>
@@ -59,7 +60,7 @@ void setSnackFloor(QWidget *page, QWidget *bottomArea)
 
 QLabel *label(const QString &text, int pixelSize, int weight, QRgb color, QWidget *parent, const QString &objectName)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new MeasuredLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     if (!objectName.isEmpty())

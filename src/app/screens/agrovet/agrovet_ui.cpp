@@ -3,6 +3,7 @@
 #include "l10n/money_format.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "widgets/measured_label.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QResizeEvent>
@@ -55,7 +56,7 @@ QString textStyle(int px, int weight, const QColor &color)
 
 QLabel *text(const QString &content, int px, int weight, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(content, parent);
+    auto *label = new MeasuredLabel(content, parent);
     label->setWordWrap(true);
     label->setStyleSheet(agrovetUiStyle(px, weight, color));
     return label;

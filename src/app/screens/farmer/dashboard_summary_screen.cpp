@@ -86,7 +86,8 @@ DashboardSummaryScreen::DashboardSummaryScreen(AppState &state, bool embedded, Q
     outer->addWidget(scroll, 1);
 
     m_listener = state.addListener([this] { render(); });
-    render();
+    // The first build waits for the page's width (its first resize, sent before it is first
+    // shown): built here, at a new widget's width, it would be built again for the real one.
 }
 
 DashboardSummaryScreen::~DashboardSummaryScreen()

@@ -10,6 +10,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/qr_view.h"
 #include "widgets/unavailable_page.h"
+#include "widgets/measured_label.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -154,7 +155,7 @@ QLabel *chip(const QString &text, const QColor &foreground, const QColor &backgr
 
 QLabel *text(const QString &content, int pixelSize, int weight, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(content, parent);
+    auto *label = new MeasuredLabel(content, parent);
     QFont f = AppTheme::font(AppTheme::bodyMedium());
     f.setPixelSize(pixelSize);
     f.setWeight(static_cast<QFont::Weight>(weight));

@@ -181,6 +181,9 @@ void MainTabWrapperScreen::buildBody()
         buildPhone(m_body);
     else
         buildDesktop(m_body, m_mode == Mode::workstation);
+    // Shown at the size the layout gives it (the whole page, no margins): shown at a new
+    // widget's size, every page in it would be laid out and built once more for the real one.
+    m_body->setGeometry(contentsRect());
     m_body->show();
     layout()->activate();
 }

@@ -4,6 +4,7 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/button_caption.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/measured_label.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
@@ -19,7 +20,7 @@ QString cssColor(const QColor &color)
 
 QLabel *text(const QString &content, int pixelSize, QWidget *parent, bool bold, const QColor &color, bool wrap)
 {
-    auto *label = new QLabel(content, parent);
+    auto *label = new MeasuredLabel(content, parent);
     QFont font = AppTheme::font(AppTheme::bodyMedium());
     font.setPixelSize(pixelSize);
     font.setBold(bold);

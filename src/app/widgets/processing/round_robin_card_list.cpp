@@ -89,8 +89,8 @@ void RoundRobinCardList::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
     // The width of the list area decides, not the viewport: a scroll bar coming and going
-    // must not change the columns.
-    const int width = event->size().width();
+    // must not change the columns. (The viewport's resizes come here too, with its size.)
+    const int width = this->width();
     arrange(m_columnRule ? m_columnRule(width) : ProcessingFigures::cardColumns(width));
 }
 

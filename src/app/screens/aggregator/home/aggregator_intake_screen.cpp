@@ -104,6 +104,9 @@ AggregatorIntakeScreen::AggregatorIntakeScreen(AppState &state, bool inWorkstati
     configureApplicationStatusRefresh();
     if (!m_state.hasRecentFacilityWorkspaceAccessCheck())
         refreshApplicationStatus(true, false);
+    // What the first check and the listeners asked for while the page was being made is
+    // built once, from the state as it now stands.
+    m_constructing = false;
     rebuild();
 }
 
@@ -259,6 +262,8 @@ void AggregatorIntakeScreen::resizeEvent(QResizeEvent *event)
 
 void AggregatorIntakeScreen::rebuild()
 {
+    if (m_constructing)
+        return;
     ++m_buildCount;
     m_lastDesktop = isDesktopLayout();
     QWidget *content = m_lastDesktop ? buildDesktop() : buildPhone();

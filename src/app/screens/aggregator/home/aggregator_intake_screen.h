@@ -84,6 +84,7 @@ private:
     bool m_afterFramePending = false;
     bool m_lastDesktop = false;
     int m_buildCount = 0;
+    bool m_constructing = true; // rebuilds wait for the end of the constructor
     quint64 m_listener = 0;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_holder = nullptr;

@@ -1,5 +1,7 @@
 #include "screens/aggregator/home/home_ui.h"
 
+#include "widgets/measured_label.h"
+
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -22,7 +24,7 @@ QFrame *card(QWidget *parent, QBoxLayout **layout, const QColor &fill, const QCo
 
 QLabel *text(const QString &content, int pixelSize, const QColor &color, bool bold, QWidget *parent)
 {
-    auto *label = new QLabel(content, parent);
+    auto *label = new MeasuredLabel(content, parent);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent; border: none;")
                              .arg(color.name())
