@@ -28,9 +28,12 @@ protected:
         ProcessingFixture::TearDown();
     }
 
-    // Opens the sheet on a window `width` px wide for a lot dried to 1000 kg.
-    FinalQualitySheet *openSheet(int width, std::optional<bool> *result)
+    // Opens the sheet on a window `width` px wide for a lot dried to 1000 kg; `result` gets
+    // what the sheet answers. It belongs to the fixture, not to a test's body: a sheet still
+    // open when the body ends answers while the window goes in TearDown.
+    FinalQualitySheet *openSheet(int width)
     {
+        result.reset();
         window = std::make_unique<QWidget>();
         window->resize(width, 900);
         window->show();
@@ -45,7 +48,7 @@ protected:
             [](QWidget *w, AppState *s, QVariantMap l, QList<QVariantMap> locs, QVariantMap p,
                std::optional<bool> *out) -> QCoro::Task<> {
                 *out = co_await FinalQualitySheet::open(w, *s, l, locs, p);
-            }(window.get(), state.get(), lot, locations, progress, result));
+            }(window.get(), state.get(), lot, locations, progress, &result));
         FinalQualitySheet *sheet = nullptr;
         EXPECT_TRUE(QTest::qWaitFor([&] { return (sheet = window->findChild<FinalQualitySheet *>()) != nullptr; }, 3000));
         return sheet;
@@ -69,6 +72,7 @@ protected:
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     }
 
+    std::optional<bool> result;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<QCoro::Task<>> task;
 };
@@ -77,8 +81,7 @@ TEST_F(FloorSheetsTest, FormFollowsTheWindowWidthAndTheCardFollowsTheWeights)
 {
     for (const int width : {799, 800}) {
         SCOPED_TRACE(width);
-        std::optional<bool> result;
-        FinalQualitySheet *sheet = openSheet(width, &result);
+        FinalQualitySheet *sheet = openSheet(width);
         ASSERT_NE(sheet, nullptr);
         auto *modal = window->findChild<ResponsiveModal *>();
         ASSERT_NE(modal, nullptr);
@@ -131,8 +134,7 @@ TEST_F(FloorSheetsTest, FormFollowsTheWindowWidthAndTheCardFollowsTheWeights)
 
 TEST_F(FloorSheetsTest, ReleaseLocksTheSheetThenShowsLabelsAndPrintsThem)
 {
-    std::optional<bool> result;
-    FinalQualitySheet *sheet = openSheet(1280, &result);
+    FinalQualitySheet *sheet = openSheet(1280);
     ASSERT_NE(sheet, nullptr);
     auto *modal = window->findChild<ResponsiveModal *>();
     bool stayedOpen = false;
@@ -183,8 +185,7 @@ TEST_F(FloorSheetsTest, ReleaseLocksTheSheetThenShowsLabelsAndPrintsThem)
 
 TEST_F(FloorSheetsTest, RefusedOrFailedReleaseKeepsTheForm)
 {
-    std::optional<bool> result;
-    FinalQualitySheet *sheet = openSheet(1280, &result);
+    FinalQualitySheet *sheet = openSheet(1280);
     ASSERT_NE(sheet, nullptr);
     sheet->findChild<QLineEdit *>("finalMoisture")->setText(QStringLiteral("11"));
     fillLine(sheet, 0, 1, "991", 1, "");
