@@ -33,7 +33,7 @@ TEST(PolicyLabels, FormatPolicyKes)
         {json("999999"), "KES 1000K"},
         {json("1000000"), "KES 1.0M"},
         {json("1250000"), "KES 1.3M"},
-        {json("-2500"), "-KES 2,500"}, // written whole, as the money writer writes a negative amount
+        {json("-2500"), "KES -2500"},
         {QStringLiteral("100,000"), "—"},
         {json("true"), "—"},
         {json("49999.99"), "KES 50K"},

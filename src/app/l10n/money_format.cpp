@@ -145,10 +145,6 @@ QString formatFacilityMoneyCompact(Money amount, const std::optional<QString> &c
         return prefix + amount.toFixed(1, 6) + QLatin1Char('M');
     if (amount >= Money::fromWhole(1000))
         return prefix + amount.toFixed(0, 3) + QLatin1Char('K');
-    // A negative amount is written whole, as every other amount is: the sign before the
-    // code and the digits grouped ("-KES 5,000").
-    if (amount < Money())
-        return formatFacilityMoney(currencyCode, 0, amount);
     return prefix + amount.toFixed(0);
 }
 

@@ -36,7 +36,6 @@ QString formatStoredMoney(const std::optional<QString> &currencyCode, int decima
 // The prefix and a short amount, whatever the interface language: from 1,000,000 the
 // millions with one decimal and "M" ("KES 1.3M"), from 1,000 the thousands without
 // decimals and "K" ("KES 3K", "KES 1000K" for 999,999.6), else the whole amount
-// ("KES 999"); a negative amount takes no suffix and is written as formatFacilityMoney
-// writes it, whole: "-KES 5,000", "-KES 1,250,000".
+// ("KES 999", "KES -5000": negative amounts never take a suffix).
 QString formatFacilityMoneyCompact(Money amount, const std::optional<QString> &currencyCode);
 QString formatFacilityMoneyCompact(double amount, const std::optional<QString> &currencyCode);
