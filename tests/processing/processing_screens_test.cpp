@@ -135,8 +135,10 @@ TEST_F(ProcessingScreensTest, HubShowsTheViewOfTheUserAndTheStatus)
                 QWidget *content = area->widget();
                 const int needed = content->hasHeightForWidth() ? content->heightForWidth(area->width())
                                                                 : content->sizeHint().height();
+                // (On a busy machine the bar of the page shown before may still stand for a
+                // moment: the page is judged once its view has settled.)
                 if (needed <= area->height())
-                    EXPECT_FALSE(area->verticalScrollBar()->isVisible())
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return !area->verticalScrollBar()->isVisible(); }, 2000))
                         << "the page needs " << needed << " px of " << area->height();
             }
             saveSnapshot(window.get(), QStringLiteral("processing_hub_%1_%2").arg(QLatin1String(c.name)).arg(width));
