@@ -7,6 +7,7 @@
 #include "screens/admin/review_card_delegate.h"
 #include "screens/admin/review_card_model.h"
 #include "support/visual_checks.h"
+#include "widgets/notice_space.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QMap>
@@ -16,6 +17,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QVBoxLayout>
@@ -276,6 +278,45 @@ TEST_F(AdminPortalTest, WithoutTheOfficerFlagTheDenialPageShowsUntilARecheckGran
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->mode() == AdminPortalScreen::Mode::national; }, 3000));
     ASSERT_TRUE(settled(screen));
     EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("portalWorkspace"))->isVisible());
+}
+
+// A window as short as the portal's other pages allow holds the denial page: it squeezes
+// nothing (its texts keep the height they need) and every button scrolls whole into view.
+TEST_F(AdminPortalTest, TheDenialPageFitsAShortWindowWithoutCuttingItsTextsOrButtons)
+{
+    officer = false;
+    state->isComplianceOfficer = false;
+    for (const QSize size : {QSize(390, 460), QSize(1000, 460), QSize(1280, 720)}) {
+        filtersAsked.clear();
+        AdminPortalScreen *screen = open(size.width());
+        window->resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !filtersAsked.isEmpty() && !screen->isLoading(); }, 3000));
+        ASSERT_EQ(screen->mode(), AdminPortalScreen::Mode::denied);
+        QTest::qWait(30);
+        QWidget *page = screen->findChild<QWidget *>(QStringLiteral("portalDenied"));
+        const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        // The page holds the window to no height of its own.
+        EXPECT_EQ(window->size(), size) << at.toStdString() << ": the page needs " << window->minimumSizeHint().width() << "x"
+                                       << window->minimumSizeHint().height() << " px";
+        EXPECT_EQ(VisualChecks::pageFaults(window), QStringList()) << at.toStdString();
+        for (const char *name : {"portalDeniedHeading", "portalDeniedText", "portalRecheck", "portalReturn", "portalDeniedSignOut"}) {
+            auto *w = page->findChild<QWidget *>(QString::fromLatin1(name));
+            ASSERT_NE(w, nullptr) << name;
+            const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+            EXPECT_GE(w->height() + 1, needed) << at.toStdString() << " " << name;
+            // Scrolled to, it shows whole.
+            for (QWidget *p = w->parentWidget(); p && p != page; p = p->parentWidget()) {
+                if (auto *area = qobject_cast<QScrollArea *>(p)) {
+                    area->ensureWidgetVisible(w, 0, 0);
+                    break;
+                }
+            }
+            EXPECT_EQ(NoticeSpace::visibleRect(w, window).size(), w->size()) << at.toStdString() << " " << name;
+        }
+        saveSnapshot(window, QStringLiteral("admin_portal_denied_%1").arg(at));
+        delete window;
+        window = nullptr;
+    }
 }
 
 TEST_F(AdminPortalTest, SearchFiltersTheLoadedRowsAndTheLatestFilterChoiceWins)

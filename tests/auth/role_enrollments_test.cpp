@@ -97,6 +97,21 @@ TEST_F(RolePredicatesTest, OfflineLoadServesTheCacheInItsOrder)
     EXPECT_EQ(state().enrollmentsByRole.size(), 2) << "an unreadable cache leaves the map as it was";
 }
 
+// A device that cannot ask the backend again keeps the facility type and currency it knows:
+// only the backend sets them, and losing them makes a marketing warehouse a facility of no
+// type (processor registration offered where it does not apply).
+TEST_F(RolePredicatesTest, AReloadThatCannotReachTheBackendKeepsTheFacilityTypeAndCurrency)
+{
+    state().sessionPhone = kPhone;
+    state().activePrimaryFacilityType = QStringLiteral("marketing_warehouse");
+    state().operatingCurrency = QStringLiteral("UGX");
+    state().hasFacilityStaffWorkspaceAccess = true;
+    runTask(state().loadUserEnrollments(true));
+    EXPECT_EQ(state().activePrimaryFacilityType, QStringLiteral("marketing_warehouse"));
+    EXPECT_EQ(state().operatingCurrency, QStringLiteral("UGX"));
+    EXPECT_FALSE(state().hasFacilityStaffWorkspaceAccess) << "the access itself is checked again";
+}
+
 TEST_F(RolePredicatesTest, ClearingTheCacheRemovesEverySpelling)
 {
     state().sessionPhone = kPhone;

@@ -404,10 +404,11 @@ TEST_F(DdsScreenTest, TheHeroOfACompleteSnapshotFollowsThePlotFigures)
         bool reconcileNote;
         QString title;
         QString text;
-        bool evidenceDone;
+        bool evidenceDone; // and the bundle card offered
         QStringList footer;
     };
-    const QStringList toRegenerate{"Regenerate snapshot", "Download internal copy (ZIP)"};
+    // A stale snapshot offers only regenerating: no download of the bundle it would build.
+    const QStringList toRegenerate{"Regenerate snapshot"};
     const QStringList toApprove{"Regenerate snapshot", "Approve evidence bundle", "Download internal copy (ZIP)"};
     const HeroCase cases[] = {
         {"dds_complete_with_gap", ddsScreenLineage(), "1", true, QStringLiteral("Snapshot needs regenerating"),
@@ -436,6 +437,8 @@ TEST_F(DdsScreenTest, TheHeroOfACompleteSnapshotFollowsThePlotFigures)
             EXPECT_EQ(named(QStringLiteral("ddsConnectorEvidence"))->property("done").toBool(), c.evidenceDone) << shown;
             EXPECT_TRUE(named(QStringLiteral("ddsStepEvidence"))->property("active").toBool()) << shown;
             EXPECT_EQ(footerButtons(), c.footer) << shown;
+            EXPECT_EQ(bool(named(QStringLiteral("ddsExportBundleCard"))), c.evidenceDone) << shown;
+            EXPECT_EQ(bool(named(QStringLiteral("ddsBundleDownload"))), c.evidenceDone) << shown;
             if (c.name)
                 saveSnapshot(host.get(), QStringLiteral("%1_%2").arg(QString::fromLatin1(c.name)).arg(width));
         }
@@ -446,7 +449,8 @@ TEST_F(DdsScreenTest, TheApprovedBundleIsSharedUnderPreparingFilesAndAnInternalC
 {
     RecordingDocumentSink &sink = RecordingDocumentSink::installed();
     sink.writeInto(tempPath(QStringLiteral("dds_shared")));
-    serveDds(ddsScreenLineage(), ddsScreenSnapshot("complete", false));
+    // A complete snapshot over verified plots (one over a gap offers no bundle).
+    serveDds(ddsScreenVerifiedLineage(), ddsScreenSnapshot("complete", false, ddsScreenVerifiedLineage()));
     ExporterDdsScreen *screen = openDds(1100);
 
     // Before approval the copy is internal: asked first, and marked pending.

@@ -27,6 +27,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -126,6 +128,19 @@ TEST_F(ProcessingScreensTest, HubShowsTheViewOfTheUserAndTheStatus)
             ASSERT_TRUE(QTest::qWaitFor([&] { return hub->currentView() == c.view; }, 5000))
                 << int(hub->currentView());
             settle();
+            // A page that fits its whole view shows no scroll bar.
+            for (QScrollArea *area : hub->findChildren<QScrollArea *>(QStringLiteral("processingHubScroll"))) {
+                if (!area->isVisible() || !area->widget())
+                    continue;
+                QWidget *content = area->widget();
+                const int needed = content->hasHeightForWidth() ? content->heightForWidth(area->width())
+                                                                : content->sizeHint().height();
+                // (On a busy machine the bar of the page shown before may still stand for a
+                // moment: the page is judged once its view has settled.)
+                if (needed <= area->height())
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return !area->verticalScrollBar()->isVisible(); }, 2000))
+                        << "the page needs " << needed << " px of " << area->height();
+            }
             saveSnapshot(window.get(), QStringLiteral("processing_hub_%1_%2").arg(QLatin1String(c.name)).arg(width));
             expectCleanPage();
             if (c.view == V::dashboard) {

@@ -13,6 +13,7 @@
 #include "support/visual_checks.h"
 #include "utils/user_error_text.h"
 #include "widgets/date_picker_dialog.h"
+#include "widgets/notice_space.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
@@ -410,6 +411,23 @@ TEST_F(ReadinessScreenTest, CurrencyChoiceSaveAndItsFailure)
     // Amounts still display as the stored code, not the one the refusal kept out.
     EXPECT_EQ(screen->currencyPanel()->subtitleLabel()->text(),
               QStringLiteral("Amounts across finance, credit, and contracts display as EUR"));
+    // The refusal keeps clear of the hero's status chips and score, at either width.
+    for (const int width : {700, 1200}) {
+        window->resize(width, 900);
+        settle();
+        ToastWidget *notice = nullptr;
+        for (ToastWidget *t : window->findChildren<ToastWidget *>())
+            if (t->isVisible())
+                notice = t;
+        ASSERT_NE(notice, nullptr) << width;
+        const QRect box = NoticeSpace::visibleRect(notice, window.get());
+        QList<QWidget *> painted{screen->heroCard()->findChild<QWidget *>(QStringLiteral("readinessIndicator"))};
+        for (ReadinessCheckChip *chip : screen->heroCard()->findChildren<ReadinessCheckChip *>())
+            painted.append(chip);
+        for (QWidget *w : painted)
+            EXPECT_FALSE(box.intersects(NoticeSpace::visibleRect(w, window.get())))
+                << width << ": the notice covers " << w->objectName().toStdString() << " " << w->accessibleName().toStdString();
+    }
     snapshotBoth(QStringLiteral("readiness_currency_open"));
 }
 

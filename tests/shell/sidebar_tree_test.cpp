@@ -184,6 +184,25 @@ TEST_F(SidebarTreeTest, MarketingWarehouseIncomingGreenOpensWithoutApproval)
     EXPECT_FALSE(find(after, QStringLiteral("Processing Hub"))->selected);
 }
 
+// Processor registration does not apply at a marketing warehouse: its locked processing
+// entries open the hub (its warehouse workspace says why) and no message asks for one.
+TEST_F(SidebarTreeTest, AMarketingWarehousesLockedProcessingEntriesOpenTheHubWithoutARegistrationMessage)
+{
+    aggregatorAt("marketing_warehouse");
+    for (const char *status : {"not_started", "submitted", "rejected"}) {
+        state->processorApplicationStatus = QString::fromLatin1(status);
+        for (const char *label : {"Processing Runs", "Quality & QA Release", "Processed Dispatch"}) {
+            state->setAggregatorDesktopView(AggregatorDesktopView::dashboard);
+            const std::optional<SidebarEntry> entry = find(tree(), QString::fromUtf8(label));
+            ASSERT_TRUE(entry.has_value()) << label;
+            EXPECT_EQ(entry->trailing, Trailing::lock) << label;
+            press(QString::fromUtf8(label));
+            EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::processingHub) << label;
+            EXPECT_TRUE(gates.events.isEmpty()) << status << " " << label << ": " << gates.events.join(QStringLiteral("; ")).toStdString();
+        }
+    }
+}
+
 TEST_F(SidebarTreeTest, ManagementGroupOnlyForManagersMillDispatchByAccess)
 {
     aggregatorAt("collection_hub");

@@ -445,6 +445,15 @@ QStringList noticesOverReading(QWidget *window)
                 out.append(QStringLiteral("\"") + notice->fullMessage() + QStringLiteral("\" covers ") + visualName(label)
                            + QStringLiteral(" \"") + visualPlain(label).left(60) + QLatin1Char('"'));
         }
+        // Chips and pills that paint their own words are read like labels.
+        for (QWidget *painted : front->findChildren<QWidget *>()) {
+            if (!painted->isVisible() || !painted->property(NoticeSpace::kReadProperty).toBool()
+                || visualInNotice(painted, window))
+                continue;
+            if (box.intersects(NoticeSpace::visibleRect(painted, window)))
+                out.append(QStringLiteral("\"") + notice->fullMessage() + QStringLiteral("\" covers ") + visualName(painted)
+                           + QStringLiteral(" \"") + painted->accessibleName().left(60) + QLatin1Char('"'));
+        }
         for (QAbstractItemView *view : front->findChildren<QAbstractItemView *>()) {
             if (!view->isVisible() || visualInNotice(view, window) || !view->model())
                 continue;

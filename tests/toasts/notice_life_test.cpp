@@ -11,6 +11,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -326,6 +327,61 @@ TEST_F(NoticeLifeTest, ANoticeNeverCoversWhatThePersonReads)
     ASSERT_EQ(shown().size(), 1);
     EXPECT_EQ(VisualChecks::noticesOverReading(window.get()), QStringList());
     EXPECT_EQ(NoticeSpace::viewMargins(area).bottom(), 0);
+}
+
+// A chip that paints its own words, as status chips and pills do.
+class PaintedChip : public QWidget
+{
+public:
+    PaintedChip(const QString &word, QWidget *parent)
+        : QWidget(parent)
+    {
+        setAccessibleName(word);
+        setFixedSize(140, 28);
+        NoticeSpace::markRead(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.drawText(rect(), Qt::AlignCenter, accessibleName());
+    }
+};
+
+TEST_F(NoticeLifeTest, ANoticeKeepsClearOfChipsThatPaintTheirWords)
+{
+    // A form that fills its view, with a band of chips at its top: the gap around the chips
+    // is the only one clear of labels and fields.
+    auto *page = new QWidget(steps);
+    page->setObjectName(QStringLiteral("chips"));
+    QScrollArea *area = fullForm(page, QStringLiteral("chips"));
+    auto *fields = static_cast<QVBoxLayout *>(area->widget()->layout());
+    auto *band = new QWidget(area->widget());
+    band->setFixedHeight(90);
+    auto *row = new QHBoxLayout(band);
+    QList<QWidget *> chips;
+    for (const QString &word : {QStringLiteral("Scale"), QStringLiteral("Printer"), QStringLiteral("Storage")}) {
+        chips.append(new PaintedChip(word, band));
+        row->addWidget(chips.last());
+    }
+    fields->insertWidget(0, band);
+    steps->addWidget(page);
+    steps->setCurrentWidget(page);
+    for (const int width : {420, 1000}) {
+        window->resize(width, 600);
+        settleNotices();
+        AppSnackBar::showToned(page, QStringLiteral("Could not update server records right now."), AppSnackBar::Tone::error);
+        settleNotices();
+        ASSERT_EQ(shown().size(), 1) << width;
+        for (QWidget *chip : std::as_const(chips))
+            EXPECT_FALSE(rectOf(shown().first()).intersects(NoticeSpace::visibleRect(chip, window.get())))
+                << width << " " << chip->accessibleName().toStdString();
+        EXPECT_EQ(VisualChecks::noticesOverReading(window.get()), QStringList()) << width;
+        EXPECT_EQ(VisualChecks::noticesOverActions(window.get()), QStringList()) << width;
+        shown().first()->dismiss();
+        settleNotices();
+    }
 }
 
 TEST_F(NoticeLifeTest, WhileAModalIsOpenItsNoticesAreDrawnAboveTheScrimAndClearOfItsButtons)

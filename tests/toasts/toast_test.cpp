@@ -12,11 +12,14 @@
 #include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -224,6 +227,63 @@ TEST_F(ToastFixture, PlainSnackBarFollowsTheThemeWidth)
         auto bars = visibleNotices(QStringLiteral("appSnackBar"));
         ASSERT_EQ(bars.size(), 1);
         EXPECT_EQ(bars.first()->width(), width >= 800 ? 460 : width - 30) << width;
+    }
+}
+
+// Every label of a notice has the width its text needs: no line runs past the notice's edge.
+QStringList cutLines(ToastWidget *notice)
+{
+    QStringList out;
+    for (QLabel *label : notice->findChildren<QLabel *>()) {
+        const QFontMetrics metrics(label->font());
+        for (const QString &line : label->text().split(QLatin1Char('\n'))) {
+            if (metrics.horizontalAdvance(line) > label->contentsRect().width())
+                out.append(label->objectName() + QStringLiteral(": ") + line);
+        }
+    }
+    if (notice->width() < notice->minimumSizeHint().width())
+        out.append(QStringLiteral("the notice is %1 px wide but needs %2").arg(notice->width()).arg(notice->minimumSizeHint().width()));
+    return out;
+}
+
+TEST_F(ToastFixture, ALongMessageWrapsWithinTheNoticeAndNoLineIsCut)
+{
+    const QString sentence = QStringLiteral("The weighbridge reading for this delivery did not match the declared weight; ask the driver to weigh again.");
+    const QString longWord = QStringLiteral("Receipt saved to https://kavendu.example/receipts/2026/intake-") + QString(60, QLatin1Char('7'));
+    struct Case
+    {
+        const char *name;
+        std::function<void(QWidget *, const QString &)> show;
+        const char *objectName;
+        bool wholeSentence; // the sentence fits the kind's lines at every width (a success toast
+                            // stops at three lines, too few for it at 360 px)
+    };
+    const Case cases[] = {
+        {"plain snack bar", [](QWidget *s, const QString &t) { AppSnackBar::showMessage(s, t); }, "appSnackBar", true},
+        {"toned snack bar", [](QWidget *s, const QString &t) { AppSnackBar::showToned(s, t, AppSnackBar::Tone::error); }, "appSnackBar", true},
+        {"coloured snack bar", [](QWidget *s, const QString &t) { AppSnackBar::showColoured(s, t, 0xFF15803D); }, "appSnackBar", true},
+        {"error toast", [](QWidget *s, const QString &t) { AppToast::error(s, t); }, "appToast", true},
+        {"success toast with a long title",
+         [](QWidget *s, const QString &t) { AppToast::success(s, t, QStringLiteral("Cooperative intake confirmed and queued for the cloud")); },
+         "appToast", false},
+    };
+    for (const int width : {360, 799, 1000}) {
+        resizeWindow(width);
+        for (const Case &c : cases) {
+            for (const QString &text : {sentence, longWord}) {
+                c.show(screen, text);
+                QCoreApplication::processEvents();
+                const auto shown = visibleNotices(QString::fromLatin1(c.objectName));
+                ASSERT_EQ(shown.size(), 1) << c.name;
+                const QStringList cut = cutLines(shown.first());
+                EXPECT_TRUE(cut.isEmpty()) << c.name << " at " << width << ": " << cut.join(QStringLiteral("; ")).toStdString();
+                if (c.wholeSentence && text == sentence) {
+                    QString read = shown.first()->findChild<QLabel *>(QStringLiteral("toastMessage"))->text();
+                    EXPECT_EQ(read.replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified().toStdString(), sentence.toStdString())
+                        << c.name << " at " << width;
+                }
+            }
+        }
     }
 }
 

@@ -64,7 +64,7 @@ void AppSnackBar::showMessage(QWidget *context, const QString &text, std::chrono
     style.titleColour = Qt::white;
     style.messageColour = Qt::white;
     style.showIcon = false;
-    style.maxMessageLines = 2;
+    style.maxMessageLines = AppSnackBar::kMessageLines;
 
     auto *bar = new ToastWidget(context, style, {}, text, &AppSnackBar::messagePlacement);
     bar->setObjectName(QStringLiteral("appSnackBar"));
@@ -131,7 +131,7 @@ static ToastWidget *showColouredBar(QWidget *context, const QString &text, const
 QWidget *AppSnackBar::showToned(QWidget *context, const QString &text, Tone tone, std::chrono::milliseconds duration,
                                 const QString &objectName, int bottomClearance)
 {
-    ToastWidget *bar = showColouredBar(context, text, toneColour(tone), duration, 2, bottomClearance);
+    ToastWidget *bar = showColouredBar(context, text, toneColour(tone), duration, kMessageLines, bottomClearance);
     if (bar) {
         bar->setObjectName(objectName);
         bar->setProperty("tone", static_cast<int>(tone));
@@ -143,13 +143,14 @@ QWidget *AppSnackBar::showColoured(QWidget *context, const QString &text, QRgb b
                                    std::chrono::milliseconds duration, int bottomClearance)
 {
     // The bar's white text reads at 4.5:1 whatever colour the caller names.
-    return showColouredBar(context, text, AppTheme::readableOn(QColor::fromRgba(background), Qt::white), duration, 3, bottomClearance);
+    return showColouredBar(context, text, AppTheme::readableOn(QColor::fromRgba(background), Qt::white), duration,
+                           kMessageLines, bottomClearance);
 }
 
 QWidget *AppSnackBar::showWithAction(QWidget *context, const QString &text, Tone tone, const Action &action,
                                      std::chrono::milliseconds duration, const QString &objectName)
 {
-    ToastWidget *bar = showColouredBar(context, text, toneColour(tone), duration, 3, 0, &action);
+    ToastWidget *bar = showColouredBar(context, text, toneColour(tone), duration, kMessageLines, 0, &action);
     if (bar) {
         bar->setObjectName(objectName);
         bar->setProperty("tone", static_cast<int>(tone));

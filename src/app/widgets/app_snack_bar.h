@@ -17,6 +17,9 @@ class AppSnackBar
 {
 public:
     static constexpr std::chrono::milliseconds kErrorDuration{4000};
+    // A message bar's text wraps within the bar up to this many lines (an error bar's
+    // message, under its title, up to two).
+    static constexpr int kMessageLines = 4;
 
     // The error's icon, title and message (two lines at most) on a dark surface, for 4 s.
     static void showError(QWidget *context, const UserFacingError &error);

@@ -59,6 +59,12 @@ bool noticeIsField(const QWidget *w)
            || qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w);
 }
 
+// A widget that paints words of its own (a chip, a pill), read as a label is.
+bool noticeIsRead(const QWidget *w)
+{
+    return noticeFlagged(w, NoticeSpace::kReadProperty);
+}
+
 bool noticeIsFooter(const QWidget *w)
 {
     return noticeFlagged(w, NoticeSpace::kKeepClearProperty) || qobject_cast<const QDialogButtonBox *>(w);
@@ -162,6 +168,10 @@ QList<QRect> noticeReadAreas(const QWidget *window, const NoticeHeld &held)
         if (!r.isEmpty())
             out.append(r);
     }
+    for (const QWidget *w : root->findChildren<QWidget *>()) {
+        if (noticeIsRead(w) && w->isVisible() && !w->isWindow() && !noticeInside(w, root))
+            noticeAppend(out, w, window, held);
+    }
     for (const QAbstractItemView *view : root->findChildren<QAbstractItemView *>()) {
         if (!view->isVisible() || view->isWindow() || noticeInside(view, root))
             continue;
@@ -238,6 +248,9 @@ NoticeSpace::Place noticeYieldPlace(const QWidget *window, const QWidget *root, 
         if (noticeIsFooter(w) || noticeIsButton(w) || noticeIsField(w)) {
             if (const QRect r = noticeShown(w, window, w->rect(), held); !r.isEmpty())
                 obstacles.append({r, w});
+        } else if (noticeIsRead(w)) {
+            if (const QRect r = noticeShown(w, window, w->rect(), held); !r.isEmpty())
+                obstacles.append({r, w});
         } else if (const auto *label = qobject_cast<const QLabel *>(w)) {
             const QRect text = noticeLabelText(label);
             if (const QRect r = text.isEmpty() ? QRect() : noticeShown(label, window, text, held); !r.isEmpty())
@@ -300,6 +313,12 @@ QRect visibleRect(const QWidget *widget, const QWidget *window)
     for (const QWidget *p = widget->parentWidget(); p && p != window; p = p->parentWidget())
         shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
     return shown & window->rect();
+}
+
+void markRead(QWidget *widget)
+{
+    if (widget)
+        widget->setProperty(kReadProperty, true);
 }
 
 QWidget *topModalLayer(const QWidget *window)

@@ -18,6 +18,11 @@ inline constexpr char kKeepClearProperty[] = "kvKeepClearOfNotices"; // a footer
 inline constexpr char kPageProperty[] = "kvNoticePage";           // a page of its own
 inline constexpr char kModalLayerProperty[] = "kvModalLayer";     // a modal over its window
 inline constexpr char kModalCardProperty[] = "kvModalCard";       // the card of a modal
+inline constexpr char kReadProperty[] = "kvNoticeReads";          // a widget that paints its own text
+
+// Marks `widget` (a chip, pill or badge that paints its own words) as read like a label: a
+// notice keeps clear of it as it does of a label's text.
+void markRead(QWidget *widget);
 
 // The part of `widget` that shows in `window` (clipped by its parents), in the window's
 // coordinates; empty when none shows.
@@ -38,8 +43,9 @@ QList<QRect> actionAreas(const QWidget *window, bool fields);
 // it shows nothing.
 QRect readRect(const QLabel *label, const QWidget *window);
 
-// What the person reads in the front layer of `window`: the texts and pictures of labels and
-// the rows of item views, each as its visible rectangle. Widgets inside notices do not count.
+// What the person reads in the front layer of `window`: the texts and pictures of labels, the
+// widgets marked with markRead and the rows of item views, each as its visible rectangle.
+// Widgets inside notices do not count.
 QList<QRect> readAreas(const QWidget *window);
 
 // A place for a notice, and the scrolling view that gives up the strip under it.
@@ -51,7 +57,8 @@ struct Place
 };
 
 // Where a notice that would stand at `preferred` goes: the lowest place at or above it that
-// covers nothing the person reads or acts on in the front layer (labels, item rows, buttons,
+// covers nothing the person reads or acts on in the front layer (labels, chips and pills
+// marked with markRead, item rows, buttons,
 // tabs, fields and marked footers) and, while a modal is open, none of the modal's card.
 // When no such place exists and the notice can stand at the bottom of a scrolling view (a
 // scroll area or a list) clear of everything outside that view, the view gives up the strip

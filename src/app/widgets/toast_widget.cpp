@@ -19,6 +19,8 @@ constexpr int kPaddingH = 14;
 constexpr int kPaddingV = 12;
 constexpr int kSpacing = 12;
 constexpr int kCloseSize = 24;
+// A title wraps onto a second line before it is cut.
+constexpr int kTitleLines = 2;
 
 constexpr const char *kModalOpenerProperty = "kvModalOpener";
 
@@ -57,6 +59,7 @@ ToastWidget::ToastWidget(QWidget *context, const ToastStyle &style, const QStrin
                          PlacementRule placement)
     : QFrame(context->window())
     , m_message(message)
+    , m_title(title)
     , m_maxLines(std::max(1, style.maxMessageLines))
     , m_placement(placement)
     , m_window(context->window())
@@ -84,6 +87,8 @@ ToastWidget::ToastWidget(QWidget *context, const ToastStyle &style, const QStrin
     column->setSpacing(2);
     if (!title.isEmpty()) {
         auto *titleLabel = new QLabel(title, this);
+        titleLabel->setTextFormat(Qt::PlainText);
+        m_titleLabel = titleLabel;
         titleLabel->setObjectName(QStringLiteral("toastTitle"));
         QFont bold = titleLabel->font();
         bold.setBold(true);
@@ -159,6 +164,11 @@ QString ToastWidget::elideToLines(const QString &text, const QFont &font, int wi
     for (qsizetype p = 0; p < paragraphs.size(); ++p) {
         const QString &paragraph = paragraphs.at(p);
         QTextLayout layout(paragraph, font);
+        // A word longer than the line (a link, a code) breaks inside it rather than running
+        // past the notice's edge.
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
@@ -210,14 +220,23 @@ void ToastWidget::relayout()
         return;
     const NoticePlacement placement = m_placement(m_window->width());
     const int width = placeNotice(m_window->size(), 0, placement).width();
-    int textWidth = width - 2 * kPaddingH - kSpacing;
-    if (auto *icon = findChild<ToastIcon *>(QStringLiteral("toastIcon")))
-        textWidth -= icon->width();
-    if (findChild<QToolButton *>(QStringLiteral("toastClose")))
-        textWidth -= kCloseSize + kSpacing;
-    if (auto *action = findChild<QPushButton *>(QStringLiteral("toastAction")))
-        textWidth -= action->sizeHint().width() + kSpacing;
-    m_messageLabel->setText(elideToLines(m_message, m_messageLabel->font(), textWidth, m_maxLines));
+    // The text takes what the icon, buttons, padding and spacing leave of the width, as the
+    // layout measures them with no text in it.
+    m_messageLabel->clear();
+    if (m_titleLabel)
+        m_titleLabel->clear();
+    layout()->invalidate();
+    layout()->activate();
+    const int textWidth = std::max(1, width - layout()->minimumSize().width());
+    // The label measures a line a pixel or two wider than the layout of its words does: the
+    // text is laid out narrower until the label fits, so no line is cut at the edge.
+    for (int narrower = 0; narrower <= 8; narrower += 2) {
+        m_messageLabel->setText(elideToLines(m_message, m_messageLabel->font(), textWidth - narrower, m_maxLines));
+        if (m_messageLabel->sizeHint().width() <= textWidth)
+            break;
+    }
+    if (m_titleLabel)
+        m_titleLabel->setText(elideToLines(m_title, m_titleLabel->font(), textWidth - 2, kTitleLines));
     layout()->activate();
     const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
     const QRect preferred = placeNotice(m_window->size(), height, placement);

@@ -43,8 +43,9 @@ struct NoticePlacement {
 // The rectangle of a notice `height` px tall in a window of `window` size.
 QRect placeNotice(const QSize &window, int height, const NoticePlacement &placement);
 
-// The floating notice behind toasts and snack bars: icon, optional title, message cut to
-// a number of lines, optional action and close button. It sits over its window's content,
+// The floating notice behind toasts and snack bars: icon, optional title, message wrapped
+// within the notice's width up to a number of lines (a word too long for a line breaks inside
+// it), optional action and close button. It sits over its window's content,
 // follows the window's size and closes itself when its time is up (timers of TimerFactory).
 // A window shows one notice at a time.
 //
@@ -131,9 +132,11 @@ private:
     void yieldView(QAbstractScrollArea *area, int px);
 
     QString m_message;
+    QString m_title;
     int m_maxLines;
     PlacementRule m_placement;
     QLabel *m_messageLabel = nullptr;
+    QLabel *m_titleLabel = nullptr;
     QWidget *m_window = nullptr;
     QPointer<QWidget> m_context;
     // The pages around the context, innermost first, each with the stacked widget it is a

@@ -29,6 +29,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolButton>
@@ -374,7 +375,17 @@ QWidget *AdminPortalScreen::buildDeniedPage()
                                       QStringLiteral("portalDeniedTitle")));
     column->addWidget(bar);
 
-    auto *centre = new QWidget(page);
+    // The window may be shorter than the page: the page then scrolls rather than squeezing
+    // its texts and buttons into what is left.
+    auto *area = new QScrollArea(page);
+    area->setObjectName(QStringLiteral("portalDeniedScroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    auto *centre = new QWidget;
+    centre->setObjectName(QStringLiteral("portalDeniedCentre"));
+    centre->setAutoFillBackground(false);
     auto *c = new QVBoxLayout(centre);
     c->setContentsMargins(24, 24, 24, 24);
     c->setSpacing(14);
@@ -419,7 +430,9 @@ QWidget *AdminPortalScreen::buildDeniedPage()
     m_deniedButtons = buttons;
     c->addWidget(buttons, 0, Qt::AlignHCenter);
     c->addStretch(2);
-    column->addWidget(centre, 1);
+    area->setWidget(centre);
+    column->addWidget(area, 1);
+    ScrollSlack::absorb(area, c);
     return page;
 }
 
@@ -740,6 +753,12 @@ void AdminPortalScreen::render()
                           + QStringLiteral(") is not registered with compliance officer or platform administrator "
                                            "permissions in Supabase."));
     m_modes->setCurrentIndex(current == Mode::denied ? 0 : 1);
+    // Only the page shown holds the window to a size: the workspace's columns do not keep a
+    // window that shows the denial from narrowing.
+    for (int i = 0; i < m_modes->count(); ++i) {
+        const QSizePolicy::Policy policy = i == m_modes->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        m_modes->widget(i)->setSizePolicy(policy, policy);
+    }
     if (current == Mode::denied) {
         m_deniedButtons->setFixedWidth(qMax(1, qMin(m_deniedButtonsLine, width() - 48)));
         return;

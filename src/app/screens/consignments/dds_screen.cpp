@@ -244,6 +244,13 @@ bool ddsNeedsRegenerating(const ExporterDdsScreenState &state)
     return ddsNeedsRegenerating(state.phase(), ddsPlotFigures(state.plots(), state.lineageQuantities()));
 }
 
+// The evidence bundle is offered for a snapshot that stands: one to be generated again is
+// stale, and, as an incomplete one, offers only regenerating.
+bool ddsOffersBundle(const ExporterDdsScreenState &state)
+{
+    return state.canShareBundle() && !ddsNeedsRegenerating(state);
+}
+
 // "All 3 source plots are verified"; a single plot reads "The 1 source plot is verified".
 QString ddsAllPlotsVerified(int plotCount)
 {
@@ -598,7 +605,7 @@ void ExporterDdsScreen::finishAction(const QString &tag, const QString &id, cons
 
 QCoro::Task<> ExporterDdsScreen::shareBundle()
 {
-    if (!m_s.snapshot || !m_s.canShareBundle() || m_s.sharing || m_s.busy)
+    if (!m_s.snapshot || !ddsOffersBundle(m_s) || m_s.sharing || m_s.busy)
         co_return;
     QPointer<ExporterDdsScreen> self(this);
     const bool approved = m_s.phase() == DdsPhase::approved;
@@ -706,7 +713,7 @@ QList<QWidget *> ExporterDdsScreen::buildCards()
                                         "and verification status for your export due diligence file."),
                          kDdsAmberIcon));
     cards.append(ddsStatusHero(phase, figures, m_s.lineageComplete()));
-    if (m_s.canShareBundle()) {
+    if (ddsOffersBundle(m_s)) {
         const bool approved = phase == DdsPhase::approved;
         QFrame *bundle = ddsSectionCard(
             QStringLiteral("ddsExportBundleCard"), QStringLiteral("Export evidence bundle"),
@@ -889,5 +896,6 @@ void ExporterDdsScreen::buildFooter()
         m_footerColumn->addWidget(note);
         note->show();
     }
-    share(QStringLiteral("Download internal copy (ZIP)"));
+    if (approvable)
+        share(QStringLiteral("Download internal copy (ZIP)"));
 }

@@ -14,6 +14,7 @@
 #include "widgets/processing/processing_screen_loads.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/scroll_slack.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -133,6 +134,9 @@ QWidget *ProcessingHubScreen::scrollingColumn(QWidget *content, int maxWidth)
     scroll->viewport()->setAutoFillBackground(false);
     auto *holder = new QWidget(scroll);
     holder->setAutoFillBackground(false);
+    // The page is as tall as its cards are at the view's width: the sum of their smallest
+    // heights (wrapped texts measured as if narrow) would hold it taller than the view.
+    holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(20, 20, 20, 20);
     row->addStretch(1);
@@ -141,6 +145,9 @@ QWidget *ProcessingHubScreen::scrollingColumn(QWidget *content, int maxWidth)
     row->addWidget(content, 1000, Qt::AlignTop);
     row->addStretch(1);
     scroll->setWidget(holder);
+    // A page that fits its view shows no bar, however its cards wrapped at the narrower width
+    // a bar shown earlier left; a page a few pixels taller gives them up from its margin.
+    ScrollSlack::absorb(scroll, row);
     return scroll;
 }
 

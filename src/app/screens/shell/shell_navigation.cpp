@@ -47,6 +47,10 @@ void selectAggregatorProcessingView(QWidget *context, AppState &state, Aggregato
         // reason is shown over the window, which stays.
         const QPointer<QWidget> window(context ? context->window() : nullptr);
         state.setAggregatorDesktopView(V::processingHub);
+        // At a marketing warehouse processor registration does not apply: the hub's
+        // warehouse workspace says so, and no message asks for a registration.
+        if (state.isPrimaryMarketingWarehouseFacility())
+            return;
         const QString &status = state.processorApplicationStatus;
         const bool pending = status == QLatin1String("submitted") || status == QLatin1String("under_review");
         ShellGates::showSnackBar(window,

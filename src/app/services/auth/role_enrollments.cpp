@@ -195,8 +195,13 @@ QCoro::Task<> AppStateAuth::runEnrollmentLoad(bool refreshFacilityWorkspaceAcces
         s.isFacilityManager = false;
         s.facilityRoles.clear();
         s.departmentDuties.clear();
-        s.activePrimaryFacilityType.clear();
-        s.operatingCurrency = QStringLiteral("KES");
+        // The facility's type and currency are read again only from the backend: a device
+        // that cannot ask (offline, or with no backend) keeps the ones it knows, so that a
+        // marketing warehouse does not turn into a facility of no type until it is online.
+        if (s.isSupabaseActive() && s.isOnline && s.hasCurrentSupabasePhoneSession()) {
+            s.activePrimaryFacilityType.clear();
+            s.operatingCurrency = QStringLiteral("KES");
+        }
     }
 
     const QString normalized = normalizePhone(phone);

@@ -1,6 +1,7 @@
 #include "widgets/processing/header_pill.h"
 
 #include "widgets/app_icon.h"
+#include "widgets/notice_space.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -24,6 +25,7 @@ HeaderPill::HeaderPill(const QColor &background, const QColor &accent, const QSt
 {
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(label);
+    NoticeSpace::markRead(this);
 }
 
 void HeaderPill::setLabel(const QString &label)

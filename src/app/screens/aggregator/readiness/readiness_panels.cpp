@@ -7,6 +7,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
 #include "widgets/flow_layout.h"
+#include "widgets/notice_space.h"
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QEvent>
@@ -372,6 +373,7 @@ ReadinessIndicator::ReadinessIndicator(QWidget *parent)
 {
     setObjectName(QStringLiteral("readinessIndicator"));
     setFixedSize(80, 80);
+    NoticeSpace::markRead(this);
 }
 
 void ReadinessIndicator::setScore(double score)
@@ -426,6 +428,7 @@ ReadinessCheckChip::ReadinessCheckChip(const QString &label, QWidget *parent)
     chipFont.setWeight(QFont::DemiBold);
     setFont(chipFont);
     setAccessibleName(label);
+    NoticeSpace::markRead(this);
 }
 
 void ReadinessCheckChip::setPassed(bool passed)
