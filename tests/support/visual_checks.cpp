@@ -228,6 +228,25 @@ void visualCheckAmounts(const QWidget *owner, const QString &text, QStringList &
                    + text.left(80) + QLatin1Char('"'));
 }
 
+// Calls `check(owner, text)` for every text a person reads on the shown widgets under `root`:
+// labels, button captions, tab texts, group box titles and the items of combo boxes.
+template <typename Check>
+void visitShownTexts(QWidget *root, Check check)
+{
+    for (QLabel *label : visibleChildren<QLabel>(root))
+        check(label, visualPlain(label));
+    for (QAbstractButton *button : visibleChildren<QAbstractButton>(root))
+        check(button, visualCaption(button));
+    for (QTabBar *bar : visibleChildren<QTabBar>(root))
+        for (int i = 0; i < bar->count(); ++i)
+            check(bar, bar->tabText(i));
+    for (QGroupBox *box : visibleChildren<QGroupBox>(root))
+        check(box, box->title());
+    for (QComboBox *combo : visibleChildren<QComboBox>(root))
+        for (int i = 0; i < combo->count(); ++i)
+            check(combo, combo->itemText(i));
+}
+
 QColor visualOver(const QColor &top, const QColor &below)
 {
     const double a = top.alphaF();
@@ -528,18 +547,7 @@ QList<QPair<QString, int>> fieldHeights(QWidget *root)
 QStringList rawTexts(QWidget *root)
 {
     QStringList out;
-    for (QLabel *label : visibleChildren<QLabel>(root))
-        visualCheckRaw(label, visualPlain(label), out);
-    for (QAbstractButton *button : visibleChildren<QAbstractButton>(root))
-        visualCheckRaw(button, visualCaption(button), out);
-    for (QTabBar *bar : visibleChildren<QTabBar>(root))
-        for (int i = 0; i < bar->count(); ++i)
-            visualCheckRaw(bar, bar->tabText(i), out);
-    for (QGroupBox *box : visibleChildren<QGroupBox>(root))
-        visualCheckRaw(box, box->title(), out);
-    for (QComboBox *combo : visibleChildren<QComboBox>(root))
-        for (int i = 0; i < combo->count(); ++i)
-            visualCheckRaw(combo, combo->itemText(i), out);
+    visitShownTexts(root, [&out](const QWidget *owner, const QString &text) { visualCheckRaw(owner, text, out); });
     out.removeDuplicates();
     return out;
 }
@@ -547,18 +555,7 @@ QStringList rawTexts(QWidget *root)
 QStringList ungroupedAmounts(QWidget *root)
 {
     QStringList out;
-    for (QLabel *label : visibleChildren<QLabel>(root))
-        visualCheckAmounts(label, visualPlain(label), out);
-    for (QAbstractButton *button : visibleChildren<QAbstractButton>(root))
-        visualCheckAmounts(button, visualCaption(button), out);
-    for (QTabBar *bar : visibleChildren<QTabBar>(root))
-        for (int i = 0; i < bar->count(); ++i)
-            visualCheckAmounts(bar, bar->tabText(i), out);
-    for (QGroupBox *box : visibleChildren<QGroupBox>(root))
-        visualCheckAmounts(box, box->title(), out);
-    for (QComboBox *combo : visibleChildren<QComboBox>(root))
-        for (int i = 0; i < combo->count(); ++i)
-            visualCheckAmounts(combo, combo->itemText(i), out);
+    visitShownTexts(root, [&out](const QWidget *owner, const QString &text) { visualCheckAmounts(owner, text, out); });
     for (QAbstractItemView *view : visibleChildren<QAbstractItemView>(root)) {
         const QAbstractItemModel *model = view->model();
         if (!model)
