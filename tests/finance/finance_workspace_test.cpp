@@ -138,6 +138,14 @@ TEST_F(FinanceWorkspaceTest, BusyHubListsItsAttentionInOrder)
                                   QStringLiteral("2 remittance batches"), QStringLiteral("1 guarantee draw"),
                                   QStringLiteral("1 adjustment")}));
     EXPECT_EQ(text(QStringLiteral("attentionHeader")), QStringLiteral("7 items need attention"));
+    // The chips stand whole above the row's scroll bar.
+    auto *rail = find<QScrollArea>(QStringLiteral("attentionScroll"));
+    ASSERT_NE(rail, nullptr);
+    for (QPushButton *chip : rail->findChildren<QPushButton *>(QStringLiteral("attentionChip"))) {
+        EXPECT_EQ(chip->height(), 42) << chip->text().toStdString();
+        const int bottom = chip->mapTo(rail->viewport(), QPoint(0, chip->height())).y();
+        EXPECT_LE(bottom, rail->viewport()->height()) << chip->text().toStdString();
+    }
     // 15000.5 + 9999.5; the paid settlement is not due.
     EXPECT_EQ(text(QStringLiteral("financeHeroAmount")), QStringLiteral("KES 25K"));
     EXPECT_EQ(text(QStringLiteral("settlementsCount")), QStringLiteral("2"));
@@ -196,6 +204,19 @@ TEST_F(FinanceWorkspaceTest, HeroCollapsesAsTheHubScrolls)
         EXPECT_EQ(hub->hero()->isCompact(), step.compact) << step.offset;
         EXPECT_EQ(find<QLabel>(QStringLiteral("financeHeroKicker"))->isVisible(), step.kicker) << step.offset;
         EXPECT_EQ(find<QLabel>(QStringLiteral("financeHeroCaption"))->isVisible(), step.caption) << step.offset;
+        // The figures show whole or not at all: never cut by the header's lower edge.
+        FinanceHero *hero = hub->hero();
+        int chipsShown = 0;
+        for (QWidget *chip : hero->findChildren<QWidget *>(QStringLiteral("heroStatChip"))) {
+            if (!chip->isVisible())
+                continue;
+            ++chipsShown;
+            const QRect inHero(chip->mapTo(hero, QPoint(0, 0)), chip->size());
+            EXPECT_TRUE(hero->rect().contains(inHero)) << step.offset << ": a chip at " << inHero.top() << "-"
+                                                       << inHero.bottom() << " in a hero " << hero->height() << " high";
+        }
+        if (step.offset == 0)
+            EXPECT_EQ(chipsShown, 3);
         if (step.offset == 97)
             snapshot(QStringLiteral("finance_hub_hero_compact"));
     }

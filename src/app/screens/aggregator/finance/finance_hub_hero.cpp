@@ -151,8 +151,18 @@ void FinanceHero::layoutBlock()
     m_caption->setVisible(height() >= kCaptionFrom);
     const int blockWidth = std::max(0, width() - 2 * kHeroSide);
     fitAmount(blockWidth);
+    // The figures' row shows only whole: while the header is too low for it (half collapsed)
+    // it is left out rather than cut through.
+    for (QWidget *chip : std::as_const(m_chips))
+        chip->setVisible(true);
     m_block->layout()->activate();
-    const int blockHeight = m_block->sizeHint().height();
+    int blockHeight = m_block->sizeHint().height();
+    if (kHeroToolbar + 6 + blockHeight > height()) {
+        for (QWidget *chip : std::as_const(m_chips))
+            chip->setVisible(false);
+        m_block->layout()->activate();
+        blockHeight = m_block->sizeHint().height();
+    }
     // Anchored to the bottom, never above the toolbar; what does not fit is clipped.
     const int top = std::max(kHeroToolbar + 6, height() - 14 - blockHeight);
     m_block->setGeometry(kHeroSide, top, blockWidth, blockHeight);

@@ -190,9 +190,12 @@ QWidget *hubAttentionRail(const QList<FinanceHubRules::AttentionItem> &items, co
         chip->setCursor(Qt::PointingHandCursor);
         chip->setIcon(ShellIcon::icon(item.icon, 16, item.accent));
         chip->setIconSize(QSize(16, 16));
+        // 42 px with its border: the theme's taller button height would let the row's scroll
+        // bar cover the chips' lower edge.
         chip->setFixedHeight(42);
         chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 20px;"
-                                           " padding: 0 14px; font-size: 13px; font-weight: 600; }")
+                                           " padding: 0 14px; min-height: 40px; max-height: 40px; font-size: 13px;"
+                                           " font-weight: 600; }")
                                 .arg(FinanceHubRules::darken(item.accent).name(), hubRgba(item.accent, 10),
                                      hubRgba(item.accent, 25)));
         const HubAction action = item.action;
