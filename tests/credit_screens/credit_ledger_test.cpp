@@ -52,6 +52,15 @@ TEST(CreditLedgerRulesTest, LabelsPillsAndMessages)
               QStringLiteral("Kavendu Agrovet Services • Recently • Season 2026A"));
     EXPECT_EQ(CLR::recordSubtitle({{QStringLiteral("season"), QStringLiteral("2026A")}}, false),
               QStringLiteral("Kavendu Agrovet Services • Recently"));
+    // The stored day/month/year of an entry is shown in the medium date style.
+    const struct { const char *stored; const char *shown; } days[] = {
+        {"05/03/2026", "5 Mar 2026"}, {" 31/12/2025 ", "31 Dec 2025"}, {"2026-03-05", "5 Mar 2026"},
+        {"", "Recently"}, {"31/02/2026", "—"}, {"soon", "—"}};
+    for (const auto &d : days)
+        EXPECT_EQ(CLR::recordDate({{QStringLiteral("date"), QString::fromUtf8(d.stored)}}), QString::fromUtf8(d.shown)) << d.stored;
+    EXPECT_EQ(CLR::recordSubtitle({{QStringLiteral("vendor"), QStringLiteral("Tumaini")}, {QStringLiteral("date"), QStringLiteral("01/02/2026")}},
+                                  false),
+              QStringLiteral("Tumaini • 1 Feb 2026"));
 
     EXPECT_FALSE(CLR::showsSeasonCeiling(50000, 49999.5));
     EXPECT_TRUE(CLR::showsSeasonCeiling(50000, 48000));
@@ -193,6 +202,11 @@ TEST_F(CreditLedgerScreenTest, ASectionThatFailsShowsItsOwnErrorAndRetryReloadsA
     EXPECT_FALSE(message->text().contains(QStringLiteral("deduction ledger offline"))) << message->text().toStdString();
     EXPECT_TRUE(UserErrorText::isReadableSentence(message->text())) << message->text().toStdString();
     EXPECT_EQ(labelText(screen, QStringLiteral("creditLedgerPolicyCount")), QStringLiteral("1 order"));
+    QStringList subtitles;
+    for (QLabel *label : screen->findChildren<QLabel *>())
+        if (label->text().startsWith(QStringLiteral("Tumaini Agrovet • ")))
+            subtitles.append(label->text());
+    EXPECT_EQ(subtitles, QStringList{QStringLiteral("Tumaini Agrovet • 1 Feb 2026 • Season 2026A")});
     auto *scoped = screen->findChild<QLabel *>(QStringLiteral("creditLedgerScopedRow"));
     ASSERT_NE(scoped, nullptr);
     EXPECT_TRUE(scoped->isVisible());

@@ -2,7 +2,10 @@
 
 #include "l10n/counted_nouns.h"
 #include "l10n/key_labels.h"
+#include "l10n/shown_dates.h"
 #include "services/finance/finance_errors.h"
+
+#include <QtCore/QDate>
 
 #include <cmath>
 
@@ -122,14 +125,25 @@ QString recordTitle(const QVariantMap &record)
     return QStringLiteral("Agrovet Input");
 }
 
+QString recordDate(const QVariantMap &record)
+{
+    const QString stored = ledgerText(record, "date").trimmed();
+    if (stored.isEmpty())
+        return QStringLiteral("Recently");
+    // Ledger entries keep their day as day/month/year ("05/03/2026"); an older entry may
+    // hold a stored time instead.
+    const QDate day = QDate::fromString(stored, QStringLiteral("dd/MM/yyyy"));
+    if (day.isValid())
+        return L10n::formatMediumDate(day);
+    return L10n::storedDate(QVariant(stored));
+}
+
 QString recordSubtitle(const QVariantMap &record, bool showSeason)
 {
     QString vendor = ledgerText(record, "vendor");
     if (vendor.isEmpty())
         vendor = QStringLiteral("Kavendu Agrovet Services");
-    QString date = ledgerText(record, "date");
-    if (date.isEmpty())
-        date = QStringLiteral("Recently");
+    const QString date = recordDate(record);
     QString subtitle = vendor + QStringLiteral(" • ") + date;
     const QVariant season = record.value(QStringLiteral("season"));
     if (showSeason && season.typeId() == QMetaType::QString && !season.toString().isEmpty())

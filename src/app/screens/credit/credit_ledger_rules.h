@@ -43,6 +43,9 @@ QString recordCount(qint64 count);
 
 // A record's title, subtitle and pickup code line (empty when it has no code).
 QString recordTitle(const QVariantMap &record);
+// A record's day in the medium style ("5 Mar 2026"); "Recently" when it has none, "—"
+// when it cannot be read.
+QString recordDate(const QVariantMap &record);
 QString recordSubtitle(const QVariantMap &record, bool showSeason);
 QString recordPickupLine(const QVariantMap &record);
 
