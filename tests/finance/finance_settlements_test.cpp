@@ -156,7 +156,7 @@ TEST_F(FinanceSettlementsTest, CardsFollowTheirStatusAndReadTheirLinesOncePerLoa
     QWidget *line = card(QStringLiteral("s-new"))->findChild<QWidget *>(QStringLiteral("deductionLine"));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->findChild<QLabel *>(QStringLiteral("deductionTitle"))->text(), QStringLiteral("Tumaini Agrovet"));
-    EXPECT_EQ(line->findChild<QLabel *>(QStringLiteral("deductionSubtitle"))->text(), QStringLiteral("Applied • Input credit"));
+    EXPECT_EQ(line->findChild<QLabel *>(QStringLiteral("deductionSubtitle"))->text(), QStringLiteral("Applied • input credit"));
     EXPECT_EQ(line->findChild<QLabel *>(QStringLiteral("deductionAmount"))->text(), QStringLiteral("KES 150.25"));
     EXPECT_NE(card(QStringLiteral("s-pay"))->findChild<QLabel *>(QStringLiteral("noDeductionsText")), nullptr);
     EXPECT_EQ(deductionReads(), 5) << "one read per card";

@@ -94,7 +94,7 @@ QString deductionTitle(const QVariantMap &line)
 QString deductionSubtitle(const QVariantMap &line)
 {
     return FinanceLabels::status(FV::textOr(line.value(QStringLiteral("status")), QStringLiteral("applied")))
-           + QStringLiteral(" • Input credit");
+           + QStringLiteral(" • input credit");
 }
 
 QString deductionAmount(const QVariantMap &line)
