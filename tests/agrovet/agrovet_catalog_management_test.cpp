@@ -13,6 +13,7 @@
 
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
@@ -170,6 +171,43 @@ TEST_F(AgrovetManageScreenTest, CardsInBothLayouts)
         snapshot(QStringLiteral("agrovet_catalog_management_%1").arg(width));
         m_navigator->pop();
         settle();
+    }
+}
+
+// The cards reach as far right as they start from the left; a scroll bar takes its room
+// only while the cards do not fit, and goes again when a filter leaves fewer.
+TEST_F(AgrovetManageScreenTest, TheCardsFillTheRowAndTheBarShowsOnlyWhileTheyScroll)
+{
+    struct Fit {
+        int width, height;
+        QString search;
+        bool bar;
+    };
+    m_window->resize(1200, 860);
+    CatalogManagementScreen *screen = openScreen();
+    ASSERT_TRUE(screen);
+    QAbstractItemView *view = screen->productView();
+    for (const Fit &f : {Fit{1200, 860, QString(), false}, Fit{700, 860, QString(), false}, Fit{700, 560, QString(), true},
+                         Fit{700, 560, QStringLiteral("urea"), false}, Fit{1200, 560, QString(), false},
+                         Fit{700, 560, QString(), true}}) {
+        m_window->resize(f.width, f.height);
+        screen->setSearchText(f.search);
+        settle(20);
+        const QString at = QStringLiteral("%1x%2 \"%3\"").arg(f.width).arg(f.height).arg(f.search);
+        QScrollBar *bar = view->verticalScrollBar();
+        EXPECT_EQ(bar->isVisible(), f.bar) << at.toStdString();
+        EXPECT_EQ(bar->maximum() > 0, f.bar) << at.toStdString() << ": range " << bar->maximum();
+        int left = view->viewport()->width();
+        int right = 0;
+        for (int row = 0; row < screen->model()->rowCount(); ++row) {
+            const QRect card = view->visualRect(screen->model()->index(row));
+            left = std::min(left, card.left());
+            right = std::max(right, card.right());
+        }
+        const int rightGap = view->viewport()->width() - 1 - right;
+        EXPECT_GE(rightGap, 0) << at.toStdString() << ": the cards run under the bar";
+        EXPECT_LE(rightGap - left, 4) << at.toStdString() << ": " << left << " px at the left, " << rightGap
+                                      << " px at the right";
     }
 }
 

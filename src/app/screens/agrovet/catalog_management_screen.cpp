@@ -15,6 +15,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
+#include <QtCore/QScopedValueRollback>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QKeySequence>
 #include <QtGui/QMouseEvent>
@@ -442,6 +443,7 @@ void CatalogManagementScreen::buildChrome()
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; padding: 0px 9px; }"));
     m_view->viewport()->installEventFilter(this);
     connect(m_delegate, &CatalogProductDelegate::actionTriggered, this, &CatalogManagementScreen::onAction);
@@ -508,6 +510,8 @@ void CatalogManagementScreen::refresh()
     m_area->setCurrentIndex(m_model->rowCount() > 0 ? 0 : 1);
     m_sortButton->setText(QStringLiteral("Sort: ") + m_filter.sortKey);
     renderChips();
+    // More or fewer cards may need the scroll bar, or no longer need it.
+    applyLayoutMode();
 }
 
 QCoro::Task<> CatalogManagementScreen::reload()
@@ -530,14 +534,46 @@ void CatalogManagementScreen::applyLayoutMode()
     m_wide = DesktopModalHelper::isDesktop(this);
     m_wideBar->setVisible(m_wide);
     m_narrowBar->setVisible(!m_wide);
-    const int available = m_view->viewport()->width();
-    const int columns = !m_wide ? 1 : (available >= 1100 ? 3 : 2);
-    // The view wraps a row early by the width a vertical scroll bar would take.
-    const int spare = m_view->verticalScrollBar()->isVisible() ? 2 : m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
-    const int width = std::max(240, (available - spare) / columns - kManageSpacing);
-    if (width != m_delegate->cardWidth()) {
-        m_delegate->setCardWidth(width);
+    // A wrapping list whose bar may show lays its rows out a bar's width short even while no
+    // bar shows, which leaves an empty strip at the right. The bar is therefore on or off
+    // outright: off while every card fits the view, on once they do not. Turning it on or off
+    // resizes the view, and the view's own layout may resize it meanwhile: a resize that
+    // comes while the cards are being fitted has them fitted once more to the final width.
+    if (m_fitting) {
+        m_refit = true;
+        return;
+    }
+    const QScopedValueRollback<bool> fitting(m_fitting, true);
+    for (int pass = 0; pass < 3; ++pass) {
+        m_refit = false;
+        fitCardsToView();
+        if (!m_refit)
+            break;
+    }
+}
+
+void CatalogManagementScreen::fitCardsToView()
+{
+    // The columns follow the whole width, so the cards' rows (and the height they need)
+    // are the same with the bar and without it.
+    QScrollBar *bar = m_view->verticalScrollBar();
+    const int barWidth = bar->sizeHint().width();
+    const bool barOn = m_view->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    const int whole = m_view->viewport()->width() + (barOn ? barWidth : 0);
+    const int columns = !m_wide ? 1 : (whole >= 1100 ? 3 : 2);
+    const auto fitCards = [this, columns](int width) {
+        const int cardWidth = std::max(240, (width - 2) / columns - kManageSpacing);
+        if (cardWidth != m_delegate->cardWidth())
+            m_delegate->setCardWidth(cardWidth);
         m_view->doItemsLayout();
+    };
+    fitCards(barOn ? whole - barWidth : whole);
+    if (!barOn && bar->maximum() > 0) {
+        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        fitCards(whole - barWidth);
+    } else if (barOn && bar->maximum() == 0) {
+        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        fitCards(whole);
     }
 }
 

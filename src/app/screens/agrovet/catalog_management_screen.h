@@ -123,6 +123,7 @@ private:
     QWidget *buildChipRow(const QStringList &labels, const QString &objectName, QList<QPushButton *> &chips);
     void renderChips();
     void applyLayoutMode();
+    void fitCardsToView();
     void onAction(int row, CatalogProductDelegate::Action action);
     QCoro::Task<> restock(QPointer<ResponsiveModal> modal, QString productId, QString name, qint64 quantity);
     QCoro::Task<> deleteConfirmed(QString productId, QString name, QString reason);
@@ -131,6 +132,8 @@ private:
     CatalogManagementRules::Filter m_filter;
     quint64 m_listener = 0;
     bool m_wide = true;
+    bool m_fitting = false;
+    bool m_refit = false;
 
     CatalogProductModel *m_model = nullptr;
     CatalogProductDelegate *m_delegate = nullptr;
