@@ -3,6 +3,7 @@
 
 #include "navigation/navigator.h"
 #include "screens/agrovet/agrovet_checkout_sheet.h"
+#include "widgets/busy_spinner.h"
 #include "screens/agrovet/agrovet_store_catalog_screen.h"
 #include "services/sync/outbox.h"
 #include "support/ui_driver.h"
@@ -273,9 +274,17 @@ TEST_F(AgrovetCatalogScreenTest, PolicyCheckoutShowsOnlyFinancedCategoriesAtCred
     sheet->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"))->click();
     QPushButton *cancel = Ui::waitFor<QPushButton>(m_window, QStringLiteral("coopAgreementCancel"));
     ASSERT_TRUE(cancel);
+    // While the agreement is asked the confirm button turns its progress mark.
+    auto *confirm = sheet->findChild<QPushButton *>(QStringLiteral("checkoutConfirm"));
+    auto *spinner = sheet->findChild<BusySpinner *>(QStringLiteral("checkoutConfirmSpinner"));
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_EQ(confirm->text(), QStringLiteral("Processing credit request..."));
+    EXPECT_TRUE(confirm->icon().isNull());
     snapshot(QStringLiteral("agrovet_policy_agreement_1200"));
     cancel->click();
     ASSERT_TRUE(QTest::qWaitFor([sheet] { return !sheet->isSubmitting(); }, 3000));
+    EXPECT_FALSE(spinner->isVisible());
     EXPECT_TRUE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("request_policy_scoped_credit_cart")).isEmpty());
 }
 

@@ -99,6 +99,16 @@ AgrovetCheckoutSheet::AgrovetCheckoutSheet(AgrovetStoreCatalogScreen &catalog, Q
     m_confirm = AgrovetUi::primaryButton(QString(), this);
     m_confirm->setObjectName(QStringLiteral("checkoutConfirm"));
     m_confirm->setMinimumHeight(50);
+    // While the request runs a turning mark stands at the button's left, as in the other
+    // busy buttons.
+    auto *confirmRow = new QHBoxLayout(m_confirm);
+    confirmRow->setContentsMargins(16, 0, 0, 0);
+    m_confirmSpinner = new BusySpinner(18, QColor(0x64748B), m_confirm);
+    m_confirmSpinner->setObjectName(QStringLiteral("checkoutConfirmSpinner"));
+    m_confirmSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_confirmSpinner->hide();
+    confirmRow->addWidget(m_confirmSpinner, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    confirmRow->addStretch(1);
     connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     column->addWidget(m_confirm);
     column->addStretch(1);
@@ -240,7 +250,7 @@ void AgrovetCheckoutSheet::renderSummary()
         m_confirm->setText(QStringLiteral("Exceeds Credit Limit"));
     else
         m_confirm->setText(QStringLiteral("Confirm Credit Checkout (") + AgrovetUi::money(state, total(), 2) + QLatin1Char(')'));
-    m_confirm->setIcon(m_submitting ? ShellIcon::icon(QStringLiteral("hourglass"), 18, QColor(0x64748B)) : QIcon());
+    m_confirmSpinner->setVisible(m_submitting);
     m_confirm->setEnabled(within && !m_submitting);
 }
 

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 class AgrovetStoreCatalogScreen;
+class BusySpinner;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -62,5 +63,6 @@ private:
     QLabel *m_total = nullptr;
     QLabel *m_remaining = nullptr;
     QPushButton *m_confirm = nullptr;
+    BusySpinner *m_confirmSpinner = nullptr;
     QToolButton *m_close = nullptr;
 };
