@@ -9,6 +9,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QToolButton>
@@ -432,4 +434,44 @@ TEST_F(CreditQueueScreenTest, PullingTheQueueDownFetchesItWhileTheIndicatorSpins
     EXPECT_EQ(fetches(), before + 1);
     EXPECT_FALSE(pull->indicator()->isVisible());
     EXPECT_EQ(screen->model()->rowCount(), 4);
+}
+
+TEST_F(CreditQueueScreenTest, NarrowFiltersShowWholeTitlesBesideTheirArrows)
+{
+    QJsonArray rows;
+    const char *statuses[] = {"pending_approval", "approved", "disbursed", "rejected"};
+    for (int i = 0; i < 24; ++i)
+        rows.append(summary(QByteArray("fin-").append(QByteArray::number(i)).constData(), statuses[i % 4], "Wanjiru Kamau",
+                            "DAP Fertiliser x4", 1200));
+    serveQueue(rows);
+    linkStoreWith({});
+    CreditRequestsScreen *screen = openQueue(420);
+    ASSERT_NE(screen, nullptr);
+    auto *bar = screen->findChild<QTabBar *>(QStringLiteral("creditQueueFilters"));
+    auto *view = screen->findChild<QScrollArea *>(QStringLiteral("tabStripView"));
+    auto *forward = screen->findChild<QToolButton *>(QStringLiteral("tabStripForward"));
+    ASSERT_TRUE(bar && view && forward);
+    ASSERT_EQ(bar->tabText(0), QStringLiteral("All (24)"));
+    ASSERT_TRUE(forward->isVisible()) << "the five titles do not fit 420 px";
+    const auto cutTitles = [&] {
+        const QRect shown(view->horizontalScrollBar()->value(), 0, view->viewport()->width(), bar->height());
+        QStringList cut;
+        for (int i = 0; i < bar->count(); ++i) {
+            const QRect seen = bar->tabRect(i).intersected(shown);
+            if (!seen.isEmpty() && seen.width() < bar->tabRect(i).width())
+                cut.append(bar->tabText(i));
+        }
+        return cut;
+    };
+    EXPECT_TRUE(cutTitles().isEmpty()) << cutTitles().join(QStringLiteral(", ")).toStdString();
+    forward->click();
+    settle();
+    EXPECT_TRUE(cutTitles().isEmpty()) << cutTitles().join(QStringLiteral(", ")).toStdString();
+    // The last filter, brought into view, filters the list.
+    forward->click();
+    forward->click();
+    settle();
+    pressFilter(screen, 4);
+    EXPECT_EQ(screen->statusFilter(), QStringLiteral("Rejected"));
+    EXPECT_TRUE(cutTitles().isEmpty()) << cutTitles().join(QStringLiteral(", ")).toStdString();
 }

@@ -11,6 +11,7 @@
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtGui/QRawFont>
+#include <QtGui/QRegion>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractItemView>
@@ -634,6 +635,29 @@ QStringList needlessScrollBars(QWidget *root)
     return out;
 }
 
+QStringList tabsUnderScrollButtons(QWidget *root)
+{
+    QStringList out;
+    for (QTabBar *bar : visibleChildren<QTabBar>(root)) {
+        QRegion buttons;
+        // The bar's own arrows (Qt names them); a tab's close or badge widget lies inside
+        // its tab on purpose.
+        for (QAbstractButton *button : bar->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+            if (button->isVisible()
+                && (button->objectName() == QLatin1String("ScrollLeftButton")
+                    || button->objectName() == QLatin1String("ScrollRightButton")))
+                buttons += button->geometry();
+        for (int i = 0; i < bar->count(); ++i) {
+            // Partly hidden: under the arrows and yet partly in view beside them.
+            const QRect tab = bar->tabRect(i);
+            if (bar->isTabVisible(i) && buttons.intersects(tab) && !(QRegion(tab & bar->rect()) - buttons).isEmpty())
+                out.append(visualPath(bar) + QStringLiteral(" hides part of the tab \"%1\" under its scroll buttons")
+                                                 .arg(bar->tabText(i)));
+        }
+    }
+    return out;
+}
+
 QStringList pageFaults(QWidget *root)
 {
     // Pending shows and layout passes run first (each can post the next), so the page is
@@ -656,7 +680,8 @@ QStringList readingFaults(QWidget *root)
     for (QAbstractItemView *view : visibleChildren<QAbstractItemView>(root))
         view->doItemsLayout();
     QCoreApplication::sendPostedEvents();
-    return rawTexts(root) + ungroupedAmounts(root) + lowContrastTexts(root) + needlessScrollBars(root);
+    return rawTexts(root) + ungroupedAmounts(root) + lowContrastTexts(root) + needlessScrollBars(root)
+           + tabsUnderScrollButtons(root);
 }
 
 } // namespace VisualChecks

@@ -73,6 +73,10 @@ QStringList lowContrastTexts(QWidget *root);
 // a few pixels of margin that the content could lose, or a bar forced on.
 QStringList needlessScrollBars(QWidget *root);
 
+// Tab titles partly hidden under their tab bar's own scroll buttons ("Disbursed (" beside
+// the arrows): a line of tabs that does not fit shows whole titles (WholeTabStrip).
+QStringList tabsUnderScrollButtons(QWidget *root);
+
 // All of the above that apply to any page: clipped texts, mnemonics, chevrons, glyphs and
 // hint colours.
 QStringList pageFaults(QWidget *root);

@@ -11,6 +11,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/whole_tab_strip.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSignalBlocker>
@@ -471,12 +472,12 @@ void CreditRequestsScreen::buildChrome()
 
     // The five filters on one line that scrolls sideways when it does not fit; the
     // current one bold and green with a green underline.
-    m_filterBar = new QTabBar(column);
+    // Titles that do not all fit show whole, with arrows that move the line by one.
+    auto *filterStrip = new WholeTabStrip(column);
+    filterStrip->setObjectName(QStringLiteral("creditQueueFilterStrip"));
+    m_filterBar = filterStrip->tabBar();
     m_filterBar->setObjectName(QStringLiteral("creditQueueFilters"));
-    m_filterBar->setExpanding(false);
-    m_filterBar->setUsesScrollButtons(true);
     m_filterBar->setDrawBase(false);
-    m_filterBar->setElideMode(Qt::ElideNone);
     for (const CQR::FilterEntry &entry : CQR::filterEntries({}))
         m_filterBar->setTabData(m_filterBar->addTab(entry.title), entry.key);
     m_filterBar->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 10px; color: #64748B; font-size: 14px; font-weight: 500;"
@@ -488,7 +489,7 @@ void CreditRequestsScreen::buildChrome()
         if (!key.isEmpty() && key != m_statusFilter)
             setStatusFilter(key);
     });
-    columnLayout->addWidget(m_filterBar);
+    columnLayout->addWidget(filterStrip);
 
     m_listArea = new QStackedWidget(column);
     m_listArea->setObjectName(QStringLiteral("creditQueueListArea"));

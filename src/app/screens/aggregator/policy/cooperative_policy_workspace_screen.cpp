@@ -11,6 +11,7 @@
 #include "widgets/pill_label.h"
 #include "widgets/policy_status_chip.h"
 #include "widgets/shell/shell_icon.h"
+#include "widgets/whole_tab_strip.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
@@ -144,10 +145,11 @@ CooperativePolicyWorkspaceScreen::CooperativePolicyWorkspaceScreen(QWidget *pare
     bar->layout()->addWidget(refresh);
     column->addWidget(bar);
 
-    m_tabs = new QTabBar(this);
+    // Tabs that do not all fit show whole, with arrows that move the line by one.
+    auto *tabStrip = new WholeTabStrip(this);
+    tabStrip->setObjectName(QStringLiteral("policyTabStrip"));
+    m_tabs = tabStrip->tabBar();
     m_tabs->setObjectName(QStringLiteral("policyTabs"));
-    m_tabs->setExpanding(false);
-    m_tabs->setUsesScrollButtons(true);
     m_tabs->setDrawBase(false);
     m_tabs->setStyleSheet(QStringLiteral(
         "QTabBar { background: white; }"
@@ -162,8 +164,7 @@ CooperativePolicyWorkspaceScreen::CooperativePolicyWorkspaceScreen(QWidget *pare
     tabRow->setStyleSheet(QStringLiteral("QFrame#policyTabRow { background: white; border-bottom: 1px solid #F1F5F9; }"));
     auto *tabLine = new QHBoxLayout(tabRow);
     tabLine->setContentsMargins(12, 0, 12, 0);
-    tabLine->addWidget(m_tabs);
-    tabLine->addStretch(1);
+    tabLine->addWidget(tabStrip, 1);
     column->addWidget(tabRow);
 
     m_pages = new PageStateStack(QStringLiteral("policies"), this);
