@@ -214,7 +214,7 @@ TEST(ConsignmentListModelTest, CardRolesFallBackAndFollowTheRole)
                           Case{1, ConsignmentListModel::ActionLabelRole, "View"}, Case{1, ConsignmentListModel::HintRole, ""},
                           Case{2, ConsignmentListModel::QuantityTextRole, "1200 kg"},
                           Case{2, ConsignmentListModel::UnitPriceTextRole, "4"},
-                          Case{2, ConsignmentListModel::DeliveryTextRole, "not a date"},
+                          Case{2, ConsignmentListModel::DeliveryTextRole, "\u2014"},
                           Case{2, ConsignmentListModel::ActionLabelRole, "Confirm delivery"}}) {
         SCOPED_TRACE(testing::Message() << c.row << '/' << c.role);
         EXPECT_EQ(model.index(c.row, 0).data(c.role).toString(), QString::fromUtf8(c.text));
