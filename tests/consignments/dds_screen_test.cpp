@@ -17,6 +17,8 @@
 #include <QtCore/QTimeZone>
 #include <QtCore/QJsonArray>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 namespace {
 
@@ -256,6 +258,12 @@ TEST_F(DdsScreenTest, PendingLineageShowsPlotsTotalsAndTheReconciliationNote)
     EXPECT_EQ(second, (QStringList{"Plot ID=Unknown plot", "Risk score=\u2014", "Verified at=\u2014", "Source batches=0",
                                    "Evidence records=0"}));
     saveSnapshot(host.get(), QStringLiteral("dds_pending_plots_420"));
+    expectCleanPage();
+    // The foot of the page, with both cards open, reads as cleanly.
+    QScrollBar *bar = host->findChild<ExporterListView *>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    saveSnapshot(host.get(), QStringLiteral("dds_pending_plots_details_420"));
     expectCleanPage();
     QTest::mouseClick(cards.at(0), Qt::LeftButton, {}, QPoint(20, 12));
     settle();

@@ -786,9 +786,11 @@ QWidget *ExporterDdsScreen::buildPlotCard(int index, const LineagePlotRow &plot)
     QLabel *title = ExporterUi::text(QStringLiteral("Plot ") + DdsFormats::shortId(plotId), 14, card, true);
     title->setObjectName(QStringLiteral("ddsPlotTitle"));
     texts->addWidget(title);
+    // The status is written in the card's tone, deep enough to read on white (the red of an
+    // unverified plot is the border's and the icon's).
     QLabel *status = ExporterUi::text(
         DdsFormats::humanStatus(ExporterValues::textOr(plot.value(QStringLiteral("verification_status")), QStringLiteral("UNKNOWN"))), 12,
-        card, false, tone);
+        card, false, AppTheme::readableOn(tone, Qt::white));
     status->setObjectName(QStringLiteral("ddsPlotStatus"));
     texts->addWidget(status);
     const QVariant weight = plot.value(QStringLiteral("attributed_weight_kg"));
