@@ -614,6 +614,32 @@ QStringList lowContrastTexts(QWidget *root)
     return out;
 }
 
+QStringList lowContrastTextsThroughout(QWidget *root)
+{
+    QStringList out = lowContrastTexts(root);
+    for (QAbstractScrollArea *area : visibleChildren<QAbstractScrollArea>(root)) {
+        QScrollBar *bar = area->verticalScrollBar();
+        if (qobject_cast<QAbstractItemView *>(area) || !bar || bar->maximum() <= bar->minimum())
+            continue;
+        const int stood = bar->value();
+        // A screenful less a strip, so a line cut at the edge is read whole on the next one.
+        const int step = qMax(40, area->viewport()->height() - 40);
+        for (int value = bar->minimum();; value = qMin(bar->maximum(), value + step)) {
+            if (value != stood) {
+                bar->setValue(value);
+                QCoreApplication::sendPostedEvents();
+                out += lowContrastTexts(area);
+            }
+            if (value >= bar->maximum())
+                break;
+        }
+        bar->setValue(stood);
+        QCoreApplication::sendPostedEvents();
+    }
+    out.removeDuplicates();
+    return out;
+}
+
 QStringList needlessScrollBars(QWidget *root)
 {
     QStringList out;
@@ -656,7 +682,7 @@ QStringList readingFaults(QWidget *root)
     for (QAbstractItemView *view : visibleChildren<QAbstractItemView>(root))
         view->doItemsLayout();
     QCoreApplication::sendPostedEvents();
-    return rawTexts(root) + ungroupedAmounts(root) + lowContrastTexts(root) + needlessScrollBars(root);
+    return rawTexts(root) + ungroupedAmounts(root) + lowContrastTextsThroughout(root) + needlessScrollBars(root);
 }
 
 } // namespace VisualChecks
