@@ -513,12 +513,12 @@ TEST_F(DdsScreenTest, TheApprovedBundleIsSharedUnderPreparingFilesAndAnInternalC
     saveSnapshot(host.get(), QStringLiteral("dds_approved_1100"));
     expectCleanPage();
 
-    // A share sheet that fails shows its text unchanged, in red.
+    // A share sheet that fails shows its text in red, without a state error's internal prefix.
     sink.failWith(QStringLiteral("Bad state: No application can share files here."));
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("ddsFooterShare")));
     ASSERT_TRUE(waitUntil([&] { return sink.shared().size() == 3 && !screen->state().sharing; }, 20000));
     settle();
-    EXPECT_EQ(snackText(), QStringLiteral("Bad state: No application can share files here."));
+    EXPECT_EQ(snackText(), QStringLiteral("No application can share files here."));
     EXPECT_EQ(snackTone(), int(AppSnackBar::Tone::error));
     EXPECT_EQ(screen->state().phase(), DdsPhase::approved);
 }

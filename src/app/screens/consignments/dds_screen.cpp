@@ -645,7 +645,7 @@ QCoro::Task<> ExporterDdsScreen::shareBundle()
     self->m_s.sharing = false;
     self->render();
     if (failure)
-        self->message(ExporterErrors::fullText(failure), true);
+        self->message(ExporterErrors::shortText(failure), true);
     Q_EMIT self->changed();
 }
 
