@@ -617,6 +617,10 @@ QStringList lowContrastTexts(QWidget *root)
 QStringList lowContrastTextsThroughout(QWidget *root)
 {
     QStringList out = lowContrastTexts(root);
+    // A shown notice chose its place for the page as it stands; scrolling under it would move
+    // it, so such a page is read as it shows.
+    if (!root || !visibleChildren<ToastWidget>(root->window()).isEmpty())
+        return out;
     for (QAbstractScrollArea *area : visibleChildren<QAbstractScrollArea>(root)) {
         QScrollBar *bar = area->verticalScrollBar();
         if (qobject_cast<QAbstractItemView *>(area) || !bar || bar->maximum() <= bar->minimum())

@@ -70,7 +70,8 @@ QStringList ungroupedAmounts(QWidget *root);
 QStringList lowContrastTexts(QWidget *root);
 // The same over the whole page: every scrolling view under `root` (but item views, whose rows
 // are painted) is read a screenful at a time down its content, then put back where it stood,
-// so what lies below the fold is read too.
+// so what lies below the fold is read too. A page that shows a notice is read as it shows
+// (scrolling would move the notice).
 QStringList lowContrastTextsThroughout(QWidget *root);
 
 // Scroll bars that are shown with (almost) nothing to scroll: a range of at most 24 px,
