@@ -622,8 +622,10 @@ QStringList lowContrastTextsThroughout(QWidget *root)
     if (!root || !visibleChildren<ToastWidget>(root->window()).isEmpty())
         return out;
     for (QAbstractScrollArea *area : visibleChildren<QAbstractScrollArea>(root)) {
+        // Only a view that shows its bar has more to read: one whose bar is dropped fits
+        // (its slack is absorbed), and moving it would undo that.
         QScrollBar *bar = area->verticalScrollBar();
-        if (qobject_cast<QAbstractItemView *>(area) || !bar || bar->maximum() <= bar->minimum())
+        if (qobject_cast<QAbstractItemView *>(area) || !bar || !bar->isVisible() || bar->maximum() <= bar->minimum())
             continue;
         const int stood = bar->value();
         // A screenful less a strip, so a line cut at the edge is read whole on the next one.
