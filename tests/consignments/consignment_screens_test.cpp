@@ -15,6 +15,7 @@
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "support/recording_clipboard.h"
 #include "support/visual_checks.h"
+#include "widgets/exporter/card_painting.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QPlainTextEdit>
@@ -214,7 +215,7 @@ TEST(ConsignmentListModelTest, CardRolesFallBackAndFollowTheRole)
                           Case{1, ConsignmentListModel::ActionLabelRole, "View"}, Case{1, ConsignmentListModel::HintRole, ""},
                           Case{2, ConsignmentListModel::QuantityTextRole, "1200 kg"},
                           Case{2, ConsignmentListModel::UnitPriceTextRole, "4"},
-                          Case{2, ConsignmentListModel::DeliveryTextRole, "not a date"},
+                          Case{2, ConsignmentListModel::DeliveryTextRole, "\u2014"},
                           Case{2, ConsignmentListModel::ActionLabelRole, "Confirm delivery"}}) {
         SCOPED_TRACE(testing::Message() << c.row << '/' << c.role);
         EXPECT_EQ(model.index(c.row, 0).data(c.role).toString(), QString::fromUtf8(c.text));
@@ -492,6 +493,12 @@ TEST_F(ConsignmentScreensTest, PhoneWidthStacksCardsWithTheirHintsWrapped)
     const ConsignmentCardDelegate::Geometry g = ConsignmentCardDelegate::geometry(wrapped, screen->model().index(0, 0));
     EXPECT_GT(g.hint.height(), QFontMetrics(cards->font()).height());
     EXPECT_GT(g.buyer.height(), g.number.height() * 1.5);
+    // It breaks between its words: its longest word fits the names' width, the badge having
+    // moved under them, clear of both.
+    EXPECT_LE(CardPainting::widestWordWidth(CardPainting::font(16, true),
+                                            QStringLiteral("Kaffa Import und Handelsgesellschaft GmbH")),
+              g.buyer.width());
+    EXPECT_FALSE(g.badge.intersects(g.buyer) || g.badge.intersects(g.number));
     screen->listView()->verticalScrollBar()->setValue(0);
     saveSnapshot(host.get(), QStringLiteral("consignments_list_390"));
     EXPECT_TRUE(VisualChecks::pageFaults(host.get()).isEmpty()) << VisualChecks::pageFaults(host.get()).join('\n').toStdString();

@@ -4,7 +4,6 @@
 // "Preparing files...", a failed load with Retry, and the hand-over to recording the
 // shipment in the screen's place.
 #include "consignments_fixture.h"
-#include "l10n/shown_dates.h"
 #include "exporter/exporter_fixture.h"
 
 #include "navigation/page_catalogue.h"
@@ -18,8 +17,16 @@
 #include <QtCore/QTimeZone>
 #include <QtCore/QJsonArray>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 namespace {
+
+// A backend time as the screen writes it: its local date, hours and minutes.
+QString ddsShownTime(const QDateTime &moment)
+{
+    return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
 
 const char kDdsScreenLineage[] = R"({
   "complete": false,
@@ -129,8 +136,8 @@ TEST(DdsFormatsTest, TimestampsQuantitiesStatusesIdsAndHashes)
     };
     const QList<Case> cases{
         {DdsFormats::timestamp(QStringLiteral("2025-03-04T09:15:22.000Z")),
-         L10n::formatDateTime(QDateTime(QDate(2025, 3, 4), QTime(9, 15, 22), QTimeZone::utc()))},
-        {DdsFormats::timestamp(QStringLiteral("2025-03-04")), "4 Mar 2025"},
+         ddsShownTime(QDateTime(QDate(2025, 3, 4), QTime(9, 15, 22), QTimeZone::utc()))},
+        {DdsFormats::timestamp(QStringLiteral("2025-03-04")), "2025-03-04"},
         {DdsFormats::timestamp(QStringLiteral("soon")), "\u2014"},
         {DdsFormats::timestamp(QVariant()), "\u2014"},
         {DdsFormats::timestamp(QVariant::fromValue(nullptr)), "\u2014"},
@@ -243,7 +250,7 @@ TEST_F(DdsScreenTest, PendingLineageShowsPlotsTotalsAndTheReconciliationNote)
     QStringList first;
     for (QWidget *row : cards.at(0)->findChildren<QWidget *>(QStringLiteral("consignmentInfoRow")))
         first.append(row->property("label").toString() + QLatin1Char('=') + row->property("value").toString());
-    EXPECT_EQ(first, (QStringList{"Plot ID=PLOT-1740000000000-ab12cd", "Risk score=0.12", QStringLiteral("Verified at=") + L10n::formatDateTime(QDateTime(QDate(2025, 3, 4), QTime(9, 15, 22), QTimeZone::utc())),
+    EXPECT_EQ(first, (QStringList{"Plot ID=PLOT-1740000000000-ab12cd", "Risk score=0.12", QStringLiteral("Verified at=") + ddsShownTime(QDateTime(QDate(2025, 3, 4), QTime(9, 15, 22), QTimeZone::utc())),
                                   "Source batches=2", "Evidence records=1"}));
     QStringList second;
     for (QWidget *row : cards.at(1)->findChildren<QWidget *>(QStringLiteral("consignmentInfoRow")))
@@ -251,6 +258,12 @@ TEST_F(DdsScreenTest, PendingLineageShowsPlotsTotalsAndTheReconciliationNote)
     EXPECT_EQ(second, (QStringList{"Plot ID=Unknown plot", "Risk score=\u2014", "Verified at=\u2014", "Source batches=0",
                                    "Evidence records=0"}));
     saveSnapshot(host.get(), QStringLiteral("dds_pending_plots_420"));
+    expectCleanPage();
+    // The foot of the page, with both cards open, reads as cleanly.
+    QScrollBar *bar = host->findChild<ExporterListView *>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    saveSnapshot(host.get(), QStringLiteral("dds_pending_plots_details_420"));
     expectCleanPage();
     QTest::mouseClick(cards.at(0), Qt::LeftButton, {}, QPoint(20, 12));
     settle();
@@ -341,7 +354,7 @@ TEST_F(DdsScreenTest, ACompleteSnapshotIsApprovedByAManagerOnly)
               QStringLiteral("ZIP will be marked PENDING_MANAGER_APPROVAL until the organisation manager approves."));
     EXPECT_EQ(infoRows(QStringLiteral("ddsSnapshotRecord")),
               (QStringList{"HS code=090111", "Grade=AA", "Allocated kg=1200", "Plot export kg=1200", "Completeness=Complete",
-                           QStringLiteral("Generated=") + L10n::formatDateTime(QDateTime(QDate(2025, 6, 2), QTime(8, 15, 0), QTimeZone::utc())), "Lineage hash=5d41402a\u202629180716"}));
+                           QStringLiteral("Generated=") + ddsShownTime(QDateTime(QDate(2025, 6, 2), QTime(8, 15, 0), QTimeZone::utc())), "Lineage hash=5d41402a\u202629180716"}));
     EXPECT_EQ(labelText(QStringLiteral("ddsStatGapsValue")), QStringLiteral("0"));
     EXPECT_FALSE(named(QStringLiteral("ddsReconcileNote")));
     EXPECT_TRUE(named(QStringLiteral("ddsStepEvidence"))->property("done").toBool());
@@ -367,7 +380,7 @@ TEST_F(DdsScreenTest, ACompleteSnapshotIsApprovedByAManagerOnly)
     EXPECT_EQ(snackText(), QStringLiteral("DDS evidence approved. This consignment is ready for shipment."));
     EXPECT_EQ(footerButtons(), (QStringList{"Record shipment", "Download evidence bundle"}));
     EXPECT_EQ(labelText(QStringLiteral("ddsHeroTitle")), QStringLiteral("Evidence approved"));
-    EXPECT_TRUE(infoRows(QStringLiteral("ddsSnapshotRecord")).contains(QStringLiteral("Approved=") + L10n::formatDateTime(QDateTime(QDate(2025, 6, 3), QTime(10, 0, 0), QTimeZone::utc()))));
+    EXPECT_TRUE(infoRows(QStringLiteral("ddsSnapshotRecord")).contains(QStringLiteral("Approved=") + ddsShownTime(QDateTime(QDate(2025, 6, 3), QTime(10, 0, 0), QTimeZone::utc()))));
     EXPECT_TRUE(named(QStringLiteral("ddsStepShipment"))->property("active").toBool());
 
     // An approval whose re-read finds no snapshot falls back to pending.
@@ -388,6 +401,9 @@ TEST_F(DdsScreenTest, TheHeroOfACompleteSnapshotFollowsThePlotFigures)
     makeDdsManager();
     QJsonObject unbalanced = ddsScreenVerifiedLineage();
     QJsonObject quantities = unbalanced.value(QStringLiteral("quantities")).toObject();
+    // 20 kg of the allocation is attributed to no plot.
+    quantities.insert(QStringLiteral("total_attributed_plot_kg"), 1180);
+    quantities.insert(QStringLiteral("attribution_delta_kg"), 20);
     quantities.insert(QStringLiteral("attribution_balanced"), false);
     unbalanced.insert(QStringLiteral("quantities"), quantities);
     // One verified plot that carries the whole allocation.
@@ -406,6 +422,7 @@ TEST_F(DdsScreenTest, TheHeroOfACompleteSnapshotFollowsThePlotFigures)
         QString text;
         bool evidenceDone; // and the bundle card offered
         QStringList footer;
+        QString completeness; // the snapshot record's row
     };
     // A stale snapshot offers only regenerating: no download of the bundle it would build.
     const QStringList toRegenerate{"Regenerate snapshot"};
@@ -414,15 +431,17 @@ TEST_F(DdsScreenTest, TheHeroOfACompleteSnapshotFollowsThePlotFigures)
         {"dds_complete_with_gap", ddsScreenLineage(), "1", true, QStringLiteral("Snapshot needs regenerating"),
          QStringLiteral("The snapshot is marked complete, but 1 of 2 source plots is not verified deforestation-free. "
                         "Regenerate it after updating lineage."),
-         false, toRegenerate},
+         false, toRegenerate, QStringLiteral("Needs regenerating")},
         {"dds_complete_unbalanced", unbalanced, "0", true, QStringLiteral("Snapshot needs regenerating"),
          QStringLiteral("All 2 source plots are verified, but the plot attribution does not reconcile with the "
                         "consignment allocation. Regenerate it after updating lineage."),
-         false, toRegenerate},
+         false, toRegenerate, QStringLiteral("Needs regenerating")},
         {"dds_complete_verified", ddsScreenVerifiedLineage(), "0", false, QStringLiteral("Snapshot complete"),
-         QStringLiteral("All 2 source plots are verified. A manager must approve before shipment."), true, toApprove},
+         QStringLiteral("All 2 source plots are verified. A manager must approve before shipment."), true, toApprove,
+         QStringLiteral("Complete")},
         {nullptr, single, "0", false, QStringLiteral("Snapshot complete"),
-         QStringLiteral("The 1 source plot is verified. A manager must approve before shipment."), true, toApprove},
+         QStringLiteral("The 1 source plot is verified. A manager must approve before shipment."), true, toApprove,
+         QStringLiteral("Complete")},
     };
     for (const HeroCase &c : cases) {
         serveDds(c.lineage, ddsScreenSnapshot("complete", false, c.lineage));
@@ -439,6 +458,9 @@ TEST_F(DdsScreenTest, TheHeroOfACompleteSnapshotFollowsThePlotFigures)
             EXPECT_EQ(footerButtons(), c.footer) << shown;
             EXPECT_EQ(bool(named(QStringLiteral("ddsExportBundleCard"))), c.evidenceDone) << shown;
             EXPECT_EQ(bool(named(QStringLiteral("ddsBundleDownload"))), c.evidenceDone) << shown;
+            // The record says what the hero says: a stale snapshot is not read as complete.
+            EXPECT_TRUE(infoRows(QStringLiteral("ddsSnapshotRecord")).contains(QStringLiteral("Completeness=") + c.completeness))
+                << shown;
             if (c.name)
                 saveSnapshot(host.get(), QStringLiteral("%1_%2").arg(QString::fromLatin1(c.name)).arg(width));
         }
@@ -491,12 +513,12 @@ TEST_F(DdsScreenTest, TheApprovedBundleIsSharedUnderPreparingFilesAndAnInternalC
     saveSnapshot(host.get(), QStringLiteral("dds_approved_1100"));
     expectCleanPage();
 
-    // A share sheet that fails shows its text unchanged, in red.
+    // A share sheet that fails shows its text in red, without a state error's internal prefix.
     sink.failWith(QStringLiteral("Bad state: No application can share files here."));
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("ddsFooterShare")));
     ASSERT_TRUE(waitUntil([&] { return sink.shared().size() == 3 && !screen->state().sharing; }, 20000));
     settle();
-    EXPECT_EQ(snackText(), QStringLiteral("Bad state: No application can share files here."));
+    EXPECT_EQ(snackText(), QStringLiteral("No application can share files here."));
     EXPECT_EQ(snackTone(), int(AppSnackBar::Tone::error));
     EXPECT_EQ(screen->state().phase(), DdsPhase::approved);
 }

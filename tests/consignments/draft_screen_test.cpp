@@ -309,7 +309,8 @@ TEST_F(DraftScreenTest, CreatingSendsTheReviewedReservationAndOffersReadiness)
     EXPECT_EQ(reviewValue(QStringLiteral("Buyer")), QStringLiteral("Nordic Roasters AB"));
     EXPECT_EQ(reviewValue(QStringLiteral("Grade")), QStringLiteral("AA"));
     EXPECT_EQ(reviewValue(QStringLiteral("Total reserved")), QStringLiteral("1000.5 kg \u00B7 17 bags"));
-    EXPECT_EQ(reviewValue(QStringLiteral("Unit price")), QStringLiteral("4.25  usd "));
+    // Read as it will be saved (and as the consignment list writes it), not as typed.
+    EXPECT_EQ(reviewValue(QStringLiteral("Unit price")), QStringLiteral("4.25 USD"));
     EXPECT_EQ(reviewValue(QStringLiteral("Reserve kg"), 1), QStringLiteral("400.5 kg"));
     EXPECT_EQ(reviewValue(QStringLiteral("Reserve bags"), 1), QStringLiteral("7"));
     expectCleanPage("confirm 1200");

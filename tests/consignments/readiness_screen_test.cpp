@@ -651,6 +651,8 @@ TEST_F(ReadinessScreenTest, BackDuringASubmitDoesNothing)
     ASSERT_EQ(rdyState(screen).currentStep(), 3);
     auto *next = named<QPushButton>(QStringLiteral("readinessNextButton"));
     EXPECT_EQ(next->text(), QStringLiteral("Submit readiness"));
+    // Its check leads the caption, as on the other confirming buttons (Continue's arrow follows).
+    EXPECT_EQ(next->layoutDirection(), Qt::LeftToRight);
     next->click();
     settle();
     ASSERT_TRUE(rdyState(screen).isSubmitting());

@@ -3,6 +3,7 @@
 // consignment display formats.
 #include "services/exporter/exporter_values.h"
 #include "services/app_state.h"
+#include "screens/consignments/consignment_list_model.h"
 #include "services/consignments/consignment_records.h"
 #include "services/exporter/exporter_compliance_documents.h"
 #include "services/exporter/exporter_dashboard_rules.h"
@@ -14,6 +15,7 @@
 #include "support/test_environment.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 
+#include <QtCore/QJsonValue>
 #include <QtCore/QTimeZone>
 #include <gtest/gtest.h>
 
@@ -547,12 +549,22 @@ TEST(ConsignmentFormatsTest, QuantityPriceDateAndFilters)
     EXPECT_EQ(ConsignmentFormats::kilograms(QStringLiteral("lots")), QStringLiteral("\u2014"));
     EXPECT_EQ(ConsignmentFormats::price(980.5, QStringLiteral("EUR")), QStringLiteral("980.50 EUR"));
     EXPECT_EQ(ConsignmentFormats::price(7, QString()), QStringLiteral("7"));
+    // The decimal digits as sent: 1.005 is not the double just below it.
+    EXPECT_EQ(ConsignmentFormats::price(QJsonValue(1.005).toVariant(), QStringLiteral("USD")), QStringLiteral("1.01 USD"));
+    EXPECT_EQ(ConsignmentFormats::price(QStringLiteral("n/a"), QStringLiteral("USD")), QStringLiteral("\u2014"));
     EXPECT_EQ(ConsignmentFormats::date(QStringLiteral("2026-12-01T09:30:00Z")), QStringLiteral("Dec 1, 2026"));
     EXPECT_EQ(ConsignmentFormats::date(QStringLiteral("2026-03-05")), QStringLiteral("Mar 5, 2026"));
-    EXPECT_EQ(ConsignmentFormats::date(QStringLiteral("next week")), QStringLiteral("next week"));
+    EXPECT_EQ(ConsignmentFormats::date(QStringLiteral("2026-12-01T23:30:00-05:00")), QStringLiteral("Dec 1, 2026"))
+        << "the day as written, not the day in another zone";
+    EXPECT_EQ(ConsignmentFormats::date(QStringLiteral("next week")), QStringLiteral("\u2014"));
     EXPECT_EQ(ConsignmentFormats::date(QString()), QStringLiteral("\u2014"));
     EXPECT_EQ(ConsignmentStatus::badgeOf(QStringLiteral("on_hold")).label, QStringLiteral("on hold"));
     EXPECT_EQ(ConsignmentStatus::badgeOf(QStringLiteral("ready_for_approval")).label, QStringLiteral("For review"));
+    // The badge of an approved consignment points outbound, as its card's tile does; the
+    // lorry is the shipped one's.
+    EXPECT_EQ(ConsignmentStatus::badgeOf(QStringLiteral("approved_for_dispatch")).icon,
+              ConsignmentCardLook::of(QStringLiteral("approved_for_dispatch"), false).icon);
+    EXPECT_EQ(ConsignmentStatus::badgeOf(QStringLiteral("draft")).icon, ConsignmentCardLook::of(QStringLiteral("draft"), false).icon);
     const ConsignmentRecord noStatus;
     EXPECT_TRUE(ConsignmentFilters::keeps(ConsignmentFilter::all, noStatus));
     EXPECT_TRUE(ConsignmentFilters::keeps(ConsignmentFilter::draft, noStatus)) << "an absent status is a draft";

@@ -8,6 +8,7 @@
 #include "support/visual_checks.h"
 #include "widgets/exporter/exporter_card_grid_view.h"
 
+#include <QtTest/QSignalSpy>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
@@ -198,14 +199,20 @@ TEST_F(InventoryScreenTest, QuarantinedCardsOfferOnlyTheHistory)
 
 TEST_F(InventoryScreenTest, FailedFirstLoadAndEmptyWarehouse)
 {
-    refuse(QStringLiteral("list_exporter_inventory"), QStringLiteral("Warehouse not approved"));
-    open(1050);
-    ASSERT_NE(named(QStringLiteral("inventoryErrorState")), nullptr);
-    EXPECT_EQ(labelText(QStringLiteral("emptyStateTitle")), QStringLiteral("Inventory could not be loaded"));
-    EXPECT_EQ(labelText(QStringLiteral("emptyStateMessage")), QStringLiteral("Warehouse not approved"));
-    host.reset();
+    refuse(QStringLiteral("list_exporter_inventory"), QStringLiteral("permission denied for table exporter_inventory"), 403);
+    ExporterInventoryScreen *screen = open(1050);
+    // The one error view: what could not be loaded, the failure in words, and Retry.
+    EXPECT_EQ(labelText(QStringLiteral("errorStateTitle")), QStringLiteral("Inventory could not be loaded"));
+    EXPECT_TRUE(screen->hasFailure());
+    EXPECT_TRUE(VisualChecks::internalErrorTexts(host.get()).isEmpty())
+        << VisualChecks::internalErrorTexts(host.get()).join('\n').toStdString();
+    saveSnapshot(host.get(), QStringLiteral("exporter_inventory_load_failed"));
     answer(QStringLiteral("list_exporter_inventory"), QJsonArray());
-    open(1050);
+    QSignalSpy reloaded(screen, &ExporterInventoryScreen::reloaded);
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("errorStateRetry")));
+    ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(5000));
+    settle();
+    EXPECT_FALSE(screen->hasFailure());
     EXPECT_EQ(labelText(QStringLiteral("emptyStateTitle")), QStringLiteral("No inventory on hand"));
 }
 

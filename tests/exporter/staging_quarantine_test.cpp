@@ -135,8 +135,31 @@ TEST_F(StagingQuarantineTest, BlendWizardRefusesFewerThanTwoLinesAndShowsAFailur
     saveSnapshot(host.get(), QStringLiteral("exporter_blend_wizard_700"));
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("blendCreateButton")));
     ASSERT_TRUE(waitUntil([&] { return !wizard->isSaving() && !snackText().isEmpty(); }));
-    EXPECT_EQ(snackText(), QStringLiteral("Bad state: The blend service returned an invalid response."));
+    // The failure in words, without the state error's internal prefix.
+    EXPECT_EQ(snackText(), QStringLiteral("The blend service returned an invalid response."));
     EXPECT_EQ(wizard->lineModel()->selection().size(), 2) << "the selection stays for a retry";
+}
+
+// A failed load of the lines to blend says what could not be loaded, in words, and Retry
+// loads them.
+TEST_F(StagingQuarantineTest, AFailedBlendWizardLoadSaysWhatCouldNotBeLoadedAndRetries)
+{
+    refuse(QStringLiteral("list_exporter_inventory"), QStringLiteral("permission denied for table exporter_inventory"), 403);
+    auto *wizard = new ExporterBlendWizardScreen(*state);
+    QSignalSpy loaded(wizard, &ExporterBlendWizardScreen::loadFinished);
+    hostInNavigator(wizard, 700, 860);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(5000));
+    settle();
+    EXPECT_EQ(labelText(QStringLiteral("errorStateTitle")), QStringLiteral("Could not load the inventory lines to blend."));
+    EXPECT_TRUE(VisualChecks::internalErrorTexts(host.get()).isEmpty())
+        << VisualChecks::internalErrorTexts(host.get()).join('\n').toStdString();
+    EXPECT_FALSE(labelText(QStringLiteral("errorStateMessage")).contains(QLatin1String("exporter_inventory")));
+    answer(QStringLiteral("list_exporter_inventory"), QJsonArray{blendLine("a1", "AA"), blendLine("a2", "AA")});
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("errorStateRetry")));
+    ASSERT_TRUE(loaded.wait(5000));
+    settle();
+    EXPECT_EQ(wizard->lineModel()->rowCount(), 2);
+    EXPECT_NE(named(QStringLiteral("blendCreateButton")), nullptr);
 }
 
 TEST_F(StagingQuarantineTest, QuarantineCardsAndTheFinalDecision)
@@ -202,6 +225,26 @@ TEST_F(StagingQuarantineTest, QuarantineListStatesWithoutRows)
     settle();
     EXPECT_EQ(labelText(QStringLiteral("quarantineEmpty")), QStringLiteral("No receipts are awaiting quarantine review."));
     EXPECT_EQ(named(QStringLiteral("quarantineHeading")), nullptr);
+}
+
+// A refused load reads in words under what could not be loaded, never the backend's text,
+// and Retry loads the list again.
+TEST_F(StagingQuarantineTest, AFailedQuarantineLoadSaysWhatCouldNotBeLoadedAndRetries)
+{
+    refuse(QStringLiteral("list_exporter_quarantined_receipts"), QStringLiteral("permission denied for table exporter_receipts"),
+           403);
+    auto *screen = showScreen<ExporterQuarantineScreen>(799);
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    settle();
+    EXPECT_EQ(labelText(QStringLiteral("errorStateTitle")), QStringLiteral("Could not load the quarantined receipts."));
+    EXPECT_TRUE(VisualChecks::internalErrorTexts(host.get()).isEmpty())
+        << VisualChecks::internalErrorTexts(host.get()).join('\n').toStdString();
+    EXPECT_FALSE(labelText(QStringLiteral("errorStateMessage")).contains(QLatin1String("exporter_receipts")));
+    EXPECT_TRUE(screen->receipts().isEmpty());
+    answer(QStringLiteral("list_exporter_quarantined_receipts"), QJsonArray{QJsonObject{{"receipt_number", "WR-7"}}});
+    ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("errorStateRetry")));
+    ASSERT_TRUE(waitUntil([&] { return labelText(QStringLiteral("receiptCardTitle")) == QStringLiteral("WR-7"); }));
+    EXPECT_FALSE(named(QStringLiteral("errorStateRetry")) && named(QStringLiteral("errorStateRetry"))->isVisible());
 }
 
 TEST_F(StagingQuarantineTest, QualityEventFormAndHistory)

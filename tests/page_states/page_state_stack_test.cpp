@@ -3,16 +3,19 @@
 #include "support/test_environment.h"
 #include "support/visual_checks.h"
 #include "widgets/app_error_state_view.h"
+#include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 #include <memory>
 #include <stdexcept>
@@ -114,6 +117,48 @@ TEST_F(PageStateStackTest, LoadFailRetryThenContent)
     EXPECT_EQ(pages->currentWidget(), list);
     EXPECT_EQ(window->findChild<QScrollArea *>(QStringLiteral("ordersList")), list);
     EXPECT_EQ(window->findChildren<AppErrorStateView *>().size(), 0) << "the failed load's card is gone";
+}
+
+// A page that keeps its rows (a list that reloads under the person's eyes) stays on them while
+// a read runs and when one fails; with no rows the busy page and the error view stand in
+// their place.
+TEST_F(PageStateStackTest, APageThatKeepsItsRowsStaysOnThemThroughAReloadAndItsFailure)
+{
+    PageLoad<int> load;
+    int rows = 0;
+    int finished = 0;
+    PageLoadView view;
+    view.failureHeading = QStringLiteral("Could not load the orders.");
+    view.retry = [] {};
+    view.showLoaded = [&] { rows = load.value(); };
+    view.finished = [&] { ++finished; };
+    view.keepsContent = [&] { return rows > 0; };
+    pages->follow(&load, view);
+    auto after = [](int value, bool fail) {
+        return [value, fail]() -> QCoro::Task<int> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            if (fail)
+                throw std::runtime_error("offline");
+            co_return value;
+        };
+    };
+    auto wait = [&](int outcomes) { ASSERT_TRUE(QTest::qWaitFor([&] { return finished == outcomes; }, 5000)); };
+
+    load.start(after(0, true));
+    EXPECT_EQ(pages->state(), PageStateStack::State::loading);
+    wait(1);
+    EXPECT_EQ(pages->state(), PageStateStack::State::failed) << "nothing to keep: the failure shows";
+    load.start(after(3, false));
+    EXPECT_EQ(pages->state(), PageStateStack::State::loading);
+    wait(2);
+    EXPECT_EQ(pages->state(), PageStateStack::State::content);
+
+    load.start(after(0, true));
+    EXPECT_EQ(pages->state(), PageStateStack::State::content) << "a reload runs under the rows";
+    wait(3);
+    EXPECT_EQ(pages->state(), PageStateStack::State::content) << "a failed reload leaves the rows";
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(window->findChildren<AppErrorStateView *>().size(), 0);
 }
 
 TEST_F(PageStateStackTest, EmptyStateWithAndWithoutAction)

@@ -615,6 +615,38 @@ QStringList lowContrastTexts(QWidget *root)
     return out;
 }
 
+QStringList lowContrastTextsThroughout(QWidget *root)
+{
+    QStringList out = lowContrastTexts(root);
+    // A shown notice chose its place for the page as it stands; scrolling under it would move
+    // it, so such a page is read as it shows.
+    if (!root || !visibleChildren<ToastWidget>(root->window()).isEmpty())
+        return out;
+    for (QAbstractScrollArea *area : visibleChildren<QAbstractScrollArea>(root)) {
+        // Only a view that shows its bar has more to read: one whose bar is dropped fits
+        // (its slack is absorbed), and moving it would undo that.
+        QScrollBar *bar = area->verticalScrollBar();
+        if (qobject_cast<QAbstractItemView *>(area) || !bar || !bar->isVisible() || bar->maximum() <= bar->minimum())
+            continue;
+        const int stood = bar->value();
+        // A screenful less a strip, so a line cut at the edge is read whole on the next one.
+        const int step = qMax(40, area->viewport()->height() - 40);
+        for (int value = bar->minimum();; value = qMin(bar->maximum(), value + step)) {
+            if (value != stood) {
+                bar->setValue(value);
+                QCoreApplication::sendPostedEvents();
+                out += lowContrastTexts(area);
+            }
+            if (value >= bar->maximum())
+                break;
+        }
+        bar->setValue(stood);
+        QCoreApplication::sendPostedEvents();
+    }
+    out.removeDuplicates();
+    return out;
+}
+
 QStringList needlessScrollBars(QWidget *root)
 {
     QStringList out;
@@ -680,7 +712,7 @@ QStringList readingFaults(QWidget *root)
     for (QAbstractItemView *view : visibleChildren<QAbstractItemView>(root))
         view->doItemsLayout();
     QCoreApplication::sendPostedEvents();
-    return rawTexts(root) + ungroupedAmounts(root) + lowContrastTexts(root) + needlessScrollBars(root)
+    return rawTexts(root) + ungroupedAmounts(root) + lowContrastTextsThroughout(root) + needlessScrollBars(root)
            + tabsUnderScrollButtons(root);
 }
 

@@ -68,6 +68,11 @@ QStringList ungroupedAmounts(QWidget *root);
 // the label in a picture of its window. Disabled labels and the word mark (marked
 // "kvLogotype") are left out.
 QStringList lowContrastTexts(QWidget *root);
+// The same over the whole page: every scrolling view under `root` (but item views, whose rows
+// are painted) is read a screenful at a time down its content, then put back where it stood,
+// so what lies below the fold is read too. A page that shows a notice is read as it shows
+// (scrolling would move the notice).
+QStringList lowContrastTextsThroughout(QWidget *root);
 
 // Scroll bars that are shown with (almost) nothing to scroll: a range of at most 24 px,
 // a few pixels of margin that the content could lose, or a bar forced on.
@@ -82,7 +87,8 @@ QStringList tabsUnderScrollButtons(QWidget *root);
 QStringList pageFaults(QWidget *root);
 
 // What a person should never read on a page: raw keys and ISO times, ungrouped amounts,
-// text below its contrast ratio, and scroll bars with nothing to scroll.
+// text below its contrast ratio anywhere the page scrolls to, and scroll bars with nothing to
+// scroll.
 QStringList readingFaults(QWidget *root);
 
 } // namespace VisualChecks

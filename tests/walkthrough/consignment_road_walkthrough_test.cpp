@@ -50,6 +50,17 @@
 
 namespace {
 
+// The reference a dispatch clerk types for each export document, as printed on it; the
+// scanned file carries the same name.
+QString walkDocumentReference(const QString &type)
+{
+    static const QHash<QString, QString> references{{QStringLiteral("commercial_invoice"), QStringLiteral("INV-2025-0117")},
+                                                    {QStringLiteral("packing_list"), QStringLiteral("PL-2025-0117")},
+                                                    {QStringLiteral("certificate_of_origin"), QStringLiteral("KE-CO-88412")},
+                                                    {QStringLiteral("customs_clearance"), QStringLiteral("KRA-EX-55019")}};
+    return references.value(type, QStringLiteral("REF-") + type);
+}
+
 const QString kRoadPlotId = QStringLiteral("PLOT-1740000000000-ab12cd");
 const QString kRoadConsignmentId = QStringLiteral("CONS-1");
 
@@ -424,8 +435,8 @@ protected:
         ASSERT_EQ(state.currentStep(), 2) << snackText().toStdString();
         for (const ExportDocumentType type : ExportDocumentTypes::kReadinessRequired) {
             const QString name = ExportDocumentTypes::text(type);
-            consignReadinessType(host.get(), name + QStringLiteral("Field"), QStringLiteral("REF-") + name);
-            const QString path = tempPath(name + QStringLiteral(".pdf"));
+            consignReadinessType(host.get(), name + QStringLiteral("Field"), walkDocumentReference(name));
+            const QString path = tempPath(walkDocumentReference(name) + QStringLiteral(".pdf"));
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("%PDF-1.4 " + name.toUtf8());
@@ -442,8 +453,7 @@ protected:
         for (QLabel *name : host->findChildren<QLabel *>(QStringLiteral("attachedFileName")))
             if (name->isVisible())
                 attached.append(name->text());
-        EXPECT_EQ(attached, (QStringList{"commercial_invoice.pdf", "packing_list.pdf", "certificate_of_origin.pdf",
-                                         "customs_clearance.pdf"}));
+        EXPECT_EQ(attached, (QStringList{"INV-2025-0117.pdf", "PL-2025-0117.pdf", "KE-CO-88412.pdf", "KRA-EX-55019.pdf"}));
         saveSnapshot(host.get(), QStringLiteral("walkthrough_readiness_documents_%1").arg(width));
         next();
         ASSERT_EQ(state.currentStep(), 3) << snackText().toStdString();
@@ -533,8 +543,8 @@ TEST_F(ConsignmentRoadWalkthrough, TheMappedPlotReachesAnEvidenceBundleReadyForT
         const QString type = ExportDocumentTypes::text(ExportDocumentTypes::kReadinessRequired.at(std::size_t(i)));
         SCOPED_TRACE(type.toStdString());
         EXPECT_EQ(d.value("document_type").toString(), type);
-        EXPECT_EQ(d.value("document_reference").toString(), QStringLiteral("REF-") + type);
-        EXPECT_EQ(d.value("original_filename").toString(), type + QStringLiteral(".pdf"));
+        EXPECT_EQ(d.value("document_reference").toString(), walkDocumentReference(type));
+        EXPECT_EQ(d.value("original_filename").toString(), walkDocumentReference(type) + QStringLiteral(".pdf"));
         EXPECT_EQ(d.value("mime_type").toString(), QStringLiteral("application/pdf"));
         const QByteArray bytes = "%PDF-1.4 " + type.toUtf8();
         EXPECT_EQ(m_backend.objects().value(QStringLiteral("exporter-consignment-documents/") + d.value("storage_path").toString()),

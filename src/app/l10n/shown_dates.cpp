@@ -121,6 +121,17 @@ QString storedDateTime(const QVariant &value, const QString &pattern)
     return shown.isEmpty() ? missingValue() : shown;
 }
 
+QString storedDayAsWritten(const QVariant &value, const QString &pattern)
+{
+    const std::optional<StoredTime> time = readStoredTime(value);
+    if (!time)
+        return missingValue();
+    // A moment keeps the offset it was written with, so its date is the day as written.
+    const QDate day = time->dayOnly ? *time->dayOnly : time->moment->date();
+    const QString shown = formatEnglishDateTime(QDateTime(day, QTime(12, 0)), pattern);
+    return shown.isEmpty() ? missingValue() : shown;
+}
+
 QString storedDateTime(const QVariant &value)
 {
     const std::optional<StoredTime> time = readStoredTime(value);

@@ -49,5 +49,9 @@ QString storedDateTime(const QVariant &value);
 // English (formatEnglishDateTime); a date alone is taken at its midnight. "—" when the
 // value is empty or cannot be read, never the stored text.
 QString storedDateTime(const QVariant &value, const QString &pattern);
+// The calendar day a stored value names, as written in it whatever zone it carries (a
+// contract's delivery date is the same day everywhere), in a fixed English pattern
+// ("MMM d, yyyy" gives "Mar 5, 2026"). "—" when the value is empty or cannot be read.
+QString storedDayAsWritten(const QVariant &value, const QString &pattern);
 
 } // namespace L10n

@@ -146,13 +146,16 @@ void PageStateStack::showFailure(const QString &heading, const UserFacingError &
 
 void PageStateStack::follow(PageLoadBase *load, PageLoadView view)
 {
-    connect(load, &PageLoadBase::started, this, [this, load] {
-        if (load->isRunning())
+    connect(load, &PageLoadBase::started, this, [this, load, keeps = view.keepsContent] {
+        if (load->isRunning() && !(keeps && keeps()))
             showLoading();
     });
     connect(load, &PageLoadBase::finished, this, [this, load, view] {
         if (load->status() == PageLoadBase::Status::failed) {
-            showFailure(view.failureHeading, load->error(), view.retry, view.retryCaption);
+            if (view.keepsContent && view.keepsContent())
+                showContent();
+            else
+                showFailure(view.failureHeading, load->error(), view.retry, view.retryCaption);
         } else {
             if (view.showLoaded)
                 view.showLoaded();

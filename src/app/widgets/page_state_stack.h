@@ -32,6 +32,9 @@ struct PageLoadView {
     std::function<void()> showLoaded;
     // Runs after every outcome, failed or not (a screen's "load finished").
     std::function<void()> finished;
+    // True while rows of the page's own stand on screen (none: never): a reload then runs
+    // without the busy page, and one that fails leaves them in place and shows no failure.
+    std::function<bool()> keepsContent;
 };
 
 // An empty state's page, for a page that places it itself (inside a list area). Its title,
@@ -73,7 +76,8 @@ public:
                      const QString &retryCaption = QString());
 
     // Shows `load` from now on: the busy page while it runs, the error view with Retry
-    // when it failed, the content once `view.showLoaded` filled it.
+    // when it failed, the content once `view.showLoaded` filled it (a page that keeps its
+    // rows, `view.keepsContent`, stays on them while they stand).
     void follow(PageLoadBase *load, PageLoadView view);
 
     State state() const;

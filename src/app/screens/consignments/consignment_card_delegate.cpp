@@ -29,19 +29,16 @@ ConsignmentCardDelegate::Geometry ConsignmentCardDelegate::geometry(const QRect 
     const int x = inner.left();
     int y = inner.top();
 
-    // Top row: tile, buyer over number, badge at the right.
+    // Top row: tile, buyer over number, badge at the right (or under the names when a word
+    // of the buyer would not fit beside it).
     const QString badgeLabel = ConsignmentStatus::badgeOf(index.data(ConsignmentListModel::StatusRole).toString()).label;
-    const int badgeWidth = 8 + 12 + 4 + CardPainting::textWidth(CardPainting::font(11, true), badgeLabel) + 10;
-    g.badge = QRect(inner.right() - badgeWidth + 1, y, badgeWidth, 22);
-    g.tile = QRect(x, y, kConsignmentTileSize, kConsignmentTileSize);
-    const int namesLeft = g.tile.right() + 1 + 12;
-    const int namesWidth = qMax(40, g.badge.left() - 12 - namesLeft);
-    const int buyerHeight =
-        CardPainting::wrappedHeight(CardPainting::font(16, true), namesWidth, index.data(ConsignmentListModel::BuyerRole).toString());
-    g.buyer = QRect(namesLeft, y, namesWidth, buyerHeight);
-    const int numberHeight = QFontMetrics(CardPainting::font(12, false)).height();
-    g.number = QRect(namesLeft, g.buyer.bottom() + 1 + 2, namesWidth, numberHeight);
-    y += std::max({kConsignmentTileSize, buyerHeight + 2 + numberHeight, g.badge.height()}) + kConsignmentCardGap;
+    const CardPainting::HeadRow head =
+        CardPainting::headRow(inner, kConsignmentTileSize, index.data(ConsignmentListModel::BuyerRole).toString(), badgeLabel);
+    g.tile = head.tile;
+    g.buyer = head.buyer;
+    g.number = head.number;
+    g.badge = head.badge;
+    y += head.height + kConsignmentCardGap;
 
     // Grade pill and quantity.
     const QFont gradeFont = CardPainting::pillFont();

@@ -401,7 +401,9 @@ QWidget *ddsComplianceSummary(const QList<LineagePlotRow> &plots, const std::opt
     return box;
 }
 
-QWidget *ddsSnapshotRecord(const DdsSnapshot &snapshot, const std::optional<QVariantMap> &root)
+// `needsRegenerating`: the snapshot is marked complete over plot figures that contradict it;
+// its completeness then reads as the hero says.
+QWidget *ddsSnapshotRecord(const DdsSnapshot &snapshot, const std::optional<QVariantMap> &root, bool needsRegenerating)
 {
     QFrame *card = ddsSectionCard(QStringLiteral("ddsSnapshotRecord"), QStringLiteral("Snapshot record"),
                                   QStringLiteral("Product codes, quantities, and audit hash for this evidence bundle."));
@@ -418,7 +420,9 @@ QWidget *ddsSnapshotRecord(const DdsSnapshot &snapshot, const std::optional<QVar
         ddsReviewRow(card, QStringLiteral("Plot export kg"), DdsFormats::quantity(q.value(QStringLiteral("total_attributed_plot_kg"))));
     }
     ddsReviewRow(card, QStringLiteral("Completeness"),
-                 DdsSnapshots::isComplete(snapshot) ? QStringLiteral("Complete") : QStringLiteral("Incomplete"));
+                 needsRegenerating                   ? QStringLiteral("Needs regenerating")
+                 : DdsSnapshots::isComplete(snapshot) ? QStringLiteral("Complete")
+                                                      : QStringLiteral("Incomplete"));
     ddsReviewRow(card, QStringLiteral("Generated"), DdsFormats::timestamp(snapshot.value(QStringLiteral("generated_at"))));
     const QString approved = DdsFormats::timestamp(snapshot.value(QStringLiteral("approved_at")));
     if (approved != kDdsScreenDash)
@@ -641,7 +645,7 @@ QCoro::Task<> ExporterDdsScreen::shareBundle()
     self->m_s.sharing = false;
     self->render();
     if (failure)
-        self->message(ExporterErrors::fullText(failure), true);
+        self->message(ExporterErrors::shortText(failure), true);
     Q_EMIT self->changed();
 }
 
@@ -706,7 +710,8 @@ QList<QWidget *> ExporterDdsScreen::buildCards()
     const QList<LineagePlotRow> plots = m_s.plots();
     QList<QWidget *> cards;
     const DdsPlotFigures figures = ddsPlotFigures(plots, m_s.lineageQuantities());
-    cards.append(ddsJourneyStepper(phase, ddsNeedsRegenerating(phase, figures)));
+    const bool needsRegenerating = ddsNeedsRegenerating(phase, figures);
+    cards.append(ddsJourneyStepper(phase, needsRegenerating));
     cards.append(ddsHeaderCard(m_s.record));
     cards.append(ddsNote(QStringLiteral("ddsInternalReviewBanner"), QStringLiteral("info"),
                          QStringLiteral("Internal review only \u2014 this bundle is not submitted to TRACES. It records plot lineage "
@@ -741,7 +746,7 @@ QList<QWidget *> ExporterDdsScreen::buildCards()
     }
     cards.append(ddsComplianceSummary(plots, m_s.lineageQuantities()));
     if (m_s.snapshot)
-        cards.append(ddsSnapshotRecord(*m_s.snapshot, m_s.lineageRoot()));
+        cards.append(ddsSnapshotRecord(*m_s.snapshot, m_s.lineageRoot(), needsRegenerating));
     QFrame *lineage = ddsSectionCard(
         QStringLiteral("ddsSourcePlotLineage"), QStringLiteral("Source plot lineage"),
         m_s.snapshot ? QStringLiteral("Immutable plot attribution captured in the latest DDS snapshot.")
@@ -781,9 +786,11 @@ QWidget *ExporterDdsScreen::buildPlotCard(int index, const LineagePlotRow &plot)
     QLabel *title = ExporterUi::text(QStringLiteral("Plot ") + DdsFormats::shortId(plotId), 14, card, true);
     title->setObjectName(QStringLiteral("ddsPlotTitle"));
     texts->addWidget(title);
+    // The status is written in the card's tone, deep enough to read on white (the red of an
+    // unverified plot is the border's and the icon's).
     QLabel *status = ExporterUi::text(
         DdsFormats::humanStatus(ExporterValues::textOr(plot.value(QStringLiteral("verification_status")), QStringLiteral("UNKNOWN"))), 12,
-        card, false, tone);
+        card, false, AppTheme::readableOn(tone, Qt::white));
     status->setObjectName(QStringLiteral("ddsPlotStatus"));
     texts->addWidget(status);
     const QVariant weight = plot.value(QStringLiteral("attributed_weight_kg"));

@@ -21,8 +21,10 @@ namespace DdsFormats {
 
 QString timestamp(const QVariant &value)
 {
-    // A stored time in the medium style, in local time; anything unreadable is missing.
-    return L10n::storedDateTime(value);
+    // The screen's own pattern, date then hours and minutes, in local time; a date alone
+    // has no time to show, and anything unreadable is missing.
+    const std::optional<L10n::StoredTime> time = L10n::readStoredTime(value);
+    return L10n::storedDateTime(value, time && time->dayOnly ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 QString quantity(const QVariant &value)

@@ -5,6 +5,7 @@
 #include "screens/consignments/draft_consignment_rules.h"
 #include "screens/exporter/exporter_page_opening.h"
 #include "services/app_state.h"
+#include "services/consignments/consignment_records.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_lot_display.h"
 #include "services/exporter/exporter_values.h"
@@ -611,7 +612,10 @@ void ExporterDraftConsignmentScreen::rebuildConfirm()
     add(QStringLiteral("Buyer"), m_buyer->text().trimmed());
     add(QStringLiteral("Grade"), selected.isEmpty() ? kDraftDash : draftGradeOf(*selected.first()));
     add(QStringLiteral("Total reserved"), DraftConsignmentRules::totalReserved(totalKg, totalBags));
-    add(QStringLiteral("Unit price"), m_price->text() + QLatin1Char(' ') + m_currency->text());
+    // The price as it will be saved: in the consignment price form, with the code trimmed
+    // and upper-cased as it is sent.
+    add(QStringLiteral("Unit price"),
+        ConsignmentFormats::price(m_price->text().trimmed(), m_currency->text().trimmed().toUpper()));
     add(QStringLiteral("Delivery date"), m_delivery->text().trimmed());
     add(QStringLiteral("Taxes / deductions"), m_taxes->text().trimmed());
     add(QStringLiteral("Payment deadline"), m_deadline->text().trimmed());

@@ -743,9 +743,12 @@ void ExporterConsignmentReadinessScreen::renderActionBar(bool stepFlow)
         m_next->setText(QStringLiteral("Saving readiness..."));
         m_next->setIcon(QIcon());
     } else if (s.currentStep() == ExporterConsignmentReadinessScreenState::kLastStep) {
+        // A check leads its caption, as on every confirming button; the forward arrow follows.
+        m_next->setLayoutDirection(Qt::LeftToRight);
         m_next->setText(QStringLiteral("Submit readiness"));
         m_next->setIcon(ShellIcon::icon(QStringLiteral("check_circle"), 18, Qt::white));
     } else {
+        m_next->setLayoutDirection(Qt::RightToLeft);
         m_next->setText(QStringLiteral("Continue"));
         m_next->setIcon(ShellIcon::icon(QStringLiteral("arrow_forward"), 18, Qt::white));
     }

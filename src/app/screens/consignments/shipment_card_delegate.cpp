@@ -44,19 +44,16 @@ ShipmentCardDelegate::Geometry ShipmentCardDelegate::geometry(const QRect &card,
     const int x = inner.left();
     int y = inner.top();
 
-    // Top row: tile, buyer over number, badge at the right.
-    const QString badgeLabel = index.data(ShipmentQueueModel::BadgeLabelRole).toString();
-    const int badgeWidth = 8 + 12 + 4 + CardPainting::textWidth(CardPainting::font(11, true), badgeLabel) + 10;
-    g.badge = QRect(inner.right() - badgeWidth + 1, y, badgeWidth, 22);
-    g.tile = QRect(x, y, kShipmentTileSize, kShipmentTileSize);
-    const int namesLeft = g.tile.right() + 1 + 12;
-    const int namesWidth = qMax(40, g.badge.left() - 12 - namesLeft);
-    const int buyerHeight = CardPainting::wrappedHeight(CardPainting::font(16, true), namesWidth,
-                                                        index.data(ShipmentQueueModel::BuyerRole).toString());
-    g.buyer = QRect(namesLeft, y, namesWidth, buyerHeight);
-    const int numberHeight = QFontMetrics(CardPainting::font(12, false)).height();
-    g.number = QRect(namesLeft, g.buyer.bottom() + 1 + 2, namesWidth, numberHeight);
-    y += std::max({kShipmentTileSize, buyerHeight + 2 + numberHeight, g.badge.height()}) + kShipmentCardGap;
+    // Top row: tile, buyer over number, badge at the right (or under the names when a word
+    // of the buyer would not fit beside it).
+    const CardPainting::HeadRow head =
+        CardPainting::headRow(inner, kShipmentTileSize, index.data(ShipmentQueueModel::BuyerRole).toString(),
+                              index.data(ShipmentQueueModel::BadgeLabelRole).toString());
+    g.tile = head.tile;
+    g.buyer = head.buyer;
+    g.number = head.number;
+    g.badge = head.badge;
+    y += head.height + kShipmentCardGap;
 
     // Grade pill and quantity.
     const QFont gradeFont = CardPainting::pillFont();

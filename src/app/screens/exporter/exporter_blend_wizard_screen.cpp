@@ -9,6 +9,7 @@
 #include "widgets/exporter/exporter_card_grid_view.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/toast_widget.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -206,11 +207,14 @@ ExporterBlendWizardScreen::ExporterBlendWizardScreen(AppState &state, QWidget *p
     layout->setSpacing(0);
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Blend inventory lines")))
         layout->addWidget(bar);
-    m_body = new QVBoxLayout;
+    // The shared page states: the busy page, the error view with Retry, the wizard itself.
+    m_pages = new PageStateStack(QStringLiteral("blend"), this);
+    auto *content = new QWidget(m_pages);
+    m_body = new QVBoxLayout(content);
     m_body->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(m_body, 1);
+    m_pages->setContent(content);
+    layout->addWidget(m_pages, 1);
     connect(m_model, &BlendLineModel::selectionChanged, this, &ExporterBlendWizardScreen::refreshForm);
-    render();
     load();
 }
 
@@ -218,7 +222,7 @@ void ExporterBlendWizardScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const bool wide = DesktopModalHelper::isDesktop(this) && width() >= 880;
-    if (m_rendered && wide != m_wide && !m_loading && m_error.isEmpty())
+    if (m_rendered && wide != m_wide && !m_loading && !m_failure)
         QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
 }
 
@@ -226,6 +230,9 @@ QCoro::Task<> ExporterBlendWizardScreen::load()
 {
     QPointer<ExporterBlendWizardScreen> self(this);
     AppState *state = &m_state;
+    m_loading = true;
+    m_failure = nullptr;
+    render();
     std::exception_ptr failure;
     QList<QVariantMap> lines;
     try {
@@ -236,7 +243,7 @@ QCoro::Task<> ExporterBlendWizardScreen::load()
     if (!self)
         co_return;
     if (failure) {
-        self->m_error = ExporterErrors::fullText(failure);
+        self->m_failure = failure;
     } else {
         QList<ExporterInventoryLineRecord> available;
         for (const QVariantMap &line : lines)
@@ -314,20 +321,18 @@ void ExporterBlendWizardScreen::render()
         m_create = nullptr;
     }
     if (m_loading) {
-        m_content = new QWidget(this);
-        auto *column = new QVBoxLayout(m_content);
-        column->addStretch(1);
-        column->addWidget(new ExporterSpinner(32, m_content), 0, Qt::AlignHCenter);
-        column->addStretch(1);
-        m_body->addWidget(m_content);
+        m_pages->showLoading();
         return;
     }
-    if (!m_error.isEmpty()) {
-        m_content = ExporterUi::centred(m_error, this);
-        m_content->setObjectName(QStringLiteral("blendLoadError"));
-        m_body->addWidget(m_content);
+    if (m_failure) {
+        QPointer<ExporterBlendWizardScreen> self(this);
+        m_pages->showFailure(QStringLiteral("Could not load the inventory lines to blend."), m_failure, [self] {
+            if (self)
+                self->load();
+        });
         return;
     }
+    m_pages->showContent();
     m_wide = DesktopModalHelper::isDesktop(this) && width() >= 880;
     m_grid = new ExporterCardGridView(m_wide ? kBlendCardHeight : kBlendRowHeight, m_wide ? 280 : 100000,
                                       m_wide ? 10 : 8);
@@ -414,7 +419,7 @@ QCoro::Task<> ExporterBlendWizardScreen::blend()
         ExporterErrors::logFailure(QStringLiteral("ExporterBlendWizard"), QStringLiteral("create staging lot failed"), failure,
                                    QStringLiteral("ExporterBlendWizard"));
         if (self) {
-            ExporterSnackBar::error(self, ExporterErrors::fullText(failure));
+            ExporterSnackBar::error(self, ExporterErrors::shortText(failure));
             self->m_saving = false;
             self->refreshForm();
         }

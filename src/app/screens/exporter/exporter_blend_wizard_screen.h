@@ -8,12 +8,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+
 #include <optional>
 
 class AppState;
 class ExporterCardGridView;
 class QLabel;
 class QLineEdit;
+class PageStateStack;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -102,7 +105,8 @@ private:
     bool m_saving = false;
     bool m_wide = false;
     bool m_rendered = false;
-    QString m_error;
+    std::exception_ptr m_failure; // the last load's, until a retry
+    PageStateStack *m_pages = nullptr;
     QVBoxLayout *m_body = nullptr;
     QWidget *m_content = nullptr;
     ExporterCardGridView *m_grid = nullptr;

@@ -124,21 +124,18 @@ ExporterIncomingScreen::ExporterIncomingScreen(AppState &state, QWidget *parent)
     start();
 }
 
-QCoro::Task<std::function<void()>> ExporterIncomingScreen::read()
+QCoro::Task<QList<QVariantMap>> ExporterIncomingScreen::read()
 {
-    AppState *state = &m_state;
-    const QList<DispatchRecord> rows = co_await state->loadExporterPendingDispatches();
-    co_return [this, rows] { m_dispatches = rows; };
+    return m_state.loadExporterPendingDispatches();
 }
 
 void ExporterIncomingScreen::onDispatchReceived(const QString &dispatchId)
 {
     QList<DispatchRecord> kept;
-    for (const DispatchRecord &row : m_dispatches)
+    for (const DispatchRecord &row : dispatches())
         if (ExporterValues::plainText(row.value(QStringLiteral("dispatch_id"))) != dispatchId)
             kept.append(row);
-    m_dispatches = kept;
-    render();
+    setRows(kept);
     reload();
 }
 
@@ -158,7 +155,7 @@ QCoro::Task<> ExporterIncomingScreen::startReceipt(DispatchRecord dispatch)
 
 QList<QWidget *> ExporterIncomingScreen::buildBody()
 {
-    if (m_dispatches.isEmpty()) {
+    if (dispatches().isEmpty()) {
         QWidget *empty = ExporterUi::emptyState(QStringLiteral("inbox"), QStringLiteral("No deliveries awaiting receipt"),
                                                 QStringLiteral("Mill dispatches addressed to your export warehouse will "
                                                                "appear here."));
@@ -193,7 +190,7 @@ QList<QWidget *> ExporterIncomingScreen::buildGroupedDispatchSections()
         if (self)
             self->startReceipt(dispatch);
     };
-    for (const DispatchShipmentGroup &group : groupDispatchesByShipment(m_dispatches)) {
+    for (const DispatchShipmentGroup &group : groupDispatchesByShipment(dispatches())) {
         auto *section = new QWidget;
         section->setObjectName(QStringLiteral("shipmentSection"));
         auto *layout = new QVBoxLayout(section);

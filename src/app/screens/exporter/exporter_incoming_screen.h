@@ -24,22 +24,20 @@ class ExporterIncomingScreen : public ExporterListPage
 public:
     explicit ExporterIncomingScreen(AppState &state, QWidget *parent = nullptr);
 
-    const QList<DispatchRecord> &dispatches() const { return m_dispatches; }
+    const QList<DispatchRecord> &dispatches() const { return rows(); }
     // A receipt was recorded: its rows leave the list at once, then the list reloads.
     void onDispatchReceived(const QString &dispatchId);
     // Opens the receipt of one dispatch and waits for it.
     QCoro::Task<> startReceipt(DispatchRecord dispatch);
 
 protected:
-    QCoro::Task<std::function<void()>> read() override;
-    bool hasRows() const override { return !m_dispatches.isEmpty(); }
+    QCoro::Task<QList<QVariantMap>> read() override;
     QList<QWidget *> buildBody() override;
 
 private:
     QList<QWidget *> buildGroupedDispatchSections();
 
     AppState &m_state;
-    QList<DispatchRecord> m_dispatches;
 };
 
 // The heading of a shipment of several trucks (or of one truck with a master manifest):

@@ -11,7 +11,7 @@
 #include "services/exporter/exporter_inventory_model.h"
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "utils/reception_api_error.h"
-#include "utils/user_error_text.h"
+#include "widgets/app_error_state_view.h"
 #include "widgets/exporter/exporter_card_grid_view.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_responsive_row.h"
@@ -204,7 +204,7 @@ QCoro::Task<> ExporterInventoryScreen::reload()
     AppState *state = &m_state;
     if (m_model->rowCount() == 0) {
         m_loading = true;
-        m_error.clear();
+        m_failure = nullptr;
         render();
     }
     std::exception_ptr failure;
@@ -217,12 +217,9 @@ QCoro::Task<> ExporterInventoryScreen::reload()
     if (!self)
         co_return;
     self->m_loading = false;
-    if (failure) {
-        self->m_error = UserErrorText::loadMessage(failure, QStringLiteral("Exporter inventory"));
-    } else {
+    self->m_failure = failure;
+    if (!failure)
         self->m_model->setLines(lines);
-        self->m_error.clear();
-    }
     self->render();
     Q_EMIT self->reloaded();
 }
@@ -233,7 +230,7 @@ void ExporterInventoryScreen::render()
     Shown next = Shown::lines;
     if (m_loading && !hasLines)
         next = Shown::spinner;
-    else if (!m_error.isEmpty() && !hasLines)
+    else if (m_failure && !hasLines)
         next = Shown::error;
     else if (!hasLines)
         next = Shown::empty;
@@ -255,9 +252,14 @@ void ExporterInventoryScreen::render()
             break;
         }
         case Shown::error: {
-            QWidget *empty = ExporterUi::emptyState(QStringLiteral("cloud_off"), QStringLiteral("Inventory could not be loaded"), m_error);
-            empty->setObjectName(QStringLiteral("inventoryErrorState"));
-            children.append(empty);
+            // The one error view: the failure classified, in words under what could not be
+            // loaded, with Retry (the list can still be pulled down as well).
+            QPointer<ExporterInventoryScreen> self(this);
+            QWidget *error = AppErrorStateView::forLoad(QStringLiteral("Inventory could not be loaded"), m_failure, [self] {
+                if (self)
+                    self->reload();
+            });
+            children.append(error);
             break;
         }
         case Shown::empty: {

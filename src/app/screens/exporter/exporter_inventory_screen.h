@@ -6,6 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+
 class AppState;
 class ExporterCardGridView;
 class ExporterInventoryFilterModel;
@@ -36,7 +38,8 @@ public:
     void showAllLots();
 
     bool isLoading() const { return m_loading; }
-    QString errorText() const { return m_error; }
+    // The last load failed (the lines it left, if any, still show).
+    bool hasFailure() const { return bool(m_failure); }
     InventoryStatusFilter filter() const;
     ExporterInventoryModel *model() const { return m_model; }
     ExporterInventoryFilterModel *visibleLines() const { return m_filtered; }
@@ -60,7 +63,7 @@ private:
 
     AppState &m_state;
     bool m_loading = true;
-    QString m_error;
+    std::exception_ptr m_failure;
     ExporterInventoryModel *m_model = nullptr;
     ExporterInventoryFilterModel *m_filtered = nullptr;
     ExporterListView *m_list = nullptr;

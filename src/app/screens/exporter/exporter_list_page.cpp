@@ -2,6 +2,7 @@
 
 #include "services/exporter/exporter_workflow_refresh.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
+#include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 
 #include <QtCore/QPointer>
@@ -10,7 +11,7 @@
 ExporterListPage::ExporterListPage(const QString &objectName, const QString &prefix, const QString &barTitle,
                                    const QString &failureHeading, QWidget *parent)
     : QWidget(parent)
-    , m_failureHeading(failureHeading)
+    , m_load(new PageLoad<QList<QVariantMap>>(this))
 {
     setObjectName(objectName);
     m_frame = new QVBoxLayout(this);
@@ -23,6 +24,20 @@ ExporterListPage::ExporterListPage(const QString &objectName, const QString &pre
     m_pages->setContent(m_list);
     m_frame->addWidget(m_pages, 1);
     QPointer<ExporterListPage> self(this);
+    PageLoadView view;
+    view.failureHeading = failureHeading;
+    view.retry = [self] {
+        if (self)
+            self->reload();
+    };
+    view.showLoaded = [this] { m_rows = m_load->value(); };
+    view.finished = [this] {
+        render();
+        Q_EMIT reloaded();
+    };
+    // Rows on screen stay through a reload and its failure.
+    view.keepsContent = [this] { return !m_rows.isEmpty(); };
+    m_pages->follow(m_load, std::move(view));
     connect(m_list, &ExporterListView::refreshRequested, this, [self] {
         if (self)
             self->reload();
@@ -33,57 +48,44 @@ ExporterListPage::ExporterListPage(const QString &objectName, const QString &pre
     });
 }
 
+bool ExporterListPage::isLoading() const
+{
+    return m_load->status() == PageLoadBase::Status::unset || m_load->isRunning();
+}
+
+bool ExporterListPage::hasFailure() const
+{
+    return m_load->status() == PageLoadBase::Status::failed;
+}
+
 void ExporterListPage::start()
 {
     render();
     reload();
 }
 
-QCoro::Task<> ExporterListPage::reload()
+void ExporterListPage::reload()
 {
-    QPointer<ExporterListPage> self(this);
-    if (!hasRows()) {
-        m_loading = true;
-        m_failure = nullptr;
-        render();
-    }
-    std::exception_ptr failure;
-    std::function<void()> place;
-    try {
-        place = co_await read();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_loading = false;
-    // Rows on screen stay; the failure shows only in place of an empty list.
-    m_failure = failure;
-    if (!failure && place)
-        place();
+    m_load->start([this] { return read(); });
+}
+
+void ExporterListPage::setRows(QList<QVariantMap> rows)
+{
+    m_rows = std::move(rows);
     render();
-    Q_EMIT reloaded();
 }
 
 bool ExporterListPage::showsList() const
 {
-    return !((m_loading || m_failure) && !hasRows());
+    // Without rows the busy page stands until a read ends, and the error view after a
+    // failed one.
+    return !m_rows.isEmpty() || m_load->status() == PageLoadBase::Status::succeeded;
 }
 
 void ExporterListPage::render()
 {
-    if (m_loading && !hasRows()) {
-        m_pages->showLoading();
+    if (!showsList())
         return;
-    }
-    if (m_failure && !hasRows()) {
-        QPointer<ExporterListPage> self(this);
-        m_pages->showFailure(m_failureHeading, m_failure, [self] {
-            if (self)
-                self->reload();
-        });
-        return;
-    }
     m_pages->showContent();
     m_list->setChildren(buildBody());
 }

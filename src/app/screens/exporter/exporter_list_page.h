@@ -1,33 +1,40 @@
 #pragma once
 
+#include <QtCore/QList>
+#include <QtCore/QVariantMap>
 #include <QtWidgets/QWidget>
 
 #include <qcoro/qcorotask.h>
 
-#include <exception>
-#include <functional>
-
+template <typename T>
+class PageLoad;
 class ExporterListView;
 class PageStateStack;
 class QVBoxLayout;
 
 // The frame of the exporter's reloading lists (incoming deliveries, staging lots): the
 // workstation's app bar, the page-state stack around the pull-to-refresh list, and one
-// reload that runs at start, on every exporter workflow refresh tick and on pull to
+// page load that runs at start, on every exporter workflow refresh tick and on pull to
 // refresh. Rows already shown stay while a reload runs and when it fails; the busy page
-// and the error view with Retry show only in place of an empty list.
+// and the error view with Retry show only in place of an empty list. Only the latest
+// read counts: one that a later reload replaced changes nothing.
 class ExporterListPage : public QWidget
 {
     Q_OBJECT
 public:
-    bool isLoading() const { return m_loading; }
-    bool hasFailure() const { return bool(m_failure); }
+    // Until the first read ends, and while any read runs.
+    bool isLoading() const;
+    // The latest read failed.
+    bool hasFailure() const;
     ExporterListView *listView() const { return m_list; }
+    // The rows of the last read that succeeded (or as the page changed them since).
+    const QList<QVariantMap> &rows() const { return m_rows; }
 
     // Reads the rows again and shows them.
-    QCoro::Task<> reload();
+    void reload();
 
 Q_SIGNALS:
+    // A read ended, with rows or with a failure.
     void reloaded();
 
 protected:
@@ -36,25 +43,26 @@ protected:
     ExporterListPage(const QString &objectName, const QString &prefix, const QString &barTitle,
                      const QString &failureHeading, QWidget *parent);
 
-    // The page's read: awaits its rows and returns what puts them in place. The returned
-    // step runs only while the page still exists.
-    virtual QCoro::Task<std::function<void()>> read() = 0;
-    virtual bool hasRows() const = 0;
+    // The page's read. It touches the page only before its first wait (the page may be gone
+    // when the rows arrive).
+    virtual QCoro::Task<QList<QVariantMap>> read() = 0;
     // The list's children once rows (or none) are known.
     virtual QList<QWidget *> buildBody() = 0;
-    // Shows the busy page, the error view or the list, as the load stands.
+    // Shows the list as the rows stand, unless the busy page or the error view stands in
+    // its place.
     virtual void render();
-    // Starts the first load; called at the end of the page's constructor.
+    // Starts the first read; called at the end of the page's constructor.
     void start();
+    // Replaces the rows on screen at once (a received dispatch leaves before the reload).
+    void setRows(QList<QVariantMap> rows);
 
     QVBoxLayout *frame() const { return m_frame; }
     // Whether the list (rather than the busy page or the error view) shows.
     bool showsList() const;
 
 private:
-    QString m_failureHeading;
-    bool m_loading = true;
-    std::exception_ptr m_failure;
+    PageLoad<QList<QVariantMap>> *m_load = nullptr;
+    QList<QVariantMap> m_rows;
     QVBoxLayout *m_frame = nullptr;
     PageStateStack *m_pages = nullptr;
     ExporterListView *m_list = nullptr;

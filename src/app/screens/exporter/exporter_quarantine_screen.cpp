@@ -10,6 +10,8 @@
 #include "widgets/app_icon.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/page_load.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/safe_navigation.h"
 
 #include <QtCore/QPointer>
@@ -81,7 +83,10 @@ ReceiptCard::ReceiptCard(const QVariantMap &receipt, std::function<void(QVariant
 
 // ---- List ----
 
-ExporterQuarantineScreen::ExporterQuarantineScreen(AppState &state, QWidget *parent) : QWidget(parent), m_state(state)
+ExporterQuarantineScreen::ExporterQuarantineScreen(AppState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_load(new PageLoad<QList<QVariantMap>>(this))
 {
     setObjectName(QStringLiteral("exporterQuarantineScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -89,56 +94,43 @@ ExporterQuarantineScreen::ExporterQuarantineScreen(AppState &state, QWidget *par
     layout->setSpacing(0);
     if (ExporterAppBar *bar = ExporterResponsiveLayout::workstationAppBar(this, QStringLiteral("Quarantine review")))
         layout->addWidget(bar);
-    m_list = ExporterResponsiveLayout::constrainedListView(this, {});
-    layout->addWidget(m_list, 1);
+    m_pages = new PageStateStack(QStringLiteral("quarantine"), this);
+    m_list = ExporterResponsiveLayout::constrainedListView(m_pages, {});
+    m_pages->setContent(m_list);
+    layout->addWidget(m_pages, 1);
+    QPointer<ExporterQuarantineScreen> self(this);
+    PageLoadView view;
+    view.failureHeading = QStringLiteral("Could not load the quarantined receipts.");
+    view.retry = [self] {
+        if (self)
+            self->reload();
+    };
+    view.showLoaded = [this] { m_receipts = m_load->value(); };
+    view.finished = [this] {
+        if (m_load->status() == PageLoadBase::Status::failed)
+            m_receipts.clear();
+        render();
+        Q_EMIT reloaded();
+    };
+    m_pages->follow(m_load, std::move(view));
     reload();
 }
 
-QCoro::Task<> ExporterQuarantineScreen::reload()
+bool ExporterQuarantineScreen::isLoading() const
 {
-    QPointer<ExporterQuarantineScreen> self(this);
+    return m_load->status() == PageLoadBase::Status::unset || m_load->isRunning();
+}
+
+void ExporterQuarantineScreen::reload()
+{
     AppState *state = &m_state;
-    // The pending load is replaced: the spinner shows until the new one ends.
-    const int generation = ++m_generation;
-    m_loading = true;
-    m_error.clear();
-    render();
-    std::exception_ptr failure;
-    QList<QVariantMap> receipts;
-    try {
-        receipts = co_await state->loadExporterQuarantinedReceipts();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || self->m_generation != generation)
-        co_return;
-    self->m_loading = false;
-    if (failure) {
-        self->m_error = ExporterErrors::fullText(failure);
-        self->m_receipts.clear();
-    } else {
-        self->m_receipts = receipts;
-    }
-    self->render();
-    Q_EMIT self->reloaded();
+    m_load->start([state] { return state->loadExporterQuarantinedReceipts(); });
 }
 
 void ExporterQuarantineScreen::render()
 {
-    if (m_loading) {
-        auto *box = new QWidget;
-        auto *column = new QVBoxLayout(box);
-        column->setContentsMargins(0, 64, 0, 64);
-        column->addWidget(new ExporterSpinner(32, box), 0, Qt::AlignHCenter);
-        m_list->setChildren({box});
+    if (m_load->status() != PageLoadBase::Status::succeeded)
         return;
-    }
-    if (!m_error.isEmpty()) {
-        QLabel *error = ExporterUi::centred(m_error);
-        error->setObjectName(QStringLiteral("quarantineError"));
-        m_list->setChildren({error});
-        return;
-    }
     if (m_receipts.isEmpty()) {
         QLabel *empty = ExporterUi::centred(QStringLiteral("No receipts are awaiting quarantine review."));
         empty->setObjectName(QStringLiteral("quarantineEmpty"));
@@ -170,7 +162,7 @@ QCoro::Task<> ExporterQuarantineScreen::reviewDecision(QVariantMap receipt)
     const QVariant result = co_await ExporterPageOpening::pushForResult(this, QStringLiteral("ResolveScreen"), std::move(builder));
     const bool decided = result.typeId() == QMetaType::Bool && result.toBool();
     if (self && decided)
-        co_await self->reload();
+        self->reload();
 }
 
 // ---- Decision ----

@@ -8,24 +8,30 @@
 
 #include <functional>
 
+template <typename T>
+class PageLoad;
 class AppState;
 class ExporterListView;
+class PageStateStack;
 class QButtonGroup;
 class QPlainTextEdit;
 class QPushButton;
 
 // The quarantined warehouse receipts with their reason, variance and the seller's
 // dispute state, each with "Review final decision" (the workspace's "quarantine" view and
-// mobile tab 3). It loads when it starts and again after a recorded decision only.
+// mobile tab 3). It loads when it starts and again after a recorded decision only, through
+// the shared page states (busy page, error view with Retry, the list).
 class ExporterQuarantineScreen : public QWidget
 {
     Q_OBJECT
 public:
     explicit ExporterQuarantineScreen(AppState &state, QWidget *parent = nullptr);
 
-    QCoro::Task<> reload();
+    // Replaces the pending load by a new one: the busy page shows until it ends.
+    void reload();
     QCoro::Task<> reviewDecision(QVariantMap receipt);
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
+    // The receipts of the latest load (none after a failed one).
     const QList<QVariantMap> &receipts() const { return m_receipts; }
 
 Q_SIGNALS:
@@ -35,10 +41,9 @@ private:
     void render();
 
     AppState &m_state;
-    bool m_loading = true;
-    QString m_error;
+    PageLoad<QList<QVariantMap>> *m_load = nullptr;
     QList<QVariantMap> m_receipts;
-    int m_generation = 0;
+    PageStateStack *m_pages = nullptr;
     ExporterListView *m_list = nullptr;
 };
 

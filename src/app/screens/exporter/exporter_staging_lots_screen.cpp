@@ -79,11 +79,9 @@ void ExporterStagingLotsScreen::resizeEvent(QResizeEvent *event)
         QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
 }
 
-QCoro::Task<std::function<void()>> ExporterStagingLotsScreen::read()
+QCoro::Task<QList<QVariantMap>> ExporterStagingLotsScreen::read()
 {
-    AppState *state = &m_state;
-    const QList<QVariantMap> lots = co_await state->loadExporterStagingLots();
-    co_return [this, lots] { m_lots = lots; };
+    return m_state.loadExporterStagingLots();
 }
 
 void ExporterStagingLotsScreen::render()
@@ -107,7 +105,7 @@ QList<QWidget *> ExporterStagingLotsScreen::buildBody()
         });
         return button;
     };
-    if (m_lots.isEmpty()) {
+    if (lots().isEmpty()) {
         QWidget *empty = ExporterUi::emptyState(QStringLiteral("merge"), QStringLiteral("No staging lots yet"),
                                                 QStringLiteral("Combine available inventory lines into a staging lot before "
                                                                "container allocation."));
@@ -116,7 +114,7 @@ QList<QWidget *> ExporterStagingLotsScreen::buildBody()
             static_cast<QVBoxLayout *>(empty->layout())->addWidget(newBlendButton(), 0, Qt::AlignHCenter);
         return {empty};
     }
-    const Totals totals = totalsOf(m_lots);
+    const Totals totals = totalsOf(lots());
     auto *banner = new QFrame;
     banner->setObjectName(QStringLiteral("stagingOverviewBanner"));
     banner->setAttribute(Qt::WA_StyledBackground, true);
@@ -151,7 +149,7 @@ QList<QWidget *> ExporterStagingLotsScreen::buildBody()
         body.append(row);
     }
     QList<QWidget *> cards;
-    for (const ExporterStagingLotRecord &lot : m_lots)
+    for (const ExporterStagingLotRecord &lot : lots())
         cards.append(buildCard(lot, desktop));
     body.append(ExporterResponsiveLayout::cardGrid(cards, 320));
     if (!desktop) {
@@ -218,7 +216,7 @@ QCoro::Task<> ExporterStagingLotsScreen::openBlendWizard()
     if (!self || !created)
         co_return;
     ExporterWorkflowRefresh::instance().refresh();
-    co_await self->reload();
+    self->reload();
 }
 
 QCoro::Task<> ExporterStagingLotsScreen::recordQc(ExporterStagingLotRecord lot)
@@ -230,7 +228,7 @@ QCoro::Task<> ExporterStagingLotsScreen::recordQc(ExporterStagingLotRecord lot)
     if (!self || !recorded)
         co_return;
     ExporterWorkflowRefresh::instance().refresh();
-    co_await self->reload();
+    self->reload();
 }
 
 QCoro::Task<> ExporterStagingLotsScreen::viewQcHistory(ExporterStagingLotRecord lot)

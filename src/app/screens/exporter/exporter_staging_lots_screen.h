@@ -25,7 +25,7 @@ public:
     QCoro::Task<> recordQc(ExporterStagingLotRecord lot);
     QCoro::Task<> viewQcHistory(ExporterStagingLotRecord lot);
 
-    const QList<ExporterStagingLotRecord> &lots() const { return m_lots; }
+    const QList<ExporterStagingLotRecord> &lots() const { return rows(); }
 
     struct Totals
     {
@@ -38,8 +38,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    QCoro::Task<std::function<void()>> read() override;
-    bool hasRows() const override { return !m_lots.isEmpty(); }
+    QCoro::Task<QList<QVariantMap>> read() override;
     QList<QWidget *> buildBody() override;
     void render() override;
 
@@ -47,7 +46,6 @@ private:
     QWidget *buildCard(const ExporterStagingLotRecord &lot, bool desktop);
 
     AppState &m_state;
-    QList<ExporterStagingLotRecord> m_lots;
     bool m_renderedDesktop = false;
     QPushButton *m_floatingButton = nullptr;
 };

@@ -257,7 +257,8 @@ QWidget *DashboardSummaryScreen::buildProductCard(const QColor &accent, const QS
     chipRow->setContentsMargins(8, 2, 10, 2);
     chipRow->setSpacing(4);
     chipRow->addWidget(FarmerUi::iconTile(QStringLiteral("shopping_bag"), 16, accent, Qt::transparent, chip));
-    chipRow->addWidget(FarmerUi::text(badge, 11, 800, accent, chip));
+    // The badge's words in its accent, deep enough to read on the accent's tint.
+    chipRow->addWidget(FarmerUi::text(badge, 11, 800, AppTheme::readableOn(accent, FarmerUi::tint(accent)), chip));
     top->addWidget(chip);
     top->addStretch(1);
     column->addLayout(top);

@@ -1,9 +1,8 @@
 #include "services/consignments/consignment_records.h"
 
-#include "services/exporter/exporter_lot_display.h"
+#include "l10n/money.h"
+#include "l10n/shown_dates.h"
 #include "services/exporter/exporter_values.h"
-
-#include <QtCore/QDateTime>
 
 #include <cmath>
 
@@ -12,13 +11,13 @@ namespace ConsignmentStatus {
 Badge badgeOf(const QString &status)
 {
     if (status == QLatin1String(draft))
-        return {QStringLiteral("Draft"), 0xFF4F46E5, QStringLiteral("description")};
+        return {QStringLiteral("Draft"), 0xFF4F46E5, QStringLiteral("edit_note")};
     if (status == QLatin1String(readyForApproval))
         return {QStringLiteral("For review"), 0xFF15803D, QStringLiteral("hourglass")};
     if (status == QLatin1String(reviewReturned))
         return {QStringLiteral("Returned"), 0xFFFFA000, QStringLiteral("history")};
     if (status == QLatin1String(approvedForDispatch))
-        return {QStringLiteral("Approved"), 0xFF15803D, QStringLiteral("local_shipping")};
+        return {QStringLiteral("Approved"), 0xFF15803D, QStringLiteral("north_east")};
     if (status == QLatin1String(shipped))
         return {QStringLiteral("Shipped"), 0xFF0284C7, QStringLiteral("local_shipping")};
     if (status == QLatin1String(delivered))
@@ -138,10 +137,11 @@ QString kilograms(const QVariant &value)
 
 QString price(const QVariant &value, const QString &currencyCode)
 {
-    double number = 0;
-    if (!consignmentNumber(value, number))
+    // Exact decimal digits: two decimals when the price has a fraction, none otherwise.
+    const std::optional<Money> amount = Money::fromVariant(value);
+    if (!amount)
         return kConsignmentDash;
-    QString text = std::fmod(number, 1.0) != 0 ? QString::number(number, 'f', 2) : QString::number(qint64(number));
+    QString text = amount->toFixed(amount->isWhole() ? 0 : 2);
     if (!currencyCode.isEmpty())
         text += QLatin1Char(' ') + currencyCode;
     return text;
@@ -149,19 +149,7 @@ QString price(const QVariant &value, const QString &currencyCode)
 
 QString date(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return kConsignmentDash;
-    const QString text = value.toString();
-    if (text.isEmpty())
-        return kConsignmentDash;
-    const std::optional<QDateTime> written = ExporterLotDisplay::parseDateTime(text);
-    if (!written)
-        return text;
-    const QDate parsed = written->date(); // the date as written, in its own zone
-    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return QString::fromLatin1(months[parsed.month() - 1]) + QLatin1Char(' ') + QString::number(parsed.day())
-        + QStringLiteral(", ") + QString::number(parsed.year());
+    return L10n::storedDayAsWritten(value, QStringLiteral("MMM d, yyyy"));
 }
 
 } // namespace ConsignmentFormats

@@ -74,8 +74,10 @@ namespace ConsignmentFormats {
 QString quantity(const QVariant &value);
 // The quantity followed by " kg": 1200 gives "1200 kg"; a missing value gives "—" alone.
 QString kilograms(const QVariant &value);
-// 4.5 with USD gives 4.50 USD; 4 with no code gives 4.
+// 4.5 with USD gives 4.50 USD; 4 with no code gives 4 (the digits of the decimal value, never
+// of a binary double); a value that is not a number gives "—".
 QString price(const QVariant &value, const QString &currencyCode);
-// 2026-03-05 gives Mar 5, 2026 (no zone conversion); unparsable text as it is.
+// 2026-03-05 gives Mar 5, 2026 (the day as written, no zone conversion); "—" for a value
+// that is empty or not a date.
 QString date(const QVariant &value);
 } // namespace ConsignmentFormats

@@ -22,6 +22,22 @@ int wrappedHeight(const QFont &font, int width, const QString &text);
 // Paints text wrapped as wrappedHeight measures it, from the rectangle's top left.
 void paintWrapped(QPainter *painter, const QRect &rect, const QFont &font, const QColor &colour, const QString &text);
 int textWidth(const QFont &font, const QString &text);
+// The width of the widest word of `text` (words split at blanks).
+int widestWordWidth(const QFont &font, const QString &text);
+
+// The top row of a consignment card: a square tile, the buyer (bold 16 px, wrapped) over the
+// number (12 px) beside it, and the status badge (22 px high) at the right. When a word of
+// the buyer is wider than the room beside the badge, the names take the row's whole width
+// and the badge stands under the number, so a long name breaks between its words.
+struct HeadRow
+{
+    QRect tile;
+    QRect buyer;
+    QRect number;
+    QRect badge;
+    int height = 0;
+};
+HeadRow headRow(const QRect &inner, int tileSize, const QString &buyer, const QString &badgeLabel);
 // A rounded rectangle filled, with a border when `border` is valid.
 void fillRounded(QPainter *painter, const QRectF &rect, qreal radius, const QColor &fill, const QColor &border = QColor(),
                  qreal borderWidth = 1);

@@ -153,7 +153,9 @@ QWidget *hubSectionLabel(const QString &icon, const QString &title, const QColor
     bar->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 2px; }").arg(colour.name()));
     row->addWidget(bar);
     row->addWidget(hubIcon(icon, 18, colour, box));
-    row->addWidget(hubText(title, 16, 700, colour, box, QStringLiteral("sectionTitle")));
+    // The section's accent, deep enough to read as text on the page.
+    row->addWidget(hubText(title, 16, 700, AppTheme::readableOn(colour, QColor(0xF8, 0xFA, 0xFC)), box,
+                           QStringLiteral("sectionTitle")));
     row->addStretch(1);
     return box;
 }
@@ -399,7 +401,8 @@ QWidget *hubAccentRow(const QString &name, const QColor &accent, const QString &
     texts->addWidget(detail);
     row->addLayout(texts, 1);
     if (!badge.isEmpty())
-        row->addWidget(hubText(badge, 22, 800, badgeColour, card, QStringLiteral("rowBadge")));
+        row->addWidget(hubText(badge, 22, 800, AppTheme::readableOn(badgeColour, Qt::white, 3.0), card,
+                               QStringLiteral("rowBadge")));
     row->addWidget(hubIcon(QStringLiteral("chevron_right"), 18, kHubGrey, card));
     return card;
 }
@@ -438,7 +441,8 @@ QWidget *hubFlowNode(const QString &name, const QString &icon, const QString &la
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(hubText(label, 13, 600, QColor(0x33, 0x41, 0x55), node, QStringLiteral("flowLabel")));
-    texts->addWidget(hubText(value, 15, 800, active ? kHubBlue : kHubBrandGreen, node, QStringLiteral("flowValue")));
+    texts->addWidget(hubText(value, 15, 800, AppTheme::readableOn(active ? kHubBlue : kHubBrandGreen, Qt::white), node,
+                             QStringLiteral("flowValue")));
     row->addLayout(texts, 1);
     return node;
 }
@@ -468,7 +472,8 @@ QWidget *hubTreasuryFlow(const FinanceHubSummary &summary, const FinanceHubView:
     column->addLayout(row);
     QLabel *caption = hubText(QStringLiteral("Bundle settlement deductions into agrovert payouts, then approve reserve "
                                              "draws when recovery falls short."),
-                              12, 500, kHubSlate, panel, QStringLiteral("flowCaption"));
+                              12, 500, AppTheme::readableOn(kHubSlate, QColor(0xEF, 0xF6, 0xFF)), panel,
+                              QStringLiteral("flowCaption"));
     caption->setWordWrap(true);
     column->addWidget(caption);
     return panel;

@@ -3,6 +3,7 @@
 #include "l10n/l10n.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/coffee_product_form.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
@@ -1030,8 +1031,10 @@ void BagTypesPanel::showValues(const QList<QVariantMap> &bagTypes, const std::op
     };
     addButtonRow(QStringLiteral("Add facility type"), QStringLiteral("readinessAddBagType"), m_onAdd, true);
     if (loadError) {
+        // The red of a missing item, deep enough to read on the notice's pale red.
         QLabel *error = readinessText(QStringLiteral("Could not load bag types: ") + *loadError, 13, 500,
-                                      ReadinessRules::kMissingRed, m_body, QStringLiteral("readinessBagTypesError"));
+                                      AppTheme::readableOn(QColor::fromRgba(ReadinessRules::kMissingRed), QColor(0xFE, 0xF2, 0xF2)).rgba(),
+                                      m_body, QStringLiteral("readinessBagTypesError"));
         error->setStyleSheet(error->styleSheet()
                              + QStringLiteral("QLabel { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 10px;"
                                               " padding: 10px; }"));
