@@ -22,6 +22,8 @@
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using Queue = AdminPortalScreen::Queue;
@@ -255,6 +257,43 @@ TEST_F(AdminPortalTest, AFacilityOfficerOnlyEverSeesTheFarmerKycQueueOfTheFacili
         delete window;
         window = nullptr;
     }
+}
+
+// What a reviewer does not see is not built: the denial page, and the lists of the tabs not
+// opened yet. A resize or a notification that changes nothing the cards and the sidebar show
+// keeps them; a change of tab makes them again.
+TEST_F(AdminPortalTest, TheWorkspaceBuildsOnlyWhatItShowsAndKeepsItsCardsWhileNothingTheyShowChanges)
+{
+    AdminPortalScreen *screen = open(1000);
+    ASSERT_TRUE(settled(screen));
+    QTest::qWait(30);
+    EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("portalDenied")));
+    const QString prefix = QStringLiteral("portalQueue:");
+    const QStringList keys = AppStateAdmin::adminQueueKeys();
+    for (int q = 0; q < Queue::queueCount; ++q)
+        EXPECT_EQ(bool(screen->findChild<QWidget *>(prefix + keys.at(q))), q == screen->currentTab()) << keys.at(q).toStdString();
+    // The queues hold their rows, and the search counts them, before their lists exist.
+    EXPECT_EQ(screen->visibleRows(Queue::duvevor), 2);
+
+    const QList<QWidget *> cards = visibleNamed(screen, QStringLiteral("portalMetricCard"));
+    const QList<QWidget *> items = visibleNamed(screen, QStringLiteral("portalSidebarItem"));
+    ASSERT_EQ(cards.size(), 5);
+    ASSERT_EQ(items.size(), 5);
+    window->resize(1000, 700);
+    state->notifyListeners();
+    QTest::qWait(30);
+    EXPECT_EQ(visibleNamed(screen, QStringLiteral("portalMetricCard")), cards);
+    EXPECT_EQ(visibleNamed(screen, QStringLiteral("portalSidebarItem")), items);
+
+    screen->setTab(Queue::duvevor);
+    QTest::qWait(30);
+    auto *pages = screen->findChild<QStackedWidget *>(prefix + keys.at(Queue::duvevor));
+    ASSERT_TRUE(pages);
+    EXPECT_TRUE(pages->isVisible());
+    EXPECT_EQ(pages->findChild<QListView *>(QStringLiteral("portalList"))->model()->rowCount(), 2);
+    EXPECT_NE(visibleNamed(screen, QStringLiteral("portalMetricCard")), cards);
+    const QList<QWidget *> selected = visibleNamed(screen, QStringLiteral("portalMetricCard"));
+    EXPECT_EQ(std::count_if(selected.begin(), selected.end(), [](QWidget *w) { return w->property("selected").toBool(); }), 1);
 }
 
 TEST_F(AdminPortalTest, WithoutTheOfficerFlagTheDenialPageShowsUntilARecheckGrantsIt)

@@ -298,8 +298,10 @@ QLabel[kvRole="chip"], QFrame[kvRole="chip"] {
     color: %bodyText; font-size: 14px; font-weight: 600;
 }
 QFrame[kvRole="snackbar"] { background: %snack; border-radius: %snackRadius; }
-QFrame[kvRole="snackbar"] QLabel { color: %onSnack; background: transparent; font-size: 14px; }
-QFrame[kvRole="snackbar"] QPushButton { min-height: 0; background: transparent; color: #86EFAC; padding: 6px 10px; }
+/* Child selectors where the parts sit right under their frame: a descendant selector is
+   tried against every ancestor of every label, button and tool button the application makes. */
+QFrame[kvRole="snackbar"] > QLabel { color: %onSnack; background: transparent; font-size: 14px; }
+QFrame[kvRole="snackbar"] > QPushButton { min-height: 0; background: transparent; color: #86EFAC; padding: 6px 10px; }
 QFrame[kvRole="appbar"] { background: %white; border: none; border-bottom: 1px solid %appBarBorder; }
 QLabel[kvRole="appbarTitle"] { font-size: 20px; font-weight: 800; color: %headline; background: transparent; }
 QFrame[kvRole="divider"] { background: %divider; border: none; min-height: 1px; max-height: 1px; }
@@ -326,9 +328,9 @@ QTabBar::tab {
 QTabBar::tab:selected { color: %primary; border-bottom: 2px solid %primary; font-weight: 700; }
 QTabBar::tab:hover:!selected { color: %bodyText; }
 QTabBar::tab:disabled { color: %hint; }
-QTabBar QToolButton { background: %white; border: none; border-radius: 12px; width: 24px; }
-QTabBar QToolButton::left-arrow { image: url(:/icons/chevron_left.svg); width: 16px; height: 16px; }
-QTabBar QToolButton::right-arrow { image: url(:/icons/chevron_right.svg); width: 16px; height: 16px; }
+QTabBar > QToolButton { background: %white; border: none; border-radius: 12px; width: 24px; }
+QTabBar > QToolButton::left-arrow { image: url(:/icons/chevron_left.svg); width: 16px; height: 16px; }
+QTabBar > QToolButton::right-arrow { image: url(:/icons/chevron_right.svg); width: 16px; height: 16px; }
 
 QCalendarWidget QWidget#qt_calendar_navigationbar { background: %white; border-bottom: 1px solid %divider; }
 QCalendarWidget QToolButton {

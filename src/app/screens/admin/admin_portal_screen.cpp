@@ -15,6 +15,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
+#include "widgets/measured_label.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/scroll_slack.h"
 
@@ -126,11 +127,11 @@ QCoro::Task<QList<QVariantMap>> portalNoRows()
 
 QLabel *portalPill(int count, QWidget *parent)
 {
-    QLabel *pill = ReviewUi::label(QString::number(count), 11, 700, 0xFF92400E, parent, QStringLiteral("portalCountPill"));
-    pill->setWordWrap(false);
+    // Its look is the portal sheet's "portalCountPill" rule.
+    auto *pill = new MeasuredLabel(QString::number(count), parent);
+    pill->setObjectName(QStringLiteral("portalCountPill"));
+    pill->setTextFormat(Qt::PlainText);
     pill->setAlignment(Qt::AlignCenter);
-    pill->setStyleSheet(QStringLiteral("QLabel { background: #FDE68A; color: #92400E; border-radius: 9px; padding: 1px 7px;"
-                                       " font-size: 11px; font-weight: 700; }"));
     return pill;
 }
 
@@ -144,10 +145,6 @@ QPushButton *portalDarkButton(const QString &text, const QString &icon, QRgb col
         button->setIcon(AppIcon::icon(icon, 18, QColor::fromRgba(color)));
         button->setIconSize(QSize(18, 18));
     }
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; text-align: left;"
-                                         " padding: 8px 10px; font-size: 13px; font-weight: 600; border-radius: 8px; }"
-                                         "QPushButton:hover { background: rgba(255,255,255,0.06); }")
-                              .arg(QColor::fromRgba(color).name()));
     return button;
 }
 
@@ -178,15 +175,45 @@ AdminPortalScreen::AdminPortalScreen(AppState &state, QWidget *parent) : QWidget
 {
     setObjectName(QStringLiteral("adminPortalScreen"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#adminPortalScreen { background: #F8FAFC; }"));
+    // The portal's one sheet: its parts are styled by name (and by their "selected" state).
+    setStyleSheet(QStringLiteral(
+        "#adminPortalScreen { background: #F8FAFC; }"
+        " QLabel#portalCountPill { background: #FDE68A; color: #92400E; border-radius: 9px; padding: 1px 7px;"
+        " font-size: 11px; font-weight: 700; }"
+        " QPushButton#portalBackToApp, QPushButton#portalSignOut { color: #E2E8F0; background: transparent; border: none;"
+        " text-align: left; padding: 8px 10px; font-size: 13px; font-weight: 600; border-radius: 8px; }"
+        " QPushButton#portalSignOut { color: #F87171; }"
+        " QPushButton#portalBackToApp:hover, QPushButton#portalSignOut:hover { background: rgba(255,255,255,0.06); }"
+        " #portalDeniedBar { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"
+        " #portalTopBar { background: #0F172A; }"
+        " #portalSidebar { background: #0F172A; }"
+        " #portalIdentity { background: #1E293B; border-radius: 10px; }"
+        " #portalAvatar { background: #334155; border-radius: 17px; }"
+        " #portalScopeNote { background: #1E293B; border: 1px solid #334155; border-radius: 10px; }"
+        " #portalDesktopHeader { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"
+        " QLineEdit#portalSearch { background: #F1F5F9; border: 1px solid #E2E8F0; border-radius: 10px;"
+        " padding: 0 8px; font-size: 13px; color: #0F172A; }"
+        " QTabBar#portalTabBar::tab { padding: 8px 14px; color: #475569; font-size: 13px; font-weight: 600;"
+        " border: none; border-bottom: 2px solid transparent; }"
+        " QTabBar#portalTabBar::tab:selected { color: #15803D; border-bottom: 2px solid #15803D; }"
+        " QListView#portalList { background: #F8FAFC; border: none; }"
+        " #portalMetricCard[selected=\"true\"] { background: #F0FDF4; border: 1.5px solid #16A34A; border-radius: 12px; }"
+        " #portalMetricCard[selected=\"false\"] { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }"
+        " #portalSidebarItem[selected=\"true\"] { background: rgba(34,197,94,0.16); border: 1px solid #22C55E;"
+        " border-radius: 8px; }"
+        " #portalSidebarItem[selected=\"false\"] { background: transparent; border: 1px solid transparent;"
+        " border-radius: 8px; }"
+        " #portalScopeCard { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }"));
     setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The denial page is built the first time it is the page to show: a reviewer never
+    // pays for it.
     m_modes = new QStackedWidget(this);
-    m_modes->addWidget(buildDeniedPage());
 
     auto *workspace = new QWidget(m_modes);
+    m_workspace = workspace;
     workspace->setObjectName(QStringLiteral("portalWorkspace"));
     auto *w = new QVBoxLayout(workspace);
     w->setContentsMargins(0, 0, 0, 0);
@@ -261,7 +288,7 @@ void AdminPortalScreen::setStatusFilter(const QString &value)
 
 int AdminPortalScreen::visibleRows(Queue queue) const
 {
-    return m_filters[queue]->rowCount();
+    return filter(queue)->rowCount();
 }
 
 QStringList AdminPortalScreen::searchFields(Queue queue)
@@ -368,7 +395,6 @@ QWidget *AdminPortalScreen::buildDeniedPage()
     auto *bar = new QFrame(page);
     bar->setObjectName(QStringLiteral("portalDeniedBar"));
     bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("#portalDeniedBar { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"));
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(20, 0, 20, 0);
     barRow->addWidget(ReviewUi::label(QStringLiteral("Admin & Compliance Portal"), 18, 700, ReviewUi::kValue, bar,
@@ -441,7 +467,6 @@ QWidget *AdminPortalScreen::buildTopBar()
     m_topBar = new QFrame(this);
     m_topBar->setObjectName(QStringLiteral("portalTopBar"));
     m_topBar->setFixedHeight(56);
-    m_topBar->setStyleSheet(QStringLiteral("#portalTopBar { background: #0F172A; }"));
     auto *row = new QHBoxLayout(m_topBar);
     row->setContentsMargins(16, 0, 8, 0);
     m_topTitle = ReviewUi::label(QString(), 17, 700, 0xFFFFFFFF, m_topBar, QStringLiteral("portalTopTitle"));
@@ -464,7 +489,6 @@ QWidget *AdminPortalScreen::buildSidebar()
     m_sidebar = new QFrame(this);
     m_sidebar->setObjectName(QStringLiteral("portalSidebar"));
     m_sidebar->setFixedWidth(kSidebarWidth);
-    m_sidebar->setStyleSheet(QStringLiteral("#portalSidebar { background: #0F172A; }"));
     auto *column = new QVBoxLayout(m_sidebar);
     column->setContentsMargins(16, 20, 16, 16);
     column->setSpacing(10);
@@ -483,14 +507,12 @@ QWidget *AdminPortalScreen::buildSidebar()
 
     auto *identity = new QFrame(m_sidebar);
     identity->setObjectName(QStringLiteral("portalIdentity"));
-    identity->setStyleSheet(QStringLiteral("#portalIdentity { background: #1E293B; border-radius: 10px; }"));
     auto *idRow = new QHBoxLayout(identity);
     idRow->setContentsMargins(10, 10, 10, 10);
     idRow->setSpacing(10);
     auto *avatar = new QFrame(identity);
     avatar->setObjectName(QStringLiteral("portalAvatar"));
     avatar->setFixedSize(34, 34);
-    avatar->setStyleSheet(QStringLiteral("#portalAvatar { background: #334155; border-radius: 17px; }"));
     auto *avatarLayout = new QVBoxLayout(avatar);
     avatarLayout->setContentsMargins(0, 0, 0, 0);
     avatarLayout->addWidget(AppIcon::label(QStringLiteral("person"), 18, QColor(0xE2, 0xE8, 0xF0), avatar), 0, Qt::AlignCenter);
@@ -513,8 +535,6 @@ QWidget *AdminPortalScreen::buildSidebar()
 
     m_scopeNote = new QFrame(m_sidebar);
     m_scopeNote->setObjectName(QStringLiteral("portalScopeNote"));
-    m_scopeNote->setStyleSheet(QStringLiteral("#portalScopeNote { background: #1E293B; border: 1px solid #334155;"
-                                              " border-radius: 10px; }"));
     auto *note = new QVBoxLayout(m_scopeNote);
     note->setContentsMargins(12, 10, 12, 10);
     note->setSpacing(4);
@@ -549,7 +569,6 @@ QWidget *AdminPortalScreen::buildQueueContent()
 
     m_desktopHeader = new QFrame(m_queueContent);
     m_desktopHeader->setObjectName(QStringLiteral("portalDesktopHeader"));
-    m_desktopHeader->setStyleSheet(QStringLiteral("#portalDesktopHeader { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"));
     auto *header = new QHBoxLayout(m_desktopHeader);
     header->setContentsMargins(20, 14, 20, 14);
     auto *headerTexts = new QVBoxLayout;
@@ -580,11 +599,10 @@ QWidget *AdminPortalScreen::buildQueueContent()
     m_search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumHeight(40);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: #F1F5F9; border: 1px solid #E2E8F0; border-radius: 10px;"
-                                           " padding: 0 8px; font-size: 13px; color: #0F172A; }"));
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         for (ReviewSearchFilter *filter : m_filters)
-            filter->setSearchText(text);
+            if (filter)
+                filter->setSearchText(text);
         renderLists();
     });
     bar->addWidget(m_search, 1);
@@ -611,9 +629,6 @@ QWidget *AdminPortalScreen::buildQueueContent()
     m_tabBar->setDrawBase(false);
     for (int q = 0; q < queueCount; ++q)
         m_tabBar->addTab(portalText(portalQueue(q).tab));
-    m_tabBar->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 8px 14px; color: #475569; font-size: 13px; font-weight: 600;"
-                                           " border: none; border-bottom: 2px solid transparent; }"
-                                           "QTabBar::tab:selected { color: #15803D; border-bottom: 2px solid #15803D; }"));
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) { setTab(index); });
     auto *tabs = new QHBoxLayout;
     tabs->setContentsMargins(12, 0, 12, 0);
@@ -628,9 +643,11 @@ QWidget *AdminPortalScreen::buildQueueContent()
     auto *loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addWidget(new BusySpinner(32, QColor::fromRgba(ReviewUi::kBrandGreen), loading), 0, Qt::AlignCenter);
     m_listArea->addWidget(loading);
-    m_lists = new QStackedWidget(m_listArea);
+    // Every queue holds its cards from the start; the search over them and the list that
+    // shows them are made when its tab is first shown.
     for (int q = 0; q < queueCount; ++q)
-        m_lists->addWidget(buildQueueList(Queue(q), m_lists));
+        m_models[q] = new ReviewCardModel(this);
+    m_lists = new QStackedWidget(m_listArea);
     m_listArea->addWidget(m_lists);
     column->addWidget(m_listArea, 1);
     return m_queueContent;
@@ -651,13 +668,9 @@ QWidget *AdminPortalScreen::buildQueueList(Queue queue, QWidget *parent)
     list->setMouseTracking(true);
     list->setUniformItemSizes(false);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setStyleSheet(QStringLiteral("QListView { background: #F8FAFC; border: none; }"));
-    m_models[queue] = new ReviewCardModel(list);
-    m_filters[queue] = new ReviewSearchFilter(list);
-    m_filters[queue]->setSourceModel(m_models[queue]);
     auto *delegate = new ReviewCardDelegate(list);
     list->setItemDelegate(delegate);
-    list->setModel(m_filters[queue]);
+    list->setModel(filter(queue));
     // Cards whose lines wrap beside a bar are taller there: no bar stays once they fit.
     ScrollSlack::dropIdleBar(list);
     connect(delegate, &ReviewCardDelegate::buttonClicked, this, [this, queue](const QModelIndex &index, int) {
@@ -681,6 +694,32 @@ QWidget *AdminPortalScreen::buildQueueList(Queue queue, QWidget *parent)
     return pages;
 }
 
+ReviewSearchFilter *AdminPortalScreen::filter(Queue queue) const
+{
+    if (!m_filters[queue]) {
+        m_filters[queue] = new ReviewSearchFilter(const_cast<AdminPortalScreen *>(this));
+        m_filters[queue]->setSourceModel(m_models[queue]);
+        m_filters[queue]->setSearchText(m_search->text());
+    }
+    return m_filters[queue];
+}
+
+QStackedWidget *AdminPortalScreen::queuePages(Queue queue)
+{
+    if (!m_queuePages[queue])
+        m_lists->addWidget(buildQueueList(queue, m_lists));
+    return m_queuePages[queue];
+}
+
+QWidget *AdminPortalScreen::deniedPage()
+{
+    if (!m_deniedPage) {
+        m_deniedPage = buildDeniedPage();
+        m_modes->insertWidget(0, m_deniedPage);
+    }
+    return m_deniedPage;
+}
+
 QWidget *AdminPortalScreen::metricCard(int tab, const QString &label, int count, const QString &icon, int width)
 {
     const bool selected = tab == m_tab;
@@ -689,8 +728,6 @@ QWidget *AdminPortalScreen::metricCard(int tab, const QString &label, int count,
     card->setProperty("tab", tab);
     card->setProperty("selected", selected);
     card->setFixedWidth(width);
-    card->setStyleSheet(selected ? QStringLiteral("#portalMetricCard { background: #F0FDF4; border: 1.5px solid #16A34A; border-radius: 12px; }")
-                                 : QStringLiteral("#portalMetricCard { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }"));
     const QRgb accent = selected ? 0xFF15803D : 0xFF475569;
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
@@ -726,10 +763,6 @@ QWidget *AdminPortalScreen::sidebarItem(int tab, const QString &label, const QSt
     item->setObjectName(QStringLiteral("portalSidebarItem"));
     item->setProperty("tab", tab);
     item->setProperty("selected", selected);
-    item->setStyleSheet(selected ? QStringLiteral("#portalSidebarItem { background: rgba(34,197,94,0.16); border: 1px solid #22C55E;"
-                                                  " border-radius: 8px; }")
-                                 : QStringLiteral("#portalSidebarItem { background: transparent; border: 1px solid transparent;"
-                                                  " border-radius: 8px; }"));
     auto *row = new QHBoxLayout(item);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
@@ -749,10 +782,13 @@ void AdminPortalScreen::render()
     const Mode current = mode();
     if (current == Mode::facility)
         m_tab = duvevor;
-    m_deniedText->setText(QStringLiteral("Your signed-in account (") + m_state.userPhone()
-                          + QStringLiteral(") is not registered with compliance officer or platform administrator "
-                                           "permissions in Supabase."));
-    m_modes->setCurrentIndex(current == Mode::denied ? 0 : 1);
+    if (current == Mode::denied) {
+        deniedPage();
+        m_deniedText->setText(QStringLiteral("Your signed-in account (") + m_state.userPhone()
+                              + QStringLiteral(") is not registered with compliance officer or platform administrator "
+                                               "permissions in Supabase."));
+    }
+    m_modes->setCurrentWidget(current == Mode::denied ? m_deniedPage : m_workspace);
     // Only the page shown holds the window to a size: the workspace's columns do not keep a
     // window that shows the denial from narrowing.
     for (int i = 0; i < m_modes->count(); ++i) {
@@ -796,6 +832,12 @@ void AdminPortalScreen::renderSidebar()
     m_identityRole->setText(national ? QStringLiteral("Platform Administrator") : QStringLiteral("Facility Compliance Officer"));
     m_scopeNote->setVisible(!national);
     m_scopeNoteText->setText(QStringLiteral("Approvals are restricted to farmers affiliated with ") + label + QLatin1Char('.'));
+    QVariantList shown{national, m_tab};
+    for (auto it = m_state.adminQueueCounts.cbegin(); it != m_state.adminQueueCounts.cend(); ++it)
+        shown << it.key() << it.value();
+    if (shown == m_sidebarShown)
+        return;
+    m_sidebarShown = shown;
     while (QLayoutItem *item = m_sidebarItems->takeAt(0)) {
         if (QWidget *widget = item->widget())
             widget->deleteLater();
@@ -812,14 +854,21 @@ void AdminPortalScreen::renderSidebar()
 
 void AdminPortalScreen::renderMetricCards()
 {
+    const int width = ReviewRules::metricCardWidth(windowWidth());
+    const bool national = mode() == Mode::national;
+    // The cards are made again only when what they show changes, not at every resize.
+    QVariantList shown{national, m_tab, width, isWide(), windowWidth(), facilityLabel()};
+    for (auto it = m_state.adminQueueCounts.cbegin(); it != m_state.adminQueueCounts.cend(); ++it)
+        shown << it.key() << it.value();
+    if (shown == m_cardsShown)
+        return;
+    m_cardsShown = shown;
     auto *flow = static_cast<FlowLayout *>(m_cards->layout());
     while (QLayoutItem *item = flow->takeAt(0)) {
         if (QWidget *widget = item->widget())
             widget->deleteLater();
         delete item;
     }
-    const int width = ReviewRules::metricCardWidth(windowWidth());
-    const bool national = mode() == Mode::national;
     for (int q = 0; q < queueCount; ++q) {
         if (!national && q != duvevor)
             continue;
@@ -832,7 +881,6 @@ void AdminPortalScreen::renderMetricCards()
         return;
     auto *scope = new QFrame(m_cards);
     scope->setObjectName(QStringLiteral("portalScopeCard"));
-    scope->setStyleSheet(QStringLiteral("#portalScopeCard { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }"));
     // Beside the count card when there is room, else on a line of its own.
     const int room = windowWidth() - (isWide() ? kSidebarWidth : 0) - 40;
     scope->setFixedWidth(qMax(200, qMin(room - width - 12 >= 260 ? room - width - 12 : room, 520)));
@@ -854,9 +902,10 @@ void AdminPortalScreen::renderMetricCards()
 void AdminPortalScreen::renderLists()
 {
     m_listArea->setCurrentIndex(m_loading ? 0 : 1);
-    m_lists->setCurrentIndex(m_tab);
+    m_lists->setCurrentWidget(queuePages(Queue(m_tab)));
     for (int q = 0; q < queueCount; ++q)
-        m_queuePages[q]->setCurrentIndex(m_filters[q]->rowCount() == 0 ? 1 : 0);
+        if (m_queuePages[q])
+            m_queuePages[q]->setCurrentIndex(m_filters[q]->rowCount() == 0 ? 1 : 0);
 }
 
 // ---- Behaviour ----

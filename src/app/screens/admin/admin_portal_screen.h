@@ -87,6 +87,9 @@ private:
     QWidget *buildSidebar();
     QWidget *buildQueueContent();
     QWidget *buildQueueList(Queue queue, QWidget *parent);
+    QStackedWidget *queuePages(Queue queue);
+    ReviewSearchFilter *filter(Queue queue) const;
+    QWidget *deniedPage();
     void render();
     void renderSidebar();
     void renderMetricCards();
@@ -111,6 +114,8 @@ private:
     QPointer<AdminReviewPage> m_pane;
 
     QStackedWidget *m_modes = nullptr;
+    QWidget *m_deniedPage = nullptr;
+    QWidget *m_workspace = nullptr;
     QLabel *m_deniedText = nullptr;
     QWidget *m_deniedButtons = nullptr;
     int m_deniedButtonsLine = 0;
@@ -137,6 +142,9 @@ private:
     QStackedWidget *m_listArea = nullptr;
     QStackedWidget *m_lists = nullptr;
     std::array<ReviewCardModel *, queueCount> m_models{};
-    std::array<ReviewSearchFilter *, queueCount> m_filters{};
+    mutable std::array<ReviewSearchFilter *, queueCount> m_filters{};
     std::array<QStackedWidget *, queueCount> m_queuePages{};
+    // What the sidebar's items and the metric cards were last made for.
+    QVariantList m_sidebarShown;
+    QVariantList m_cardsShown;
 };

@@ -207,12 +207,14 @@ AgrovetOperatorDashboardScreen::AgrovetOperatorDashboardScreen(AppState &state, 
     connect(reload, &QShortcut::activated, this, [this] { refreshStore(this, &m_state); });
     connect(&m_state, &AppState::changed, this, &AgrovetOperatorDashboardScreen::scheduleRebuild);
     m_desktop = DesktopModalHelper::isDesktop(this);
-    rebuild();
+    // Built when first shown, at the width it is shown at: built here, at a new widget's
+    // width, it would be built again for the real one (and a hidden tab would build it for
+    // nothing).
 }
 
 void AgrovetOperatorDashboardScreen::scheduleRebuild()
 {
-    if (m_rebuildQueued)
+    if (m_rebuildQueued || !m_content)
         return;
     m_rebuildQueued = true;
     QTimer::singleShot(0, this, [this] {
@@ -229,14 +231,14 @@ bool AgrovetOperatorDashboardScreen::sideBySideFits() const
 void AgrovetOperatorDashboardScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (DesktopModalHelper::isDesktop(this) != m_desktop || (m_desktop && sideBySideFits() != m_sideBySide))
+    if (m_content && (DesktopModalHelper::isDesktop(this) != m_desktop || (m_desktop && sideBySideFits() != m_sideBySide)))
         scheduleRebuild();
 }
 
 void AgrovetOperatorDashboardScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (DesktopModalHelper::isDesktop(this) != m_desktop || (m_desktop && sideBySideFits() != m_sideBySide))
+    if (!m_content || DesktopModalHelper::isDesktop(this) != m_desktop || (m_desktop && sideBySideFits() != m_sideBySide))
         rebuild();
 }
 
@@ -318,7 +320,9 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
 
 QWidget *AgrovetOperatorDashboardScreen::buildPhone()
 {
-    auto *page = new QWidget;
+    // Made where it is shown: a page made without a parent has every widget in it styled
+    // again when the scroll area takes it.
+    auto *page = new QWidget(m_scroll->viewport());
     page->setObjectName(QStringLiteral("operatorPhoneLayout"));
     page->setStyleSheet(QStringLiteral("QWidget#operatorPhoneLayout { background: #F8FAFC; }"));
     auto *column = new QVBoxLayout(page);
@@ -685,7 +689,9 @@ QWidget *AgrovetOperatorDashboardScreen::buildInventoryHealth()
 
 QWidget *AgrovetOperatorDashboardScreen::buildDesktop()
 {
-    auto *page = new QWidget;
+    // Made where it is shown: a page made without a parent has every widget in it styled
+    // again when the scroll area takes it.
+    auto *page = new QWidget(m_scroll->viewport());
     page->setObjectName(QStringLiteral("operatorDesktopLayout"));
     page->setStyleSheet(QStringLiteral("QWidget#operatorDesktopLayout { background: #F8FAFC; }"));
     auto *outer = new QHBoxLayout(page);
