@@ -9,6 +9,7 @@
 #include "services/intake/intake_numbers.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
+#include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/safe_navigation.h"
@@ -255,6 +256,7 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
     : QWidget(parent)
     , m_state(state)
     , m_embedded(embeddedInWorkstation)
+    , m_load(new PageLoad<QList<QVariantMap>>(this))
 {
     setObjectName(QStringLiteral("DryMillClientsScreen"));
     auto *column = new QVBoxLayout(this);
@@ -301,7 +303,19 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
     content->addLayout(m_list);
     content->addStretch(1);
     column->addWidget(m_pages, 1);
+    m_pages->follow(m_load, {QStringLiteral("Could not load the client accounts."), QString(), [this] { reload(); },
+                             [this] { render(); }, [this] { Q_EMIT clientsLoaded(); }});
     reload();
+}
+
+bool DryMillClientsScreen::isLoading() const
+{
+    return m_load->isRunning();
+}
+
+const QList<QVariantMap> &DryMillClientsScreen::clients() const
+{
+    return m_load->value();
 }
 
 QList<QVariantMap> DryMillClientsScreen::shownClients(const QList<QVariantMap> &clients, const QString &query, Chip chip)
@@ -363,19 +377,9 @@ QString DryMillClientsScreen::termsText(const QVariant &creditTermsDays)
 
 QCoro::Task<> DryMillClientsScreen::reload()
 {
-    QPointer<DryMillClientsScreen> self(this);
     AppState *state = &m_state;
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    render();
-    const QList<QVariantMap> rows = co_await state->loadDryMillClients();
     // Only the newest load reaches the page.
-    if (!self || generation != m_generation)
-        co_return;
-    m_loading = false;
-    m_clients = rows;
-    render();
-    Q_EMIT clientsLoaded();
+    return m_load->start([state] { return state->loadDryMillClients(); });
 }
 
 void DryMillClientsScreen::setQuery(const QString &query)
@@ -406,17 +410,14 @@ void DryMillClientsScreen::openRegisterClientModal()
 
 void DryMillClientsScreen::render()
 {
-    // The directory never fails to load (it falls back to the mill's own deliveries).
-    if (m_loading) {
-        m_pages->showLoading();
+    if (m_load->status() != PageLoadBase::Status::succeeded)
         return;
-    }
-    m_pages->showContent();
-    m_tiles->setTiles(summaryTiles(m_clients));
+    const QList<QVariantMap> &clients = m_load->value();
+    m_tiles->setTiles(summaryTiles(clients));
     KycUi::clearLayout(m_list);
-    const QList<QVariantMap> shown = shownClients(m_clients, m_query, m_chip);
+    const QList<QVariantMap> shown = shownClients(clients, m_query, m_chip);
     if (shown.isEmpty()) {
-        if (m_clients.isEmpty()) {
+        if (clients.isEmpty()) {
             m_list->addWidget(DryMillDirectory::emptyState(
                 QStringLiteral("No Client Accounts Yet"),
                 QStringLiteral("Register your client cooperative societies (FCS), estates, or coffee traders to manage their "

@@ -9,6 +9,7 @@
 #include "theme/app_theme.h"
 #include "widgets/affix_line_edit.h"
 #include "widgets/facility_picker_flow.h"
+#include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -408,6 +409,7 @@ QCoro::Task<> MarketingWarehouseRegistrationDialog::submit()
 MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
+    , m_load(new PageLoad<QList<QVariantMap>>(this))
 {
     setObjectName(QStringLiteral("MarketingWarehousesScreen"));
     auto *column = new QVBoxLayout(this);
@@ -494,9 +496,11 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
 
     QPointer<MarketingWarehousesScreen> self(this);
     m_listener = m_state.addListener([self] {
-        if (self && !self->m_loading && !self->m_loadError)
+        if (self)
             self->render();
     });
+    m_pages->follow(m_load, {QStringLiteral("Failed to load marketing warehouses"), QStringLiteral("Try Again"),
+                             [this] { reload(); }, [this] { render(); }, [this] { Q_EMIT loadFinished(); }});
     reload();
 }
 
@@ -537,38 +541,26 @@ QString MarketingWarehousesScreen::cardMode(const QVariantMap &row)
 
 std::optional<QString> MarketingWarehousesScreen::loadError() const
 {
-    if (!m_loadError)
+    if (!m_load->error())
         return std::nullopt;
-    return UserErrorText::classifyLoad(m_loadError, QStringLiteral("Marketing warehouses")).getMessage();
+    return UserErrorText::classifyLoad(m_load->error(), QStringLiteral("Marketing warehouses")).getMessage();
+}
+
+bool MarketingWarehousesScreen::isLoading() const
+{
+    return m_load->isRunning();
+}
+
+const QList<QVariantMap> &MarketingWarehousesScreen::rows() const
+{
+    return m_load->value();
 }
 
 QCoro::Task<> MarketingWarehousesScreen::reload()
 {
-    QPointer<MarketingWarehousesScreen> self(this);
     AppState *state = &m_state;
-    const quint64 generation = ++m_generation;
     const QString query = m_query;
-    m_loading = true;
-    render();
-    std::exception_ptr failure;
-    QList<QVariantMap> rows;
-    try {
-        rows = co_await state->listOrgMarketingWarehouses(query);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Every reload replaces the one before: only the newest reaches the page.
-    if (!self || generation != m_generation)
-        co_return;
-    m_loading = false;
-    if (failure) {
-        m_loadError = failure;
-    } else {
-        m_loadError = nullptr;
-        m_rows = rows;
-    }
-    render();
-    Q_EMIT loadFinished();
+    return m_load->start([state, query] { return state->listOrgMarketingWarehouses(query); });
 }
 
 void MarketingWarehousesScreen::setQuery(const QString &text)
@@ -586,26 +578,17 @@ void MarketingWarehousesScreen::setFilter(Filter filter)
 void MarketingWarehousesScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (!m_loading && !m_loadError)
-        render();
+    render();
 }
 
 void MarketingWarehousesScreen::render()
 {
-    if (m_loading) {
-        m_pages->showLoading();
+    if (m_load->status() != PageLoadBase::Status::succeeded)
         return;
-    }
-    if (m_loadError) {
-        m_pages->showFailure(QStringLiteral("Failed to load marketing warehouses"), m_loadError, [this] { reload(); },
-                             QStringLiteral("Try Again"));
-        return;
-    }
-    m_pages->showContent();
     const bool manager = m_state.isFacilityManager;
     m_hero->findChild<QPushButton *>(QStringLiteral("registerWarehouse"))->setVisible(manager);
 
-    const Counts c = counts(m_rows);
+    const Counts c = counts(m_load->value());
     const bool wide = window()->width() >= kWarehouseWideWindow;
     const int columns = wide ? 4 : 2;
     KycUi::clearLayout(m_tiles);
@@ -628,7 +611,7 @@ void MarketingWarehousesScreen::render()
         m_tiles->setColumnStretch(col, col < columns ? 1 : 0);
     m_tileColumns = columns;
 
-    const QList<QVariantMap> shown = shownRows(m_rows, m_filter);
+    const QList<QVariantMap> shown = shownRows(m_load->value(), m_filter);
     m_showing->setText(QStringLiteral("Showing %1 of %2").arg(shown.size()).arg(c.total));
     KycUi::clearLayout(m_list);
     if (shown.isEmpty()) {
