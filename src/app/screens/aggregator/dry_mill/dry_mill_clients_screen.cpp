@@ -58,16 +58,6 @@ QString clientTypeIcon(const QVariant &type)
     return QStringLiteral("people");
 }
 
-QLabel *clientLabel(const QString &text, const QString &style, const QString &objectName = {})
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    if (!objectName.isEmpty())
-        label->setObjectName(objectName);
-    return label;
-}
-
 QLabel *clientFieldError()
 {
     auto *label = new QLabel;
@@ -132,7 +122,7 @@ RegisterClientSheet::RegisterClientSheet(AppState &state, QWidget *parent)
     handle->setFixedSize(40, 4);
     handle->setStyleSheet(QStringLiteral("background: #cbd5e1; border-radius: 2px;"));
     column->addWidget(handle, 0, Qt::AlignHCenter);
-    column->addWidget(clientLabel(QStringLiteral("Register New Client"), QStringLiteral("font-size: 18px; font-weight: 800;")));
+    column->addWidget(DryMillDirectory::text(QStringLiteral("Register New Client"), QStringLiteral("font-size: 18px; font-weight: 800;")));
 
     column->addWidget(new QLabel(QStringLiteral("Client Type *")));
     m_type = new QComboBox;
@@ -452,7 +442,7 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(clientLabel(clientText(c, "client_name", QStringLiteral("Client Account")),
+    nameRow->addWidget(DryMillDirectory::text(clientText(c, "client_name", QStringLiteral("Client Account")),
                                    QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"), QStringLiteral("clientName")),
                        1);
     QLabel *badge = DryMillDirectory::badge(typeBadge(type), clientTypeColour(type));
@@ -474,7 +464,7 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
     if (!county.isEmpty())
         parts.append(county);
     const QString line = parts.join(QStringLiteral(" · "));
-    titles->addWidget(clientLabel(line, QStringLiteral("color: #64748b;"), QStringLiteral("clientCodeLine")));
+    titles->addWidget(DryMillDirectory::text(line, QStringLiteral("color: #64748b;"), QStringLiteral("clientCodeLine")));
     head->addLayout(titles, 1);
     column->addLayout(head);
 
@@ -489,8 +479,8 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
                      "clientLots"}}) {
         auto *box = new QVBoxLayout;
         box->setSpacing(2);
-        box->addWidget(clientLabel(caption, QStringLiteral("color: #64748b; font-size: 11px;")));
-        box->addWidget(clientLabel(value, QStringLiteral("font-weight: 700; color: #0f172a;"), QString::fromLatin1(name)));
+        box->addWidget(DryMillDirectory::text(caption, QStringLiteral("color: #64748b; font-size: 11px;")));
+        box->addWidget(DryMillDirectory::text(value, QStringLiteral("font-weight: 700; color: #0f172a;"), QString::fromLatin1(name)));
         figures->addLayout(box, 1);
     }
     column->addLayout(figures);
@@ -498,11 +488,11 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
     auto *contact = new QHBoxLayout;
     // The phone stands in brackets only when there is one: never "Peter ()".
     const QString phone = clientText(c, "contact_phone");
-    contact->addWidget(clientLabel(clientText(c, "contact_person", QStringLiteral("Contact"))
+    contact->addWidget(DryMillDirectory::text(clientText(c, "contact_person", QStringLiteral("Contact"))
                                        + (phone.isEmpty() ? QString() : QStringLiteral(" (") + phone + QStringLiteral(")")),
                                    QStringLiteral("color: #334155;"), QStringLiteral("clientContact")),
                        1);
-    contact->addWidget(clientLabel(termsText(c.value(QStringLiteral("credit_terms_days"))),
+    contact->addWidget(DryMillDirectory::text(termsText(c.value(QStringLiteral("credit_terms_days"))),
                                    QStringLiteral("color: #64748b; font-size: 12px;"), QStringLiteral("clientTerms")));
     auto *strip = new QFrame;
     strip->setObjectName(QStringLiteral("contactStrip"));

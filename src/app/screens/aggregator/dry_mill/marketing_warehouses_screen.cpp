@@ -46,16 +46,6 @@ QString warehouseText(const QVariantMap &row, const char *key, const QString &fa
     return value.toString();
 }
 
-QLabel *warehouseLabel(const QString &text, const QString &style, const QString &objectName = {})
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    if (!objectName.isEmpty())
-        label->setObjectName(objectName);
-    return label;
-}
-
 QLabel *warehouseFieldError(const QString &objectName)
 {
     auto *label = new QLabel;
@@ -86,8 +76,8 @@ QWidget *warehouseSection(const QString &title, const QString &subtitle)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(2);
-    column->addWidget(warehouseLabel(title.toUpper(), QStringLiteral("color: #0f766e; font-size: 12px; font-weight: 800;")));
-    column->addWidget(warehouseLabel(subtitle, QStringLiteral("color: #64748b; font-size: 12px;")));
+    column->addWidget(DryMillDirectory::text(title.toUpper(), QStringLiteral("color: #0f766e; font-size: 12px; font-weight: 800;")));
+    column->addWidget(DryMillDirectory::text(subtitle, QStringLiteral("color: #64748b; font-size: 12px;")));
     return box;
 }
 
@@ -106,7 +96,7 @@ int warehouseLayoutHeight(QLayout *layout, int width)
 
 QLabel *warehouseNote(const QString &text)
 {
-    return warehouseLabel(text, QStringLiteral("color: #64748b; font-size: 11px;"));
+    return DryMillDirectory::text(text, QStringLiteral("color: #64748b; font-size: 11px;"));
 }
 
 // A field with its label above it, and under it its note and its check's message, when it
@@ -175,7 +165,7 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
     QLabel *title = ModalLook::title(QStringLiteral("Register Marketing Warehouse"), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
     titles->addWidget(title);
-    titles->addWidget(warehouseLabel(QStringLiteral("Post-milling green coffee custody and export stock repository"),
+    titles->addWidget(DryMillDirectory::text(QStringLiteral("Post-milling green coffee custody and export stock repository"),
                                      QStringLiteral("color: #64748b;")));
     head->addLayout(titles, 1);
     m_close = ModalLook::closeButton(QStringLiteral("Close"), this);
@@ -200,7 +190,7 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
     m_scroll->viewport()->setAutoFillBackground(false);
     m_body->setAutoFillBackground(false);
     outer->addWidget(m_scroll, 1);
-    column->addWidget(warehouseLabel(QStringLiteral("Marketing warehouses hold graded parchment/clean green coffee ready for "
+    column->addWidget(DryMillDirectory::text(QStringLiteral("Marketing warehouses hold graded parchment/clean green coffee ready for "
                                                     "auctions, direct trade contracts, and containerization."),
                                      QStringLiteral("background: #f0fdfa; color: #115e59; border-radius: 8px; padding: 8px;")));
 
@@ -226,8 +216,8 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
         auto *texts = new QVBoxLayout(card);
         texts->setContentsMargins(12, 8, 12, 8);
         texts->setSpacing(2);
-        texts->addWidget(warehouseLabel(QString::fromLatin1(title), QStringLiteral("color: #0f172a; font-weight: 700;")));
-        texts->addWidget(warehouseLabel(QString::fromLatin1(subtitle), QStringLiteral("color: #64748b; font-size: 12px;")));
+        texts->addWidget(DryMillDirectory::text(QString::fromLatin1(title), QStringLiteral("color: #0f172a; font-weight: 700;")));
+        texts->addWidget(DryMillDirectory::text(QString::fromLatin1(subtitle), QStringLiteral("color: #64748b; font-size: 12px;")));
         // As tall as its words at the card's width.
         card->setMinimumHeight(68);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -451,9 +441,9 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     auto *hero = new QHBoxLayout(m_hero);
     hero->setContentsMargins(0, 0, 0, 0);
     auto *heroTexts = new QVBoxLayout;
-    heroTexts->addWidget(warehouseLabel(QStringLiteral("Marketing & Green Coffee Warehouses"),
+    heroTexts->addWidget(DryMillDirectory::text(QStringLiteral("Marketing & Green Coffee Warehouses"),
                                         QStringLiteral("font-size: 19px; font-weight: 800; color: #0f172a;")));
-    heroTexts->addWidget(warehouseLabel(QStringLiteral("Post-milling green coffee custody, moisture stabilization, and pre-export "
+    heroTexts->addWidget(DryMillDirectory::text(QStringLiteral("Post-milling green coffee custody, moisture stabilization, and pre-export "
                                                        "inventory."),
                                         QStringLiteral("color: #64748b;")));
     hero->addLayout(heroTexts, 1);
@@ -481,7 +471,7 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     filterRow->addWidget(DryMillDirectory::chipRow({QStringLiteral("All"), QStringLiteral("Owned"), QStringLiteral("Leased")}, 0,
                                                    [this](int index) { setFilter(Filter(index)); }, QStringLiteral("mode")),
                          1);
-    m_showing = warehouseLabel(QString(), QStringLiteral("color: #64748b;"), QStringLiteral("showingCount"));
+    m_showing = DryMillDirectory::text(QString(), QStringLiteral("color: #64748b;"), QStringLiteral("showingCount"));
     m_showing->setWordWrap(false);
     filterRow->addWidget(m_showing);
     content->addLayout(filterRow);
@@ -635,7 +625,7 @@ QWidget *MarketingWarehousesScreen::warehouseCard(const QVariantMap &row)
     QWidget *card = DryMillDirectory::card(QStringLiteral("warehouseCard"), active);
     auto *column = static_cast<QVBoxLayout *>(card->layout());
     auto *head = new QHBoxLayout;
-    head->addWidget(warehouseLabel(name, QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"),
+    head->addWidget(DryMillDirectory::text(name, QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"),
                                    QStringLiteral("warehouseName")),
                     1);
     if (active) {
@@ -650,11 +640,11 @@ QWidget *MarketingWarehousesScreen::warehouseCard(const QVariantMap &row)
     head->addWidget(mode);
     head->addWidget(DryMillDirectory::badge(QStringLiteral("MARKETING WAREHOUSE"), QColor(0x7c3aed)));
     column->addLayout(head);
-    column->addWidget(warehouseLabel(warehouseText(row, "county", QStringLiteral("N/A")), QStringLiteral("color: #475569;"),
+    column->addWidget(DryMillDirectory::text(warehouseText(row, "county", QStringLiteral("N/A")), QStringLiteral("color: #475569;"),
                                      QStringLiteral("warehouseCounty")));
     const QString street = warehouseText(row, "street_address");
     if (!street.isEmpty())
-        column->addWidget(warehouseLabel(street, QStringLiteral("color: #64748b;"), QStringLiteral("warehouseStreet")));
+        column->addWidget(DryMillDirectory::text(street, QStringLiteral("color: #64748b;"), QStringLiteral("warehouseStreet")));
     if (m_state.isFacilityManager && !id.isEmpty()) {
         auto *actions = new QHBoxLayout;
         actions->addStretch(1);

@@ -67,24 +67,14 @@ bool statementChipTakes(OutturnStatementsScreen::Chip chip, const QVariant &stat
     return false;
 }
 
-QLabel *statementLabel(const QString &text, const QString &style, const QString &objectName = {})
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    if (!objectName.isEmpty())
-        label->setObjectName(objectName);
-    return label;
-}
-
 QWidget *statementFigure(const QString &caption, const QString &value, const QString &objectName)
 {
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(statementLabel(caption, QStringLiteral("color: #64748b; font-size: 11px;")));
-    column->addWidget(statementLabel(value, QStringLiteral("color: #0f172a; font-weight: 700;"), objectName));
+    column->addWidget(DryMillDirectory::text(caption, QStringLiteral("color: #64748b; font-size: 11px;")));
+    column->addWidget(DryMillDirectory::text(value, QStringLiteral("color: #0f172a; font-weight: 700;"), objectName));
     return box;
 }
 
@@ -338,10 +328,10 @@ QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
     auto *head = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(statementLabel(statementText(s, "statement_number", QStringLiteral("MOS-PENDING")),
+    titles->addWidget(DryMillDirectory::text(statementText(s, "statement_number", QStringLiteral("MOS-PENDING")),
                                      QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"),
                                      QStringLiteral("statementNumber")));
-    titles->addWidget(statementLabel(statementText(s, "client_name", QStringLiteral("Client Society")) + QStringLiteral(" · Lot ")
+    titles->addWidget(DryMillDirectory::text(statementText(s, "client_name", QStringLiteral("Client Society")) + QStringLiteral(" · Lot ")
                                          + statementText(s, "lot_code", QStringLiteral("LOT-CODE")),
                                      QStringLiteral("color: #475569;"), QStringLiteral("statementClient")));
     head->addLayout(titles, 1);
@@ -363,13 +353,13 @@ QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
     auto *yieldColumn = new QVBoxLayout(yield);
     yieldColumn->setContentsMargins(0, 0, 0, 0);
     yieldColumn->setSpacing(2);
-    yieldColumn->addWidget(statementLabel(QStringLiteral("Outturn Yield"), QStringLiteral("color: #64748b; font-size: 11px;")));
+    yieldColumn->addWidget(DryMillDirectory::text(QStringLiteral("Outturn Yield"), QStringLiteral("color: #64748b; font-size: 11px;")));
     auto *yieldRow = new QHBoxLayout;
     QLabel *ratio = DryMillDirectory::badge(fixed(number(s.value(QStringLiteral("outturn_ratio_percent"))), 1) + QStringLiteral("%"),
                                             QColor(0x15803d));
     ratio->setObjectName(QStringLiteral("outturnYield"));
     yieldRow->addWidget(ratio);
-    yieldRow->addWidget(statementLabel(QStringLiteral("(") + fixed(number(s.value(QStringLiteral("milling_loss_percent"))), 1)
+    yieldRow->addWidget(DryMillDirectory::text(QStringLiteral("(") + fixed(number(s.value(QStringLiteral("milling_loss_percent"))), 1)
                                            + QStringLiteral("% loss)"),
                                        QStringLiteral("color: #64748b;"), QStringLiteral("millingLoss")));
     yieldRow->addStretch(1);
@@ -396,8 +386,8 @@ QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
     }
 
     auto *foot = new QHBoxLayout;
-    foot->addWidget(statementLabel(QStringLiteral("Total Service Billing"), QStringLiteral("color: #64748b;")));
-    foot->addWidget(statementLabel(DryMillFigures::kes(DryMillFigures::amount(s.value(QStringLiteral("total_invoice_amount"))), 0),
+    foot->addWidget(DryMillDirectory::text(QStringLiteral("Total Service Billing"), QStringLiteral("color: #64748b;")));
+    foot->addWidget(DryMillDirectory::text(DryMillFigures::kes(DryMillFigures::amount(s.value(QStringLiteral("total_invoice_amount"))), 0),
                                    QStringLiteral("font-weight: 800; color: #0f172a;"), QStringLiteral("serviceBilling")),
                     1);
     auto *view = new QPushButton(QStringLiteral("View Statement"));
@@ -430,11 +420,11 @@ QWidget *OutturnStatementsScreen::pendingPanel()
         return panel;
     }
     if (m_pending->value().isEmpty()) {
-        column->addWidget(statementLabel(QStringLiteral("No completed milling lots are waiting for a MOS."),
+        column->addWidget(DryMillDirectory::text(QStringLiteral("No completed milling lots are waiting for a MOS."),
                                          QStringLiteral("color: #64748b;"), QStringLiteral("noPendingLots")));
         return panel;
     }
-    column->addWidget(statementLabel(QStringLiteral("Ready to issue MOS"), QStringLiteral("font-weight: 700;")));
+    column->addWidget(DryMillDirectory::text(QStringLiteral("Ready to issue MOS"), QStringLiteral("font-weight: 700;")));
     for (const QVariantMap &row : m_pending->value()) {
         const QString lotId = statementText(row, "aggregate_lot_id");
         const bool issuing = m_issuingLotId && !lotId.isEmpty() && *m_issuingLotId == lotId;
