@@ -372,6 +372,8 @@ TEST_F(ParchmentScreenTest, TheParchmentLineCarriesItsReturnHubAndTheSheetItsWay
     EXPECT_EQ(text("millSheetWaybill"), QStringLiteral("WB-P-0001"));
     EXPECT_EQ(sheet->facts().result.qrText, QStringLiteral("KV1:D:tok-p"));
     EXPECT_EQ(text("millSheetTotals"), QStringLiteral("480.0 kg · 10 bags"));
+    // The app's own date and time style, in its language, whatever the machine's locale.
+    EXPECT_EQ(text("millSheetTime"), QStringLiteral("4 Mar 2025, 09:05"));
     bool shared = false;
     QObject::connect(sheet, &MillDispatchWaybillSheet::shareFinished, sheet, [&shared] { shared = true; });
     ASSERT_TRUE(Ui::click(sheet, QStringLiteral("millSheetShare")));
