@@ -6,6 +6,7 @@
 #include "support/recording_clipboard.h"
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
+#include "support/visual_checks.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -99,6 +100,7 @@ TEST_F(CustodyDialogTest, AsTallAsItsTimelineUpToTheCap)
         EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << width;
         EXPECT_LT(dialog->height(), width < 800 ? int(900 * 0.88) : 740) << width;
         EXPECT_LE(scroll->height() - scroll->widget()->sizeHint().height(), 24) << width;
+        EXPECT_EQ(VisualChecks::oversizedButtons(dialog), QStringList()) << width;
         dialog->reject();
         spinUntil([&] { return window->findChild<BatchCustodyHistoryDialog *>() == nullptr; });
     }

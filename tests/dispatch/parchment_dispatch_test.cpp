@@ -468,18 +468,30 @@ TEST_F(ParchmentScreenTest, Snapshots)
         route();
         screen->goToStep(0);
         settle();
-        EXPECT_EQ(VisualChecks::pageFaults(window.get()).join(QLatin1Char('\n')).toStdString(), std::string()) << width;
+        EXPECT_EQ((VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get()))
+                      .join(QLatin1Char('\n'))
+                      .toStdString(),
+                  std::string())
+            << width;
         saveSnapshot(window.get(), QStringLiteral("parchment_dispatch_lots_%1").arg(width));
         screen->goToStep(1);
         settle();
-        EXPECT_EQ(VisualChecks::pageFaults(window.get()).join(QLatin1Char('\n')).toStdString(), std::string()) << width;
+        EXPECT_EQ((VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get()))
+                      .join(QLatin1Char('\n'))
+                      .toStdString(),
+                  std::string())
+            << width;
         saveSnapshot(window.get(), QStringLiteral("parchment_dispatch_destinations_%1").arg(width));
         screen->goToStep(2);
         settle();
         ASSERT_EQ(screen->step(), 2) << width;
         fillTransport();
         settle();
-        EXPECT_EQ(VisualChecks::pageFaults(window.get()).join(QLatin1Char('\n')).toStdString(), std::string()) << width;
+        EXPECT_EQ((VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get()))
+                      .join(QLatin1Char('\n'))
+                      .toStdString(),
+                  std::string())
+            << width;
         saveSnapshot(window.get(), QStringLiteral("parchment_dispatch_transport_%1").arg(width));
         screen->submit();
         ASSERT_TRUE(waitForSheet());

@@ -270,7 +270,7 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
         auto *add = new QPushButton(QStringLiteral("Register Client"));
         add->setObjectName(QStringLiteral("registerClient"));
         add->setStyleSheet(QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; border-radius: 8px; "
-                                          "padding: 8px 16px; font-weight: 600; }"));
+                                          "padding: 0 16px; font-weight: 600; }"));
         connect(add, &QPushButton::clicked, this, [this] { openRegisterClientModal(); });
         content->addLayout(DryMillDirectory::embeddedHeading(
             QStringLiteral("Client Directory & Accounts"),

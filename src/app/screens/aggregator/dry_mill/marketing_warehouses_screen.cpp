@@ -66,7 +66,7 @@ QPushButton *warehouseFilled(const QString &caption, const QString &objectName)
     auto *button = new QPushButton(caption);
     button->setObjectName(objectName);
     button->setStyleSheet(QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; border-radius: 8px; "
-                                         "padding: 8px 16px; font-weight: 600; } QPushButton:disabled { background: #94a3b8; }"));
+                                         "padding: 0 16px; font-weight: 600; } QPushButton:disabled { background: #94a3b8; }"));
     return button;
 }
 
