@@ -81,6 +81,18 @@ protected:
                 out << tile->property("facilityId").toString();
         return out;
     }
+    // The modal the field opened, once it shows.
+    ResponsiveModal *shownModal() const
+    {
+        ResponsiveModal *modal = nullptr;
+        QTest::qWaitFor([&] {
+            for (ResponsiveModal *m : window->findChildren<ResponsiveModal *>())
+                if (m->isVisible())
+                    modal = m;
+            return modal != nullptr;
+        }, 3000);
+        return modal;
+    }
     void typeSlowly(QLineEdit *edit, const QString &text, int gapMs)
     {
         for (const QChar c : text) {
@@ -284,13 +296,8 @@ TEST_F(DestinationFieldTest, DropdownPreselectionGetsTheAllowedTypeAndThePickerC
     saveSnapshot(window.get(), QStringLiteral("destination_field_dropdown"));
 
     auto picking = field->openDropdownPicker();
-    ResponsiveModal *modal = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (ResponsiveModal *m : window->findChildren<ResponsiveModal *>())
-            if (m->isVisible())
-                modal = m;
-        return modal != nullptr;
-    }, 3000));
+    ResponsiveModal *modal = shownModal();
+    ASSERT_TRUE(modal);
     auto *sheet = modal->findChild<DispatchDestinationPickerSheet *>();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return sheet->results().size() == 2; }, 3000));
@@ -335,13 +342,8 @@ TEST_F(DestinationFieldTest, ThePickerGrowsWithItsResultsUpTo72PercentOfTheWindo
     DispatchDestinationSearchField *field = makeField(inputs);
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return searches() == 1 && !field->isLoading(); }, 3000));
     auto picking = field->openDropdownPicker();
-    ResponsiveModal *modal = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (ResponsiveModal *m : window->findChildren<ResponsiveModal *>())
-            if (m->isVisible())
-                modal = m;
-        return modal != nullptr;
-    }, 3000));
+    ResponsiveModal *modal = shownModal();
+    ASSERT_TRUE(modal);
     auto *sheet = modal->findChild<DispatchDestinationPickerSheet *>();
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return sheet->results().size() == 24; }, 3000));
     settle();
