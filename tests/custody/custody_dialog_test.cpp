@@ -6,11 +6,14 @@
 #include "support/recording_clipboard.h"
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
+#include "support/visual_checks.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -76,8 +79,46 @@ TEST_F(CustodyDialogTest, DialogFrom800SheetBelow)
     dialog = open(799);
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isSheet());
-    EXPECT_EQ(dialog->height(), int(900 * 0.88));
+    EXPECT_LE(dialog->height(), int(900 * 0.88));
+    EXPECT_EQ(dialog->geometry().bottom(), window->geometry().bottom());
     dialog->reject();
+}
+
+TEST_F(CustodyDialogTest, AsTallAsItsTimelineUpToTheCap)
+{
+    const auto scrollOf = [](BatchCustodyHistoryDialog *dialog) {
+        return dialog->findChild<QScrollArea *>(QStringLiteral("custodyScroll"));
+    };
+    // Three events: the whole timeline in view, with no room to spare beside it.
+    for (int width : {700, 1000}) {
+        BatchCustodyHistoryDialog *dialog = open(width);
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(spinUntil([&] { return dialog->events().has_value(); }));
+        QCoreApplication::processEvents();
+        QScrollArea *scroll = scrollOf(dialog);
+        ASSERT_TRUE(scroll);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << width;
+        EXPECT_LT(dialog->height(), width < 800 ? int(900 * 0.88) : 740) << width;
+        EXPECT_LE(scroll->height() - scroll->widget()->sizeHint().height(), 24) << width;
+        EXPECT_EQ(VisualChecks::oversizedButtons(dialog), QStringList()) << width;
+        dialog->reject();
+        spinUntil([&] { return window->findChild<BatchCustodyHistoryDialog *>() == nullptr; });
+    }
+    // Thirty events: the cap, and the timeline scrolls.
+    QJsonArray many;
+    for (int i = 0; i < 30; ++i)
+        many.append(QJsonObject{{"event_type", "weighbridge_check"}, {"occurred_at", "2026-03-02T07:00:00Z"}});
+    answer(QStringLiteral("get_facility_batch_custody_history"), many);
+    for (int width : {700, 1000}) {
+        BatchCustodyHistoryDialog *dialog = open(width);
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(spinUntil([&] { return dialog->events().has_value(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog->height(), width < 800 ? int(900 * 0.88) : 740) << width;
+        EXPECT_GT(scrollOf(dialog)->verticalScrollBar()->maximum(), 0) << width;
+        dialog->reject();
+        spinUntil([&] { return window->findChild<BatchCustodyHistoryDialog *>() == nullptr; });
+    }
 }
 
 TEST_F(CustodyDialogTest, ShowsTheTimelineAndCopiesTheCertificate)

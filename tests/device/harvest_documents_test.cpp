@@ -234,7 +234,7 @@ TEST_F(HarvestDocumentsTest, TheGradeLabelSheetOfThreeOutputs)
                           {"weight_kg", 480.256},
                           {"bag_count", 8},
                           {"storage_location", QString()}}),
-        // No lot code, no weight: an empty code and line, a weight of nothing.
+        // No lot code, an unreadable weight: an empty code and line, the missing mark as weight.
         harvestDocOutput({{"grade", QStringLiteral("PB")}, {"weight_kg", QStringLiteral("heavy")}}),
     };
     runTask(WaybillPdfService::shareOrPrintProcessedGradeLabelsPdf(outputs, QStringLiteral("LOT-7"), 10.5));
@@ -255,7 +255,7 @@ Storage: Bay 3 Moisture: 10.50%
 Moisture: 10.50% Scan to verify traceability
 Scan to verify traceability
 GRADE PB
-Net weight: 0.00 kg
+Net weight: —
 Moisture: 10.50%
 Scan to verify traceability
 )"));

@@ -211,7 +211,7 @@ TEST(CoopDispatchRules, IssuedTicketFromTheReply)
     EXPECT_EQ(full.qrText, QStringLiteral("KV1:D:tok"));
     EXPECT_DOUBLE_EQ(full.totalWeightKg, 700.0);
     EXPECT_EQ(full.totalBags, 14);
-    EXPECT_EQ(CoopDispatch::ticketTimeText(full.dispatchTime), QStringLiteral("3/4/2025 8:05 PM")); // its UTC time
+    EXPECT_EQ(CoopDispatch::ticketTimeText(full.dispatchTime), QStringLiteral("04/03/2025, 20:05")); // its UTC time, day first as Kenya reads it
 
     // Without token, number, totals or time: the waybill number falls back to the id and the
     // QR text to it, the totals to the client's sums, the time to now.
@@ -324,7 +324,7 @@ TEST(WaybillTicketGeometry, TheTicketCardShowsTheIssuedWaybill)
     for (const QLabel *label : card.findChildren<QLabel *>())
         shown << label->text();
     EXPECT_TRUE(shown.contains(QStringLiteral(" KDA 123X "))); // as typed
-    EXPECT_TRUE(shown.contains(QStringLiteral("3/4/2025 9:05 AM")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("04/03/2025, 09:05")));
     EXPECT_TRUE(shown.contains(QStringLiteral("750 KG (15 Bags)")));
     EXPECT_FALSE(card.outline().contains(QPointF(1, 1))); // rounded corner
     saveSnapshot(&card, QStringLiteral("coop_waybill_ticket"));

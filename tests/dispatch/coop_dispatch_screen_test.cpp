@@ -40,7 +40,7 @@ BatchItem coopScreenBatch(const char *id, const char *commodity, double kg, int 
 // What a person would see wrong on the page.
 QStringList coopScreenFaults(QWidget *root)
 {
-    return VisualChecks::pageFaults(root);
+    return VisualChecks::pageFaults(root) + VisualChecks::oversizedButtons(root);
 }
 
 class CoopDispatchScreenTest : public DispatchFixture

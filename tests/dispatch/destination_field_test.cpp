@@ -81,6 +81,18 @@ protected:
                 out << tile->property("facilityId").toString();
         return out;
     }
+    // The modal the field opened, once it shows.
+    ResponsiveModal *shownModal() const
+    {
+        ResponsiveModal *modal = nullptr;
+        QTest::qWaitFor([&] {
+            for (ResponsiveModal *m : window->findChildren<ResponsiveModal *>())
+                if (m->isVisible())
+                    modal = m;
+            return modal != nullptr;
+        }, 3000);
+        return modal;
+    }
     void typeSlowly(QLineEdit *edit, const QString &text, int gapMs)
     {
         for (const QChar c : text) {
@@ -284,21 +296,30 @@ TEST_F(DestinationFieldTest, DropdownPreselectionGetsTheAllowedTypeAndThePickerC
     saveSnapshot(window.get(), QStringLiteral("destination_field_dropdown"));
 
     auto picking = field->openDropdownPicker();
-    ResponsiveModal *modal = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (ResponsiveModal *m : window->findChildren<ResponsiveModal *>())
-            if (m->isVisible())
-                modal = m;
-        return modal != nullptr;
-    }, 3000));
+    ResponsiveModal *modal = shownModal();
+    ASSERT_TRUE(modal);
     auto *sheet = modal->findChild<DispatchDestinationPickerSheet *>();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return sheet->results().size() == 2; }, 3000));
-    // A bottom sheet of 72 % of the window, on a desktop-wide window too.
+    // A bottom sheet on a desktop-wide window too, as tall as its two results (both whole in
+    // view), far short of its 72 % cap.
     EXPECT_EQ(modal->form(), ResponsiveModal::Form::sheet);
-    EXPECT_EQ(modal->card()->height(), int(window->height() * 0.72));
+    settle();
+    const int fitted = modal->card()->height();
+    EXPECT_LT(fitted, int(window->height() * 0.6));
     EXPECT_EQ(modal->card()->geometry().bottom(), window->height() - 1);
+    for (auto *tile : sheet->findChildren<DestinationResultTile *>()) {
+        const QRect onCard(tile->mapTo(modal->card(), QPoint(0, 0)), tile->size());
+        EXPECT_TRUE(modal->card()->rect().contains(onCard)) << tile->property("facilityId").toString().toStdString();
+    }
     saveSnapshot(window.get(), QStringLiteral("destination_picker_sheet"));
+    // A narrower search keeps the height the sheet had: it does not jump while typed in.
+    auto *search = sheet->findChild<QLineEdit *>(QStringLiteral("destinationPickerSearch"));
+    QTest::keyClicks(search, QStringLiteral("karatina"));
+    clock().advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return sheet->results().size() == 1; }, 3000));
+    settle();
+    EXPECT_EQ(modal->card()->height(), fitted);
     DestinationResultTile *karatina = nullptr;
     for (auto *tile : sheet->findChildren<DestinationResultTile *>())
         if (tile->property("facilityId").toString() == QLatin1String("F2"))
@@ -310,6 +331,26 @@ TEST_F(DestinationFieldTest, DropdownPreselectionGetsTheAllowedTypeAndThePickerC
     EXPECT_EQ(chip->nameText(), QStringLiteral("Karatina Dry Mill"));
     field->findChild<QToolButton *>(QStringLiteral("destinationChipClear"))->click();
     EXPECT_TRUE(cleared);
+}
+
+TEST_F(DestinationFieldTest, ThePickerGrowsWithItsResultsUpTo72PercentOfTheWindow)
+{
+    for (int i = 0; i < 20; ++i)
+        catalogue.append(fieldFacility(QByteArray("M") + QByteArray::number(i), "Mathira Dry Mill", "dry_mill"));
+    DispatchDestinationFieldInputs inputs;
+    inputs.presentation = DispatchDestinationFieldPresentation::dropdown;
+    DispatchDestinationSearchField *field = makeField(inputs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return searches() == 1 && !field->isLoading(); }, 3000));
+    auto picking = field->openDropdownPicker();
+    ResponsiveModal *modal = shownModal();
+    ASSERT_TRUE(modal);
+    auto *sheet = modal->findChild<DispatchDestinationPickerSheet *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return sheet->results().size() == 24; }, 3000));
+    settle();
+    EXPECT_EQ(modal->card()->height(), int(window->height() * 0.72));
+    EXPECT_EQ(modal->card()->geometry().bottom(), window->height() - 1);
+    modal->dismiss();
+    runTask(std::move(picking));
 }
 
 TEST_F(DestinationFieldTest, EmptyAndFailedSearchTexts)

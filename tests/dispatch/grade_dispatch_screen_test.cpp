@@ -273,6 +273,7 @@ TEST_F(GradeDispatchScreenTest, NewMasterManifestThenTheNextTruckOfTheSameShipme
     child<QCheckBox>("gradeMultiTruck")->click();
     settle(20);
     typeTransport();
+    EXPECT_EQ(VisualChecks::oversizedButtons(window.get()), QStringList());
     saveSnapshot(window.get(), QStringLiteral("grade_dispatch_transport_700"));
     ASSERT_TRUE(Ui::click(screen, QStringLiteral("gradeGenerate")));
     WaybillSuccessSheet *sheet = waitSheet();

@@ -372,6 +372,8 @@ TEST_F(ParchmentScreenTest, TheParchmentLineCarriesItsReturnHubAndTheSheetItsWay
     EXPECT_EQ(text("millSheetWaybill"), QStringLiteral("WB-P-0001"));
     EXPECT_EQ(sheet->facts().result.qrText, QStringLiteral("KV1:D:tok-p"));
     EXPECT_EQ(text("millSheetTotals"), QStringLiteral("480.0 kg · 10 bags"));
+    // The app's own date and time style, in its language, whatever the machine's locale.
+    EXPECT_EQ(text("millSheetTime"), QStringLiteral("4 Mar 2025, 09:05"));
     bool shared = false;
     QObject::connect(sheet, &MillDispatchWaybillSheet::shareFinished, sheet, [&shared] { shared = true; });
     ASSERT_TRUE(Ui::click(sheet, QStringLiteral("millSheetShare")));
@@ -466,18 +468,30 @@ TEST_F(ParchmentScreenTest, Snapshots)
         route();
         screen->goToStep(0);
         settle();
-        EXPECT_EQ(VisualChecks::pageFaults(window.get()).join(QLatin1Char('\n')).toStdString(), std::string()) << width;
+        EXPECT_EQ((VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get()))
+                      .join(QLatin1Char('\n'))
+                      .toStdString(),
+                  std::string())
+            << width;
         saveSnapshot(window.get(), QStringLiteral("parchment_dispatch_lots_%1").arg(width));
         screen->goToStep(1);
         settle();
-        EXPECT_EQ(VisualChecks::pageFaults(window.get()).join(QLatin1Char('\n')).toStdString(), std::string()) << width;
+        EXPECT_EQ((VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get()))
+                      .join(QLatin1Char('\n'))
+                      .toStdString(),
+                  std::string())
+            << width;
         saveSnapshot(window.get(), QStringLiteral("parchment_dispatch_destinations_%1").arg(width));
         screen->goToStep(2);
         settle();
         ASSERT_EQ(screen->step(), 2) << width;
         fillTransport();
         settle();
-        EXPECT_EQ(VisualChecks::pageFaults(window.get()).join(QLatin1Char('\n')).toStdString(), std::string()) << width;
+        EXPECT_EQ((VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get()))
+                      .join(QLatin1Char('\n'))
+                      .toStdString(),
+                  std::string())
+            << width;
         saveSnapshot(window.get(), QStringLiteral("parchment_dispatch_transport_%1").arg(width));
         screen->submit();
         ASSERT_TRUE(waitForSheet());

@@ -194,7 +194,8 @@ TEST_F(DryMillFormsTest, PlaceholderClientsAreShownAsNotRegistered)
     EXPECT_EQ(tiles->valueOf(QStringLiteral("Commercial Estates")), QStringLiteral("0"));
     EXPECT_EQ(tiles->columns(), 4);
     EXPECT_GT(tiles->height(), 60);
-    EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join('\n').toStdString();
+    EXPECT_TRUE((VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get())).isEmpty())
+        << (VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get())).join('\n').toStdString();
     saveSnapshot(window.get(), QStringLiteral("dry_mill_clients_placeholders"));
 }
 
@@ -317,7 +318,8 @@ TEST_F(DryMillFormsTest, WarehouseCardsFollowTheManagerFlagAndTheActiveFacility)
     EXPECT_EQ(receive, 2);   // the row without a facility id has no actions
     EXPECT_EQ(setActive, 1); // the active warehouse has no "Set active"
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("showingCount")), QStringList{QStringLiteral("Showing 3 of 3")});
-    EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join('\n').toStdString();
+    EXPECT_TRUE((VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get())).isEmpty())
+        << (VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get())).join('\n').toStdString();
     saveSnapshot(window.get(), QStringLiteral("marketing_warehouses_manager"));
 
     // The filter narrows without a reload; a filter that matches nothing shows the empty state.

@@ -85,6 +85,8 @@ TEST_F(DryMillConsoleTest, LayoutByWidthAndTabClamping)
         if (c.wide)
             EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("startNextWaybill"))->isVisible());
         if (c.width == 900)
+            // The tab buttons stand at the theme's button height.
+            EXPECT_EQ(VisualChecks::oversizedButtons(window.get()), QStringList());
             saveSnapshot(window.get(), QStringLiteral("dry_mill_console_900"));
     }
     for (const auto &[tab, shown] : {std::pair{7, 2}, std::pair{-1, 0}, std::pair{1, 1}})

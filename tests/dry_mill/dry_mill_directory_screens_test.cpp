@@ -286,7 +286,8 @@ TEST_F(DryMillDirectoryScreenTest, NoStatementsOffersPendingLotsAndIssuesOneAtAT
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoadingPendingLots() && !screen->isLoadingStatements(); }, 5000));
     EXPECT_EQ(directoryLabelTexts(window.get(), QStringLiteral("emptyTitle")), QStringList{QStringLiteral("No Outturn Statements Yet")});
     EXPECT_EQ(window->findChildren<QPushButton *>(QStringLiteral("issueMos")).size(), 3);
-    EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join('\n').toStdString();
+    EXPECT_TRUE((VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get())).isEmpty())
+        << (VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get())).join('\n').toStdString();
     saveSnapshot(window.get(), QStringLiteral("outturn_statements_pending"));
 
     // A row without a lot id does nothing; the others issue, one at a time.
@@ -373,7 +374,8 @@ TEST_F(DryMillDirectoryScreenTest, StatementDocumentShowsTheInvoiceAndCopiesItsS
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("gradeCell_2_1"))->text(), QStringLiteral("Peaberry slot"));
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("gradeCell_2_3"))->text(), QStringLiteral("—"));
     EXPECT_TRUE(dialog->findChild<QLabel *>(QStringLiteral("issuedAt"))->text().startsWith(QStringLiteral("Issued 20")));
-    EXPECT_TRUE(VisualChecks::pageFaults(dialog).isEmpty()) << VisualChecks::pageFaults(dialog).join('\n').toStdString();
+    EXPECT_TRUE((VisualChecks::pageFaults(dialog) + VisualChecks::oversizedButtons(dialog)).isEmpty())
+        << (VisualChecks::pageFaults(dialog) + VisualChecks::oversizedButtons(dialog)).join('\n').toStdString();
     EXPECT_EQ(ModalLookChecks::headerDifferences(dialog->findChild<QLabel *>(QStringLiteral("statementTitle")),
                                                  dialog->findChild<QToolButton *>(QStringLiteral("closeStatement"))),
               QStringList());

@@ -91,7 +91,7 @@ protected:
     void expectClean() const
     {
         // The shared toast's own close glyph is not this page's.
-        QStringList faults = VisualChecks::pageFaults(window.get());
+        QStringList faults = VisualChecks::pageFaults(window.get()) + VisualChecks::oversizedButtons(window.get());
         faults.removeIf([](const QString &f) { return f.startsWith(QLatin1String("toastClose:")); });
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     }

@@ -106,7 +106,7 @@ protected:
 // The layout faults of a shown page (clipped text, placeholders over text, stray glyphs).
 void expectGreenClean(QWidget *root)
 {
-    const QStringList faults = VisualChecks::pageFaults(root);
+    const QStringList faults = VisualChecks::pageFaults(root) + VisualChecks::oversizedButtons(root);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -230,6 +230,9 @@ TEST_F(PageStateStackTest, EveryKindOfFailureShowsTheCardWithRetry)
         EXPECT_EQ(window->findChildren<AppErrorStateView *>().size(), 1) << "a new failure replaces the card";
         EXPECT_TRUE(VisualChecks::clippedTexts(window.get()).isEmpty())
             << VisualChecks::clippedTexts(window.get()).join(QLatin1Char('\n')).toStdString();
+        // Retry stands at the theme's button height.
+        EXPECT_TRUE(VisualChecks::oversizedButtons(window.get()).isEmpty())
+            << VisualChecks::oversizedButtons(window.get()).join(QLatin1Char('\n')).toStdString();
     }
 }
 

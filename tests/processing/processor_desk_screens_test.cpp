@@ -105,7 +105,7 @@ protected:
     }
     void expectClean(QWidget *root) const
     {
-        const QStringList faults = VisualChecks::pageFaults(root);
+        const QStringList faults = VisualChecks::pageFaults(root) + VisualChecks::oversizedButtons(root);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     }
     static QJsonObject quarantined(int i, double kg)

@@ -344,6 +344,21 @@ QStringList mnemonicCaptions(QWidget *root)
     return out;
 }
 
+QStringList oversizedButtons(QWidget *root)
+{
+    QStringList out;
+    for (QPushButton *button : visibleChildren<QPushButton>(root)) {
+        const QString text = button->text();
+        if (text.isEmpty() || text.contains(QLatin1Char('\n')))
+            continue;
+        // One line of text in the theme's height; a few pixels of border or margin pass.
+        if (button->height() > AppTheme::Metric::buttonMinHeight + 8)
+            out.append(visualName(button) + QStringLiteral(" \"") + text + QStringLiteral("\" ")
+                       + QString::number(button->height()) + QStringLiteral(" px high"));
+    }
+    return out;
+}
+
 QStringList internalErrorTexts(QWidget *root)
 {
     static const char *const markers[] = {"Exception", "Bad state", "StateError", ", code: ", ", details: ",

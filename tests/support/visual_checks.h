@@ -37,6 +37,11 @@ QStringList noticesOverReading(QWidget *window);
 // machine has, or as empty boxes.
 QStringList glyphsOutsideBundledFonts(QWidget *root);
 
+// Push buttons with one line of text that stand taller than the theme's button height
+// (a style sheet's vertical padding added to the theme's least height). Not yet part of
+// pageFaults: some pages still pad their buttons so.
+QStringList oversizedButtons(QWidget *root);
+
 // Text fields whose hint is not drawn in the theme's hint colour.
 QStringList hintsNotInHintColour(QWidget *root);
 

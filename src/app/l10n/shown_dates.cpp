@@ -68,6 +68,11 @@ QString formatTime(const QDateTime &moment)
     return formatTime(current(), moment);
 }
 
+QString formatSkeleton(const QDateTime &moment, const QString &skeleton)
+{
+    return orMissing(formatSkeletonDate(moment, skeleton, localeOf(current())));
+}
+
 QDate StoredTime::day() const
 {
     if (dayOnly)

@@ -22,6 +22,9 @@ QString formatMediumDate(const QDate &day);
 QString formatMediumDate(const QDateTime &moment);
 QString formatDateTime(const QDateTime &moment);
 QString formatTime(const QDateTime &moment);
+// A moment in a screen's own ICU skeleton ("yMd jm"), in the active language's locale
+// ("04/03/2025, 09:05" in en_KE), as the local wall clock reads it.
+QString formatSkeleton(const QDateTime &moment, const QString &skeleton);
 // The same in the formatting locale of `localizations` (null: en_KE).
 QString formatMediumDate(const AppLocalizations *localizations, const QDate &day);
 QString formatDateTime(const AppLocalizations *localizations, const QDateTime &moment);

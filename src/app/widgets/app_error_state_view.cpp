@@ -126,7 +126,7 @@ void AppErrorStateView::build(const QString &title, const QString &retryCaption)
     retry->setObjectName(QStringLiteral("errorStateRetry"));
     retry->setCursor(Qt::PointingHandCursor);
     retry->setStyleSheet(QStringLiteral("QPushButton { background: #15803D; color: white; border: none;"
-                                        " border-radius: 8px; padding: 10px 22px; font-weight: 600; }"
+                                        " border-radius: 8px; padding: 0 22px; font-weight: 600; }"
                                         "QPushButton:hover { background: #166534; }"));
     connect(retry, &QPushButton::clicked, this, [this] {
         const std::function<void()> onRetry = m_onRetry; // a retry may replace this view

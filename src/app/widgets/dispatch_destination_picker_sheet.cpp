@@ -11,6 +11,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QSpacerItem>
 
 namespace {
 
@@ -72,6 +73,7 @@ DispatchDestinationPickerSheet::DispatchDestinationPickerSheet(AppState &state, 
     list->setStyleSheet(QStringLiteral("QWidget#destinationPickerResults { background: transparent; }"));
     list->setObjectName(QStringLiteral("destinationPickerResults"));
     auto *listColumn = new QVBoxLayout(list);
+    m_listColumn = listColumn;
     listColumn->setContentsMargins(0, 0, 4, 0);
     listColumn->setSpacing(6);
     m_empty = sheetLabel(QString(), "destinationPickerEmpty", 13, "#64748B", list);
@@ -80,7 +82,8 @@ DispatchDestinationPickerSheet::DispatchDestinationPickerSheet(AppState &state, 
     m_tileColumn = new QVBoxLayout;
     m_tileColumn->setSpacing(6);
     listColumn->addLayout(m_tileColumn);
-    listColumn->addStretch(1);
+    m_floor = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    listColumn->addItem(m_floor);
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
     render();
@@ -89,14 +92,6 @@ DispatchDestinationPickerSheet::DispatchDestinationPickerSheet(AppState &state, 
 const QList<DispatchDestinationRecord> &DispatchDestinationPickerSheet::results() const
 {
     return m_runner->results();
-}
-
-QSize DispatchDestinationPickerSheet::sizeHint() const
-{
-    // 72 % of the window's height.
-    const QWidget *top = window();
-    const int height = top ? int(top->height() * 0.72) : 480;
-    return {480, qMax(240, height)};
 }
 
 void DispatchDestinationPickerSheet::showEvent(QShowEvent *event)
@@ -134,4 +129,19 @@ void DispatchDestinationPickerSheet::render()
     const bool empty = rows.isEmpty() && !loading;
     m_empty->setText(error ? QStringLiteral("Could not load facilities.") : QStringLiteral("No facilities match your search."));
     m_empty->setVisible(empty);
+    keepHeight();
+}
+
+void DispatchDestinationPickerSheet::keepHeight()
+{
+    QWidget *list = m_listColumn->parentWidget();
+    const int width = list->width() > 0 ? list->width() : 440;
+    // The results' own height, without the floor under them.
+    m_floor->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    m_listColumn->invalidate();
+    const int shown = m_listColumn->hasHeightForWidth() ? m_listColumn->totalHeightForWidth(width)
+                                                        : m_listColumn->totalSizeHint().height();
+    m_tallest = qMax(m_tallest, shown);
+    m_floor->changeSize(0, m_tallest - shown, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    m_listColumn->invalidate();
 }

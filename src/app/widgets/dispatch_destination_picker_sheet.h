@@ -11,12 +11,17 @@ class BusyIndicator;
 class DestinationSearchRunner;
 class QLabel;
 class QLineEdit;
+class QSpacerItem;
 class QVBoxLayout;
 
 // The searchable list the dropdown destination field opens: a search box focused at once
 // (searching 300 ms after the last keystroke), the results as tiles, "Could not load
 // facilities." after a failed search or "No facilities match your search.". Choosing a
 // tile ends the sheet with that facility.
+//
+// The sheet is as tall as what it has shown: it grows as results come in, up to the
+// modal's cap, and keeps that height while a narrower search shows fewer, so it does not
+// jump under the typing hand.
 class DispatchDestinationPickerSheet : public QWidget
 {
     Q_OBJECT
@@ -30,7 +35,6 @@ public:
 
     const QString &title() const { return m_title; }
     const QList<DispatchDestinationRecord> &results() const;
-    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void destinationChosen(const DispatchDestinationRecord &row);
@@ -41,6 +45,8 @@ protected:
 
 private:
     void render();
+    // Holds the results area at the tallest it has been.
+    void keepHeight();
 
     QString m_title;
     DestinationSearchRunner *m_runner;
@@ -50,4 +56,7 @@ private:
     QLabel *m_error = nullptr;
     QLabel *m_empty = nullptr;
     QVBoxLayout *m_tileColumn = nullptr;
+    QVBoxLayout *m_listColumn = nullptr;
+    QSpacerItem *m_floor = nullptr;
+    int m_tallest = 0;
 };

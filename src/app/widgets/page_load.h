@@ -50,11 +50,12 @@ public:
     using Loader = std::function<QCoro::Task<T>()>;
     using PageLoadBase::PageLoadBase;
 
-    // Replaces the pending load by a new one.
-    void start(Loader loader)
+    // Replaces the pending load by a new one. The task ends when this load has ended
+    // (also when a later one replaced it); a caller that need not wait drops it.
+    QCoro::Task<> start(Loader loader)
     {
         const quint64 serial = beginLoad();
-        run(serial, std::move(loader));
+        return run(serial, std::move(loader));
     }
     // Puts a finished value in place at once (a list reloaded after an action is shown
     // without a progress indicator).

@@ -210,7 +210,7 @@ QWidget *ComplianceDocuments::buildDocTile(const QString &code, const QString &t
                                   ? QColor(0x15, 0x80, 0x3D)
                                   : tone.colour;
         button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1;"
-                                             " border-radius: 10px; padding: 6px 14px; font-weight: 600; }")
+                                             " border-radius: 10px; padding: 0 14px; font-weight: 600; }")
                                   .arg(colour.name()));
         connect(button, &QPushButton::clicked, this, [this, code] { upload(code); });
         row->addWidget(button, 0, Qt::AlignVCenter);

@@ -183,36 +183,18 @@ void IncomingHandoffsScreen::resizeEvent(QResizeEvent *event)
     }
 }
 
-QWidget *IncomingHandoffsScreen::buildEmptyState(QWidget *parent)
+ProcessingListStates::ListEmptyState *IncomingHandoffsScreen::buildEmptyState(QWidget *parent)
 {
-    auto *empty = new QWidget(parent);
-    empty->setObjectName(QStringLiteral("handoffsEmpty"));
-    auto *column = new QVBoxLayout(empty);
-    column->setContentsMargins(24, 32, 24, 32);
-    column->setSpacing(10);
-    auto *icon = new QLabel(empty);
-    icon->setObjectName(QStringLiteral("handoffsEmptyIcon"));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    m_emptyTitle = inboxLabel(QString(), "handoffsEmptyTitle", 17, 700, "#0F172A", empty);
-    m_emptyTitle->setAlignment(Qt::AlignCenter);
-    m_emptyTitle->setWordWrap(true);
-    column->addWidget(m_emptyTitle);
-    m_emptyText = inboxLabel(QString(), "handoffsEmptyText", 13, 400, "#64748B", empty);
-    m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setWordWrap(true);
-    column->addWidget(m_emptyText);
-    m_emptyButton = new QPushButton(empty);
-    m_emptyButton->setObjectName(QStringLiteral("handoffsEmptyButton"));
-    m_emptyButton->setCursor(Qt::PointingHandCursor);
-    m_emptyButton->setMinimumWidth(220);
-    connect(m_emptyButton, &QPushButton::clicked, this, [this] {
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("handoffsEmptyButton"));
+    button->setCursor(Qt::PointingHandCursor);
+    connect(button, &QPushButton::clicked, this, [this] {
         if (m_transfers->value().isEmpty())
             goOn(false, false);
         else
             setQuery(QString());
     });
-    column->addWidget(m_emptyButton, 0, Qt::AlignHCenter);
-    return empty;
+    return new ProcessingListStates::ListEmptyState(QStringLiteral("handoffs"), {17, 0, 220}, button, parent);
 }
 
 void IncomingHandoffsScreen::buildContent()
@@ -230,52 +212,26 @@ void IncomingHandoffsScreen::buildContent()
     const QList<QVariantMap> &rows = m_transfers->value();
 
     if (m_wide) {
-        auto *header = new QFrame(content);
-        header->setObjectName(QStringLiteral("handoffsHeader"));
-        header->setStyleSheet(QStringLiteral("QFrame#handoffsHeader { background: white; border: 1px solid #E2E8F0;"
-                                             " border-radius: 18px; }"));
-        auto *headerColumn = new QVBoxLayout(header);
-        headerColumn->setContentsMargins(20, 16, 20, 18);
-        headerColumn->setSpacing(14);
-        auto *top = new QHBoxLayout();
-        top->setSpacing(12);
-        top->addWidget(KycUi::iconBadge(QStringLiteral("inbox"), QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), 44,
-                                        header));
-        auto *titles = new QVBoxLayout();
-        titles->setSpacing(2);
-        titles->addWidget(inboxLabel(QStringLiteral("Incoming Produce Intake"), "handoffsHeaderTitle", 18, 700, "#0F172A",
-                                     header));
-        QLabel *subtitle = inboxLabel(QStringLiteral("Review and accept transferred aggregate lots into processing runs"),
-                                      "handoffsHeaderSubtitle", 13, 400, "#64748B", header);
-        subtitle->setWordWrap(true);
-        titles->addWidget(subtitle);
-        top->addLayout(titles, 1);
-        QToolButton *refresh =
-            ProcessingListStates::refreshButton(QStringLiteral("handoffsHeaderRefresh"), QStringLiteral("Refresh Lots"), header);
+        QVBoxLayout *headerColumn = nullptr;
+        QToolButton *refresh = nullptr;
+        QFrame *header = ProcessingListStates::titledHeader(
+            {QStringLiteral("handoffsHeader"),
+             KycUi::iconBadge(QStringLiteral("inbox"), QColor(0x0F, 0x76, 0x6E), QColor(0xCC, 0xFB, 0xF1), 44, content),
+             QStringLiteral("Incoming Produce Intake"), QStringLiteral("handoffsHeaderTitle"),
+             QStringLiteral("Review and accept transferred aggregate lots into processing runs"),
+             QStringLiteral("handoffsHeaderSubtitle"), QStringLiteral("handoffsHeaderRefresh"), QStringLiteral("Refresh Lots")},
+            content, &headerColumn, &refresh);
         connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
-        top->addWidget(refresh, 0, Qt::AlignTop);
-        headerColumn->addLayout(top);
 
         auto *tiles = new QHBoxLayout();
         tiles->setSpacing(12);
         const auto tile = [&](const char *name, const QString &label, QPointer<QLabel> &value, QLabel **caption,
                               const QString &captionText) {
-            auto *box = new QFrame(header);
-            box->setObjectName(QLatin1String(name));
-            box->setStyleSheet(QStringLiteral("QFrame#%1 { background: #F8FAFC; border: 1px solid #F1F5F9;"
-                                              " border-radius: 14px; }")
-                                   .arg(QLatin1String(name)));
-            auto *boxColumn = new QVBoxLayout(box);
-            boxColumn->setContentsMargins(14, 12, 14, 12);
-            boxColumn->setSpacing(4);
-            boxColumn->addWidget(inboxLabel(label.toUpper(), "handoffsTileLabel", 11, 700, "#64748B", box));
-            value = inboxLabel(QString(), "handoffsTileValue", 22, 800, "#0F172A", box);
-            boxColumn->addWidget(value);
-            QLabel *c = inboxLabel(captionText, "handoffsTileCaption", 12, 400, "#64748B", box);
-            boxColumn->addWidget(c);
-            if (caption)
-                *caption = c;
-            tiles->addWidget(box, 1);
+            QLabel *valueLabel = nullptr;
+            tiles->addWidget(ProcessingListStates::figureTile(QLatin1String(name), QStringLiteral("handoffs"), label,
+                                                              QString(), captionText, header, &valueLabel, caption),
+                             1);
+            value = valueLabel;
         };
         QLabel *lotsCaption = nullptr;
         tile("handoffsTileLots", QStringLiteral("Pending Lots"), m_lotsValue, &lotsCaption, QString());
@@ -300,14 +256,9 @@ void IncomingHandoffsScreen::buildContent()
             column->addWidget(m_search);
         }
     }
-    if (m_search) {
-        m_search->setObjectName(QStringLiteral("handoffsSearch"));
-        m_search->setText(m_query);
-        connect(m_search, &ProcessingSearchField::queryChanged, this, [this](const QString &query) {
-            m_query = query;
-            applyFilter();
-        });
-    }
+    if (m_search)
+        ProcessingListStates::followQuery(m_search, QStringLiteral("handoffsSearch"), m_query, this,
+                                          [this] { applyFilter(); });
 
     m_cardsBox = new QWidget(content);
     m_cardsBox->setObjectName(QStringLiteral("handoffsCards"));
@@ -366,22 +317,20 @@ void IncomingHandoffsScreen::applyFilter()
     m_cardsBox->setVisible(shown > 0);
     const bool none = m_cards.isEmpty();
     m_empty->setVisible(shown == 0);
-    if (shown == 0) {
-        auto *icon = m_empty->findChild<QLabel *>(QStringLiteral("handoffsEmptyIcon"));
-        if (none) {
-            icon->setPixmap(AppIcon::pixmap(QStringLiteral("inbox"), 56, QColor(0x94, 0xA3, 0xB8)));
-            m_emptyTitle->setText(QStringLiteral("No handoffs awaiting acceptance"));
-            m_emptyText->setText(QStringLiteral("All transferred lots have been accepted or no new transfers have been "
-                                                "dispatched from reception."));
-            m_emptyButton->setText(QStringLiteral("Go to Processing Runs"));
-        } else {
-            icon->setPixmap(AppIcon::pixmap(QStringLiteral("search_off"), 56, QColor(0xD9, 0x77, 0x06)));
-            m_emptyTitle->setText(QStringLiteral("No matching incoming lots"));
-            m_emptyText->setText(QStringLiteral("Try adjusting your search query \"") + m_query
-                                 + QStringLiteral("\" or clearing the filter."));
-            m_emptyButton->setText(QStringLiteral("Clear Search Filter"));
-        }
-    }
+    if (shown > 0)
+        return;
+    if (none)
+        m_empty->showState({QStringLiteral("inbox"), 56, QColor(0x94, 0xA3, 0xB8), QString(),
+                            QStringLiteral("No handoffs awaiting acceptance"),
+                            QStringLiteral("All transferred lots have been accepted or no new transfers have been "
+                                           "dispatched from reception."),
+                            QStringLiteral("Go to Processing Runs")});
+    else
+        m_empty->showState({QStringLiteral("search_off"), 56, QColor(0xD9, 0x77, 0x06), QString(),
+                            QStringLiteral("No matching incoming lots"),
+                            QStringLiteral("Try adjusting your search query \"") + m_query
+                                + QStringLiteral("\" or clearing the filter."),
+                            QStringLiteral("Clear Search Filter")});
 }
 
 void IncomingHandoffsScreen::setQuery(const QString &query)

@@ -20,6 +20,9 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
+namespace ProcessingListStates {
+class ListEmptyState;
+}
 template <typename T>
 class PageLoad;
 
@@ -70,7 +73,7 @@ private:
     void updateFigures();
     void goOn(bool millRelease, bool fromDialog);
     QCoro::Task<> showProceedToProcessingModal(bool millRelease);
-    QWidget *buildEmptyState(QWidget *parent);
+    ProcessingListStates::ListEmptyState *buildEmptyState(QWidget *parent);
 
     AppState &m_state;
     bool m_embedded;
@@ -90,9 +93,6 @@ private:
     QPointer<QLabel> m_commoditiesValue;
     QPointer<QWidget> m_cardsBox;
     QGridLayout *m_grid = nullptr;
-    QPointer<QWidget> m_empty;
-    QPointer<QLabel> m_emptyTitle;
-    QPointer<QLabel> m_emptyText;
-    QPointer<QPushButton> m_emptyButton;
+    QPointer<ProcessingListStates::ListEmptyState> m_empty;
     QList<HandoffTransferCard *> m_cards;
 };

@@ -208,47 +208,24 @@ QWidget *ProcessingRunsScreen::buildTelemetry(QWidget *parent)
 {
     const bool dry = isDryMill();
     const Runs::StageCounts counts = Runs::stageCounts(Runs::activeRuns(m_lots->value(), dry));
-    auto *header = new QFrame(parent);
-    header->setObjectName(QStringLiteral("runsTelemetry"));
-    header->setStyleSheet(QStringLiteral("QFrame#runsTelemetry { background: white; border: 1px solid #E2E8F0;"
-                                         " border-radius: 18px; }"));
-    auto *column = new QVBoxLayout(header);
-    column->setContentsMargins(20, 16, 20, 18);
-    column->setSpacing(14);
-    auto *top = new QHBoxLayout();
-    top->setSpacing(12);
-    top->addWidget(KycUi::iconBadge(QStringLiteral("factory"), QColor(0xB4, 0x53, 0x09),
-                                    QColor(0xFE, 0xF3, 0xC7), 44, header));
-    auto *titles = new QVBoxLayout();
-    titles->setSpacing(2);
-    titles->addWidget(runsLabel(QStringLiteral("Active Processing Runs"), "runsTitle", 18, 700, "#0F172A", header));
-    QLabel *subtitle = runsLabel(dry ? QStringLiteral("Dry-mill hulling and dehusking (dry parchment → green out-turn)")
-                                     : QStringLiteral("Live wet-mill pulping, washing, and drying floor operations"),
-                                 "runsSubtitle", 13, 400, "#64748B", header);
-    subtitle->setWordWrap(true);
-    titles->addWidget(subtitle);
-    top->addLayout(titles, 1);
-    QToolButton *refresh =
-        ProcessingListStates::refreshButton(QStringLiteral("runsRefresh"), QStringLiteral("Refresh Runs"), header);
+    QVBoxLayout *column = nullptr;
+    QToolButton *refresh = nullptr;
+    QFrame *header = ProcessingListStates::titledHeader(
+        {QStringLiteral("runsTelemetry"),
+         KycUi::iconBadge(QStringLiteral("factory"), QColor(0xB4, 0x53, 0x09), QColor(0xFE, 0xF3, 0xC7), 44, parent),
+         QStringLiteral("Active Processing Runs"), QStringLiteral("runsTitle"),
+         dry ? QStringLiteral("Dry-mill hulling and dehusking (dry parchment → green out-turn)")
+             : QStringLiteral("Live wet-mill pulping, washing, and drying floor operations"),
+         QStringLiteral("runsSubtitle"), QStringLiteral("runsRefresh"), QStringLiteral("Refresh Runs")},
+        parent, &column, &refresh);
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
-    top->addWidget(refresh, 0, Qt::AlignTop);
-    column->addLayout(top);
 
     auto *tiles = new QHBoxLayout();
     tiles->setSpacing(12);
     const auto tile = [&](const char *name, const QString &label, const QString &value, const QString &caption) {
-        auto *box = new QFrame(header);
-        box->setObjectName(QLatin1String(name));
-        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: #F8FAFC; border: 1px solid #F1F5F9;"
-                                          " border-radius: 14px; }")
-                               .arg(QLatin1String(name)));
-        auto *boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(14, 12, 14, 12);
-        boxColumn->setSpacing(4);
-        boxColumn->addWidget(runsLabel(label.toUpper(), "runsTileLabel", 11, 700, "#64748B", box));
-        boxColumn->addWidget(runsLabel(value, "runsTileValue", 22, 800, "#0F172A", box));
-        boxColumn->addWidget(runsLabel(caption, "runsTileCaption", 12, 400, "#64748B", box));
-        tiles->addWidget(box, 1);
+        tiles->addWidget(ProcessingListStates::figureTile(QLatin1String(name), QStringLiteral("runs"), label, value,
+                                                          caption, header),
+                         1);
     };
     tile("runsTileActive", QStringLiteral("Active Runs"), QString::number(counts.total),
          Runs::activeRunsCaption(counts.total));
@@ -312,29 +289,10 @@ QWidget *ProcessingRunsScreen::buildStageChips(QWidget *parent)
     return scroll;
 }
 
-QWidget *ProcessingRunsScreen::buildEmptyState(QWidget *parent)
+ProcessingListStates::ListEmptyState *ProcessingRunsScreen::buildEmptyState(QWidget *parent)
 {
-    auto *empty = new QWidget(parent);
-    empty->setObjectName(QStringLiteral("runsEmpty"));
-    auto *column = new QVBoxLayout(empty);
-    column->setContentsMargins(24, 32, 24, 32);
-    column->setSpacing(10);
-    auto *icon = new QLabel(empty);
-    icon->setObjectName(QStringLiteral("runsEmptyIcon"));
-    icon->setFixedSize(72, 72);
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    QLabel *title = runsLabel(QString(), "runsEmptyTitle", 17, 700, "#0F172A", empty);
-    title->setAlignment(Qt::AlignCenter);
-    title->setWordWrap(true);
-    column->addWidget(title);
-    QLabel *text = runsLabel(QString(), "runsEmptyText", 13, 400, "#64748B", empty);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    QPushButton *button = KycUi::primaryButton(QString(), empty);
+    QPushButton *button = KycUi::primaryButton(QString(), parent);
     button->setObjectName(QStringLiteral("runsEmptyButton"));
-    button->setMinimumWidth(220);
     connect(button, &QPushButton::clicked, this, [this] {
         if (!m_query.isEmpty() || m_stageKey != QLatin1String("all")) {
             setQuery(QString());
@@ -343,8 +301,7 @@ QWidget *ProcessingRunsScreen::buildEmptyState(QWidget *parent)
             openMillDispatch();
         }
     });
-    column->addWidget(button, 0, Qt::AlignHCenter);
-    return empty;
+    return new ProcessingListStates::ListEmptyState(QStringLiteral("runs"), {17, 72, 220}, button, parent);
 }
 
 void ProcessingRunsScreen::buildContent()
@@ -356,13 +313,9 @@ void ProcessingRunsScreen::buildContent()
     m_builtDryMill = isDryMill();
     m_builtMillReady = m_builtDryMill ? 0 : m_state.processingHubMillDispatchCount();
 
-    auto *outer = new QWidget(m_scroll);
-    outer->setObjectName(m_wide ? QStringLiteral("runsWide") : QStringLiteral("runsNarrow"));
-    auto *centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget(outer);
-    content->setMaximumWidth(kRunsMaxContent);
-    centre->addWidget(content, 1);
+    QWidget *content = nullptr;
+    QWidget *outer = ProcessingListStates::centredContent(m_wide ? QStringLiteral("runsWide") : QStringLiteral("runsNarrow"),
+                                                          kRunsMaxContent, m_scroll, &content);
     auto *column = new QVBoxLayout(content);
     const int pad = m_wide ? 24 : 16;
     column->setContentsMargins(pad, m_wide ? 20 : 12, pad, 24);
@@ -386,21 +339,13 @@ void ProcessingRunsScreen::buildContent()
         if (!pending.isEmpty())
             column->addWidget(buildPendingBanner(int(pending.size()), content));
     }
-    m_search->setObjectName(QStringLiteral("runsSearch"));
-    m_search->setText(m_query);
-    connect(m_search, &ProcessingSearchField::queryChanged, this, [this](const QString &query) {
-        m_query = query;
-        applyFilter();
-    });
+    ProcessingListStates::followQuery(m_search, QStringLiteral("runsSearch"), m_query, this, [this] { applyFilter(); });
     m_chips = buildStageChips(content);
     column->addWidget(m_chips);
 
-    m_grid = new QWidget(content);
-    m_grid->setObjectName(QStringLiteral("runsGrid"));
-    m_gridRow = new QHBoxLayout(m_grid);
-    m_gridRow->setContentsMargins(0, 0, 0, 0);
-    m_gridRow->setSpacing(16);
-    column->addWidget(m_grid);
+    QWidget *grid = nullptr;
+    m_gridRow = ProcessingListStates::addColumnRow(column, QStringLiteral("runsGrid"), content, &grid);
+    m_grid = grid;
     m_empty = buildEmptyState(content);
     column->addWidget(m_empty);
     column->addStretch(1);
@@ -419,15 +364,8 @@ void ProcessingRunsScreen::applyFilter()
 
     qDeleteAll(m_cards);
     m_cards.clear();
-    KycUi::clearLayout(m_gridRow);
-    m_gridColumns.clear();
     const int columns = qMax(1, m_columns);
-    for (int c = 0; c < columns; ++c) {
-        auto *stack = new QVBoxLayout();
-        stack->setSpacing(columns > 1 ? 14 : 12);
-        m_gridRow->addLayout(stack, 1);
-        m_gridColumns.append(stack);
-    }
+    m_gridColumns = ProcessingListStates::openColumns(m_gridRow, columns, columns > 1 ? 14 : 12);
     const QList<QVariantMap> runs = Runs::activeRuns(m_lots->value(), dry);
     const std::optional<QString> facilityType = FacilityProcessingFloor::facilityTypeForProgress(m_state);
     int shown = 0;
@@ -440,25 +378,19 @@ void ProcessingRunsScreen::applyFilter()
         m_cards.append(card);
         ++shown;
     }
-    for (QVBoxLayout *stack : std::as_const(m_gridColumns))
-        stack->addStretch(1);
+    ProcessingListStates::closeColumns(m_gridColumns);
     m_grid->setVisible(shown > 0);
     m_empty->setVisible(shown == 0);
     if (shown > 0)
         return;
     const bool filtered = !runs.isEmpty() && (m_stageKey != QLatin1String("all") || !m_query.isEmpty());
     const Runs::EmptyState state = Runs::emptyState(filtered, dry, m_builtMillReady);
-    auto *icon = m_empty->findChild<QLabel *>(QStringLiteral("runsEmptyIcon"));
     const bool amber = state.kind == Runs::EmptyState::Kind::filtered;
-    icon->setPixmap(AppIcon::pixmap(amber ? QStringLiteral("search_off") : QStringLiteral("factory"), 36,
-                                    amber ? QColor(0xD9, 0x77, 0x06) : QColor(0x64, 0x74, 0x8B)));
-    icon->setStyleSheet(amber ? QStringLiteral("background: #FEF3C7; border-radius: 36px;")
-                              : QStringLiteral("background: #F1F5F9; border-radius: 36px;"));
-    m_empty->findChild<QLabel *>(QStringLiteral("runsEmptyTitle"))->setText(state.heading);
-    m_empty->findChild<QLabel *>(QStringLiteral("runsEmptyText"))->setText(state.text);
-    auto *button = m_empty->findChild<QPushButton *>(QStringLiteral("runsEmptyButton"));
-    button->setText(state.button);
-    button->setVisible(!state.button.isEmpty());
+    m_empty->showState({amber ? QStringLiteral("search_off") : QStringLiteral("factory"), 36,
+                   amber ? QColor(0xD9, 0x77, 0x06) : QColor(0x64, 0x74, 0x8B),
+                   amber ? QStringLiteral("background: #FEF3C7; border-radius: 36px;")
+                         : QStringLiteral("background: #F1F5F9; border-radius: 36px;"),
+                   state.heading, state.text, state.button});
 }
 
 QList<ProcessingRunCard *> ProcessingRunsScreen::cardsInColumn(int column) const

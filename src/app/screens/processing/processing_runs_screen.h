@@ -18,6 +18,9 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
+namespace ProcessingListStates {
+class ListEmptyState;
+}
 
 // The working list of the processing floor ("/aggregator/processing-runs", the dry mill's
 // "Hulling" tab, and the workstation's runs pane, embedded): every lot of the facility in
@@ -77,7 +80,7 @@ private:
     QWidget *buildTelemetry(QWidget *parent);
     QWidget *buildPendingBanner(int pending, QWidget *parent);
     QWidget *buildStageChips(QWidget *parent);
-    QWidget *buildEmptyState(QWidget *parent);
+    ProcessingListStates::ListEmptyState *buildEmptyState(QWidget *parent);
     QCoro::Task<> showDryParchmentPrompt();
 
     AppState &m_state;
@@ -100,6 +103,6 @@ private:
     QPointer<QWidget> m_grid;
     QHBoxLayout *m_gridRow = nullptr;
     QList<QVBoxLayout *> m_gridColumns;
-    QPointer<QWidget> m_empty;
+    QPointer<ProcessingListStates::ListEmptyState> m_empty;
     QList<ProcessingRunCard *> m_cards;
 };

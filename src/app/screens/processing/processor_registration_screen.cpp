@@ -277,9 +277,9 @@ QWidget *ProcessorRegistrationScreen::buildStepIndicator(const std::optional<QVa
         if (done)
             button->setIcon(AppIcon::icon(QStringLiteral("check_circle"), 18, QColor(0x16, 0xA3, 0x4A)));
         button->setStyleSheet(active ? QStringLiteral("QPushButton { background: #E6F4EA; color: #0F172A; font-weight: 700;"
-                                                      " border: none; border-radius: 10px; padding: 8px 14px; }")
+                                                      " border: none; border-radius: 10px; padding: 0 14px; }")
                                      : QStringLiteral("QPushButton { background: transparent; color: #64748B; border: none;"
-                                                      " border-radius: 10px; padding: 8px 14px; }"));
+                                                      " border-radius: 10px; padding: 0 14px; }"));
         connect(button, &QPushButton::clicked, this, [this, i] { m_presenter->setStep(i); });
         row->addWidget(button, 1);
     };

@@ -129,11 +129,8 @@ QualityReleasesScreen::QualityReleasesScreen(AppState &state, bool embedded, QWi
         back->setObjectName(QStringLiteral("qualityBack"));
         m_back = back;
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::maybePop(this); });
-        auto *refresh = new QToolButton(bar);
-        refresh->setObjectName(QStringLiteral("qualityAppBarRefresh"));
-        refresh->setToolTip(QStringLiteral("Refresh Lots"));
-        refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 22, QColor(0x1E, 0x29, 0x3B)));
-        refresh->setAutoRaise(true);
+        QToolButton *refresh = ProcessingListStates::refreshButton(QStringLiteral("qualityAppBarRefresh"),
+                                                                   QStringLiteral("Refresh Lots"), bar);
         connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
         bar->layout()->addWidget(refresh);
         column->addWidget(bar);
@@ -438,30 +435,12 @@ QFrame *QualityReleasesScreen::buildQualityLotCard(const QVariantMap &row, QWidg
     return card;
 }
 
-QWidget *QualityReleasesScreen::buildEmptyState(QWidget *parent)
+ProcessingListStates::ListEmptyState *QualityReleasesScreen::buildEmptyState(QWidget *parent)
 {
-    auto *empty = new QWidget(parent);
-    empty->setObjectName(QStringLiteral("qualityEmpty"));
-    auto *column = new QVBoxLayout(empty);
-    column->setContentsMargins(24, 32, 24, 32);
-    column->setSpacing(10);
-    auto *icon = new QLabel(empty);
-    icon->setObjectName(QStringLiteral("qualityEmptyIcon"));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    for (const char *name : {"qualityEmptyTitle", "qualityEmptyText"}) {
-        QLabel *label = qualityLabel(QString(), name, qstrcmp(name, "qualityEmptyTitle") == 0 ? 16 : 13,
-                                     qstrcmp(name, "qualityEmptyTitle") == 0 ? 700 : 400,
-                                     qstrcmp(name, "qualityEmptyTitle") == 0 ? "#0F172A" : "#64748B", empty);
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
-        column->addWidget(label);
-    }
-    QPushButton *clear = KycUi::secondaryButton(QStringLiteral("Clear search"), empty);
+    QPushButton *clear = KycUi::secondaryButton(QStringLiteral("Clear search"), parent);
     clear->setObjectName(QStringLiteral("qualityClearSearch"));
-    clear->setMinimumWidth(180);
     connect(clear, &QPushButton::clicked, this, [this] { setQuery(QString()); });
-    column->addWidget(clear, 0, Qt::AlignHCenter);
-    return empty;
+    return new ProcessingListStates::ListEmptyState(QStringLiteral("quality"), {16, 0, 180}, clear, parent);
 }
 
 void QualityReleasesScreen::buildContent()
@@ -470,13 +449,9 @@ void QualityReleasesScreen::buildContent()
         m_content->deleteLater();
     m_gridColumns.clear();
     m_builtDryMill = isDryMill();
-    auto *outer = new QWidget(m_scroll);
-    outer->setObjectName(m_wide ? QStringLiteral("qualityWide") : QStringLiteral("qualityNarrow"));
-    auto *centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget(outer);
-    content->setMaximumWidth(kQualityMaxContent);
-    centre->addWidget(content, 1);
+    QWidget *content = nullptr;
+    QWidget *outer = ProcessingListStates::centredContent(
+        m_wide ? QStringLiteral("qualityWide") : QStringLiteral("qualityNarrow"), kQualityMaxContent, m_scroll, &content);
     auto *column = new QVBoxLayout(content);
     if (m_wide)
         column->setContentsMargins(24, 20, 24, 20);
@@ -484,18 +459,10 @@ void QualityReleasesScreen::buildContent()
         column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(16);
     column->addWidget(m_wide ? buildWideHeader(content) : buildNarrowHeader(content));
-    m_search->setObjectName(QStringLiteral("qualitySearch"));
-    m_search->setText(m_query);
-    connect(m_search, &ProcessingSearchField::queryChanged, this, [this](const QString &query) {
-        m_query = query;
-        applyFilter();
-    });
-    m_grid = new QWidget(content);
-    m_grid->setObjectName(QStringLiteral("qualityGrid"));
-    m_gridRow = new QHBoxLayout(m_grid);
-    m_gridRow->setContentsMargins(0, 0, 0, 0);
-    m_gridRow->setSpacing(16);
-    column->addWidget(m_grid);
+    ProcessingListStates::followQuery(m_search, QStringLiteral("qualitySearch"), m_query, this, [this] { applyFilter(); });
+    QWidget *grid = nullptr;
+    m_gridRow = ProcessingListStates::addColumnRow(column, QStringLiteral("qualityGrid"), content, &grid);
+    m_grid = grid;
     m_empty = buildEmptyState(content);
     column->addWidget(m_empty);
     column->addStretch(1);
@@ -508,16 +475,9 @@ void QualityReleasesScreen::applyFilter()
 {
     if (!m_grid)
         return;
-    KycUi::clearLayout(m_gridRow);
-    m_gridColumns.clear();
     m_shownRows.clear();
     const int columns = qMax(1, m_columns);
-    for (int c = 0; c < columns; ++c) {
-        auto *stack = new QVBoxLayout();
-        stack->setSpacing(14);
-        m_gridRow->addLayout(stack, 1);
-        m_gridColumns.append(stack);
-    }
+    m_gridColumns = ProcessingListStates::openColumns(m_gridRow, columns, 14);
     const QList<QVariantMap> waiting = Quality::waiting(m_lots->value());
     for (const QVariantMap &row : waiting) {
         if (!Quality::matches(row, m_query))
@@ -525,25 +485,21 @@ void QualityReleasesScreen::applyFilter()
         m_gridColumns.at(m_shownRows.size() % columns)->addWidget(buildQualityLotCard(row, m_grid));
         m_shownRows.append(row);
     }
-    for (QVBoxLayout *stack : std::as_const(m_gridColumns))
-        stack->addStretch(1);
+    ProcessingListStates::closeColumns(m_gridColumns);
     const bool shown = !m_shownRows.isEmpty();
     m_grid->setVisible(shown);
     m_empty->setVisible(!shown);
     if (shown)
         return;
     const bool noResults = !waiting.isEmpty();
-    auto *icon = m_empty->findChild<QLabel *>(QStringLiteral("qualityEmptyIcon"));
-    icon->setPixmap(AppIcon::pixmap(noResults ? QStringLiteral("search_off") : QStringLiteral("check_circle"), 52,
-                                    noResults ? QColor(0x94, 0xA3, 0xB8) : QColor(0x14, 0xB8, 0xA6)));
-    m_empty->findChild<QLabel *>(QStringLiteral("qualityEmptyTitle"))
-        ->setText(noResults ? QStringLiteral("No lots match \"") + m_query + QLatin1Char('"')
-                            : QStringLiteral("No dried lots are awaiting final quality and release."));
-    m_empty->findChild<QLabel *>(QStringLiteral("qualityEmptyText"))
-        ->setText(noResults ? QStringLiteral("Try checking for typos or searching by commodity, variety, or lot code.")
-                            : QStringLiteral("Lots that complete the drying stage will automatically appear here for "
-                                             "moisture verification and green coffee grading."));
-    m_empty->findChild<QPushButton *>(QStringLiteral("qualityClearSearch"))->setVisible(noResults);
+    m_empty->showState({noResults ? QStringLiteral("search_off") : QStringLiteral("check_circle"), 52,
+                        noResults ? QColor(0x94, 0xA3, 0xB8) : QColor(0x14, 0xB8, 0xA6), QString(),
+                        noResults ? QStringLiteral("No lots match \"") + m_query + QLatin1Char('"')
+                                  : QStringLiteral("No dried lots are awaiting final quality and release."),
+                        noResults ? QStringLiteral("Try checking for typos or searching by commodity, variety, or lot code.")
+                                  : QStringLiteral("Lots that complete the drying stage will automatically appear here for "
+                                                   "moisture verification and green coffee grading."),
+                        noResults ? QStringLiteral("Clear search") : QString()});
 }
 
 QList<QFrame *> QualityReleasesScreen::cardsInColumn(int column) const

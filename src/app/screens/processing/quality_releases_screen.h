@@ -19,6 +19,9 @@ class QLabel;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
+namespace ProcessingListStates {
+class ListEmptyState;
+}
 
 // A small rounded chip of an icon and a text on a quality lot card.
 class TagChip : public QFrame
@@ -89,7 +92,7 @@ private:
     QWidget *buildWideHeader(QWidget *parent);
     QWidget *buildNarrowHeader(QWidget *parent);
     QFrame *buildQualityLotCard(const QVariantMap &row, QWidget *parent);
-    QWidget *buildEmptyState(QWidget *parent);
+    ProcessingListStates::ListEmptyState *buildEmptyState(QWidget *parent);
 
     AppState &m_state;
     bool m_embedded;
@@ -111,6 +114,6 @@ private:
     QPointer<QWidget> m_grid;
     QHBoxLayout *m_gridRow = nullptr;
     QList<QVBoxLayout *> m_gridColumns;
-    QPointer<QWidget> m_empty;
+    QPointer<ProcessingListStates::ListEmptyState> m_empty;
     QList<QVariantMap> m_shownRows;
 };

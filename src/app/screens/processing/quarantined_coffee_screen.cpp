@@ -77,7 +77,7 @@ ResponsiveModal::BodyBuilder quarantineDisposalBody(std::shared_ptr<QString> rea
         confirm->setObjectName(QStringLiteral("disposalConfirm"));
         confirm->setCursor(Qt::PointingHandCursor);
         confirm->setStyleSheet(QStringLiteral("QPushButton { background: #DC2626; color: white; border: none;"
-                                              " border-radius: 10px; padding: 10px 18px; font-weight: 600; }"));
+                                              " border-radius: 10px; padding: 0 18px; font-weight: 600; }"));
         QObject::connect(confirm, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
         buttons->addWidget(confirm);
         column->addLayout(buttons);
@@ -361,7 +361,7 @@ QWidget *QuarantinedCoffeeScreen::buildCard(const QVariantMap &row, QWidget *par
     dispose->setCursor(Qt::PointingHandCursor);
     dispose->setIcon(AppIcon::icon(QStringLiteral("delete"), 18, Qt::white));
     dispose->setStyleSheet(QStringLiteral("QPushButton { background: #DC2626; color: white; border: none;"
-                                          " border-radius: 10px; padding: 8px 16px; font-weight: 600; }"));
+                                          " border-radius: 10px; padding: 0 16px; font-weight: 600; }"));
     connect(dispose, &QPushButton::clicked, this, [this, row] { disposeLot(row); });
     column->addWidget(dispose, 0, Qt::AlignRight);
     return card;

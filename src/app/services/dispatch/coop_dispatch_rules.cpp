@@ -2,7 +2,7 @@
 
 #include "services/dispatch/waybill_pdf_service.h"
 
-#include <QtCore/QLocale>
+#include "l10n/shown_dates.h"
 
 #include <cmath>
 
@@ -310,13 +310,9 @@ QString ticketTimeText(const QDateTime &time)
 {
     if (!time.isValid())
         return {};
-    const QDateTime shown = time.timeSpec() == Qt::LocalTime ? time : time.toUTC();
-    const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    return QStringLiteral("%1/%2/%3 %4")
-        .arg(shown.date().month())
-        .arg(shown.date().day())
-        .arg(shown.date().year())
-        .arg(locale.toString(shown.time(), QStringLiteral("h:mm AP")));
+    // The time as it was read, not moved to this machine's zone.
+    const QDateTime read = time.timeSpec() == Qt::LocalTime ? time : time.toUTC();
+    return L10n::formatSkeleton(QDateTime(read.date(), read.time(), Qt::LocalTime), QStringLiteral("yMd jm"));
 }
 
 QString originName(const std::optional<QString> &name)

@@ -136,8 +136,9 @@ struct IssuedTicket {
     qint64 totalBags = 0;
 };
 IssuedTicket issuedTicket(const QVariantMap &reply, const SubmissionPlan &plan, const QDateTime &now);
-// "3/4/2025 9:05 AM": the date and time as the reply wrote them, UTC for a text with an
-// offset; empty when there is none.
+// "04/03/2025, 09:05" (the numeric date and the time of day of the app's language): the
+// date and time as the reply wrote them, UTC for a text with an offset; empty when there is
+// none.
 QString ticketTimeText(const QDateTime &time);
 // The PDF's origin: "Collection Hub" when the name is none or empty.
 QString originName(const std::optional<QString> &name);

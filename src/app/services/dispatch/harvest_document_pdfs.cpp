@@ -8,6 +8,8 @@
 #include "platform/documents/document_sink.h"
 #include "services/dispatch/waybill_pdf_service.h"
 
+#include <cmath>
+
 namespace {
 
 const QColor kHarvestDocGreen(0x2E, 0x7D, 0x32);
@@ -54,18 +56,17 @@ QString harvestDocDecimals(double value, int places)
 }
 
 // A weight as the grade card prints it: a number, or a text read as one; else 0.
-double gradeLabelWeight(const QVariant &value)
+// The label's weight line: the weight with two decimals, or the missing mark when there is
+// no readable weight (a sack is never labelled 0.00 kg for a weight nobody gave).
+QString gradeLabelWeightLine(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return 0;
-    if (value.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const double parsed = value.toString().trimmed().toDouble(&ok);
-        return ok ? parsed : 0;
-    }
     bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok ? number : 0;
+    double weight = 0;
+    if (value.isValid() && !value.isNull()) {
+        weight = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+        ok = ok && std::isfinite(weight);
+    }
+    return QStringLiteral("Net weight: ") + (ok ? harvestDocDecimals(weight, 2) + QStringLiteral(" kg") : QStringLiteral("\u2014"));
 }
 
 QString gradeLabelText(const QVariantMap &output, const char *key)
@@ -85,9 +86,7 @@ PdfBlock gradeLabelCard(const QVariantMap &output, double finalMoisture)
         Pdf::gap(4),
         Pdf::text(lotCode, harvestDocStyle(9, true, kHarvestDocInk)),
         Pdf::gap(5),
-        Pdf::text(QStringLiteral("Net weight: ") + harvestDocDecimals(gradeLabelWeight(output.value(QStringLiteral("weight_kg"))), 2)
-                      + QStringLiteral(" kg"),
-                  line),
+        Pdf::text(gradeLabelWeightLine(output.value(QStringLiteral("weight_kg"))), line),
     };
     const QVariant bags = output.value(QStringLiteral("bag_count"));
     if (bags.isValid() && !bags.isNull())

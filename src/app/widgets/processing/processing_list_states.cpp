@@ -2,6 +2,7 @@
 
 #include "widgets/app_icon.h"
 #include "widgets/page_state_stack.h"
+#include "widgets/processing/processing_search_field.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -87,6 +88,173 @@ QWidget *headerCard(const QString &objectName, QWidget *parent, QVBoxLayout **co
     (*column)->setContentsMargins(18, 14, 18, 16);
     (*column)->setSpacing(12);
     return header;
+}
+
+QFrame *titledHeader(const TitledHeader &spec, QWidget *parent, QVBoxLayout **column, QToolButton **refresh)
+{
+    auto *header = new QFrame(parent);
+    header->setObjectName(spec.objectName);
+    header->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0;"
+                                         " border-radius: 18px; }")
+                              .arg(spec.objectName));
+    *column = new QVBoxLayout(header);
+    (*column)->setContentsMargins(20, 16, 20, 18);
+    (*column)->setSpacing(14);
+    auto *top = new QHBoxLayout();
+    top->setSpacing(12);
+    if (spec.badge) {
+        spec.badge->setParent(header);
+        top->addWidget(spec.badge);
+    }
+    auto *titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    titles->addWidget(lineLabel(spec.title, spec.titleName, 18, 700, "#0F172A", header));
+    titles->addWidget(label(spec.subtitle, spec.subtitleName, 13, 400, "#64748B", header));
+    top->addLayout(titles, 1);
+    QToolButton *button = refreshButton(spec.refreshName, spec.refreshTip, header);
+    top->addWidget(button, 0, Qt::AlignTop);
+    (*column)->addLayout(top);
+    if (refresh)
+        *refresh = button;
+    return header;
+}
+
+QFrame *figureTile(const QString &objectName, const QString &prefix, const QString &labelText, const QString &value,
+                   const QString &caption, QWidget *parent, QLabel **valueLabel, QLabel **captionLabel)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(objectName);
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: #F8FAFC; border: 1px solid #F1F5F9;"
+                                      " border-radius: 14px; }")
+                           .arg(objectName));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(4);
+    column->addWidget(lineLabel(labelText.toUpper(), prefix + QStringLiteral("TileLabel"), 11, 700, "#64748B", box));
+    QLabel *valueText = lineLabel(value, prefix + QStringLiteral("TileValue"), 22, 800, "#0F172A", box);
+    column->addWidget(valueText);
+    QLabel *captionText = lineLabel(caption, prefix + QStringLiteral("TileCaption"), 12, 400, "#64748B", box);
+    column->addWidget(captionText);
+    if (valueLabel)
+        *valueLabel = valueText;
+    if (captionLabel)
+        *captionLabel = captionText;
+    return box;
+}
+
+QWidget *centredContent(const QString &objectName, int maxWidth, QWidget *parent, QWidget **column)
+{
+    auto *outer = new QWidget(parent);
+    outer->setObjectName(objectName);
+    auto *centre = new QHBoxLayout(outer);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget(outer);
+    content->setMaximumWidth(maxWidth);
+    centre->addWidget(content, 1);
+    *column = content;
+    return outer;
+}
+
+namespace {
+
+// Takes every item out of `layout`, its nested layouts' too; the widgets go once control
+// returns to the event loop.
+void emptyLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            emptyLayout(inner);
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+QList<QVBoxLayout *> openColumns(QHBoxLayout *row, int count, int spacing)
+{
+    emptyLayout(row);
+    QList<QVBoxLayout *> columns;
+    for (int c = 0; c < qMax(1, count); ++c) {
+        auto *stack = new QVBoxLayout();
+        stack->setSpacing(spacing);
+        row->addLayout(stack, 1);
+        columns.append(stack);
+    }
+    return columns;
+}
+
+void closeColumns(const QList<QVBoxLayout *> &columns)
+{
+    for (QVBoxLayout *stack : columns)
+        stack->addStretch(1);
+}
+
+QHBoxLayout *addColumnRow(QVBoxLayout *column, const QString &objectName, QWidget *parent, QWidget **grid)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(objectName);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    column->addWidget(box);
+    *grid = box;
+    return row;
+}
+
+void followQuery(ProcessingSearchField *field, const QString &objectName, QString &query, QObject *context,
+                 std::function<void()> changed)
+{
+    field->setObjectName(objectName);
+    field->setText(query);
+    QObject::connect(field, &ProcessingSearchField::queryChanged, context,
+                     [&query, changed = std::move(changed)](const QString &typed) {
+                         query = typed;
+                         changed();
+                     });
+}
+
+ListEmptyState::ListEmptyState(const QString &prefix, const Look &look, QPushButton *button, QWidget *parent)
+    : QWidget(parent)
+    , m_button(button)
+{
+    setObjectName(prefix + QStringLiteral("Empty"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 32, 24, 32);
+    column->setSpacing(10);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(prefix + QStringLiteral("EmptyIcon"));
+    if (look.iconBox > 0) {
+        m_icon->setFixedSize(look.iconBox, look.iconBox);
+        m_icon->setAlignment(Qt::AlignCenter);
+    }
+    column->addWidget(m_icon, 0, Qt::AlignHCenter);
+    m_title = label(QString(), prefix + QStringLiteral("EmptyTitle"), look.titlePx, 700, "#0F172A", this);
+    m_title->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_title);
+    m_text = label(QString(), prefix + QStringLiteral("EmptyText"), 13, 400, "#64748B", this);
+    m_text->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_text);
+    if (m_button) {
+        m_button->setParent(this);
+        m_button->setMinimumWidth(look.buttonMinWidth);
+        column->addWidget(m_button, 0, Qt::AlignHCenter);
+    }
+}
+
+void ListEmptyState::showState(const Shown &shown)
+{
+    m_icon->setPixmap(AppIcon::pixmap(shown.icon, shown.iconPx, shown.colour));
+    m_icon->setStyleSheet(shown.disc);
+    m_title->setText(shown.title);
+    m_text->setText(shown.text);
+    if (m_button) {
+        m_button->setText(shown.button);
+        m_button->setVisible(!shown.button.isEmpty());
+    }
 }
 
 } // namespace ProcessingListStates

@@ -9,6 +9,7 @@
 #include "services/intake/intake_numbers.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
+#include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/safe_navigation.h"
@@ -55,16 +56,6 @@ QString clientTypeIcon(const QVariant &type)
     if (t == QLatin1String("dealer_trader"))
         return QStringLiteral("store");
     return QStringLiteral("people");
-}
-
-QLabel *clientLabel(const QString &text, const QString &style, const QString &objectName = {})
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    if (!objectName.isEmpty())
-        label->setObjectName(objectName);
-    return label;
 }
 
 QLabel *clientFieldError()
@@ -131,7 +122,7 @@ RegisterClientSheet::RegisterClientSheet(AppState &state, QWidget *parent)
     handle->setFixedSize(40, 4);
     handle->setStyleSheet(QStringLiteral("background: #cbd5e1; border-radius: 2px;"));
     column->addWidget(handle, 0, Qt::AlignHCenter);
-    column->addWidget(clientLabel(QStringLiteral("Register New Client"), QStringLiteral("font-size: 18px; font-weight: 800;")));
+    column->addWidget(DryMillDirectory::text(QStringLiteral("Register New Client"), QStringLiteral("font-size: 18px; font-weight: 800;")));
 
     column->addWidget(new QLabel(QStringLiteral("Client Type *")));
     m_type = new QComboBox;
@@ -255,6 +246,7 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
     : QWidget(parent)
     , m_state(state)
     , m_embedded(embeddedInWorkstation)
+    , m_load(new PageLoad<QList<QVariantMap>>(this))
 {
     setObjectName(QStringLiteral("DryMillClientsScreen"));
     auto *column = new QVBoxLayout(this);
@@ -278,7 +270,7 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
         auto *add = new QPushButton(QStringLiteral("Register Client"));
         add->setObjectName(QStringLiteral("registerClient"));
         add->setStyleSheet(QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; border-radius: 8px; "
-                                          "padding: 8px 16px; font-weight: 600; }"));
+                                          "padding: 0 16px; font-weight: 600; }"));
         connect(add, &QPushButton::clicked, this, [this] { openRegisterClientModal(); });
         content->addLayout(DryMillDirectory::embeddedHeading(
             QStringLiteral("Client Directory & Accounts"),
@@ -301,7 +293,19 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
     content->addLayout(m_list);
     content->addStretch(1);
     column->addWidget(m_pages, 1);
+    m_pages->follow(m_load, {QStringLiteral("Could not load the client accounts."), QString(), [this] { reload(); },
+                             [this] { render(); }, [this] { Q_EMIT clientsLoaded(); }});
     reload();
+}
+
+bool DryMillClientsScreen::isLoading() const
+{
+    return m_load->isRunning();
+}
+
+const QList<QVariantMap> &DryMillClientsScreen::clients() const
+{
+    return m_load->value();
 }
 
 QList<QVariantMap> DryMillClientsScreen::shownClients(const QList<QVariantMap> &clients, const QString &query, Chip chip)
@@ -363,19 +367,9 @@ QString DryMillClientsScreen::termsText(const QVariant &creditTermsDays)
 
 QCoro::Task<> DryMillClientsScreen::reload()
 {
-    QPointer<DryMillClientsScreen> self(this);
     AppState *state = &m_state;
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    render();
-    const QList<QVariantMap> rows = co_await state->loadDryMillClients();
     // Only the newest load reaches the page.
-    if (!self || generation != m_generation)
-        co_return;
-    m_loading = false;
-    m_clients = rows;
-    render();
-    Q_EMIT clientsLoaded();
+    return m_load->start([state] { return state->loadDryMillClients(); });
 }
 
 void DryMillClientsScreen::setQuery(const QString &query)
@@ -406,17 +400,14 @@ void DryMillClientsScreen::openRegisterClientModal()
 
 void DryMillClientsScreen::render()
 {
-    // The directory never fails to load (it falls back to the mill's own deliveries).
-    if (m_loading) {
-        m_pages->showLoading();
+    if (m_load->status() != PageLoadBase::Status::succeeded)
         return;
-    }
-    m_pages->showContent();
-    m_tiles->setTiles(summaryTiles(m_clients));
+    const QList<QVariantMap> &clients = m_load->value();
+    m_tiles->setTiles(summaryTiles(clients));
     KycUi::clearLayout(m_list);
-    const QList<QVariantMap> shown = shownClients(m_clients, m_query, m_chip);
+    const QList<QVariantMap> shown = shownClients(clients, m_query, m_chip);
     if (shown.isEmpty()) {
-        if (m_clients.isEmpty()) {
+        if (clients.isEmpty()) {
             m_list->addWidget(DryMillDirectory::emptyState(
                 QStringLiteral("No Client Accounts Yet"),
                 QStringLiteral("Register your client cooperative societies (FCS), estates, or coffee traders to manage their "
@@ -451,7 +442,7 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto *nameRow = new QHBoxLayout;
-    nameRow->addWidget(clientLabel(clientText(c, "client_name", QStringLiteral("Client Account")),
+    nameRow->addWidget(DryMillDirectory::text(clientText(c, "client_name", QStringLiteral("Client Account")),
                                    QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"), QStringLiteral("clientName")),
                        1);
     QLabel *badge = DryMillDirectory::badge(typeBadge(type), clientTypeColour(type));
@@ -473,7 +464,7 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
     if (!county.isEmpty())
         parts.append(county);
     const QString line = parts.join(QStringLiteral(" · "));
-    titles->addWidget(clientLabel(line, QStringLiteral("color: #64748b;"), QStringLiteral("clientCodeLine")));
+    titles->addWidget(DryMillDirectory::text(line, QStringLiteral("color: #64748b;"), QStringLiteral("clientCodeLine")));
     head->addLayout(titles, 1);
     column->addLayout(head);
 
@@ -488,8 +479,8 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
                      "clientLots"}}) {
         auto *box = new QVBoxLayout;
         box->setSpacing(2);
-        box->addWidget(clientLabel(caption, QStringLiteral("color: #64748b; font-size: 11px;")));
-        box->addWidget(clientLabel(value, QStringLiteral("font-weight: 700; color: #0f172a;"), QString::fromLatin1(name)));
+        box->addWidget(DryMillDirectory::text(caption, QStringLiteral("color: #64748b; font-size: 11px;")));
+        box->addWidget(DryMillDirectory::text(value, QStringLiteral("font-weight: 700; color: #0f172a;"), QString::fromLatin1(name)));
         figures->addLayout(box, 1);
     }
     column->addLayout(figures);
@@ -497,11 +488,11 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
     auto *contact = new QHBoxLayout;
     // The phone stands in brackets only when there is one: never "Peter ()".
     const QString phone = clientText(c, "contact_phone");
-    contact->addWidget(clientLabel(clientText(c, "contact_person", QStringLiteral("Contact"))
+    contact->addWidget(DryMillDirectory::text(clientText(c, "contact_person", QStringLiteral("Contact"))
                                        + (phone.isEmpty() ? QString() : QStringLiteral(" (") + phone + QStringLiteral(")")),
                                    QStringLiteral("color: #334155;"), QStringLiteral("clientContact")),
                        1);
-    contact->addWidget(clientLabel(termsText(c.value(QStringLiteral("credit_terms_days"))),
+    contact->addWidget(DryMillDirectory::text(termsText(c.value(QStringLiteral("credit_terms_days"))),
                                    QStringLiteral("color: #64748b; font-size: 12px;"), QStringLiteral("clientTerms")));
     auto *strip = new QFrame;
     strip->setObjectName(QStringLiteral("contactStrip"));

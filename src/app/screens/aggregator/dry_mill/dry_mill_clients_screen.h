@@ -14,6 +14,8 @@
 
 class AppState;
 class PageStateStack;
+template <typename T>
+class PageLoad;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -84,14 +86,16 @@ public:
     void setChip(Chip chip);
 
     bool isEmbedded() const { return m_embedded; }
-    bool isLoading() const { return m_loading; }
-    const QList<QVariantMap> &clients() const { return m_clients; }
+    bool isLoading() const;
+    // The accounts of the last load that ended well (none before one).
+    const QList<QVariantMap> &clients() const;
     RegisterClientSheet *openSheet() const { return m_sheet; }
 
 Q_SIGNALS:
     void clientsLoaded();
 
 private:
+    // The tiles and the cards of the loaded accounts, as the search and chip choose them.
     void render();
     QWidget *clientCard(const QVariantMap &client);
 
@@ -99,9 +103,7 @@ private:
     bool m_embedded;
     QString m_query;
     Chip m_chip = all;
-    quint64 m_generation = 0;
-    bool m_loading = false;
-    QList<QVariantMap> m_clients;
+    PageLoad<QList<QVariantMap>> *m_load;
 
     PageStateStack *m_pages = nullptr;
     DryMillDirectory::StatGrid *m_tiles = nullptr;

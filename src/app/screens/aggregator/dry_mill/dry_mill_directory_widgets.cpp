@@ -230,6 +230,16 @@ QLabel *badge(const QString &text, const QColor &colour)
     return new PillLabel(text, colour, fill, 11);
 }
 
+QLabel *text(const QString &text, const QString &style, const QString &objectName)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    if (!objectName.isEmpty())
+        label->setObjectName(objectName);
+    return label;
+}
+
 QPushButton *refreshButton(const QString &objectName, std::function<void()> refresh, QWidget *parent)
 {
     auto *button = new QPushButton(QStringLiteral("Refresh"), parent);

@@ -70,6 +70,9 @@ QWidget *card(const QString &objectName, bool highlighted = false);
 // A small coloured label on a rounded tint.
 QLabel *badge(const QString &text, const QColor &colour);
 
+// A word-wrapped label of a directory card in `style`, named `objectName` when one is given.
+QLabel *text(const QString &text, const QString &style, const QString &objectName = {});
+
 // The "Refresh" button of a directory screen, named `objectName`, running `refresh`.
 QPushButton *refreshButton(const QString &objectName, std::function<void()> refresh, QWidget *parent = nullptr);
 

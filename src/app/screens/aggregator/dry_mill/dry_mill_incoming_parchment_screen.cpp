@@ -130,7 +130,7 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         button->setObjectName(QStringLiteral("consoleTab%1").arg(i));
         button->setCheckable(true);
         button->setStyleSheet(QStringLiteral(
-            "QPushButton { background: #e2e8f0; color: #475569; border: none; border-radius: 10px; padding: 8px 12px; }"
+            "QPushButton { background: #e2e8f0; color: #475569; border: none; border-radius: 10px; padding: 0 12px; }"
             "QPushButton:checked { background: white; color: #0f766e; font-weight: 700; border: 1px solid #cbd5e1; }"));
         connect(button, &QPushButton::clicked, this, [this, i] { setSelectedTab(i); });
         tabRow->addWidget(button);

@@ -81,9 +81,9 @@ QPushButton *greenButton(const QString &text, const QString &name, bool filled)
     auto *button = new QPushButton(text);
     button->setObjectName(name);
     button->setStyleSheet(filled ? QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; "
-                                                  "border-radius: 10px; padding: 7px 14px; font-weight: 600; }")
+                                                  "border-radius: 10px; padding: 0 14px; font-weight: 600; }")
                                  : QStringLiteral("QPushButton { background: white; color: #0f766e; border: 1px solid #99f6e4; "
-                                                  "border-radius: 10px; padding: 7px 14px; font-weight: 600; }"));
+                                                  "border-radius: 10px; padding: 0 14px; font-weight: 600; }"));
     return button;
 }
 

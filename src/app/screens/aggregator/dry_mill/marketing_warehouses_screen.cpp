@@ -9,6 +9,7 @@
 #include "theme/app_theme.h"
 #include "widgets/affix_line_edit.h"
 #include "widgets/facility_picker_flow.h"
+#include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -45,16 +46,6 @@ QString warehouseText(const QVariantMap &row, const char *key, const QString &fa
     return value.toString();
 }
 
-QLabel *warehouseLabel(const QString &text, const QString &style, const QString &objectName = {})
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    if (!objectName.isEmpty())
-        label->setObjectName(objectName);
-    return label;
-}
-
 QLabel *warehouseFieldError(const QString &objectName)
 {
     auto *label = new QLabel;
@@ -75,7 +66,7 @@ QPushButton *warehouseFilled(const QString &caption, const QString &objectName)
     auto *button = new QPushButton(caption);
     button->setObjectName(objectName);
     button->setStyleSheet(QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; border-radius: 8px; "
-                                         "padding: 8px 16px; font-weight: 600; } QPushButton:disabled { background: #94a3b8; }"));
+                                         "padding: 0 16px; font-weight: 600; } QPushButton:disabled { background: #94a3b8; }"));
     return button;
 }
 
@@ -85,8 +76,8 @@ QWidget *warehouseSection(const QString &title, const QString &subtitle)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(2);
-    column->addWidget(warehouseLabel(title.toUpper(), QStringLiteral("color: #0f766e; font-size: 12px; font-weight: 800;")));
-    column->addWidget(warehouseLabel(subtitle, QStringLiteral("color: #64748b; font-size: 12px;")));
+    column->addWidget(DryMillDirectory::text(title.toUpper(), QStringLiteral("color: #0f766e; font-size: 12px; font-weight: 800;")));
+    column->addWidget(DryMillDirectory::text(subtitle, QStringLiteral("color: #64748b; font-size: 12px;")));
     return box;
 }
 
@@ -105,7 +96,7 @@ int warehouseLayoutHeight(QLayout *layout, int width)
 
 QLabel *warehouseNote(const QString &text)
 {
-    return warehouseLabel(text, QStringLiteral("color: #64748b; font-size: 11px;"));
+    return DryMillDirectory::text(text, QStringLiteral("color: #64748b; font-size: 11px;"));
 }
 
 // A field with its label above it, and under it its note and its check's message, when it
@@ -174,7 +165,7 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
     QLabel *title = ModalLook::title(QStringLiteral("Register Marketing Warehouse"), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
     titles->addWidget(title);
-    titles->addWidget(warehouseLabel(QStringLiteral("Post-milling green coffee custody and export stock repository"),
+    titles->addWidget(DryMillDirectory::text(QStringLiteral("Post-milling green coffee custody and export stock repository"),
                                      QStringLiteral("color: #64748b;")));
     head->addLayout(titles, 1);
     m_close = ModalLook::closeButton(QStringLiteral("Close"), this);
@@ -199,7 +190,7 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
     m_scroll->viewport()->setAutoFillBackground(false);
     m_body->setAutoFillBackground(false);
     outer->addWidget(m_scroll, 1);
-    column->addWidget(warehouseLabel(QStringLiteral("Marketing warehouses hold graded parchment/clean green coffee ready for "
+    column->addWidget(DryMillDirectory::text(QStringLiteral("Marketing warehouses hold graded parchment/clean green coffee ready for "
                                                     "auctions, direct trade contracts, and containerization."),
                                      QStringLiteral("background: #f0fdfa; color: #115e59; border-radius: 8px; padding: 8px;")));
 
@@ -225,8 +216,8 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
         auto *texts = new QVBoxLayout(card);
         texts->setContentsMargins(12, 8, 12, 8);
         texts->setSpacing(2);
-        texts->addWidget(warehouseLabel(QString::fromLatin1(title), QStringLiteral("color: #0f172a; font-weight: 700;")));
-        texts->addWidget(warehouseLabel(QString::fromLatin1(subtitle), QStringLiteral("color: #64748b; font-size: 12px;")));
+        texts->addWidget(DryMillDirectory::text(QString::fromLatin1(title), QStringLiteral("color: #0f172a; font-weight: 700;")));
+        texts->addWidget(DryMillDirectory::text(QString::fromLatin1(subtitle), QStringLiteral("color: #64748b; font-size: 12px;")));
         // As tall as its words at the card's width.
         card->setMinimumHeight(68);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -408,6 +399,7 @@ QCoro::Task<> MarketingWarehouseRegistrationDialog::submit()
 MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
+    , m_load(new PageLoad<QList<QVariantMap>>(this))
 {
     setObjectName(QStringLiteral("MarketingWarehousesScreen"));
     auto *column = new QVBoxLayout(this);
@@ -449,9 +441,9 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     auto *hero = new QHBoxLayout(m_hero);
     hero->setContentsMargins(0, 0, 0, 0);
     auto *heroTexts = new QVBoxLayout;
-    heroTexts->addWidget(warehouseLabel(QStringLiteral("Marketing & Green Coffee Warehouses"),
+    heroTexts->addWidget(DryMillDirectory::text(QStringLiteral("Marketing & Green Coffee Warehouses"),
                                         QStringLiteral("font-size: 19px; font-weight: 800; color: #0f172a;")));
-    heroTexts->addWidget(warehouseLabel(QStringLiteral("Post-milling green coffee custody, moisture stabilization, and pre-export "
+    heroTexts->addWidget(DryMillDirectory::text(QStringLiteral("Post-milling green coffee custody, moisture stabilization, and pre-export "
                                                        "inventory."),
                                         QStringLiteral("color: #64748b;")));
     hero->addLayout(heroTexts, 1);
@@ -479,7 +471,7 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     filterRow->addWidget(DryMillDirectory::chipRow({QStringLiteral("All"), QStringLiteral("Owned"), QStringLiteral("Leased")}, 0,
                                                    [this](int index) { setFilter(Filter(index)); }, QStringLiteral("mode")),
                          1);
-    m_showing = warehouseLabel(QString(), QStringLiteral("color: #64748b;"), QStringLiteral("showingCount"));
+    m_showing = DryMillDirectory::text(QString(), QStringLiteral("color: #64748b;"), QStringLiteral("showingCount"));
     m_showing->setWordWrap(false);
     filterRow->addWidget(m_showing);
     content->addLayout(filterRow);
@@ -494,9 +486,11 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
 
     QPointer<MarketingWarehousesScreen> self(this);
     m_listener = m_state.addListener([self] {
-        if (self && !self->m_loading && !self->m_loadError)
+        if (self)
             self->render();
     });
+    m_pages->follow(m_load, {QStringLiteral("Failed to load marketing warehouses"), QStringLiteral("Try Again"),
+                             [this] { reload(); }, [this] { render(); }, [this] { Q_EMIT loadFinished(); }});
     reload();
 }
 
@@ -537,38 +531,26 @@ QString MarketingWarehousesScreen::cardMode(const QVariantMap &row)
 
 std::optional<QString> MarketingWarehousesScreen::loadError() const
 {
-    if (!m_loadError)
+    if (!m_load->error())
         return std::nullopt;
-    return UserErrorText::classifyLoad(m_loadError, QStringLiteral("Marketing warehouses")).getMessage();
+    return UserErrorText::classifyLoad(m_load->error(), QStringLiteral("Marketing warehouses")).getMessage();
+}
+
+bool MarketingWarehousesScreen::isLoading() const
+{
+    return m_load->isRunning();
+}
+
+const QList<QVariantMap> &MarketingWarehousesScreen::rows() const
+{
+    return m_load->value();
 }
 
 QCoro::Task<> MarketingWarehousesScreen::reload()
 {
-    QPointer<MarketingWarehousesScreen> self(this);
     AppState *state = &m_state;
-    const quint64 generation = ++m_generation;
     const QString query = m_query;
-    m_loading = true;
-    render();
-    std::exception_ptr failure;
-    QList<QVariantMap> rows;
-    try {
-        rows = co_await state->listOrgMarketingWarehouses(query);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Every reload replaces the one before: only the newest reaches the page.
-    if (!self || generation != m_generation)
-        co_return;
-    m_loading = false;
-    if (failure) {
-        m_loadError = failure;
-    } else {
-        m_loadError = nullptr;
-        m_rows = rows;
-    }
-    render();
-    Q_EMIT loadFinished();
+    return m_load->start([state, query] { return state->listOrgMarketingWarehouses(query); });
 }
 
 void MarketingWarehousesScreen::setQuery(const QString &text)
@@ -586,26 +568,17 @@ void MarketingWarehousesScreen::setFilter(Filter filter)
 void MarketingWarehousesScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (!m_loading && !m_loadError)
-        render();
+    render();
 }
 
 void MarketingWarehousesScreen::render()
 {
-    if (m_loading) {
-        m_pages->showLoading();
+    if (m_load->status() != PageLoadBase::Status::succeeded)
         return;
-    }
-    if (m_loadError) {
-        m_pages->showFailure(QStringLiteral("Failed to load marketing warehouses"), m_loadError, [this] { reload(); },
-                             QStringLiteral("Try Again"));
-        return;
-    }
-    m_pages->showContent();
     const bool manager = m_state.isFacilityManager;
     m_hero->findChild<QPushButton *>(QStringLiteral("registerWarehouse"))->setVisible(manager);
 
-    const Counts c = counts(m_rows);
+    const Counts c = counts(m_load->value());
     const bool wide = window()->width() >= kWarehouseWideWindow;
     const int columns = wide ? 4 : 2;
     KycUi::clearLayout(m_tiles);
@@ -628,7 +601,7 @@ void MarketingWarehousesScreen::render()
         m_tiles->setColumnStretch(col, col < columns ? 1 : 0);
     m_tileColumns = columns;
 
-    const QList<QVariantMap> shown = shownRows(m_rows, m_filter);
+    const QList<QVariantMap> shown = shownRows(m_load->value(), m_filter);
     m_showing->setText(QStringLiteral("Showing %1 of %2").arg(shown.size()).arg(c.total));
     KycUi::clearLayout(m_list);
     if (shown.isEmpty()) {
@@ -652,7 +625,7 @@ QWidget *MarketingWarehousesScreen::warehouseCard(const QVariantMap &row)
     QWidget *card = DryMillDirectory::card(QStringLiteral("warehouseCard"), active);
     auto *column = static_cast<QVBoxLayout *>(card->layout());
     auto *head = new QHBoxLayout;
-    head->addWidget(warehouseLabel(name, QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"),
+    head->addWidget(DryMillDirectory::text(name, QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"),
                                    QStringLiteral("warehouseName")),
                     1);
     if (active) {
@@ -667,11 +640,11 @@ QWidget *MarketingWarehousesScreen::warehouseCard(const QVariantMap &row)
     head->addWidget(mode);
     head->addWidget(DryMillDirectory::badge(QStringLiteral("MARKETING WAREHOUSE"), QColor(0x7c3aed)));
     column->addLayout(head);
-    column->addWidget(warehouseLabel(warehouseText(row, "county", QStringLiteral("N/A")), QStringLiteral("color: #475569;"),
+    column->addWidget(DryMillDirectory::text(warehouseText(row, "county", QStringLiteral("N/A")), QStringLiteral("color: #475569;"),
                                      QStringLiteral("warehouseCounty")));
     const QString street = warehouseText(row, "street_address");
     if (!street.isEmpty())
-        column->addWidget(warehouseLabel(street, QStringLiteral("color: #64748b;"), QStringLiteral("warehouseStreet")));
+        column->addWidget(DryMillDirectory::text(street, QStringLiteral("color: #64748b;"), QStringLiteral("warehouseStreet")));
     if (m_state.isFacilityManager && !id.isEmpty()) {
         auto *actions = new QHBoxLayout;
         actions->addStretch(1);

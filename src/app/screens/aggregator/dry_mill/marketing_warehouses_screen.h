@@ -15,6 +15,8 @@ class AppState;
 class QAbstractButton;
 class QBoxLayout;
 class PageStateStack;
+template <typename T>
+class PageLoad;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -105,10 +107,11 @@ public:
     void setQuery(const QString &text);
     void setFilter(Filter filter);
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     // The failed read's message as shown; none after a good read.
     std::optional<QString> loadError() const;
-    const QList<QVariantMap> &rows() const { return m_rows; }
+    // The warehouses of the last good read.
+    const QList<QVariantMap> &rows() const;
     MarketingWarehouseRegistrationDialog *registrationDialog() const { return m_dialog; }
 
 Q_SIGNALS:
@@ -118,6 +121,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The hero, tiles and cards of the loaded warehouses (after a good read only).
     void render();
     QWidget *warehouseCard(const QVariantMap &row);
     void openRoute(const QString &route, const QVariantMap &arguments);
@@ -126,10 +130,8 @@ private:
     quint64 m_listener = 0;
     QString m_query;
     Filter m_filter = all;
-    quint64 m_generation = 0;
-    bool m_loading = false;
-    std::exception_ptr m_loadError;
-    QList<QVariantMap> m_rows;
+    // Every reload replaces the one before: only the newest reaches the page.
+    PageLoad<QList<QVariantMap>> *m_load;
     int m_tileColumns = 0;
 
     PageStateStack *m_pages = nullptr;

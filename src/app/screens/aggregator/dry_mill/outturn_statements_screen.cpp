@@ -13,6 +13,7 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
 #include "widgets/app_error_state_view.h"
+#include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/pull_to_refresh.h"
@@ -66,24 +67,14 @@ bool statementChipTakes(OutturnStatementsScreen::Chip chip, const QVariant &stat
     return false;
 }
 
-QLabel *statementLabel(const QString &text, const QString &style, const QString &objectName = {})
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    if (!objectName.isEmpty())
-        label->setObjectName(objectName);
-    return label;
-}
-
 QWidget *statementFigure(const QString &caption, const QString &value, const QString &objectName)
 {
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(statementLabel(caption, QStringLiteral("color: #64748b; font-size: 11px;")));
-    column->addWidget(statementLabel(value, QStringLiteral("color: #0f172a; font-weight: 700;"), objectName));
+    column->addWidget(DryMillDirectory::text(caption, QStringLiteral("color: #64748b; font-size: 11px;")));
+    column->addWidget(DryMillDirectory::text(value, QStringLiteral("color: #0f172a; font-weight: 700;"), objectName));
     return box;
 }
 
@@ -96,6 +87,8 @@ OutturnStatementsScreen::OutturnStatementsScreen(AppState &state, bool embeddedI
     , m_embedded(embeddedInWorkstation)
     , m_focusLotId(std::move(focusLotId))
     , m_openDetail(openDetail)
+    , m_statements(new PageLoad<QList<QVariantMap>>(this))
+    , m_pending(new PageLoad<QList<QVariantMap>>(this))
 {
     setObjectName(QStringLiteral("OutturnStatementsScreen"));
     auto *column = new QVBoxLayout(this);
@@ -135,6 +128,19 @@ OutturnStatementsScreen::OutturnStatementsScreen(AppState &state, bool embeddedI
     content->addStretch(1);
     column->addWidget(m_pages, 1);
 
+    for (PageLoadBase *load : {static_cast<PageLoadBase *>(m_statements), static_cast<PageLoadBase *>(m_pending)})
+        connect(load, &PageLoadBase::started, this, [this] { render(); });
+    connect(m_statements, &PageLoadBase::finished, this, [this] {
+        if (m_statements->status() == PageLoadBase::Status::failed)
+            DryMillLog::warn(QStringLiteral("[OutturnStatements] load failed: ")
+                             + DryMillLog::errorText(m_statements->error()));
+        render();
+        Q_EMIT statementsLoaded();
+    });
+    connect(m_pending, &PageLoadBase::finished, this, [this] {
+        render();
+        Q_EMIT pendingLotsLoaded();
+    });
     reload();
 }
 
@@ -197,13 +203,8 @@ QString OutturnStatementsScreen::paymentBadge(const QVariant &status)
 QCoro::Task<> OutturnStatementsScreen::reload()
 {
     QPointer<OutturnStatementsScreen> self(this);
-    const quint64 statementsGeneration = ++m_statementsGeneration;
-    const quint64 pendingGeneration = ++m_pendingGeneration;
-    m_statementsLoading = true;
-    m_pendingLoading = true;
-    render();
-    auto statements = loadStatements(statementsGeneration);
-    auto pending = loadPendingLots(pendingGeneration);
+    auto statements = loadStatements();
+    auto pending = loadPendingLots();
     co_await std::move(statements);
     if (!self)
         co_return;
@@ -213,67 +214,42 @@ QCoro::Task<> OutturnStatementsScreen::reload()
 QCoro::Task<> OutturnStatementsScreen::refresh()
 {
     // Pull-to-refresh waits for the statements only; the pending lots show when they come.
-    QPointer<OutturnStatementsScreen> self(this);
-    const quint64 statementsGeneration = ++m_statementsGeneration;
-    const quint64 pendingGeneration = ++m_pendingGeneration;
-    m_statementsLoading = true;
-    m_pendingLoading = true;
-    render();
-    loadPendingLots(pendingGeneration);
-    if (!self)
-        co_return;
-    co_await loadStatements(statementsGeneration);
+    auto statements = loadStatements();
+    loadPendingLots();
+    return statements;
 }
 
-QCoro::Task<> OutturnStatementsScreen::loadStatements(quint64 generation)
+QCoro::Task<> OutturnStatementsScreen::loadStatements()
 {
-    QPointer<OutturnStatementsScreen> self(this);
     AppState *state = &m_state;
-    std::exception_ptr failure;
-    QList<QVariantMap> rows;
-    try {
-        rows = co_await state->loadDryMillOutturnStatements();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Only the newest load reaches the page.
-    if (!self || generation != m_statementsGeneration)
-        co_return;
-    m_statementsLoading = false;
-    if (failure) {
-        m_statementsError = UserErrorText::classifyLoad(failure, QStringLiteral("Outturn statements"));
-        DryMillLog::warn(QStringLiteral("[OutturnStatements] load failed: ") + DryMillLog::errorText(failure));
-    } else {
-        m_statementsError.reset();
-        m_statements = rows;
-    }
-    render();
-    Q_EMIT statementsLoaded();
+    return m_statements->start([state] { return state->loadDryMillOutturnStatements(); });
 }
 
-QCoro::Task<> OutturnStatementsScreen::loadPendingLots(quint64 generation)
+QCoro::Task<> OutturnStatementsScreen::loadPendingLots()
 {
-    QPointer<OutturnStatementsScreen> self(this);
     AppState *state = &m_state;
-    std::exception_ptr failure;
-    QList<QVariantMap> rows;
-    try {
-        rows = co_await state->loadDryMillOutturnPendingLots();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != m_pendingGeneration)
-        co_return;
-    m_pendingLoading = false;
-    if (failure) {
-        m_pendingError = UserErrorText::classifyLoad(failure, QStringLiteral("Outturn pending lots"));
-        m_pending.clear();
-    } else {
-        m_pendingError.reset();
-        m_pending = rows;
-    }
-    render();
-    Q_EMIT pendingLotsLoaded();
+    return m_pending->start([state] { return state->loadDryMillOutturnPendingLots(); });
+}
+
+bool OutturnStatementsScreen::isLoadingStatements() const
+{
+    return m_statements->isRunning();
+}
+
+bool OutturnStatementsScreen::isLoadingPendingLots() const
+{
+    return m_pending->isRunning();
+}
+
+const QList<QVariantMap> &OutturnStatementsScreen::statements() const
+{
+    return m_statements->value();
+}
+
+const QList<QVariantMap> &OutturnStatementsScreen::pendingLots() const
+{
+    static const QList<QVariantMap> none;
+    return m_pending->status() == PageLoadBase::Status::failed ? none : m_pending->value();
 }
 
 void OutturnStatementsScreen::setQuery(const QString &query)
@@ -290,42 +266,44 @@ void OutturnStatementsScreen::setChip(Chip chip)
 
 void OutturnStatementsScreen::render()
 {
-    if (m_statementsLoading) {
+    if (m_statements->isRunning()) {
         m_pages->showLoading();
         return;
     }
     m_pages->showContent();
     // Figures of a list that could not be read would claim there is nothing.
-    m_tiles->setVisible(!m_statementsError);
-    m_tiles->setTiles(summaryTiles(m_statements));
+    m_tiles->setVisible(!m_statements->error());
+    m_tiles->setTiles(summaryTiles(m_statements->value()));
     renderList();
 }
 
 std::optional<QString> OutturnStatementsScreen::statementsError() const
 {
-    if (!m_statementsError)
+    if (!m_statements->error())
         return std::nullopt;
-    return m_statementsError->getMessage();
+    return UserErrorText::classifyLoad(m_statements->error(), QStringLiteral("Outturn statements")).getMessage();
 }
 
 std::optional<QString> OutturnStatementsScreen::pendingLotsError() const
 {
-    if (!m_pendingError)
+    if (!m_pending->error())
         return std::nullopt;
-    return m_pendingError->getMessage();
+    return UserErrorText::classifyLoad(m_pending->error(), QStringLiteral("Outturn pending lots")).getMessage();
 }
 
 void OutturnStatementsScreen::renderList()
 {
     KycUi::clearLayout(m_list);
-    if (m_statementsError) {
-        m_list->addWidget(new AppErrorStateView(QStringLiteral("Could not load outturn statements"), *m_statementsError,
+    if (m_statements->error()) {
+        m_list->addWidget(new AppErrorStateView(QStringLiteral("Could not load outturn statements"),
+                                                UserErrorText::classifyLoad(m_statements->error(),
+                                                                            QStringLiteral("Outturn statements")),
                                                 [this] { reload(); }));
         return;
     }
-    const QList<QVariantMap> shown = shownStatements(m_statements, m_focusLotId, m_query, m_chip);
+    const QList<QVariantMap> shown = shownStatements(m_statements->value(), m_focusLotId, m_query, m_chip);
     if (shown.isEmpty()) {
-        if (m_statements.isEmpty()) {
+        if (m_statements->value().isEmpty()) {
             m_list->addWidget(DryMillDirectory::emptyState(
                 QStringLiteral("No Outturn Statements Yet"),
                 QStringLiteral("A MOS is created automatically when you complete final quality release at the dry mill. "
@@ -350,10 +328,10 @@ QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
     auto *head = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(statementLabel(statementText(s, "statement_number", QStringLiteral("MOS-PENDING")),
+    titles->addWidget(DryMillDirectory::text(statementText(s, "statement_number", QStringLiteral("MOS-PENDING")),
                                      QStringLiteral("font-size: 15px; font-weight: 800; color: #0f172a;"),
                                      QStringLiteral("statementNumber")));
-    titles->addWidget(statementLabel(statementText(s, "client_name", QStringLiteral("Client Society")) + QStringLiteral(" · Lot ")
+    titles->addWidget(DryMillDirectory::text(statementText(s, "client_name", QStringLiteral("Client Society")) + QStringLiteral(" · Lot ")
                                          + statementText(s, "lot_code", QStringLiteral("LOT-CODE")),
                                      QStringLiteral("color: #475569;"), QStringLiteral("statementClient")));
     head->addLayout(titles, 1);
@@ -375,13 +353,13 @@ QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
     auto *yieldColumn = new QVBoxLayout(yield);
     yieldColumn->setContentsMargins(0, 0, 0, 0);
     yieldColumn->setSpacing(2);
-    yieldColumn->addWidget(statementLabel(QStringLiteral("Outturn Yield"), QStringLiteral("color: #64748b; font-size: 11px;")));
+    yieldColumn->addWidget(DryMillDirectory::text(QStringLiteral("Outturn Yield"), QStringLiteral("color: #64748b; font-size: 11px;")));
     auto *yieldRow = new QHBoxLayout;
     QLabel *ratio = DryMillDirectory::badge(fixed(number(s.value(QStringLiteral("outturn_ratio_percent"))), 1) + QStringLiteral("%"),
                                             QColor(0x15803d));
     ratio->setObjectName(QStringLiteral("outturnYield"));
     yieldRow->addWidget(ratio);
-    yieldRow->addWidget(statementLabel(QStringLiteral("(") + fixed(number(s.value(QStringLiteral("milling_loss_percent"))), 1)
+    yieldRow->addWidget(DryMillDirectory::text(QStringLiteral("(") + fixed(number(s.value(QStringLiteral("milling_loss_percent"))), 1)
                                            + QStringLiteral("% loss)"),
                                        QStringLiteral("color: #64748b;"), QStringLiteral("millingLoss")));
     yieldRow->addStretch(1);
@@ -408,8 +386,8 @@ QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
     }
 
     auto *foot = new QHBoxLayout;
-    foot->addWidget(statementLabel(QStringLiteral("Total Service Billing"), QStringLiteral("color: #64748b;")));
-    foot->addWidget(statementLabel(DryMillFigures::kes(DryMillFigures::amount(s.value(QStringLiteral("total_invoice_amount"))), 0),
+    foot->addWidget(DryMillDirectory::text(QStringLiteral("Total Service Billing"), QStringLiteral("color: #64748b;")));
+    foot->addWidget(DryMillDirectory::text(DryMillFigures::kes(DryMillFigures::amount(s.value(QStringLiteral("total_invoice_amount"))), 0),
                                    QStringLiteral("font-weight: 800; color: #0f172a;"), QStringLiteral("serviceBilling")),
                     1);
     auto *view = new QPushButton(QStringLiteral("View Statement"));
@@ -429,23 +407,25 @@ QWidget *OutturnStatementsScreen::pendingPanel()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    if (m_pendingLoading) {
+    if (m_pending->isRunning()) {
         column->addWidget(new BusySpinner(18, QColor(0x0f766e)), 0, Qt::AlignHCenter);
         return panel;
     }
-    if (m_pendingError) {
+    if (m_pending->error()) {
         // A lookup that failed is not a claim that nothing waits.
-        column->addWidget(new AppErrorStateView(QStringLiteral("Could not load the lots waiting for a MOS"), *m_pendingError,
+        column->addWidget(new AppErrorStateView(QStringLiteral("Could not load the lots waiting for a MOS"),
+                                                UserErrorText::classifyLoad(m_pending->error(),
+                                                                            QStringLiteral("Outturn pending lots")),
                                                 [this] { reload(); }));
         return panel;
     }
-    if (m_pending.isEmpty()) {
-        column->addWidget(statementLabel(QStringLiteral("No completed milling lots are waiting for a MOS."),
+    if (m_pending->value().isEmpty()) {
+        column->addWidget(DryMillDirectory::text(QStringLiteral("No completed milling lots are waiting for a MOS."),
                                          QStringLiteral("color: #64748b;"), QStringLiteral("noPendingLots")));
         return panel;
     }
-    column->addWidget(statementLabel(QStringLiteral("Ready to issue MOS"), QStringLiteral("font-weight: 700;")));
-    for (const QVariantMap &row : std::as_const(m_pending)) {
+    column->addWidget(DryMillDirectory::text(QStringLiteral("Ready to issue MOS"), QStringLiteral("font-weight: 700;")));
+    for (const QVariantMap &row : m_pending->value()) {
         const QString lotId = statementText(row, "aggregate_lot_id");
         const bool issuing = m_issuingLotId && !lotId.isEmpty() && *m_issuingLotId == lotId;
         auto *button = new QPushButton;

@@ -16,6 +16,8 @@
 
 class AppState;
 class PageStateStack;
+template <typename T>
+class PageLoad;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -49,10 +51,12 @@ public:
     bool isEmbedded() const { return m_embedded; }
     const QString &focusLotId() const { return m_focusLotId; }
     bool opensFocusedDetail() const { return m_openDetail; }
-    bool isLoadingStatements() const { return m_statementsLoading; }
-    bool isLoadingPendingLots() const { return m_pendingLoading; }
-    const QList<QVariantMap> &statements() const { return m_statements; }
-    const QList<QVariantMap> &pendingLots() const { return m_pending; }
+    bool isLoadingStatements() const;
+    bool isLoadingPendingLots() const;
+    // The statements of the last good read; the pending lots of the last read, none after
+    // a failed one.
+    const QList<QVariantMap> &statements() const;
+    const QList<QVariantMap> &pendingLots() const;
     // What the failed reads show (their classified messages); none after a good read.
     std::optional<QString> statementsError() const;
     std::optional<QString> pendingLotsError() const;
@@ -64,8 +68,8 @@ Q_SIGNALS:
     void pendingLotsLoaded();
 
 private:
-    QCoro::Task<> loadStatements(quint64 generation);
-    QCoro::Task<> loadPendingLots(quint64 generation);
+    QCoro::Task<> loadStatements();
+    QCoro::Task<> loadPendingLots();
     void render();
     void renderList();
     QWidget *statementCard(const QVariantMap &statement);
@@ -81,14 +85,9 @@ private:
     bool m_focusedOpened = false;
     std::optional<QString> m_issuingLotId;
 
-    quint64 m_statementsGeneration = 0;
-    quint64 m_pendingGeneration = 0;
-    bool m_statementsLoading = false;
-    bool m_pendingLoading = false;
-    QList<QVariantMap> m_statements;
-    std::optional<UserFacingError> m_statementsError;
-    QList<QVariantMap> m_pending;
-    std::optional<UserFacingError> m_pendingError;
+    // Every reload replaces the reads before it: only the newest reaches the page.
+    PageLoad<QList<QVariantMap>> *m_statements;
+    PageLoad<QList<QVariantMap>> *m_pending;
 
     PageStateStack *m_pages = nullptr;
     QWidget *m_contentPage = nullptr;

@@ -31,8 +31,9 @@ QPushButton *custodyButton(const QString &text, bool filled, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(filled ? QStringLiteral("QPushButton { background: #15803D; color: white; border: none; border-radius: 8px; padding: 8px 16px; font-weight: 600; }")
-                            : QStringLiteral("QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1; border-radius: 8px; padding: 8px 16px; font-weight: 600; }"));
+    // The theme's button height; only the sides are padded.
+    b->setStyleSheet(filled ? QStringLiteral("QPushButton { background: #15803D; color: white; border: none; border-radius: 8px; padding: 0 16px; font-weight: 600; }")
+                            : QStringLiteral("QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1; border-radius: 8px; padding: 0 16px; font-weight: 600; }"));
     return b;
 }
 
@@ -92,14 +93,21 @@ BatchCustodyHistoryDialog::BatchCustodyHistoryDialog(AppState &state, BatchItem 
     root->addWidget(chips);
 
     auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("custodyScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The timeline lies on the dialog's own white, not on a grey box.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto *bodyHost = new QWidget;
     m_body = new QVBoxLayout(bodyHost);
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(0);
     scroll->setWidget(bodyHost);
+    bodyHost->setAutoFillBackground(false); // setWidget turned it on
     root->addWidget(scroll, 1);
+    m_scroll = scroll;
 
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);
@@ -146,6 +154,43 @@ QCoro::Task<> BatchCustodyHistoryDialog::runLoad(int generation)
     else
         self->m_events = events;
     self->render();
+    // Once the new rows are shown: the layout counts no row until its posted show.
+    QMetaObject::invokeMethod(self, [self] { if (self) self->fit(); }, Qt::QueuedConnection);
+}
+
+namespace {
+
+int custodyLayoutHeight(QLayout *layout, int width)
+{
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+}
+
+} // namespace
+
+int BatchCustodyHistoryDialog::naturalHeight(int width)
+{
+    ensurePolished();
+    QLayout *root = layout();
+    const QMargins margins = root->contentsMargins();
+    const int inner = qMax(1, width - margins.left() - margins.right());
+    // The scroll area stands in the column at its own guess; the body wants its content's height.
+    return custodyLayoutHeight(root, width) - m_scroll->sizeHint().height() + custodyLayoutHeight(m_body, inner);
+}
+
+void BatchCustodyHistoryDialog::fit()
+{
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    const QRect area = window->geometry();
+    if (m_sheet) {
+        const int height = qMin(int(area.height() * 0.88), naturalHeight(area.width()));
+        setGeometry(area.x(), area.y() + area.height() - height, area.width(), height);
+    } else {
+        const int w = std::min(680, area.width() - 48);
+        const int h = std::min({740, area.height() - 48, naturalHeight(w)});
+        setGeometry(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h);
+    }
 }
 
 void BatchCustodyHistoryDialog::render()
@@ -297,18 +342,9 @@ QCoro::Task<> BatchCustodyHistoryDialog::show(QWidget *context, AppState &state,
     // Deleted once the wait below has seen it finish: a dialog deleted on close would be gone
     // before the queued resumption reaches it, and show() would never complete.
     dialog->setModal(true);
-    if (window) {
-        const QRect area = window->geometry();
-        if (sheet) {
-            dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-            const int height = int(area.height() * 0.88);
-            dialog->setGeometry(area.x(), area.y() + area.height() - height, area.width(), height);
-        } else {
-            const int w = std::min(680, area.width() - 48);
-            const int h = std::min(740, area.height() - 48);
-            dialog->setGeometry(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h);
-        }
-    }
+    if (sheet)
+        dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    dialog->fit();
     dialog->QDialog::show();
     co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)

@@ -12,13 +12,15 @@
 #include <optional>
 
 class AppState;
+class QScrollArea;
 class QVBoxLayout;
 
 // The chain-of-custody log of one harvest batch: its context, the events as a timeline
 // with their details, and the plain-text audit certificate for the clipboard. Opened by
 // show(): a centred dialog (at most 680 x 740) from a window 800 px wide, below that a
-// sheet of 88 % of the window's height at its bottom. Every opening loads the events anew;
-// "Retry connection" loads them again.
+// sheet at the window's bottom of at most 88 % of its height. Either is as tall as what it
+// shows, up to that height, and fits itself again when the load ends. Every opening loads
+// the events anew; "Retry connection" loads them again.
 class BatchCustodyHistoryDialog : public QDialog
 {
     Q_OBJECT
@@ -38,6 +40,10 @@ public:
 private:
     QCoro::Task<> runLoad(int generation);
     void render();
+    // The height the dialog's content asks for at `width`.
+    int naturalHeight(int width);
+    // Places the dialog over its window at the height its content asks for, up to the cap.
+    void fit();
     QWidget *buildTimelineItem(const QVariantMap &event, bool first, bool last);
 
     AppState &m_state;
@@ -48,5 +54,6 @@ private:
     std::optional<QList<QVariantMap>> m_events;
     std::exception_ptr m_error;
     QVBoxLayout *m_body = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_copy = nullptr;
 };

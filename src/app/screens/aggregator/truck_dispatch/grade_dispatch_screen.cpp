@@ -924,7 +924,7 @@ QWidget *GradeDispatchScreen::buildTransportLogisticsCard()
     choiceRow->setContentsMargins(0, 0, 0, 0);
     choiceRow->setSpacing(8);
     const QString segment = QStringLiteral(
-        "QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1; border-radius: 10px; padding: 6px 14px;"
+        "QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1; border-radius: 10px; padding: 0 14px;"
         " font-weight: 600; } QPushButton:checked { background: #CCFBF1; color: #0F766E; border-color: #0D9488; }");
     m_newMstButton = new QPushButton(QStringLiteral("New MST"), m_mstChoice);
     m_newMstButton->setObjectName(QStringLiteral("gradeNewMst"));

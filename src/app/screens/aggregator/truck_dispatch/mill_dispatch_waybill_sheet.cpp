@@ -1,7 +1,7 @@
 #include "screens/aggregator/truck_dispatch/mill_dispatch_waybill_sheet.h"
 
 #include "l10n/counted_nouns.h"
-#include "l10n/skeleton_date_format.h"
+#include "l10n/shown_dates.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/waybill_pdf_service.h"
@@ -9,7 +9,6 @@
 #include "widgets/dispatch_document_actions.h"
 #include "widgets/qr_view.h"
 
-#include <QtCore/QLocale>
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -31,7 +30,7 @@ QLabel *millSheetLabel(const QString &text, const char *name, int pixelSize, int
 
 QString MillDispatchWaybillSheet::timeText(const QDateTime &time)
 {
-    return formatSkeletonDate(time, QStringLiteral("yMMMd jm"), QLocale().name());
+    return L10n::formatDateTime(time);
 }
 
 MillDispatchWaybillSheet::MillDispatchWaybillSheet(Facts facts, QWidget *parent)

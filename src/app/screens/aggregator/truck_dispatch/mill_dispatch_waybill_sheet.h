@@ -30,7 +30,7 @@ public:
     const Facts &facts() const { return m_facts; }
     QCoro::Task<> shareWaybillPdf();
     void copyWaybillNumber();
-    // The date ("yMMMd") and hour and minute in the current locale.
+    // The day and time in the app's medium style and language ("4 Mar 2025, 09:05").
     static QString timeText(const QDateTime &time);
 
 Q_SIGNALS:

@@ -235,23 +235,23 @@ WaybillSuccessSheet::WaybillSuccessSheet(WaybillSuccessFacts facts, ResponsiveMo
         column->addWidget(row);
     }
 
-    m_pdf = LotForm::primary(QStringLiteral("Download / Print / Share Waybill (PDF)"), "sheetPdf", content);
-    m_pdf->setIcon(AppIcon::icon(QStringLiteral("picture_as_pdf"), 18, Qt::white));
-    connect(m_pdf, &QPushButton::clicked, this, [this] { shareWaybill(); });
-    column->addWidget(m_pdf);
-
     const QString manifest = manifestLine(m_facts.masterManifestNumber, m_facts.sequence);
     if (!manifest.isEmpty()) {
         QLabel *mst = sheetText(manifest, "sheetManifest", content, 13, "#334155", true);
         mst->setAlignment(Qt::AlignCenter);
         column->addWidget(mst);
     }
-    // The ways on stay in view under the scrolling manifest.
+    // What is done with the waybill, and the ways on, stay in view under the scrolling
+    // manifest.
     auto *footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("sheetFooter"));
     auto *footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(20, 10, 20, 16);
     footerColumn->setSpacing(10);
+    m_pdf = LotForm::primary(QStringLiteral("Download / Print / Share Waybill (PDF)"), "sheetPdf", footer);
+    m_pdf->setIcon(AppIcon::icon(QStringLiteral("picture_as_pdf"), 18, Qt::white));
+    connect(m_pdf, &QPushButton::clicked, this, [this] { shareWaybill(); });
+    footerColumn->addWidget(m_pdf);
     if (m_facts.canAddAnotherTruck) {
         m_another = LotForm::secondary(QStringLiteral("Issue another truck (same MST)"), "sheetAnotherTruck", footer);
         connect(m_another, &QPushButton::clicked, this, [this] {
