@@ -240,3 +240,23 @@ TEST_F(PlotImportModalTest, ALongReadCanBeCancelled)
     EXPECT_FALSE(modal->findChild<QProgressBar *>(QStringLiteral("plotImportReadProgress"))->isVisible());
     EXPECT_EQ(pickText(), before);
 }
+
+// Each tab asks for room only while it is shown: the file picker, shorter than the paste
+// form, leaves no blank the height of the paste form above the preview.
+TEST_F(PlotImportModalTest, TheTabsAreAsTallAsTheTabShown)
+{
+    pick(corpus(QStringLiteral("farm.kml")));
+    auto *tabs = Ui::find<QTabWidget>(modal.get(), QStringLiteral("plotImportTabs"));
+    ASSERT_NE(tabs, nullptr);
+    const int fileHeight = tabs->height();
+    tabs->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    const int pasteHeight = tabs->height();
+    tabs->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    EXPECT_LT(fileHeight + 40, pasteHeight);
+    EXPECT_EQ(tabs->height(), fileHeight) << "back on the file tab";
+    auto *pick = Ui::find<QWidget>(modal.get(), QStringLiteral("plotImportPickArea"));
+    const int below = tabs->mapTo(modal.get(), QPoint(0, tabs->height())).y() - pick->mapTo(modal.get(), QPoint(0, pick->height())).y();
+    EXPECT_LT(below, 90) << "the format chips and the margins, no more";
+}

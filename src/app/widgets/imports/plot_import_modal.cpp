@@ -12,6 +12,7 @@
 #include "widgets/map/tile_map_view.h"
 #include "widgets/map/tile_provider.h"
 #include "widgets/toast_widget.h"
+#include "widgets/stack_page.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -70,8 +71,9 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     m_tabs->setObjectName(QStringLiteral("plotImportTabs"));
     m_tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
-    // File Import
-    auto *fileTab = new QWidget;
+    // File Import. Each tab asks for room only while it is shown: the short file picker
+    // leaves no blank the height of the paste form under it.
+    auto *fileTab = new StackPage;
     auto *fileLayout = new QVBoxLayout(fileTab);
     fileLayout->setContentsMargins(12, 12, 12, 12);
     m_pickArea = new QPushButton(fileTab);
@@ -126,7 +128,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     m_tabs->addTab(fileTab, QStringLiteral("File Import"));
 
     // Paste Coordinates
-    auto *pasteTab = new QWidget;
+    auto *pasteTab = new StackPage;
     auto *pasteLayout = new QVBoxLayout(pasteTab);
     pasteLayout->setContentsMargins(12, 12, 12, 12);
     pasteLayout->addWidget(FarmerUi::text(QStringLiteral("Paste Raw Coordinate Text"), 15, QFont::DemiBold,
