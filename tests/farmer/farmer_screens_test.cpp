@@ -8,7 +8,9 @@
 #include "screens/farmer/duvevo_rettlements_screen.h"
 #include "screens/farmer/farm_activity_ledger_screen.h"
 #include "screens/farmer/harvest_ledger_screen.h"
+#include "screens/farmer/sealed_batch_list.h"
 #include "screens/farmer/sealed_harvest_batches_screen.h"
+#include "support/painted_texts.h"
 #include "support/ui_driver.h"
 
 #include <QtTest/QTest>
@@ -127,6 +129,17 @@ TEST_F(FarmerScreenWidths, TheSealedBatchesRegisterGoesFromOneToThreeColumns)
                                                                                    : 1;
         EXPECT_EQ(expected, w.columns) << "the window of " << w.width << " gives a viewport of " << viewport;
         EXPECT_EQ(screen->columns(), w.columns) << w.width;
+        // Each card's id chip, with room for the id, shows it whole (at every width the id
+        // fits the card beside its time and badge).
+        auto *model = static_cast<SealedBatchListModel *>(screen->view()->model());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->row(row).isHeader)
+                continue;
+            const QStringList painted = PaintedTexts::ofItem(screen->view(), model->index(row));
+            for (const BatchItem &batch : model->row(row).batches)
+                EXPECT_TRUE(painted.contains(batch.batchId))
+                    << batch.batchId.toStdString() << " at " << w.width << ": " << painted.join(QLatin1Char('|')).toStdString();
+        }
     }
 }
 
