@@ -115,7 +115,7 @@ TEST_F(PlotImportModalTest, ImportsTheUsablePlacemarksOfAKmlUnderTheirNamesAndOn
     EXPECT_EQ(state->plotList[0].tenureType, "Leasehold");
     EXPECT_EQ(state->plotList[1].tenureType, "Leasehold");
     EXPECT_DOUBLE_EQ(state->plotList[0].area, 1.24);
-    EXPECT_NE(notice(QStringLiteral("Successfully imported 2 plot record(s) into GIS Mapping!")), nullptr);
+    EXPECT_NE(notice(QStringLiteral("Successfully imported 2 plot records into GIS Mapping!")), nullptr);
 }
 
 TEST_F(PlotImportModalTest, ThePreviewMapsUseTheirOwnStreetTilesAndPackageName)

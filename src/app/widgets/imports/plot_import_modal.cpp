@@ -7,6 +7,7 @@
 #include "services/app_state.h"
 #include "services/imports/app_state_imports.h"
 #include "theme/app_theme.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/flow_layout.h"
 #include "widgets/map/tile_map_view.h"
@@ -463,15 +464,18 @@ QCoro::Task<> PlotImportModal::saveImportedPlots()
             self->updateFooter();
         };
         co_await m_state.addPlotsBatch(entries, onSaved);
-    } catch (const std::exception &error) {
-        failure = importStyledError(error);
+    } catch (...) {
+        // Said in words: never a store's or a server's own text.
+        failure = UserErrorText::actionMessage(std::current_exception(), QStringLiteral("plot import save"));
     }
     if (!self)
         co_return;
     m_saveProgress.clear();
     if (failure.isEmpty()) {
         QWidget *context = parentWidget() ? parentWidget() : this;
-        FarmerUi::snack(context, QStringLiteral("Successfully imported %1 plot record(s) into GIS Mapping!").arg(saved),
+        FarmerUi::snack(context, QStringLiteral("Successfully imported %1 plot %2 into GIS Mapping!")
+                                     .arg(saved)
+                                     .arg(L10n::nounFor(L10n::Noun::record, saved)),
                         AppSnackBar::Tone::success);
         setProcessing(false);
         FarmerUi::popIfPossible(this);
@@ -493,6 +497,10 @@ QCoro::Task<> PlotImportModal::saveImportedPlots()
             m_nameFields.at(i)->setText(typedNames.at(i));
     }
     setProcessing(false);
-    FarmerUi::snack(this, QStringLiteral("Saved %1 of %2 plots. The rest were not saved: %3").arg(saved).arg(total).arg(failure),
+    FarmerUi::snack(this,
+                    QStringLiteral("Saved %1 of %2 %3. The rest were not saved: %4")
+                        .arg(saved)
+                        .arg(total)
+                        .arg(L10n::nounFor(L10n::Noun::plot, total), failure),
                     AppSnackBar::Tone::error, std::chrono::milliseconds(6000));
 }
