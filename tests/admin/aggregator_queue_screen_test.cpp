@@ -7,6 +7,7 @@
 #include "widgets/toast_widget.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -127,4 +128,36 @@ TEST_F(AggregatorQueueScreenTest, ACardWithoutPhoneSaysSoAndAVerificationSendsTh
     EXPECT_EQ(sent.value("p_primary_facility_type").toString(), QStringLiteral("collection_hub"));
     EXPECT_TRUE(sent.value("p_reason").isNull());
     ASSERT_TRUE(QTest::qWaitFor([&] { return notice().startsWith(QStringLiteral("Verified as ")); }, 3000)) << notice().toStdString();
+}
+
+// The queue's load shows on the shared page states: a refused read is said in words with
+// Retry, never the server's text; Retry reads again, and an empty queue shows the empty
+// state with its text.
+TEST_F(AggregatorQueueScreenTest, AFailedLoadOffersRetryAndAnEmptyQueueSaysSo)
+{
+    signInReviewer(true);
+    m_backend.table(QStringLiteral("aggregator_facilities"));
+    m_backend.failNext(FakeReply::json(503, QJsonObject{{"code", "XX000"}, {"message", "service unavailable"}}),
+                       QStringLiteral("/rest/v1/aggregator_facilities"));
+    AggregatorFacilityReviewQueueScreen *screen = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentPage() == QLatin1String("queueError"); }, 5000))
+        << screen->currentPage().toStdString();
+    auto *title = window->findChild<QLabel *>(QStringLiteral("errorStateTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Could not load the aggregator facility applications."));
+    EXPECT_TRUE(VisualChecks::internalErrorTexts(window).isEmpty()) << VisualChecks::internalErrorTexts(window).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+    saveSnapshot(window, QStringLiteral("admin_aggregator_queue_failed"));
+
+    auto *retry = window->findChild<QPushButton *>(QStringLiteral("errorStateRetry"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentPage() == QLatin1String("queueEmpty"); }, 5000))
+        << screen->currentPage().toStdString();
+    QString emptyTitle;
+    for (QLabel *label : window->findChildren<QLabel *>(QStringLiteral("queueStateTitle")))
+        if (label->isVisible())
+            emptyTitle = label->text();
+    EXPECT_EQ(emptyTitle, QStringLiteral("No aggregator applications awaiting review."));
+    EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
 }

@@ -381,6 +381,26 @@ TEST_F(ProcessorQueueTest, QuickApprovalChecksTheRightFirstThenSendsNoReasonAndR
     EXPECT_EQ(screen->model()->cards().value(0).key, QStringLiteral("PA-13"));
 }
 
+// Documents that could not be read are not "no documents": the queue's dialog says so in
+// words with Retry, and Retry reads them.
+TEST_F(ProcessorQueueTest, TheDocumentsDialogShowsAFailedReadWithRetry)
+{
+    signInReviewer(true, true);
+    ProcessorReviewQueueScreen *screen = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentPage() == QLatin1String("queueList"); }, 5000));
+    m_backend.failNext(FakeReply::json(403, QJsonObject{{"code", "42501"},
+                                                        {"message", "permission denied for table processor_application_documents"}}),
+                       QStringLiteral("/rest/v1/processor_application_documents"));
+    clickCardButton(screen, 0, 0);
+    QLabel *title = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (title = window->findChild<QLabel *>(QStringLiteral("errorStateTitle"))); }, 3000));
+    EXPECT_EQ(title->text(), QStringLiteral("Could not load the compliance documents."));
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("processorQueueNoDocuments")), nullptr);
+    EXPECT_TRUE(VisualChecks::internalErrorTexts(window).isEmpty()) << VisualChecks::internalErrorTexts(window).join(QLatin1Char('\n')).toStdString();
+    window->findChild<QPushButton *>(QStringLiteral("errorStateRetry"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChildren<QWidget *>(QStringLiteral("processorQueueDocument")).size() == 2; }, 3000));
+}
+
 TEST_F(ProcessorQueueTest, AVerifiedDocumentClosesTheDialogAndTheSecureLinkIsCopied)
 {
     m_backend.onRpc(QStringLiteral("create_document_inspection_ticket"),

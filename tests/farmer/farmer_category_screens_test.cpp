@@ -362,8 +362,10 @@ TEST_P(FixedTwoColumnScreens, KeepTwoColumnsOnEitherSideOf800)
 TEST_P(FixedTwoColumnScreens, TilesStayTheSizeOfTheActivityTilesAndEveryActionShows)
 {
     const auto [kind, window] = GetParam();
+    // The reference window is tall enough that its page shows no scroll bar: its tiles are
+    // measured at the full width, as the screen under test (which fits its view) uses it.
     QWidget reference;
-    reference.resize(window, 800);
+    reference.resize(window, 2400);
     auto *referenceLayout = new QVBoxLayout(&reference);
     referenceLayout->setContentsMargins(0, 0, 0, 0);
     referenceLayout->addWidget(new FarmActivitiesCategoryScreen(*state, false, &reference));
@@ -406,22 +408,81 @@ INSTANTIATE_TEST_SUITE_P(Windows, FixedTwoColumnScreens,
 
 namespace {
 
-// The land summary counts its plots in the count's form: "1 mapped plot", "2 mapped plots".
-TEST_F(FarmerCategoryScreensTest, TheLandSummaryCountsItsPlotsInTheCountsForm)
+// The summaries count in the count's form, in their line and in their badge: "1 mapped
+// plot", "2 mapped plots"; "1 sealed batch", "1 Batch"; "1 Record".
+TEST_F(FarmerCategoryScreensTest, TheSummariesCountInTheCountsForm)
 {
-    for (const int plots : {1, 2}) {
-        SCOPED_TRACE(plots);
+    const struct {
+        CategoryKind kind;
+        const char *summary;
+        int count;
+        const char *line;
+        const char *badge; // empty: the badge is no count
+    } cases[] = {
+        {CategoryKind::landMapping, "Land Area & Plot List", 1, "Review 1 mapped plot (", ""},
+        {CategoryKind::landMapping, "Land Area & Plot List", 2, "Review 2 mapped plots (", ""},
+        {CategoryKind::harvestTrade, "Sealed Harvest Batches History", 1, "Review 1 sealed batch (60 Kg total)", "1 Batch"},
+        {CategoryKind::harvestTrade, "Sealed Harvest Batches History", 2, "Review 2 sealed batches (120 Kg total)", "2 Batches"},
+        {CategoryKind::farmActivities, "Full Activity History & Ledger", 1, "Review all logged activities (1 total)", "1 Record"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.summary) + " " + std::to_string(c.count));
         state->plotList = {verifiedPlot()};
-        if (plots == 2)
+        if (c.kind == CategoryKind::landMapping && c.count == 2)
             state->plotList.append(verifiedPlot(QStringLiteral("PLOT-2"), QStringLiteral("Lower terrace"), 0.8));
-        open(CategoryKind::landMapping, 1280);
-        CategoryFeatureTile *land = summary(QStringLiteral("Land Area & Plot List"));
-        ASSERT_NE(land, nullptr);
-        const QString expected = plots == 1 ? QStringLiteral("Review 1 mapped plot (") : QStringLiteral("Review 2 mapped plots (");
-        EXPECT_TRUE(land->spec().description.startsWith(expected)) << land->spec().description.toStdString();
+        state->batchList.clear();
+        if (c.kind == CategoryKind::harvestTrade) {
+            for (int i = 0; i < c.count; ++i) {
+                BatchItem b;
+                b.batchId = QStringLiteral("BATCH-%1").arg(i);
+                b.commodity = QStringLiteral("Coffee");
+                b.weight = 60.0;
+                state->batchList.append(b);
+            }
+        }
+        if (c.kind == CategoryKind::farmActivities)
+            state->activityList = state->activityList.mid(0, c.count);
+        open(c.kind, 1280);
+        CategoryFeatureTile *tile = summary(QString::fromUtf8(c.summary));
+        ASSERT_NE(tile, nullptr);
+        EXPECT_TRUE(tile->spec().description.startsWith(QString::fromUtf8(c.line))) << tile->spec().description.toStdString();
+        if (*c.badge)
+            EXPECT_EQ(tile->spec().tagText, QString::fromUtf8(c.badge));
         navigator->pop();
         QCoreApplication::processEvents();
     }
+}
+
+// A grid whose tiles are capped narrower than its column is as tall as its rows of capped
+// tiles: the page that holds it measures what it shows, and scrolls only when that does
+// not fit (the grid once reported the height of tiles as wide as the column).
+TEST(CategoryTileGridTest, ItsHeightIsThatOfTheTilesAtTheWidthTheyTake)
+{
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *grid = new CategoryTileGrid(&page);
+    for (int i = 0; i < 4; ++i) {
+        CategoryActionTile::Spec spec;
+        spec.title = QStringLiteral("Tile %1").arg(i);
+        spec.accent = QColor(0x15803D);
+        grid->addTile(new CategoryActionTile(spec));
+    }
+    grid->setGrid(2, 0.88, 200);
+    column->addWidget(grid);
+    column->addStretch(1);
+    const int rows = 2 * int(200 / 0.88) + 14;
+    EXPECT_EQ(grid->heightForWidth(1000), rows);
+    EXPECT_EQ(page.heightForWidth(1000), rows);
+    page.resize(1000, 1200);
+    page.show();
+    QCoreApplication::processEvents();
+    int bottom = 0;
+    for (CategoryActionTile *tile : grid->tiles()) {
+        EXPECT_EQ(tile->width(), 200);
+        bottom = qMax(bottom, tile->geometry().bottom() + 1);
+    }
+    EXPECT_EQ(bottom, rows);
 }
 
 } // namespace

@@ -48,7 +48,9 @@ TEST(BagTexts, TheFormLineAndTheConfirmationLine)
     EXPECT_EQ(HarvestForm::bagLine(std::nullopt, BagCalculation{}), QStringLiteral("Select a bag type to calculate count"));
     EXPECT_EQ(HarvestForm::bagOptionLabel(*bag), QStringLiteral("Standard 60 kg sisal bag (60 kg standard)"));
     EXPECT_EQ(HarvestForm::confirmationCountLine(BagCalculation::fromNetWeight(135.5, 60), 4),
-              QStringLiteral("2 full bag(s) + 15.5 kg partial bag = 4 physical bag(s)"));
+              QStringLiteral("2 full bags + 15.5 kg partial bag = 4 physical bags"));
+    EXPECT_EQ(HarvestForm::confirmationCountLine(BagCalculation::fromNetWeight(60, 60), 1),
+              QStringLiteral("1 full bag = 1 physical bag"));
     EXPECT_EQ(HarvestForm::plotOptionLabel(QStringLiteral("Upper field"), 1.23), QStringLiteral("Upper field (1.2 Ha)"));
 }
 

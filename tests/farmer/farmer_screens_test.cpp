@@ -8,12 +8,16 @@
 #include "screens/farmer/duvevo_rettlements_screen.h"
 #include "screens/farmer/farm_activity_ledger_screen.h"
 #include "screens/farmer/harvest_ledger_screen.h"
+#include "screens/farmer/sealed_batch_list.h"
 #include "screens/farmer/sealed_harvest_batches_screen.h"
+#include "support/painted_texts.h"
 #include "support/ui_driver.h"
+#include "support/visual_checks.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -127,7 +131,42 @@ TEST_F(FarmerScreenWidths, TheSealedBatchesRegisterGoesFromOneToThreeColumns)
                                                                                    : 1;
         EXPECT_EQ(expected, w.columns) << "the window of " << w.width << " gives a viewport of " << viewport;
         EXPECT_EQ(screen->columns(), w.columns) << w.width;
+        // Each card's id chip, with room for the id, shows it whole (at every width the id
+        // fits the card beside its time and badge).
+        auto *model = static_cast<SealedBatchListModel *>(screen->view()->model());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->row(row).isHeader)
+                continue;
+            const QStringList painted = PaintedTexts::ofItem(screen->view(), model->index(row));
+            for (const BatchItem &batch : model->row(row).batches)
+                EXPECT_TRUE(painted.contains(batch.batchId))
+                    << batch.batchId.toStdString() << " at " << w.width << ": " << painted.join(QLatin1Char('|')).toStdString();
+        }
     }
+}
+
+// A statement that could not be read is said in words with Retry, never the server's own
+// text; Retry reads it again.
+TEST_F(FarmerScreenWidths, AStatementThatCannotBeReadSaysSoWithRetry)
+{
+    m_backend.failNext(FakeReply::json(403, QJsonObject{{"code", "42501"},
+                                                        {"message", "permission denied for table farmer_settlement_statement"}}),
+                       QStringLiteral("/rest/v1/farmer_settlement_statement"));
+    auto *screen = new DuvevoRettlementsScreen(*state, false, host.get());
+    host->layout()->addWidget(screen);
+    showAt(700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown() == DuvevoRettlementsScreen::Shown::failed; }, 5000));
+    QTest::qWait(20);
+    auto *title = host->findChild<QLabel *>(QStringLiteral("errorStateTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Could not load your statement."));
+    EXPECT_TRUE(VisualChecks::internalErrorTexts(host.get()).isEmpty())
+        << VisualChecks::internalErrorTexts(host.get()).join(QLatin1Char('\n')).toStdString();
+    auto *retry = host->findChild<QPushButton *>(QStringLiteral("errorStateRetry"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown() == DuvevoRettlementsScreen::Shown::cards; }, 5000));
+    EXPECT_EQ(screen->model()->rowCount(), 1);
 }
 
 TEST_F(FarmerScreenWidths, TheSettlementStatementShowsItsCardInTheOperatingCurrency)

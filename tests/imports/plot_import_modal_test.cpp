@@ -115,7 +115,7 @@ TEST_F(PlotImportModalTest, ImportsTheUsablePlacemarksOfAKmlUnderTheirNamesAndOn
     EXPECT_EQ(state->plotList[0].tenureType, "Leasehold");
     EXPECT_EQ(state->plotList[1].tenureType, "Leasehold");
     EXPECT_DOUBLE_EQ(state->plotList[0].area, 1.24);
-    EXPECT_NE(notice(QStringLiteral("Successfully imported 2 plot record(s) into GIS Mapping!")), nullptr);
+    EXPECT_NE(notice(QStringLiteral("Successfully imported 2 plot records into GIS Mapping!")), nullptr);
 }
 
 TEST_F(PlotImportModalTest, ThePreviewMapsUseTheirOwnStreetTilesAndPackageName)
@@ -239,4 +239,24 @@ TEST_F(PlotImportModalTest, ALongReadCanBeCancelled)
     EXPECT_FALSE(cancel->isVisible());
     EXPECT_FALSE(modal->findChild<QProgressBar *>(QStringLiteral("plotImportReadProgress"))->isVisible());
     EXPECT_EQ(pickText(), before);
+}
+
+// Each tab asks for room only while it is shown: the file picker, shorter than the paste
+// form, leaves no blank the height of the paste form above the preview.
+TEST_F(PlotImportModalTest, TheTabsAreAsTallAsTheTabShown)
+{
+    pick(corpus(QStringLiteral("farm.kml")));
+    auto *tabs = Ui::find<QTabWidget>(modal.get(), QStringLiteral("plotImportTabs"));
+    ASSERT_NE(tabs, nullptr);
+    const int fileHeight = tabs->height();
+    tabs->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    const int pasteHeight = tabs->height();
+    tabs->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    EXPECT_LT(fileHeight + 40, pasteHeight);
+    EXPECT_EQ(tabs->height(), fileHeight) << "back on the file tab";
+    auto *pick = Ui::find<QWidget>(modal.get(), QStringLiteral("plotImportPickArea"));
+    const int below = tabs->mapTo(modal.get(), QPoint(0, tabs->height())).y() - pick->mapTo(modal.get(), QPoint(0, pick->height())).y();
+    EXPECT_LT(below, 90) << "the format chips and the margins, no more";
 }

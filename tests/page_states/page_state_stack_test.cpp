@@ -5,6 +5,7 @@
 #include "widgets/app_error_state_view.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
+#include "widgets/stack_page.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QSignalSpy>
@@ -12,6 +13,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -253,6 +255,45 @@ TEST_F(PageStateStackTest, SnapshotsAtNarrowWidth)
     EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty())
         << VisualChecks::pageFaults(window.get()).join(QLatin1Char('\n')).toStdString();
     saveSnapshot(window.get(), QStringLiteral("page_states_empty_360"));
+}
+
+// A stack that is a part of a scrolling column (a card's list) is as tall as the page it
+// shows: its busy indicator leaves no blank the height of the list it replaces, and the
+// column scrolls only while the list shows. A stack sized to its largest page keeps the
+// list's height whatever it shows.
+TEST(PageStateStackSizing, AStackSizedToItsShownPageIsAsTallAsThatPage)
+{
+    for (const PageStateStack::Sizing sizing : {PageStateStack::Sizing::shownPage, PageStateStack::Sizing::largestPage}) {
+        const bool shown = sizing == PageStateStack::Sizing::shownPage;
+        SCOPED_TRACE(shown ? "sized to the page shown" : "sized to the largest page");
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        auto *column = new QWidget;
+        auto *layout = new QVBoxLayout(column);
+        auto *stack = new PageStateStack(QStringLiteral("documents"), column, sizing);
+        auto *list = new StackPage(stack, shown);
+        auto *tall = new QWidget(list);
+        tall->setFixedHeight(600);
+        (new QVBoxLayout(list))->addWidget(tall);
+        stack->setContent(list);
+        layout->addWidget(stack);
+        layout->addStretch(1);
+        area.setWidget(column);
+        area.resize(400, 300);
+        area.show();
+
+        stack->showLoading();
+        settlePage();
+        EXPECT_EQ(stack->height() < 100, shown) << stack->height();
+        EXPECT_EQ(area.verticalScrollBar()->isVisible(), !shown);
+        stack->showContent();
+        settlePage();
+        EXPECT_GE(stack->height(), 600);
+        EXPECT_TRUE(area.verticalScrollBar()->isVisible());
+        stack->showLoading();
+        settlePage();
+        EXPECT_EQ(stack->height() < 100, shown) << stack->height() << " after the list showed";
+    }
 }
 
 } // namespace

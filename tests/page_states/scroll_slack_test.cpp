@@ -186,4 +186,35 @@ TEST(ScrollSlack, AnAreaWatchedByBothHelpersIsDestroyedCleanly)
     }
 }
 
+// The page audit finds a bar that scrolls only blank space: content that asks for more
+// height than it lays out ends inside the view. A page that does overflow passes.
+TEST(ScrollSlack, TheAuditFindsABarOverBlankBelowTheContent)
+{
+    const struct {
+        int cardHeight;
+        bool flagged;
+    } cases[] = {{200, true}, {800, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cardHeight);
+        QScrollArea area;
+        area.setFrameShape(QFrame::NoFrame);
+        area.setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *card = new QWidget(content);
+        card->setFixedHeight(c.cardHeight);
+        column->addWidget(card);
+        column->addStretch(1);
+        // Measured taller than what it lays out, as a part that asks for too much height.
+        content->setMinimumHeight(820);
+        area.setWidget(content);
+        area.resize(400, 300);
+        area.show();
+        SlackPage::settle();
+        ASSERT_TRUE(area.verticalScrollBar()->isVisible());
+        EXPECT_EQ(!VisualChecks::needlessScrollBars(&area).isEmpty(), c.flagged)
+            << VisualChecks::needlessScrollBars(&area).join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 } // namespace

@@ -24,6 +24,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTextEdit>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionComboBox>
@@ -662,9 +663,49 @@ QStringList lowContrastTextsThroughout(QWidget *root)
     return out;
 }
 
+namespace {
+
+// Blank below the last thing a container holds that makes it a stretched column rather
+// than a card with padding.
+constexpr int kVisualStretchedBlank = 48;
+
+// The lowest point of what `widget` shows, in its own coordinates: its own bottom, unless
+// what it holds ends well above that (a column with a stretch under its last card), where
+// it is the bottom of what it holds.
+int visualShownBottom(const QWidget *widget)
+{
+    int lowest = -1;
+    for (QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || !child->isVisibleTo(widget) || child->height() <= 0)
+            continue;
+        lowest = qMax(lowest, child->y() + visualShownBottom(child));
+    }
+    if (lowest < 0)
+        return widget->height();
+    return widget->height() - lowest > kVisualStretchedBlank ? lowest : widget->height();
+}
+
+} // namespace
+
 QStringList needlessScrollBars(QWidget *root)
 {
     QStringList out;
+    // A page whose content ends inside its view, yet whose scroll bar shows: the page is
+    // measured taller than what it lays out (a part that asks for more height than it
+    // takes), and the bar scrolls over blank space.
+    for (QScrollArea *area : visibleChildren<QScrollArea>(root)) {
+        QScrollBar *bar = area->verticalScrollBar();
+        QWidget *content = area->widget();
+        if (!bar || !bar->isVisible() || !content || bar->maximum() <= 24)
+            continue;
+        const int shown = visualShownBottom(content);
+        if (shown <= area->viewport()->height())
+            out.append(visualPath(area) + QStringLiteral(" shows a vertical scroll bar for %1 px of blank: its content ends at %2 px "
+                                                         "of a %3 px view")
+                                              .arg(bar->maximum())
+                                              .arg(shown)
+                                              .arg(area->viewport()->height()));
+    }
     for (QAbstractScrollArea *area : visibleChildren<QAbstractScrollArea>(root)) {
         for (QScrollBar *bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
             if (!bar || !bar->isVisible())

@@ -80,7 +80,8 @@ QStringList lowContrastTexts(QWidget *root);
 QStringList lowContrastTextsThroughout(QWidget *root);
 
 // Scroll bars that are shown with (almost) nothing to scroll: a range of at most 24 px,
-// a few pixels of margin that the content could lose, or a bar forced on.
+// a few pixels of margin that the content could lose, a bar forced on, or a page's bar
+// that scrolls only blank space under content that ends inside the view.
 QStringList needlessScrollBars(QWidget *root);
 
 // Tab titles partly hidden under their tab bar's own scroll buttons ("Disbursed (" beside

@@ -7,6 +7,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/button_caption.h"
 #include "widgets/page_load.h"
+#include "widgets/stack_page.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -61,11 +62,13 @@ QWidget *buildEmptyStatePage(const PageEmptyState &state, const QString &prefix,
     return page;
 }
 
-PageStateStack::PageStateStack(const QString &prefix, QWidget *parent)
+PageStateStack::PageStateStack(const QString &prefix, QWidget *parent, Sizing sizing)
     : QStackedWidget(parent)
     , m_prefix(prefix)
+    , m_sizing(sizing)
 {
-    m_loading = new QWidget(this);
+    const bool onlyShown = sizing == Sizing::shownPage;
+    m_loading = new StackPage(this, onlyShown);
     m_loading->setObjectName(prefix + QStringLiteral("Loading"));
     auto *loadingColumn = new QVBoxLayout(m_loading);
     loadingColumn->addStretch(1);
@@ -73,7 +76,7 @@ PageStateStack::PageStateStack(const QString &prefix, QWidget *parent)
     loadingColumn->addStretch(2);
     addWidget(m_loading);
 
-    m_failure = new QWidget(this);
+    m_failure = new StackPage(this, onlyShown);
     m_failure->setObjectName(prefix + QStringLiteral("Error"));
     m_failureColumn = new QVBoxLayout(m_failure);
     m_failureColumn->setContentsMargins(24, 24, 24, 24);
@@ -117,7 +120,7 @@ void PageStateStack::showEmpty(const PageEmptyState &state)
     clearColumn(m_failureColumn);
     // Made on first use, so a page that draws its own empty state has no second one.
     if (!m_empty) {
-        m_empty = new QWidget(this);
+        m_empty = new StackPage(this, m_sizing == Sizing::shownPage);
         m_empty->setObjectName(m_prefix + QStringLiteral("Empty"));
         m_emptyColumn = new QVBoxLayout(m_empty);
         m_emptyColumn->setContentsMargins(0, 0, 0, 0);

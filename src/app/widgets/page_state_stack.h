@@ -56,8 +56,13 @@ class PageStateStack : public QStackedWidget
     Q_OBJECT
 public:
     enum class State { loading, failed, empty, content };
+    // How large the stack is: as its largest page (a page of its own, which fills the room
+    // it is given), or as the page it shows (a part of a scrolling column, such as a card's
+    // list: the busy indicator or a short error leaves no blank the height of the list).
+    // With `shownPage` the content should be a StackPage too.
+    enum class Sizing { largestPage, shownPage };
 
-    explicit PageStateStack(const QString &prefix, QWidget *parent = nullptr);
+    explicit PageStateStack(const QString &prefix, QWidget *parent = nullptr, Sizing sizing = Sizing::largestPage);
 
     // The page's content (set once; the stack takes it).
     void setContent(QWidget *content);
@@ -96,6 +101,7 @@ private:
     void clearColumn(QVBoxLayout *column);
 
     QString m_prefix;
+    Sizing m_sizing;
     QWidget *m_loading;
     QWidget *m_failure;
     QVBoxLayout *m_failureColumn;

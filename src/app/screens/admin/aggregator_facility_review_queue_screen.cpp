@@ -145,6 +145,7 @@ ReviewQueueScreen::Texts aggregatorQueueTexts()
     texts.title = QStringLiteral("Aggregator facility reviews");
     texts.denied = QStringLiteral("Compliance-officer authorization is required to review aggregator facility applications.");
     texts.empty = QStringLiteral("No aggregator applications awaiting review.");
+    texts.failureHeading = QStringLiteral("Could not load the aggregator facility applications.");
     return texts;
 }
 

@@ -5,6 +5,7 @@
 #include "screens/admin/review_document_list.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
+#include "widgets/page_state_stack.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -72,12 +73,6 @@ ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap applicat
     d->addWidget(ReviewUi::label(QStringLiteral("Inspect official export and customs compliance certificates submitted by "
                                                 "this exporting entity:"),
                                  13, 500, 0xFF475569, documents));
-    m_documentArea = new QWidget(documents);
-    m_documentArea->setObjectName(QStringLiteral("exporterDocuments"));
-    auto *area = new QVBoxLayout(m_documentArea);
-    area->setContentsMargins(0, 0, 0, 0);
-    area->setSpacing(10);
-    d->addWidget(m_documentArea);
     body->addWidget(buildReviewSectionCard(documents, QStringLiteral("verified_user"),
                                            QStringLiteral("Compliance & Export Regulatory Documents"), this));
     body->addStretch(1);
@@ -107,7 +102,7 @@ ExporterReviewScreen::ExporterReviewScreen(AppState &state, QVariantMap applicat
     documentsSetup.emptyName = QStringLiteral("exporterNoDocuments");
     documentsSetup.preferFileName = true;
     m_documents = new ReviewDocumentList(this, std::move(documentsSetup));
-    connect(m_documents, &ReviewDocumentList::changed, this, [this] { m_documents->fill(m_documentArea); });
+    d->addWidget(m_documents->addView(QStringLiteral("exporterDocuments"), documents));
     m_documents->load();
 }
 

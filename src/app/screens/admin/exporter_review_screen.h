@@ -21,6 +21,5 @@ public:
     bool documentsLoaded() const { return m_documents->isLoaded(); }
 
 private:
-    QWidget *m_documentArea = nullptr;
     ReviewDocumentList *m_documents = nullptr;
 };

@@ -10,8 +10,9 @@
 #include "services/app_state.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/stack_page.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -29,22 +30,26 @@ ReviewQueueScreen::Texts processorQueueTexts()
     texts.title = QStringLiteral("Processor approvals");
     texts.denied = QStringLiteral("Compliance-officer authorization is required to review processor applications.");
     texts.empty = QStringLiteral("No processor applications awaiting review.");
+    texts.failureHeading = QStringLiteral("Could not load the processor applications.");
     texts.failureLooksEmpty = true;
     return texts;
 }
 
 enum ProcessorQueueButton { kProcessorDocuments, kProcessorReject, kProcessorApprove };
 
-// The documents dialog's content: a progress ring, "No documents uploaded." or one line
-// per document with its link, "Reject" and "Verify"; the verdict buttons are held while
-// one verdict is on its way.
+// The documents dialog's content on the shared page states: the busy indicator, the error
+// view with Retry when the documents could not be read, "No documents uploaded." or one line
+// per document with its link, "Reject" and "Verify"; the verdict buttons are held while one
+// verdict is on its way.
 class ProcessorDocumentsList : public QWidget
 {
 public:
     using Verdict = std::function<void(ProcessorDocumentsList *list, QVariantMap document, bool verified)>;
     using Link = std::function<void(QVariantMap document)>;
+    using Load = std::function<void(ProcessorDocumentsList *list)>;
 
-    ProcessorDocumentsList(Verdict verdict, Link link) : m_verdict(std::move(verdict)), m_link(std::move(link))
+    ProcessorDocumentsList(Verdict verdict, Link link, Load loader)
+        : m_verdict(std::move(verdict)), m_link(std::move(link)), m_load(std::move(loader))
     {
         setObjectName(QStringLiteral("processorQueueDocuments"));
         auto *column = new QVBoxLayout(this);
@@ -55,27 +60,48 @@ public:
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        m_rows = new QWidget(scroll);
+        auto *holder = new QWidget(scroll);
+        auto *holderColumn = new QVBoxLayout(holder);
+        holderColumn->setContentsMargins(0, 0, 12, 0);
+        m_states = new PageStateStack(QStringLiteral("processorQueueDocuments"), holder, PageStateStack::Sizing::shownPage);
+        m_rows = new StackPage(m_states);
         auto *rows = new QVBoxLayout(m_rows);
-        rows->setContentsMargins(0, 0, 12, 0);
+        rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(8);
-        scroll->setWidget(m_rows);
+        m_states->setContent(m_rows);
+        holderColumn->addWidget(m_states);
+        holderColumn->addStretch(1);
+        scroll->setWidget(holder);
         column->addWidget(scroll, 1);
         m_close = ReviewUi::button(QStringLiteral("Close"), ReviewUi::ButtonLook::outlined, QString(), this,
                                    QStringLiteral("processorQueueDocumentsClose"));
         column->addWidget(m_close, 0, Qt::AlignRight);
-        render();
+        load();
     }
 
     // 420 wide and as tall as the lines need (the modal caps it and scrolls the rest).
     QSize sizeHint() const override { return {420, QWidget::sizeHint().height()}; }
     QPushButton *closeButton() const { return m_close; }
 
+    // (Re)reads the documents; the busy indicator shows until they arrive.
+    void load()
+    {
+        m_states->showLoading();
+        m_load(this);
+    }
     void setDocuments(QList<QVariantMap> documents)
     {
         m_documents = std::move(documents);
-        m_loaded = true;
         render();
+        m_states->showContent();
+    }
+    void setFailure(const std::exception_ptr &failure)
+    {
+        QPointer<ProcessorDocumentsList> self(this);
+        m_states->showFailure(QStringLiteral("Could not load the compliance documents."), failure, [self] {
+            if (self)
+                self->load();
+        });
     }
     void setBusy(bool busy)
     {
@@ -88,13 +114,11 @@ private:
     {
         auto *rows = static_cast<QVBoxLayout *>(m_rows->layout());
         while (QLayoutItem *item = rows->takeAt(0)) {
-            if (QWidget *widget = item->widget())
+            if (QWidget *widget = item->widget()) {
+                widget->hide();
                 widget->deleteLater();
+            }
             delete item;
-        }
-        if (!m_loaded) {
-            rows->addWidget(new BusySpinner(24, QColor::fromRgba(ReviewUi::kBrandGreen), m_rows), 0, Qt::AlignCenter);
-            return;
         }
         if (m_documents.isEmpty()) {
             rows->addWidget(ReviewUi::label(QStringLiteral("No documents uploaded."), 13, 500, 0xFF64748B, m_rows,
@@ -103,7 +127,6 @@ private:
         }
         for (const QVariantMap &document : std::as_const(m_documents))
             rows->addWidget(line(document));
-        rows->addStretch(1);
     }
 
     QWidget *line(const QVariantMap &document)
@@ -145,22 +168,29 @@ private:
 
     Verdict m_verdict;
     Link m_link;
+    Load m_load;
+    PageStateStack *m_states = nullptr;
     QWidget *m_rows = nullptr;
     QPushButton *m_close = nullptr;
     QList<QVariantMap> m_documents;
-    bool m_loaded = false;
     bool m_busy = false;
 };
 
 QCoro::Task<> processorQueueLoadDocuments(AppState *state, QPointer<ProcessorDocumentsList> list, QString applicationId)
 {
     QList<QVariantMap> rows;
+    std::exception_ptr failure;
     try {
         rows = co_await state->loadProcessorReviewDocuments(applicationId);
     } catch (...) {
-        rows.clear(); // said like an empty list
+        failure = std::current_exception();
     }
-    if (list)
+    if (!list)
+        co_return;
+    // Documents that could not be read are not "no documents": the error view says so.
+    if (failure)
+        list->setFailure(failure);
+    else
         list->setDocuments(rows);
 }
 
@@ -269,12 +299,14 @@ QCoro::Task<> ProcessorReviewQueueScreen::documents(QVariantMap row)
             [self](QVariantMap document) {
                 if (self)
                     self->copySecureLink(std::move(document));
+            },
+            [state, applicationId](ProcessorDocumentsList *on) {
+                processorQueueLoadDocuments(state, QPointer<ProcessorDocumentsList>(on), applicationId);
             });
         QObject::connect(list->closeButton(), &QPushButton::clicked, list, [guard] {
             if (guard)
                 guard->dismiss();
         });
-        processorQueueLoadDocuments(state, QPointer<ProcessorDocumentsList>(list), applicationId);
         return list;
     };
     co_await DesktopModalHelper::showResponsiveModal(this, body, options);

@@ -5,6 +5,7 @@
 #include "screens/admin/review_document_list.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QPointer>
@@ -128,9 +129,6 @@ ProcessorReviewScreen::ProcessorReviewScreen(AppState &state, QVariantMap applic
     connect(dialogView, &QPushButton::clicked, this, [this] { viewProcessorDocuments(); });
     intro->addWidget(dialogView, 0, Qt::AlignVCenter);
     d->addLayout(intro);
-    m_documentArea = processorColumn(documents, 10);
-    m_documentArea->setObjectName(QStringLiteral("processorDocuments"));
-    d->addWidget(m_documentArea);
     body->addWidget(buildReviewSectionCard(documents, QStringLiteral("shield"),
                                            QStringLiteral("Compliance & Safety Certifications"), this));
     body->addStretch(1);
@@ -159,16 +157,8 @@ ProcessorReviewScreen::ProcessorReviewScreen(AppState &state, QVariantMap applic
     documentsSetup.emptyText = QStringLiteral("No compliance documents uploaded for this processor.");
     documentsSetup.emptyName = QStringLiteral("processorNoDocuments");
     m_documents = new ReviewDocumentList(this, std::move(documentsSetup));
-    connect(m_documents, &ReviewDocumentList::changed, this, [this] {
-        m_documents->fill(m_documentArea);
-        Q_EMIT documentsChanged();
-    });
+    d->addWidget(m_documents->addView(QStringLiteral("processorDocuments"), documents));
     m_documents->load();
-}
-
-void ProcessorReviewScreen::fillDocumentArea(QWidget *area)
-{
-    m_documents->fill(area);
 }
 
 QCoro::Task<> ProcessorReviewScreen::reviewDocument(int row, bool verified)
@@ -208,9 +198,10 @@ QCoro::Task<> ProcessorReviewScreen::viewProcessorDocuments()
         // The tiles keep their height at the top of the list; the space below stays empty.
         QWidget *holder = processorColumn(scroll, 0);
         holder->setContentsMargins(0, 0, 12, 0); // clear of the scroll bar drawn over the list
-        QWidget *list = processorColumn(holder, 10);
-        list->setObjectName(QStringLiteral("processorDialogDocuments"));
-        static_cast<QVBoxLayout *>(holder->layout())->addWidget(list);
+        // Both lists show the same rows: a verdict given here shows in the pane too.
+        if (self)
+            static_cast<QVBoxLayout *>(holder->layout())
+                ->addWidget(self->m_documents->addView(QStringLiteral("processorDialogDocuments"), holder));
         static_cast<QVBoxLayout *>(holder->layout())->addStretch(1);
         scroll->setWidget(holder);
         column->addWidget(scroll, 1);
@@ -222,14 +213,6 @@ QCoro::Task<> ProcessorReviewScreen::viewProcessorDocuments()
                 guard->dismiss();
         });
         column->addWidget(done, 0, Qt::AlignRight);
-        if (self) {
-            self->fillDocumentArea(list);
-            // Both lists show the same rows: a verdict given here shows in the pane too.
-            QObject::connect(self.data(), &ProcessorReviewScreen::documentsChanged, list, [self, list] {
-                if (self)
-                    self->fillDocumentArea(list);
-            });
-        }
         return content;
     };
     co_await DesktopModalHelper::showResponsiveModal(this, body, options);

@@ -30,15 +30,6 @@ public:
     static QString activity(const QVariantMap &row);
     static QString status(const QVariantMap &row);
 
-    // Fills `area` (a vertical box) with the document states or tiles of this review; the
-    // pane's list and the dialog's list show the same rows.
-    void fillDocumentArea(QWidget *area);
-
-Q_SIGNALS:
-    // The documents were loaded or one of them changed its status or its busy state.
-    void documentsChanged();
-
 private:
-    QWidget *m_documentArea = nullptr;
     ReviewDocumentList *m_documents = nullptr;
 };

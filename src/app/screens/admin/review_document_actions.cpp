@@ -6,7 +6,6 @@
 #include "services/app_state.h"
 #include "services/state_error.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/busy_spinner.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -34,24 +33,16 @@ ReviewDocumentTile::Content tileContent(const QVariantMap &document, bool prefer
     return content;
 }
 
-void clearArea(QWidget *area)
+void fillArea(QWidget *area, int rows, const QString &emptyText, const QString &emptyName,
+              const std::function<QWidget *(int row, QWidget *parent)> &tile)
 {
     QLayout *column = area->layout();
     while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
-    }
-}
-
-void fillArea(QWidget *area, bool loaded, int rows, const QString &emptyText, const QString &emptyName,
-              const std::function<QWidget *(int row, QWidget *parent)> &tile)
-{
-    clearArea(area);
-    auto *column = static_cast<QVBoxLayout *>(area->layout());
-    if (!loaded) {
-        column->addWidget(new BusySpinner(24, QColor::fromRgba(ReviewUi::kBrandGreen), area), 0, Qt::AlignLeft);
-        return;
     }
     if (rows == 0) {
         QLabel *none = ReviewUi::label(emptyText, 13, 500, 0xFF64748B, area, emptyName);

@@ -27,12 +27,9 @@ std::optional<QString> optionalText(const QVariantMap &row, const QString &key);
 // "Document"); with `preferFileName` a "file_name" of the row comes first.
 ReviewDocumentTile::Content tileContent(const QVariantMap &document, bool preferFileName);
 
-// Empties `area` (a widget with a vertical box layout).
-void clearArea(QWidget *area);
-
-// Fills `area` (a widget with a vertical box layout) with a progress ring while the
-// documents load, the bordered `emptyText` when there are none, else one tile per row.
-void fillArea(QWidget *area, bool loaded, int rows, const QString &emptyText, const QString &emptyName,
+// Fills `area` (a widget with a vertical box layout) with the documents of a finished load:
+// the bordered `emptyText` when there are none, else one tile per row.
+void fillArea(QWidget *area, int rows, const QString &emptyText, const QString &emptyName,
               const std::function<QWidget *(int row, QWidget *parent)> &tile);
 
 // The refusal text when a verdict was refused by the reviewer's right check on the device;

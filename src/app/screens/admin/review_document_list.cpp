@@ -2,8 +2,9 @@
 
 #include "screens/admin/review_document_actions.h"
 #include "services/admin/review_rules.h"
-#include "widgets/app_error_state_view.h"
 #include "widgets/page_load.h"
+#include "widgets/page_state_stack.h"
+#include "widgets/stack_page.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
@@ -21,6 +22,12 @@ ReviewDocumentList::ReviewDocumentList(QWidget *context, Setup setup)
         m_documents = m_load->status() == PageLoadBase::Status::failed ? QList<QVariantMap>() : m_load->value();
         m_reviewing.clear();
         Q_EMIT changed();
+    });
+    // Every view shows the list as it stands.
+    connect(this, &ReviewDocumentList::changed, this, [this] {
+        m_views.removeAll(nullptr);
+        for (const QPointer<PageStateStack> &view : std::as_const(m_views))
+            render(view);
     });
 }
 
@@ -51,21 +58,48 @@ QCoro::Task<> ReviewDocumentList::review(int row, bool verified)
     Q_EMIT changed();
 }
 
-void ReviewDocumentList::fill(QWidget *area)
+PageStateStack *ReviewDocumentList::addView(const QString &objectName, QWidget *parent)
 {
-    if (m_load->status() == PageLoadBase::Status::failed) {
-        ReviewDocuments::clearArea(area);
+    auto *view = new PageStateStack(objectName, parent, PageStateStack::Sizing::shownPage);
+    view->setObjectName(objectName);
+    // The view sits in a card, whose padding is the error view's margin.
+    view->failureColumn()->setContentsMargins(0, 0, 0, 0);
+    auto *tiles = new StackPage(view);
+    tiles->setObjectName(objectName + QStringLiteral("Tiles"));
+    auto *column = new QVBoxLayout(tiles);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    view->setContent(tiles);
+    m_views.append(view);
+    render(view);
+    return view;
+}
+
+void ReviewDocumentList::render(PageStateStack *view)
+{
+    switch (m_load->status()) {
+    case PageLoadBase::Status::unset:
+    case PageLoadBase::Status::running:
+        view->showLoading();
+        return;
+    case PageLoadBase::Status::failed: {
         QPointer<ReviewDocumentList> self(this);
-        auto *view = AppErrorStateView::forLoad(QStringLiteral("Could not load the compliance documents."), m_load->error(),
-                                                [self] {
-                                                    if (self)
-                                                        self->load();
-                                                },
-                                                area);
-        area->layout()->addWidget(view);
+        view->showFailure(QStringLiteral("Could not load the compliance documents."), m_load->error(), [self] {
+            if (self)
+                self->load();
+        });
         return;
     }
-    ReviewDocuments::fillArea(area, isLoaded(), int(m_documents.size()), m_setup.emptyText, m_setup.emptyName,
+    case PageLoadBase::Status::succeeded:
+        fillTiles(view->content());
+        view->showContent();
+        return;
+    }
+}
+
+void ReviewDocumentList::fillTiles(QWidget *column)
+{
+    ReviewDocuments::fillArea(column, int(m_documents.size()), m_setup.emptyText, m_setup.emptyName,
                               [this](int row, QWidget *parent) -> QWidget * {
                                   auto *tile = new ReviewDocumentTile(
                                       ReviewDocuments::tileContent(m_documents.at(row), m_setup.preferFileName), parent);

@@ -10,14 +10,18 @@
 
 #include <functional>
 
+#include <QtCore/QPointer>
+
 template <typename T>
 class PageLoad;
+class PageStateStack;
 class QWidget;
 
 // The compliance documents of one application under review (exporter or processor): their
-// load, the tiles that show them and the verdict on each. A failed load shows the shared
-// error view with Retry in the list's place, never the "no documents" box: an application
-// whose documents could not be read is not one without documents.
+// load, the tiles that show them and the verdict on each. Every view of the list is a page
+// state stack: the busy indicator while the documents load, the shared error view with
+// Retry when they could not be read (never the "no documents" box: an application whose
+// documents could not be read is not one without documents), else the box or the tiles.
 class ReviewDocumentList : public QObject
 {
     Q_OBJECT
@@ -50,10 +54,9 @@ public:
     // Records a verdict on row `row`; its buttons are held while it is on its way.
     QCoro::Task<> review(int row, bool verified);
 
-    // Fills `area` (a widget with a vertical box layout) as the documents stand: a progress
-    // ring while they load, the error view with Retry when the load failed, the empty box
-    // or one tile per row.
-    void fill(QWidget *area);
+    // A new view of the documents, named `objectName`, as tall as the state it shows; every
+    // view follows the list (the pane's list and its documents dialog show the same rows).
+    PageStateStack *addView(const QString &objectName, QWidget *parent);
 
 Q_SIGNALS:
     // The documents were loaded, failed to load, or one changed its status or busy state.
@@ -66,4 +69,8 @@ private:
     QList<QVariantMap> m_documents;
     // Documents whose verdict is on its way.
     QSet<int> m_reviewing;
+    QList<QPointer<PageStateStack>> m_views;
+
+    void render(PageStateStack *view);
+    void fillTiles(QWidget *column);
 };

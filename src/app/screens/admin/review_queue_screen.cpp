@@ -5,7 +5,7 @@
 #include "screens/admin/review_card_model.h"
 #include "services/app_state.h"
 #include "widgets/app_icon.h"
-#include "widgets/busy_spinner.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/safe_navigation.h"
 
 #include <QtCore/QPointer>
@@ -16,8 +16,6 @@
 #include <QtWidgets/QToolButton>
 
 namespace {
-
-enum ReviewQueuePage { kQueueDenied, kQueueLoading, kQueueFailed, kQueueEmpty, kQueueList };
 
 QLabel *reviewQueueCentred(const QString &text, QRgb color, QWidget *parent, const QString &name)
 {
@@ -66,15 +64,11 @@ ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidge
     column->addWidget(bar);
 
     m_pages = new QStackedWidget(this);
-    m_pages->addWidget(reviewQueueCentred(texts.denied, 0xFF475569, m_pages, QStringLiteral("queueDenied")));
-    auto *loading = new QWidget(m_pages);
-    loading->setObjectName(QStringLiteral("queueLoading"));
-    auto *loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new BusySpinner(32, QColor::fromRgba(ReviewUi::kBrandGreen), loading), 0, Qt::AlignCenter);
-    m_pages->addWidget(loading);
-    m_errorText = reviewQueueCentred(QString(), 0xFFEF4444, m_pages, QStringLiteral("queueError"));
-    m_pages->addWidget(m_errorText);
-    m_pages->addWidget(reviewQueueCentred(texts.empty, 0xFF64748B, m_pages, QStringLiteral("queueEmpty")));
+    m_denied = reviewQueueCentred(texts.denied, 0xFF475569, m_pages, QStringLiteral("queueDenied"));
+    m_pages->addWidget(m_denied);
+    m_states = new PageStateStack(QStringLiteral("queue"), m_pages);
+    m_states->setObjectName(QStringLiteral("queueStates"));
+    m_pages->addWidget(m_states);
     // The cards keep 16 px from the screen's edges.
     auto *listPage = new QWidget(m_pages);
     listPage->setObjectName(QStringLiteral("queueList"));
@@ -94,7 +88,7 @@ ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidge
     m_delegate = new ReviewCardDelegate(m_list);
     m_list->setItemDelegate(m_delegate);
     m_list->setModel(m_model);
-    m_pages->addWidget(listPage);
+    m_states->setContent(listPage);
     column->addWidget(m_pages, 1);
 
     connect(&m_state, &AppState::changed, this, &ReviewQueueScreen::render);
@@ -103,7 +97,7 @@ ReviewQueueScreen::ReviewQueueScreen(AppState &state, const Texts &texts, QWidge
 
 QString ReviewQueueScreen::currentPage() const
 {
-    return m_pages->currentWidget()->objectName();
+    return m_pages->currentWidget() == m_denied ? m_denied->objectName() : m_states->currentWidget()->objectName();
 }
 
 void ReviewQueueScreen::showEvent(QShowEvent *event)
@@ -136,24 +130,42 @@ void ReviewQueueScreen::render()
     const bool officer = m_state.isComplianceOfficer;
     m_refresh->setVisible(officer);
     if (!officer) {
-        m_pages->setCurrentIndex(kQueueDenied);
+        m_pages->setCurrentWidget(m_denied);
         return;
     }
+    m_pages->setCurrentWidget(m_states);
+    // The empty state is built once per showing: a notification of AppState leaves it be.
+    const auto showEmpty = [this] {
+        if (m_states->state() == PageStateStack::State::empty)
+            return;
+        PageEmptyState empty;
+        empty.title = m_texts.empty;
+        m_states->showEmpty(empty);
+    };
     switch (m_queue) {
     case Queue::notStarted:
     case Queue::loading:
-        m_pages->setCurrentIndex(kQueueLoading);
+        m_states->showLoading();
         break;
     case Queue::failed:
         if (m_texts.failureLooksEmpty) {
-            m_pages->setCurrentIndex(kQueueEmpty);
+            showEmpty();
             break;
         }
-        m_errorText->setText(m_error);
-        m_pages->setCurrentIndex(kQueueFailed);
+        // Shown once per failure: a notification of AppState leaves the error view as it is.
+        if (!m_states->isShowingFailure()) {
+            QPointer<ReviewQueueScreen> self(this);
+            m_states->showFailure(m_texts.failureHeading, m_failure, [self] {
+                if (self)
+                    self->reload();
+            });
+        }
         break;
     case Queue::loaded:
-        m_pages->setCurrentIndex(m_model->rowCount() == 0 ? kQueueEmpty : kQueueList);
+        if (m_model->rowCount() == 0)
+            showEmpty();
+        else
+            m_states->showContent();
         break;
     }
 }
@@ -163,6 +175,7 @@ QCoro::Task<> ReviewQueueScreen::reload()
     QPointer<ReviewQueueScreen> self(this);
     const int serial = ++m_loadSerial;
     m_queue = Queue::loading;
+    m_failure = nullptr;
     render();
     QList<QVariantMap> rows;
     std::exception_ptr failure;
@@ -174,7 +187,7 @@ QCoro::Task<> ReviewQueueScreen::reload()
     if (!self || serial != m_loadSerial)
         co_return; // a later reload shows its own list
     if (failure) {
-        m_error = AppState::describe(failure);
+        m_failure = failure;
         m_queue = Queue::failed;
     } else {
         QList<ReviewCard> cards;

@@ -5,8 +5,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+
 class AppState;
-class QLabel;
+class PageStateStack;
 class QListView;
 class QStackedWidget;
 class QToolButton;
@@ -15,9 +17,10 @@ class ReviewCardModel;
 struct ReviewCard;
 
 // What the compliance queue pages share: a white title bar with back and refresh, and one
-// of the denial text (no compliance-officer flag), a progress ring, the failure, the empty
-// text or the list of cards. The compliance context is refreshed when the page is first
-// shown, then the rows are loaded; the page follows every notification of AppState.
+// of the denial text (no compliance-officer flag) or the states of the queue's load on the
+// shared page states: the busy indicator, the error view with Retry, the empty state or
+// the list of cards. The compliance context is refreshed when the page is first shown,
+// then the rows are loaded; the page follows every notification of AppState.
 class ReviewQueueScreen : public QWidget
 {
     Q_OBJECT
@@ -27,6 +30,9 @@ public:
         QString title;
         QString denied;
         QString empty;
+        // What the error view says could not be loaded ("Could not load the aggregator
+        // applications.").
+        QString failureHeading;
         // A failed load shows the empty text instead of the failure.
         bool failureLooksEmpty = false;
     };
@@ -56,11 +62,13 @@ private:
     Texts m_texts;
     bool m_started = false;
     Queue m_queue = Queue::notStarted;
-    QString m_error;
+    std::exception_ptr m_failure;
     int m_loadSerial = 0;
     QToolButton *m_refresh = nullptr;
+    // The denial, or the queue's states.
     QStackedWidget *m_pages = nullptr;
-    QLabel *m_errorText = nullptr;
+    QWidget *m_denied = nullptr;
+    PageStateStack *m_states = nullptr;
     ReviewCardModel *m_model = nullptr;
     ReviewCardDelegate *m_delegate = nullptr;
     QListView *m_list = nullptr;

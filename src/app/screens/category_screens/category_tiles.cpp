@@ -8,7 +8,6 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
@@ -111,42 +110,86 @@ void CategoryActionTile::mouseReleaseEvent(QMouseEvent *event)
         m_spec.onTap();
 }
 
+namespace {
+
+constexpr int kCategoryTileGap = 14;
+
+} // namespace
+
 CategoryTileGrid::CategoryTileGrid(QWidget *parent)
     : QWidget(parent)
 {
-    m_grid = new QGridLayout(this);
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setSpacing(14);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void CategoryTileGrid::addTile(CategoryActionTile *tile)
 {
     tile->setParent(this);
     tile->setAspect(m_aspect);
+    tile->show();
     m_tiles.append(tile);
-    relayout();
+    updateGeometry();
+    placeTiles();
 }
 
 void CategoryTileGrid::setGrid(int columns, double aspect, int maxTileWidth)
 {
-    if (columns == m_columns && aspect == m_aspect && maxTileWidth == m_maxTileWidth && m_grid->count() == m_tiles.size())
+    columns = qMax(1, columns);
+    if (columns == m_columns && aspect == m_aspect && maxTileWidth == m_maxTileWidth)
         return;
     m_columns = columns;
     m_aspect = aspect;
     m_maxTileWidth = maxTileWidth;
-    setMaximumWidth(maxTileWidth > 0 ? columns * maxTileWidth + m_grid->spacing() * (columns - 1) : QWIDGETSIZE_MAX);
-    relayout();
+    for (CategoryActionTile *tile : std::as_const(m_tiles))
+        tile->setAspect(m_aspect);
+    setMaximumWidth(maxTileWidth > 0 ? columns * maxTileWidth + kCategoryTileGap * (columns - 1) : QWIDGETSIZE_MAX);
+    updateGeometry();
+    placeTiles();
 }
 
-void CategoryTileGrid::relayout()
+int CategoryTileGrid::tileWidth(int width) const
 {
-    while (m_grid->count() > 0)
-        delete m_grid->takeAt(0);
-    for (int c = 0; c < 4; ++c)
-        m_grid->setColumnStretch(c, c < m_columns ? 1 : 0);
+    // A layout asks at the width of its column, which may be wider than the grid may be.
+    const int usable = qMin(width, maximumWidth());
+    return qMax(1, (usable - kCategoryTileGap * (m_columns - 1)) / m_columns);
+}
+
+int CategoryTileGrid::heightForWidth(int width) const
+{
+    if (m_tiles.isEmpty())
+        return 0;
+    const int rows = int((m_tiles.size() + m_columns - 1) / m_columns);
+    const int tileHeight = int(tileWidth(width) / m_aspect);
+    return rows * tileHeight + (rows - 1) * kCategoryTileGap;
+}
+
+QSize CategoryTileGrid::sizeHint() const
+{
+    const int width = qMin(maximumWidth(), m_columns * 180 + kCategoryTileGap * (m_columns - 1));
+    return {width, heightForWidth(width)};
+}
+
+QSize CategoryTileGrid::minimumSizeHint() const
+{
+    return {m_columns * 24 + kCategoryTileGap * (m_columns - 1), 0};
+}
+
+void CategoryTileGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeTiles();
+}
+
+void CategoryTileGrid::placeTiles()
+{
+    const int side = tileWidth(width());
+    const int tileHeight = int(side / m_aspect);
     for (int i = 0; i < m_tiles.size(); ++i) {
-        m_tiles.at(i)->setAspect(m_aspect);
-        m_grid->addWidget(m_tiles.at(i), i / m_columns, i % m_columns);
+        const int row = int(i / m_columns);
+        const int column = int(i % m_columns);
+        m_tiles.at(i)->setGeometry(column * (side + kCategoryTileGap), row * (tileHeight + kCategoryTileGap), side, tileHeight);
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include <functional>
 
-class QGridLayout;
 
 // One large one-tap tile of the farmer category screens: a picture (or an icon) on a tint
 // of the accent colour, the title (one line) and subtitle under it, and a small round mark
@@ -44,9 +43,11 @@ private:
     double m_aspect = 1.0;
 };
 
-// A grid of tiles that puts `columns` tiles in a row, `spacing` apart, each as high as its
-// width divided by `aspect` and, with a `maxTileWidth`, at most that wide (the grid then
-// takes no more width than its tiles need).
+// A grid of tiles that puts `columns` tiles in a row, 14 px apart, each as high as its width
+// divided by `aspect` and, with a `maxTileWidth`, at most that wide (the grid then takes no
+// more width than its tiles need). The grid places its tiles itself: its height for a width
+// is the height of the rows at the width the tiles really take, so a page that holds it is
+// as tall as what it shows.
 class CategoryTileGrid : public QWidget
 {
     Q_OBJECT
@@ -58,9 +59,19 @@ public:
     double aspect() const { return m_aspect; }
     QList<CategoryActionTile *> tiles() const { return m_tiles; }
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
-    void relayout();
-    QGridLayout *m_grid = nullptr;
+    // The width of one tile when the grid is `width` wide.
+    int tileWidth(int width) const;
+    void placeTiles();
+
     QList<CategoryActionTile *> m_tiles;
     int m_columns = 2;
     double m_aspect = 1.0;

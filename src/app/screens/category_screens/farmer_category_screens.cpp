@@ -240,7 +240,8 @@ void HarvestTradeCategoryScreen::build(QVBoxLayout *column)
     const int b = int(m_state.batchList.size());
     const QString kg = FarmerHome::fixed(m_state.totalHarvestedKg(), 0);
     column->addWidget(categorySummary(QStringLiteral("Sealed Harvest Batches History"),
-                                      QStringLiteral("Review ") + QString::number(b) + QStringLiteral(" sealed batches (") + kg
+                                      QStringLiteral("Review ") + QString::number(b) + QStringLiteral(" sealed ")
+                                          + L10n::nounFor(L10n::Noun::batch, b) + QStringLiteral(" (") + kg
                                           + QStringLiteral(" Kg total) and payment statements."),
                                       QStringLiteral("inventory_box"), QColor(0xA67B5B), L10n::titledCountOf(b, L10n::Noun::batch),
                                       QColor(0xA67B5B), route("/harvest_batches"), parent));

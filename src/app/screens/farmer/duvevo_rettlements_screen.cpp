@@ -4,15 +4,14 @@
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/page_state_stack.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -26,28 +25,6 @@ QFont settlementFont(int px, int weight)
     f.setPixelSize(px);
     f.setWeight(static_cast<QFont::Weight>(weight));
     return f;
-}
-
-QWidget *settlementCentredText(const QString &first, const QString &second, const char *name, QLabel **secondLabel)
-{
-    auto *page = new QWidget;
-    page->setObjectName(QLatin1String(name));
-    auto *column = new QVBoxLayout(page);
-    column->addStretch(1);
-    QLabel *a = FarmerUi::text(first, 15, 600, QColor(0x334155), page);
-    a->setAlignment(Qt::AlignCenter);
-    a->setWordWrap(true);
-    column->addWidget(a);
-    if (secondLabel) {
-        QLabel *b = FarmerUi::text(second, 13, 400, QColor(0xB91C1C), page);
-        b->setAlignment(Qt::AlignCenter);
-        b->setWordWrap(true);
-        b->setObjectName(QStringLiteral("settlementsErrorText"));
-        column->addWidget(b);
-        *secondLabel = b;
-    }
-    column->addStretch(2);
-    return page;
 }
 
 } // namespace
@@ -148,26 +125,11 @@ DuvevoRettlementsScreen::DuvevoRettlementsScreen(AppState &state, bool embedded,
     outer->addWidget(content, 1);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(content);
+    // The statement's load on the shared page states: the busy indicator, the error view with
+    // Retry, the empty state and the cards.
+    m_pages = new PageStateStack(QStringLiteral("settlements"), content);
+    m_pages->setObjectName(QStringLiteral("settlementsPages"));
     column->addWidget(m_pages, 1);
-
-    m_loading = new QWidget;
-    m_loading->setObjectName(QStringLiteral("settlementsLoading"));
-    auto *loadingColumn = new QVBoxLayout(m_loading);
-    loadingColumn->addStretch(1);
-    auto *progress = new QProgressBar(m_loading);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedSize(160, 6);
-    loadingColumn->addWidget(progress, 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(2);
-    m_pages->addWidget(m_loading);
-
-    m_failed = settlementCentredText(QStringLiteral("Could not load your statement."), QString(), "settlementsFailed", &m_errorText);
-    m_pages->addWidget(m_failed);
-    m_empty = settlementCentredText(QStringLiteral("No settlement records yet. Accepted produce will appear here."), QString(),
-                                    "settlementsEmpty", nullptr);
-    m_pages->addWidget(m_empty);
 
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("settlementsList"));
@@ -190,7 +152,7 @@ DuvevoRettlementsScreen::DuvevoRettlementsScreen(AppState &state, bool embedded,
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     listColumn->addWidget(m_view, 1);
-    m_pages->addWidget(m_list);
+    m_pages->setContent(m_list);
 
     reload();
 }
@@ -200,27 +162,31 @@ QCoro::Task<> DuvevoRettlementsScreen::reload()
     const int request = ++m_request;
     QPointer<DuvevoRettlementsScreen> guard(this);
     m_shown = Shown::loading;
-    m_pages->setCurrentWidget(m_loading);
+    m_pages->showLoading();
     QList<QVariantMap> rows;
-    QString failure;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         rows = co_await m_state.loadDuvevoRettlementStatement();
-    } catch (const std::exception &error) {
-        failed = true;
-        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!guard || request != m_request)
         co_return;
-    if (failed) {
-        m_errorText->setText(failure);
+    if (failure) {
         m_shown = Shown::failed;
-        m_pages->setCurrentWidget(m_failed);
+        // What could not be read, in words, and Retry: never the failure's own text.
+        m_pages->showFailure(QStringLiteral("Could not load your statement."), failure, [guard] {
+            if (guard)
+                guard->reload();
+        });
         co_return;
     }
     if (rows.isEmpty()) {
         m_shown = Shown::empty;
-        m_pages->setCurrentWidget(m_empty);
+        PageEmptyState empty;
+        empty.icon = QStringLiteral("payments");
+        empty.title = QStringLiteral("No settlement records yet. Accepted produce will appear here.");
+        m_pages->showEmpty(empty);
         co_return;
     }
     QList<SettlementCard> cards;
@@ -230,5 +196,5 @@ QCoro::Task<> DuvevoRettlementsScreen::reload()
         cards.append(SettlementCard::fromRow(row, currency));
     m_model->setCards(cards);
     m_shown = Shown::cards;
-    m_pages->setCurrentWidget(m_list);
+    m_pages->showContent();
 }

@@ -9,10 +9,9 @@
 #include <qcoro/qcorotask.h>
 
 class AppState;
-class QLabel;
+class PageStateStack;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 
 // The cards of the settlement statement.
 class SettlementStatementModel : public QAbstractListModel
@@ -62,11 +61,7 @@ private:
     Shown m_shown = Shown::loading;
     int m_request = 0;
     SettlementStatementModel *m_model = nullptr;
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_failed = nullptr;
-    QLabel *m_errorText = nullptr;
-    QWidget *m_empty = nullptr;
+    PageStateStack *m_pages = nullptr;
     QWidget *m_list = nullptr;
     QListView *m_view = nullptr;
 };

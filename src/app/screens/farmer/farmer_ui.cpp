@@ -129,7 +129,10 @@ QLabel *iconTile(const QString &icon, int size, const QColor &color, const QColo
     tile->setProperty("kvIcon", icon);
     const int radius = round ? size / 2 : qMax(6, size / 4);
     tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: %2px; }").arg(farmerUiRgba(background)).arg(radius));
-    tile->setPixmap(AppIcon::pixmap(icon, qMax(10, int(size * 0.55)), color));
+    // On a tinted ground the glyph leaves the ground a margin; without a ground the tile is
+    // the icon itself and the glyph nearly fills it (at 55 % an 18 px icon was a 10 px speck).
+    const double glyph = background.alpha() == 0 ? 0.8 : 0.55;
+    tile->setPixmap(AppIcon::pixmap(icon, qMax(10, int(size * glyph)), color));
     return tile;
 }
 

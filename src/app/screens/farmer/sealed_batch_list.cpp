@@ -7,6 +7,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
+#include <cmath>
+
 namespace {
 
 QFont sealedListFont(int px, int weight)
@@ -22,8 +24,9 @@ void sealedListText(QPainter *p, const QRectF &rect, const QString &text, const 
 {
     p->setFont(font);
     p->setPen(color);
-    const QFontMetrics fm(font);
-    p->drawText(rect, align, fm.elidedText(text, Qt::ElideRight, int(rect.width())));
+    // Measured in fractions of a pixel: a text given exactly its own width stays whole.
+    const QFontMetricsF fm(font);
+    p->drawText(rect, align, fm.elidedText(text, Qt::ElideRight, rect.width()));
 }
 
 const char *const kSealedButtons[] = {"View QR", "QR PDF", "Receipt"};
@@ -160,7 +163,7 @@ void SealedBatchCardDelegate::paintCard(QPainter *p, const QRect &rect, const Ba
     const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time) + 4;
     const int chipMax = inner.width() - badgeWidth - timeWidth - 16;
     const QFont chipFont = sealedListFont(12, 700);
-    const int chipWidth = qMin(chipMax, QFontMetrics(chipFont).horizontalAdvance(batch.batchId) + 16);
+    const int chipWidth = qMin(chipMax, int(std::ceil(QFontMetricsF(chipFont).horizontalAdvance(batch.batchId))) + 16);
     const QRectF chip(inner.left(), inner.top(), qMax(40, chipWidth), 22);
     p->setBrush(QColor(0xF1F5F9));
     p->drawRoundedRect(chip, 8, 8);

@@ -12,6 +12,7 @@
 #include "utils/app_error_handler.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/stack_page.h"
 
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QDialog>
@@ -102,7 +103,7 @@ QWidget *docCaptureCard(const QString &key, const QString &title, const QString 
 
 QWidget *KycOnboardingScreen::buildDocumentsStep()
 {
-    auto *page = new QWidget;
+    auto *page = new StackPage;
     page->setObjectName(QStringLiteral("kycStepBody_2"));
     auto *column = new QVBoxLayout(page);
     column->addWidget(KycUi::stepHeader(QStringLiteral("Document Upload"),
@@ -206,7 +207,7 @@ void KycOnboardingScreen::storeDocument(bool isIdDocument, bool isFront, const Q
 
 QWidget *KycOnboardingScreen::buildReviewStep()
 {
-    auto *page = new QWidget;
+    auto *page = new StackPage;
     page->setObjectName(QStringLiteral("kycStepBody_5"));
     auto *column = new QVBoxLayout(page);
     column->addWidget(KycUi::stepHeader(QStringLiteral("Review KYC Details"),

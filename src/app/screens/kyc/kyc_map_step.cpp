@@ -12,6 +12,7 @@
 #include "screens/sync_center/sync_list_view.h"
 #include "services/app_state.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/stack_page.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -21,7 +22,7 @@
 
 QWidget *KycOnboardingScreen::buildMapStep()
 {
-    auto *page = new QWidget;
+    auto *page = new StackPage;
     page->setObjectName(QStringLiteral("kycStepBody_3"));
     auto *column = new QVBoxLayout(page);
     column->addWidget(KycUi::stepHeader(QStringLiteral("Farm Boundary Mapping"),

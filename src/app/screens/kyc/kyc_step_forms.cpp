@@ -22,6 +22,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "platform/clock.h"
+#include "widgets/stack_page.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ QWidget *KycOnboardingScreen::fieldWithError(QLineEdit *field, QLabel *error, co
 
 QWidget *KycOnboardingScreen::buildPersonalStep()
 {
-    auto *page = new QWidget;
+    auto *page = new StackPage;
     page->setObjectName(QStringLiteral("kycStepBody_0"));
     auto *column = new QVBoxLayout(page);
     column->setSpacing(12);
@@ -170,7 +171,7 @@ bool KycOnboardingScreen::validatePersonalForm()
 
 QWidget *KycOnboardingScreen::buildFarmStep()
 {
-    auto *page = new QWidget;
+    auto *page = new StackPage;
     page->setObjectName(QStringLiteral("kycStepBody_1"));
     auto *column = new QVBoxLayout(page);
     column->setSpacing(12);
@@ -330,7 +331,7 @@ bool KycOnboardingScreen::validateFarmForm()
 
 QWidget *KycOnboardingScreen::buildEudrStep()
 {
-    auto *page = new QWidget;
+    auto *page = new StackPage;
     page->setObjectName(QStringLiteral("kycStepBody_4"));
     auto *column = new QVBoxLayout(page);
     column->setSpacing(12);

@@ -152,11 +152,12 @@ QString plotOptionLabel(const QString &name, double hectares)
 
 QString confirmationCountLine(const BagCalculation &calculation, int bagCount)
 {
-    QString line = QString::number(calculation.fullBagCount) + QStringLiteral(" full bag(s)");
+    QString line = QString::number(calculation.fullBagCount) + QStringLiteral(" full ")
+        + L10n::nounFor(L10n::Noun::bag, calculation.fullBagCount);
     if (calculation.partialBagWeightKg > 0)
         line += QStringLiteral(" + ") + QString::number(calculation.partialBagWeightKg, 'f', 1)
             + QStringLiteral(" kg partial bag");
-    line += QStringLiteral(" = ") + QString::number(bagCount) + QStringLiteral(" physical bag(s)");
+    line += QStringLiteral(" = ") + QString::number(bagCount) + QStringLiteral(" physical ") + L10n::nounFor(L10n::Noun::bag, bagCount);
     return line;
 }
 

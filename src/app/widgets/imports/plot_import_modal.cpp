@@ -7,11 +7,13 @@
 #include "services/app_state.h"
 #include "services/imports/app_state_imports.h"
 #include "theme/app_theme.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/flow_layout.h"
 #include "widgets/map/tile_map_view.h"
 #include "widgets/map/tile_provider.h"
 #include "widgets/toast_widget.h"
+#include "widgets/stack_page.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -70,8 +72,9 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     m_tabs->setObjectName(QStringLiteral("plotImportTabs"));
     m_tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
-    // File Import
-    auto *fileTab = new QWidget;
+    // File Import. Each tab asks for room only while it is shown: the short file picker
+    // leaves no blank the height of the paste form under it.
+    auto *fileTab = new StackPage;
     auto *fileLayout = new QVBoxLayout(fileTab);
     fileLayout->setContentsMargins(12, 12, 12, 12);
     m_pickArea = new QPushButton(fileTab);
@@ -126,7 +129,7 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     m_tabs->addTab(fileTab, QStringLiteral("File Import"));
 
     // Paste Coordinates
-    auto *pasteTab = new QWidget;
+    auto *pasteTab = new StackPage;
     auto *pasteLayout = new QVBoxLayout(pasteTab);
     pasteLayout->setContentsMargins(12, 12, 12, 12);
     pasteLayout->addWidget(FarmerUi::text(QStringLiteral("Paste Raw Coordinate Text"), 15, QFont::DemiBold,
@@ -461,15 +464,18 @@ QCoro::Task<> PlotImportModal::saveImportedPlots()
             self->updateFooter();
         };
         co_await m_state.addPlotsBatch(entries, onSaved);
-    } catch (const std::exception &error) {
-        failure = importStyledError(error);
+    } catch (...) {
+        // Said in words: never a store's or a server's own text.
+        failure = UserErrorText::actionMessage(std::current_exception(), QStringLiteral("plot import save"));
     }
     if (!self)
         co_return;
     m_saveProgress.clear();
     if (failure.isEmpty()) {
         QWidget *context = parentWidget() ? parentWidget() : this;
-        FarmerUi::snack(context, QStringLiteral("Successfully imported %1 plot record(s) into GIS Mapping!").arg(saved),
+        FarmerUi::snack(context, QStringLiteral("Successfully imported %1 plot %2 into GIS Mapping!")
+                                     .arg(saved)
+                                     .arg(L10n::nounFor(L10n::Noun::record, saved)),
                         AppSnackBar::Tone::success);
         setProcessing(false);
         FarmerUi::popIfPossible(this);
@@ -491,6 +497,10 @@ QCoro::Task<> PlotImportModal::saveImportedPlots()
             m_nameFields.at(i)->setText(typedNames.at(i));
     }
     setProcessing(false);
-    FarmerUi::snack(this, QStringLiteral("Saved %1 of %2 plots. The rest were not saved: %3").arg(saved).arg(total).arg(failure),
+    FarmerUi::snack(this,
+                    QStringLiteral("Saved %1 of %2 %3. The rest were not saved: %4")
+                        .arg(saved)
+                        .arg(total)
+                        .arg(L10n::nounFor(L10n::Noun::plot, total), failure),
                     AppSnackBar::Tone::error, std::chrono::milliseconds(6000));
 }
