@@ -156,6 +156,19 @@ TEST_F(HubIncomingGreenTest, ChoosesTheActiveWarehouseAndShowsItsTabs)
     saveSnapshot(window.get(), QStringLiteral("hub_incoming_green_1280"));
     expectGreenClean(window.get());
 
+    // The top bar's refresh is an icon action beside the title, not a button the bar's height,
+    // and it reloads the workspace.
+    auto *refresh = window->findChild<QToolButton *>(QStringLiteral("greenAppBarRefresh"));
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(refresh->toolTip(), QStringLiteral("Refresh"));
+    EXPECT_LT(refresh->height(), refresh->parentWidget()->height() - 16);
+    QSignalSpy reloaded(screen, &HubIncomingGreenScreen::loadFinished);
+    const auto loads = rpcCalls(QStringLiteral("list_receipt_storage_locations")).size();
+    refresh->click();
+    ASSERT_TRUE(reloaded.wait(5000));
+    EXPECT_GT(rpcCalls(QStringLiteral("list_receipt_storage_locations")).size(), loads);
+    QTest::qWait(10);
+
     // The search narrows the inbound tab by seal and the grade chips the stock tab only.
     screen->setSearch(QStringLiteral("  wb-g-003 "));
     EXPECT_EQ(titles(screen, 0), QStringList{"WB-G-003"});

@@ -5,6 +5,7 @@
 #include "navigation/navigator_results.h"
 #include "platform/clipboard.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
+#include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
 #include "screens/kyc/kyc_ui.h"
@@ -31,6 +32,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
@@ -109,10 +111,9 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
         QPushButton *back = nullptr;
         QFrame *bar = KycUi::topBar(QStringLiteral("Incoming Green Coffee"), true, this, nullptr, &back);
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-        auto *refresh = new QPushButton(QStringLiteral("Refresh"), bar);
-        refresh->setObjectName(QStringLiteral("greenAppBarRefresh"));
-        refresh->setToolTip(QStringLiteral("Refresh"));
-        connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
+        QToolButton *refresh =
+            DryMillDirectory::barAction(QStringLiteral("refresh"), QStringLiteral("Refresh"), QStringLiteral("greenAppBarRefresh"), bar);
+        connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
         bar->layout()->addWidget(refresh);
         column->addWidget(bar);
     }

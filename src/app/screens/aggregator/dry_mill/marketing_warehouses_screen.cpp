@@ -416,10 +416,9 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     QPushButton *back = nullptr;
     QFrame *bar = KycUi::topBar(QStringLiteral("Marketing Warehouses"), true, this, nullptr, &back);
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-    auto *switchButton = new QPushButton(QStringLiteral("Switch"), bar);
-    switchButton->setObjectName(QStringLiteral("switchFacility"));
-    switchButton->setToolTip(QStringLiteral("Switch facility"));
-    connect(switchButton, &QPushButton::clicked, this, [this] {
+    QToolButton *switchButton =
+        DryMillDirectory::barAction(QStringLiteral("swap"), QStringLiteral("Switch facility"), QStringLiteral("switchFacility"), bar);
+    connect(switchButton, &QToolButton::clicked, this, [this] {
         auto run = [](QPointer<MarketingWarehousesScreen> screen, AppState *state) -> QCoro::Task<> {
             const bool switched = co_await FacilityPickerFlow::switchActiveFacilityViaPicker(
                 screen.data(), *state, QStringLiteral("Switch to mill or hub"), true);
