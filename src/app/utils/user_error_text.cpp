@@ -108,8 +108,10 @@ UserFacingError classifyLoad(const std::exception_ptr &error, const QString &dev
     std::optional<QString> detail = causeSpeaks ? std::nullopt : readableSentence(error);
     if (!detail && classified.detail() && isReadableSentence(*classified.detail()))
         detail = classified.detail();
+    // Reading again mends a failed read, but not a refusal of the account or the build.
+    const bool refused = causeSpeaks || classified.messageKey() == UserFacingError::accessDenied().messageKey();
     return UserFacingError(classified.category(), classified.titleKey(), messageKey, guidanceKey, detail,
-                           classified.icon(), ErrorAction::retry);
+                           classified.icon(), refused ? ErrorAction::dismiss : ErrorAction::retry);
 }
 
 QString loadMessage(const std::exception_ptr &error, const QString &devContext)

@@ -30,6 +30,8 @@ std::optional<QString> readableSentence(const std::exception_ptr &error);
 // the classification's texts speak of a change or a sign-in (a read changed nothing and
 // asked for no PIN). A guard's refusal for want of a backend or of a verified account reads
 // the cause's message, not the guard's sentence (which names an online device as well).
+// Its action is a retry, except for a refusal that reading again cannot mend (no backend,
+// an account not verified for the work, the backend refusing the account access): dismiss.
 UserFacingError classifyLoad(const std::exception_ptr &error, const QString &devContext);
 
 // One line for a failed read, for a page that shows it after its own words: the message
