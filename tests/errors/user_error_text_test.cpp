@@ -168,4 +168,42 @@ TEST(ReadableSentence, TellsProseFromTechnicalText)
         EXPECT_EQ(UserErrorText::isReadableSentence(QString::fromUtf8(text)), readable) << text;
 }
 
+// A screen that quotes the backend's refusal keeps a function's own words, lower-case ones
+// too, and says anything else in the classification's words.
+TEST(QuotedOrClassified, KeepsAFunctionsRefusalAndNeverADatabasesOwnWords)
+{
+    const QString context = QStringLiteral("Facility staff");
+    const struct {
+        const char *name;
+        std::exception_ptr error;
+        QString quoted;
+        QString shown; // empty: the classification's words for a failed action
+    } cases[] = {
+        {"function raise", raised(PostgrestException(QStringLiteral("P0001"), QStringLiteral("Lot is closed"), {}, {}, 400)),
+         QStringLiteral(" Lot is closed "), QStringLiteral("Lot is closed")},
+        {"lower-case function raise with its hint",
+         raised(PostgrestException(QStringLiteral("P0001"), QStringLiteral("review window closed"), {}, QStringLiteral("try next month"), 400)),
+         QStringLiteral("review window closed (try next month)"), QStringLiteral("review window closed (try next month)")},
+        {"function raise naming a column", raised(PostgrestException(QStringLiteral("P0001"), QStringLiteral("lot_id is null"), {}, {}, 400)),
+         QStringLiteral("lot_id is null"), QString()},
+        {"internal failure", raised(PostgrestException(QStringLiteral("XX000"), QStringLiteral("service unavailable"), {}, {}, 503)),
+         QStringLiteral("service unavailable"), QString()},
+        {"table refusal",
+         raised(PostgrestException(QStringLiteral("42501"), QStringLiteral("permission denied for table trace_facility_memberships"), {}, {}, 403)),
+         QStringLiteral("permission denied for table trace_facility_memberships"), QString()},
+        {"guard", raised(StateError(QStringLiteral("Facility staff requires an online connection."), GuardCause::offline)),
+         QStringLiteral("Facility staff requires an online connection."), QStringLiteral("Facility staff requires an online connection.")},
+        {"state error naming a column", raised(StateError(QStringLiteral("Column member_phone is not text"))),
+         QStringLiteral("Column member_phone is not text"), QString()},
+        {"transport", raised(NetworkException(QStringLiteral("Connection refused"), NetworkException::Kind::connection)),
+         QStringLiteral("Connection refused"), QString()},
+    };
+    for (const auto &c : cases) {
+        const QString expected = c.shown.isEmpty() ? UserErrorText::actionMessage(c.error, context) : c.shown;
+        EXPECT_EQ(UserErrorText::quotedOrClassified(c.error, c.quoted, context), expected) << c.name;
+        if (c.shown.isEmpty())
+            EXPECT_NE(expected, c.quoted.trimmed()) << c.name;
+    }
+}
+
 } // namespace

@@ -99,11 +99,22 @@ TEST_F(FacilityAccessReviewScreenTest, ReadinessMembersAndTagNotes)
 TEST_F(FacilityAccessReviewScreenTest, RecordingFailsIntoTheBannerThenSucceeds)
 {
     FacilityAccessReviewScreen *screen = open();
+    auto *confirm = window->findChild<QPushButton *>(QStringLiteral("accessReviewConfirm"));
+    // The database's own refusal is said in the application's words, never its own.
+    m_backend.onRpc(QStringLiteral("complete_facility_staff_access_review"), [](const QJsonObject &) {
+        return FakeReply::json(403, QJsonObject{{"code", "42501"},
+                                                {"message", "permission denied for table facility_staff_access_reviews"}});
+    });
+    confirm->click();
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return !screen->isSubmitting(); }, 5000));
+    settle();
+    EXPECT_EQ(textOf("accessReviewErrorText"), QStringLiteral("Your account does not have access to these records."));
+
+    // A function's own refusal reads in its words, with its hint.
     m_backend.onRpc(QStringLiteral("complete_facility_staff_access_review"), [](const QJsonObject &) {
         return FacilityAdminTest::refusal(QStringLiteral("review window closed"), QStringLiteral("try next month"));
     });
     notes()->setPlainText(QStringLiteral("   "));
-    auto *confirm = window->findChild<QPushButton *>(QStringLiteral("accessReviewConfirm"));
     confirm->click();
     EXPECT_TRUE(screen->isSubmitting());
     EXPECT_FALSE(confirm->isEnabled());
@@ -119,7 +130,7 @@ TEST_F(FacilityAccessReviewScreenTest, RecordingFailsIntoTheBannerThenSucceeds)
 
     m_backend.onRpc(QStringLiteral("complete_facility_staff_access_review"), [](const QJsonObject &) { return FakeReply::empty(); });
     confirm->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rpcCalls(QStringLiteral("complete_facility_staff_access_review")).size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rpcCalls(QStringLiteral("complete_facility_staff_access_review")).size() == 3; }, 5000));
     EXPECT_EQ(rpcCalls(QStringLiteral("complete_facility_staff_access_review")).last(), obj(R"({"p_notes": "Checked all badges"})"));
     ASSERT_TRUE(QTest::qWaitFor([this] {
         for (ToastWidget *notice : window->findChildren<ToastWidget *>())

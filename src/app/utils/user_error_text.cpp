@@ -130,4 +130,37 @@ QString actionMessage(const std::exception_ptr &error, const QString &devContext
     return classified.getMessage(L10n::current());
 }
 
+QString quotedOrClassified(const std::exception_ptr &error, const QString &quoted, const QString &devContext)
+{
+    // Only the failures that carry words for people may be quoted (as readableSentence
+    // judges them); a function's raise also when it begins in lower case.
+    bool speaks = false;
+    bool functionRaise = false;
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const NetworkException &) {
+        } catch (const AuthException &) {
+        } catch (const PostgrestException &refusal) {
+            functionRaise = refusal.code.startsWith(QLatin1String("P0"));
+            speaks = functionRaise;
+        } catch (const FunctionsException &) {
+            speaks = true;
+        } catch (const BackendException &) {
+        } catch (const StateError &) {
+            speaks = true;
+        } catch (const QString &) {
+            speaks = true;
+        } catch (...) {
+        }
+    }
+    const QString text = quoted.trimmed();
+    QString probe = text;
+    if (functionRaise && !probe.isEmpty())
+        probe[0] = probe.at(0).toUpper();
+    if (speaks && isReadableSentence(probe))
+        return text;
+    return actionMessage(error, devContext);
+}
+
 } // namespace UserErrorText

@@ -42,4 +42,11 @@ QString loadMessage(const std::exception_ptr &error, const QString &devContext);
 // sentence, or the classification's message for the kind of failure.
 QString actionMessage(const std::exception_ptr &error, const QString &devContext);
 
+// What a screen that quotes the backend's refusal shows of `error`: `quoted` (the words the
+// screen took from it, trimmed) when a person may read them: a readable sentence, or the
+// words of a database function's own raise (class P0), written for people even where they
+// do not begin with a capital; otherwise actionMessage. A database's own refusal, a
+// transport failure or any internal text never reaches the screen in its own words.
+QString quotedOrClassified(const std::exception_ptr &error, const QString &quoted, const QString &devContext);
+
 } // namespace UserErrorText

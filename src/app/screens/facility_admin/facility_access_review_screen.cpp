@@ -342,7 +342,7 @@ QCoro::Task<> FacilityAccessReviewScreen::runSubmit(QString notes)
         m_confirm->setBusy(false);
         m_confirm->setCaption(QStringLiteral("Confirm & Complete Review"));
         m_confirm->setEnabled(true);
-        setError(FacilityStaffErrors::responseErrorText(failure));
+        setError(FacilityStaffErrors::shownText(failure));
         co_return;
     }
     if (!self)

@@ -438,7 +438,7 @@ QCoro::Task<> FacilityStaffDetailScreen::runAddCompetency()
     if (!self)
         co_return;
     if (failure) {
-        PolicyUi::showFailure(this, FacilityStaffErrors::responseErrorText(failure));
+        PolicyUi::showFailure(this, FacilityStaffErrors::shownText(failure));
         Q_EMIT competencyFinished(false);
         co_return;
     }

@@ -454,7 +454,8 @@ void FacilityStaffScreen::showError(const std::exception_ptr &error)
         lines.first() = QStringLiteral("❌ [FacilityStaffScreen] Exception caught: ") + text;
     for (const QString &line : lines)
         qCWarning(lcFacilityStaffScreen).noquote() << line;
-    StaffFloorWidgets::showSnack(this, text, PolicyUi::kRed, std::chrono::milliseconds(6000), m_floatingInvite);
+    StaffFloorWidgets::showSnack(this, FacilityStaffErrors::shownText(error), PolicyUi::kRed, std::chrono::milliseconds(6000),
+                                 m_floatingInvite);
 }
 
 void FacilityStaffScreen::invite()

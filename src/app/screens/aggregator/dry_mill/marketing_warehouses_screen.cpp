@@ -5,6 +5,7 @@
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
+#include "services/intake/intake_errors.h"
 #include "utils/reception_api_error.h"
 #include "theme/app_theme.h"
 #include "widgets/affix_line_edit.h"
@@ -397,7 +398,7 @@ QCoro::Task<> MarketingWarehouseRegistrationDialog::submit()
     m_register->setText(QStringLiteral("Register Warehouse"));
     if (failure) {
         ReceptionApiError::log(QStringLiteral("MarketingWarehousesScreen.register"), failure);
-        FacilityPickerFlow::showFailure(this, ReceptionApiError::userMessage(failure));
+        FacilityPickerFlow::showFailure(this, IntakeErrors::userMessage(failure));
         co_return;
     }
     done(QDialog::Accepted);
