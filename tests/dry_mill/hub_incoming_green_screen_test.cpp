@@ -316,6 +316,12 @@ TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
               QLatin1String(AppTheme::Role::textButton));
     saveSnapshot(dialog, QStringLiteral("hub_green_reception_dialog"));
     expectGreenClean(dialog);
+    // As tall as its content: the notes follow the last line without an empty band between.
+    auto *lastLine = dialog->findChild<QWidget *>(QStringLiteral("greenLineCard1"));
+    auto *notes = dialog->findChild<QWidget *>(QStringLiteral("greenIntakeNotes"));
+    ASSERT_TRUE(lastLine && notes);
+    const int gap = notes->mapTo(dialog, QPoint()).y() - lastLine->mapTo(dialog, QPoint(0, lastLine->height())).y();
+    EXPECT_LT(gap, 60) << "an empty band of " << gap << " px";
     QPointer<HubGreenReceptionDialog> open(dialog);
     ASSERT_TRUE(Ui::click(dialog, QStringLiteral("greenConfirmReceipt")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, 3000));
