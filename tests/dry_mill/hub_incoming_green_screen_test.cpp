@@ -341,10 +341,10 @@ TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
     // The success reloads the four lists.
     EXPECT_EQ(rpcCalls(QStringLiteral("list_incoming_processed_grade_dispatches")).size(), 2);
 
-    // A refused manifest load shows its whole text.
+    // A refused manifest load says the guard's sentence, without "Bad state: ".
     state->isOnline = false;
     runTask(screen->receive(row));
-    const QString refusal = QStringLiteral("Failed to load dispatch manifest: Bad state: Hub incoming green manifest "
+    const QString refusal = QStringLiteral("Failed to load dispatch manifest: Hub incoming green manifest "
                                            "requires a verified, online collection-hub operator.");
     EXPECT_TRUE(QTest::qWaitFor([&] { return greenNotice(window.get()) == refusal; }, 2000)) << greenNotice(window.get()).toStdString();
 }

@@ -1,8 +1,8 @@
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
 
 #include "l10n/counted_nouns.h"
+#include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "services/app_state.h"
-#include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
@@ -426,7 +426,7 @@ void CreateStorageBayDialog::registerBay()
             dialog->m_saving = false;
             dialog->m_register->setEnabled(true);
             dialog->m_register->setText(QStringLiteral("Register Bay"));
-            AppSnackBar::showToned(dialog, QStringLiteral("Error registering storage bay: ") + DispatchErrorText::full(failure),
+            AppSnackBar::showToned(dialog, QStringLiteral("Error registering storage bay: ") + DryMillErrorText::shown(failure),
                                    AppSnackBar::Tone::error, std::chrono::milliseconds(4000), QStringLiteral("storageBaySnack"));
             co_return;
         }

@@ -3,6 +3,7 @@
 #include "l10n/counted_nouns.h"
 #include "l10n/shown_dates.h"
 #include "navigation/navigator_results.h"
+#include "platform/backend/backend_errors.h"
 #include "platform/clipboard.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
@@ -14,6 +15,7 @@
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/dry_mill/dry_mill_log.h"
 #include "services/state_error.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/flow_layout.h"
 #include "widgets/page_state_stack.h"
@@ -57,25 +59,21 @@ QString greenTitle(const QVariantMap &row)
     return title;
 }
 
-// A failure as the workspace shows it: a state error reads "Bad state: " and its sentence.
-QString greenFullError(const std::exception_ptr &error)
+// A failure as the workspace's messages show it: a guard's or a function's own sentence
+// (without "Bad state: "), anything else in the classification's words, never an
+// exception's text form or a database's own wording.
+QString greenShownError(const std::exception_ptr &error)
 {
+    QString quoted;
     try {
         std::rethrow_exception(error);
     } catch (const StateError &e) {
-        return QStringLiteral("Bad state: ") + e.message();
+        quoted = e.message();
+    } catch (const PostgrestException &e) {
+        quoted = e.message();
     } catch (...) {
     }
-    return DispatchErrorText::full(error);
-}
-
-QString greenWithoutBadState(QString text)
-{
-    const QString prefix = QStringLiteral("Bad state: ");
-    const qsizetype at = text.indexOf(prefix);
-    if (at >= 0)
-        text.remove(at, prefix.size());
-    return text;
+    return UserErrorText::quotedOrClassified(error, quoted, QStringLiteral("Green coffee intake"));
 }
 
 QPushButton *greenButton(const QString &text, const QString &name, bool filled)
@@ -452,7 +450,7 @@ QCoro::Task<> HubIncomingGreenScreen::receive(QVariantMap row)
     if (!self)
         co_return;
     if (failure) {
-        AppSnackBar::showToned(this, QStringLiteral("Failed to load dispatch manifest: ") + greenFullError(failure),
+        AppSnackBar::showToned(this, QStringLiteral("Failed to load dispatch manifest: ") + greenShownError(failure),
                                AppSnackBar::Tone::error, std::chrono::milliseconds(4000), QStringLiteral("greenSnack"));
         co_return;
     }
@@ -485,7 +483,7 @@ QCoro::Task<> HubIncomingGreenScreen::receive(QVariantMap row)
     if (!self)
         co_return;
     if (failure) {
-        AppSnackBar::showToned(this, greenWithoutBadState(greenFullError(failure)), AppSnackBar::Tone::error,
+        AppSnackBar::showToned(this, greenShownError(failure), AppSnackBar::Tone::error,
                                std::chrono::milliseconds(4000), QStringLiteral("greenSnack"));
         co_return;
     }
