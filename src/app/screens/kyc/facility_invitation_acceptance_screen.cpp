@@ -163,7 +163,8 @@ QCoro::Task<> FacilityInvitationAcceptanceScreen::respond(QVariantMap invitation
             qCWarning(lcKyc).noquote() << QStringLiteral("   hint: ") + rest->hint;
         }
         if (self)
-            KycUi::showNotice(this, responseErrorText(error), KycUi::Tone::error, std::chrono::milliseconds(6000));
+            KycUi::showNotice(this, FacilityStaffErrors::shownText(std::current_exception()), KycUi::Tone::error,
+                              std::chrono::milliseconds(6000));
     }
 }
 
