@@ -45,7 +45,7 @@ QStringList hintsNotInHintColour(QWidget *root);
 QList<QPair<QString, int>> fieldHeights(QWidget *root);
 
 // Visible labels and button captions that show a failure's internal text: an exception's
-// type, "Bad state", a database code or refusal ("XX000", "42501", "PGRST…",
+// type or prefix ("PostgrestException", "Exception: "; not the word alone), "Bad state", a database code or refusal ("XX000", "42501", "PGRST…",
 // "permission denied"), the fields of a backend error (", code: ", ", details: ").
 QStringList internalErrorTexts(QWidget *root);
 
@@ -78,7 +78,8 @@ QStringList needlessScrollBars(QWidget *root);
 QStringList pageFaults(QWidget *root);
 
 // What a person should never read on a page: raw keys and ISO times, ungrouped amounts,
-// text below its contrast ratio, and scroll bars with nothing to scroll.
+// text below its contrast ratio, scroll bars with nothing to scroll, and a failure's
+// internal text.
 QStringList readingFaults(QWidget *root);
 
 } // namespace VisualChecks
