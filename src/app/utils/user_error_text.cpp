@@ -163,4 +163,20 @@ QString quotedOrClassified(const std::exception_ptr &error, const QString &quote
     return actionMessage(error, devContext);
 }
 
+QString ownWordsOrClassified(const std::exception_ptr &error, const QString &devContext)
+{
+    QString quoted;
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const StateError &state) {
+            quoted = state.message();
+        } catch (const BackendException &refusal) {
+            quoted = refusal.message();
+        } catch (...) {
+        }
+    }
+    return quotedOrClassified(error, quoted, devContext);
+}
+
 } // namespace UserErrorText

@@ -48,5 +48,7 @@ QString actionMessage(const std::exception_ptr &error, const QString &devContext
 // do not begin with a capital; otherwise actionMessage. A database's own refusal, a
 // transport failure or any internal text never reaches the screen in its own words.
 QString quotedOrClassified(const std::exception_ptr &error, const QString &quoted, const QString &devContext);
+// The same, quoting the failure's own message (a state error's, a backend refusal's).
+QString ownWordsOrClassified(const std::exception_ptr &error, const QString &devContext);
 
 } // namespace UserErrorText

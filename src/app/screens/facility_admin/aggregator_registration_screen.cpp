@@ -1,12 +1,10 @@
 #include "screens/facility_admin/aggregator_registration_screen.h"
 
 #include "navigation/navigator.h"
-#include "platform/backend/backend_errors.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/facility_admin/aggregator_registration_rules.h"
 #include "services/facility_admin/facility_admin_rules.h"
-#include "services/state_error.h"
 #include "theme/app_theme.h"
 #include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
@@ -52,17 +50,7 @@ const QStringList &registrationStepIcons()
 // exception's text).
 QString registrationFailureText(const std::exception_ptr &error)
 {
-    QString quoted;
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const StateError &state) {
-        quoted = state.message();
-    } catch (const BackendException &backend) {
-        quoted = backend.message();
-    } catch (...) {
-    }
-    return UserErrorText::quotedOrClassified(error, quoted, QStringLiteral("Aggregator registration"));
+    return UserErrorText::ownWordsOrClassified(error, QStringLiteral("Aggregator registration"));
 }
 
 void registrationLog(const QString &line)

@@ -92,18 +92,13 @@ QString shownFailure(const std::exception_ptr &error)
 {
     if (!error)
         return {};
-    QString quoted;
     try {
         std::rethrow_exception(error);
     } catch (const RosterFormatError &format) {
         return format.message();
-    } catch (const StateError &state) {
-        quoted = state.message();
-    } catch (const PostgrestException &refusal) {
-        quoted = refusal.message();
     } catch (...) {
     }
-    return UserErrorText::quotedOrClassified(error, quoted, QStringLiteral("Farmer roster import"));
+    return UserErrorText::ownWordsOrClassified(error, QStringLiteral("Farmer roster import"));
 }
 
 qint64 count(const QVariantMap &map, const char *key)

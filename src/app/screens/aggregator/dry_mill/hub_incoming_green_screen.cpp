@@ -3,7 +3,6 @@
 #include "l10n/counted_nouns.h"
 #include "l10n/shown_dates.h"
 #include "navigation/navigator_results.h"
-#include "platform/backend/backend_errors.h"
 #include "platform/clipboard.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
@@ -14,7 +13,6 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/dry_mill/dry_mill_log.h"
-#include "services/state_error.h"
 #include "utils/user_error_text.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/flow_layout.h"
@@ -64,16 +62,7 @@ QString greenTitle(const QVariantMap &row)
 // exception's text form or a database's own wording.
 QString greenShownError(const std::exception_ptr &error)
 {
-    QString quoted;
-    try {
-        std::rethrow_exception(error);
-    } catch (const StateError &e) {
-        quoted = e.message();
-    } catch (const PostgrestException &e) {
-        quoted = e.message();
-    } catch (...) {
-    }
-    return UserErrorText::quotedOrClassified(error, quoted, QStringLiteral("Green coffee intake"));
+    return UserErrorText::ownWordsOrClassified(error, QStringLiteral("Green coffee intake"));
 }
 
 QPushButton *greenButton(const QString &text, const QString &name, bool filled)
