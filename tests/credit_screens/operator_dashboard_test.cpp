@@ -4,6 +4,7 @@
 #include "screens/agrovet/agrovet_operator_dashboard_screen.h"
 #include "screens/credit/credit_pickup_dialog.h"
 #include "screens/shell/shell_gates.h"
+#include "theme/app_theme.h"
 #include "widgets/role_alerts/header_alert_button.h"
 #include "widgets/shell/quick_actions.h"
 
@@ -243,6 +244,13 @@ TEST_F(OperatorDashboardTest, PhoneLayoutBelow800AndDesktopFrom800)
     const QList<QLabel *> stock = Ui::find(phone, QStringLiteral("operatorInventoryHealth"))->findChildren<QLabel *>(QStringLiteral("operatorStockCount"));
     ASSERT_EQ(stock.size(), 3);
     EXPECT_EQ(stock.at(0)->text() + stock.at(1)->text() + stock.at(2)->text(), QStringLiteral("111"));
+    // Each count reads on its own tile's tint, the red of "Out of Stock" too.
+    for (QLabel *count : stock) {
+        QWidget *tile = count->parentWidget();
+        const QColor fill = tile->grab().toImage().pixelColor(8, tile->height() / 2);
+        EXPECT_GE(AppTheme::contrastRatio(count->palette().color(count->foregroundRole()), fill), 4.5)
+            << tile->objectName().toStdString() << " on " << fill.name().toStdString();
+    }
     snapshot(QStringLiteral("operator_dashboard_800"));
     m_window->resize(1440, 900);
     settle(30);

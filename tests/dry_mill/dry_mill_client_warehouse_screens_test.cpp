@@ -388,7 +388,8 @@ TEST_F(DryMillFormsTest, WarehouseRegistrationChecksItsFieldsAndReloadsOnSuccess
     EXPECT_EQ(formsLabelTexts(dialog, QStringLiteral("capacityError")), QStringList{QStringLiteral("Enter valid kg")});
     EXPECT_TRUE(rpcCalls(QStringLiteral("register_marketing_warehouse")).isEmpty());
 
-    // A refused registration keeps the form open and filled.
+    // A refused registration keeps the form open and filled; the database's own words
+    // ("service unavailable", XX000) are said in the reception's words for a failed change.
     failRpc("register_marketing_warehouse", 400);
     formsSetText(dialog, "warehouseName", QStringLiteral(" Mombasa Godown "));
     formsSetText(dialog, "bayCode", QStringLiteral(" bay-2 "));
@@ -396,7 +397,7 @@ TEST_F(DryMillFormsTest, WarehouseRegistrationChecksItsFieldsAndReloadsOnSuccess
     ASSERT_TRUE(Ui::click(dialog, QStringLiteral("mode_leased")));
     runTask(dialog->submit());
     EXPECT_EQ(screen->registrationDialog(), dialog);
-    EXPECT_EQ(formsNotice(), QStringLiteral("service unavailable"));
+    EXPECT_EQ(formsNotice(), QStringLiteral("Could not update server records right now."));
     saveSnapshot(dialog, QStringLiteral("marketing_warehouse_registration"));
 
     answer("register_marketing_warehouse", QJsonArray{QJsonObject{{"facility_id", "W9"}, {"location_id", "LOC-9"}}});

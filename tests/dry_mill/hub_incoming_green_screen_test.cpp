@@ -156,6 +156,19 @@ TEST_F(HubIncomingGreenTest, ChoosesTheActiveWarehouseAndShowsItsTabs)
     saveSnapshot(window.get(), QStringLiteral("hub_incoming_green_1280"));
     expectGreenClean(window.get());
 
+    // The top bar's refresh is an icon action beside the title, not a button the bar's height,
+    // and it reloads the workspace.
+    auto *refresh = window->findChild<QToolButton *>(QStringLiteral("greenAppBarRefresh"));
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(refresh->toolTip(), QStringLiteral("Refresh"));
+    EXPECT_LT(refresh->height(), refresh->parentWidget()->height() - 16);
+    QSignalSpy reloaded(screen, &HubIncomingGreenScreen::loadFinished);
+    const auto loads = rpcCalls(QStringLiteral("list_receipt_storage_locations")).size();
+    refresh->click();
+    ASSERT_TRUE(reloaded.wait(5000));
+    EXPECT_GT(rpcCalls(QStringLiteral("list_receipt_storage_locations")).size(), loads);
+    QTest::qWait(10);
+
     // The search narrows the inbound tab by seal and the grade chips the stock tab only.
     screen->setSearch(QStringLiteral("  wb-g-003 "));
     EXPECT_EQ(titles(screen, 0), QStringList{"WB-G-003"});
@@ -303,6 +316,12 @@ TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
               QLatin1String(AppTheme::Role::textButton));
     saveSnapshot(dialog, QStringLiteral("hub_green_reception_dialog"));
     expectGreenClean(dialog);
+    // As tall as its content: the notes follow the last line without an empty band between.
+    auto *lastLine = dialog->findChild<QWidget *>(QStringLiteral("greenLineCard1"));
+    auto *notes = dialog->findChild<QWidget *>(QStringLiteral("greenIntakeNotes"));
+    ASSERT_TRUE(lastLine && notes);
+    const int gap = notes->mapTo(dialog, QPoint()).y() - lastLine->mapTo(dialog, QPoint(0, lastLine->height())).y();
+    EXPECT_LT(gap, 60) << "an empty band of " << gap << " px";
     QPointer<HubGreenReceptionDialog> open(dialog);
     ASSERT_TRUE(Ui::click(dialog, QStringLiteral("greenConfirmReceipt")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, 3000));
@@ -322,10 +341,10 @@ TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
     // The success reloads the four lists.
     EXPECT_EQ(rpcCalls(QStringLiteral("list_incoming_processed_grade_dispatches")).size(), 2);
 
-    // A refused manifest load shows its whole text.
+    // A refused manifest load says the guard's sentence, without "Bad state: ".
     state->isOnline = false;
     runTask(screen->receive(row));
-    const QString refusal = QStringLiteral("Failed to load dispatch manifest: Bad state: Hub incoming green manifest "
+    const QString refusal = QStringLiteral("Failed to load dispatch manifest: Hub incoming green manifest "
                                            "requires a verified, online collection-hub operator.");
     EXPECT_TRUE(QTest::qWaitFor([&] { return greenNotice(window.get()) == refusal; }, 2000)) << greenNotice(window.get()).toStdString();
 }

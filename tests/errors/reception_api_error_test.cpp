@@ -2,6 +2,9 @@
 #include "utils/classifiable_error.h"
 #include "utils/raw_error.h"
 #include "utils/reception_api_error.h"
+#include "platform/backend/backend_errors.h"
+#include "services/intake/intake_errors.h"
+#include "utils/user_error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,19 @@ TEST(ReceptionApiErrorMessage, AcceptsExceptionPointers)
         error = std::current_exception();
     }
     EXPECT_EQ(ReceptionApiError::userMessage(error), QStringLiteral("Waybill not found"));
+}
+
+// The reception screens quote a function's refusal and never a database's own words.
+TEST(ReceptionScreenMessage, QuotesAFunctionsRefusalAndClassifiesTheRest)
+{
+    const auto raised = [](const PostgrestException &error) { return std::make_exception_ptr(error); };
+    const std::exception_ptr function = raised(PostgrestException(QStringLiteral("P0001"), QStringLiteral("Batch already received"), {}, {}, 400));
+    EXPECT_EQ(IntakeErrors::userMessage(function), QStringLiteral("Batch already received"));
+    const std::exception_ptr internal =
+        raised(PostgrestException(QStringLiteral("XX000"), QStringLiteral("service unavailable"), QStringLiteral("pool exhausted"), {}, 503));
+    EXPECT_EQ(IntakeErrors::quotedMessage(internal), QStringLiteral("service unavailable"));
+    EXPECT_EQ(IntakeErrors::userMessage(internal), UserErrorText::actionMessage(internal, QStringLiteral("Reception")));
+    EXPECT_FALSE(IntakeErrors::userMessage(internal).contains(QLatin1String("unavailable")));
 }
 
 class ReceptionLogTest : public ::testing::Test

@@ -38,6 +38,8 @@ struct LoadCase {
     QString sentence;
     // Whether the device's settings may be named.
     bool devicePermission = false;
+    // Reading again is offered, except where it cannot mend the refusal.
+    ErrorAction action = ErrorAction::retry;
 };
 
 void PrintTo(const LoadCase &c, std::ostream *os) { *os << c.name; }
@@ -59,7 +61,8 @@ std::vector<LoadCase> loadCases()
          raised(PostgrestException(QStringLiteral("42501"), QStringLiteral("permission denied for table farmer_batch_settlements"),
                                    {}, {}, 403)),
          ErrorCategory::permission, {QStringLiteral("farmer_batch_settlements"), QStringLiteral("permission denied"),
-                                     QStringLiteral("42501"), QStringLiteral("Settings"), QStringLiteral("Mipangilio")}},
+                                     QStringLiteral("42501"), QStringLiteral("Settings"), QStringLiteral("Mipangilio")},
+         QString(), false, ErrorAction::dismiss},
         {"row_security_refusal",
          raised(PostgrestException(QStringLiteral("42501"),
                                    QStringLiteral("new row violates row-level security policy for table \"lots\""), {}, {}, 403)),
@@ -88,11 +91,13 @@ std::vector<LoadCase> loadCases()
         {"online_guard_no_backend",
          raised(StateError(QStringLiteral("Processing lots requires a verified, online processor."), GuardCause::noBackend)),
          ErrorCategory::noBackend, {QStringLiteral("online"), QStringLiteral("Wi-Fi"), QStringLiteral("mobile data"),
-                                    QStringLiteral("intaneti"), QStringLiteral("Bad state")}},
+                                    QStringLiteral("intaneti"), QStringLiteral("Bad state")},
+         QString(), false, ErrorAction::dismiss},
         {"online_guard_unverified",
          raised(StateError(QStringLiteral("Processing lots requires a verified, online processor."), GuardCause::notVerified)),
          ErrorCategory::notVerified, {QStringLiteral("online"), QStringLiteral("Wi-Fi"), QStringLiteral("mobile data"),
-                                      QStringLiteral("intaneti"), QStringLiteral("Bad state")}},
+                                      QStringLiteral("intaneti"), QStringLiteral("Bad state")},
+         QString(), false, ErrorAction::dismiss},
         {"function_raise",
          raised(PostgrestException(QStringLiteral("P0001"), QStringLiteral("Settlement already paid."), {}, {}, 400)),
          ErrorCategory::dataSync, {QStringLiteral("P0001"), QStringLiteral("PostgrestException")},
@@ -115,8 +120,8 @@ TEST_P(LoadFailureTexts, ShowTheClassificationAndNoInternalText)
     const LoadCase &c = GetParam();
     const UserFacingError shown = UserErrorText::classifyLoad(c.error, QStringLiteral("Held grade outputs"));
     EXPECT_EQ(shown.category(), c.category);
-    // A failed read always offers to read again.
-    EXPECT_EQ(shown.action(), ErrorAction::retry);
+    // A failed read offers to read again; a refusal of the account or the build does not.
+    EXPECT_EQ(shown.action(), c.action);
     const QStringList texts = shownTexts(shown);
     for (const QString &text : texts) {
         EXPECT_FALSE(text.isEmpty());
@@ -161,6 +166,44 @@ TEST(ReadableSentence, TellsProseFromTechnicalText)
     };
     for (const auto &[text, readable] : cases)
         EXPECT_EQ(UserErrorText::isReadableSentence(QString::fromUtf8(text)), readable) << text;
+}
+
+// A screen that quotes the backend's refusal keeps a function's own words, lower-case ones
+// too, and says anything else in the classification's words.
+TEST(QuotedOrClassified, KeepsAFunctionsRefusalAndNeverADatabasesOwnWords)
+{
+    const QString context = QStringLiteral("Facility staff");
+    const struct {
+        const char *name;
+        std::exception_ptr error;
+        QString quoted;
+        QString shown; // empty: the classification's words for a failed action
+    } cases[] = {
+        {"function raise", raised(PostgrestException(QStringLiteral("P0001"), QStringLiteral("Lot is closed"), {}, {}, 400)),
+         QStringLiteral(" Lot is closed "), QStringLiteral("Lot is closed")},
+        {"lower-case function raise with its hint",
+         raised(PostgrestException(QStringLiteral("P0001"), QStringLiteral("review window closed"), {}, QStringLiteral("try next month"), 400)),
+         QStringLiteral("review window closed (try next month)"), QStringLiteral("review window closed (try next month)")},
+        {"function raise naming a column", raised(PostgrestException(QStringLiteral("P0001"), QStringLiteral("lot_id is null"), {}, {}, 400)),
+         QStringLiteral("lot_id is null"), QString()},
+        {"internal failure", raised(PostgrestException(QStringLiteral("XX000"), QStringLiteral("service unavailable"), {}, {}, 503)),
+         QStringLiteral("service unavailable"), QString()},
+        {"table refusal",
+         raised(PostgrestException(QStringLiteral("42501"), QStringLiteral("permission denied for table trace_facility_memberships"), {}, {}, 403)),
+         QStringLiteral("permission denied for table trace_facility_memberships"), QString()},
+        {"guard", raised(StateError(QStringLiteral("Facility staff requires an online connection."), GuardCause::offline)),
+         QStringLiteral("Facility staff requires an online connection."), QStringLiteral("Facility staff requires an online connection.")},
+        {"state error naming a column", raised(StateError(QStringLiteral("Column member_phone is not text"))),
+         QStringLiteral("Column member_phone is not text"), QString()},
+        {"transport", raised(NetworkException(QStringLiteral("Connection refused"), NetworkException::Kind::connection)),
+         QStringLiteral("Connection refused"), QString()},
+    };
+    for (const auto &c : cases) {
+        const QString expected = c.shown.isEmpty() ? UserErrorText::actionMessage(c.error, context) : c.shown;
+        EXPECT_EQ(UserErrorText::quotedOrClassified(c.error, c.quoted, context), expected) << c.name;
+        if (c.shown.isEmpty())
+            EXPECT_NE(expected, c.quoted.trimmed()) << c.name;
+    }
 }
 
 } // namespace

@@ -203,7 +203,9 @@ TEST_F(AggregatorRegistrationScreenTest, SubmitSendsOnceAndNeedsTheDeclaration)
     m_backend.onRpc(QStringLiteral("submit_aggregator_facility_application"), [&calls](const QJsonObject &) {
         ++calls;
         FakeReply reply = calls == 1 ? FacilityAdminTest::refusal(QStringLiteral("Permit number already in use"))
-                                     : FakeReply::json(200, QJsonObject{{"status", "submitted"}, {"facility_id", "FAC-9"}});
+            : calls == 2 ? FakeReply::json(403, QJsonObject{{"code", "42501"},
+                                                            {"message", "permission denied for table aggregator_facilities"}})
+                         : FakeReply::json(200, QJsonObject{{"status", "submitted"}, {"facility_id", "FAC-9"}});
         reply.delayMs = 200;
         return reply;
     });
@@ -234,6 +236,13 @@ TEST_F(AggregatorRegistrationScreenTest, SubmitSendsOnceAndNeedsTheDeclaration)
     EXPECT_EQ(shownNotice(), QStringLiteral("Permit number already in use"));
     EXPECT_EQ(screen->step(), 3);
     EXPECT_EQ(find<QLineEdit>("registrationPermit")->text(), QStringLiteral("TP-4471")) << "input is kept";
+    EXPECT_FALSE(submitted);
+
+    // The database's own refusal is said in the application's words, never its own.
+    next();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 2 && !screen->isSubmitting(); }, 5000));
+    settle();
+    EXPECT_EQ(shownNotice(), QStringLiteral("Your account does not have access to these records."));
     EXPECT_FALSE(submitted);
 
     next();

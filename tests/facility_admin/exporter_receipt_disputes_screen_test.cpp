@@ -122,13 +122,30 @@ TEST_F(ExporterReceiptDisputesTest, EmptyAndFailedLists)
         navigator->pop();
         settle();
     }
-    // Not a verified operator: the guard's message, without "Bad state: ".
+    // A read the server failed is offered again, and the retry lists the deliveries.
+    m_backend.onRpc(QStringLiteral("list_source_exporter_quarantines"), [](const QJsonObject &) {
+        return FakeReply::json(503, QJsonObject{{"message", "service unavailable"}, {"code", "XX000"}});
+    });
+    ExporterReceiptDisputesScreen *failed = open();
+    EXPECT_EQ(failed->phase(), ExporterReceiptDisputesScreen::Phase::failed);
+    auto *retry = failed->findChild<QPushButton *>(QStringLiteral("exporterDisputesRetry"));
+    ASSERT_NE(retry, nullptr);
+    answer(QStringLiteral("list_source_exporter_quarantines"), arr(kQuarantineRows));
+    retry->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failed->phase() == ExporterReceiptDisputesScreen::Phase::loaded; }, 5000));
+    EXPECT_EQ(failed->findChildren<DisputeCard *>().size(), 2);
+    navigator->pop();
+    settle();
+
+    // Not a verified operator: the guard's message, without "Bad state: ", and no Retry, since
+    // reading again cannot change the account's standing.
     state->enrollmentsByRole.insert(QStringLiteral("aggregator"), {{QStringLiteral("role"), QStringLiteral("aggregator")},
                                                                    {QStringLiteral("status"), QStringLiteral("submitted")}});
     ExporterReceiptDisputesScreen *screen = open();
     EXPECT_EQ(screen->phase(), ExporterReceiptDisputesScreen::Phase::failed);
-    EXPECT_EQ(find<QLabel>("exporterDisputesError")->text(),
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("exporterDisputesError"))->text(),
               QStringLiteral("Exporter receipt disputes requires a verified, online collection-hub operator."));
+    EXPECT_EQ(screen->findChild<QPushButton *>(QStringLiteral("exporterDisputesRetry")), nullptr);
     saveSnapshot(window.get(), QStringLiteral("exporter_receipt_disputes_refused"));
 }
 

@@ -83,27 +83,46 @@ TEST_F(FacilityAccessReviewScreenTest, ReadinessMembersAndTagNotes)
     saveSnapshot(window.get(), QStringLiteral("facility_access_review"));
     EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join(QStringLiteral("; ")).toStdString();
 
-    // A failed readiness load reads as not ready with zero counts.
+    // A failed readiness read is no verdict on the staffing: the page says it could not load
+    // it (never "attention needed" with counts of nought) and reads again on Retry.
     m_backend.onRpc(QStringLiteral("processor_staffing_readiness"),
-                    [](const QJsonObject &) { return FacilityAdminTest::refusal(QStringLiteral("down")); });
+                    [](const QJsonObject &) { return FakeReply::json(503, QJsonObject{{"message", "down"}, {"code", "XX000"}}); });
     screen->reload();
-    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->staffLoaded(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/processor_staffing_readiness")).size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->staffLoaded() && screen->readinessLoaded(); }, 5000));
     settle();
-    EXPECT_EQ(textOf("accessReviewReadinessTitle"), QStringLiteral("Staffing Attention Needed"));
-    EXPECT_EQ(textOf("accessReviewReadinessCounts"), QStringLiteral("Processing Operators: 0 · Quality Approvers: 0"));
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("accessReviewReadinessTitle")), nullptr);
+    EXPECT_TRUE(textOf("accessReviewReadinessFailedText").startsWith(QLatin1String("Could not load staffing readiness: ")))
+        << textOf("accessReviewReadinessFailedText").toStdString();
     // The tags survive the reload.
     EXPECT_EQ(screen->selectedTags().size(), 2);
+    m_backend.onRpc(QStringLiteral("processor_staffing_readiness"), [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonObject{{"ready", true}, {"processing_operators", 3}, {"quality_approvers", 1}});
+    });
+    window->findChild<QPushButton *>(QStringLiteral("accessReviewReadinessFailedRetry"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->readinessLoaded() && screen->staffLoaded(); }, 5000));
+    settle();
+    EXPECT_EQ(textOf("accessReviewReadinessTitle"), QStringLiteral("Staffing Compliance Valid"));
 }
 
 TEST_F(FacilityAccessReviewScreenTest, RecordingFailsIntoTheBannerThenSucceeds)
 {
     FacilityAccessReviewScreen *screen = open();
+    auto *confirm = window->findChild<QPushButton *>(QStringLiteral("accessReviewConfirm"));
+    // The database's own refusal is said in the application's words, never its own.
+    m_backend.onRpc(QStringLiteral("complete_facility_staff_access_review"), [](const QJsonObject &) {
+        return FakeReply::json(403, QJsonObject{{"code", "42501"},
+                                                {"message", "permission denied for table facility_staff_access_reviews"}});
+    });
+    confirm->click();
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return !screen->isSubmitting(); }, 5000));
+    settle();
+    EXPECT_EQ(textOf("accessReviewErrorText"), QStringLiteral("Your account does not have access to these records."));
+
+    // A function's own refusal reads in its words, with its hint.
     m_backend.onRpc(QStringLiteral("complete_facility_staff_access_review"), [](const QJsonObject &) {
         return FacilityAdminTest::refusal(QStringLiteral("review window closed"), QStringLiteral("try next month"));
     });
     notes()->setPlainText(QStringLiteral("   "));
-    auto *confirm = window->findChild<QPushButton *>(QStringLiteral("accessReviewConfirm"));
     confirm->click();
     EXPECT_TRUE(screen->isSubmitting());
     EXPECT_FALSE(confirm->isEnabled());
@@ -119,7 +138,7 @@ TEST_F(FacilityAccessReviewScreenTest, RecordingFailsIntoTheBannerThenSucceeds)
 
     m_backend.onRpc(QStringLiteral("complete_facility_staff_access_review"), [](const QJsonObject &) { return FakeReply::empty(); });
     confirm->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rpcCalls(QStringLiteral("complete_facility_staff_access_review")).size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rpcCalls(QStringLiteral("complete_facility_staff_access_review")).size() == 3; }, 5000));
     EXPECT_EQ(rpcCalls(QStringLiteral("complete_facility_staff_access_review")).last(), obj(R"({"p_notes": "Checked all badges"})"));
     ASSERT_TRUE(QTest::qWaitFor([this] {
         for (ToastWidget *notice : window->findChildren<ToastWidget *>())

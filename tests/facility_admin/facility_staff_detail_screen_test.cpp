@@ -100,6 +100,28 @@ TEST_F(FacilityStaffDetailScreenTest, EmptySectionsForAMemberWithoutPhoneOrName)
     look(QStringLiteral("facility_staff_detail_empty"));
 }
 
+// A failed read of the training records is not an empty list: the page says so and reads
+// again on Retry.
+TEST_F(FacilityStaffDetailScreenTest, AFailedCompetencyReadSaysSoAndReadsAgain)
+{
+    bool failing = true;
+    m_backend.onRpc(QStringLiteral("list_facility_member_competencies"), [this, &failing](const QJsonObject &) {
+        return failing ? FakeReply::json(503, QJsonObject{{"message", "service unavailable"}, {"code", "XX000"}})
+                       : FakeReply::json(200, competencies);
+    });
+    FacilityStaffDetailScreen *screen = open(kDetailMember);
+    EXPECT_EQ(visible(QStringLiteral("staffNoCompetenciesText")), nullptr);
+    EXPECT_TRUE(textOf(QStringLiteral("staffCompetenciesText")).startsWith(QLatin1String("Could not load training records: ")))
+        << textOf(QStringLiteral("staffCompetenciesText")).toStdString();
+    EXPECT_FALSE(textOf(QStringLiteral("staffCompetenciesText")).contains(QLatin1String("unavailable")));
+    look(QStringLiteral("facility_staff_detail_failed"));
+    failing = false;
+    ASSERT_TRUE(clickVisible(QStringLiteral("staffCompetenciesRetry")));
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->loadsSettled(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return visible(QStringLiteral("staffCompetencyTitle")) != nullptr; }, 5000));
+    EXPECT_EQ(visible(QStringLiteral("staffCompetenciesText")), nullptr);
+}
+
 TEST_F(FacilityStaffDetailScreenTest, SavingUntouchedRecordsTodaysProcessingSop)
 {
     FacilityStaffDetailScreen *screen = open(kDetailMember);

@@ -215,10 +215,13 @@ TEST_F(OperationsMonitorScreenTest, WithoutAFacilityTheSectionsSayWhy)
     settle();
     EXPECT_EQ(textOf(QStringLiteral("monitorDispatchError")),
               QStringLiteral("Could not load in-transit dispatches: No active collection hub is assigned to this operator."));
-    EXPECT_EQ(textOf(QStringLiteral("monitorAwaitingMetricValue")), QStringLiteral("..."));
+    // A failed read is no read still running: the count is missing, not on its way.
+    EXPECT_EQ(textOf(QStringLiteral("monitorAwaitingMetricValue")), QStringLiteral("—"));
     EXPECT_EQ(textOf(QStringLiteral("monitorStockError")), QStringLiteral("No active collection hub is assigned to this operator."));
-    // A failed storage read leaves its bar in place.
-    EXPECT_NE(visible(QStringLiteral("monitorStorageProgress")), nullptr);
+    // A failed storage read says why instead of a bar that never ends.
+    EXPECT_EQ(visible(QStringLiteral("monitorStorageProgress")), nullptr);
+    EXPECT_TRUE(textOf(QStringLiteral("monitorStorageError")).startsWith(QLatin1String("Could not load storage locations: ")))
+        << textOf(QStringLiteral("monitorStorageError")).toStdString();
     look(QStringLiteral("operations_monitor_no_facility"));
 
     // Pulled down, the page reloads the user's data, then both loads.

@@ -212,9 +212,9 @@ TEST_F(PendingRosterPlotsScreenTest, RefusalsKeepTheSelectionAndTryAgainLoadsAne
     reference()->setText(QStringLiteral("ATTEST-9"));
     runTask(screen->approveSelected());
     settle();
-    // The failure's whole text, not shortened.
-    EXPECT_TRUE(notice().text.contains("manager attestation required")) << notice().text.toStdString();
-    EXPECT_TRUE(notice().text.contains("42501")) << notice().text.toStdString();
+    // The database's own refusal (42501) is said in the application's words for a failed
+    // change, never its own text, code included.
+    EXPECT_EQ(notice().text, QStringLiteral("Could not update server records right now."));
     EXPECT_EQ(notice().colour, kRosterRed);
     EXPECT_EQ(screen->selectedIds(), QStringList{"PLOT-2"});
     EXPECT_EQ(reference()->text(), "ATTEST-9");

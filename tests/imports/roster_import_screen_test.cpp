@@ -298,12 +298,13 @@ TEST_F(RosterImportScreenTest, AFailedStepKeepsTheEarlierBatchAndWhatWasTypedAnd
                              "preview_farmer_import_batch"}) {
         SCOPED_TRACE(step);
         answerAllSteps(QStringLiteral("batch-2"));
-        refuse(QString::fromLatin1(step), QStringLiteral("refused at %1").arg(QString::fromLatin1(step)));
+        const QString refusal = QStringLiteral("refused at %1").arg(QString::fromLatin1(step).replace(QLatin1Char('_'), QLatin1Char(' ')));
+        refuse(QString::fromLatin1(step), refusal);
         pick(screen, writeFile(QStringLiteral("second.csv"), kRosterCsv));
         EXPECT_FALSE(screen->isBusy());
-        // The whole text of the backend's failure, code and details included.
-        EXPECT_TRUE(notice().text.contains(QStringLiteral("refused at %1").arg(QString::fromLatin1(step)))) << notice().text.toStdString();
-        EXPECT_TRUE(notice().text.contains(QStringLiteral("code: P0001, details: trigger check"))) << notice().text.toStdString();
+        // The function's refusal in its own words, never the failure's text form with its
+        // code and details.
+        EXPECT_EQ(notice().text, refusal);
         EXPECT_EQ(notice().colour, kRosterRed);
         EXPECT_EQ(screen->stagedBatchId(), QStringLiteral("batch-1"));
         EXPECT_EQ(screen->fileName(), QStringLiteral("roster.csv"));
@@ -346,7 +347,7 @@ TEST_F(RosterImportScreenTest, FilesThatCannotBeStagedAreRefusedBeforeAnyRequest
          "phone must be international E.164 format starting with + (e.g. +254712345678, +256772123456)"},
         {writeFile(QStringLiteral("row7.xlsx"), RosterWorkbookFixture::roster(RosterWorkbookFixture::kRosterKeys, rows)),
          "(row 7, value read from sheet: \"+98765\")"},
-        {tempPath(QStringLiteral("gone.csv")), "Bad state: Could not read the selected file."},
+        {tempPath(QStringLiteral("gone.csv")), "Could not read the selected file."},
         {oversized, "larger than 25 MiB"},
     };
     auto *screen = open<FarmerRosterImportScreen>(900);
@@ -354,6 +355,7 @@ TEST_F(RosterImportScreenTest, FilesThatCannotBeStagedAreRefusedBeforeAnyRequest
         SCOPED_TRACE(c.path.toStdString());
         pick(screen, c.path);
         EXPECT_TRUE(notice().text.contains(c.shown)) << notice().text.toStdString();
+        EXPECT_FALSE(notice().text.contains(QLatin1String("Bad state"))) << notice().text.toStdString();
         EXPECT_EQ(notice().colour, kRosterRed);
         EXPECT_FALSE(screen->isBusy());
         EXPECT_FALSE(screen->stagedBatchId().has_value());

@@ -191,6 +191,9 @@ TEST_F(CoopIntakeScreenTest, ACoffeeBatchIsInspectedReceivedAndItsAllocationUndo
     ASSERT_TRUE(Ui::waitFor(window.get(), QStringLiteral("coopIntakeResult"), 10000));
     EXPECT_EQ(resultRow(QStringLiteral("Lot")), QStringLiteral("LOT-DP-1 (New lot)"));
     EXPECT_TRUE(Ui::find(window.get(), QStringLiteral("coopIntakeUndo")));
+    // The two actions are one kind of button: the red outlined one as tall as the filled one.
+    EXPECT_EQ(Ui::find(window.get(), QStringLiteral("coopIntakeUndo"))->height(),
+              Ui::find(window.get(), QStringLiteral("coopIntakeDone"))->height());
     EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("coopIntakeResultNote")),
               QStringLiteral("Batch was automatically assigned to this lot. Tap \"Accept & Done\" to confirm, or \"Undo\" "
                              "to revert to loose stock."));

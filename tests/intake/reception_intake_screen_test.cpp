@@ -187,7 +187,8 @@ TEST_F(ReceptionIntakeScreenTest, AFailedSubmissionKeepsEveryEntryAndItsOperatio
     });
     next();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isSubmitting() && !shownToast(window.get()).isEmpty(); }, 8000));
-    EXPECT_EQ(shownToast(window.get()), QStringLiteral("Service temporarily unavailable"));
+    // A gateway's status words are no refusal of the intake: the reception says the change failed.
+    EXPECT_EQ(shownToast(window.get()), QStringLiteral("Could not update server records right now."));
     next();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("create_reception_harvest_intake")).size() == 2; }, 8000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isSubmitting(); }, 8000));

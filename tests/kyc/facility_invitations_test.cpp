@@ -1,4 +1,5 @@
 #include "kyc_fixture.h"
+#include "l10n/shown_dates.h"
 
 #include "screens/kyc/facility_invitation_acceptance_screen.h"
 #include "services/state_error.h"
@@ -147,6 +148,13 @@ TEST_F(FacilityInvitationScreenTest, DecliningTheLastInvitationShowsTheEmptyStat
     ASSERT_TRUE(waitListed());
     ASSERT_EQ(cards().size(), 2);
     saveSnapshot(navigator, QStringLiteral("facility_invitations"));
+    // The expiry reads in the medium style of every date ("31 Dec 2026"), not spelled out.
+    QStringList expiries;
+    for (QLabel *label : cards().first()->findChildren<QLabel *>())
+        if (label->text().startsWith(QLatin1String("Expires: ")))
+            expiries << label->text();
+    EXPECT_EQ(expiries, QStringList{QStringLiteral("Expires: ") + L10n::storedDate(QStringLiteral("2026-12-31T00:00:00Z"))});
+    EXPECT_FALSE(expiries.join(QString()).contains(QLatin1String("December")));
     const QStringList labels = [this] {
         QStringList texts;
         for (QLabel *l : cards().last()->findChildren<QLabel *>())

@@ -362,9 +362,12 @@ QStringList oversizedButtons(QWidget *root)
 
 QStringList internalErrorTexts(QWidget *root)
 {
-    static const char *const markers[] = {"Exception", "Bad state", "StateError", ", code: ", ", details: ",
+    static const char *const markers[] = {"Bad state", "StateError", ", code: ", ", details: ",
                                           "permission denied", "violates", "XX000", "42501", "PGRST", "Stack trace",
                                           "(message: "};
+    // An exception's type or prefix ("PostgrestException", "Exception: …"); the word alone is
+    // the trade's as well ("Exception submitted for cooperative finance approval.").
+    static const QRegularExpression exceptionType(QStringLiteral(R"([A-Za-z]Exception\b|\bException\s*[:(])"));
     QStringList texts;
     QList<QWidget *> owners;
     for (QLabel *label : visibleChildren<QLabel>(root)) {
@@ -377,12 +380,11 @@ QStringList internalErrorTexts(QWidget *root)
     }
     QStringList out;
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        for (const char *marker : markers) {
-            if (texts.at(i).contains(QLatin1String(marker))) {
-                out.append(visualName(owners.at(i)) + QStringLiteral(" \"") + texts.at(i) + QLatin1Char('"'));
-                break;
-            }
-        }
+        bool internal = exceptionType.match(texts.at(i)).hasMatch();
+        for (const char *marker : markers)
+            internal = internal || texts.at(i).contains(QLatin1String(marker));
+        if (internal)
+            out.append(visualName(owners.at(i)) + QStringLiteral(" \"") + texts.at(i) + QLatin1Char('"'));
     }
     return out;
 }
@@ -769,7 +771,7 @@ QStringList readingFaults(QWidget *root)
         view->doItemsLayout();
     QCoreApplication::sendPostedEvents();
     return rawTexts(root) + ungroupedAmounts(root) + lowContrastTextsThroughout(root) + needlessScrollBars(root)
-           + tabsUnderScrollButtons(root);
+           + tabsUnderScrollButtons(root) + internalErrorTexts(root);
 }
 
 } // namespace VisualChecks

@@ -50,7 +50,7 @@ QStringList hintsNotInHintColour(QWidget *root);
 QList<QPair<QString, int>> fieldHeights(QWidget *root);
 
 // Visible labels and button captions that show a failure's internal text: an exception's
-// type, "Bad state", a database code or refusal ("XX000", "42501", "PGRST…",
+// type or prefix ("PostgrestException", "Exception: "; not the word alone), "Bad state", a database code or refusal ("XX000", "42501", "PGRST…",
 // "permission denied"), the fields of a backend error (", code: ", ", details: ").
 QStringList internalErrorTexts(QWidget *root);
 
@@ -93,8 +93,8 @@ QStringList tabsUnderScrollButtons(QWidget *root);
 QStringList pageFaults(QWidget *root);
 
 // What a person should never read on a page: raw keys and ISO times, ungrouped amounts,
-// text below its contrast ratio anywhere the page scrolls to, and scroll bars with nothing to
-// scroll.
+// text below its contrast ratio anywhere the page scrolls to, scroll bars with nothing to
+// scroll, titles under a tab bar's arrows, and a failure's internal text.
 QStringList readingFaults(QWidget *root);
 
 } // namespace VisualChecks

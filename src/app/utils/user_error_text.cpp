@@ -108,8 +108,10 @@ UserFacingError classifyLoad(const std::exception_ptr &error, const QString &dev
     std::optional<QString> detail = causeSpeaks ? std::nullopt : readableSentence(error);
     if (!detail && classified.detail() && isReadableSentence(*classified.detail()))
         detail = classified.detail();
+    // Reading again mends a failed read, but not a refusal of the account or the build.
+    const bool refused = causeSpeaks || classified.messageKey() == UserFacingError::accessDenied().messageKey();
     return UserFacingError(classified.category(), classified.titleKey(), messageKey, guidanceKey, detail,
-                           classified.icon(), ErrorAction::retry);
+                           classified.icon(), refused ? ErrorAction::dismiss : ErrorAction::retry);
 }
 
 QString loadMessage(const std::exception_ptr &error, const QString &devContext)
@@ -126,6 +128,55 @@ QString actionMessage(const std::exception_ptr &error, const QString &devContext
     if (classified.detail() && isReadableSentence(*classified.detail()))
         return *classified.detail();
     return classified.getMessage(L10n::current());
+}
+
+QString quotedOrClassified(const std::exception_ptr &error, const QString &quoted, const QString &devContext)
+{
+    // Only the failures that carry words for people may be quoted (as readableSentence
+    // judges them); a function's raise also when it begins in lower case.
+    bool speaks = false;
+    bool functionRaise = false;
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const NetworkException &) {
+        } catch (const AuthException &) {
+        } catch (const PostgrestException &refusal) {
+            functionRaise = refusal.code.startsWith(QLatin1String("P0"));
+            speaks = functionRaise;
+        } catch (const FunctionsException &) {
+            speaks = true;
+        } catch (const BackendException &) {
+        } catch (const StateError &) {
+            speaks = true;
+        } catch (const QString &) {
+            speaks = true;
+        } catch (...) {
+        }
+    }
+    const QString text = quoted.trimmed();
+    QString probe = text;
+    if (functionRaise && !probe.isEmpty())
+        probe[0] = probe.at(0).toUpper();
+    if (speaks && isReadableSentence(probe))
+        return text;
+    return actionMessage(error, devContext);
+}
+
+QString ownWordsOrClassified(const std::exception_ptr &error, const QString &devContext)
+{
+    QString quoted;
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const StateError &state) {
+            quoted = state.message();
+        } catch (const BackendException &refusal) {
+            quoted = refusal.message();
+        } catch (...) {
+        }
+    }
+    return quotedOrClassified(error, quoted, devContext);
 }
 
 } // namespace UserErrorText

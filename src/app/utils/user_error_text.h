@@ -30,6 +30,8 @@ std::optional<QString> readableSentence(const std::exception_ptr &error);
 // the classification's texts speak of a change or a sign-in (a read changed nothing and
 // asked for no PIN). A guard's refusal for want of a backend or of a verified account reads
 // the cause's message, not the guard's sentence (which names an online device as well).
+// Its action is a retry, except for a refusal that reading again cannot mend (no backend,
+// an account not verified for the work, the backend refusing the account access): dismiss.
 UserFacingError classifyLoad(const std::exception_ptr &error, const QString &devContext);
 
 // One line for a failed read, for a page that shows it after its own words: the message
@@ -39,5 +41,14 @@ QString loadMessage(const std::exception_ptr &error, const QString &devContext);
 // One line for a failed action (a save, a release, a decision): the failure's readable
 // sentence, or the classification's message for the kind of failure.
 QString actionMessage(const std::exception_ptr &error, const QString &devContext);
+
+// What a screen that quotes the backend's refusal shows of `error`: `quoted` (the words the
+// screen took from it, trimmed) when a person may read them: a readable sentence, or the
+// words of a database function's own raise (class P0), written for people even where they
+// do not begin with a capital; otherwise actionMessage. A database's own refusal, a
+// transport failure or any internal text never reaches the screen in its own words.
+QString quotedOrClassified(const std::exception_ptr &error, const QString &quoted, const QString &devContext);
+// The same, quoting the failure's own message (a state error's, a backend refusal's).
+QString ownWordsOrClassified(const std::exception_ptr &error, const QString &devContext);
 
 } // namespace UserErrorText

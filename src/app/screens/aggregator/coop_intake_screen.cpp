@@ -608,8 +608,9 @@ QCoro::Task<QString> CoopIntakeScreen::showIntakeResultDialog(QVariantMap result
         if (view.offersUndo) {
             QPushButton *undo = IntakeUi::outlinedButton(QStringLiteral("Undo lot allocation"), content,
                                                          QStringLiteral("coopIntakeUndo"));
-            undo->setStyleSheet(QStringLiteral("QPushButton { color: #DC2626; border: 1px solid #DC2626; background: white;"
-                                               " padding: 8px 14px; border-radius: 10px; }"));
+            // The theme's outlined button in red: its shape and height stay those of every
+            // outlined button beside "Accept & Done".
+            undo->setStyleSheet(QStringLiteral("QPushButton { color: #DC2626; border-color: #DC2626; }"));
             QObject::connect(undo, &QPushButton::clicked, modal, [modal] { modal->closeWith(QStringLiteral("undo")); });
             actions->addWidget(undo);
         }

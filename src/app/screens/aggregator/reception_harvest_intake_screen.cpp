@@ -275,10 +275,13 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::submit()
         co_return;
     if (failure) {
         IntakeErrors::log(QStringLiteral("RECEPTION HARVEST INTAKE"), failure);
-        const QPair<QString, bool> shown = ReceptionIntakeForm::failureMessage(IntakeErrors::userMessage(failure));
+        // The backend's refusals this form knows read in its own words; any other failure as
+        // the reception screens show it.
+        const QString quoted = IntakeErrors::quotedMessage(failure);
+        const QPair<QString, bool> shown = ReceptionIntakeForm::failureMessage(quoted);
         if (shown.second)
             m_form.duplicateReasonRequested = true;
-        message(shown.first, true);
+        message(shown.first == quoted ? IntakeErrors::userMessage(failure) : shown.first, true);
         m_submitting = false;
         refresh();
         co_return;

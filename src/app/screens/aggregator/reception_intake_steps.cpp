@@ -292,9 +292,8 @@ QCoro::Task<> ReceptionHarvestIntakeScreen::lookup()
     if (!self)
         co_return;
     if (failure) {
-        const QString text = IntakeErrors::userMessage(failure);
-        message(text, true);
-        offerRegistration = text.toLower().contains(QLatin1String("no registered farmer"));
+        message(IntakeErrors::userMessage(failure), true);
+        offerRegistration = IntakeErrors::quotedMessage(failure).toLower().contains(QLatin1String("no registered farmer"));
     }
     if (offerRegistration) {
         co_await offerRegisterAtDesk();

@@ -671,7 +671,9 @@ QWidget *AgrovetOperatorDashboardScreen::buildInventoryHealth()
         auto *boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(10, 8, 10, 8);
         boxColumn->setSpacing(0);
-        QLabel *count = dashLine(QString::number(cell.count), 20, 800, cell.ink, box, QStringLiteral("operatorStockCount"));
+        // A tile's accent reads on its own tint (the red of "Out of Stock" is a shade deeper).
+        QLabel *count = dashLine(QString::number(cell.count), 20, 800, AppTheme::readableOn(cell.ink, QColor(cell.fill)), box,
+                                 QStringLiteral("operatorStockCount"));
         count->setAlignment(Qt::AlignCenter);
         boxColumn->addWidget(count);
         QLabel *label = AgrovetUi::text(QString::fromLatin1(cell.label), 12, 600, AppTheme::readableOn(kDashMuted, QColor(cell.fill)), box);

@@ -1,13 +1,12 @@
 #include "screens/facility_admin/aggregator_registration_screen.h"
 
 #include "navigation/navigator.h"
-#include "platform/backend/backend_errors.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/facility_admin/aggregator_registration_rules.h"
 #include "services/facility_admin/facility_admin_rules.h"
-#include "services/state_error.h"
 #include "theme/app_theme.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/field_errors.h"
@@ -46,22 +45,12 @@ const QStringList &registrationStepIcons()
     return icons;
 }
 
-// The text a failed submission shows: a backend refusal's message (its full text when the
-// message is empty), a state error's own message, else the error's text.
+// The text a failed submission shows: a backend function's refusal or a state error in its
+// own words, anything else in the classification's (never a database's own wording or an
+// exception's text).
 QString registrationFailureText(const std::exception_ptr &error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const StateError &state) {
-        return state.message();
-    } catch (const BackendException &backend) {
-        return backend.message().isEmpty() ? QString::fromUtf8(backend.what()) : backend.message();
-    } catch (const std::exception &caught) {
-        return QString::fromUtf8(caught.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Unknown error");
+    return UserErrorText::ownWordsOrClassified(error, QStringLiteral("Aggregator registration"));
 }
 
 void registrationLog(const QString &line)

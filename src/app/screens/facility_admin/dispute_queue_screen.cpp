@@ -173,7 +173,7 @@ QCoro::Task<> DisputeQueueScreen::runResolve(QVariantMap row)
                     if (form) {
                         form->save->setBusy(false);
                         form->save->setEnabled(true);
-                        PolicyUi::showFailure(form, FacilityStaffErrors::responseErrorText(failure));
+                        PolicyUi::showFailure(form, FacilityStaffErrors::shownText(failure));
                     }
                     co_return;
                 }

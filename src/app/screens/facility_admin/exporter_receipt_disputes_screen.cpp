@@ -6,6 +6,7 @@
 #include "services/exporter/exporter_formats.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "theme/app_theme.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/toast_widget.h"
@@ -31,7 +32,7 @@ QString receiptDisputeText(const QVariant &value)
 
 QString receiptDisputeErrorText(const std::exception_ptr &error)
 {
-    QString text = FacilityStaffErrors::responseErrorText(error);
+    QString text = FacilityStaffErrors::shownText(error);
     if (text.startsWith(QLatin1String("Bad state: ")))
         text = text.mid(11);
     return text;
@@ -122,7 +123,11 @@ QCoro::Task<QList<QVariantMap>> ExporterReceiptDisputesScreen::fetchRows()
 
 QString ExporterReceiptDisputesScreen::failureText(const std::exception_ptr &failure) const
 {
-    return receiptDisputeErrorText(failure);
+    // A guard's or the backend function's own sentence stands; any other failed read in the
+    // classification's words.
+    if (const std::optional<QString> sentence = UserErrorText::readableSentence(failure))
+        return *sentence;
+    return StaffRowsPage::failureText(failure);
 }
 
 

@@ -1,9 +1,11 @@
 #include "screens/facility_admin/facility_access_review_screen.h"
 
 #include "screens/aggregator/policy/policy_ui.h"
+#include "screens/facility_admin/staff_floor_widgets.h"
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
@@ -14,6 +16,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
@@ -146,8 +149,9 @@ void FacilityAccessReviewScreen::reload()
 {
     const int generation = ++m_generation;
     m_staff.reset();
-    m_staffFailed = false;
-    m_readiness.clear();
+    m_staffFailure.clear();
+    m_readiness.reset();
+    m_readinessFailure.clear();
     renderMembers();
     renderReadiness();
     loadStaff(generation);
@@ -159,15 +163,16 @@ QCoro::Task<> FacilityAccessReviewScreen::loadStaff(int generation)
     QPointer<FacilityAccessReviewScreen> self(this);
     AppState *state = &m_state;
     std::optional<QList<QVariantMap>> rows;
+    QString failure;
     try {
         rows = co_await state->loadFacilityStaff();
     } catch (...) {
-        rows.reset();
+        failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Access review staff"));
     }
     if (!self || generation != m_generation)
         co_return;
     m_staff = rows;
-    m_staffFailed = !rows.has_value();
+    m_staffFailure = failure;
     renderMembers();
 }
 
@@ -175,15 +180,17 @@ QCoro::Task<> FacilityAccessReviewScreen::loadReadiness(int generation)
 {
     QPointer<FacilityAccessReviewScreen> self(this);
     AppState *state = &m_state;
-    QVariantMap readiness;
+    std::optional<QVariantMap> readiness;
+    QString failure;
     try {
         readiness = co_await state->loadProcessorStaffingReadiness();
     } catch (...) {
-        readiness.clear();
+        failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Access review readiness"));
     }
     if (!self || generation != m_generation)
         co_return;
     m_readiness = readiness;
+    m_readinessFailure = failure;
     renderReadiness();
 }
 
@@ -191,7 +198,19 @@ void FacilityAccessReviewScreen::renderReadiness()
 {
     PolicyUi::clearLayout(m_readinessBox);
     QWidget *content = m_notes ? m_notes->parentWidget() : this;
-    const QVariant readyValue = m_readiness.value(QStringLiteral("ready"));
+    // Only an answer says whether staffing is valid: a read still running or one that failed
+    // never reads as "attention needed" with counts of nought.
+    if (!m_readinessFailure.isEmpty()) {
+        m_readinessBox->addWidget(StaffFloorWidgets::failureCard(content, QStringLiteral("accessReviewReadinessFailed"),
+                                                                 QStringLiteral("Could not load staffing readiness: ") + m_readinessFailure,
+                                                                 [this] { reload(); }));
+        return;
+    }
+    if (!m_readiness) {
+        m_readinessBox->addWidget(StaffFloorWidgets::thinProgress(content, QStringLiteral("accessReviewReadinessProgress")));
+        return;
+    }
+    const QVariant readyValue = m_readiness->value(QStringLiteral("ready"));
     const bool ready = readyValue.metaType().id() == QMetaType::Bool && readyValue.toBool();
     QFrame *card = PolicyUi::card(content, QStringLiteral("accessReviewReadiness"));
     auto *row = new QHBoxLayout(card);
@@ -207,9 +226,9 @@ void FacilityAccessReviewScreen::renderReadiness()
     title->setObjectName(QStringLiteral("accessReviewReadinessTitle"));
     texts->addWidget(title);
     QLabel *counts = PolicyUi::label(QStringLiteral("Processing Operators: ")
-                                         + accessReviewCount(m_readiness.value(QStringLiteral("processing_operators")))
+                                         + accessReviewCount(m_readiness->value(QStringLiteral("processing_operators")))
                                          + QStringLiteral(" · Quality Approvers: ")
-                                         + accessReviewCount(m_readiness.value(QStringLiteral("quality_approvers"))),
+                                         + accessReviewCount(m_readiness->value(QStringLiteral("quality_approvers"))),
                                      13, 400, PolicyUi::kSlate, card);
     counts->setObjectName(QStringLiteral("accessReviewReadinessCounts"));
     texts->addWidget(counts);
@@ -221,13 +240,19 @@ void FacilityAccessReviewScreen::renderMembers()
 {
     PolicyUi::clearLayout(m_membersBox);
     QWidget *content = m_notes ? m_notes->parentWidget() : this;
-    if (!m_staff && !m_staffFailed) {
+    if (!m_staffFailure.isEmpty()) {
+        m_membersBox->addWidget(StaffFloorWidgets::failureCard(content, QStringLiteral("accessReviewMembersFailed"),
+                                                               QStringLiteral("Could not load facility members: ") + m_staffFailure,
+                                                               [this] { reload(); }));
+        return;
+    }
+    if (!m_staff) {
         auto *spinner = new BusySpinner(28, QColor::fromRgba(PolicyUi::kBrandGreen), content);
         spinner->setObjectName(QStringLiteral("accessReviewMembersSpinner"));
         m_membersBox->addWidget(spinner, 0, Qt::AlignHCenter);
         return;
     }
-    if (!m_staff || m_staff->isEmpty()) {
+    if (m_staff->isEmpty()) {
         QLabel *none = PolicyUi::label(QStringLiteral("No active members found for this facility."), 13, 400, PolicyUi::kSlate, content);
         none->setObjectName(QStringLiteral("accessReviewNoMembers"));
         m_membersBox->addWidget(none);
@@ -342,7 +367,7 @@ QCoro::Task<> FacilityAccessReviewScreen::runSubmit(QString notes)
         m_confirm->setBusy(false);
         m_confirm->setCaption(QStringLiteral("Confirm & Complete Review"));
         m_confirm->setEnabled(true);
-        setError(FacilityStaffErrors::responseErrorText(failure));
+        setError(FacilityStaffErrors::shownText(failure));
         co_return;
     }
     if (!self)

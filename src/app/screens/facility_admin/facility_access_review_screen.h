@@ -34,7 +34,8 @@ public:
 
     const QStringList &selectedTags() const { return m_selectedTags; }
     bool isSubmitting() const { return m_submitting; }
-    bool staffLoaded() const { return m_staff.has_value() || m_staffFailed; }
+    bool staffLoaded() const { return m_staff.has_value() || !m_staffFailure.isEmpty(); }
+    bool readinessLoaded() const { return m_readiness.has_value() || !m_readinessFailure.isEmpty(); }
 
 private:
     QCoro::Task<> loadStaff(int generation);
@@ -47,9 +48,11 @@ private:
 
     AppState &m_state;
     int m_generation = 0;
+    // None while reading; the failure says why a read could not answer.
     std::optional<QList<QVariantMap>> m_staff;
-    bool m_staffFailed = false;
-    QVariantMap m_readiness;
+    QString m_staffFailure;
+    std::optional<QVariantMap> m_readiness;
+    QString m_readinessFailure;
     QStringList m_selectedTags;
     bool m_submitting = false;
     QFrame *m_errorBanner = nullptr;

@@ -163,7 +163,7 @@ constexpr int kRosterWideWidth = 800;
 
 QString rosterErrorText(const std::exception_ptr &error)
 {
-    QString text = FacilityStaffErrors::responseErrorText(error);
+    QString text = FacilityStaffErrors::shownText(error);
     if (text.startsWith(QLatin1String("Bad state: ")))
         text = text.mid(11);
     return text;
@@ -753,7 +753,7 @@ QCoro::Task<> FacilityDuvevorScreen::requestCreditLimitException(QVariantMap far
     if (failure) {
         // The draft stays with cooperative finance; the failure is kept in the log.
         qWarning().noquote() << QStringLiteral("[FacilityDuvevor] approveFarmerCreditLimitException failed for ") + exceptionId
-                + QStringLiteral(": ") + rosterErrorText(failure);
+                + QStringLiteral(": ") + FacilityStaffErrors::responseErrorText(failure);
         AppSnackBar::showColoured(this, QStringLiteral("Exception submitted for cooperative finance approval."),
                                   PolicyUi::kAmber);
         co_return;

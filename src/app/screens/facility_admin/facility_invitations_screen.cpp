@@ -311,7 +311,7 @@ QCoro::Task<> FacilityInvitationsScreen::revokeInvitation(QVariantMap row)
     if (!self)
         co_return;
     if (failure) {
-        PolicyUi::showFailure(this, FacilityStaffErrors::responseErrorText(failure));
+        PolicyUi::showFailure(this, FacilityStaffErrors::shownText(failure));
         co_return;
     }
     PolicyUi::showSuccess(this, QStringLiteral("Invitation revoked successfully."));

@@ -9,6 +9,8 @@
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "services/facility_admin/staff_floor_rules.h"
+#include "theme/app_theme.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/date_picker_dialog.h"
@@ -290,14 +292,18 @@ QCoro::Task<> FacilityStaffDetailScreen::loadCompetencies(int generation)
     AppState *state = &m_state;
     const QString phone = memberPhone();
     QList<QVariantMap> rows;
+    QString failure;
     try {
         rows = co_await state->loadFacilityMemberCompetencies(phone);
     } catch (...) {
-        rows.clear();
+        failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Staff competencies"));
     }
     if (!self || generation != m_generation)
         co_return;
+    // A failed read is not "no records": the page says it could not load them and offers
+    // to read again, so no one records a competency the worker already holds.
     m_competencies = rows;
+    m_competenciesFailure = failure;
     renderCompetencies();
     Q_EMIT loadSettled();
 }
@@ -350,6 +356,12 @@ void FacilityStaffDetailScreen::renderCompetencies()
     PolicyUi::clearLayout(m_competenciesBox);
     if (!m_competencies) {
         m_competenciesBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("staffCompetenciesProgress")));
+        return;
+    }
+    if (!m_competenciesFailure.isEmpty()) {
+        m_competenciesBox->addWidget(StaffFloorWidgets::failureCard(
+            m_content, QStringLiteral("staffCompetencies"), QStringLiteral("Could not load training records: ") + m_competenciesFailure,
+            [this] { reload(); }));
         return;
     }
     if (m_competencies->isEmpty()) {
@@ -438,7 +450,7 @@ QCoro::Task<> FacilityStaffDetailScreen::runAddCompetency()
     if (!self)
         co_return;
     if (failure) {
-        PolicyUi::showFailure(this, FacilityStaffErrors::responseErrorText(failure));
+        PolicyUi::showFailure(this, FacilityStaffErrors::shownText(failure));
         Q_EMIT competencyFinished(false);
         co_return;
     }

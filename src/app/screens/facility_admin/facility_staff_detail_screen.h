@@ -44,7 +44,8 @@ private:
     const QVariantMap m_member;
     int m_generation = 0;
     std::optional<QList<QVariantMap>> m_duties;       // none while loading
-    std::optional<QList<QVariantMap>> m_competencies; // none while loading; empty after a failure
+    std::optional<QList<QVariantMap>> m_competencies; // none while loading
+    QString m_competenciesFailure;                     // why the last read failed; empty once it answered
     QWidget *m_content = nullptr;
     QVBoxLayout *m_dutiesBox = nullptr;
     QVBoxLayout *m_competenciesBox = nullptr;

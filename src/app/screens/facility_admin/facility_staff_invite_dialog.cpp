@@ -212,7 +212,7 @@ QCoro::Task<> FacilityStaffInviteForm::runSend(QString name, QString phone, QStr
         co_return;
     }
     setSending(false);
-    setError(FacilityStaffErrors::responseErrorText(failure));
+    setError(FacilityStaffErrors::shownText(failure));
     if (m_onFailure)
         m_onFailure(failure);
 }

@@ -372,25 +372,7 @@ void FacilityStaffScreen::renderMembers()
 
 QFrame *FacilityStaffScreen::loadFailureCard(const QString &name, const QString &prefix, const QString &failure)
 {
-    auto *card = new QFrame(m_content);
-    card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 14px; }").arg(name));
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(12);
-    auto *icon = new QLabel(card);
-    icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 24, QColor::fromRgba(PolicyUi::kRed)));
-    row->addWidget(icon, 0, Qt::AlignVCenter);
-    QLabel *text = PolicyUi::label(prefix + failure, 14, 500, PolicyUi::kDark, card);
-    text->setObjectName(name + QStringLiteral("Text"));
-    text->setWordWrap(true);
-    row->addWidget(text, 1);
-    auto *retry = new QPushButton(buttonCaption(QStringLiteral("Retry")), card);
-    retry->setObjectName(name + QStringLiteral("Retry"));
-    retry->setProperty("kvRole", QStringLiteral("secondary"));
-    connect(retry, &QPushButton::clicked, this, [this] { reload(); });
-    row->addWidget(retry, 0, Qt::AlignVCenter);
-    return card;
+    return StaffFloorWidgets::failureCard(m_content, name, prefix + failure, [this] { reload(); });
 }
 
 void FacilityStaffScreen::renderBadge()
@@ -454,7 +436,8 @@ void FacilityStaffScreen::showError(const std::exception_ptr &error)
         lines.first() = QStringLiteral("❌ [FacilityStaffScreen] Exception caught: ") + text;
     for (const QString &line : lines)
         qCWarning(lcFacilityStaffScreen).noquote() << line;
-    StaffFloorWidgets::showSnack(this, text, PolicyUi::kRed, std::chrono::milliseconds(6000), m_floatingInvite);
+    StaffFloorWidgets::showSnack(this, FacilityStaffErrors::shownText(error), PolicyUi::kRed, std::chrono::milliseconds(6000),
+                                 m_floatingInvite);
 }
 
 void FacilityStaffScreen::invite()

@@ -1,5 +1,7 @@
 #include "screens/facility_admin/operations_monitor_screen.h"
 
+#include "l10n/shown_dates.h"
+
 #include "screens/aggregator/policy/policy_ui.h"
 #include "screens/facility_admin/staff_floor_widgets.h"
 #include "services/app_state.h"
@@ -259,15 +261,24 @@ QCoro::Task<> OperationsMonitorScreen::loadStorage(int generation)
     QPointer<OperationsMonitorScreen> self(this);
     AppState *state = &m_state;
     std::optional<QList<QVariantMap>> rows;
+    QString failure;
     try {
         rows = co_await state->loadFacilityStorageLocations();
     } catch (...) {
-        rows.reset();
+        failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Storage bins"));
     }
-    // Only the latest redraw's answer counts; a failure keeps what was shown.
-    if (!self || generation != m_redrawGeneration || !rows)
+    // Only the latest redraw's answer counts; a failure keeps what was shown, and says why
+    // where nothing was.
+    if (!self || generation != m_redrawGeneration)
         co_return;
-    m_storage = rows;
+    if (!rows) {
+        if (m_storage)
+            co_return;
+        m_storageFailure = failure;
+    } else {
+        m_storage = rows;
+        m_storageFailure.clear();
+    }
     renderStorage();
     Q_EMIT loadSettled();
 }
@@ -277,14 +288,22 @@ QCoro::Task<> OperationsMonitorScreen::loadDisputes(int generation)
     QPointer<OperationsMonitorScreen> self(this);
     AppState *state = &m_state;
     std::optional<QList<QVariantMap>> rows;
+    QString failure;
     try {
         rows = co_await state->loadFacilityDisputes();
     } catch (...) {
-        rows.reset();
+        failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Open disputes"));
     }
-    if (!self || generation != m_redrawGeneration || !rows)
+    if (!self || generation != m_redrawGeneration)
         co_return;
-    m_disputes = rows;
+    if (!rows) {
+        if (m_disputes)
+            co_return;
+        m_disputesFailure = failure;
+    } else {
+        m_disputes = rows;
+        m_disputesFailure.clear();
+    }
     renderDisputes();
     Q_EMIT loadSettled();
 }
@@ -296,7 +315,10 @@ void OperationsMonitorScreen::renderMetrics()
     m_metricsBox->addWidget(monitorMetric(m_content, QStringLiteral("monitorHeldMetric"), QStringLiteral("Held or rejected"),
                                           QString::number(StaffFloorRules::heldOrRejectedCount(batches)), QStringLiteral("block"),
                                           PolicyUi::kRed));
-    const QString awaiting = m_dispatches.value ? QString::number(m_dispatches.value->size()) : QStringLiteral("...");
+    // "..." while the read runs; a failed one has no count to give ("—"), its reason stands below.
+    const QString awaiting = m_dispatches.value ? QString::number(m_dispatches.value->size())
+        : m_dispatches.done                     ? L10n::missingValue()
+                                                : QStringLiteral("...");
     m_metricsBox->addWidget(monitorMetric(m_content, QStringLiteral("monitorAwaitingMetric"), QStringLiteral("Awaiting destination receipt"),
                                           awaiting, QStringLiteral("local_shipping"), PolicyUi::kAmber));
     if (!m_summary.done) {
@@ -405,6 +427,14 @@ void OperationsMonitorScreen::renderDispatches()
 void OperationsMonitorScreen::renderStorage()
 {
     PolicyUi::clearLayout(m_storageBox);
+    if (!m_storage && !m_storageFailure.isEmpty()) {
+        QLabel *error = PolicyUi::label(QStringLiteral("Could not load storage locations: ") + m_storageFailure, 13, 500,
+                                        PolicyUi::kRed, m_content);
+        error->setObjectName(QStringLiteral("monitorStorageError"));
+        error->setWordWrap(true);
+        m_storageBox->addWidget(error);
+        return;
+    }
     if (!m_storage) {
         m_storageBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("monitorStorageProgress")));
         return;
@@ -452,6 +482,14 @@ void OperationsMonitorScreen::renderStorage()
 void OperationsMonitorScreen::renderDisputes()
 {
     PolicyUi::clearLayout(m_disputeBox);
+    if (!m_disputes && !m_disputesFailure.isEmpty()) {
+        QLabel *error = PolicyUi::label(QStringLiteral("Could not load open disputes: ") + m_disputesFailure, 13, 500,
+                                        PolicyUi::kRed, m_content);
+        error->setObjectName(QStringLiteral("monitorDisputeError"));
+        error->setWordWrap(true);
+        m_disputeBox->addWidget(error);
+        return;
+    }
     if (!m_disputes) {
         m_disputeBox->addWidget(StaffFloorWidgets::thinProgress(m_content, QStringLiteral("monitorDisputeProgress")));
         return;

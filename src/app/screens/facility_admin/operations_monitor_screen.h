@@ -74,6 +74,10 @@ private:
     Load<QList<QVariantMap>> m_dispatches;
     std::optional<QList<QVariantMap>> m_storage;  // none until a storage read answered
     std::optional<QList<QVariantMap>> m_disputes; // none until a dispute read answered
+    // Why the last read failed while none had answered yet (shown instead of the progress
+    // bar); empty while reading or once one answered.
+    QString m_storageFailure;
+    QString m_disputesFailure;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_metricsBox = nullptr;
     QVBoxLayout *m_dispatchBox = nullptr;

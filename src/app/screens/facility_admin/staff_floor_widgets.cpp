@@ -4,11 +4,14 @@
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/button_caption.h"
 
 #include <QtGui/QColor>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 
 namespace StaffFloorWidgets {
@@ -71,6 +74,33 @@ QToolButton *iconButton(const QString &icon, const QString &tooltip, const QStri
     button->setAutoRaise(true);
     button->setFixedSize(40, 40);
     return button;
+}
+
+QFrame *failureCard(QWidget *parent, const QString &objectName, const QString &text, std::function<void()> onRetry)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(objectName);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 14px; }")
+                            .arg(objectName));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+    auto *icon = new QLabel(card);
+    icon->setPixmap(AppIcon::pixmap(QStringLiteral("error"), 24, QColor::fromRgba(PolicyUi::kRed)));
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    QLabel *label = PolicyUi::label(text, 14, 500, PolicyUi::kDark, card);
+    label->setObjectName(objectName + QStringLiteral("Text"));
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    auto *retry = new QPushButton(buttonCaption(QStringLiteral("Retry")), card);
+    retry->setObjectName(objectName + QStringLiteral("Retry"));
+    AppTheme::setRole(retry, AppTheme::Role::secondaryButton);
+    QObject::connect(retry, &QPushButton::clicked, card, [onRetry = std::move(onRetry)] {
+        if (onRetry)
+            onRetry();
+    });
+    row->addWidget(retry, 0, Qt::AlignVCenter);
+    return card;
 }
 
 void showSnack(QWidget *context, const QString &text, QRgb background, std::chrono::milliseconds duration, QWidget *floor)

@@ -24,6 +24,10 @@ QLabel *avatar(const QString &letter, QWidget *parent, int size = 40);
 QLabel *chip(const QString &text, QRgb color, QWidget *parent, const QString &objectName);
 // An icon-only tool button with a tooltip.
 QToolButton *iconButton(const QString &icon, const QString &tooltip, const QString &objectName, QWidget *parent);
+// A section's failed read, named `objectName`: the error mark, `text` (its label named
+// `objectName` + "Text") and an outlined "Retry" (named `objectName` + "Retry") that runs
+// `onRetry`, on a pale red card.
+QFrame *failureCard(QWidget *parent, const QString &objectName, const QString &text, std::function<void()> onRetry);
 // A snack bar of `background` for `duration` that keeps clear of `floor` (a floating
 // button or footer of the page; null: none).
 void showSnack(QWidget *context, const QString &text, QRgb background, std::chrono::milliseconds duration, QWidget *floor);

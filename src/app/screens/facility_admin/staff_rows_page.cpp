@@ -53,6 +53,8 @@ QCoro::Task<> StaffRowsPage::load(int generation)
         co_return;
     if (failure) {
         m_failure = failureText(failure);
+        m_retryMends = UserErrorText::classifyLoad(failure, QString::fromLatin1(metaObject()->className())).action()
+            == ErrorAction::retry;
         m_phase = Phase::failed;
     } else {
         m_rows = rows;
@@ -96,7 +98,7 @@ bool StaffRowsPage::renderLoadState(const LoadStateNames &names)
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
     m_body->addWidget(text);
-    if (!names.retry.isEmpty()) {
+    if (!names.retry.isEmpty() && m_retryMends) {
         auto *retry = new QPushButton(buttonCaption(QStringLiteral("Retry")), content);
         retry->setObjectName(names.retry);
         connect(retry, &QPushButton::clicked, this, [this] { reload(); });

@@ -36,8 +36,9 @@ protected:
     virtual void render() = 0;
 
     // Fills the column for the loading and failed phases (a spinner; the failure's icon,
-    // `failurePrefix` + its text and, when `retryName` is set, "Retry"), named from the
-    // page's own names; returns false while the rows are loaded, for the page to draw them.
+    // `failurePrefix` + its text and, when `retry` is named and reading again can mend the
+    // failure, "Retry"; a refusal of the account or of the build offers none), named from
+    // the page's own names; returns false while the rows are loaded, for the page to draw them.
     struct LoadStateNames {
         QString spinner;
         QString error;
@@ -59,6 +60,7 @@ private:
     QCoro::Task<> load(int generation);
 
     Phase m_phase = Phase::loading;
+    bool m_retryMends = true;
     int m_generation = 0;
     QFrame *m_topBar = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "screens/imports/roster_screen_parts.h"
 #include "services/app_state.h"
 #include "services/imports/farmer_import_service.h"
+#include "services/intake/intake_errors.h"
 #include "services/imports/farmer_roster_template.h"
 #include "theme/app_theme.h"
 #include "utils/reception_api_error.h"
@@ -42,11 +43,13 @@ QLabel *rosterImportWrapped(const QString &text, int size, int weight, QRgb colo
     return label;
 }
 
-void rosterImportWriteFile(const QString &path, const QByteArray &bytes)
+// Writes `bytes` to `path`; the sentence saying why it could not, or none.
+std::optional<QString> rosterImportWriteFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()).toStdString());
+        return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+    return std::nullopt;
 }
 
 } // namespace
@@ -107,6 +110,7 @@ QCoro::Task<> FarmerRosterImportScreen::downloadTemplate()
     setBusy(true);
     std::exception_ptr failure;
     std::optional<QString> saved;
+    std::optional<QString> unwritten;
     bool cancelled = false;
     try {
         const QByteArray bytes = FarmerRosterTemplate::buildTemplateBytes();
@@ -120,8 +124,9 @@ QCoro::Task<> FarmerRosterImportScreen::downloadTemplate()
             cancelled = true;
         } else {
             const QString path = ensureXlsxExtension(*chosen);
-            rosterImportWriteFile(path, bytes);
-            saved = path;
+            unwritten = rosterImportWriteFile(path, bytes);
+            if (!unwritten)
+                saved = path;
         }
     } catch (...) {
         failure = std::current_exception();
@@ -130,8 +135,10 @@ QCoro::Task<> FarmerRosterImportScreen::downloadTemplate()
         co_return;
     if (cancelled)
         PolicyUi::showNotice(this, QStringLiteral("Save cancelled."));
+    else if (unwritten)
+        PolicyUi::showFailure(this, *unwritten);
     else if (failure)
-        PolicyUi::showFailure(this, failureText(failure));
+        PolicyUi::showFailure(this, shownFailure(failure));
     else if (saved)
         PolicyUi::showSuccess(this, QStringLiteral("Template saved to ") + *saved);
     setBusy(false);
@@ -169,7 +176,7 @@ QCoro::Task<> FarmerRosterImportScreen::pickAndStage()
         qCWarning(lcRosterImport).noquote() << QStringLiteral("[FarmerRosterImport] pickAndStage failed: ") + text;
         qCWarning(lcRosterImport).noquote() << QStringLiteral("[FarmerRosterImport] pickAndStage");
         if (self) {
-            PolicyUi::showFailure(this, text);
+            PolicyUi::showFailure(this, shownFailure(failure));
             setBusy(false);
         }
         co_return;
@@ -214,7 +221,7 @@ QCoro::Task<> FarmerRosterImportScreen::commit()
             << QStringLiteral("[FARMER ROSTER IMPORT COMMIT] batchId=") + batchId + QStringLiteral(" resolution=") + reference;
         ReceptionApiError::log(QStringLiteral("FARMER ROSTER IMPORT COMMIT"), failure);
         if (self) {
-            PolicyUi::showFailure(this, ReceptionApiError::userMessage(failure));
+            PolicyUi::showFailure(this, IntakeErrors::userMessage(failure));
             setBusy(false);
         }
         co_return;

@@ -206,7 +206,7 @@ QCoro::Task<> PendingRosterPlotsScreen::approveSelected()
     if (!self)
         co_return;
     if (failure) {
-        PolicyUi::showFailure(this, failureText(failure));
+        PolicyUi::showFailure(this, shownFailure(failure));
     } else {
         m_selected.clear();
         reload();

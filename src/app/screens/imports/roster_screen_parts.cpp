@@ -7,6 +7,7 @@
 #include "theme/app_theme.h"
 #include "utils/backend_error_kind.h"
 #include "utils/raw_error.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/shell/responsive_content_wrapper.h"
@@ -85,6 +86,19 @@ QString failureText(const std::exception_ptr &error)
     } catch (...) {
     }
     return RawError::fromExceptionPtr(error, backendErrorKind(error)).text();
+}
+
+QString shownFailure(const std::exception_ptr &error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const RosterFormatError &format) {
+        return format.message();
+    } catch (...) {
+    }
+    return UserErrorText::ownWordsOrClassified(error, QStringLiteral("Farmer roster import"));
 }
 
 qint64 count(const QVariantMap &map, const char *key)

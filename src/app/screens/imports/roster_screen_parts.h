@@ -38,10 +38,14 @@ Page buildPage(QWidget *screen, const QString &title, int maxWidth, const QStrin
 // Wider margins from a window of 800 px up.
 void fitMargins(const Page &page, int windowWidth);
 
-// The failure as the pages show it in full: a state failure reads "Bad state: " and its
+// The failure in full, for the diagnostic log: a state failure reads "Bad state: " and its
 // message, a roster that cannot be read its own message, a backend failure its whole text
 // form (message, code, details and hint).
 QString failureText(const std::exception_ptr &error);
+// The failure as the pages show it: a roster that cannot be read its own message, a
+// function's refusal or a state failure its sentence, anything else in the classification's
+// words; never an exception's text form, a code or a database's own wording.
+QString shownFailure(const std::exception_ptr &error);
 
 // A count of a backend answer: 0 when missing or not a number.
 qint64 count(const QVariantMap &map, const char *key);

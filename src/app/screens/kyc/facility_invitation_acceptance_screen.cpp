@@ -117,11 +117,8 @@ void FacilityInvitationAcceptanceScreen::render()
                                                + ActiveFacilityPicker::roleLabel(
                                                    invitation.value(QStringLiteral("proposed_facility_role")).toString()),
                                            13, 400, KycUi::dark, card));
-        // The expiry as a date the person reads; a value that is no date reads as missing.
-        const QString expiresText = invitation.value(QStringLiteral("expires_at")).toString();
-        const QDateTime expires = QDateTime::fromString(expiresText, Qt::ISODateWithMs);
-        cardColumn->addWidget(KycUi::label(QStringLiteral("Expires: ")
-                                               + (expires.isValid() ? L10n::formatDate(expires.toLocalTime()) : L10n::missingValue()),
+        // The expiry in the one medium style of dates; a value that is no date reads as missing.
+        cardColumn->addWidget(KycUi::label(QStringLiteral("Expires: ") + L10n::storedDate(invitation.value(QStringLiteral("expires_at"))),
                                            12, 400, KycUi::grey, card));
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
@@ -166,7 +163,8 @@ QCoro::Task<> FacilityInvitationAcceptanceScreen::respond(QVariantMap invitation
             qCWarning(lcKyc).noquote() << QStringLiteral("   hint: ") + rest->hint;
         }
         if (self)
-            KycUi::showNotice(this, responseErrorText(error), KycUi::Tone::error, std::chrono::milliseconds(6000));
+            KycUi::showNotice(this, FacilityStaffErrors::shownText(std::current_exception()), KycUi::Tone::error,
+                              std::chrono::milliseconds(6000));
     }
 }
 

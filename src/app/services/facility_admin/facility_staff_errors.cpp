@@ -2,6 +2,7 @@
 
 #include "platform/backend/backend_errors.h"
 #include "services/state_error.h"
+#include "utils/user_error_text.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -32,6 +33,11 @@ QString FacilityStaffErrors::responseErrorText(const std::exception_ptr &error)
     } catch (...) {
     }
     return QStringLiteral("Unknown error");
+}
+
+QString FacilityStaffErrors::shownText(const std::exception_ptr &error)
+{
+    return UserErrorText::quotedOrClassified(error, responseErrorText(error), QStringLiteral("Facility staff"));
 }
 
 QStringList FacilityStaffErrors::rpcFailureBlock(const QString &operation, const std::exception_ptr &error)

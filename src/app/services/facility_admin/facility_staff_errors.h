@@ -14,6 +14,12 @@ namespace FacilityStaffErrors {
 QString responseErrorText(const std::exception &error);
 QString responseErrorText(const std::exception_ptr &error);
 
+// What a staff screen shows of a failure: responseErrorText where a person may read it (a
+// function's own refusal, a guard's sentence), else the classification's words for the
+// failure, never a database's own refusal or an internal text
+// (UserErrorText::quotedOrClassified).
+QString shownText(const std::exception_ptr &error);
+
 // The lines logged when a staff procedure fails: "❌ [FacilityStaff] <operation> RPC
 // failed: <error>" and, for a backend refusal, its message, code, details and hint.
 QStringList rpcFailureBlock(const QString &operation, const std::exception_ptr &error);

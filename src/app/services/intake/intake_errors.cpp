@@ -5,6 +5,7 @@
 #include "utils/backend_error_kind.h"
 #include "utils/classifiable_error.h"
 #include "utils/reception_api_error.h"
+#include "utils/user_error_text.h"
 
 namespace {
 
@@ -46,9 +47,14 @@ RawError raw(const std::exception_ptr &error)
     return RawError::fromExceptionPtr(error, backendErrorKind(error));
 }
 
-QString userMessage(const std::exception_ptr &error)
+QString quotedMessage(const std::exception_ptr &error)
 {
     return ReceptionApiError::userMessage(raw(error));
+}
+
+QString userMessage(const std::exception_ptr &error)
+{
+    return UserErrorText::quotedOrClassified(error, quotedMessage(error), QStringLiteral("Reception"));
 }
 
 void log(const QString &tag, const std::exception_ptr &error)

@@ -11,7 +11,11 @@
 namespace IntakeErrors {
 
 RawError raw(const std::exception_ptr &error);
-// ReceptionApiError::userMessage of the error.
+// ReceptionApiError::userMessage of the error: the backend's words as they came.
+QString quotedMessage(const std::exception_ptr &error);
+// What a reception screen shows: quotedMessage where a person may read it (a function's own
+// refusal, a readable sentence), else the classification's words for the failure
+// (UserErrorText::quotedOrClassified).
 QString userMessage(const std::exception_ptr &error);
 // ReceptionApiError::log under "[<tag>]".
 void log(const QString &tag, const std::exception_ptr &error);

@@ -14,6 +14,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -247,6 +248,19 @@ QPushButton *refreshButton(const QString &objectName, std::function<void()> refr
     button->setToolTip(QStringLiteral("Refresh"));
     QObject::connect(button, &QPushButton::clicked, button, [refresh = std::move(refresh)] { refresh(); });
     return button;
+}
+
+QToolButton *barAction(const QString &icon, const QString &toolTip, const QString &objectName, QWidget *parent)
+{
+    auto *action = new QToolButton(parent);
+    action->setObjectName(objectName);
+    action->setToolTip(toolTip);
+    action->setAccessibleName(toolTip);
+    action->setIcon(AppIcon::icon(icon, 22, QColor(0x15, 0x80, 0x3D)));
+    action->setIconSize(QSize(22, 22));
+    action->setAutoRaise(true);
+    action->setCursor(Qt::PointingHandCursor);
+    return action;
 }
 
 QFrame *screenBar(QWidget *screen, const QString &title, const QList<QPushButton *> &actions)

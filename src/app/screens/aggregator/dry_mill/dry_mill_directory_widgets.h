@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QToolButton;
+
 class PageStateStack;
 class QFrame;
 class QGridLayout;
@@ -75,6 +77,10 @@ QLabel *text(const QString &text, const QString &style, const QString &objectNam
 
 // The "Refresh" button of a directory screen, named `objectName`, running `refresh`.
 QPushButton *refreshButton(const QString &objectName, std::function<void()> refresh, QWidget *parent = nullptr);
+
+// An action of a top bar: the icon `icon` (its tooltip names it), named `objectName`, as
+// the facility screens' bars carry theirs.
+QToolButton *barAction(const QString &icon, const QString &toolTip, const QString &objectName, QWidget *parent);
 
 // The top bar of a directory screen opened on its own route: `title`, a back button that
 // leaves `screen`, then `actions` in order.

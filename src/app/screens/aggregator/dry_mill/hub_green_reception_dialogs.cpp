@@ -1,8 +1,8 @@
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
 
 #include "l10n/counted_nouns.h"
+#include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "services/app_state.h"
-#include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
@@ -10,6 +10,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
+#include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -66,6 +67,42 @@ QWidget *receptionCloseHeader(QDialog *dialog, const QString &title, const QStri
     return header;
 }
 
+// Keeps `area` as tall as the lines it shows (a variance line coming or going included), at
+// most `cap` px; taller content scrolls.
+class LinesHeight : public QObject
+{
+public:
+    LinesHeight(QScrollArea *area, QWidget *lines, int cap)
+        : QObject(area)
+        , m_area(area)
+        , m_lines(lines)
+        , m_cap(cap)
+    {
+        lines->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_lines && event->type() == QEvent::LayoutRequest)
+            QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        const int wanted = qMin(m_lines->sizeHint().height(), m_cap);
+        if (m_area->minimumHeight() != wanted)
+            m_area->setMinimumHeight(wanted);
+    }
+
+    QScrollArea *m_area;
+    QWidget *m_lines;
+    int m_cap;
+};
+
 void receptionSize(QDialog *dialog, bool wide, int width, int maxHeight)
 {
     if (wide) {
@@ -87,7 +124,6 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
     setObjectName(QStringLiteral("hubGreenReceptionDialog"));
     setWindowTitle(QStringLiteral("Receive Green Coffee"));
     receptionSize(this, wide, 720, 700);
-    setMinimumHeight(qMin(660, parent && parent->window() ? parent->window()->height() : 660));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 16);
     column->setSpacing(10);
@@ -229,6 +265,10 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
     }
     linesColumn->addStretch(1);
     scroll->setWidget(linesHost);
+    // The lines take the height they need, up to what leaves the rest of the dialog in view;
+    // more lines than that scroll. The dialog is as tall as its content, never padded out.
+    const int windowHeight = parent && parent->window() ? parent->window()->height() : 700;
+    new LinesHeight(scroll, linesHost, qMax(160, qMin(700, windowHeight) - 300));
     column->addWidget(scroll, 1);
 
     m_notes = new QLineEdit;
@@ -386,7 +426,7 @@ void CreateStorageBayDialog::registerBay()
             dialog->m_saving = false;
             dialog->m_register->setEnabled(true);
             dialog->m_register->setText(QStringLiteral("Register Bay"));
-            AppSnackBar::showToned(dialog, QStringLiteral("Error registering storage bay: ") + DispatchErrorText::full(failure),
+            AppSnackBar::showToned(dialog, QStringLiteral("Error registering storage bay: ") + DryMillErrorText::shown(failure),
                                    AppSnackBar::Tone::error, std::chrono::milliseconds(4000), QStringLiteral("storageBaySnack"));
             co_return;
         }

@@ -5,6 +5,7 @@
 #include "navigation/navigator_results.h"
 #include "platform/clipboard.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
+#include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
 #include "screens/kyc/kyc_ui.h"
@@ -12,7 +13,7 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/dry_mill/dry_mill_log.h"
-#include "services/state_error.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/flow_layout.h"
 #include "widgets/page_state_stack.h"
@@ -31,6 +32,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTabBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
@@ -55,25 +57,12 @@ QString greenTitle(const QVariantMap &row)
     return title;
 }
 
-// A failure as the workspace shows it: a state error reads "Bad state: " and its sentence.
-QString greenFullError(const std::exception_ptr &error)
+// A failure as the workspace's messages show it: a guard's or a function's own sentence
+// (without "Bad state: "), anything else in the classification's words, never an
+// exception's text form or a database's own wording.
+QString greenShownError(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const StateError &e) {
-        return QStringLiteral("Bad state: ") + e.message();
-    } catch (...) {
-    }
-    return DispatchErrorText::full(error);
-}
-
-QString greenWithoutBadState(QString text)
-{
-    const QString prefix = QStringLiteral("Bad state: ");
-    const qsizetype at = text.indexOf(prefix);
-    if (at >= 0)
-        text.remove(at, prefix.size());
-    return text;
+    return UserErrorText::ownWordsOrClassified(error, QStringLiteral("Green coffee intake"));
 }
 
 QPushButton *greenButton(const QString &text, const QString &name, bool filled)
@@ -109,10 +98,9 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
         QPushButton *back = nullptr;
         QFrame *bar = KycUi::topBar(QStringLiteral("Incoming Green Coffee"), true, this, nullptr, &back);
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-        auto *refresh = new QPushButton(QStringLiteral("Refresh"), bar);
-        refresh->setObjectName(QStringLiteral("greenAppBarRefresh"));
-        refresh->setToolTip(QStringLiteral("Refresh"));
-        connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
+        QToolButton *refresh =
+            DryMillDirectory::barAction(QStringLiteral("refresh"), QStringLiteral("Refresh"), QStringLiteral("greenAppBarRefresh"), bar);
+        connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
         bar->layout()->addWidget(refresh);
         column->addWidget(bar);
     }
@@ -451,7 +439,7 @@ QCoro::Task<> HubIncomingGreenScreen::receive(QVariantMap row)
     if (!self)
         co_return;
     if (failure) {
-        AppSnackBar::showToned(this, QStringLiteral("Failed to load dispatch manifest: ") + greenFullError(failure),
+        AppSnackBar::showToned(this, QStringLiteral("Failed to load dispatch manifest: ") + greenShownError(failure),
                                AppSnackBar::Tone::error, std::chrono::milliseconds(4000), QStringLiteral("greenSnack"));
         co_return;
     }
@@ -484,7 +472,7 @@ QCoro::Task<> HubIncomingGreenScreen::receive(QVariantMap row)
     if (!self)
         co_return;
     if (failure) {
-        AppSnackBar::showToned(this, greenWithoutBadState(greenFullError(failure)), AppSnackBar::Tone::error,
+        AppSnackBar::showToned(this, greenShownError(failure), AppSnackBar::Tone::error,
                                std::chrono::milliseconds(4000), QStringLiteral("greenSnack"));
         co_return;
     }

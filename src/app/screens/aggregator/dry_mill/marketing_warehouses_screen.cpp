@@ -5,6 +5,7 @@
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
+#include "services/intake/intake_errors.h"
 #include "utils/reception_api_error.h"
 #include "theme/app_theme.h"
 #include "widgets/affix_line_edit.h"
@@ -388,7 +389,7 @@ QCoro::Task<> MarketingWarehouseRegistrationDialog::submit()
     m_register->setText(QStringLiteral("Register Warehouse"));
     if (failure) {
         ReceptionApiError::log(QStringLiteral("MarketingWarehousesScreen.register"), failure);
-        FacilityPickerFlow::showFailure(this, ReceptionApiError::userMessage(failure));
+        FacilityPickerFlow::showFailure(this, IntakeErrors::userMessage(failure));
         co_return;
     }
     done(QDialog::Accepted);
@@ -408,10 +409,9 @@ MarketingWarehousesScreen::MarketingWarehousesScreen(AppState &state, QWidget *p
     QPushButton *back = nullptr;
     QFrame *bar = KycUi::topBar(QStringLiteral("Marketing Warehouses"), true, this, nullptr, &back);
     connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-    auto *switchButton = new QPushButton(QStringLiteral("Switch"), bar);
-    switchButton->setObjectName(QStringLiteral("switchFacility"));
-    switchButton->setToolTip(QStringLiteral("Switch facility"));
-    connect(switchButton, &QPushButton::clicked, this, [this] {
+    QToolButton *switchButton =
+        DryMillDirectory::barAction(QStringLiteral("swap"), QStringLiteral("Switch facility"), QStringLiteral("switchFacility"), bar);
+    connect(switchButton, &QToolButton::clicked, this, [this] {
         auto run = [](QPointer<MarketingWarehousesScreen> screen, AppState *state) -> QCoro::Task<> {
             const bool switched = co_await FacilityPickerFlow::switchActiveFacilityViaPicker(
                 screen.data(), *state, QStringLiteral("Switch to mill or hub"), true);
