@@ -5,6 +5,10 @@ function(kv_target_defaults target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
     target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_FOREACH)
+    # Optimised builds put every function and object in a section of its own, so that the
+    # application module's link can drop what nothing uses and lay out the code the start
+    # runs side by side (src/app/CMakeLists.txt).
+    target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-ffunction-sections;-fdata-sections>")
     set_target_properties(${target} PROPERTIES
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)

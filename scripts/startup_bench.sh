@@ -3,7 +3,8 @@
 # (the Release build in build-bench/, see scripts/bench.sh; bench/startup/bare_window.cpp):
 #  - exec to first content frame (both print it when KAVENDU_FIRST_FRAME_REPORT is set),
 #  - resident memory 5 s after start (VmRSS of a run left going, then ended),
-#  - at the first frame: shared objects mapped and threads running.
+#  - at the first frame: shared objects mapped and threads running,
+#  - which mappings hold the difference in resident memory (the last run of each).
 # Each run starts on a fresh, empty home (first start: no store, no settings), offline (no
 # backend URL), on the offscreen platform unless QT_QPA_PLATFORM says otherwise (e.g. run
 # under xvfb-run with QT_QPA_PLATFORM=xcb). Runs alternate app, bare; prints every run, the
@@ -56,6 +57,20 @@ def first_frame(program):
             raise SystemExit(f"{program} reported no first frame")
         return frame_ms, mapped, threads
 
+def resident_by_mapping(pid):
+    """kB resident per mapped file (or [heap], [anon], [stack]) of a running process."""
+    rows, current = {}, None
+    with open(f"/proc/{pid}/smaps") as smaps:
+        for line in smaps:
+            parts = line.split()
+            if not parts[0].endswith(":"):
+                current = parts[5] if len(parts) > 5 else "[anon]"
+            elif parts[0] == "Rss:":
+                rows[current] = rows.get(current, 0) + int(parts[1])
+    return rows
+
+last_mappings = {}
+
 def resident_after(program, seconds=5.0):
     """VmRSS in MB `seconds` after exec, the program left running until then."""
     with tempfile.TemporaryDirectory() as home:
@@ -67,6 +82,7 @@ def resident_after(program, seconds=5.0):
             for line in status:
                 if line.startswith("VmRSS:"):
                     rss = int(line.split()[1]) / 1024
+        last_mappings[program] = resident_by_mapping(process.pid)
         process.terminate()
         try:
             process.wait(timeout=10)
@@ -110,6 +126,14 @@ print(f"exec to first frame: app {describe(frames['app'])} ms, bare Qt window {d
       f"ratio {frame_ratio:.2f} (goal <= 1.5{', met' if frame_ratio <= 1.5 else ', NOT met'})")
 print(f"resident memory 5 s after start: app {describe(memory['app'])} MB, bare {describe(memory['bare'])} MB, "
       f"ratio {memory_ratio:.2f} (goal <= 1.3{', met' if memory_ratio <= 1.3 else ', NOT met'})")
+# Where the difference lies, from the last run of each: the mappings that hold 100 kB or
+# more resident in one program than in the other.
+app_rows, bare_rows = last_mappings[app], last_mappings[bare]
+print("resident at 5 s by mapping, app minus bare (last run; kB):")
+for name in sorted(set(app_rows) | set(bare_rows), key=lambda n: bare_rows.get(n, 0) - app_rows.get(n, 0)):
+    difference = app_rows.get(name, 0) - bare_rows.get(name, 0)
+    if abs(difference) >= 100:
+        print(f"  {difference:+7d}  {name}")
 print(f"at the first frame: shared objects mapped app {statistics.median(libraries['app']):.0f}, "
       f"bare {statistics.median(libraries['bare']):.0f}; threads app {statistics.median(threads['app']):.0f}, "
       f"bare {statistics.median(threads['bare']):.0f}")

@@ -102,6 +102,45 @@ TEST_F(SignInFrameSnapshotTest, FrameAtThreeWidths)
     }
 }
 
+// Counts the style changes that reach the widgets it watches.
+class StyleChangeCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(SignInFrameSnapshotTest, TheCardTakesItsCornersWithoutRestylingThePage)
+{
+    m_screen = new LanguageAuthScreen(*m_ui.state);
+    m_screen->resize(700, 760);
+    m_screen->show();
+    QCoreApplication::processEvents();
+    AuthFrame *frame = m_screen->frame();
+    ASSERT_FALSE(frame->currentLayout().carded);
+    StyleChangeCounter counter;
+    const QList<QWidget *> pageWidgets = frame->page()->findChildren<QWidget *>();
+    ASSERT_FALSE(pageWidgets.isEmpty());
+    for (QWidget *widget : pageWidgets)
+        widget->installEventFilter(&counter);
+    // Into the card layout and out of it again: only the card's own corners change.
+    for (const int width : {900, 700, 900}) {
+        m_screen->resize(width, 760);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frame->currentLayout().carded, width >= AuthFrame::kCardBreakpoint) << width;
+    }
+    EXPECT_EQ(counter.count, 0) << "the page's widgets were styled again";
+    for (QWidget *widget : pageWidgets)
+        widget->removeEventFilter(&counter);
+}
+
 TEST(AuthFeedbackPlacement, FixedWidthFromSixHundredPixels)
 {
     EXPECT_EQ(AuthControls::feedbackPlacement(599).fixedWidth, 0);

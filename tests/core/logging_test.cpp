@@ -50,6 +50,28 @@ TEST(Redaction, CredentialShapesAreMasked)
     }
 }
 
+TEST(Redaction, CredentialFieldsAreFoundInAnyLetterCase)
+{
+    // Field names match without regard to case, and case-insensitive matching also takes
+    // the Kelvin sign for a "k" and the long s for an "s".
+    const RedactCase cases[] = {
+        {"PASSWORD=hunter22&next=1", "hunter22"},
+        {R"({"Access_Token":"abc.def.ghi"})", "abc.def.ghi"},
+        {"Authorization: BEARER opaque-bearer-value", "opaque-bearer-value"},
+        {"to\u212Aen=kelvin-secret", "kelvin-secret"},
+        {"pa\u017Fsword: long-s-secret", "long-s-secret"},
+    };
+    for (const RedactCase &c : cases) {
+        const QString out = Logging::redact(QString::fromUtf8(c.input));
+        EXPECT_FALSE(out.contains(QString::fromUtf8(c.mustVanish))) << c.input << " -> " << out.toStdString();
+    }
+    // A field name inside a longer word is no field.
+    for (const char *line : {"mytoken=visible", "tokens: 3 left", "pinned: yes"}) {
+        const QString text = QString::fromUtf8(line);
+        EXPECT_EQ(Logging::redact(text), text) << line;
+    }
+}
+
 TEST(Redaction, OrdinaryLinesAreUnchanged)
 {
     const QString line = QStringLiteral("Sync Run [2/3/2026 08:00]: Sync finished successfully. code P0001");

@@ -2,6 +2,7 @@
 #include "navigation/kavendu_app.h"
 #include "screens/auth/language_auth_screen.h"
 #include "navigation/navigator.h"
+#include "platform/backend/backend_init.h"
 #include "platform/logging.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
@@ -74,6 +75,37 @@ TEST_F(StartupTest, WithoutBackendStartsOfflineAndShowsTheFirstPage)
     EXPECT_EQ(rebuiltWith, QStringLiteral("sw_KE"));
     AppState::instance().language = QStringLiteral("English");
     AppState::instance().notifyListeners();
+}
+
+TEST(BackendConfiguration, AProjectThatCannotBeUsedIsNamedWithoutTryingIt)
+{
+    Backend::shutdown();
+    const struct {
+        const char *url;
+        const char *key;
+        const char *problem;
+    } cases[] = {
+        {"", "anon", "no backend project URL is configured"},
+        {"ftp://example.org", "anon", "the backend project URL is not a valid http(s) address"},
+        {"https://", "anon", "the backend project URL is not a valid http(s) address"},
+        {"https://abc.supabase.co", "", "no backend anonymous key is configured"},
+        {"https://abc.supabase.co", "anon", ""},
+    };
+    for (const auto &c : cases) {
+        const QString url = QString::fromUtf8(c.url);
+        const QString key = QString::fromUtf8(c.key);
+        EXPECT_EQ(Backend::configurationProblem(url, key), QString::fromUtf8(c.problem)) << c.url;
+        if (*c.problem == '\0')
+            continue;
+        // Making the client fails with the same words.
+        try {
+            Backend::initialize(url, key);
+            ADD_FAILURE() << c.url << ": no failure";
+        } catch (const std::exception &error) {
+            EXPECT_STREQ(error.what(), c.problem);
+        }
+        EXPECT_FALSE(Backend::isInitialized());
+    }
 }
 
 // A session an earlier test signed in on the device is ended by the fixture: the first page

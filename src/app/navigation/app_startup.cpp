@@ -53,12 +53,21 @@ QCoro::Task<> runStartup(QWidget *host, QStringList arguments, std::function<voi
     Q_UNUSED(arguments); // handed over by the launcher; the application reads none of them
     QPointer<QWidget> guard(host);
 
-    // Backend client; without one the application runs on the local store alone.
-    try {
-        Backend::initialize();
-    } catch (const std::exception &error) {
-        qInfo().noquote() << QStringLiteral("Supabase initialization failed: ") + QString::fromUtf8(error.what())
+    // Backend client; without one the application runs on the local store alone. The usual
+    // reason, no project configured, is found without raising an exception: unwinding one
+    // reads the unwind tables of the whole module into memory.
+    const auto offline = [](const QString &reason) {
+        qInfo().noquote() << QStringLiteral("Supabase initialization failed: ") + reason
                                  + QStringLiteral(". Running in offline local-only mode.");
+    };
+    if (const QString problem = Backend::configurationProblem(); !problem.isEmpty()) {
+        offline(problem);
+    } else {
+        try {
+            Backend::initialize();
+        } catch (const std::exception &error) {
+            offline(QString::fromUtf8(error.what()));
+        }
     }
 
     AppState &state = AppState::instance();

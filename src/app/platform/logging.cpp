@@ -59,6 +59,66 @@ QString withoutLoneSurrogates(const QString &line)
     return out;
 }
 
+// Whether the pattern rules can match anything in `line`: each check below is a condition
+// without which its rule finds nothing, so a line that passes none is left as it is and the
+// rules (compiled to machine code on first use, a cost of milliseconds) are not even built.
+// Case-insensitive matching also folds a few non-ASCII letters (the Kelvin sign, the long s)
+// onto ASCII ones; a line with any non-ASCII character therefore always goes to the rules.
+struct Candidates {
+    bool fields = false;     // a word that is one of the credential field names, any case
+    bool bearer = false;     // "bearer", any case
+    bool shapedKeys = false; // "eyJ" (a JWT) or "sb_" (a publishable or secret key)
+};
+
+bool isAsciiWordChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+Candidates candidatesIn(QStringView line)
+{
+    static const QSet<QString> fieldNames = [] {
+        QSet<QString> names;
+        for (const QString &name : kSecretFields.split(QLatin1Char('|')))
+            names.insert(name);
+        return names;
+    }();
+    Candidates found;
+    for (QChar c : line) {
+        if (c.unicode() > 0x7F)
+            return {true, true, true};
+    }
+    const qsizetype n = line.size();
+    QString word;
+    for (qsizetype i = 0; i < n;) {
+        if (!isAsciiWordChar(line[i].unicode())) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < n && isAsciiWordChar(line[i].unicode()))
+            ++i;
+        word = line.mid(start, i - start).toString().toLower();
+        if (fieldNames.contains(word))
+            found.fields = true;
+    }
+    found.bearer = line.contains(u"bearer", Qt::CaseInsensitive);
+    found.shapedKeys = line.contains(u"eyJ") || line.contains(u"sb_");
+    return found;
+}
+
+// Whether `line` holds nine ASCII digits in a row, the shortest number the phone rule takes.
+bool mayHoldPhone(QStringView line)
+{
+    int run = 0;
+    for (QChar c : line) {
+        run = c >= QLatin1Char('0') && c <= QLatin1Char('9') ? run + 1 : 0;
+        if (run >= 9)
+            return true;
+    }
+    return false;
+}
+
 // Country codes of the numbers the app signs in with; a bare number starting with one of
 // them and 12 digits long is a phone.
 constexpr const char *kPhoneCountryCodes[] = {"254", "256", "255", "250", "257", "211", "243", "252"};
@@ -93,6 +153,8 @@ QString maskedPhoneDigits(const QString &digits, bool marked)
 // number or a word (an id, a time in milliseconds) are not a phone.
 QString maskPhones(const QString &line)
 {
+    if (!mayHoldPhone(line))
+        return line;
     static const QRegularExpression phone(QStringLiteral("(?<![0-9A-Za-z])(\\+|%2[Bb])?([0-9]{9,15})(?![0-9])"));
     QString out;
     qsizetype last = 0;
@@ -199,6 +261,8 @@ QString redact(const QString &line)
         secrets = s.secrets;
     }
     for (const QString &secret : std::as_const(secrets)) {
+        if (!out.contains(secret))
+            continue;
         if (secret.size() >= 4 && isAllDigits(secret)) {
             // A code or PIN stands alone: the same digits inside a longer number (a phone,
             // an amount, an id) are that number, not the secret.
@@ -211,12 +275,18 @@ QString redact(const QString &line)
             out.replace(word, kMask);
         }
     }
-    out.replace(jsonField, QStringLiteral("\\1\"") + kMask + QStringLiteral("\""));
-    out.replace(queryField, QStringLiteral("\\1") + kMask);
-    out.replace(textField, QStringLiteral("\\1") + kMask);
-    out.replace(bearer, QStringLiteral("\\1") + kMask);
-    out.replace(jwt, kMask);
-    out.replace(publishable, kMask);
+    const Candidates candidates = candidatesIn(out);
+    if (candidates.fields) {
+        out.replace(jsonField, QStringLiteral("\\1\"") + kMask + QStringLiteral("\""));
+        out.replace(queryField, QStringLiteral("\\1") + kMask);
+        out.replace(textField, QStringLiteral("\\1") + kMask);
+    }
+    if (candidates.bearer)
+        out.replace(bearer, QStringLiteral("\\1") + kMask);
+    if (candidates.shapedKeys) {
+        out.replace(jwt, kMask);
+        out.replace(publishable, kMask);
+    }
     // Last: a registered code is looked for in the whole phone before the phone is masked.
     return maskPhones(out);
 }

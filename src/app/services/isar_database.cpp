@@ -267,6 +267,7 @@ std::unique_ptr<IsarDatabase> IsarDatabase::open(const QString &path)
     if (!fresh)
         store->exec("PRAGMA synchronous=FULL");
     store->exec("PRAGMA max_page_count=262144"); // with the default 4 KiB pages
+    store->m_holdsNoUserRecords = fresh;
     store->writeSchema();
     store->exec("PRAGMA synchronous=FULL");
     return store;
@@ -288,14 +289,9 @@ void IsarDatabase::writeSchema()
 {
     if (queryInt("PRAGMA user_version") == kSchemaVersion)
         return;
-    // The schema transaction holds no record of the user's, so it needs no flush of its own
-    // (the WAL keeps it consistent); every later commit is flushed (synchronous=FULL).
-    exec("PRAGMA synchronous=NORMAL");
-    struct FullSyncAgain {
-        IsarDatabase *db;
-        ~FullSyncAgain() { sqlite3_exec(db->m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); }
-    } fullSyncAgain{this};
-    writeTxn([&] {
+    // The schema transaction holds no record of the user's, so it needs no flush of its own;
+    // every later commit is flushed (synchronous=FULL).
+    writeTxnWithoutFlush([&] {
         exec("CREATE TABLE IF NOT EXISTS isar_schema (kind TEXT NOT NULL, name TEXT NOT NULL, "
              "schema_id INTEGER NOT NULL, PRIMARY KEY(kind, name))");
         QByteArray meta = "INSERT OR REPLACE INTO isar_schema(kind, name, schema_id) VALUES ";
@@ -335,12 +331,35 @@ void IsarDatabase::writeSchema()
     });
 }
 
+void IsarDatabase::writeTxnWithoutFlush(const std::function<void()> &body)
+{
+    if (m_txnDepth > 0) {
+        body();
+        return;
+    }
+    // A file that holds nothing of the user's yet (its first start) is not flushed at all,
+    // not even the journal's header: a crash leaves nothing to lose, and a file it damages is
+    // moved aside and made again. Otherwise the WAL is kept consistent (NORMAL).
+    exec(m_holdsNoUserRecords ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
+    struct FullSyncAgain {
+        IsarDatabase *db;
+        ~FullSyncAgain() { sqlite3_exec(db->m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); }
+    } fullSyncAgain{this};
+    runTxn(body);
+}
+
 void IsarDatabase::writeTxn(const std::function<void()> &body)
 {
     if (m_txnDepth > 0) {
         body();
         return;
     }
+    m_holdsNoUserRecords = false;
+    runTxn(body);
+}
+
+void IsarDatabase::runTxn(const std::function<void()> &body)
+{
     exec("BEGIN IMMEDIATE");
     m_txnDepth = 1;
     try {

@@ -64,6 +64,11 @@ public:
     // Runs `body` in one write transaction: commits when it returns, rolls back and rethrows
     // when it throws. Nested calls join the outer transaction.
     void writeTxn(const std::function<void()> &body);
+    // The same for records that are made again whenever they are missing (the schema, the
+    // demo catalogue): the commit does not wait for the disk. The WAL keeps the file
+    // consistent, the next flushed commit makes it durable too, and a crash before that loses
+    // this transaction alone. Inside another transaction it joins that one, flush and all.
+    void writeTxnWithoutFlush(const std::function<void()> &body);
     bool inTransaction() const { return m_txnDepth > 0; }
 
     // Writes the record: the auto-assign marker gets the next free id, written back into
@@ -93,11 +98,14 @@ private:
     void exec(const char *sql);
     qint64 queryInt(const char *sql);
     void writeSchema();
+    void runTxn(const std::function<void()> &body);
     [[noreturn]] void fail(const char *what, int rc) const;
 
     sqlite3 *m_db = nullptr;
     QString m_path;
     int m_txnDepth = 0;
+    // Opened on an empty file and no flushed transaction written since (writeTxnWithoutFlush).
+    bool m_holdsNoUserRecords = false;
     std::unique_ptr<struct StatementCache> m_cache;
 
     template <typename R> friend struct StoreOps;

@@ -129,7 +129,8 @@ QCoro::Task<> IsarService::seedInitialAgrovetData()
         co_return;
     QList<AgrovetStore> stores = demoStores();
     QList<AgrovetProduct> products = demoProducts();
-    db.writeTxn([&] {
+    // Seeded again at the next start should a crash take it: no flush of its own.
+    db.writeTxnWithoutFlush([&] {
         for (AgrovetStore &s : stores)
             db.put(s);
         for (AgrovetProduct &p : products)

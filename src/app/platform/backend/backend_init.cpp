@@ -27,20 +27,41 @@ namespace Backend {
 
 SupabaseClient *currentClient() { return config().client.get(); }
 
+namespace {
+
+const char *problemWith(const QString &url, const QString &anonKey)
+{
+    if (url.isEmpty())
+        return "no backend project URL is configured";
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.host().isEmpty() || (parsed.scheme() != QLatin1String("https") && parsed.scheme() != QLatin1String("http")))
+        return "the backend project URL is not a valid http(s) address";
+    if (anonKey.isEmpty())
+        return "no backend anonymous key is configured";
+    return nullptr;
+}
+
+} // namespace
+
 void initialize()
 {
     initialize(BuildSettings::supabaseUrl(), BuildSettings::supabaseAnonKey());
 }
 
+QString configurationProblem()
+{
+    return configurationProblem(BuildSettings::supabaseUrl(), BuildSettings::supabaseAnonKey());
+}
+
+QString configurationProblem(const QString &url, const QString &anonKey)
+{
+    return QString::fromUtf8(problemWith(url, anonKey));
+}
+
 void initialize(const QString &url, const QString &anonKey)
 {
-    if (url.isEmpty())
-        throw std::runtime_error("no backend project URL is configured");
-    const QUrl parsed(url);
-    if (!parsed.isValid() || parsed.host().isEmpty() || (parsed.scheme() != QLatin1String("https") && parsed.scheme() != QLatin1String("http")))
-        throw std::runtime_error("the backend project URL is not a valid http(s) address");
-    if (anonKey.isEmpty())
-        throw std::runtime_error("no backend anonymous key is configured");
+    if (const char *problem = problemWith(url, anonKey))
+        throw std::runtime_error(problem);
     config().client.reset();
     config().client = std::make_unique<SupabaseClient>(url, anonKey);
     config().url = url;

@@ -11,6 +11,12 @@ namespace Backend {
 // configuration (an empty URL is the offline default) or the client cannot be made.
 void initialize();
 
+// Why the configured project (or `url` with `anonKey`) cannot be used ("no backend project
+// URL is configured" for the offline default), or an empty text when initialize() can make
+// its client. The same text is what initialize() throws.
+QString configurationProblem();
+QString configurationProblem(const QString &url, const QString &anonKey);
+
 // Creates the client for an explicit project (tests, and initialize()).
 void initialize(const QString &url, const QString &anonKey);
 

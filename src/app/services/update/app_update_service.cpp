@@ -29,6 +29,9 @@ Q_LOGGING_CATEGORY(lcUpdate, "kavendu.update")
 
 namespace {
 
+// What an update check or subscription says without a backend client (offline mode).
+constexpr auto kUpdateWithoutClient = QLatin1StringView("the backend client is not initialised");
+
 PackageInfo packageInfoFromBuild()
 {
     return PackageInfo{QStringLiteral("duvevor_kavendu"), BuildSettings::appVersion(),
@@ -70,10 +73,15 @@ QCoro::Task<UpdateCheckResult> AppUpdateService::checkForUpdates()
     bool parsed = false;
     const int build = info.buildNumber.trimmed().toInt(&parsed);
     result.currentBuildNumber = parsed ? build : 1;
+    SupabaseClient *client = SupabaseClient::instance();
+    if (!client) {
+        // Offline: said without an exception, as in every start without a backend.
+        qCWarning(lcUpdate).noquote() << QStringLiteral("[AppUpdateService] Failed to check for updates: %1\n")
+                                             .arg(kUpdateWithoutClient);
+        result.status = UpdateCheckStatus::error;
+        co_return result;
+    }
     try {
-        SupabaseClient *client = SupabaseClient::instance();
-        if (!client)
-            throw std::runtime_error("the backend client is not initialised");
         auto query = client->from(QStringLiteral("app_versions"));
         query.select(QStringLiteral("*"))
             .eq(QStringLiteral("platform"), QStringLiteral("windows"))
@@ -102,10 +110,12 @@ QCoro::Task<UpdateCheckResult> AppUpdateService::checkForUpdates()
 void AppUpdateService::subscribeToRealtimeUpdates(ResultCallback onResult)
 {
     dispose();
+    SupabaseClient *client = SupabaseClient::instance();
+    if (!client) {
+        qCWarning(lcUpdate).noquote() << QStringLiteral("[AppUpdateService] Realtime subscription error: %1").arg(kUpdateWithoutClient);
+        return;
+    }
     try {
-        SupabaseClient *client = SupabaseClient::instance();
-        if (!client)
-            throw std::runtime_error("the backend client is not initialised");
         RealtimeChannel *channel = client->channel(QStringLiteral("public:app_versions"));
         PostgresChangeFilter filter;
         filter.event = QStringLiteral("*");

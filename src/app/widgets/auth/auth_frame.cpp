@@ -12,6 +12,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -47,6 +48,10 @@ AuthFrame::AuthFrame(QWidget *parent)
 {
     setObjectName(QStringLiteral("authFrame"));
     m_card->setObjectName(QStringLiteral("authCard"));
+    // The card's corners follow the layout through a property rather than a new style sheet:
+    // setting a sheet on the card would polish the whole page inside it again.
+    m_card->setStyleSheet(QStringLiteral("QFrame#authCard { background: #FFFFFF; border-radius: 0px; }"
+                                         " QFrame#authCard[carded=\"true\"] { border-radius: 28px; }"));
     m_cardRow = new QHBoxLayout(m_card);
     m_cardRow->setContentsMargins(0, 0, 0, 0);
     m_cardRow->setSpacing(0);
@@ -84,8 +89,11 @@ void AuthFrame::relayout()
 {
     m_layout = layoutFor(size());
     m_hero->setVisible(m_layout.hero);
-    const int radius = m_layout.carded ? 28 : 0;
-    m_card->setStyleSheet(QStringLiteral("QFrame#authCard { background: #FFFFFF; border-radius: %1px; }").arg(radius));
+    if (m_card->property("carded").toBool() != m_layout.carded) {
+        m_card->setProperty("carded", m_layout.carded);
+        m_card->style()->unpolish(m_card);
+        m_card->style()->polish(m_card);
+    }
     m_card->setGeometry(m_layout.card);
     // The page paints its own background: the card's corners are cut out of it.
     if (m_layout.carded) {
