@@ -70,13 +70,17 @@ FakeClock &PlatformFixture::clock()
 
 QString saveSnapshot(QWidget *widget, const QString &name)
 {
-    // A message never covers what the person reads or acts on, on any page a test pictures.
-    // Its place is judged as it settles: a page that changed just before (a form whose
-    // messages went) posts the notice's new place, and a busy machine may not have run it yet.
+    // A message never covers what the person reads or acts on, is drawn above a modal's scrim
+    // and goes with its page, and a modal shows its main action whole, on any page a test
+    // pictures. A message's place is judged as it settles: a page that changed just before (a
+    // form whose messages went) posts the notice's new place, and a busy machine may not have
+    // run it yet.
     if (widget) {
         for (int pass = 0; pass < 6; ++pass)
             QCoreApplication::sendPostedEvents();
-        for (const QString &fault : VisualChecks::noticesOverActions(widget->window()) + VisualChecks::noticesOverReading(widget->window()))
+        QWidget *window = widget->window();
+        for (const QString &fault : VisualChecks::noticesOverActions(window) + VisualChecks::noticesOverReading(window)
+                                        + VisualChecks::misplacedNotices(window) + VisualChecks::modalFaults(window))
             ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
     }
     // Every page a snapshot is taken of is read for what a person should never read: raw

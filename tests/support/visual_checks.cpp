@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "widgets/notice_space.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QCoreApplication>
@@ -21,6 +22,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QScrollBar>
@@ -488,6 +490,96 @@ QStringList noticesOverReading(QWidget *window)
                                + visualPath(view));
                     break;
                 }
+            }
+        }
+    }
+    return out;
+}
+
+QStringList misplacedNotices(QWidget *window)
+{
+    QStringList out;
+    if (!window)
+        return out;
+    QWidget *modal = NoticeSpace::topModalLayer(window);
+    for (ToastWidget *notice : window->findChildren<ToastWidget *>()) {
+        if (!notice->isVisible())
+            continue;
+        const QString name = QStringLiteral("\"") + notice->fullMessage() + QLatin1Char('"');
+        // Siblings are drawn in the order of their parent's children: one before the modal
+        // lies under its scrim.
+        if (modal && !modal->isAncestorOf(notice) && notice->parentWidget() == modal->parentWidget()) {
+            const QObjectList &order = modal->parentWidget()->children();
+            if (order.indexOf(notice) < order.indexOf(modal))
+                out.append(name + QStringLiteral(" is drawn under the scrim of ") + visualName(modal));
+        }
+        if (QWidget *page = notice->ownerPage(); page && !page->isVisible())
+            out.append(name + QStringLiteral(" stays after its page ") + visualName(page) + QStringLiteral(" went"));
+    }
+    return out;
+}
+
+QStringList modalFaults(QWidget *window)
+{
+    QStringList out;
+    if (!window)
+        return out;
+    for (ResponsiveModal *modal : window->findChildren<ResponsiveModal *>()) {
+        if (!modal->isVisible())
+            continue;
+        QFrame *card = modal->card();
+        const QString name = visualName(modal->body());
+        // The main action is shown whole: a button that stands outside the scrolling body (an
+        // action row or the body's own footer) is never cut at the card's edge; without one,
+        // the body's lowest button (its main action at the end) is not scrolled away either.
+        const auto scrolled = [card](const QWidget *w) {
+            for (const QWidget *p = w->parentWidget(); p && p != card; p = p->parentWidget()) {
+                if (auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
+                    return true;
+            }
+            return false;
+        };
+        QList<QPushButton *> standing;
+        QPushButton *lowest = nullptr;
+        int lowestBottom = -1;
+        for (QPushButton *button : card->findChildren<QPushButton *>()) {
+            if (!button->isVisible())
+                continue;
+            if (!scrolled(button)) {
+                standing.append(button);
+                continue;
+            }
+            const int bottom = button->mapTo(card, QPoint(0, button->height())).y();
+            if (bottom > lowestBottom) {
+                lowestBottom = bottom;
+                lowest = button;
+            }
+        }
+        const QList<QPushButton *> judged = !standing.isEmpty() ? standing
+                                            : lowest            ? QList<QPushButton *>{lowest}
+                                                                : QList<QPushButton *>{};
+        for (QPushButton *button : judged) {
+            if (NoticeSpace::visibleRect(button, window).size() != button->size())
+                out.append(name + QStringLiteral(": its button ") + visualName(button) + QStringLiteral(" \"") + button->text()
+                           + QStringLiteral("\" is not shown whole (scrolled away or cut at the card's edge)"));
+        }
+        // As tall as its content up to the cap: a card below its cap whose body still
+        // scrolls was held too short.
+        const int windowHeight = window->height();
+        const double share = modal->form() == ResponsiveModal::Form::dialog ? modal->options().desktopMaxHeight
+                                                                               : modal->options().sheetMaxHeight;
+        const bool capped = card->height() >= int(windowHeight * share) - 2;
+        if (!capped && !modal->options().sheetExtent) {
+            for (QAbstractScrollArea *area : card->findChildren<QAbstractScrollArea *>()) {
+                if (!area->isVisible() || qobject_cast<QAbstractItemView *>(area) || qobject_cast<QTextEdit *>(area)
+                    || qobject_cast<QPlainTextEdit *>(area))
+                    continue;
+                const int range = area->verticalScrollBar()->maximum();
+                if (range > 0 && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                    out.append(name + QStringLiteral(": %1 px tall below its cap of %2 px while ")
+                                          .arg(card->height())
+                                          .arg(int(windowHeight * share))
+                               + visualName(area) + QStringLiteral(" scrolls %1 px").arg(range));
             }
         }
     }

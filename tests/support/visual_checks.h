@@ -32,6 +32,14 @@ QStringList noticesOverActions(QWidget *window);
 // item view.
 QStringList noticesOverReading(QWidget *window);
 
+// Floating notices of `window` drawn under an open modal's scrim rather than above it, and
+// notices still shown after the page they belong to went.
+QStringList misplacedNotices(QWidget *window);
+
+// Faults of the modals shown over `window`: a card whose lowest button (its main action) is
+// not shown whole, and a card held below its height cap while its body scrolls.
+QStringList modalFaults(QWidget *window);
+
 // Characters of visible texts (labels, captions, field texts and hints, combo items) that
 // the bundled type family has no glyph for: they would be drawn by whatever font the
 // machine has, or as empty boxes.
