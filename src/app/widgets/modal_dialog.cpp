@@ -25,9 +25,11 @@ ModalDialog::ModalDialog(QWidget *context, ResponsiveModalOptions options)
 
 ModalDialog::~ModalDialog()
 {
-    // A dialog that goes without closing (its window went) ends without a result.
+    // A dialog that goes without closing (its window went) ends without a result, for those
+    // outside it that wait: its own handlers belong to a subclass already gone.
     if (!m_done) {
         m_done = true;
+        disconnect(this, &ModalDialog::finished, this, nullptr);
         Q_EMIT finished(Rejected);
     }
 }
