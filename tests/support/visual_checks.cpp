@@ -170,7 +170,8 @@ void visualCheckGlyphs(const QWidget *owner, const QString &text, QStringList &o
     }
     const QList<uint> points = text.toUcs4();
     for (uint point : points) {
-        if (point < 0x20 || point == 0x2028 || point == 0x2029 || QChar::isSpace(char32_t(point)))
+        // U+FFFC stands for a picture inside a rich text (the app's own drawing, not a glyph).
+        if (point < 0x20 || point == 0x2028 || point == 0x2029 || point == 0xFFFC || QChar::isSpace(char32_t(point)))
             continue;
         if (!font.supportsCharacter(point)) {
             out.append(visualName(owner) + QStringLiteral(": U+%1 in \"%2\"")
@@ -748,7 +749,8 @@ QStringList readingFaults(QWidget *root)
     for (QAbstractItemView *view : visibleChildren<QAbstractItemView>(root))
         view->doItemsLayout();
     QCoreApplication::sendPostedEvents();
-    return rawTexts(root) + ungroupedAmounts(root) + lowContrastTexts(root) + needlessScrollBars(root);
+    return rawTexts(root) + internalErrorTexts(root) + glyphsOutsideBundledFonts(root) + ungroupedAmounts(root)
+           + lowContrastTexts(root) + needlessScrollBars(root);
 }
 
 } // namespace VisualChecks

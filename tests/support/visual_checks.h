@@ -85,8 +85,9 @@ QStringList needlessScrollBars(QWidget *root);
 // hint colours.
 QStringList pageFaults(QWidget *root);
 
-// What a person should never read on a page: raw keys and ISO times, ungrouped amounts,
-// text below its contrast ratio, and scroll bars with nothing to scroll.
+// What a person should never read on a page: raw keys and ISO times, a failure's internal
+// text, characters the bundled type has no glyph for, ungrouped amounts, text below its
+// contrast ratio, and scroll bars with nothing to scroll.
 QStringList readingFaults(QWidget *root);
 
 } // namespace VisualChecks
