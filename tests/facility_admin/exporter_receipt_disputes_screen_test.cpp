@@ -122,13 +122,13 @@ TEST_F(ExporterReceiptDisputesTest, EmptyAndFailedLists)
         navigator->pop();
         settle();
     }
-    // Not a verified operator: the guard's message, without "Bad state: ".
+    // Not a verified operator: the cause in words (the guard's own sentence names an online
+    // device as well, which would not mend it).
     state->enrollmentsByRole.insert(QStringLiteral("aggregator"), {{QStringLiteral("role"), QStringLiteral("aggregator")},
                                                                    {QStringLiteral("status"), QStringLiteral("submitted")}});
     ExporterReceiptDisputesScreen *screen = open();
     EXPECT_EQ(screen->phase(), ExporterReceiptDisputesScreen::Phase::failed);
-    EXPECT_EQ(find<QLabel>("exporterDisputesError")->text(),
-              QStringLiteral("Exporter receipt disputes requires a verified, online collection-hub operator."));
+    EXPECT_EQ(find<QLabel>("exporterDisputesError")->text(), QStringLiteral("Your account is not yet verified for this work."));
     saveSnapshot(window.get(), QStringLiteral("exporter_receipt_disputes_refused"));
 }
 

@@ -7,6 +7,7 @@
 #include "services/exporter/exporter_formats.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
@@ -114,7 +115,7 @@ QCoro::Task<> ExporterQuarantineScreen::reload()
         co_return;
     self->m_loading = false;
     if (failure) {
-        self->m_error = ExporterErrors::fullText(failure);
+        self->m_error = UserErrorText::loadMessage(failure, QStringLiteral("Exporter quarantine"));
         self->m_receipts.clear();
     } else {
         self->m_receipts = receipts;

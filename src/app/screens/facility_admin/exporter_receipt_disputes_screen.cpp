@@ -6,6 +6,7 @@
 #include "services/exporter/exporter_formats.h"
 #include "services/facility_admin/facility_staff_errors.h"
 #include "theme/app_theme.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/toast_widget.h"
@@ -122,7 +123,7 @@ QCoro::Task<QList<QVariantMap>> ExporterReceiptDisputesScreen::fetchRows()
 
 QString ExporterReceiptDisputesScreen::failureText(const std::exception_ptr &failure) const
 {
-    return receiptDisputeErrorText(failure);
+    return UserErrorText::loadMessage(failure, QStringLiteral("Exporter receipt disputes"));
 }
 
 

@@ -3,6 +3,7 @@
 #include "screens/farmer/farmer_ui.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 
 #include <QtCore/QPointer>
@@ -206,9 +207,9 @@ QCoro::Task<> DuvevoRettlementsScreen::reload()
     bool failed = false;
     try {
         rows = co_await m_state.loadDuvevoRettlementStatement();
-    } catch (const std::exception &error) {
+    } catch (...) {
         failed = true;
-        failure = QString::fromUtf8(error.what());
+        failure = UserErrorText::loadMessage(std::current_exception(), QStringLiteral("Settlement statement"));
     }
     if (!guard || request != m_request)
         co_return;
