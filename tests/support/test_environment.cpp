@@ -87,7 +87,9 @@ QString saveSnapshot(QWidget *widget, const QString &name)
     // keys and ISO times, text below its contrast ratio, scroll bars with nothing to scroll.
     // KAVENDU_PAGE_AUDIT=0 leaves the reading out (to picture a page while mending it).
     if (widget && widget->isVisible() && qEnvironmentVariable("KAVENDU_PAGE_AUDIT") != QLatin1String("0")) {
-        const QStringList faults = VisualChecks::readingFaults(widget);
+        QStringList faults = VisualChecks::readingFaults(widget);
+        if (qEnvironmentVariable("KAVENDU_CAPTION_AUDIT") == QLatin1String("1"))
+            faults += VisualChecks::lowContrastCaptions(widget);
         if (!faults.isEmpty())
             ADD_FAILURE() << "snapshot " << name.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
     }

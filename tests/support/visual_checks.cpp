@@ -707,6 +707,77 @@ QStringList lowContrastTexts(QWidget *root)
     return out;
 }
 
+QStringList lowContrastCaptions(QWidget *root)
+{
+    QStringList out;
+    if (!root)
+        return out;
+    QWidget *window = root->window();
+    const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = picture.devicePixelRatio();
+    for (QPushButton *button : visibleChildren<QPushButton>(root)) {
+        if (!button->isEnabled() || button->text().trimmed().isEmpty() || visualInNotice(button, window))
+            continue;
+        const QRect shown = button->visibleRegion().boundingRect();
+        if (shown.width() < 16 || shown.height() < 16)
+            continue;
+        const QPoint centre = button->mapTo(window, shown.center());
+        QWidget *top = window->childAt(centre);
+        if (top && top != button && !button->isAncestorOf(top) && !top->isAncestorOf(button))
+            continue;
+        // The inside of the button, clear of its border and rounded corners, as drawn: its
+        // fill is the colour seen most, its words the colour that stands out most from it.
+        const QRect inner = shown.adjusted(6, 4, -6, -4);
+        const QRect inWindow(button->mapTo(window, inner.topLeft()), inner.size());
+        const QRect area = QRect(QPoint(int(inWindow.left() * ratio), int(inWindow.top() * ratio)), inWindow.size() * ratio)
+                               .intersected(picture.rect());
+        if (area.isEmpty())
+            continue;
+        struct Bucket { int count = 0; qint64 r = 0, g = 0, b = 0; };
+        QHash<int, Bucket> buckets;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = QColor::fromRgb(picture.pixel(x, y));
+                Bucket &bucket = buckets[(c.red() >> 4) << 8 | (c.green() >> 4) << 4 | (c.blue() >> 4)];
+                ++bucket.count;
+                bucket.r += c.red();
+                bucket.g += c.green();
+                bucket.b += c.blue();
+            }
+        }
+        const auto mean = [](const Bucket &b) { return QColor(int(b.r / b.count), int(b.g / b.count), int(b.b / b.count)); };
+        QColor fill;
+        int most = 0;
+        for (const Bucket &bucket : std::as_const(buckets)) {
+            if (bucket.count > most) {
+                most = bucket.count;
+                fill = mean(bucket);
+            }
+        }
+        double contrast = 1.0;
+        QColor ink = fill;
+        for (const Bucket &bucket : std::as_const(buckets)) {
+            if (bucket.count < int(8 * ratio * ratio))
+                continue;
+            const double c = AppTheme::contrastRatio(mean(bucket), fill);
+            if (c > contrast) {
+                contrast = c;
+                ink = mean(bucket);
+            }
+        }
+        // A caption drawn by a label inside the button is read with the labels.
+        if (ink == fill)
+            continue;
+        const QFont font = button->font();
+        const int px = font.pixelSize() > 0 ? font.pixelSize() : int(std::lround(font.pointSizeF() * 96.0 / 72.0));
+        const bool large = px >= 24 || (px >= 19 && font.weight() >= QFont::Bold);
+        if (contrast + 0.005 < (large ? 3.0 : 4.5))
+            out.append(visualName(button) + QStringLiteral(" \"") + button->text().left(50)
+                       + QStringLiteral("\" %1 on %2 is %3:1").arg(ink.name(), fill.name()).arg(contrast, 0, 'f', 2));
+    }
+    return out;
+}
+
 QStringList needlessScrollBars(QWidget *root)
 {
     QStringList out;

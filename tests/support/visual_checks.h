@@ -77,6 +77,11 @@ QStringList ungroupedAmounts(QWidget *root);
 // "kvLogotype") are left out.
 QStringList lowContrastTexts(QWidget *root);
 
+// Enabled push buttons whose caption, as drawn, reads below 4.5:1 (3:1 for large text) on
+// the fill inside the button: the fill is the colour seen most there, the caption the one
+// that stands out most from it.
+QStringList lowContrastCaptions(QWidget *root);
+
 // Scroll bars that are shown with (almost) nothing to scroll: a range of at most 24 px,
 // a few pixels of margin that the content could lose, or a bar forced on.
 QStringList needlessScrollBars(QWidget *root);
