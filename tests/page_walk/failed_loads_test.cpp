@@ -3,6 +3,7 @@
 // classification's text, never the refusal's internal text (a table name, a database code,
 // "permission denied for …"), and never the advice to grant permissions in the device's
 // settings, which a server's refusal has nothing to do with.
+#include "page_walk_host.h"
 #include "navigation/navigator.h"
 #include "navigation/page_catalogue.h"
 #include "navigation/page_registry.h"
@@ -96,49 +97,22 @@ protected:
         h.agrovetGate = [](QWidget *, AppState &) {};
         h.kycGate = [](QWidget *, AppState &, const QString &) {};
         const RefusedWalkRole &walk = GetParam();
-        AppState &state = AppState::instance();
-        state.isOnline = true;
-        state.sessionPhone = QStringLiteral("+254700000001");
-        state.sessionName = QStringLiteral("Wanjiru Kamau");
-        state.isAuthenticated = true;
-        state.currentRole = walk.role;
-        state.enrollmentsByRole.clear();
-        state.enrollmentsByRole.insert(walk.role.name(), {{QStringLiteral("role"), walk.role.name()},
-                                                          {QStringLiteral("status"), QStringLiteral("verified")}});
-        state.activePrimaryFacilityId = walk.role == UserRole::aggregator ? QStringLiteral("FAC-1") : QString();
-        state.activePrimaryFacilityType = QString::fromLatin1(walk.facilityType);
-        state.isFacilityManager = walk.role == UserRole::aggregator;
-        state.hasFacilityStaffWorkspaceAccess = walk.role == UserRole::aggregator;
-        state.processorApplicationStatus = QStringLiteral("approved");
-        host = std::make_unique<QWidget>();
-        host->resize(1280, 800);
-        auto *layout = new QVBoxLayout(host.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(host.get());
-        layout->addWidget(navigator);
-        RouteTable::registerAll(*navigator);
-        host->show();
+        signInForPageWalk(walk.role, QString::fromLatin1(walk.facilityType), true, true);
+        AppState::instance().activePrimaryFacilityId = walk.role == UserRole::aggregator ? QStringLiteral("FAC-1") : QString();
+        walkHost.open();
+        host = walkHost.window.get();
+        navigator = walkHost.navigator;
     }
     void TearDown() override
     {
-        host.reset();
-        settleDeletes();
+        walkHost.close();
         ShellGates::resetHandlers();
-        AppState &state = AppState::instance();
-        state.isAuthenticated = false;
-        state.isOnline = false;
-        state.enrollmentsByRole.clear();
-        state.activePrimaryFacilityId.clear();
+        signOutAfterPageWalk();
+        AppState::instance().activePrimaryFacilityId.clear();
         PageRegistry::clear();
         BackendFixture::TearDown();
     }
-    static void settleDeletes()
-    {
-        for (int i = 0; i < 6; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    static void settleDeletes() { PageWalkHost::settle(); }
     // Lets the page's loads go out and their refusals come back: until the backend has had
     // no new request for a while (at most two seconds).
     void settleLoads()
@@ -162,7 +136,8 @@ protected:
         settleDeletes();
     }
 
-    std::unique_ptr<QWidget> host;
+    PageWalkHost walkHost;
+    QWidget *host = nullptr;
     Navigator *navigator = nullptr;
 };
 
@@ -177,7 +152,7 @@ TEST_P(RefusedLoadsWalkTest, NoPageShowsTheRefusalsInternalText)
         SCOPED_TRACE(route.name.toStdString());
         ASSERT_TRUE(navigator->pushNamed(route.name, QVariant(), {}));
         settleLoads();
-        const QStringList leaks = refusalLeaks(host.get());
+        const QStringList leaks = refusalLeaks(host);
         EXPECT_TRUE(leaks.isEmpty()) << leaks.join(QLatin1Char('\n')).toStdString();
         if (navigator->count() > 1)
             navigator->pop();
@@ -198,11 +173,11 @@ TEST_P(RefusedLoadsWalkTest, NoPageShowsTheRefusalsInternalText)
     }
     for (const ShellPage &page : std::as_const(pages)) {
         SCOPED_TRACE(page.pageClass.toStdString());
-        auto *shown = new ShellPageHost(AppState::instance(), page, host.get());
+        auto *shown = new ShellPageHost(AppState::instance(), page, host);
         shown->resize(host->size());
         shown->show();
         settleLoads();
-        const QStringList leaks = refusalLeaks(host.get());
+        const QStringList leaks = refusalLeaks(host);
         EXPECT_TRUE(leaks.isEmpty()) << leaks.join(QLatin1Char('\n')).toStdString();
         delete shown;
         settleDeletes();

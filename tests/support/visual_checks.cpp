@@ -298,6 +298,32 @@ QList<QColor> visualTextColours(const QLabel *label)
     return colours;
 }
 
+// The part of `widget` that is read, in device pixels of `picture` (a picture of `window`):
+// its visible part less `inset` on each side; empty when it stands under something else (a
+// modal's barrier, a page stacked over it) or shows nothing.
+QRect visualReadArea(const QWidget *widget, QWidget *window, const QImage &picture, const QMargins &inset)
+{
+    const QRect shown = widget->visibleRegion().boundingRect();
+    if (shown.isEmpty())
+        return {};
+    const QPoint centre = widget->mapTo(window, shown.center());
+    QWidget *top = window->childAt(centre);
+    if (top && top != widget && !widget->isAncestorOf(top) && !top->isAncestorOf(widget))
+        return {};
+    const QRect inner = shown.marginsRemoved(inset);
+    const QRect inWindow(widget->mapTo(window, inner.topLeft()), inner.size());
+    const qreal ratio = picture.devicePixelRatio();
+    return QRect(QPoint(int(inWindow.left() * ratio), int(inWindow.top() * ratio)), inWindow.size() * ratio)
+        .intersected(picture.rect());
+}
+
+// Whether text of `font` counts as large for contrast: 24 px, or 19 px bold.
+bool visualLargeText(const QFont &font)
+{
+    const int px = font.pixelSize() > 0 ? font.pixelSize() : int(std::lround(font.pointSizeF() * 96.0 / 72.0));
+    return px >= 24 || (px >= 19 && font.weight() >= QFont::Bold);
+}
+
 // The layer of `window` a person reads and acts on: the modal shown on top, else the window.
 QWidget *visualFrontLayer(QWidget *window)
 {
@@ -668,7 +694,6 @@ QStringList lowContrastTexts(QWidget *root)
         return out;
     QWidget *window = root->window();
     const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const qreal ratio = picture.devicePixelRatio();
     for (QLabel *label : visibleChildren<QLabel>(root)) {
         if (!label->isEnabled() || label->text().isEmpty() || !label->pixmap().isNull()
             || label->property(AppTheme::logotypeProperty).toBool())
@@ -676,23 +701,11 @@ QStringList lowContrastTexts(QWidget *root)
         const QString plain = visualPlain(label).trimmed();
         if (plain.isEmpty())
             continue;
-        const QRect shown = label->visibleRegion().boundingRect();
-        if (shown.isEmpty())
-            continue;
         // A label under a modal's barrier or under a page stacked over it is not what is read.
-        const QPoint centre = label->mapTo(window, shown.center());
-        QWidget *top = window->childAt(centre);
-        if (top && top != label && !label->isAncestorOf(top) && !top->isAncestorOf(label))
-            continue;
-        const QRect inWindow(label->mapTo(window, shown.topLeft()), shown.size());
-        const QRect area = QRect(QPoint(int(inWindow.left() * ratio), int(inWindow.top() * ratio)), inWindow.size() * ratio)
-                               .intersected(picture.rect());
+        const QRect area = visualReadArea(label, window, picture, QMargins());
         if (area.isEmpty())
             continue;
-        const QFont font = label->font();
-        const int px = font.pixelSize() > 0 ? font.pixelSize() : int(std::lround(font.pointSizeF() * 96.0 / 72.0));
-        const bool large = px >= 24 || (px >= 19 && font.weight() >= QFont::Bold);
-        const double needed = large ? 3.0 : 4.5;
+        const double needed = visualLargeText(label->font()) ? 3.0 : 4.5;
         for (const QColor &colour : visualTextColours(label)) {
             const QColor background = visualBackground(picture, area, colour);
             const double contrast = AppTheme::contrastRatio(visualOver(colour, background), background);
@@ -718,19 +731,11 @@ QStringList lowContrastCaptions(QWidget *root)
     for (QPushButton *button : visibleChildren<QPushButton>(root)) {
         if (!button->isEnabled() || button->text().trimmed().isEmpty() || visualInNotice(button, window))
             continue;
-        const QRect shown = button->visibleRegion().boundingRect();
-        if (shown.width() < 16 || shown.height() < 16)
-            continue;
-        const QPoint centre = button->mapTo(window, shown.center());
-        QWidget *top = window->childAt(centre);
-        if (top && top != button && !button->isAncestorOf(top) && !top->isAncestorOf(button))
+        if (button->width() < 16 || button->height() < 16)
             continue;
         // The inside of the button, clear of its border and rounded corners, as drawn: its
         // fill is the colour seen most, its words the colour that stands out most from it.
-        const QRect inner = shown.adjusted(6, 4, -6, -4);
-        const QRect inWindow(button->mapTo(window, inner.topLeft()), inner.size());
-        const QRect area = QRect(QPoint(int(inWindow.left() * ratio), int(inWindow.top() * ratio)), inWindow.size() * ratio)
-                               .intersected(picture.rect());
+        const QRect area = visualReadArea(button, window, picture, QMargins(6, 4, 6, 4));
         if (area.isEmpty())
             continue;
         struct Bucket { int count = 0; qint64 r = 0, g = 0, b = 0; };
@@ -768,10 +773,7 @@ QStringList lowContrastCaptions(QWidget *root)
         // A caption drawn by a label inside the button is read with the labels.
         if (ink == fill)
             continue;
-        const QFont font = button->font();
-        const int px = font.pixelSize() > 0 ? font.pixelSize() : int(std::lround(font.pointSizeF() * 96.0 / 72.0));
-        const bool large = px >= 24 || (px >= 19 && font.weight() >= QFont::Bold);
-        if (contrast + 0.005 < (large ? 3.0 : 4.5))
+        if (contrast + 0.005 < (visualLargeText(button->font()) ? 3.0 : 4.5))
             out.append(visualName(button) + QStringLiteral(" \"") + button->text().left(50)
                        + QStringLiteral("\" %1 on %2 is %3:1").arg(ink.name(), fill.name()).arg(contrast, 0, 'f', 2));
     }
