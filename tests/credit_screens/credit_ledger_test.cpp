@@ -5,9 +5,12 @@
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
 #include "utils/user_error_text.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -276,4 +279,32 @@ TEST_F(CreditLedgerScreenTest, DisputeSendsOnlyAReasonOfThreeCharacters)
     EXPECT_EQ(sent.value(QStringLiteral("p_line_id")).toString(), QStringLiteral("line-0"));
     EXPECT_EQ(sent.value(QStringLiteral("p_reason")).toString(), QStringLiteral("Charged twice for the same order"));
     EXPECT_EQ(notice(), QStringLiteral("Dispute submitted. Only this amount is held pending review."));
+}
+
+// The dispute reason is asked in the shared modal over the ledger: Submit hands back what was
+// typed, Cancel nothing.
+TEST(CreditDisputeReasonTest, TheReasonIsAskedInTheSharedModal)
+{
+    for (const bool submit : {true, false}) {
+        SCOPED_TRACE(submit);
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        std::optional<std::optional<QString>> answer;
+        bool done = false;
+        std::exception_ptr error;
+        auto task = detail::capture(AgrovetFinancingScreen::askDisputeReason(&window), answer, error, done);
+        auto *dialog = Ui::waitFor<QWidget>(&window, QStringLiteral("creditDisputeDialog"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->isWindow());
+        ResponsiveModal *modal = ResponsiveModal::of(dialog);
+        ASSERT_NE(modal, nullptr);
+        EXPECT_TRUE(modal->hasHeader());
+        QTest::keyClicks(Ui::find<QPlainTextEdit>(&window, QStringLiteral("creditDisputeReason")),
+                         QStringLiteral("Fertiliser was never collected"));
+        ASSERT_TRUE(Ui::click(&window, submit ? QStringLiteral("creditDisputeSubmit") : QStringLiteral("creditDisputeCancel")));
+        detail::runLoopUntil(done, 5000);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, submit ? std::optional<QString>(QStringLiteral("Fertiliser was never collected")) : std::nullopt);
+    }
 }

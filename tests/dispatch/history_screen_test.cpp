@@ -9,6 +9,8 @@
 #include "theme/app_theme.h"
 #include "support/recording_document_sink.h"
 #include "support/ui_driver.h"
+#include "l10n/l10n.h"
+#include "utils/user_facing_error.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/device_dispatch_document_actions.h"
 #include "widgets/platform_dialogs/dialog_plugins.h"
@@ -166,7 +168,9 @@ TEST_F(HistoryScreenTest, AHistoryThatCannotBeReadShowsTheErrorViewAndRetries)
     open(1200);
     EXPECT_EQ(page(), QStringLiteral("dispatchHistoryError"));
     EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("errorStateTitle"))->text(), QStringLiteral("Unable to load dispatches"));
-    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("errorStateMessage"))->text(), QStringLiteral("Service unavailable"));
+    // The backend's own wording is not shown: the classification says it in words.
+    EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("errorStateMessage"))->text(),
+              QStringLiteral("The server could not send these records right now."));
     saveSnapshot(window.get(), QStringLiteral("dispatch_history_error_1200"));
     ASSERT_TRUE(Ui::click(screen, QStringLiteral("errorStateRetry")));
     ASSERT_TRUE(waitLoaded());
@@ -223,7 +227,9 @@ TEST_F(HistoryScreenTest, AFailedDownloadIsReportedAndTheCardComesBack)
     open(1200);
     clickCard(QStringLiteral("D-1"), true);
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !shownNotice(window.get()).isEmpty(); }, 5000));
-    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Failed to generate waybill PDF: Exception: printer sheet closed"));
+    // The failure's text is not a sentence for a person: the classification's words stand.
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Failed to generate waybill PDF: ")
+                                             + UserFacingError::generic().getMessage(L10n::current()));
     EXPECT_EQ(shownNoticeTone(window.get()), int(AppSnackBar::Tone::error));
     EXPECT_FALSE(generating(QStringLiteral("D-1")));
 }
@@ -340,7 +346,7 @@ TEST_F(DeviceHistoryScreenTest, AShareSheetThatFailsIsReportedOnTheCard)
     clickCard(QStringLiteral("D-3"), true);
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !shownNotice(window.get()).isEmpty(); }, 10000));
     EXPECT_EQ(shownNotice(window.get()),
-              QStringLiteral("Failed to generate waybill PDF: Exception: The folder cannot be written."));
+              QStringLiteral("Failed to generate waybill PDF: The folder cannot be written."));
     EXPECT_EQ(shownNoticeTone(window.get()), int(AppSnackBar::Tone::error));
     EXPECT_FALSE(generating(QStringLiteral("D-3")));
 }

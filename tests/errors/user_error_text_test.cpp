@@ -107,6 +107,13 @@ std::vector<LoadCase> loadCases()
          ErrorCategory::dataSync, {QStringLiteral("lot_id"), QStringLiteral("null")}},
         {"thrown_text", raised(QStringLiteral("Select a facility first.")), ErrorCategory::generic, {},
          QStringLiteral("Select a facility first.")},
+        // The application's layers throw sentences of their own; a guard's text may carry the
+        // "Bad state: " of its kind.
+        {"layer_sentence", raised(std::runtime_error("The folder cannot be written.")), ErrorCategory::generic,
+         {QStringLiteral("Exception")}, QStringLiteral("The folder cannot be written.")},
+        {"state_error_with_its_kind",
+         raised(StateError(QStringLiteral("Bad state: Marketing warehouses require a verified aggregator."))),
+         ErrorCategory::generic, {QStringLiteral("Bad state")}, QStringLiteral("Marketing warehouses require a verified aggregator.")},
         {"nothing", std::exception_ptr(), ErrorCategory::generic, {QStringLiteral("null")}},
     };
 }

@@ -94,7 +94,7 @@ TEST_F(DatePickerTest, PickingGivesTheDayAndTheCalendarKeepsItsRange)
         EXPECT_EQ(calendar->weekdayTextFormat(day).foreground(), calendar->weekdayTextFormat(Qt::Wednesday).foreground());
     saveSnapshot(&m_window, QStringLiteral("date_picker_dialog"));
     EXPECT_TRUE(VisualChecks::clippedTexts(&m_window).isEmpty()) << VisualChecks::clippedTexts(&m_window).join(QStringLiteral("; ")).toStdString();
-    picker()->findChild<QPushButton *>(QStringLiteral("datePickerOk"))->click();
+    picker()->window()->findChild<QPushButton *>(QStringLiteral("datePickerOk"))->click();
     const std::optional<QDate> picked = runTask(std::move(task));
     ASSERT_TRUE(picked.has_value());
     EXPECT_EQ(*picked, QDate(2025, 2, 14));
@@ -108,7 +108,7 @@ TEST_F(DatePickerTest, CancelDismissAndADoubleClickedDay)
         settleWindow();
         ASSERT_NE(picker(), nullptr);
         EXPECT_FALSE(picker()->findChild<QLabel *>(QStringLiteral("datePickerHelp"))->isVisible());
-        picker()->findChild<QPushButton *>(QStringLiteral("datePickerCancel"))->click();
+        picker()->window()->findChild<QPushButton *>(QStringLiteral("datePickerCancel"))->click();
         EXPECT_FALSE(runTask(std::move(task)).has_value());
     }
     {

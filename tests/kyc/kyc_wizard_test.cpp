@@ -16,7 +16,6 @@
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -135,7 +134,7 @@ protected:
     {
         this->source.paths.append(path);
         click(card);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return child<QDialog>("kycDocumentSourceDialog") != nullptr; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return child<QWidget>("kycDocumentSourceDialog") != nullptr; }, 2000));
         click(source);
         settle();
     }
@@ -170,10 +169,10 @@ TEST_F(KycWizardTest, WalksEveryStepToSubmission)
     QTest::keyClicks(child<QLineEdit>("kycFullNameField"), QStringLiteral("Wanjiku Kamau"));
     QTest::keyClicks(child<QLineEdit>("kycNationalIdField"), QStringLiteral("34567890"));
     click("kycDobPickerButton");
-    auto *calendar = child<QCalendarWidget>("kycDatePickerCalendar");
+    auto *calendar = child<QCalendarWidget>("datePickerCalendar");
     ASSERT_TRUE(calendar);
     calendar->setSelectedDate(QDate(2001, 7, 7));
-    click("kycDatePickerOk");
+    click("datePickerOk");
     EXPECT_EQ(child<QLineEdit>("kycDobField")->text(), QStringLiteral("07/07/2001"));
     saveSnapshot(navigator, QStringLiteral("kyc_step0_personal"));
     click("kycMainButton");
@@ -345,7 +344,7 @@ TEST_F(KycWizardTest, AVerifiedFarmerSeesTheProfileAndEditsOnlyAfterTheWarning)
     saveSnapshot(navigator, QStringLiteral("kyc_read_only_profile"));
 
     click("kycEditProfileButton");
-    ASSERT_TRUE(child<QDialog>("kycEditPromptDialog"));
+    ASSERT_TRUE(child<QWidget>("kycEditPromptDialog"));
     click("kycEditPromptCancel");
     QTest::qWait(20);
     EXPECT_FALSE(screen->isEditing());

@@ -78,8 +78,8 @@ TEST_F(AppUpdateDialogTest, ACriticalDialogCannotBeClosed)
     EXPECT_EQ(text(dialog, "updateTitle"), QStringLiteral("Critical Update Required"));
     EXPECT_EQ(text(dialog, "updateVersion"), QStringLiteral("v2.4.0 (build 42)"));
     EXPECT_TRUE(text(dialog, "updateCriticalNotice").startsWith(QStringLiteral("This update includes critical")));
-    EXPECT_FALSE(dialog->findChild<QPushButton *>("updateLaterButton")->isVisible());
-    saveSnapshot(dialog, QStringLiteral("more_update_dialog_critical"));
+    EXPECT_FALSE(dialog->window()->findChild<QPushButton *>("updateLaterButton")->isVisible());
+    saveSnapshot(dialog->window(), QStringLiteral("more_update_dialog_critical"));
     dialog->reject();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(dialog, &escape);
@@ -96,10 +96,10 @@ TEST_F(AppUpdateDialogTest, ASoftDialogDismissedDuringTheDownloadNeverStartsTheI
     m_backend.failNext(slow, QStringLiteral("/downloads/"));
     QPointer<AppUpdateDialog> dialog = openDialog(result(UpdateCheckStatus::softUpdateAvailable));
     EXPECT_EQ(text(dialog, "updateTitle"), QStringLiteral("Harvest season update"));
-    dialog->findChild<QPushButton *>("updateNowButton")->click();
+    dialog->window()->findChild<QPushButton *>("updateNowButton")->click();
     EXPECT_TRUE(dialog->isDownloading());
-    EXPECT_FALSE(dialog->findChild<QPushButton *>("updateNowButton")->isEnabled());
-    EXPECT_FALSE(dialog->findChild<QPushButton *>("updateLaterButton")->isVisible());
+    EXPECT_FALSE(dialog->window()->findChild<QPushButton *>("updateNowButton")->isEnabled());
+    EXPECT_FALSE(dialog->window()->findChild<QPushButton *>("updateLaterButton")->isVisible());
     EXPECT_EQ(dialog->findChild<QProgressBar *>("updateProgress")->maximum(), 0); // indeterminate at 0
     dialog->reject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_backend.requestsTo("/downloads/").size() == 1; }, 3000));
@@ -111,12 +111,12 @@ TEST_F(AppUpdateDialogTest, AFailedDownloadShowsItsErrorAndOffersARetryThatCanSu
 {
     m_backend.failNext(FakeReply::text(503, "busy", "text/plain"), QStringLiteral("/downloads/"));
     QPointer<AppUpdateDialog> dialog = openDialog(result(UpdateCheckStatus::softUpdateAvailable));
-    auto *button = dialog->findChild<QPushButton *>("updateNowButton");
+    auto *button = dialog->window()->findChild<QPushButton *>("updateNowButton");
     button->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isDownloading(); }, 5000));
     EXPECT_EQ(text(dialog, "updateError"), QStringLiteral("Download failed with HTTP 503"));
     EXPECT_EQ(button->text(), QStringLiteral("Retry Update"));
-    EXPECT_TRUE(dialog->findChild<QPushButton *>("updateLaterButton")->isVisible());
+    EXPECT_TRUE(dialog->window()->findChild<QPushButton *>("updateLaterButton")->isVisible());
     EXPECT_EQ(m_launches, 0);
 
     m_backend.failNext(FakeReply::text(200, "installer-bytes", "application/octet-stream"), QStringLiteral("/downloads/"));

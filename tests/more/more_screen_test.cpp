@@ -432,7 +432,7 @@ TEST_F(MoreScreenTest, UpdateRowShowsVersionAndOpensTheDialogForAKnownUpdate)
     EXPECT_TRUE(snackTexts().isEmpty());
     EXPECT_EQ(labelText("updateSize"), QStringLiteral("Size: 12.5 MB"));
     EXPECT_EQ(labelText("updateInstalled"), QStringLiteral("Installed: v2.3.0+41"));
-    saveSnapshot(dialog, QStringLiteral("more_update_dialog_soft"));
+    saveSnapshot(dialog->window(), QStringLiteral("more_update_dialog_soft"));
     find<QPushButton>("updateLaterButton")->click();
     settle();
     EXPECT_EQ(find("appUpdateDialog"), nullptr);

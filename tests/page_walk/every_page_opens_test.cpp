@@ -13,6 +13,7 @@
 #include "screens/shell/workstation_views.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_desktop_navigation.h"
+#include "page_walk_host.h"
 #include "support/test_environment.h"
 #include "widgets/unavailable_page.h"
 
@@ -83,57 +84,25 @@ protected:
         h.aggregatorGate = [](QWidget *, AppState &) {};
         h.agrovetGate = [](QWidget *, AppState &) {};
         h.kycGate = [](QWidget *, AppState &, const QString &) {};
-        signIn(GetParam());
-        host = std::make_unique<QWidget>();
-        host->resize(1280, 800);
-        auto *layout = new QVBoxLayout(host.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(host.get());
-        layout->addWidget(navigator);
-        RouteTable::registerAll(*navigator);
-        host->show();
+        const WalkRole &walk = GetParam();
+        signInForPageWalk(walk.role, QString::fromLatin1(walk.facilityType), walk.processorApproved, false);
+        walkHost.open();
+        host = walkHost.window.get();
+        navigator = walkHost.navigator;
     }
     void TearDown() override
     {
-        host.reset();
-        settle();
+        walkHost.close();
         ShellGates::resetHandlers();
-        AppState &state = AppState::instance();
-        state.isAuthenticated = false;
-        state.enrollmentsByRole.clear();
+        signOutAfterPageWalk();
         PageRegistry::clear();
         PlatformFixture::TearDown();
     }
-    // Signed in, verified for the role and, for facility staff, the manager with every
-    // desk assigned, so no gate hides the page behind it.
-    static void signIn(const WalkRole &walk)
-    {
-        AppState &state = AppState::instance();
-        state.isOnline = false;
-        state.sessionPhone = QStringLiteral("+254700000001");
-        state.sessionName = QStringLiteral("Wanjiru Kamau");
-        state.isAuthenticated = true;
-        state.currentRole = walk.role;
-        state.enrollmentsByRole.clear();
-        state.enrollmentsByRole.insert(walk.role.name(), {{QStringLiteral("role"), walk.role.name()},
-                                                          {QStringLiteral("status"), QStringLiteral("verified")}});
-        state.activePrimaryFacilityType = QString::fromLatin1(walk.facilityType);
-        state.isFacilityManager = walk.role == UserRole::aggregator;
-        state.hasFacilityStaffWorkspaceAccess = walk.role == UserRole::aggregator;
-        state.processorApplicationStatus =
-            walk.processorApproved ? QStringLiteral("approved") : QStringLiteral("not_started");
-    }
-    static void settle()
-    {
-        for (int i = 0; i < 6; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
+    static void settle() { PageWalkHost::settle(); }
     // A shell page in its host, as a tab or a workstation pane shows it.
     std::string unavailableOfShellPage(const ShellPage &page)
     {
-        auto *shown = new ShellPageHost(AppState::instance(), page, host.get());
+        auto *shown = new ShellPageHost(AppState::instance(), page, host);
         shown->resize(host->size());
         shown->show();
         settle();
@@ -144,7 +113,7 @@ protected:
     }
     std::string unavailableOfClass(const QString &pageClass, const QVariantMap &values = {})
     {
-        QWidget *page = ExporterPageOpening::buildPageOfClass(pageClass, values, host.get());
+        QWidget *page = ExporterPageOpening::buildPageOfClass(pageClass, values, host);
         page->show();
         settle();
         const std::string found = unavailableIn(page);
@@ -153,7 +122,8 @@ protected:
         return found;
     }
 
-    std::unique_ptr<QWidget> host;
+    PageWalkHost walkHost;
+    QWidget *host = nullptr;
     Navigator *navigator = nullptr;
 };
 

@@ -312,8 +312,9 @@ TEST_F(FacilityPickerFlowTest, EntriesGiveTheirTextsTheHeightTheyNeed)
     ASSERT_NE(picker, nullptr);
     for (int width : {0, 420, 720}) {
         SCOPED_TRACE(width);
+        // The sheet follows its window's width.
         if (width > 0)
-            picker->resize(width, picker->heightForWidth(width) > 0 ? picker->heightForWidth(width) : picker->height());
+            host->resize(width, 640);
         QTest::qWait(30);
         for (QPushButton *entry : picker->findChildren<QPushButton *>(QStringLiteral("facilityEntry"))) {
             for (QLabel *label : entry->findChildren<QLabel *>()) {
@@ -324,7 +325,7 @@ TEST_F(FacilityPickerFlowTest, EntriesGiveTheirTextsTheHeightTheyNeed)
         }
         const QStringList clipped = VisualChecks::clippedTexts(picker);
         EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QStringLiteral("; ")).toStdString();
-        saveSnapshot(picker, width > 0 ? QStringLiteral("facility_picker_%1").arg(width) : QStringLiteral("facility_picker"));
+        saveSnapshot(host, width > 0 ? QStringLiteral("facility_picker_%1").arg(width) : QStringLiteral("facility_picker"));
     }
     QTest::keyClick(picker, Qt::Key_Escape);
     EXPECT_FALSE(finish());

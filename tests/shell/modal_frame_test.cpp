@@ -1,4 +1,6 @@
 #include "support/test_environment.h"
+#include "support/visual_checks.h"
+#include "widgets/modal_dialog.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QCoreApplication>
@@ -8,6 +10,12 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +225,200 @@ TEST(ModalFrameTest, ASheetOfASetExtentOpensAtItAndIsDraggedBetweenItsBounds)
     EXPECT_EQ(sheet->card()->y(), 400);
     sheet->releaseDrag(120);
     EXPECT_TRUE(closed) << "a long pull below the bound closes the sheet";
+    settleModal();
+}
+
+TEST(ModalFrameTest, TheButtonsOfAnActionRowShareOneWidth)
+{
+    for (const int width : {600, 1000}) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        window.resize(width, 700);
+        window.show();
+        ResponsiveModalOptions options;
+        options.title = QStringLiteral("Share document");
+        ResponsiveModal *modal = DesktopModalHelper::open(&window, [](ResponsiveModal *m) {
+            auto *body = new QWidget;
+            auto *column = new QVBoxLayout(body);
+            column->addWidget(new QLabel(QStringLiteral("Kavendu_Waybill_WB_9.pdf"), body));
+            auto *cancel = new QPushButton(QStringLiteral("OK"));
+            cancel->setObjectName(QStringLiteral("shortButton"));
+            cancel->setProperty("kvRole", "secondary");
+            auto *save = new QPushButton(QStringLiteral("Save a copy…"));
+            save->setObjectName(QStringLiteral("longButton"));
+            column->addWidget(ModalLook::actionRow({cancel, save}, m, body));
+            return body;
+        }, options);
+        settleModal();
+        ASSERT_NE(modal->actionRow(), nullptr) << "the row stays in view under the body";
+        auto *shortButton = modal->findChild<QPushButton *>(QStringLiteral("shortButton"));
+        auto *longButton = modal->findChild<QPushButton *>(QStringLiteral("longButton"));
+        ASSERT_TRUE(shortButton && longButton);
+        EXPECT_EQ(shortButton->width(), longButton->width());
+        EXPECT_GE(shortButton->width(), ModalLook::kActionMinWidth);
+        EXPECT_LT(shortButton->x(), longButton->x()) << "the main action comes last";
+        const QWidget *row = longButton->parentWidget();
+        if (width < 800)
+            EXPECT_EQ(shortButton->width() + longButton->width() + 12, row->width()) << "a sheet's buttons span its row";
+        else
+            EXPECT_EQ(longButton->geometry().right(), row->width() - 1) << "at the dialog's end";
+        modal->dismiss();
+        settleModal();
+    }
+}
+
+// A dialog with accept and reject that opens in the shared modal; `refuse` keeps it open
+// on reject, as a mandatory step does.
+class ProbeDialog : public ModalDialog
+{
+public:
+    ProbeDialog(QWidget *context, bool refuse) : ModalDialog(context, titled()), m_refuse(refuse)
+    {
+        auto *column = new QVBoxLayout(this);
+        auto *ok = new QPushButton(QStringLiteral("Confirm"), this);
+        ok->setObjectName(QStringLiteral("probeConfirm"));
+        connect(ok, &QPushButton::clicked, this, &ProbeDialog::accept);
+        column->addWidget(new QLabel(QStringLiteral("Confirm the handover"), this));
+        column->addWidget(ok);
+    }
+    void reject() override
+    {
+        if (!m_refuse)
+            ModalDialog::reject();
+    }
+
+private:
+    static ResponsiveModalOptions titled()
+    {
+        ResponsiveModalOptions options;
+        options.title = QStringLiteral("Handover");
+        return options;
+    }
+    bool m_refuse;
+};
+
+TEST(ModalDialogTest, ADialogOpensInTheSharedModalAndClosesThroughAcceptOrReject)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    auto *page = new QWidget(&window);
+    page->resize(window.size());
+    page->show();
+    struct Case {
+        const char *name;
+        bool refuse;
+        std::function<void(ProbeDialog *)> act;
+        bool closes;
+        int result;
+    };
+    const Case cases[] = {
+        {"its own button", false, [](ProbeDialog *d) { d->findChild<QPushButton *>(QStringLiteral("probeConfirm"))->click(); },
+         true, ModalDialog::Accepted},
+        {"the close button", false, [](ProbeDialog *d) { d->modal()->findChild<QToolButton *>(QStringLiteral("modalCloseButton"))->click(); },
+         true, ModalDialog::Rejected},
+        {"the barrier", false, [](ProbeDialog *d) { d->modal()->pressBarrier(); }, true, ModalDialog::Rejected},
+        {"a refused close button", true, [](ProbeDialog *d) { d->modal()->findChild<QToolButton *>(QStringLiteral("modalCloseButton"))->click(); },
+         false, ModalDialog::Rejected},
+        {"a refused barrier", true, [](ProbeDialog *d) { d->modal()->pressBarrier(); }, false, ModalDialog::Rejected},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<ProbeDialog> dialog = new ProbeDialog(page, c.refuse);
+        EXPECT_FALSE(dialog->isVisible()) << "hidden until it opens";
+        std::optional<int> finished;
+        QObject::connect(dialog, &ModalDialog::finished, [&finished](int r) { finished = r; });
+        dialog->open();
+        settleModal();
+        ASSERT_NE(dialog->modal(), nullptr);
+        EXPECT_FALSE(dialog->isWindow()) << "no window of its own";
+        EXPECT_TRUE(dialog->modal()->card()->isAncestorOf(dialog));
+        EXPECT_TRUE(dialog->modal()->hasHeader());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(VisualChecks::modalFaults(&window).isEmpty())
+            << VisualChecks::modalFaults(&window).join(QLatin1Char('\n')).toStdString();
+        c.act(dialog);
+        settleModal();
+        if (c.closes) {
+            EXPECT_EQ(finished, c.result);
+            EXPECT_TRUE(dialog.isNull()) << "it deletes itself once closed";
+        } else {
+            EXPECT_FALSE(finished.has_value());
+            ASSERT_FALSE(dialog.isNull());
+            EXPECT_TRUE(dialog->isVisible());
+            dialog->ModalDialog::done(ModalDialog::Rejected);
+            settleModal();
+            EXPECT_TRUE(dialog.isNull());
+        }
+    }
+}
+
+TEST(ModalDialogTest, WaitingForADialogGivesItsResult)
+{
+    QWidget window;
+    window.resize(600, 700);
+    window.show();
+    auto *dialog = new ProbeDialog(&window, false);
+    dialog->open();
+    settleModal();
+    EXPECT_EQ(dialog->modal()->form(), ResponsiveModal::Form::sheet);
+    int result = -1;
+    auto waiting = [](ModalDialog *d, int &out) -> QCoro::Task<> { out = co_await ModalDialog::waitFor(d); };
+    QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+    runTask(waiting(dialog, result));
+    EXPECT_EQ(result, ModalDialog::Accepted);
+}
+
+TEST(ModalLookChecksTest, AModalWhoseMainButtonScrollsAwayOrThatIsHeldShortIsFound)
+{
+    QWidget window;
+    window.resize(1000, 600);
+    window.show();
+    // Sixty rows and an unmarked button at the end: at the cap the button scrolls away.
+    ResponsiveModal *unmarked = DesktopModalHelper::open(&window, [](ResponsiveModal *) {
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        for (int i = 0; i < 60; ++i)
+            column->addWidget(new QLabel(QStringLiteral("Grade allocation %1").arg(i + 1), body));
+        auto *confirm = new QPushButton(QStringLiteral("Confirm grade outputs"), body);
+        confirm->setObjectName(QStringLiteral("unmarkedConfirm"));
+        column->addWidget(confirm);
+        return body;
+    });
+    settleModal();
+    const QStringList scrolledAway = VisualChecks::modalFaults(&window);
+    ASSERT_EQ(scrolledAway.size(), 1) << scrolledAway.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(scrolledAway.first().contains(QLatin1String("unmarkedConfirm")));
+    unmarked->dismiss();
+    settleModal();
+
+    // The same with the row marked: no fault.
+    ResponsiveModal *marked = DesktopModalHelper::open(&window, [](ResponsiveModal *) { return formBody(60); });
+    settleModal();
+    EXPECT_TRUE(VisualChecks::modalFaults(&window).isEmpty()) << VisualChecks::modalFaults(&window).join(QLatin1Char('\n')).toStdString();
+    marked->dismiss();
+    settleModal();
+
+    // A card held far below its cap while its own list scrolls.
+    ResponsiveModal *held = DesktopModalHelper::open(&window, [](ResponsiveModal *) {
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        auto *scroll = new QScrollArea(body);
+        scroll->setObjectName(QStringLiteral("heldHistory"));
+        scroll->setWidgetResizable(true);
+        auto *list = new QWidget;
+        list->setMinimumHeight(400);
+        scroll->setWidget(list);
+        column->addWidget(scroll);
+        return body;
+    });
+    settleModal();
+    held->card()->setFixedHeight(180);
+    settleModal();
+    const QStringList heldShort = VisualChecks::modalFaults(&window);
+    ASSERT_EQ(heldShort.size(), 1) << heldShort.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(heldShort.first().contains(QLatin1String("heldHistory")));
+    held->dismiss();
     settleModal();
 }
 

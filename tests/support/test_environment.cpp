@@ -70,20 +70,26 @@ FakeClock &PlatformFixture::clock()
 
 QString saveSnapshot(QWidget *widget, const QString &name)
 {
-    // A message never covers what the person reads or acts on, on any page a test pictures.
-    // Its place is judged as it settles: a page that changed just before (a form whose
-    // messages went) posts the notice's new place, and a busy machine may not have run it yet.
+    // A message never covers what the person reads or acts on, is drawn above a modal's scrim
+    // and goes with its page, and a modal shows its main action whole, on any page a test
+    // pictures. A message's place is judged as it settles: a page that changed just before (a
+    // form whose messages went) posts the notice's new place, and a busy machine may not have
+    // run it yet.
     if (widget) {
         for (int pass = 0; pass < 6; ++pass)
             QCoreApplication::sendPostedEvents();
-        for (const QString &fault : VisualChecks::noticesOverActions(widget->window()) + VisualChecks::noticesOverReading(widget->window()))
+        QWidget *window = widget->window();
+        for (const QString &fault : VisualChecks::noticesOverActions(window) + VisualChecks::noticesOverReading(window)
+                                        + VisualChecks::misplacedNotices(window) + VisualChecks::modalFaults(window))
             ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
     }
     // Every page a snapshot is taken of is read for what a person should never read: raw
     // keys and ISO times, text below its contrast ratio, scroll bars with nothing to scroll.
     // KAVENDU_PAGE_AUDIT=0 leaves the reading out (to picture a page while mending it).
     if (widget && widget->isVisible() && qEnvironmentVariable("KAVENDU_PAGE_AUDIT") != QLatin1String("0")) {
-        const QStringList faults = VisualChecks::readingFaults(widget);
+        QStringList faults = VisualChecks::readingFaults(widget);
+        if (qEnvironmentVariable("KAVENDU_CAPTION_AUDIT") == QLatin1String("1"))
+            faults += VisualChecks::lowContrastCaptions(widget);
         if (!faults.isEmpty())
             ADD_FAILURE() << "snapshot " << name.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
     }

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "widgets/notice_space.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QCoreApplication>
@@ -22,6 +23,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QScrollArea>
@@ -170,7 +172,8 @@ void visualCheckGlyphs(const QWidget *owner, const QString &text, QStringList &o
     }
     const QList<uint> points = text.toUcs4();
     for (uint point : points) {
-        if (point < 0x20 || point == 0x2028 || point == 0x2029 || QChar::isSpace(char32_t(point)))
+        // U+FFFC stands for a picture inside a rich text (the app's own drawing, not a glyph).
+        if (point < 0x20 || point == 0x2028 || point == 0x2029 || point == 0xFFFC || QChar::isSpace(char32_t(point)))
             continue;
         if (!font.supportsCharacter(point)) {
             out.append(visualName(owner) + QStringLiteral(": U+%1 in \"%2\"")
@@ -295,6 +298,32 @@ QList<QColor> visualTextColours(const QLabel *label)
             colours.append(QColor(it.next().captured(1)));
     }
     return colours;
+}
+
+// The part of `widget` that is read, in device pixels of `picture` (a picture of `window`):
+// its visible part less `inset` on each side; empty when it stands under something else (a
+// modal's barrier, a page stacked over it) or shows nothing.
+QRect visualReadArea(const QWidget *widget, QWidget *window, const QImage &picture, const QMargins &inset)
+{
+    const QRect shown = widget->visibleRegion().boundingRect();
+    if (shown.isEmpty())
+        return {};
+    const QPoint centre = widget->mapTo(window, shown.center());
+    QWidget *top = window->childAt(centre);
+    if (top && top != widget && !widget->isAncestorOf(top) && !top->isAncestorOf(widget))
+        return {};
+    const QRect inner = shown.marginsRemoved(inset);
+    const QRect inWindow(widget->mapTo(window, inner.topLeft()), inner.size());
+    const qreal ratio = picture.devicePixelRatio();
+    return QRect(QPoint(int(inWindow.left() * ratio), int(inWindow.top() * ratio)), inWindow.size() * ratio)
+        .intersected(picture.rect());
+}
+
+// Whether text of `font` counts as large for contrast: 24 px, or 19 px bold.
+bool visualLargeText(const QFont &font)
+{
+    const int px = font.pixelSize() > 0 ? font.pixelSize() : int(std::lround(font.pointSizeF() * 96.0 / 72.0));
+    return px >= 24 || (px >= 19 && font.weight() >= QFont::Bold);
 }
 
 // The layer of `window` a person reads and acts on: the modal shown on top, else the window.
@@ -513,6 +542,96 @@ QStringList noticesOverReading(QWidget *window)
     return out;
 }
 
+QStringList misplacedNotices(QWidget *window)
+{
+    QStringList out;
+    if (!window)
+        return out;
+    QWidget *modal = NoticeSpace::topModalLayer(window);
+    for (ToastWidget *notice : window->findChildren<ToastWidget *>()) {
+        if (!notice->isVisible())
+            continue;
+        const QString name = QStringLiteral("\"") + notice->fullMessage() + QLatin1Char('"');
+        // Siblings are drawn in the order of their parent's children: one before the modal
+        // lies under its scrim.
+        if (modal && !modal->isAncestorOf(notice) && notice->parentWidget() == modal->parentWidget()) {
+            const QObjectList &order = modal->parentWidget()->children();
+            if (order.indexOf(notice) < order.indexOf(modal))
+                out.append(name + QStringLiteral(" is drawn under the scrim of ") + visualName(modal));
+        }
+        if (QWidget *page = notice->ownerPage(); page && !page->isVisible())
+            out.append(name + QStringLiteral(" stays after its page ") + visualName(page) + QStringLiteral(" went"));
+    }
+    return out;
+}
+
+QStringList modalFaults(QWidget *window)
+{
+    QStringList out;
+    if (!window)
+        return out;
+    for (ResponsiveModal *modal : window->findChildren<ResponsiveModal *>()) {
+        if (!modal->isVisible())
+            continue;
+        QFrame *card = modal->card();
+        const QString name = visualName(modal->body());
+        // The main action is shown whole: a button that stands outside the scrolling body (an
+        // action row or the body's own footer) is never cut at the card's edge; without one,
+        // the body's lowest button (its main action at the end) is not scrolled away either.
+        const auto scrolled = [card](const QWidget *w) {
+            for (const QWidget *p = w->parentWidget(); p && p != card; p = p->parentWidget()) {
+                if (auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
+                    return true;
+            }
+            return false;
+        };
+        QList<QPushButton *> standing;
+        QPushButton *lowest = nullptr;
+        int lowestBottom = -1;
+        for (QPushButton *button : card->findChildren<QPushButton *>()) {
+            if (!button->isVisible())
+                continue;
+            if (!scrolled(button)) {
+                standing.append(button);
+                continue;
+            }
+            const int bottom = button->mapTo(card, QPoint(0, button->height())).y();
+            if (bottom > lowestBottom) {
+                lowestBottom = bottom;
+                lowest = button;
+            }
+        }
+        const QList<QPushButton *> judged = !standing.isEmpty() ? standing
+                                            : lowest            ? QList<QPushButton *>{lowest}
+                                                                : QList<QPushButton *>{};
+        for (QPushButton *button : judged) {
+            if (NoticeSpace::visibleRect(button, window).size() != button->size())
+                out.append(name + QStringLiteral(": its button ") + visualName(button) + QStringLiteral(" \"") + button->text()
+                           + QStringLiteral("\" is not shown whole (scrolled away or cut at the card's edge)"));
+        }
+        // As tall as its content up to the cap: a card below its cap whose body still
+        // scrolls was held too short.
+        const int windowHeight = window->height();
+        const double share = modal->form() == ResponsiveModal::Form::dialog ? modal->options().desktopMaxHeight
+                                                                               : modal->options().sheetMaxHeight;
+        const bool capped = card->height() >= int(windowHeight * share) - 2;
+        if (!capped && !modal->options().sheetExtent) {
+            for (QAbstractScrollArea *area : card->findChildren<QAbstractScrollArea *>()) {
+                if (!area->isVisible() || qobject_cast<QAbstractItemView *>(area) || qobject_cast<QTextEdit *>(area)
+                    || qobject_cast<QPlainTextEdit *>(area))
+                    continue;
+                const int range = area->verticalScrollBar()->maximum();
+                if (range > 0 && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                    out.append(name + QStringLiteral(": %1 px tall below its cap of %2 px while ")
+                                          .arg(card->height())
+                                          .arg(int(windowHeight * share))
+                               + visualName(area) + QStringLiteral(" scrolls %1 px").arg(range));
+            }
+        }
+    }
+    return out;
+}
+
 QStringList glyphsOutsideBundledFonts(QWidget *root)
 {
     QStringList out;
@@ -594,7 +713,6 @@ QStringList lowContrastTexts(QWidget *root)
         return out;
     QWidget *window = root->window();
     const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const qreal ratio = picture.devicePixelRatio();
     for (QLabel *label : visibleChildren<QLabel>(root)) {
         if (!label->isEnabled() || label->text().isEmpty() || !label->pixmap().isNull()
             || label->property(AppTheme::logotypeProperty).toBool())
@@ -602,23 +720,11 @@ QStringList lowContrastTexts(QWidget *root)
         const QString plain = visualPlain(label).trimmed();
         if (plain.isEmpty())
             continue;
-        const QRect shown = label->visibleRegion().boundingRect();
-        if (shown.isEmpty())
-            continue;
         // A label under a modal's barrier or under a page stacked over it is not what is read.
-        const QPoint centre = label->mapTo(window, shown.center());
-        QWidget *top = window->childAt(centre);
-        if (top && top != label && !label->isAncestorOf(top) && !top->isAncestorOf(label))
-            continue;
-        const QRect inWindow(label->mapTo(window, shown.topLeft()), shown.size());
-        const QRect area = QRect(QPoint(int(inWindow.left() * ratio), int(inWindow.top() * ratio)), inWindow.size() * ratio)
-                               .intersected(picture.rect());
+        const QRect area = visualReadArea(label, window, picture, QMargins());
         if (area.isEmpty())
             continue;
-        const QFont font = label->font();
-        const int px = font.pixelSize() > 0 ? font.pixelSize() : int(std::lround(font.pointSizeF() * 96.0 / 72.0));
-        const bool large = px >= 24 || (px >= 19 && font.weight() >= QFont::Bold);
-        const double needed = large ? 3.0 : 4.5;
+        const double needed = visualLargeText(label->font()) ? 3.0 : 4.5;
         for (const QColor &colour : visualTextColours(label)) {
             const QColor background = visualBackground(picture, area, colour);
             const double contrast = AppTheme::contrastRatio(visualOver(colour, background), background);
@@ -688,6 +794,66 @@ int visualShownBottom(const QWidget *widget)
 }
 
 } // namespace
+
+QStringList lowContrastCaptions(QWidget *root)
+{
+    QStringList out;
+    if (!root)
+        return out;
+    QWidget *window = root->window();
+    const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = picture.devicePixelRatio();
+    for (QPushButton *button : visibleChildren<QPushButton>(root)) {
+        if (!button->isEnabled() || button->text().trimmed().isEmpty() || visualInNotice(button, window))
+            continue;
+        if (button->width() < 16 || button->height() < 16)
+            continue;
+        // The inside of the button, clear of its border and rounded corners, as drawn: its
+        // fill is the colour seen most, its words the colour that stands out most from it.
+        const QRect area = visualReadArea(button, window, picture, QMargins(6, 4, 6, 4));
+        if (area.isEmpty())
+            continue;
+        struct Bucket { int count = 0; qint64 r = 0, g = 0, b = 0; };
+        QHash<int, Bucket> buckets;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = QColor::fromRgb(picture.pixel(x, y));
+                Bucket &bucket = buckets[(c.red() >> 4) << 8 | (c.green() >> 4) << 4 | (c.blue() >> 4)];
+                ++bucket.count;
+                bucket.r += c.red();
+                bucket.g += c.green();
+                bucket.b += c.blue();
+            }
+        }
+        const auto mean = [](const Bucket &b) { return QColor(int(b.r / b.count), int(b.g / b.count), int(b.b / b.count)); };
+        QColor fill;
+        int most = 0;
+        for (const Bucket &bucket : std::as_const(buckets)) {
+            if (bucket.count > most) {
+                most = bucket.count;
+                fill = mean(bucket);
+            }
+        }
+        double contrast = 1.0;
+        QColor ink = fill;
+        for (const Bucket &bucket : std::as_const(buckets)) {
+            if (bucket.count < int(8 * ratio * ratio))
+                continue;
+            const double c = AppTheme::contrastRatio(mean(bucket), fill);
+            if (c > contrast) {
+                contrast = c;
+                ink = mean(bucket);
+            }
+        }
+        // A caption drawn by a label inside the button is read with the labels.
+        if (ink == fill)
+            continue;
+        if (contrast + 0.005 < (visualLargeText(button->font()) ? 3.0 : 4.5))
+            out.append(visualName(button) + QStringLiteral(" \"") + button->text().left(50)
+                       + QStringLiteral("\" %1 on %2 is %3:1").arg(ink.name(), fill.name()).arg(contrast, 0, 'f', 2));
+    }
+    return out;
+}
 
 QStringList needlessScrollBars(QWidget *root)
 {
@@ -770,8 +936,8 @@ QStringList readingFaults(QWidget *root)
     for (QAbstractItemView *view : visibleChildren<QAbstractItemView>(root))
         view->doItemsLayout();
     QCoreApplication::sendPostedEvents();
-    return rawTexts(root) + ungroupedAmounts(root) + lowContrastTextsThroughout(root) + needlessScrollBars(root)
-           + tabsUnderScrollButtons(root) + internalErrorTexts(root);
+    return rawTexts(root) + internalErrorTexts(root) + glyphsOutsideBundledFonts(root) + ungroupedAmounts(root)
+           + lowContrastTextsThroughout(root) + needlessScrollBars(root) + tabsUnderScrollButtons(root);
 }
 
 } // namespace VisualChecks

@@ -32,6 +32,14 @@ QStringList noticesOverActions(QWidget *window);
 // item view.
 QStringList noticesOverReading(QWidget *window);
 
+// Floating notices of `window` drawn under an open modal's scrim rather than above it, and
+// notices still shown after the page they belong to went.
+QStringList misplacedNotices(QWidget *window);
+
+// Faults of the modals shown over `window`: a card whose lowest button (its main action) is
+// not shown whole, and a card held below its height cap while its body scrolls.
+QStringList modalFaults(QWidget *window);
+
 // Characters of visible texts (labels, captions, field texts and hints, combo items) that
 // the bundled type family has no glyph for: they would be drawn by whatever font the
 // machine has, or as empty boxes.
@@ -79,6 +87,11 @@ QStringList lowContrastTexts(QWidget *root);
 // (scrolling would move the notice).
 QStringList lowContrastTextsThroughout(QWidget *root);
 
+// Enabled push buttons whose caption, as drawn, reads below 4.5:1 (3:1 for large text) on
+// the fill inside the button: the fill is the colour seen most there, the caption the one
+// that stands out most from it.
+QStringList lowContrastCaptions(QWidget *root);
+
 // Scroll bars that are shown with (almost) nothing to scroll: a range of at most 24 px,
 // a few pixels of margin that the content could lose, a bar forced on, or a page's bar
 // that scrolls only blank space under content that ends inside the view.
@@ -92,9 +105,10 @@ QStringList tabsUnderScrollButtons(QWidget *root);
 // hint colours.
 QStringList pageFaults(QWidget *root);
 
-// What a person should never read on a page: raw keys and ISO times, ungrouped amounts,
-// text below its contrast ratio anywhere the page scrolls to, scroll bars with nothing to
-// scroll, titles under a tab bar's arrows, and a failure's internal text.
+// What a person should never read on a page: raw keys and ISO times, a failure's internal
+// text, characters the bundled type has no glyph for, ungrouped amounts, text below its
+// contrast ratio anywhere the page scrolls to, scroll bars with nothing to scroll, and
+// titles under a tab bar's arrows.
 QStringList readingFaults(QWidget *root);
 
 } // namespace VisualChecks

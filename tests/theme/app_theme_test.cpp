@@ -1,4 +1,5 @@
 #include "support/test_environment.h"
+#include "support/visual_checks.h"
 #include "theme/app_theme.h"
 #include "widgets/pill_label.h"
 
@@ -240,6 +241,31 @@ TEST(ThemeContrast, WhiteWordsOnASolidPillGetAFillTheyReadOn)
     PillLabel tinted(QStringLiteral("Pending"), QColor(0xD97706), QColor(0xFEF3C7));
     EXPECT_EQ(tinted.fill(), QColor(0xFEF3C7));
     EXPECT_GE(AppTheme::contrastRatio(tinted.textColor(), tinted.fill()), 4.5);
+}
+
+// The theme's buttons read at 4.5:1 as drawn; a button that brings the design's lighter green
+// under white words is found.
+TEST_F(ThemeTest, ButtonCaptionsReadOnTheirFills)
+{
+    QWidget page;
+    page.resize(420, 420);
+    auto *layout = new QVBoxLayout(&page);
+    auto *filled = new QPushButton(QStringLiteral("Save Settings"));
+    filled->setObjectName(QStringLiteral("themeFilled"));
+    auto *outlined = new QPushButton(QStringLiteral("Cancel"));
+    AppTheme::setRole(outlined, AppTheme::Role::secondaryButton);
+    auto *text = new QPushButton(QStringLiteral("Later"));
+    AppTheme::setRole(text, AppTheme::Role::textButton);
+    auto *ownFill = new QPushButton(QStringLiteral("Approve"));
+    ownFill->setObjectName(QStringLiteral("ownLightGreen"));
+    ownFill->setStyleSheet(QStringLiteral("QPushButton { background: #16A34A; color: white; }"));
+    for (QPushButton *button : {filled, outlined, text, ownFill})
+        layout->addWidget(button);
+    page.show();
+    QApplication::processEvents();
+    const QStringList faults = VisualChecks::lowContrastCaptions(&page);
+    ASSERT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faults.first().startsWith(QLatin1String("ownLightGreen"))) << faults.first().toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "navigation/navigator.h"
 #include "support/fake_clock.h"
 #include "support/test_environment.h"
+#include "theme/app_theme.h"
 #include "utils/user_facing_error.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/app_snack_bar.h"
@@ -314,6 +315,23 @@ TEST_F(ErrorStateViewTest, ShowsTheErrorAndRetryAlwaysCallsBack)
             EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("errorStateMessage"))->text(), *error.detail());
         else
             saveSnapshot(&view, QStringLiteral("error_state_view"));
+    }
+}
+
+TEST_F(ErrorStateViewTest, ItsTextsTakeTheWidthThereIsUpToTheirMeasure)
+{
+    // The view's margins are 24 px a side; its texts stand in a column of at most 440 px.
+    for (const int width : {300, 360, 480, 900}) {
+        AppErrorStateView view(UserFacingError::network(), [] {});
+        view.resize(width, 640);
+        view.show();
+        QCoreApplication::processEvents();
+        const int column = std::min(440, width - 48);
+        auto *guidance = view.findChild<QWidget *>(QStringLiteral("errorStateGuidance"));
+        ASSERT_NE(guidance, nullptr);
+        EXPECT_EQ(guidance->width(), column) << width;
+        auto *retry = view.findChild<QPushButton *>(QStringLiteral("errorStateRetry"));
+        EXPECT_EQ(retry->height(), AppTheme::Metric::buttonMinHeight) << width << ": the theme's button";
     }
 }
 

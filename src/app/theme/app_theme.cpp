@@ -262,8 +262,8 @@ QPushButton {
     min-height: %btnInnerH; padding: 0 24px; border: none; border-radius: %btnRadius;
     background: %filled; color: %onPrimary; font-size: 16px; font-weight: 700;
 }
-QPushButton:hover { background: %primary; }
-QPushButton:pressed { background: #166534; }
+QPushButton:hover { background: %filledHover; }
+QPushButton:pressed { background: %filledPressed; }
 QPushButton:disabled { background: %high; color: %hint; }
 QPushButton[kvRole="secondary"] {
     min-height: %btnOutlinedH; background: transparent; color: %primary; border: 2px solid %primary;
@@ -361,6 +361,8 @@ QCalendarWidget QAbstractItemView:disabled { color: %hint; }
         {"%btnInnerH", QStringLiteral("%1px").arg(Metric::buttonMinHeight)},
         {"%btnOutlinedH", QStringLiteral("%1px").arg(Metric::buttonMinHeight - 4)},
         {"%btnRadius", QStringLiteral("%1px").arg(Metric::buttonRadius)},
+        {"%filledHover", hex(Color::filledButtonHover)},
+        {"%filledPressed", hex(Color::filledButtonPressed)},
         {"%filled", hex(Color::filledButton)},
         {"%onPrimary", hex(Color::onPrimary)},
         {"%primary", hex(Color::primary)},
@@ -407,6 +409,8 @@ QList<TextPair> textPairs()
         {"neutral tone", neutralInk, neutralFill},
         {"neutral on container high", neutralInk, surfaceContainerHigh},
         {"on surface", onSurface, surface},
+        {"filled button caption", onPrimary, filledButton},
+        {"filled button caption, hovered", onPrimary, filledButtonHover},
         {"outlined button caption", primary, surfaceContainerLowest},
         {"navigation selected", navSelected, surfaceContainerLowest},
         {"navigation rail label", navRailUnselectedLabel, surfaceContainerLowest},

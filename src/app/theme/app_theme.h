@@ -43,7 +43,11 @@ inline constexpr QRgb bodyText = 0xFF1E293B;
 inline constexpr QRgb secondaryText = 0xFF64748B;
 inline constexpr QRgb hintText = 0xFF94A3B8;
 
-inline constexpr QRgb filledButton = 0xFF16A34A;
+// The fill of filled buttons under their white captions: the design's lighter green
+// (0xFF16A34A) carries white 16 px words at 3.3:1 only, the primary green at 5.0:1.
+inline constexpr QRgb filledButton = 0xFF15803D;
+inline constexpr QRgb filledButtonHover = 0xFF166534;
+inline constexpr QRgb filledButtonPressed = 0xFF14532D;
 inline constexpr QRgb cardBorder = 0xFFF1F5F9;
 inline constexpr QRgb divider = 0xFFF1F5F9;
 inline constexpr QRgb inputFill = 0xFFF8FAFC;

@@ -79,10 +79,18 @@ std::optional<QString> readableSentence(const std::exception_ptr &error)
         sentence = state.message();
     } catch (const QString &text) {
         sentence = text;
+    } catch (const std::exception &failure) {
+        // The application's own layers throw sentences (a document that cannot be written);
+        // a library's technical text does not pass the check below.
+        sentence = QString::fromUtf8(failure.what());
     } catch (...) {
         return std::nullopt;
     }
     sentence = sentence.trimmed();
+    for (const QLatin1String prefix : {QLatin1String("Bad state: "), QLatin1String("Exception: ")}) {
+        if (sentence.startsWith(prefix))
+            sentence = sentence.mid(prefix.size()).trimmed();
+    }
     if (!isReadableSentence(sentence))
         return std::nullopt;
     return sentence;

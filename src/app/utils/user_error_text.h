@@ -19,7 +19,8 @@ bool isReadableSentence(const QString &text);
 
 // The failure's own sentence when it has one a person may read: the message of a state
 // error (the application's own guards), a thrown text, or the message of a refusal raised
-// by the backend's functions (a database function's raise, an edge function's reply).
+// by the backend's functions (a database function's raise, an edge function's reply), or
+// the sentence another exception carries, without a leading "Bad state: " or "Exception: ".
 // None for a transport failure, an authentication failure, a refusal of the database
 // itself or any text that is not a readable sentence.
 std::optional<QString> readableSentence(const std::exception_ptr &error);

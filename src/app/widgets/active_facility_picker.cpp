@@ -68,28 +68,6 @@ public:
     }
 };
 
-// The short grey bar at the top of the sheet.
-class DragHandle : public QWidget
-{
-public:
-    explicit DragHandle(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(20);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::color(AppTheme::Color::surfaceContainerHighest));
-        const QRectF bar((width() - 40) / 2.0, 8, 40, 4);
-        painter.drawRoundedRect(bar, 2, 2);
-    }
-};
-
 QString text(const QVariantMap &row, const char *key)
 {
     const QVariant value = row.value(QLatin1String(key));
@@ -119,21 +97,27 @@ Q_SIGNALS:
 
 } // namespace
 
+namespace {
+
+ResponsiveModalOptions pickerOptions()
+{
+    ResponsiveModalOptions options;
+    options.alwaysSheet = true;
+    options.expandBody = false;
+    return options;
+}
+
+} // namespace
+
 ActiveFacilityPicker::ActiveFacilityPicker(const QList<QVariantMap> &rows, const QString &title, QWidget *parent)
-    : QDialog(parent)
+    : ModalDialog(parent, pickerOptions())
 {
     setObjectName(QStringLiteral("activeFacilityPicker"));
-    setWindowTitle(title);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::WindowModal);
-    setMinimumWidth(420);
     setStyleSheet(QStringLiteral(
-                      "#activeFacilityPicker { background: #%1; }"
-                      "QPushButton#facilityEntry { background: #%2; border: 1px solid #%3; border-radius: 12px;"
+                      "QPushButton#facilityEntry { background: #%1; border: 1px solid #%2; border-radius: 12px;"
                       " padding: 0px; text-align: left; }"
-                      "QPushButton#facilityEntry:hover { background: #%4; border-color: #%5; }"
-                      "QPushButton#facilityEntry[kvActive=\"true\"] { border-color: #%6; }")
-                      .arg(AppTheme::Color::surfaceContainerLowest & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                      "QPushButton#facilityEntry:hover { background: #%3; border-color: #%4; }"
+                      "QPushButton#facilityEntry[kvActive=\"true\"] { border-color: #%5; }")
                       .arg(AppTheme::Color::surfaceContainerLowest & 0xFFFFFF, 6, 16, QLatin1Char('0'))
                       .arg(AppTheme::Color::surfaceContainerHigh & 0xFFFFFF, 6, 16, QLatin1Char('0'))
                       .arg(AppTheme::Color::surfaceContainer & 0xFFFFFF, 6, 16, QLatin1Char('0'))
@@ -141,18 +125,12 @@ ActiveFacilityPicker::ActiveFacilityPicker(const QList<QVariantMap> &rows, const
                       .arg(AppTheme::Color::inputFocusBorder & 0xFFFFFF, 6, 16, QLatin1Char('0')));
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 4, 20, 24);
+    layout->setContentsMargins(20, 0, 20, 24);
     layout->setSpacing(10);
-    layout->addWidget(new DragHandle(this));
 
-    auto *header = new QLabel(title, this);
+    // The sheet heads itself in the modal's title type: the tests and callers read it here.
+    QLabel *header = ModalLook::title(title, this);
     header->setObjectName(QStringLiteral("facilityPickerTitle"));
-    QFont headerFont = header->font();
-    headerFont.setBold(true);
-    headerFont.setPixelSize(18);
-    header->setFont(headerFont);
-    header->setStyleSheet(
-        QStringLiteral("color: #%1;").arg(AppTheme::Color::headlineText & 0xFFFFFF, 6, 16, QLatin1Char('0')));
     layout->addWidget(header);
     layout->addSpacing(4);
 
@@ -202,12 +180,7 @@ ActiveFacilityPicker::ActiveFacilityPicker(const QList<QVariantMap> &rows, const
         connect(entry, &QPushButton::clicked, this, [this, id] { choose(id); });
         layout->addWidget(entry);
     }
-    layout->addStretch(1);
-    // The sheet opens as tall as its entries.
-    const QSize hint = sizeHint();
-    resize(qMax(hint.width(), 460), hint.height());
-
-    connect(this, &QDialog::finished, this, [this] { settle(); });
+    connect(this, &ModalDialog::finished, this, [this] { settle(); });
 }
 
 ActiveFacilityPicker::~ActiveFacilityPicker()
@@ -294,7 +267,7 @@ QCoro::Task<std::optional<QString>> showActiveFacilityPicker(QWidget *context, b
     // The choice reaches the mailbox queued, so the coroutine never resumes inside the
     // picker's own close or destruction.
     ChoiceMailbox mailbox;
-    auto *picker = new ActiveFacilityPicker(offered, title, screen->window());
+    auto *picker = new ActiveFacilityPicker(offered, title, screen);
     QObject::connect(picker, &ActiveFacilityPicker::choiceSettled, &mailbox, &ChoiceMailbox::arrived,
                      Qt::QueuedConnection);
     picker->open();

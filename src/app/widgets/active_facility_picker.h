@@ -3,18 +3,18 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
-#include <QtWidgets/QDialog>
+#include "widgets/modal_dialog.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <optional>
 
-// The sheet listing the user's facilities, one entry per row: a radio mark (filled for
-// the active facility), the facility name and, under it, the type label with the member
-// roles. Choosing an entry closes the sheet with that facility's id; dismissing it
-// (Escape, the window's close button) closes it with none. The sheet deletes itself
-// once closed.
-class ActiveFacilityPicker : public QDialog
+// The bottom sheet (the shared modal's, at any width) listing the user's facilities, one
+// entry per row: a radio mark (filled for the active facility), the facility name and,
+// under it, the type label with the member roles. Choosing an entry closes the sheet with
+// that facility's id; dismissing it (Escape, the barrier, a drag down) closes it with none.
+// The sheet deletes itself once closed.
+class ActiveFacilityPicker : public ModalDialog
 {
     Q_OBJECT
 public:

@@ -90,6 +90,7 @@ void AppErrorStateView::build(const QString &title, const QString &retryCaption)
     outer->addStretch(1);
 
     auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto *icon = new ToastIcon(glyphForErrorIcon(error.icon()), kErrorViewRed, kErrorViewPaleRed, 48, 96, this);
     icon->setObjectName(QStringLiteral("errorStateIcon"));
@@ -125,9 +126,9 @@ void AppErrorStateView::build(const QString &title, const QString &retryCaption)
         buttonCaption(retryCaption.isEmpty() ? L10n::tr(QStringLiteral("btn_retry")) : retryCaption), this);
     retry->setObjectName(QStringLiteral("errorStateRetry"));
     retry->setCursor(Qt::PointingHandCursor);
-    retry->setStyleSheet(QStringLiteral("QPushButton { background: #15803D; color: white; border: none;"
-                                        " border-radius: 8px; padding: 0 22px; font-weight: 600; }"
-                                        "QPushButton:hover { background: #166534; }"));
+    retry->setIconSize(QSize(18, 18));
+    // The theme's filled button, a little narrower than a form's.
+    retry->setMinimumWidth(140);
     connect(retry, &QPushButton::clicked, this, [this] {
         const std::function<void()> onRetry = m_onRetry; // a retry may replace this view
         Q_EMIT retryRequested();
@@ -137,12 +138,14 @@ void AppErrorStateView::build(const QString &title, const QString &retryCaption)
     column->addSpacing(8);
     column->addWidget(retry, 0, Qt::AlignHCenter);
 
+    // The texts take the width there is, up to 440 px, centred: a narrow window does not
+    // squeeze them into a column of a few words.
     auto *centre = new QHBoxLayout;
     centre->addStretch(1);
     auto *holder = new QWidget(this);
     holder->setLayout(column);
     holder->setMaximumWidth(440);
-    centre->addWidget(holder, 4);
+    centre->addWidget(holder, 1000);
     centre->addStretch(1);
     outer->addLayout(centre);
     outer->addStretch(1);

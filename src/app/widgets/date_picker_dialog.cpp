@@ -6,7 +6,6 @@
 #include <QtCore/QPointer>
 #include <QtGui/QTextCharFormat>
 #include <QtWidgets/QCalendarWidget>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -28,12 +27,12 @@ QDate DatePickerRequest::effectiveInitialDate() const
     return initialDate;
 }
 
-DatePickerDialog::DatePickerDialog(const DatePickerRequest &request, QWidget *parent)
+DatePickerDialog::DatePickerDialog(const DatePickerRequest &request, QWidget *parent, const ResponsiveModal *modal)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("datePickerDialog"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 4, 24, 20);
+    column->setContentsMargins(24, 4, 24, 0);
     column->setSpacing(12);
 
     m_help = new QLabel(request.helpText, this);
@@ -67,16 +66,12 @@ DatePickerDialog::DatePickerDialog(const DatePickerRequest &request, QWidget *pa
         m_calendar->setSelectedDate(initial);
     column->addWidget(m_calendar);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     m_cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), this);
     m_cancel->setObjectName(QStringLiteral("datePickerCancel"));
     m_cancel->setProperty("kvRole", QStringLiteral("text"));
     m_ok = new QPushButton(buttonCaption(QStringLiteral("OK")), this);
     m_ok->setObjectName(QStringLiteral("datePickerOk"));
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_ok);
-    column->addLayout(buttons);
+    column->addWidget(ModalLook::actionRow({m_cancel, m_ok}, modal, this));
 
     connect(m_cancel, &QPushButton::clicked, this, [this] { Q_EMIT cancelled(); });
     connect(m_ok, &QPushButton::clicked, this, [this] { Q_EMIT picked(selectedDate()); });
@@ -97,7 +92,7 @@ QCoro::Task<std::optional<QDate>> showDatePicker(QWidget *context, DatePickerReq
     options.desktopMaxWidth = 420;
     options.expandBody = false;
     ResponsiveModal::BodyBuilder body = [request, outcome](ResponsiveModal *modal) -> QWidget * {
-        auto *picker = new DatePickerDialog(request);
+        auto *picker = new DatePickerDialog(request, nullptr, modal);
         QPointer<ResponsiveModal> guard(modal);
         QObject::connect(picker, &DatePickerDialog::cancelled, picker, [guard] {
             if (guard)

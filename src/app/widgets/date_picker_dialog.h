@@ -11,6 +11,7 @@
 class QCalendarWidget;
 class QLabel;
 class QPushButton;
+class ResponsiveModal;
 
 // What a date picker offers: the selectable range (both ends included), the day it opens
 // on and an optional help text above the calendar ("Completion date"). An initial day
@@ -34,7 +35,9 @@ class DatePickerDialog : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DatePickerDialog(const DatePickerRequest &request, QWidget *parent = nullptr);
+    // `modal` (none: a dialog's) sets how the row of buttons stands.
+    explicit DatePickerDialog(const DatePickerRequest &request, QWidget *parent = nullptr,
+                              const ResponsiveModal *modal = nullptr);
 
     QCalendarWidget *calendar() const { return m_calendar; }
     QDate selectedDate() const;

@@ -1,6 +1,7 @@
 #include "widgets/toast_widget.h"
 
 #include "platform/clock.h"
+#include "widgets/app_icon.h"
 #include "widgets/notice_space.h"
 
 #include <QtCore/QEvent>
@@ -106,12 +107,14 @@ ToastWidget::ToastWidget(QWidget *context, const ToastStyle &style, const QStrin
     if (style.closeButton) {
         auto *close = new QToolButton(this);
         close->setObjectName(QStringLiteral("toastClose"));
-        close->setText(QStringLiteral("\u2715"));
+        // The bundled cross, not a font's: every machine draws it.
+        close->setIcon(AppIcon::icon(QStringLiteral("close"), 14, QColor(255, 255, 255, 190)));
+        close->setIconSize(QSize(14, 14));
         close->setToolTip(QStringLiteral("Close"));
         close->setFixedSize(kCloseSize, kCloseSize);
         close->setAutoRaise(true);
-        close->setStyleSheet(QStringLiteral("QToolButton { color: rgba(255,255,255,0.7); background: transparent; border: none; }"
-                                             "QToolButton:hover { color: white; }"));
+        close->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 6px; }"
+                                             "QToolButton:hover { background: rgba(255,255,255,0.12); }"));
         connect(close, &QToolButton::clicked, this, &ToastWidget::dismiss);
         row->addWidget(close, 0, Qt::AlignTop);
     }

@@ -12,6 +12,7 @@
 #include "theme/app_theme.h"
 #include "utils/app_error_handler.h"
 #include "utils/raw_error.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_error_state_view.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
@@ -290,11 +291,9 @@ void DispatchHistoryScreen::showRows(const QList<DispatchRecord> &rows)
 void DispatchHistoryScreen::showFailure(const std::exception_ptr &error)
 {
     KycUi::clearLayout(m_errorColumn);
-    const UserFacingError classified = AppErrorHandler::parse(error, QStringLiteral("DispatchHistory"));
-    const UserFacingError shown(classified.category(), QStringLiteral("Unable to load dispatches"),
-                                classified.messageKey(), classified.guidanceKey(), DispatchErrorText::message(error),
-                                classified.icon(), ErrorAction::retry);
-    auto *view = new AppErrorStateView(shown, [this] { reload(); }, m_errorPage);
+    // The classification's words, with the failure's own sentence where a person may read it.
+    auto *view = AppErrorStateView::forLoad(QStringLiteral("Unable to load dispatches"), error, [this] { reload(); },
+                                            m_errorPage);
     m_errorColumn->addWidget(view);
     m_pages->setCurrentWidget(m_errorPage);
 }
@@ -350,7 +349,9 @@ QCoro::Task<> DispatchHistoryScreen::downloadWaybillPdf(DispatchRecord record)
     if (!self)
         co_return;
     if (failure) {
-        AppSnackBar::showToned(this, QStringLiteral("Failed to generate waybill PDF: ") + DispatchErrorText::full(failure),
+        AppSnackBar::showToned(this,
+                               QStringLiteral("Failed to generate waybill PDF: ")
+                                   + UserErrorText::actionMessage(failure, QStringLiteral("Dispatch waybill PDF")),
                                AppSnackBar::Tone::error);
     }
     model->setGenerating(id, false);

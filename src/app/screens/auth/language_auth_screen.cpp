@@ -4,14 +4,17 @@
 #include "navigation/navigator.h"
 #include "screens/auth/auth_page.h"
 #include "services/app_state.h"
+#include "theme/app_theme.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/auth_frame.h"
 #include "widgets/auth/resend_countdown.h"
 #include "widgets/safe_navigation.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -237,35 +240,50 @@ QCoro::Task<> LanguageAuthScreen::openScreen()
 
 void LanguageAuthScreen::showLanguageSelector()
 {
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("languageSelector"));
-    dialog->setWindowTitle(text("select_language", QStringLiteral("Select Language")));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(20, 20, 20, 16);
-    auto *heading = new QLabel(text("select_language", QStringLiteral("Select Language")), dialog);
-    heading->setObjectName(QStringLiteral("languageSelectorTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"));
-    column->addWidget(heading);
-    const QStringList languages{QStringLiteral("English"), QStringLiteral("Kiswahili")};
-    for (const QString &language : languages) {
-        const bool marked = language == m_state.language;
-        auto *row = new QPushButton(dialog);
-        row->setObjectName(QStringLiteral("languageRow"));
-        row->setProperty("language", language);
-        row->setProperty("marked", marked);
-        row->setText(marked ? language + QStringLiteral("   \u2713") : language);
-        row->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #0F172A; text-align: left;"
-                                          " padding: 10px 12px; font-weight: %1; border-radius: 10px; }"
-                                          "QPushButton:hover { background: #F1F5F9; }")
-                               .arg(marked ? 800 : 400));
-        connect(row, &QPushButton::clicked, dialog, [this, dialog, language] {
-            m_state.setLanguage(language);
-            dialog->close();
-            rebuild();
-        });
-        column->addWidget(row);
-    }
-    dialog->setModal(true);
-    dialog->open();
+    ResponsiveModalOptions options;
+    options.title = text("select_language", QStringLiteral("Select Language"));
+    options.titleIcon = QStringLiteral("language");
+    options.desktopMaxWidth = 420;
+    options.expandBody = false;
+    QPointer<LanguageAuthScreen> self(this);
+    DesktopModalHelper::open(this, [self](ResponsiveModal *modal) -> QWidget * {
+        auto *body = new QWidget;
+        body->setObjectName(QStringLiteral("languageSelector"));
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(16, 0, 16, 16);
+        column->setSpacing(4);
+        const QString current = self ? self->m_state.language : QString();
+        for (const QString &language : {QStringLiteral("English"), QStringLiteral("Kiswahili")}) {
+            const bool marked = language == current;
+            auto *row = new QPushButton(language, body);
+            row->setObjectName(QStringLiteral("languageRow"));
+            row->setProperty("language", language);
+            row->setProperty("marked", marked);
+            row->setCursor(Qt::PointingHandCursor);
+            row->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #0F172A; text-align: left;"
+                                              " min-height: 0; padding: 12px; font-weight: %1; border-radius: 10px; }"
+                                              "QPushButton:hover { background: #F1F5F9; }")
+                                   .arg(marked ? 800 : 400));
+            if (marked) {
+                // The marked row ends in the bundled check icon.
+                auto *inside = new QHBoxLayout(row);
+                inside->setContentsMargins(0, 0, 12, 0);
+                inside->addStretch(1);
+                auto *check = new QLabel(row);
+                check->setObjectName(QStringLiteral("languageRowCheck"));
+                check->setPixmap(ShellIcon::pixmap(QStringLiteral("check"), 20, AppTheme::color(AppTheme::Color::primary)));
+                check->setAttribute(Qt::WA_TransparentForMouseEvents);
+                inside->addWidget(check);
+            }
+            QObject::connect(row, &QPushButton::clicked, modal, [self, modal, language] {
+                modal->closeWith(language);
+                if (!self)
+                    return;
+                self->m_state.setLanguage(language);
+                self->rebuild();
+            });
+            column->addWidget(row);
+        }
+        return body;
+    }, options);
 }

@@ -3,28 +3,35 @@
 #include "screens/auth/auth_page.h"
 #include "widgets/auth/auth_controls.h"
 
-#include <QtCore/QPointer>
+#include <memory>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
+namespace {
+
+ResponsiveModalOptions pinConfirmationOptions()
+{
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Confirm your PIN");
+    options.titleIcon = QStringLiteral("lock");
+    options.isDismissible = false;
+    options.desktopMaxWidth = 440;
+    options.expandBody = false;
+    return options;
+}
+
+} // namespace
 
 LanguageAuthScreenPinConfirmationDialog::LanguageAuthScreenPinConfirmationDialog(QWidget *parent)
-    : QDialog(parent)
+    : ModalDialog(parent, pinConfirmationOptions())
 {
     setObjectName(QStringLiteral("pinConfirmationDialog"));
-    setWindowTitle(QStringLiteral("Confirm your PIN"));
-    setModal(true);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 22, 24, 18);
+    column->setContentsMargins(24, 4, 24, 20);
     column->setSpacing(12);
-    auto *heading = new QLabel(QStringLiteral("Confirm your PIN"), this);
-    heading->setObjectName(QStringLiteral("pinConfirmationTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"));
-    column->addWidget(heading);
     column->addWidget(AuthControls::fieldLabel(QStringLiteral("Account PIN"), this));
     m_pin = new QLineEdit(this);
     m_pin->setObjectName(QStringLiteral("pinConfirmationInput"));
@@ -44,8 +51,8 @@ LanguageAuthScreenPinConfirmationDialog::LanguageAuthScreenPinConfirmationDialog
     actions->addWidget(unlock);
     column->addLayout(actions);
     connect(cancel, &QPushButton::clicked, this, [this] {
-        m_result.reset();
-        done(QDialog::Rejected);
+        m_answer.reset();
+        reject();
     });
     connect(unlock, &QPushButton::clicked, this, &LanguageAuthScreenPinConfirmationDialog::submit);
     connect(m_pin, &QLineEdit::returnPressed, this, &LanguageAuthScreenPinConfirmationDialog::submit);
@@ -54,19 +61,18 @@ LanguageAuthScreenPinConfirmationDialog::LanguageAuthScreenPinConfirmationDialog
 
 void LanguageAuthScreenPinConfirmationDialog::submit()
 {
-    m_result = m_pin->text();
-    done(QDialog::Accepted);
+    m_answer = m_pin->text();
+    accept();
 }
 
 QCoro::Task<std::optional<QString>> LanguageAuthScreenPinConfirmationDialog::ask(QWidget *parent)
 {
-    QPointer<LanguageAuthScreenPinConfirmationDialog> dialog(new LanguageAuthScreenPinConfirmationDialog(parent));
+    auto *dialog = new LanguageAuthScreenPinConfirmationDialog(parent);
+    // The answer is kept as the dialog closes: it deletes itself once closed.
+    auto answer = std::make_shared<std::optional<QString>>();
+    QObject::connect(dialog, &ModalDialog::finished, dialog, [dialog, answer] { *answer = dialog->m_answer; });
     dialog->open();
     dialog->m_pin->setFocus();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog)
-        co_return std::nullopt;
-    const std::optional<QString> answer = dialog->m_result;
-    dialog->deleteLater();
-    co_return answer;
+    co_await ModalDialog::waitFor(dialog);
+    co_return *answer;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtWidgets/QDialog>
+#include "widgets/modal_dialog.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -10,15 +10,15 @@ class QLineEdit;
 
 // Asks for the account PIN after a passed fingerprint check. It only collects the text:
 // "Unlock" or Enter hands back what was typed (up to 4 characters, as typed), "Cancel"
-// hands back nothing. Tapping outside does not close it.
-class LanguageAuthScreenPinConfirmationDialog : public QDialog
+// hands back nothing. Tapping outside does not close it; its close button is "Cancel".
+class LanguageAuthScreenPinConfirmationDialog : public ModalDialog
 {
     Q_OBJECT
 public:
     explicit LanguageAuthScreenPinConfirmationDialog(QWidget *parent = nullptr);
 
     QLineEdit *pinInput() const { return m_pin; }
-    std::optional<QString> result() const { return m_result; }
+    std::optional<QString> answer() const { return m_answer; }
 
     // Opens the dialog over `parent` and waits for its answer without a nested event loop.
     static QCoro::Task<std::optional<QString>> ask(QWidget *parent);
@@ -27,5 +27,5 @@ public:
 
 private:
     QLineEdit *m_pin = nullptr;
-    std::optional<QString> m_result;
+    std::optional<QString> m_answer;
 };

@@ -7,14 +7,14 @@
 #include "services/app_state.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
+#include "theme/app_theme.h"
 #include "utils/user_error_text.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/modal_dialog.h"
 #include "widgets/pill_label.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QPointer>
-#include <QtWidgets/QDialog>
-#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -25,7 +25,7 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
+#include <memory>
 
 namespace {
 
@@ -80,28 +80,39 @@ AgrovetFinancingScreen::DisputeReasonPrompt &AgrovetFinancingScreen::disputeReas
 
 QCoro::Task<std::optional<QString>> AgrovetFinancingScreen::askDisputeReason(QWidget *context)
 {
-    QPointer<QDialog> dialog = new QDialog(context);
+    if (!context)
+        co_return std::nullopt;
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Dispute deduction");
+    options.titleIcon = QStringLiteral("warning");
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    auto *dialog = new ModalDialog(context, options);
     dialog->setObjectName(QStringLiteral("creditDisputeDialog"));
-    dialog->setWindowTitle(QStringLiteral("Dispute deduction"));
     auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(AgrovetUi::text(QStringLiteral("Dispute deduction"), 17, 800, kLedgerInk, dialog));
+    layout->setContentsMargins(24, 4, 24, 0);
+    layout->setSpacing(10);
     layout->addWidget(AgrovetUi::text(QStringLiteral("Why is this deduction incorrect?"), 13, 500, kLedgerMuted, dialog));
     auto *reason = new QPlainTextEdit(dialog);
     reason->setObjectName(QStringLiteral("creditDisputeReason"));
-    reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 3 + 16);
+    reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 3 + 28);
     layout->addWidget(reason);
-    auto *buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("creditDisputeCancel"));
-    buttons->addButton(QStringLiteral("Submit"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("creditDisputeSubmit"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("creditDisputeCancel"));
+    AppTheme::setRole(cancel, AppTheme::Role::textButton);
+    auto *submit = new QPushButton(QStringLiteral("Submit"), dialog);
+    submit->setObjectName(QStringLiteral("creditDisputeSubmit"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &ModalDialog::reject);
+    QObject::connect(submit, &QPushButton::clicked, dialog, &ModalDialog::accept);
+    layout->addWidget(ModalLook::actionRow({cancel, submit}, nullptr, dialog));
+    // The reason is kept as the dialog closes: it deletes itself once closed.
+    auto typed = std::make_shared<QString>();
+    QObject::connect(dialog, &ModalDialog::accepted, dialog, [typed, reason] { *typed = reason->toPlainText(); });
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog || result != QDialog::Accepted)
+    const int result = co_await ModalDialog::waitFor(dialog);
+    if (result != ModalDialog::Accepted)
         co_return std::nullopt;
-    co_return reason->toPlainText();
+    co_return *typed;
 }
 
 AgrovetFinancingScreen::AgrovetFinancingScreen(AppState &state, bool embeddedInWorkstation, QWidget *parent)

@@ -7,6 +7,7 @@
 #include "services/exporter/exporter_compliance_documents.h"
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
+#include "widgets/app_icon.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 #include "widgets/safe_navigation.h"
@@ -460,12 +461,17 @@ void ExporterRegistrationScreen::refresh()
     m_backButton->setVisible(m_step != Step::organisation);
     m_backButton->setEnabled(!m_busy);
     m_primary->setEnabled(!m_busy);
+    // The send and forward marks are the bundled icons, not a font's glyphs.
     if (m_busy)
         m_primary->setText(QStringLiteral("Processing..."));
     else if (m_step == Step::audit)
-        m_primary->setText(QStringLiteral("Submit for Approval  \u27A4"));
+        m_primary->setText(QStringLiteral("Submit for Approval"));
     else
-        m_primary->setText(QStringLiteral("Continue  \u2192"));
+        m_primary->setText(QStringLiteral("Continue"));
+    m_primary->setIcon(m_busy ? QIcon()
+                              : AppIcon::icon(m_step == Step::audit ? QStringLiteral("send") : QStringLiteral("arrow_forward"),
+                                              18, Qt::white));
+    m_primary->setLayoutDirection(Qt::RightToLeft);
 }
 
 void ExporterRegistrationScreen::showTracking()

@@ -11,11 +11,11 @@
 #include "services/farmer/kyc_documents.h"
 #include "utils/app_error_handler.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/modal_dialog.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/stack_page.h"
 
 #include <QtCore/QFileInfo>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -131,13 +131,15 @@ void KycOnboardingScreen::refreshDocumentsStep()
 void KycOnboardingScreen::pickDocument(bool isIdDocument, bool isFront)
 {
     const DocumentSlot &slot = documentSlots().at(slotIndex(isIdDocument, isFront));
-    auto *dialog = new QDialog(this);
+    ResponsiveModalOptions options;
+    options.title = slot.chooserTitle;
+    options.titleIcon = QStringLiteral("upload");
+    options.expandBody = false;
+    auto *dialog = new ModalDialog(this, options);
     dialog->setObjectName(QStringLiteral("kycDocumentSourceDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(slot.chooserTitle);
-    dialog->setMinimumWidth(qMin(540, window()->width()));
     auto *column = new QVBoxLayout(dialog);
-    column->addWidget(KycUi::label(slot.chooserTitle, 18, 700, KycUi::dark, dialog));
+    column->setContentsMargins(24, 4, 24, 20);
+    column->setSpacing(12);
     QPushButton *photo = KycUi::secondaryButton(QStringLiteral("Take Photo (Camera)"), dialog);
     KycUi::setButtonIcon(photo, QStringLiteral("camera"), QColor::fromRgba(KycUi::green));
     photo->setObjectName(QStringLiteral("kycTakePhotoButton"));

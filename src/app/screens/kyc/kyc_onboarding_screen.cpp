@@ -6,11 +6,11 @@
 #include "widgets/app_icon.h"
 #include "services/app_state.h"
 #include "widgets/button_caption.h"
+#include "widgets/modal_dialog.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/toast_widget.h"
 
 #include <QtCore/QDate>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -495,31 +495,29 @@ void KycOnboardingScreen::onCountyChanged(const QString &text)
 
 void KycOnboardingScreen::promptEditProfile()
 {
-    auto *dialog = new QDialog(this);
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Edit Identity Profile?");
+    options.titleIcon = QStringLiteral("warning");
+    options.iconColor = QColor::fromRgba(KycUi::amber);
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    auto *dialog = new ModalDialog(this, options);
     dialog->setObjectName(QStringLiteral("kycEditPromptDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Edit Identity Profile?"));
     auto *column = new QVBoxLayout(dialog);
-    auto *head = new QHBoxLayout;
-    head->addWidget(KycUi::iconBadge(QStringLiteral("warning"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), 32, dialog));
-    head->addWidget(KycUi::label(QStringLiteral("Edit Identity Profile?"), 18, 700, KycUi::dark, dialog), 1);
-    column->addLayout(head);
+    column->setContentsMargins(24, 4, 24, 0);
+    column->setSpacing(12);
     column->addWidget(KycUi::label(
         QStringLiteral("Editing your verified profile details will change your status back to \"Pending Audit\" until "
                        "cooperative administrators audit and re-approve your updates. Do you want to proceed?"),
         14, 400, KycUi::grey, dialog));
-    auto *buttons = new QHBoxLayout;
     QPushButton *cancel = KycUi::textButton(QStringLiteral("Cancel"), dialog);
     cancel->setObjectName(QStringLiteral("kycEditPromptCancel"));
     QPushButton *proceed = KycUi::primaryButton(QStringLiteral("Proceed to Edit"), dialog);
     proceed->setObjectName(QStringLiteral("kycEditPromptProceed"));
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(proceed);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(proceed, &QPushButton::clicked, dialog, &QDialog::accept);
-    connect(dialog, &QDialog::accepted, this, [this] {
+    column->addWidget(ModalLook::actionRow({cancel, proceed}, nullptr, dialog));
+    connect(cancel, &QPushButton::clicked, dialog, &ModalDialog::reject);
+    connect(proceed, &QPushButton::clicked, dialog, &ModalDialog::accept);
+    connect(dialog, &ModalDialog::accepted, this, [this] {
         syncControllersFromState();
         m_isEditing = true;
         m_state.setKycStep(0);

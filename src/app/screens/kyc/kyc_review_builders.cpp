@@ -3,12 +3,12 @@
 #include "screens/kyc/kyc_document_links.h"
 #include "screens/kyc/kyc_ui.h"
 #include "widgets/app_icon.h"
+#include "widgets/modal_dialog.h"
 #include "services/farmer/kyc_documents.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtGui/QPixmap>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -231,11 +231,13 @@ QWidget *thumbnail(const QString &path, int size, QWidget *parent)
 
 void showPreview(QWidget *parent, const QString &path)
 {
-    auto *dialog = new QDialog(parent);
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 520;
+    options.expandBody = false;
+    auto *dialog = new ModalDialog(parent, options);
     dialog->setObjectName(QStringLiteral("kycDocumentPreview"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setMaximumSize(520, 650);
     auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 20);
     const QString extension = KycDocuments::extensionOf(path);
     const QString name = displayName(path);
     if (KycDocuments::isDocumentKind(extension)) {
@@ -249,7 +251,7 @@ void showPreview(QWidget *parent, const QString &path)
                           0, Qt::AlignHCenter);
         QPushButton *close = KycUi::primaryButton(QStringLiteral("Close Preview"), dialog);
         close->setObjectName(QStringLiteral("kycPreviewClose"));
-        QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+        QObject::connect(close, &QPushButton::clicked, dialog, &ModalDialog::accept);
         column->addWidget(close);
     } else {
         auto *close = new QPushButton(dialog);
@@ -258,7 +260,7 @@ void showPreview(QWidget *parent, const QString &path)
         close->setIcon(AppIcon::icon(QStringLiteral("close"), 18, Qt::white));
         close->setFixedSize(32, 32);
         close->setStyleSheet(QStringLiteral("QPushButton { background: rgba(0,0,0,170); border-radius: 16px; min-height: 0; padding: 0; }"));
-        QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+        QObject::connect(close, &QPushButton::clicked, dialog, &ModalDialog::accept);
         column->addWidget(close, 0, Qt::AlignRight);
         auto *image = new QLabel(dialog);
         image->setMinimumSize(300, 300);

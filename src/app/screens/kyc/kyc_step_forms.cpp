@@ -5,13 +5,13 @@
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "widgets/date_picker_dialog.h"
 #include "widgets/field_errors.h"
 
 #include <QtCore/QDate>
-#include <QtWidgets/QCalendarWidget>
+#include <QtCore/QPointer>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -126,33 +126,19 @@ QWidget *KycOnboardingScreen::buildPersonalStep()
 
 void KycOnboardingScreen::openDatePicker()
 {
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("kycDatePickerDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto *column = new QVBoxLayout(dialog);
-    auto *calendar = new QCalendarWidget(dialog);
-    calendar->setObjectName(QStringLiteral("kycDatePickerCalendar"));
+    // The shared date picker, from 1 January 1900 to today, opened 18 years of 365 days back
+    // whatever the field holds; cancelling changes nothing.
     const QDate today = Clock::current().now().date();
-    calendar->setDateRange(QDate(1900, 1, 1), today);
-    calendar->setSelectedDate(today.addDays(-6570));
-    column->addWidget(calendar);
-    auto *buttons = new QHBoxLayout;
-    QPushButton *cancel = KycUi::textButton(QStringLiteral("Cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("kycDatePickerCancel"));
-    QPushButton *ok = KycUi::primaryButton(QStringLiteral("OK"), dialog);
-    ok->setObjectName(QStringLiteral("kycDatePickerOk"));
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QPointer<QLineEdit> field(m_dob);
-    connect(dialog, &QDialog::accepted, this, [field, calendar] {
-        if (field)
-            field->setText(formatBirthDate(calendar->selectedDate()));
-    });
-    dialog->open();
+    DatePickerRequest request;
+    request.firstDate = QDate(1900, 1, 1);
+    request.lastDate = today;
+    request.initialDate = today.addDays(-6570);
+    auto pick = [](QPointer<KycOnboardingScreen> self, QPointer<QLineEdit> field, DatePickerRequest request) -> QCoro::Task<> {
+        const std::optional<QDate> picked = co_await showDatePicker(self, request);
+        if (self && field && picked)
+            field->setText(formatBirthDate(*picked));
+    };
+    QCoro::connect(pick(QPointer<KycOnboardingScreen>(this), QPointer<QLineEdit>(m_dob), request), this, [] {});
 }
 
 void KycOnboardingScreen::refreshPersonalStep()

@@ -10,9 +10,8 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
-
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -47,33 +46,45 @@ QCoro::Task<> runDownload(QPointer<AppUpdateDialog> dialog, AppUpdateService *se
     dialog->downloadFinished(error);
 }
 
+ResponsiveModalOptions updateDialogOptions(const UpdateCheckResult &result)
+{
+    ResponsiveModalOptions options;
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    options.isDismissible = result.status != UpdateCheckStatus::criticalUpdateRequired;
+    return options;
+}
+
 } // namespace
 
 AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &service, QWidget *parent)
-    : QDialog(parent), m_result(std::move(result)), m_service(service),
+    : ModalDialog(parent, updateDialogOptions(result)), m_result(std::move(result)), m_service(service),
       m_cancellation(std::make_shared<UpdateCancellation>())
 {
     setObjectName(QStringLiteral("appUpdateDialog"));
-    setModal(true);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setMinimumWidth(420);
-    if (isCritical())
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setStyleSheet(QStringLiteral("AppUpdateDialog { background: white; }"));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 22, 24, 20);
+    layout->setContentsMargins(24, 20, 24, 0);
     layout->setSpacing(10);
     if (!m_result.release)
         return;
     const AppReleaseInfo &release = *m_result.release;
 
+    // The dialog heads itself in the modal's look: a critical update has no close button.
     auto *titleRow = new QHBoxLayout();
-    titleRow->setSpacing(10);
-    titleRow->addWidget(MoreIcon::label(isCritical() ? QStringLiteral("warning") : QStringLiteral("system_update"), 26,
-                                        isCritical() ? MoreColors::red : MoreColors::green, this));
-    titleRow->addWidget(textLabel(isCritical() ? QStringLiteral("Critical Update Required") : release.title, "updateTitle",
-                                  QStringLiteral("font-size: 19px; font-weight: 800; color: #0F172A;"), this),
-                        1);
+    titleRow->setSpacing(12);
+    const QColor accent = isCritical() ? MoreColors::red : MoreColors::green;
+    titleRow->addWidget(ModalLook::titleIcon(isCritical() ? QStringLiteral("warning") : QStringLiteral("system_update"),
+                                             accent, 40, this),
+                        0, Qt::AlignTop);
+    QLabel *title = ModalLook::title(isCritical() ? QStringLiteral("Critical Update Required") : release.title, this);
+    title->setObjectName(QStringLiteral("updateTitle"));
+    titleRow->addWidget(title, 1);
+    if (!isCritical()) {
+        QToolButton *close = ModalLook::closeButton(QStringLiteral("Close"), this);
+        close->setObjectName(QStringLiteral("updateCloseButton"));
+        connect(close, &QToolButton::clicked, this, &AppUpdateDialog::reject);
+        titleRow->addWidget(close, 0, Qt::AlignTop);
+    }
     layout->addLayout(titleRow);
     layout->addWidget(textLabel(QStringLiteral("v%1 (build %2)").arg(release.version).arg(release.buildNumber),
                                 "updateVersion", QStringLiteral("color: #15803D; font-weight: 700;"), this));
@@ -120,18 +131,14 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &ser
     m_errorLabel = textLabel({}, "updateError", QStringLiteral("color: #DC2626; font-weight: 600;"), this);
     layout->addWidget(m_errorLabel);
 
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
     m_later = new QPushButton(QStringLiteral("Later"), this);
     m_later->setObjectName(QStringLiteral("updateLaterButton"));
     m_later->setProperty("kvRole", "text");
     connect(m_later, &QPushButton::clicked, this, &AppUpdateDialog::reject);
-    buttons->addWidget(m_later);
     m_main = new QPushButton(QStringLiteral("Update Now"), this);
     m_main->setObjectName(QStringLiteral("updateNowButton"));
     connect(m_main, &QPushButton::clicked, this, &AppUpdateDialog::startUpdate);
-    buttons->addWidget(m_main);
-    layout->addLayout(buttons);
+    layout->addWidget(ModalLook::actionRow({m_later, m_main}, nullptr, this));
     render();
 }
 
@@ -188,7 +195,7 @@ void AppUpdateDialog::downloadFinished(const QString &error)
     if (error.isEmpty()) {
         // A critical dialog stays, still showing the download as running.
         if (!isCritical())
-            QDialog::accept();
+            accept();
         return;
     }
     m_downloading = false;
@@ -204,7 +211,7 @@ void AppUpdateDialog::reject()
     if (isCritical())
         return;
     m_cancellation->cancelled = true;
-    QDialog::reject();
+    ModalDialog::reject();
 }
 
 void AppUpdateDialog::keyPressEvent(QKeyEvent *event)
@@ -213,15 +220,15 @@ void AppUpdateDialog::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
+    ModalDialog::keyPressEvent(event);
 }
 
 QCoro::Task<> AppUpdateDialog::show(QWidget *context, UpdateCheckResult result, AppUpdateService &service)
 {
     if (!context || !result.release)
         co_return;
-    QPointer<AppUpdateDialog> dialog = new AppUpdateDialog(std::move(result), service, context->window());
+    auto *dialog = new AppUpdateDialog(std::move(result), service, context);
     dialog->open();
     // The dialog deletes itself once closed, and goes with its window.
-    co_await qCoro(dialog.data(), &QObject::destroyed);
+    co_await ModalDialog::waitFor(dialog);
 }

@@ -2,7 +2,7 @@
 
 #include "services/update/app_release_info.h"
 
-#include <QtWidgets/QDialog>
+#include "widgets/modal_dialog.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -16,8 +16,9 @@ class QPushButton;
 struct UpdateCancellation;
 
 // The update dialog: the release, its notes, the download progress and the button that
-// downloads, verifies and starts the installer. A critical update cannot be closed.
-class AppUpdateDialog : public QDialog
+// downloads, verifies and starts the installer. A critical update cannot be closed: it has
+// no close button, and neither the barrier nor Escape closes it.
+class AppUpdateDialog : public ModalDialog
 {
     Q_OBJECT
 public:

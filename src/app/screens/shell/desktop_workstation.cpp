@@ -101,7 +101,7 @@ void DesktopWorkstation::buildHeader()
         " QLabel#workstationTitle { color: #334155; }"
         " QLabel#workstationSection { color: #64748B; }"
         " QLabel#workstationViewLabel { color: #0F172A; }"
-        " QPushButton#pendingSyncChip { background: #FEF3C7; color: #B45309; border: 1px solid #FDE68A;"
+        " QPushButton#pendingSyncChip { background: #FEF3C7; color: #92400E; border: 1px solid #FDE68A;"
         " border-radius: 14px; padding: 4px 12px; font-size: 12px; font-weight: 600; min-height: 0; }"));
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(12, 0, 12, 0);
@@ -143,7 +143,7 @@ void DesktopWorkstation::buildHeader()
     m_pendingChip = new QPushButton(m_header);
     m_pendingChip->setObjectName(QStringLiteral("pendingSyncChip"));
     m_pendingChip->setCursor(Qt::PointingHandCursor);
-    m_pendingChip->setIcon(ShellIcon::icon(QStringLiteral("sync_problem"), 14, QColor(0xB4, 0x53, 0x09)));
+    m_pendingChip->setIcon(ShellIcon::icon(QStringLiteral("sync_problem"), 14, QColor::fromRgba(AppTheme::Color::warningInk)));
     connect(m_pendingChip, &QPushButton::clicked, this, &DesktopWorkstation::openSyncCenter);
     row->addWidget(m_pendingChip);
 

@@ -6,7 +6,10 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantAnimation>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -274,23 +277,60 @@ QString RegistrationProgressChip::state() const
     return m_current ? QStringLiteral("current") : QStringLiteral("pending");
 }
 
-BlockingProgressDialog::BlockingProgressDialog(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+BlockingProgressDialog::BlockingProgressDialog(QWidget *window)
+    : QWidget(window)
 {
     setObjectName(QStringLiteral("blockingProgressDialog"));
-    setModal(true);
-    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(new AuthSpinner(AppTheme::color(AuthControls::kBlue), 40, this), 0, Qt::AlignCenter);
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("blockingProgressCard"));
+    card->setFixedSize(88, 88);
+    card->setStyleSheet(QStringLiteral("QFrame#blockingProgressCard { background: white; border-radius: 24px; }"));
+    auto *inside = new QVBoxLayout(card);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->addWidget(new AuthSpinner(AppTheme::color(AuthControls::kBlue), 40, card), 0, Qt::AlignCenter);
+    layout->addWidget(card, 0, Qt::AlignCenter);
+    // Messages raised while it stands are drawn above its scrim.
+    ToastWidget::markModalLayer(this, card);
+    if (window) {
+        window->installEventFilter(this);
+        setGeometry(window->rect());
+    }
 }
 
 BlockingProgressDialog *BlockingProgressDialog::openOver(QWidget *context)
 {
-    auto *dialog = new BlockingProgressDialog(context ? context->window() : nullptr);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
+    QWidget *window = context ? context->window() : nullptr;
+    auto *dialog = new BlockingProgressDialog(window);
+    dialog->show();
+    dialog->raise();
+    dialog->setFocus();
     return dialog;
+}
+
+bool BlockingProgressDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void BlockingProgressDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(15, 23, 42, 110));
+}
+
+void BlockingProgressDialog::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+}
+
+void BlockingProgressDialog::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
 }
 
 void BlockingProgressDialog::closeIfOpen(BlockingProgressDialog *dialog)

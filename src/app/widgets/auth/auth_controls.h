@@ -5,7 +5,6 @@
 #include <QtGui/QColor>
 
 #include <chrono>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QFrame>
 
 class QLabel;
@@ -94,18 +93,23 @@ private:
     bool m_done;
 };
 
-// The modal dialog that covers the screen with a blue spinner while a backend call runs.
-// It cannot be dismissed by the user; the view closes it when the call returns.
-class BlockingProgressDialog : public QDialog
+// The layer that covers its window with a dimmed scrim and a blue spinner while a backend
+// call runs: it takes every press and key, so the page under it cannot be used. The person
+// cannot dismiss it; the view closes it when the call returns.
+class BlockingProgressDialog : public QWidget
 {
     Q_OBJECT
 public:
-    explicit BlockingProgressDialog(QWidget *parent);
-    // Opens one over `context`'s window (window-modal, no nested event loop).
+    // `window` is the window it covers (it follows the window's size).
+    explicit BlockingProgressDialog(QWidget *window);
+    // Opens one over `context`'s window (no nested event loop).
     static BlockingProgressDialog *openOver(QWidget *context);
     // Closes and deletes `dialog` when it still exists.
     static void closeIfOpen(BlockingProgressDialog *dialog);
 
-public Q_SLOTS:
-    void reject() override {}
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 };

@@ -9,7 +9,6 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -23,7 +22,7 @@ QWidget *documentSinkBody(ResponsiveModal *modal, const QString &fileName, const
     auto *body = new QWidget(modal);
     body->setObjectName(QStringLiteral("documentSinkBody"));
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 4, 24, 20);
+    column->setContentsMargins(24, 4, 24, 0);
     column->setSpacing(10);
     // The file name stands in the body, so the bottom sheet (which has no subtitle) shows
     // it as well.
@@ -46,18 +45,12 @@ QWidget *documentSinkBody(ResponsiveModal *modal, const QString &fileName, const
         label->setStyleSheet(QStringLiteral("font-size: 14px; color: #475569;"));
         column->addWidget(label);
     }
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(12);
     auto *open = new QPushButton(buttonCaption(QStringLiteral("Open")), body);
     open->setObjectName(QStringLiteral("documentSinkOpen"));
     open->setProperty("kvRole", "secondary");
     auto *save = new QPushButton(buttonCaption(QStringLiteral("Save a copy…")), body);
     save->setObjectName(QStringLiteral("documentSinkSave"));
-    column->addSpacing(8);
-    actions->addStretch();
-    actions->addWidget(open);
-    actions->addWidget(save);
-    column->addLayout(actions);
+    column->addWidget(ModalLook::actionRow({open, save}, modal, body));
     QObject::connect(open, &QPushButton::clicked, modal, [modal] { modal->closeWith(QStringLiteral("open")); });
     QObject::connect(save, &QPushButton::clicked, modal, [modal] { modal->closeWith(QStringLiteral("save")); });
     return body;

@@ -13,6 +13,7 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
@@ -411,6 +412,15 @@ void ResponsiveModal::dismiss()
 {
     if (m_locked)
         return;
+    if (m_dismissHandler) {
+        m_dismissHandler();
+        return;
+    }
+    closeDismissed();
+}
+
+void ResponsiveModal::closeDismissed()
+{
     finish(std::nullopt);
     close();
 }
@@ -556,6 +566,40 @@ QToolButton *closeButton(const QString &toolTip, QWidget *parent)
     close->setIconSize(QSize(18, 18));
     close->setCursor(Qt::PointingHandCursor);
     return close;
+}
+
+QWidget *actionRow(const QList<QPushButton *> &buttons, const ResponsiveModal *modal, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("modalActions"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    const bool sheet = modal && modal->form() == ResponsiveModal::Form::sheet;
+    int width = kActionMinWidth;
+    for (QPushButton *button : buttons) {
+        button->ensurePolished();
+        width = std::max(width, button->sizeHint().width());
+    }
+    // The dialog's row is its width less the action row's margins; buttons too long to
+    // share one width there keep their own.
+    const int room = (modal ? modal->options().desktopMaxWidth : ResponsiveModalOptions().desktopMaxWidth) - 48;
+    const bool shared = int(buttons.size()) * width + 12 * (int(buttons.size()) - 1) <= room;
+    if (!sheet)
+        layout->addStretch(1);
+    for (QPushButton *button : buttons) {
+        button->setParent(row);
+        if (sheet) {
+            // Equal shares of the sheet's width, never narrower than the caption.
+            button->setMinimumWidth(button->sizeHint().width());
+            button->setSizePolicy(QSizePolicy::Ignored, button->sizePolicy().verticalPolicy());
+        } else {
+            button->setMinimumWidth(shared ? width : std::max(kActionMinWidth, button->sizeHint().width()));
+        }
+        layout->addWidget(button, sheet ? 1 : 0);
+    }
+    ResponsiveModal::markActions(row);
+    return row;
 }
 
 } // namespace ModalLook

@@ -12,6 +12,7 @@
 
 class QFrame;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QToolButton;
 
@@ -96,7 +97,13 @@ public:
     // Closes with a value (the body's own actions).
     void closeWith(const QVariant &value);
     // Closes without a value (barrier, close button, drag, Escape); ignored while locked.
+    // With a dismiss handler the handler decides instead (it may close with closeDismissed).
     void dismiss();
+    // Closes without a value at once, asking no handler.
+    void closeDismissed();
+    // What dismissing does instead of closing: a dialog that decides for itself whether it
+    // closes (a mandatory step refuses).
+    void setDismissHandler(std::function<void()> handler) { m_dismissHandler = std::move(handler); }
     // While locked only closeWith closes the modal: the body's work under way (a save) is
     // not left without its window.
     void setLocked(bool locked) { m_locked = locked; }
@@ -146,6 +153,7 @@ private:
     bool m_dragging = false;
     bool m_finished = false;
     bool m_locked = false;
+    std::function<void()> m_dismissHandler;
 };
 
 // The parts of a modal's header, for a body that heads itself (its title known only once
@@ -157,6 +165,13 @@ QLabel *title(const QString &text, QWidget *parent);
 QLabel *titleIcon(const QString &icon, const QColor &colour, int box, QWidget *parent);
 // The close button of the header, with `toolTip`.
 QToolButton *closeButton(const QString &toolTip, QWidget *parent);
+// The row of a modal's buttons, in the order given (the one that leaves first, the main
+// action last), each as wide as the widest and at least kActionMinWidth px (captions too
+// long to share a width in the dialog keep their own): at the row's end on a dialog,
+// sharing the row's width on a sheet (`modal` none: a dialog's row of the default width).
+// The row is marked as the modal's action row, so it stays in view under a scrolling body.
+inline constexpr int kActionMinWidth = 120;
+QWidget *actionRow(const QList<QPushButton *> &buttons, const ResponsiveModal *modal, QWidget *parent);
 } // namespace ModalLook
 
 namespace DesktopModalHelper {

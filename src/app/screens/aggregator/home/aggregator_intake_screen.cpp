@@ -15,6 +15,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/state_error.h"
 #include "theme/app_theme.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/auth/gate_dialogs.h"
@@ -124,7 +125,7 @@ void AggregatorIntakeScreen::dispose()
 
 QString AggregatorIntakeScreen::dashboardErrorText() const
 {
-    return m_error ? ExporterErrors::shortText(m_error) : QString();
+    return m_error ? UserErrorText::loadMessage(m_error, QStringLiteral("Collection-hub dashboard")) : QString();
 }
 
 bool AggregatorIntakeScreen::isDesktopLayout() const

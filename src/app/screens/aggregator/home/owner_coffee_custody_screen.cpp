@@ -3,6 +3,7 @@
 #include "screens/aggregator/home/home_ui.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
@@ -80,7 +81,7 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::reload()
         co_return;
     self->m_loading = false;
     if (failure)
-        self->m_error = ExporterErrors::shortText(failure);
+        self->m_error = UserErrorText::loadMessage(failure, QStringLiteral("Coffee at mills"));
     else
         self->m_rows = rows;
     self->render();

@@ -229,7 +229,8 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
 
     auto *menuButton = new QToolButton(card);
     menuButton->setObjectName(QStringLiteral("partnershipMenuButton"));
-    menuButton->setText(QStringLiteral("⋮"));
+    menuButton->setIcon(ShellIcon::icon(QStringLiteral("more_vert"), 20, AppTheme::color(AppTheme::Color::bodyText)));
+    menuButton->setIconSize(QSize(20, 20));
     menuButton->setToolTip(QStringLiteral("Actions"));
     menuButton->setAutoRaise(true);
     menuButton->setPopupMode(QToolButton::InstantPopup);

@@ -7,6 +7,7 @@
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"
 #include "widgets/safe_navigation.h"
@@ -196,7 +197,7 @@ QCoro::Task<> CoopDispatchScreen::loadInitialData(quint64 serial)
     m_loading = false;
     if (failure) {
         // The list keeps what it showed; the error says why nothing new came.
-        m_loadError = CoopDispatch::errorText(DispatchErrorText::message(failure));
+        m_loadError = UserErrorText::loadMessage(failure, QStringLiteral("Cooperative dispatch cargo"));
         qCWarning(lcCoopDispatchScreen).noquote()
             << QStringLiteral("[coop_dispatch_screen] Cargo load failed: ") + DispatchErrorText::full(failure);
     } else {

@@ -12,6 +12,7 @@
 #include "services/dispatch/coop_dispatch_rules.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/state_error.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
@@ -51,6 +52,12 @@ constexpr int kGradeContentMax = 1440;
 QString gradeFailureText(const std::exception_ptr &failure)
 {
     return CoopDispatch::errorText(DispatchErrorText::message(failure));
+}
+
+// A failed read in words: never a database's refusal or a client exception.
+QString gradeLoadFailureText(const std::exception_ptr &failure)
+{
+    return UserErrorText::loadMessage(failure, QStringLiteral("Grade dispatch stock"));
 }
 
 QFrame *gradeCard(const char *name, QWidget *parent)
@@ -239,7 +246,7 @@ QCoro::Task<> GradeDispatchScreen::loadData(quint64 generation)
             // Without the list no warehouse can be chosen: the load ends here with its error.
             qCWarning(lcGradeDispatch).noquote() << QStringLiteral("❌ [GradeDispatch] warehouse list failed: ")
                                                         + DispatchErrorText::full(failure);
-            endEarly(gradeFailureText(failure));
+            endEarly(gradeLoadFailureText(failure));
             co_return;
         }
         m_warehouses = warehouses;
@@ -314,7 +321,7 @@ QCoro::Task<> GradeDispatchScreen::loadData(quint64 generation)
 
     // 7. Everything applies together.
     if (stockFailure)
-        m_loadError = gradeFailureText(stockFailure);
+        m_loadError = gradeLoadFailureText(stockFailure);
     else if (destinationFailure)
         m_loadError = QStringLiteral("Released stock loaded, but destination facilities could not be loaded. You can retry refresh — "
                                      "if this persists, register a marketing warehouse for your organization.");

@@ -8,6 +8,7 @@
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/dispatch_destination_search_field.h"
@@ -269,7 +270,7 @@ QCoro::Task<> ParchmentDispatchScreen::loadData(quint64 serial)
     m_loading = false;
     if (failure) {
         // Everything stays as it was; the Lots step says why nothing new came.
-        m_loadError = DispatchErrorText::message(failure).replace(QStringLiteral("Bad state: "), QString());
+        m_loadError = UserErrorText::loadMessage(failure, QStringLiteral("Parchment dispatch lots"));
         qCWarning(lcParchmentDispatch).noquote()
             << QStringLiteral("[ParchmentDispatch] Load failed: ") + DispatchErrorText::full(failure);
     } else {
