@@ -248,6 +248,10 @@ TEST_F(PlotImportModalTest, TheTabsAreAsTallAsTheTabShown)
     pick(corpus(QStringLiteral("farm.kml")));
     auto *tabs = Ui::find<QTabWidget>(modal.get(), QStringLiteral("plotImportTabs"));
     ASSERT_NE(tabs, nullptr);
+    // The parsed file's preview asks for its layout in posted events; the file tab's height
+    // is read once they have run.
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
     const int fileHeight = tabs->height();
     tabs->setCurrentIndex(1);
     QCoreApplication::processEvents();
