@@ -13,6 +13,7 @@
 #include "widgets/safe_navigation.h"
 #include "widgets/system_back.h"
 #include "widgets/toast_widget.h"
+#include "widgets/notice_space.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantAnimation>
@@ -124,6 +125,8 @@ public:
         , m_animation(new QVariantAnimation(this))
     {
         setObjectName(QStringLiteral("registrationStepStrip"));
+        // Its step marks are painted, not labels: a notice keeps clear of them.
+        NoticeSpace::markRead(this);
         m_animation->setDuration(250);
         m_animation->setStartValue(0.0);
         m_animation->setEndValue(1.0);
