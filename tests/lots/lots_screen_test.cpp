@@ -166,13 +166,13 @@ TEST_F(LotsScreenTest, EveryStageChipCanBeReachedAtANarrowWidth)
 {
     // A chip row wider than the page shows its scroll bar (a mouse has no swipe), and is no
     // taller than the chips while everything fits.
-    for (const int width : {560, 1000}) {
+    for (const int width : {560, 700, 1000}) {
         open(width);
         auto *bar = screen->findChild<QScrollArea *>("lotsChipsBar");
         ASSERT_NE(bar, nullptr);
         const bool overflows = bar->widget()->sizeHint().width() > bar->viewport()->width();
         EXPECT_EQ(bar->horizontalScrollBar()->isVisible(), overflows) << width;
-        EXPECT_EQ(overflows, width == 560);
+        EXPECT_EQ(overflows, width == 560) << width;
         auto *last = screen->findChild<QPushButton *>("lotsChip_dispatched");
         ASSERT_NE(last, nullptr);
         bar->ensureWidgetVisible(last, 0, 0);
