@@ -3,8 +3,8 @@
 #include "services/exporter/exporter_registration_rules.h"
 #include "services/exporter/exporter_values.h"
 #include "widgets/exporter/exporter_ui_kit.h"
-#include "widgets/shell/shell_icon.h"
 #include "widgets/notice_space.h"
+#include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QMouseEvent>

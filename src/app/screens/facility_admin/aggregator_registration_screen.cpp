@@ -10,10 +10,10 @@
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/field_errors.h"
+#include "widgets/notice_space.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/system_back.h"
 #include "widgets/toast_widget.h"
-#include "widgets/notice_space.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantAnimation>
