@@ -8,6 +8,7 @@
 #include "support/modal_look_checks.h"
 #include "support/visual_checks.h"
 #include "widgets/modal_dialog.h"
+#include "widgets/toast_widget.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -159,6 +160,9 @@ TEST_F(DryMillWizardTest, WalksTheStepsAndRecordsTheReception)
         text = text || l->text() == QLatin1String("Reception DMR-0007 recorded. Lots are in facility inventory and ready for processing.");
     EXPECT_TRUE(text);
     EXPECT_EQ(ModalLookChecks::modalTitle(dialog), QStringLiteral("Parchment Accepted"));
+    // The steps' earlier refusal went with the recorded reception.
+    for (ToastWidget *notice : window->findChildren<ToastWidget *>())
+        EXPECT_FALSE(notice->isVisible()) << notice->fullMessage().toStdString();
     saveSnapshot(window.get(), QStringLiteral("dry_mill_parchment_accepted_760"));
     dialog->accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 5000));

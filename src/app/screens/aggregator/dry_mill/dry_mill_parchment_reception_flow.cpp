@@ -14,6 +14,7 @@
 #include "widgets/modal_dialog.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/scroll_slack.h"
+#include "widgets/toast_widget.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -656,6 +657,8 @@ QCoro::Task<> DryMillParchmentReceptionWizard::confirm()
         AppToast::warning(this, message.isEmpty() ? QStringLiteral("Receipt recorded as disputed.") : message);
     } else {
         const QString number = DryMillRows::text(result.value(QStringLiteral("reception_number")));
+        // The steps' refusals no longer hold once the reception is recorded.
+        ToastWidget::dismissAll(window());
         ResponsiveModalOptions options;
         options.title = QStringLiteral("Parchment Accepted");
         options.titleIcon = QStringLiteral("check_circle");
