@@ -85,7 +85,7 @@ TEST_F(OwnerCoffeeScreenTest, AFailedJourneyQueryIsShownAndLogged)
     runTask(screen->openJourney({{QStringLiteral("aggregate_lot_id"), QStringLiteral("AL-1")}}));
     auto *sheet = window.findChild<ModalDialog *>(QStringLiteral("custodyJourneySheet"));
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("journeyOutturn"))->text(), QStringLiteral("MOS  · 410 kg green"));
+    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("journeyOutturn"))->text(), QStringLiteral("MOS — · 410 kg green"));
     // The journey stands in the shared modal, headed by the lot's code.
     ASSERT_TRUE(sheet->modal());
     EXPECT_EQ(sheet->modal()->form(), ResponsiveModal::Form::dialog);

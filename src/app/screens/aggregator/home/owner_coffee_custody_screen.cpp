@@ -1,5 +1,6 @@
 #include "screens/aggregator/home/owner_coffee_custody_screen.h"
 
+#include "l10n/shown_dates.h"
 #include "screens/aggregator/home/home_ui.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
@@ -130,7 +131,8 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::openJourney(QVariantMap holding)
     const QVariant statement = journey->value(QStringLiteral("outturn_statement"));
     if (statement.typeId() == QMetaType::QVariantMap) {
         const QVariantMap s = statement.toMap();
-        QLabel *mos = HomeUi::text(QStringLiteral("MOS ") + s.value(QStringLiteral("statement_number")).toString() + QStringLiteral(" · ")
+        // A statement without its number shows the missing mark, not a gap.
+        QLabel *mos = HomeUi::text(QStringLiteral("MOS ") + millText(s, "statement_number", L10n::missingValue()) + QStringLiteral(" · ")
                                        + s.value(QStringLiteral("total_clean_green_kg")).toString() + QStringLiteral(" kg green"),
                                    13, QColor(0x25, 0x63, 0xEB), true, sheet);
         mos->setObjectName(QStringLiteral("journeyOutturn"));
