@@ -6,11 +6,14 @@
 #include "screens/credit/credit_counter_offer_dialog.h"
 #include "screens/credit/credit_review_dialogs.h"
 #include "services/finance/finance_values.h"
+#include "support/modal_look_checks.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -79,7 +82,7 @@ protected:
     void offerSnapshot(QWidget *dialog, const QString &name)
     {
         QCoreApplication::processEvents();
-        saveSnapshot(dialog, name);
+        saveSnapshot(m_offerWindow, name);
         const QStringList faults = VisualChecks::pageFaults(dialog);
         EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ": " << faults.join(QStringLiteral("; ")).toStdString();
     }
@@ -99,9 +102,13 @@ TEST_F(CounterOfferDialogTest, OperatorEditsLinesAndTheScreenGetsTheSavedRequest
     m_counterOfferReply = FakeReply::json(200, AgrovetTest::obj(R"({"total_cost":950})"));
     CreditCounterOfferDialog *dialog = openOffer(1280, queueEntry(), false);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->width(), 440);
-    EXPECT_EQ(dialog->height(), int(860 * 0.78));
-    EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferTitle")), QStringLiteral("Counter-Offer (2 items)"));
+    // The shared modal's dialog, 440 px wide, as tall as its lines up to its cap, titled by
+    // the lines it loaded.
+    ASSERT_NE(dialog->modal(), nullptr);
+    EXPECT_EQ(dialog->modal()->form(), ResponsiveModal::Form::dialog);
+    EXPECT_EQ(dialog->modal()->card()->width(), 440);
+    EXPECT_LE(dialog->modal()->card()->height(), int(860 * 0.85));
+    EXPECT_EQ(ModalLookChecks::modalTitle(dialog), QStringLiteral("Counter-Offer (2 items)"));
     EXPECT_EQ(dialog->findChild<QPlainTextEdit *>(QStringLiteral("counterOfferNote"))->toPlainText(),
               QStringLiteral("Needs it by Friday"));
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOriginalTotal")), QStringLiteral("KES 1,700"));
@@ -114,7 +121,7 @@ TEST_F(CounterOfferDialogTest, OperatorEditsLinesAndTheScreenGetsTheSavedRequest
     EXPECT_EQ(offerText(seed, QStringLiteral("counterOfferLineRequested")),
               QStringLiteral("Requested 2 × KES 250 • Out of stock"));
     // Side by side: there is room for both buttons in a row.
-    EXPECT_EQ(Ui::find(dialog, QStringLiteral("counterOfferCancel"))->y(), Ui::find(dialog, QStringLiteral("counterOfferApply"))->y());
+    EXPECT_EQ(Ui::find(Ui::modalOf(dialog), QStringLiteral("counterOfferCancel"))->y(), Ui::find(Ui::modalOf(dialog), QStringLiteral("counterOfferApply"))->y());
     offerSnapshot(dialog, QStringLiteral("counter_offer_1280"));
 
     // One less urea: reduced, in amber; maize seed typed down to 0: removed and faded.
@@ -130,7 +137,7 @@ TEST_F(CounterOfferDialogTest, OperatorEditsLinesAndTheScreenGetsTheSavedRequest
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOfferedTotal")), QStringLiteral("KES 900"));
     offerSnapshot(dialog, QStringLiteral("counter_offer_edited_1280"));
 
-    ASSERT_TRUE(Ui::click(dialog, QStringLiteral("counterOfferApply")));
+    ASSERT_TRUE(Ui::click(Ui::modalOf(dialog), QStringLiteral("counterOfferApply")));
     const std::optional<QVariantMap> saved = offerOutcome();
     ASSERT_TRUE(saved.has_value());
     ASSERT_EQ(m_counterOffers.size(), 1);
@@ -158,8 +165,11 @@ TEST_F(CounterOfferDialogTest, CooperativeFinanceSaveThatFailsKeepsTheDialogOnPh
     m_counterOfferReply = AgrovetTest::refusal(QStringLiteral("Exception: Policy ceiling reached for this farmer"));
     CreditCounterOfferDialog *dialog = openOffer(390, request, true);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->width(), 358);
-    EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferTitle")), QStringLiteral("Counter-Offer"));
+    // A sheet across the phone's width.
+    ASSERT_NE(dialog->modal(), nullptr);
+    EXPECT_EQ(dialog->modal()->form(), ResponsiveModal::Form::sheet);
+    EXPECT_EQ(dialog->modal()->card()->width(), 390);
+    EXPECT_EQ(ModalLookChecks::modalTitle(dialog), QStringLiteral("Counter-Offer"));
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferIntro")), QStringLiteral("Adjust the offered quantity for this request."));
     QWidget *line = Ui::find(dialog, QStringLiteral("counterOfferLine0"));
     ASSERT_NE(line, nullptr);
@@ -167,13 +177,13 @@ TEST_F(CounterOfferDialogTest, CooperativeFinanceSaveThatFailsKeepsTheDialogOnPh
     EXPECT_EQ(offerText(line, QStringLiteral("counterOfferLineRequested")),
               QStringLiteral("Requested 4 × KES 500 • Out of stock"));
     // Stacked: apply above Cancel, both as wide as the dialog's content.
-    QWidget *apply = Ui::find(dialog, QStringLiteral("counterOfferApply"));
-    QWidget *cancel = Ui::find(dialog, QStringLiteral("counterOfferCancel"));
+    QWidget *apply = Ui::find(Ui::modalOf(dialog), QStringLiteral("counterOfferApply"));
+    QWidget *cancel = Ui::find(Ui::modalOf(dialog), QStringLiteral("counterOfferCancel"));
     EXPECT_LT(apply->y(), cancel->y());
     EXPECT_EQ(apply->width(), cancel->width());
 
     typeQuantity(line, QStringLiteral("3"));
-    ASSERT_TRUE(Ui::click(dialog, QStringLiteral("counterOfferApply")));
+    ASSERT_TRUE(Ui::click(Ui::modalOf(dialog), QStringLiteral("counterOfferApply")));
     (void)QTest::qWaitFor([dialog] { return !dialog->isApplying(); }, 5000);
     ASSERT_EQ(m_counterOffers.size(), 1);
     EXPECT_EQ(m_counterOffers.first().value("p_financing_ref").toString(), QStringLiteral("ORD-88"));
@@ -187,7 +197,7 @@ TEST_F(CounterOfferDialogTest, CooperativeFinanceSaveThatFailsKeepsTheDialogOnPh
     offerSnapshot(dialog, QStringLiteral("counter_offer_error_390"));
 
     m_counterOfferReply = FakeReply::json(200, AgrovetTest::obj(R"({"total_cost":1480})"));
-    ASSERT_TRUE(Ui::click(dialog, QStringLiteral("counterOfferApply")));
+    ASSERT_TRUE(Ui::click(Ui::modalOf(dialog), QStringLiteral("counterOfferApply")));
     const std::optional<QVariantMap> saved = offerOutcome();
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(FinanceValues::amount(saved->value("total_cost")), Money::fromWhole(1480));
@@ -208,7 +218,7 @@ TEST_F(CounterOfferDialogTest, NothingIsSentUntilTheOfferHoldsAndClosingAnswersN
     seed->findChild<QToolButton *>(QStringLiteral("counterOfferMinus"))->click();
     seed->findChild<QToolButton *>(QStringLiteral("counterOfferMinus"))->click();
     EXPECT_EQ(seed->findChild<QLineEdit *>(QStringLiteral("counterOfferQuantity"))->text(), QStringLiteral("0"));
-    ASSERT_TRUE(Ui::click(dialog, QStringLiteral("counterOfferApply")));
+    ASSERT_TRUE(Ui::click(Ui::modalOf(dialog), QStringLiteral("counterOfferApply")));
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferError")),
               QStringLiteral("Keep at least one item with quantity greater than zero."));
     EXPECT_TRUE(m_counterOffers.isEmpty());
@@ -217,7 +227,7 @@ TEST_F(CounterOfferDialogTest, NothingIsSentUntilTheOfferHoldsAndClosingAnswersN
     typeQuantity(seed, QStringLiteral("abc"));
     EXPECT_EQ(offerText(dialog, QStringLiteral("counterOfferOfferedTotal")), QStringLiteral("KES 0"));
     const QVariantMap before = queueEntry();
-    ASSERT_TRUE(Ui::click(dialog, QStringLiteral("counterOfferClose")));
+    ASSERT_TRUE(Ui::click(m_offerWindow, QStringLiteral("modalCloseButton")));
     EXPECT_EQ(offerOutcome(), std::nullopt);
     EXPECT_TRUE(m_counterOffers.isEmpty());
     EXPECT_EQ(queueEntry(), before);
@@ -240,15 +250,18 @@ TEST_F(CounterOfferDialogTest, WhileSavingNothingCanChangeOrCloseTheDialog)
     m_counterOfferReply.delayMs = 600;
     CreditCounterOfferDialog *dialog = openOffer(1280, queueEntry(), false);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(Ui::click(dialog, QStringLiteral("counterOfferApply")));
+    ASSERT_TRUE(Ui::click(Ui::modalOf(dialog), QStringLiteral("counterOfferApply")));
     ASSERT_TRUE(dialog->isApplying());
-    auto *apply = Ui::find<QPushButton>(dialog, QStringLiteral("counterOfferApply"));
+    auto *apply = Ui::find<QPushButton>(Ui::modalOf(dialog), QStringLiteral("counterOfferApply"));
     EXPECT_EQ(apply->text(), QStringLiteral("Saving…"));
     EXPECT_FALSE(apply->isEnabled());
-    EXPECT_EQ(offerVisible(dialog, QStringLiteral("counterOfferApplySpinner")).size(), 1);
-    for (const char *name : {"counterOfferCancel", "counterOfferClose", "counterOfferMinus", "counterOfferPlus",
-                             "counterOfferQuantity", "counterOfferNote"})
-        EXPECT_FALSE(Ui::find(dialog, QString::fromUtf8(name))->isEnabled()) << name;
+    EXPECT_EQ(offerVisible(Ui::modalOf(dialog), QStringLiteral("counterOfferApplySpinner")).size(), 1);
+    for (const char *name : {"counterOfferCancel", "counterOfferMinus", "counterOfferPlus", "counterOfferQuantity",
+                             "counterOfferNote"})
+        EXPECT_FALSE(Ui::find(Ui::modalOf(dialog), QString::fromUtf8(name))->isEnabled()) << name;
+    EXPECT_FALSE(Ui::find(m_offerWindow, QStringLiteral("modalCloseButton"))->isEnabled());
+    dialog->modal()->pressBarrier();
+    EXPECT_TRUE(dialog->isVisible()) << "a press outside does not close a dialog that is saving";
     offerSnapshot(dialog, QStringLiteral("counter_offer_saving_1280"));
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog->isVisible()) << "Escape does not close a dialog that is saving";

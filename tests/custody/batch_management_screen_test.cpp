@@ -13,6 +13,7 @@
 #include "support/scripted_file_picker.h"
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
+#include "widgets/modal_dialog.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
@@ -20,7 +21,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
@@ -308,7 +308,7 @@ TEST_F(BatchScreenTest, InspectorShowsTheBatchAndItsActions)
 
     // "Custody history" opens the dialog and completes once it is closed.
     QTimer::singleShot(200, window.get(), [this] {
-        if (auto *dialog = window->findChild<QDialog *>(QStringLiteral("batchCustodyHistoryDialog")))
+        if (auto *dialog = window->findChild<ModalDialog *>(QStringLiteral("batchCustodyHistoryDialog")))
             dialog->reject();
     });
     runTask(screen->showHistory(inspector->batch()), 3000);

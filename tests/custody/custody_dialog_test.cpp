@@ -3,6 +3,7 @@
 #include "readiness/readiness_fixture.h"
 
 #include "screens/aggregator/home/batch_custody_history_dialog.h"
+#include "support/modal_look_checks.h"
 #include "support/recording_clipboard.h"
 #include "support/test_environment.h"
 #include "support/ui_driver.h"
@@ -10,6 +11,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEvent>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -50,8 +53,11 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < 3000)
+        while (!done() && t.elapsed() < 3000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            // A closed modal deletes itself later; the test runs outside any event loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         return done();
     }
     BatchCustodyHistoryDialog *open(int width)
@@ -63,6 +69,11 @@ protected:
         spinUntil([&] { return (dialog = window->findChild<BatchCustodyHistoryDialog *>()) != nullptr; });
         return dialog;
     }
+    // The card of the shared modal the dialog stands in.
+    static QFrame *cardOf(BatchCustodyHistoryDialog *dialog)
+    {
+        return dialog && dialog->modal() ? dialog->modal()->card() : nullptr;
+    }
     BatchItem batch;
     std::unique_ptr<QWidget> window;
 };
@@ -72,15 +83,16 @@ TEST_F(CustodyDialogTest, DialogFrom800SheetBelow)
     BatchCustodyHistoryDialog *dialog = open(800);
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(dialog->isSheet());
-    EXPECT_LE(dialog->width(), 680);
+    EXPECT_EQ(ModalLookChecks::modalTitle(dialog), QStringLiteral("Chain of Custody Log"));
+    EXPECT_LE(cardOf(dialog)->width(), 680);
     dialog->reject();
     spinUntil([&] { return window->findChild<BatchCustodyHistoryDialog *>() == nullptr; });
 
     dialog = open(799);
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isSheet());
-    EXPECT_LE(dialog->height(), int(900 * 0.88));
-    EXPECT_EQ(dialog->geometry().bottom(), window->geometry().bottom());
+    EXPECT_LE(cardOf(dialog)->height(), int(900 * 0.88));
+    EXPECT_EQ(cardOf(dialog)->mapTo(window.get(), QPoint(0, cardOf(dialog)->height())).y(), window->height());
     dialog->reject();
 }
 
@@ -98,7 +110,7 @@ TEST_F(CustodyDialogTest, AsTallAsItsTimelineUpToTheCap)
         QScrollArea *scroll = scrollOf(dialog);
         ASSERT_TRUE(scroll);
         EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << width;
-        EXPECT_LT(dialog->height(), width < 800 ? int(900 * 0.88) : 740) << width;
+        EXPECT_LT(cardOf(dialog)->height(), width < 800 ? int(900 * 0.88) : int(900 * 0.85)) << width;
         EXPECT_LE(scroll->height() - scroll->widget()->sizeHint().height(), 24) << width;
         EXPECT_EQ(VisualChecks::oversizedButtons(dialog), QStringList()) << width;
         dialog->reject();
@@ -114,7 +126,7 @@ TEST_F(CustodyDialogTest, AsTallAsItsTimelineUpToTheCap)
         ASSERT_TRUE(dialog);
         ASSERT_TRUE(spinUntil([&] { return dialog->events().has_value(); }));
         QCoreApplication::processEvents();
-        EXPECT_EQ(dialog->height(), width < 800 ? int(900 * 0.88) : 740) << width;
+        EXPECT_EQ(cardOf(dialog)->height(), width < 800 ? int(900 * 0.88) : int(900 * 0.85)) << width;
         EXPECT_GT(scrollOf(dialog)->verticalScrollBar()->maximum(), 0) << width;
         dialog->reject();
         spinUntil([&] { return window->findChild<BatchCustodyHistoryDialog *>() == nullptr; });
@@ -131,9 +143,9 @@ TEST_F(CustodyDialogTest, ShowsTheTimelineAndCopiesTheCertificate)
         auto *count = Ui::find<QLabel>(dialog, QStringLiteral("custodyCount"));
         ASSERT_TRUE(count);
         EXPECT_EQ(count->text(), QStringLiteral("3 CUSTODY MILESTONES RECORDED"));
-        saveSnapshot(dialog, QStringLiteral("custody_dialog_%1").arg(width));
+        saveSnapshot(window.get(), QStringLiteral("custody_dialog_%1").arg(width));
         if (width == 1000) {
-            auto *copy = Ui::find<QPushButton>(dialog, QStringLiteral("custodyCopy"));
+            auto *copy = Ui::find<QPushButton>(Ui::modalOf(dialog), QStringLiteral("custodyCopy"));
             ASSERT_TRUE(copy);
             copy->click();
             const QString copied = RecordingClipboard::installed().text();
@@ -157,7 +169,7 @@ TEST_F(CustodyDialogTest, OfflineShowsTheGuardAndRetryLoadsAgain)
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(), QStringLiteral("Batch custody history requires a verified, online collection-hub operator."));
     EXPECT_TRUE(m_backend.requests().isEmpty());
-    EXPECT_FALSE(Ui::find<QPushButton>(dialog, QStringLiteral("custodyCopy"))) << "nothing to copy";
+    EXPECT_FALSE(Ui::find<QPushButton>(Ui::modalOf(dialog), QStringLiteral("custodyCopy"))) << "nothing to copy";
 
     state->isOnline = true;
     Ui::find<QPushButton>(dialog, QStringLiteral("custodyRetry"))->click();

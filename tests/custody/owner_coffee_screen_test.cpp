@@ -4,12 +4,19 @@
 
 #include "screens/aggregator/home/owner_coffee_custody_screen.h"
 #include "support/log_capture.h"
+#include "support/test_environment.h"
 #include "support/ui_driver.h"
+#include "widgets/modal_dialog.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtWidgets/QDialog>
+#include <QtCore/QEvent>
+#include <QtCore/QPointer>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -23,8 +30,11 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < 3000)
+        while (!done() && t.elapsed() < 3000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            // A closed modal deletes itself later; the test runs outside any event loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         return done();
     }
 };
@@ -51,8 +61,10 @@ TEST_F(OwnerCoffeeScreenTest, AFailedJourneyQueryIsShownAndLogged)
     answer(QStringLiteral("list_owner_coffee_custody_at_mills"), FacilityAdminTest::arr("[]"));
     m_backend.onRpc(QStringLiteral("get_aggregate_lot_custody_journey"),
                     [](const QJsonObject &) { return FacilityAdminTest::refusal(QStringLiteral("lot not visible")); });
+    // The screen fills its window, as it does in the app.
     QWidget window;
     auto *screen = new OwnerCoffeeCustodyScreen(*state, &window);
+    (new QVBoxLayout(&window))->addWidget(screen);
     window.resize(900, 700);
     window.show();
     ASSERT_TRUE(spinUntil([&] { return !screen->isLoading(); }));
@@ -60,7 +72,7 @@ TEST_F(OwnerCoffeeScreenTest, AFailedJourneyQueryIsShownAndLogged)
     runTask(screen->openJourney({{QStringLiteral("aggregate_lot_id"), QStringLiteral("AL-1")}}));
     EXPECT_TRUE(log.text().contains(QStringLiteral("[CustodyJourney] Load failed for lot AL-1:")));
     EXPECT_TRUE(log.text().contains(QStringLiteral("lot not visible")));
-    EXPECT_FALSE(window.findChild<QDialog *>(QStringLiteral("custodyJourneySheet")));
+    EXPECT_FALSE(window.findChild<ModalDialog *>(QStringLiteral("custodyJourneySheet")));
 
     // A holding without a lot id does nothing.
     m_backend.clearRequests();
@@ -71,10 +83,29 @@ TEST_F(OwnerCoffeeScreenTest, AFailedJourneyQueryIsShownAndLogged)
     answer(QStringLiteral("get_aggregate_lot_custody_journey"),
            FacilityAdminTest::obj(R"({"lot_code": "LOT-1", "outturn_statement": {"total_clean_green_kg": 410}})"));
     runTask(screen->openJourney({{QStringLiteral("aggregate_lot_id"), QStringLiteral("AL-1")}}));
-    auto *sheet = window.findChild<QDialog *>(QStringLiteral("custodyJourneySheet"));
+    auto *sheet = window.findChild<ModalDialog *>(QStringLiteral("custodyJourneySheet"));
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("journeyOutturn"))->text(), QStringLiteral("MOS  · 410 kg green"));
-    sheet->close();
+    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("journeyOutturn"))->text(), QStringLiteral("MOS — · 410 kg green"));
+    // The journey stands in the shared modal, headed by the lot's code.
+    ASSERT_TRUE(sheet->modal());
+    EXPECT_EQ(sheet->modal()->form(), ResponsiveModal::Form::dialog);
+    EXPECT_EQ(sheet->modal()->card()->findChild<QLabel *>(QStringLiteral("modalTitle"))->text(), QStringLiteral("LOT-1"));
+    // The earlier failure's notice went as the journey opened.
+    for (ToastWidget *notice : window.findChildren<ToastWidget *>())
+        EXPECT_FALSE(notice->isVisible()) << notice->fullMessage().toStdString();
+    saveSnapshot(&window, QStringLiteral("owner_coffee_journey_900"));
+    QPointer<ModalDialog> open(sheet);
+    sheet->reject();
+    ASSERT_TRUE(spinUntil([&] { return open.isNull(); }));
+
+    // A narrow window shows it as a sheet.
+    window.resize(390, 760);
+    runTask(screen->openJourney({{QStringLiteral("aggregate_lot_id"), QStringLiteral("AL-1")}}));
+    sheet = window.findChild<ModalDialog *>(QStringLiteral("custodyJourneySheet"));
+    ASSERT_TRUE(sheet && sheet->modal());
+    EXPECT_EQ(sheet->modal()->form(), ResponsiveModal::Form::sheet);
+    saveSnapshot(&window, QStringLiteral("owner_coffee_journey_390"));
+    sheet->reject();
 }
 
 } // namespace

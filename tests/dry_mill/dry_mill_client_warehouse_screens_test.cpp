@@ -5,13 +5,16 @@
 
 #include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
 #include "screens/aggregator/dry_mill/marketing_warehouses_screen.h"
+#include "support/modal_look_checks.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -59,10 +62,7 @@ class DryMillFormsTest : public DryMillFixture
 protected:
     void TearDown() override
     {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QDialog *>(top))
-                top->close();
-        }
+        // The page's window takes its open modals with it.
         window.reset();
         QCoreApplication::processEvents();
         DryMillFixture::TearDown();
@@ -240,7 +240,8 @@ TEST_F(DryMillFormsTest, RegistrationRefusesABadPhoneAndSendsANormalisedOne)
     runTask(sheet->submit());
     EXPECT_TRUE(formsLabelTexts(sheet, QStringLiteral("fieldError")).contains(QStringLiteral("Valid phone required")));
     EXPECT_TRUE(rpcCalls(QStringLiteral("register_dry_mill_client")).isEmpty());
-    saveSnapshot(sheet, QStringLiteral("dry_mill_register_client_refused"));
+    EXPECT_EQ(ModalLookChecks::modalTitle(sheet), QStringLiteral("Register New Client"));
+    saveSnapshot(window.get(), QStringLiteral("dry_mill_register_client_refused_1100"));
 
     formsSetText(sheet, "contactPhone", QStringLiteral("0712 345 678"));
     const int loadsBefore = int(rpcCalls(QStringLiteral("list_dry_mill_clients")).size());
@@ -255,6 +256,18 @@ TEST_F(DryMillFormsTest, RegistrationRefusesABadPhoneAndSendsANormalisedOne)
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->openSheet() == nullptr; }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return int(rpcCalls(QStringLiteral("list_dry_mill_clients")).size()) > loadsBefore; }, 3000));
     EXPECT_EQ(formsNotice(), QStringLiteral("Client registered successfully."));
+
+    // On a phone the form is a sheet, its fields scrolling above the save.
+    window.reset();
+    screen = host(new DryMillClientsScreen(*state, true), 390);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading(); }, 5000));
+    screen->openRegisterClientModal();
+    sheet = screen->openSheet();
+    ASSERT_TRUE(sheet && sheet->modal());
+    EXPECT_EQ(sheet->modal()->form(), ResponsiveModal::Form::sheet);
+    QTest::qWait(20);
+    saveSnapshot(window.get(), QStringLiteral("dry_mill_register_client_390"));
+    sheet->reject();
 }
 
 // ---- Marketing warehouses ----
@@ -398,7 +411,8 @@ TEST_F(DryMillFormsTest, WarehouseRegistrationChecksItsFieldsAndReloadsOnSuccess
     runTask(dialog->submit());
     EXPECT_EQ(screen->registrationDialog(), dialog);
     EXPECT_EQ(formsNotice(), QStringLiteral("Could not update server records right now."));
-    saveSnapshot(dialog, QStringLiteral("marketing_warehouse_registration"));
+    EXPECT_EQ(ModalLookChecks::modalTitle(dialog), QStringLiteral("Register Marketing Warehouse"));
+    saveSnapshot(window.get(), QStringLiteral("marketing_warehouse_registration"));
 
     answer("register_marketing_warehouse", QJsonArray{QJsonObject{{"facility_id", "W9"}, {"location_id", "LOC-9"}}});
     const auto loads = rpcCalls(QStringLiteral("list_org_marketing_warehouses")).size();
@@ -437,16 +451,24 @@ TEST_F(DryMillFormsTest, WarehouseRegistrationFitsItsWindowAndStacksPairsThatDoN
         MarketingWarehouseRegistrationDialog *dialog = screen->registrationDialog();
         ASSERT_NE(dialog, nullptr);
         QTest::qWait(20);
-        // 16 px of the window stay free on either side (the page holds a narrow window at
-        // its own least width).
-        EXPECT_EQ(dialog->width(), qMin(620, window->width() - 32));
-        auto *close = dialog->findChild<QToolButton *>(QStringLiteral("closeRegistration"));
-        ASSERT_NE(close, nullptr);
-        EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
-        EXPECT_TRUE(close->text().isEmpty() || !close->icon().isNull());
+        // A dialog of at most 620 px on a wide window, a sheet across a narrow one.
+        ASSERT_NE(dialog->modal(), nullptr);
+        EXPECT_EQ(dialog->modal()->card()->width(), c.window < 800 ? window->width() : 620);
+        EXPECT_EQ(ModalLookChecks::modalTitle(dialog), QStringLiteral("Register Marketing Warehouse"));
+        // The dialog's header has the close cross; the sheet is dragged down instead.
+        auto *close = dialog->modal()->card()->findChild<QToolButton *>(QStringLiteral("modalCloseButton"));
+        if (c.window >= 800) {
+            ASSERT_NE(close, nullptr);
+            EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
+            EXPECT_TRUE(close->text().isEmpty() || !close->icon().isNull());
+        } else {
+            EXPECT_EQ(close, nullptr);
+        }
+        // Places in the modal's card: the actions stand in its row under the fields.
+        QFrame *card = dialog->modal()->card();
         const auto at = [&](const char *name) {
-            QWidget *w = dialog->findChild<QWidget *>(QLatin1String(name));
-            return QRect(w->mapTo(dialog, QPoint(0, 0)), w->size());
+            QWidget *w = card->findChild<QWidget *>(QLatin1String(name));
+            return QRect(w->mapTo(card, QPoint(0, 0)), w->size());
         };
         const auto sideBySide = [&](const char *first, const char *second) {
             const QRect a = at(first);
@@ -461,7 +483,7 @@ TEST_F(DryMillFormsTest, WarehouseRegistrationFitsItsWindowAndStacksPairsThatDoN
             EXPECT_LT(at("submitWarehouse").top(), at("cancelRegistration").top());
         // Every field and both actions stand whole in the form, none over another.
         const QRect cancel = at("cancelRegistration");
-        EXPECT_TRUE(dialog->rect().contains(cancel)) << cancel.y() << " of " << dialog->height();
+        EXPECT_TRUE(card->rect().contains(cancel)) << cancel.y() << " of " << card->height();
         EXPECT_LT(at("bayCode").bottom(), at("bayCapacity").top() + (c.storageInRow ? at("bayCapacity").height() : 0));
         EXPECT_EQ(VisualChecks::clippedTexts(dialog), QStringList());
         // The capacity's unit stands inside its field, after the number.
@@ -469,8 +491,8 @@ TEST_F(DryMillFormsTest, WarehouseRegistrationFitsItsWindowAndStacksPairsThatDoN
         ASSERT_NE(unit, nullptr);
         EXPECT_EQ(unit->text(), QStringLiteral("kg"));
         EXPECT_EQ(formsLabelTexts(dialog, QString()).contains(QStringLiteral("Rated Capacity *")), true);
-        saveSnapshot(dialog, QStringLiteral("marketing_warehouse_registration_form_%1").arg(c.window));
-        ASSERT_TRUE(Ui::click(dialog, QStringLiteral("cancelRegistration")));
+        saveSnapshot(window.get(), QStringLiteral("marketing_warehouse_registration_form_%1").arg(c.window));
+        ASSERT_TRUE(Ui::click(Ui::modalOf(dialog), QStringLiteral("cancelRegistration")));
         QTest::qWait(20);
         window.reset();
     }

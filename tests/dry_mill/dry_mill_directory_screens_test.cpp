@@ -14,9 +14,12 @@
 #include "navigation/page_registry.h"
 #include "navigation/route_table.h"
 #include "widgets/toast_widget.h"
+#include "widgets/shell/desktop_modal_helper.h"
 #include "support/modal_look_checks.h"
 
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -81,10 +84,7 @@ class DryMillDirectoryScreenTest : public DryMillFixture
 protected:
     void TearDown() override
     {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QDialog *>(top))
-                top->close();
-        }
+        // The page's window takes its open modals with it.
         window.reset();
         QCoreApplication::processEvents();
         DryMillFixture::TearDown();
@@ -352,9 +352,7 @@ TEST_F(DryMillDirectoryScreenTest, StatementDocumentShowsTheInvoiceAndCopiesItsS
     window->resize(900, 900);
     window->show();
     auto *dialog = new OutturnStatementDetailDialog(statement.toVariantMap(), window.get());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->resize(680, 1100);
-    dialog->show();
+    dialog->open();
     QTest::qWait(30);
 
     QStringList fees;
@@ -373,20 +371,32 @@ TEST_F(DryMillDirectoryScreenTest, StatementDocumentShowsTheInvoiceAndCopiesItsS
     EXPECT_EQ(secondRow, (QStringList{"AB", "Screen 16/17", "2400.0 kg", "40", "50.0%"}));
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("gradeCell_2_1"))->text(), QStringLiteral("Peaberry slot"));
     EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("gradeCell_2_3"))->text(), QStringLiteral("—"));
-    EXPECT_TRUE(dialog->findChild<QLabel *>(QStringLiteral("issuedAt"))->text().startsWith(QStringLiteral("Issued 20")));
+    ASSERT_NE(dialog->modal(), nullptr);
+    EXPECT_TRUE(dialog->modal()->card()->findChild<QLabel *>(QStringLiteral("modalSubtitle"))->text().startsWith(QStringLiteral("Issued 20")));
     EXPECT_TRUE((VisualChecks::pageFaults(dialog) + VisualChecks::oversizedButtons(dialog)).isEmpty())
         << (VisualChecks::pageFaults(dialog) + VisualChecks::oversizedButtons(dialog)).join('\n').toStdString();
-    EXPECT_EQ(ModalLookChecks::headerDifferences(dialog->findChild<QLabel *>(QStringLiteral("statementTitle")),
-                                                 dialog->findChild<QToolButton *>(QStringLiteral("closeStatement"))),
-              QStringList());
-    saveSnapshot(dialog, QStringLiteral("outturn_statement_document"));
+    // Headed by the shared modal: the seal, the title and its close button.
+    EXPECT_EQ(ModalLookChecks::modalTitle(dialog), QStringLiteral("MILLING OUTTURN STATEMENT"));
+    saveSnapshot(window.get(), QStringLiteral("outturn_statement_document_900"));
 
     const qsizetype before = RecordingClipboard::installed().copies().size();
-    ASSERT_TRUE(Ui::click(dialog, QStringLiteral("copySummary")));
+    ASSERT_TRUE(Ui::click(Ui::modalOf(dialog), QStringLiteral("copySummary")));
     ASSERT_EQ(RecordingClipboard::installed().copies().size(), before + 1);
     EXPECT_TRUE(RecordingClipboard::installed().copies().last().startsWith(QStringLiteral("Milling Outturn Statement MOS-0042\n")));
     EXPECT_EQ(directoryNotice(), QStringLiteral("Statement summary copied to clipboard."));
-    dialog->close();
+    QPointer<OutturnStatementDetailDialog> shown(dialog);
+    dialog->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 3000));
+
+    // On a phone the statement is a sheet; its copy action stays in view under the document.
+    window->resize(390, 800);
+    dialog = new OutturnStatementDetailDialog(statement.toVariantMap(), window.get());
+    dialog->open();
+    QTest::qWait(30);
+    ASSERT_NE(dialog->modal(), nullptr);
+    EXPECT_EQ(dialog->modal()->form(), ResponsiveModal::Form::sheet);
+    saveSnapshot(window.get(), QStringLiteral("outturn_statement_document_390"));
+    dialog->reject();
 }
 
 TEST_F(DryMillDirectoryScreenTest, FailedPendingLotsLookupIsShownAsAFailure)

@@ -5,11 +5,13 @@
 #include "dry_mill_fixture.h"
 
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
+#include "support/modal_look_checks.h"
 #include "support/visual_checks.h"
+#include "widgets/modal_dialog.h"
+#include "widgets/toast_widget.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -151,12 +153,17 @@ TEST_F(DryMillWizardTest, WalksTheStepsAndRecordsTheReception)
     expectClean();
 
     wizard->confirm();
-    QDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<QDialog *>(QStringLiteral("parchmentAcceptedDialog"))); }, 5000));
+    ModalDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<ModalDialog *>(QStringLiteral("parchmentAcceptedDialog"))); }, 5000));
     bool text = false;
     for (QLabel *l : dialog->findChildren<QLabel *>())
         text = text || l->text() == QLatin1String("Reception DMR-0007 recorded. Lots are in facility inventory and ready for processing.");
     EXPECT_TRUE(text);
+    EXPECT_EQ(ModalLookChecks::modalTitle(dialog), QStringLiteral("Parchment Accepted"));
+    // The steps' earlier refusal went with the recorded reception.
+    for (ToastWidget *notice : window->findChildren<ToastWidget *>())
+        EXPECT_FALSE(notice->isVisible()) << notice->fullMessage().toStdString();
+    saveSnapshot(window.get(), QStringLiteral("dry_mill_parchment_accepted_760"));
     dialog->accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 5000));
     EXPECT_EQ(received, 1);

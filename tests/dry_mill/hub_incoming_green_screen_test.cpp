@@ -8,15 +8,18 @@
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
 #include "screens/aggregator/dry_mill/hub_incoming_green_screen.h"
+#include "support/modal_look_checks.h"
 #include "support/pull_gesture.h"
 #include "support/recording_clipboard.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
-#include "widgets/safe_navigation.h"
-#include "widgets/toast_widget.h"
-#include "support/modal_look_checks.h"
 #include "theme/app_theme.h"
+#include "widgets/modal_dialog.h"
+#include "widgets/safe_navigation.h"
+#include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/toast_widget.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -300,21 +303,20 @@ TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
     weight->setText(QStringLiteral("0"));
     Ui::find<QComboBox>(dialog, QStringLiteral("greenBay1"))->setCurrentIndex(-1);
     dialog->confirmReceipt();
-    EXPECT_EQ(greenNotice(dialog), QStringLiteral("Please enter valid received weight for all lines."));
+    EXPECT_EQ(greenNotice(window.get()), QStringLiteral("Please enter valid received weight for all lines."));
     weight->setText(QStringLiteral("99"));
     dialog->confirmReceipt();
-    EXPECT_EQ(greenNotice(dialog), QStringLiteral("Please select a storage bay for all lines."));
+    EXPECT_EQ(greenNotice(window.get()), QStringLiteral("Please select a storage bay for all lines."));
     EXPECT_TRUE(dialog->isVisible());
     Ui::find<QComboBox>(dialog, QStringLiteral("greenBay1"))->setCurrentIndex(1);
     ASSERT_TRUE(Ui::type(dialog, QStringLiteral("greenIntakeNotes"), QStringLiteral("  Ticket 5 ")));
     QTest::qWait(20);
-    // Headed like every modal: the title's type and the close button, not a green "Close".
-    EXPECT_EQ(ModalLookChecks::headerDifferences(dialog->findChild<QLabel *>(QStringLiteral("dialogTitle")),
-                                                 dialog->findChild<QToolButton *>(QStringLiteral("dialogClose"))),
-              QStringList());
-    EXPECT_EQ(Ui::find<QPushButton>(dialog, QStringLiteral("greenReceptionCancel"))->property(AppTheme::Role::property).toString(),
+    // Headed by the shared modal (its title, subtitle and close button), with a text
+    // "Cancel" before the one filled action.
+    EXPECT_EQ(ModalLookChecks::modalTitle(dialog), QStringLiteral("Receive WB-G-001"));
+    EXPECT_EQ(Ui::find<QPushButton>(Ui::modalOf(dialog), QStringLiteral("greenReceptionCancel"))->property(AppTheme::Role::property).toString(),
               QLatin1String(AppTheme::Role::textButton));
-    saveSnapshot(dialog, QStringLiteral("hub_green_reception_dialog"));
+    saveSnapshot(window.get(), QStringLiteral("hub_green_reception_dialog_1280"));
     expectGreenClean(dialog);
     // As tall as its content: the notes follow the last line without an empty band between.
     auto *lastLine = dialog->findChild<QWidget *>(QStringLiteral("greenLineCard1"));
@@ -323,7 +325,7 @@ TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
     const int gap = notes->mapTo(dialog, QPoint()).y() - lastLine->mapTo(dialog, QPoint(0, lastLine->height())).y();
     EXPECT_LT(gap, 60) << "an empty band of " << gap << " px";
     QPointer<HubGreenReceptionDialog> open(dialog);
-    ASSERT_TRUE(Ui::click(dialog, QStringLiteral("greenConfirmReceipt")));
+    ASSERT_TRUE(Ui::click(Ui::modalOf(dialog), QStringLiteral("greenConfirmReceipt")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rpcCalls(QStringLiteral("receive_hub_processed_grade_dispatch")).isEmpty(); }, 5000));
     runTask(std::move(flow));
@@ -347,6 +349,53 @@ TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
     const QString refusal = QStringLiteral("Failed to load dispatch manifest: Hub incoming green manifest "
                                            "requires a verified, online collection-hub operator.");
     EXPECT_TRUE(QTest::qWaitFor([&] { return greenNotice(window.get()) == refusal; }, 2000)) << greenNotice(window.get()).toStdString();
+}
+
+// Each dialog of the intake stands in the shared modal, a dialog on a wide window and a
+// sheet on a narrow one, its actions whole.
+TEST_F(HubIncomingGreenTest, TheIntakeDialogsStandInTheSharedModalAtEveryWidth)
+{
+    answer("get_processed_grade_dispatch_receipt_manifest",
+           QJsonObject{{"waybill_number", "WB-G-001"}, {"origin_facility_name", "Karatina Dry Mill"}, {"truck_number", "KDB 552K"},
+                       {"seal_number", "SEAL-77"},
+                       {"line_items", QJsonArray{QJsonObject{{"processed_inventory_lot_id", "P-AA"}, {"grade", "AA"},
+                                                             {"output_lot_code", "PL-AA-07"}, {"loaded_weight_kg", 100}, {"loaded_bags", 2}},
+                                                 QJsonObject{{"processed_inventory_lot_id", "P-AB"}, {"grade", "AB"},
+                                                             {"lot_code", "PL-AB-03"}, {"weight", 365.6}, {"bags", 6}}}}});
+    struct Case {
+        int width;
+        ResponsiveModal::Form form;
+    };
+    for (const Case &c : {Case{390, ResponsiveModal::Form::sheet}, Case{1280, ResponsiveModal::Form::dialog}}) {
+        SCOPED_TRACE(c.width);
+        auto *screen = open(c.width, false);
+        const auto shows = [&](ModalDialog *dialog, const QString &title, const QString &name) {
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_NE(dialog->modal(), nullptr);
+            EXPECT_EQ(dialog->modal()->form(), c.form);
+            EXPECT_EQ(ModalLookChecks::modalTitle(dialog), title);
+            QTest::qWait(20);
+            saveSnapshot(window.get(), name + QStringLiteral("_%1").arg(c.width));
+            expectGreenClean(dialog);
+            QPointer<ModalDialog> open(dialog);
+            dialog->reject();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull(); }, 3000));
+        };
+        auto flow = screen->receive(screen->inbound().first());
+        shows(Ui::waitFor<HubGreenReceptionDialog>(window.get(), QStringLiteral("hubGreenReceptionDialog")),
+              QStringLiteral("Receive WB-G-001"), QStringLiteral("hub_green_reception_dialog"));
+        runTask(std::move(flow));
+        screen->inspectWaybill(screen->inbound().first());
+        shows(Ui::waitFor<ManifestInspectorDialog>(window.get(), QStringLiteral("manifestInspectorDialog")),
+              QStringLiteral("WB-G-001"), QStringLiteral("hub_green_manifest_dialog"));
+        screen->openCreateBayDialog();
+        shows(Ui::waitFor<CreateStorageBayDialog>(window.get(), QStringLiteral("createStorageBayDialog")),
+              QStringLiteral("Add Storage Bay / Bin"), QStringLiteral("hub_green_storage_bay_dialog"));
+        screen->openWarehousePickerModal();
+        shows(Ui::waitFor<ModalDialog>(window.get(), QStringLiteral("warehousePicker")),
+              QStringLiteral("Select Receiving Marketing Warehouse"), QStringLiteral("hub_green_warehouse_picker"));
+        window.reset();
+    }
 }
 
 TEST_F(HubIncomingGreenTest, ManifestViewBayRegistrationAndExportHandOver)

@@ -6,6 +6,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QRegion>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -419,6 +422,51 @@ TEST(ModalLookChecksTest, AModalWhoseMainButtonScrollsAwayOrThatIsHeldShortIsFou
     ASSERT_EQ(heldShort.size(), 1) << heldShort.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(heldShort.first().contains(QLatin1String("heldHistory")));
     held->dismiss();
+    settleModal();
+}
+
+// A dialog shown as a window of its own is found wherever it opens: by the check of every
+// pictured page, and by the watch that fails the test showing it. A dialog in the shared
+// modal and the platform's file picker are not.
+QDialog *strayDialog = nullptr;
+
+TEST(ModalLookChecksTest, ADialogOfItsOwnWindowIsFoundAndTheSharedModalIsNot)
+{
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto *shared = new ModalDialog(&window, ResponsiveModalOptions{});
+    (new QVBoxLayout(shared))->addWidget(new QLabel(QStringLiteral("In the shared modal")));
+    shared->open();
+    settleModal();
+    EXPECT_EQ(VisualChecks::strayDialogs(), QStringList());
+    EXPECT_EQ(VisualChecks::modalFaults(&window), QStringList());
+
+    strayDialog = new QDialog(&window);
+    strayDialog->setObjectName(QStringLiteral("stockDialog"));
+    EXPECT_NONFATAL_FAILURE(strayDialog->show(), "stockDialog (QDialog) is a dialog of its own");
+    settleModal();
+    const QStringList faults = VisualChecks::modalFaults(&window);
+    ASSERT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faults.first().contains(QLatin1String("stockDialog")));
+    strayDialog->hide();
+    delete strayDialog;
+    strayDialog = nullptr;
+    EXPECT_EQ(VisualChecks::strayDialogs(), QStringList());
+
+    // A window of the dialog type that is no QDialog is one too.
+    QWidget sheetWindow(nullptr, Qt::Dialog);
+    sheetWindow.setObjectName(QStringLiteral("dialogTypedWindow"));
+    EXPECT_NONFATAL_FAILURE(sheetWindow.show(), "dialogTypedWindow");
+    sheetWindow.hide();
+
+    QFileDialog picker(&window);
+    picker.setOption(QFileDialog::DontUseNativeDialog);
+    picker.show();
+    settleModal();
+    EXPECT_EQ(VisualChecks::strayDialogs(), QStringList());
+    picker.hide();
+    shared->reject();
     settleModal();
 }
 

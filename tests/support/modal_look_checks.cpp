@@ -2,6 +2,7 @@
 
 #include "widgets/shell/desktop_modal_helper.h"
 
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 
@@ -40,6 +41,15 @@ QStringList headerDifferences(const QLabel *title, const QToolButton *close)
             differences.append(QStringLiteral("close button drawn with a frame"));
     }
     return differences;
+}
+
+QString modalTitle(const QWidget *body)
+{
+    const ResponsiveModal *modal = ResponsiveModal::of(body);
+    if (!modal)
+        return QStringLiteral("<not in a modal>");
+    const auto *title = modal->card()->findChild<QLabel *>(QStringLiteral("modalTitle"));
+    return title ? title->text() : QStringLiteral("<no header>");
 }
 
 } // namespace ModalLookChecks

@@ -17,6 +17,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEvent>
 #include <QtWidgets/QWidget>
 
 namespace {
@@ -39,10 +40,33 @@ void installDoubles()
     PlatformRegistry::install<CodeScanner>(std::make_unique<ScriptedCodeScanner>());
 }
 
+// Every dialog of the application stands in the shared modal over its page: a dialog
+// shown as a window of its own (a stock QDialog, a message box) fails the test that shows
+// it, whether or not the test pictures it. The platform's file picker is the one window of
+// its own.
+class StrayDialogWatch : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const auto *widget = static_cast<QWidget *>(watched);
+            if (VisualChecks::isStrayDialog(widget))
+                ADD_FAILURE() << VisualChecks::strayDialogFault(widget).toStdString();
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 void TestEnvironment::SetUp()
 {
+    static StrayDialogWatch *watch = nullptr;
+    if (!watch && QCoreApplication::instance()) {
+        watch = new StrayDialogWatch;
+        QCoreApplication::instance()->installEventFilter(watch);
+    }
     // No test reaches a real tile server: maps draw on a plain ground unless a test points
     // a template at the fake backend's tiles.
     for (const char *name : {"KAVENDU_TILE_SATELLITE_TEMPLATE", "KAVENDU_TILE_STREET_TEMPLATE", "KAVENDU_TILE_IMPORT_PREVIEW_TEMPLATE"})

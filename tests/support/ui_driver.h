@@ -6,8 +6,18 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QWidget>
 
+#include "widgets/shell/desktop_modal_helper.h"
+
 // Finding and driving widgets by object name.
 namespace Ui {
+
+// The shared modal a dialog stands in, its header and action row included; the widget
+// itself outside one.
+inline QWidget *modalOf(QWidget *body)
+{
+    ResponsiveModal *modal = ResponsiveModal::of(body);
+    return modal ? modal : body;
+}
 
 template <typename T = QWidget>
 T *find(QWidget *root, const QString &name)

@@ -22,6 +22,9 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QAbstractSpinBox>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabBar>
@@ -565,11 +568,39 @@ QStringList misplacedNotices(QWidget *window)
     return out;
 }
 
+bool isStrayDialog(const QWidget *widget)
+{
+    if (!widget || !widget->isWindow() || qobject_cast<const QFileDialog *>(widget))
+        return false;
+    const Qt::WindowType type = widget->windowType();
+    return qobject_cast<const QDialog *>(widget) || type == Qt::Dialog || type == Qt::Sheet;
+}
+
+QString strayDialogFault(const QWidget *widget)
+{
+    return QStringLiteral("the window ") + visualName(widget) + QStringLiteral(" (")
+           + QString::fromLatin1(widget->metaObject()->className())
+           + QStringLiteral(") is a dialog of its own, not the shared modal over its page");
+}
+
+QStringList strayDialogs()
+{
+    QStringList out;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && isStrayDialog(top))
+            out.append(strayDialogFault(top));
+    }
+    return out;
+}
+
 QStringList modalFaults(QWidget *window)
 {
     QStringList out;
     if (!window)
         return out;
+    // Every dialog stands in the shared modal over its window; only the platform's file
+    // picker is a window of its own.
+    out += strayDialogs();
     for (ResponsiveModal *modal : window->findChildren<ResponsiveModal *>()) {
         if (!modal->isVisible())
             continue;

@@ -36,9 +36,16 @@ QStringList noticesOverReading(QWidget *window);
 // notices still shown after the page they belong to went.
 QStringList misplacedNotices(QWidget *window);
 
-// Faults of the modals shown over `window`: a card whose lowest button (its main action) is
-// not shown whole, and a card held below its height cap while its body scrolls.
+// Faults of the modals shown over `window`: a dialog shown as a window of its own instead of
+// the shared modal (strayDialogs), a card whose lowest button (its main action) is not shown
+// whole, and a card held below its height cap while its body scrolls.
 QStringList modalFaults(QWidget *window);
+
+// Shown top-level dialogs (a QDialog, or a window of the dialog or sheet type) other than
+// the platform's file picker: each dialog of the application stands in the shared modal.
+QStringList strayDialogs();
+bool isStrayDialog(const QWidget *widget);
+QString strayDialogFault(const QWidget *widget);
 
 // Characters of visible texts (labels, captions, field texts and hints, combo items) that
 // the bundled type family has no glyph for: they would be drawn by whatever font the

@@ -11,10 +11,10 @@
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
+#include "widgets/modal_dialog.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QListView>
 
 namespace {
@@ -195,8 +195,9 @@ TEST_F(DryMillWalkthrough, TheDispatchedLotIsReceivedStoredIssuedToHullingAndAcc
     ASSERT_TRUE(Ui::click(wizard, QStringLiteral("primaryAction")));
     ASSERT_EQ(wizard->step(), DryMillParchmentReceptionWizard::reviewAccept);
     ASSERT_TRUE(Ui::click(wizard, QStringLiteral("primaryAction")));
-    auto *accepted = Ui::waitFor<QDialog>(host.get(), QStringLiteral("parchmentAcceptedDialog"));
+    auto *accepted = Ui::waitFor<ModalDialog>(host.get(), QStringLiteral("parchmentAcceptedDialog"));
     ASSERT_NE(accepted, nullptr);
+    saveSnapshot(host.get(), QStringLiteral("walkthrough_dry_mill_parchment_accepted"));
     accepted->accept();
     ASSERT_FALSE(m_received.isEmpty());
     EXPECT_EQ(m_received.value("p_dispatch_id"), "D-W1");
@@ -216,9 +217,10 @@ TEST_F(DryMillWalkthrough, TheDispatchedLotIsReceivedStoredIssuedToHullingAndAcc
 
     // Issue to Hulling Floor from the lot's card.
     ASSERT_TRUE(pressCardButton(silos, QStringLiteral("AGG-GC-0101"), 0));
-    auto *issue = Ui::waitFor<QDialog>(host.get(), QStringLiteral("issueToHullingDialog"));
+    auto *issue = Ui::waitFor<ModalDialog>(host.get(), QStringLiteral("issueToHullingDialog"));
     ASSERT_NE(issue, nullptr);
-    ASSERT_TRUE(Ui::click(issue, QStringLiteral("confirmIssue")));
+    saveSnapshot(host.get(), QStringLiteral("walkthrough_dry_mill_issue_to_hulling"));
+    ASSERT_TRUE(Ui::click(Ui::modalOf(issue), QStringLiteral("confirmIssue")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_issued.isEmpty() && console->selectedTab() == 2 && !console->transfers().isEmpty(); }, 5000));
     EXPECT_EQ(m_issued.value("p_lot"), "L-W1");
     EXPECT_EQ(m_issued.value("p_notes"), "Hulling Line 1 -");

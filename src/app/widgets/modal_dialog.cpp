@@ -1,5 +1,12 @@
 #include "widgets/modal_dialog.h"
 
+#include "theme/app_theme.h"
+
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+
 #include <qcoro/qcorosignal.h>
 
 namespace {
@@ -46,6 +53,15 @@ void ModalDialog::open()
         deleteLater();
         return;
     }
+    if (form() == ResponsiveModal::Form::sheet && !m_options.subtitle.isEmpty()) {
+        if (auto *column = qobject_cast<QBoxLayout *>(layout())) {
+            auto *subtitle = new QLabel(m_options.subtitle, this);
+            subtitle->setObjectName(QStringLiteral("modalSubtitle"));
+            subtitle->setWordWrap(true);
+            AppTheme::setRole(subtitle, AppTheme::Role::secondaryText);
+            column->insertWidget(0, subtitle);
+        }
+    }
     m_modal = DesktopModalHelper::open(m_context, [this](ResponsiveModal *) -> QWidget * { return this; }, m_options);
     // Hidden on purpose until now, the dialog shows in its card.
     show();
@@ -60,6 +76,32 @@ void ModalDialog::open()
         Q_EMIT rejected();
         Q_EMIT finished(Rejected);
     });
+}
+
+void ModalDialog::setTitle(const QString &title)
+{
+    m_options.title = title;
+    if (!m_modal)
+        return;
+    if (auto *label = m_modal->card()->findChild<QLabel *>(QStringLiteral("modalTitle")))
+        label->setText(title);
+}
+
+ResponsiveModal::Form ModalDialog::form() const
+{
+    if (m_modal)
+        return m_modal->form();
+    return ResponsiveModal::formFor(m_context ? m_context->window() : nullptr, m_options);
+}
+
+int ModalDialog::sideMargin() const
+{
+    return form() == ResponsiveModal::Form::dialog ? 24 : 20;
+}
+
+QWidget *ModalDialog::actionRow(const QList<QPushButton *> &buttons)
+{
+    return ModalLook::actionRow(buttons, form(), m_options.desktopMaxWidth, this);
 }
 
 void ModalDialog::accept()
@@ -94,6 +136,19 @@ void ModalDialog::done(int result)
     } else if (self) {
         deleteLater();
     }
+}
+
+void ModalDialog::closeEvent(QCloseEvent *event)
+{
+    if (!m_modal || m_done) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    reject();
+    if (m_done)
+        event->accept();
+    else
+        event->ignore();
 }
 
 QCoro::Task<int> ModalDialog::waitFor(ModalDialog *dialog)

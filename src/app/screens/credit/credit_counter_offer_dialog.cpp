@@ -20,7 +20,6 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
@@ -65,11 +64,21 @@ QToolButton *counterOfferStepButton(const QString &icon, const QString &name, QW
     return button;
 }
 
+ResponsiveModalOptions counterOfferOptions()
+{
+    ResponsiveModalOptions options;
+    options.title = COR::title(0);
+    options.titleIcon = QStringLiteral("tune");
+    options.desktopMaxWidth = 440;
+    options.expandBody = false;
+    return options;
+}
+
 } // namespace
 
 CreditCounterOfferDialog::CreditCounterOfferDialog(AppState &state, QVariantMap request, QString requestId,
-                                                   bool cooperativeFinanceReview, OnApplied onApplied, QWidget *parent)
-    : QDialog(parent)
+                                                   bool cooperativeFinanceReview, OnApplied onApplied, QWidget *context)
+    : ModalDialog(context, counterOfferOptions())
     , m_state(state)
     , m_request(std::move(request))
     , m_requestId(std::move(requestId))
@@ -77,10 +86,7 @@ CreditCounterOfferDialog::CreditCounterOfferDialog(AppState &state, QVariantMap 
     , m_onApplied(std::move(onApplied))
 {
     setObjectName(QStringLiteral("creditCounterOfferDialog"));
-    setWindowTitle(QStringLiteral("Counter-Offer"));
-    setModal(true);
     buildChrome();
-    fitToWindow();
     refresh();
     loadLines();
 }
@@ -115,7 +121,6 @@ QCoro::Task<std::optional<QVariantMap>> CreditCounterOfferDialog::openFor(QWidge
     // (closed, or taken down with its parent), and never inside a destruction.
     const auto relay = std::make_unique<SharedCompletion>();
     dialog->m_closedRelay = relay.get();
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     co_await relay->wait();
     co_return *outcome;
@@ -123,27 +128,9 @@ QCoro::Task<std::optional<QVariantMap>> CreditCounterOfferDialog::openFor(QWidge
 
 void CreditCounterOfferDialog::buildChrome()
 {
-    setStyleSheet(QStringLiteral("QDialog#creditCounterOfferDialog { background: white; }"));
     auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(20, 16, 20, 16);
+    root->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
     root->setSpacing(12);
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(10);
-    header->addWidget(AppIcon::label(QStringLiteral("tune"), 22, kOfferGreen, this));
-    m_title = AgrovetUi::text(QString(), 18, 800, kOfferInk, this);
-    m_title->setObjectName(QStringLiteral("counterOfferTitle"));
-    header->addWidget(m_title, 1);
-    m_close = new QToolButton(this);
-    m_close->setObjectName(QStringLiteral("counterOfferClose"));
-    m_close->setToolTip(QStringLiteral("Close"));
-    m_close->setAutoRaise(true);
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setIcon(AppIcon::icon(QStringLiteral("close"), 20, kOfferMuted));
-    m_close->setIconSize(QSize(20, 20));
-    connect(m_close, &QToolButton::clicked, this, &CreditCounterOfferDialog::reject);
-    header->addWidget(m_close);
-    root->addLayout(header);
 
     m_pages = new QStackedWidget(this);
     auto *loading = new QWidget(m_pages);
@@ -154,16 +141,11 @@ void CreditCounterOfferDialog::buildChrome()
     loadingLayout->addStretch(1);
     m_pages->insertWidget(kOfferLoadingPage, loading);
 
-    auto *scroll = new QScrollArea(m_pages);
-    scroll->setObjectName(QStringLiteral("counterOfferScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
+    // The lines, totals and note scroll in the modal's body; the actions stay under it.
+    auto *content = new QWidget(m_pages);
     content->setObjectName(QStringLiteral("counterOfferContent"));
-    content->setStyleSheet(QStringLiteral("QWidget#counterOfferContent { background: white; }"));
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 4, 0);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     m_intro = AgrovetUi::text(QString(), 13, 500, kOfferMuted, content);
     m_intro->setObjectName(QStringLiteral("counterOfferIntro"));
@@ -214,8 +196,7 @@ void CreditCounterOfferDialog::buildChrome()
     m_errorLabel->setObjectName(QStringLiteral("counterOfferError"));
     column->addWidget(m_errorLabel);
     column->addStretch(1);
-    scroll->setWidget(content);
-    m_pages->insertWidget(kOfferContentPage, scroll);
+    m_pages->insertWidget(kOfferContentPage, content);
     root->addWidget(m_pages, 1);
 
     m_actions = new QWidget(this);
@@ -233,23 +214,21 @@ void CreditCounterOfferDialog::buildChrome()
     applyLayout->addWidget(m_applySpinner, 0, Qt::AlignLeft | Qt::AlignVCenter);
     applyLayout->addStretch(1);
     connect(m_apply, &QPushButton::clicked, this, [this] { apply(); });
+    m_actions->setObjectName(QStringLiteral("counterOfferActions"));
+    ResponsiveModal::markActions(m_actions);
     root->addWidget(m_actions);
     layoutActions();
 }
 
-void CreditCounterOfferDialog::fitToWindow()
-{
-    const QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
-    const QSize area = window ? window->size() : QSize(440, 720);
-    const int width = std::clamp(area.width() - 32, 300, 440);
-    const int height = std::max(320, int(area.height() * 0.78));
-    setFixedSize(width, height);
-}
-
 void CreditCounterOfferDialog::layoutActions()
 {
-    // A row when the buttons have 340 px between the margins, else stacked, apply on top.
-    const bool stacked = width() - 40 < 340;
+    // A row when the buttons have 360 px in the modal's action row, else stacked, apply on
+    // top. The row stands under the body at the width of the modal (from 440 px).
+    const QWidget *window = context() ? context()->window() : nullptr;
+    const int modalWidth = modal() ? modal()->card()->width()
+                           : form() == ResponsiveModal::Form::dialog ? options().desktopMaxWidth
+                                                                     : (window ? window->width() : 390);
+    const bool stacked = modalWidth - (form() == ResponsiveModal::Form::dialog ? 48 : 40) < 360;
     if (m_actions->layout() && stacked == m_actionsStacked)
         return;
     m_actionsStacked = stacked;
@@ -270,7 +249,7 @@ void CreditCounterOfferDialog::layoutActions()
 
 void CreditCounterOfferDialog::resizeEvent(QResizeEvent *event)
 {
-    QDialog::resizeEvent(event);
+    ModalDialog::resizeEvent(event);
     layoutActions();
 }
 
@@ -279,7 +258,7 @@ void CreditCounterOfferDialog::reject()
     // Nothing closes the dialog while a save is in flight.
     if (m_applying)
         return;
-    QDialog::reject();
+    ModalDialog::reject();
 }
 
 QCoro::Task<> CreditCounterOfferDialog::loadLines()
@@ -395,7 +374,7 @@ void CreditCounterOfferDialog::fieldEdited(int index, const QString &text)
 
 void CreditCounterOfferDialog::refresh()
 {
-    m_title->setText(COR::title(m_lines.size()));
+    setTitle(COR::title(m_lines.size()));
     m_intro->setText(COR::introText(m_lines.size()));
     m_pages->setCurrentIndex(m_loadingLines ? kOfferLoadingPage : kOfferContentPage);
 
@@ -437,7 +416,8 @@ void CreditCounterOfferDialog::refresh()
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
 
-    m_close->setEnabled(!m_applying);
+    if (modal())
+        modal()->setLocked(m_applying);
     m_cancel->setEnabled(!m_applying);
     m_apply->setEnabled(!m_loadingLines && !m_applying);
     m_apply->setText(m_applying ? QStringLiteral("Saving…") : QStringLiteral("Apply counter-offer"));
@@ -493,7 +473,7 @@ QCoro::Task<> CreditCounterOfferDialog::apply()
     const QList<QVariantMap> kept = COR::keptPayloadLines(payload);
     if (m_onApplied)
         m_onApplied(kept, savedTotal, note);
-    if (QWidget *context = parentWidget())
-        AppSnackBar::showColoured(context, COR::savedMessage(cooperativeFinance, kept.size()), kOfferGreen.rgb());
+    if (QWidget *page = context())
+        AppSnackBar::showColoured(page, COR::savedMessage(cooperativeFinance, kept.size()), kOfferGreen.rgb());
     accept();
 }

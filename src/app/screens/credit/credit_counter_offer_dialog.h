@@ -4,7 +4,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
-#include <QtWidgets/QDialog>
+#include "widgets/modal_dialog.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -27,8 +27,9 @@ class QVBoxLayout;
 // offered quantities (0 drops a line), the totals and a note. Applying validates, saves
 // through AppState (the operator's save on the queue entry, cooperative finance's on the
 // request under review), hands the saved lines to `onApplied` and closes; a failed save
-// keeps the dialog open with the reviewer's quantities and the message in red.
-class CreditCounterOfferDialog : public QDialog
+// keeps the dialog open with the reviewer's quantities and the message in red. It stands in
+// the shared modal (its title follows the lines loaded); nothing closes it while it saves.
+class CreditCounterOfferDialog : public ModalDialog
 {
     Q_OBJECT
 public:
@@ -37,7 +38,7 @@ public:
     using OnApplied = std::function<void(const QList<QVariantMap> &lines, Money total, const QString &note)>;
 
     CreditCounterOfferDialog(AppState &state, QVariantMap request, QString requestId, bool cooperativeFinanceReview,
-                             OnApplied onApplied, QWidget *parent = nullptr);
+                             OnApplied onApplied, QWidget *context);
     ~CreditCounterOfferDialog() override;
 
     // Shows the dialog over `parent` for the review screen's request and answers with the
@@ -54,9 +55,10 @@ public:
     bool isLoadingLines() const { return m_loadingLines; }
     bool isApplying() const { return m_applying; }
 
+    void reject() override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void reject() override;
 
 private:
     struct LineCard {
@@ -77,7 +79,6 @@ private:
     void fieldEdited(int index, const QString &text);
     // Totals, line states, title, error and the enabled state follow the lines.
     void refresh();
-    void fitToWindow();
     void layoutActions();
 
     AppState &m_state;
@@ -91,8 +92,6 @@ private:
     bool m_applying = false;
     std::optional<QString> m_error;
 
-    QLabel *m_title = nullptr;
-    QToolButton *m_close = nullptr;
     QStackedWidget *m_pages = nullptr;
     QLabel *m_intro = nullptr;
     QVBoxLayout *m_cardsLayout = nullptr;

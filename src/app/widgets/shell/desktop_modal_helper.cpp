@@ -133,9 +133,7 @@ Q_SIGNALS:
 
 ResponsiveModal::ResponsiveModal(QWidget *window, const BodyBuilder &body, ResponsiveModalOptions options)
     : QWidget(window),
-      m_form(!options.alwaysSheet && (options.alwaysDialog || window->width() >= options.desktopMinWindowWidth)
-                 ? Form::dialog
-                 : Form::sheet),
+      m_form(formFor(window, options)),
       m_options(std::move(options))
 {
     setObjectName(QStringLiteral("responsiveModal"));
@@ -175,6 +173,13 @@ ResponsiveModal::ResponsiveModal(QWidget *window, const BodyBuilder &body, Respo
     show();
     raise();
     setFocus();
+}
+
+ResponsiveModal::Form ResponsiveModal::formFor(const QWidget *window, const ResponsiveModalOptions &options)
+{
+    return !options.alwaysSheet && (options.alwaysDialog || (window && window->width() >= options.desktopMinWindowWidth))
+               ? Form::dialog
+               : Form::sheet;
 }
 
 ResponsiveModal *ResponsiveModal::of(const QWidget *widget)
@@ -250,6 +255,10 @@ void ResponsiveModal::placeBody(QWidget *body)
         row->addWidget(actions);
         actions->show();
         column->addWidget(m_actions, 0);
+        // Its buttons take their theme height as they are polished on show: the card fits
+        // the row again then.
+        m_actions->installEventFilter(this);
+        actions->installEventFilter(this);
     }
 
     // The card follows its content: a body that grows or shrinks after it opened (a list
@@ -339,7 +348,10 @@ int ResponsiveModal::naturalHeight(int width) const
         height += modalWidgetHeight(m_header, width);
     if (m_actions)
         height += modalWidgetHeight(m_actions, width);
-    return height + modalWidgetHeight(m_body, width) + modalScrollExtra(m_body, width);
+    // A short body still gets its scroll area's least height from the layout: counting less
+    // would squeeze the action row under it.
+    const int body = modalWidgetHeight(m_body, width) + modalScrollExtra(m_body, width);
+    return height + std::max(body, m_scroll ? m_scroll->minimumSizeHint().height() : 0);
 }
 
 void ResponsiveModal::scheduleRefit()
@@ -423,6 +435,15 @@ void ResponsiveModal::closeDismissed()
 {
     finish(std::nullopt);
     close();
+}
+
+void ResponsiveModal::setLocked(bool locked)
+{
+    m_locked = locked;
+    if (m_header) {
+        if (auto *close = m_header->findChild<QToolButton *>(QStringLiteral("modalCloseButton")))
+            close->setEnabled(!locked);
+    }
 }
 
 void ResponsiveModal::pressBarrier()
@@ -570,12 +591,18 @@ QToolButton *closeButton(const QString &toolTip, QWidget *parent)
 
 QWidget *actionRow(const QList<QPushButton *> &buttons, const ResponsiveModal *modal, QWidget *parent)
 {
+    return actionRow(buttons, modal ? modal->form() : ResponsiveModal::Form::dialog,
+                     modal ? modal->options().desktopMaxWidth : ResponsiveModalOptions().desktopMaxWidth, parent);
+}
+
+QWidget *actionRow(const QList<QPushButton *> &buttons, ResponsiveModal::Form form, int desktopMaxWidth, QWidget *parent)
+{
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("modalActions"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    const bool sheet = modal && modal->form() == ResponsiveModal::Form::sheet;
+    const bool sheet = form == ResponsiveModal::Form::sheet;
     int width = kActionMinWidth;
     for (QPushButton *button : buttons) {
         button->ensurePolished();
@@ -583,7 +610,7 @@ QWidget *actionRow(const QList<QPushButton *> &buttons, const ResponsiveModal *m
     }
     // The dialog's row is its width less the action row's margins; buttons too long to
     // share one width there keep their own.
-    const int room = (modal ? modal->options().desktopMaxWidth : ResponsiveModalOptions().desktopMaxWidth) - 48;
+    const int room = desktopMaxWidth - 48;
     const bool shared = int(buttons.size()) * width + 12 * (int(buttons.size()) - 1) <= room;
     if (!sheet)
         layout->addStretch(1);

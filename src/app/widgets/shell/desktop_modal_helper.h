@@ -77,6 +77,8 @@ public:
     ResponsiveModal(QWidget *window, const BodyBuilder &body, ResponsiveModalOptions options);
     ~ResponsiveModal() override;
 
+    // The form a modal of `options` takes over `window`.
+    static Form formFor(const QWidget *window, const ResponsiveModalOptions &options);
     // The modal `widget` stands in; none outside any.
     static ResponsiveModal *of(const QWidget *widget);
     // Marks `row` (a widget of the body holding its buttons) as the modal's action row.
@@ -105,8 +107,8 @@ public:
     // closes (a mandatory step refuses).
     void setDismissHandler(std::function<void()> handler) { m_dismissHandler = std::move(handler); }
     // While locked only closeWith closes the modal: the body's work under way (a save) is
-    // not left without its window.
-    void setLocked(bool locked) { m_locked = locked; }
+    // not left without its window. The header's close button is disabled meanwhile.
+    void setLocked(bool locked);
     bool isLocked() const { return m_locked; }
     // What the barrier does on a press outside the card.
     void pressBarrier();
@@ -172,6 +174,8 @@ QToolButton *closeButton(const QString &toolTip, QWidget *parent);
 // The row is marked as the modal's action row, so it stays in view under a scrolling body.
 inline constexpr int kActionMinWidth = 120;
 QWidget *actionRow(const QList<QPushButton *> &buttons, const ResponsiveModal *modal, QWidget *parent);
+// The same row for a modal of `form` at most `desktopMaxWidth` wide (one not open yet).
+QWidget *actionRow(const QList<QPushButton *> &buttons, ResponsiveModal::Form form, int desktopMaxWidth, QWidget *parent);
 } // namespace ModalLook
 
 namespace DesktopModalHelper {

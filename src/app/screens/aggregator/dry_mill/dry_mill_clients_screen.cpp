@@ -108,21 +108,28 @@ int RegisterClientSheet::creditTermsDays(const QString &text)
     return IntakeNumbers::parseWholeNumber(text.trimmed()).value_or(30);
 }
 
-RegisterClientSheet::RegisterClientSheet(AppState &state, QWidget *parent)
-    : QDialog(parent)
+namespace {
+
+ResponsiveModalOptions registerClientOptions()
+{
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Register New Client");
+    options.titleIcon = QStringLiteral("people");
+    options.desktopMaxWidth = 560;
+    options.expandBody = false;
+    return options;
+}
+
+} // namespace
+
+RegisterClientSheet::RegisterClientSheet(AppState &state, QWidget *context)
+    : ModalDialog(context, registerClientOptions())
     , m_state(state)
 {
     setObjectName(QStringLiteral("registerClientSheet"));
-    setWindowTitle(QStringLiteral("Register New Client"));
-    setMinimumWidth(560);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 16, 24, 24);
+    column->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
     column->setSpacing(8);
-    auto *handle = new QFrame;
-    handle->setFixedSize(40, 4);
-    handle->setStyleSheet(QStringLiteral("background: #cbd5e1; border-radius: 2px;"));
-    column->addWidget(handle, 0, Qt::AlignHCenter);
-    column->addWidget(DryMillDirectory::text(QStringLiteral("Register New Client"), QStringLiteral("font-size: 18px; font-weight: 800;")));
 
     column->addWidget(new QLabel(QStringLiteral("Client Type *")));
     m_type = new QComboBox;
@@ -170,15 +177,11 @@ RegisterClientSheet::RegisterClientSheet(AppState &state, QWidget *parent)
     m_terms->setText(QStringLiteral("30"));
     m_terms->setInputMethodHints(Qt::ImhDigitsOnly);
     column->addWidget(m_terms);
-    column->addSpacing(8);
 
     m_save = new QPushButton(QStringLiteral("Save Client Account"));
     m_save->setObjectName(QStringLiteral("saveClient"));
-    m_save->setFixedHeight(48);
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; border-radius: 10px; "
-                                         "font-weight: 700; } QPushButton:disabled { background: #94a3b8; }"));
     connect(m_save, &QPushButton::clicked, this, [this] { submit(); });
-    column->addWidget(m_save);
+    column->addWidget(actionRow({m_save}));
 }
 
 QLineEdit *RegisterClientSheet::field(const QString &objectName, const QString &hint)
@@ -236,7 +239,8 @@ QCoro::Task<> RegisterClientSheet::submit()
         AppToast::error(this, DryMillErrorText::shown(failure));
         co_return;
     }
-    AppToast::success(parentWidget() ? parentWidget() : this, QStringLiteral("Client registered successfully."));
+    if (QWidget *page = context())
+        AppToast::success(page, QStringLiteral("Client registered successfully."));
     accept();
 }
 
@@ -389,9 +393,8 @@ void DryMillClientsScreen::openRegisterClientModal()
     if (m_sheet)
         return;
     m_sheet = new RegisterClientSheet(m_state, this);
-    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<DryMillClientsScreen> self(this);
-    connect(m_sheet, &QDialog::finished, this, [self] {
+    connect(m_sheet, &ModalDialog::finished, this, [self] {
         if (self)
             self->reload();
     });

@@ -5,8 +5,9 @@
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
+
+#include "widgets/modal_dialog.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -23,12 +24,12 @@ class QPushButton;
 class QVBoxLayout;
 
 // The registration form of a client account. Checked only when it is submitted; a failed
-// registration keeps it open with its input.
-class RegisterClientSheet : public QDialog
+// registration keeps it open with its input. It stands in the shared modal.
+class RegisterClientSheet : public ModalDialog
 {
     Q_OBJECT
 public:
-    explicit RegisterClientSheet(AppState &state, QWidget *parent = nullptr);
+    RegisterClientSheet(AppState &state, QWidget *context);
 
     // The field rules: the message under the field, or none when the text passes.
     static std::optional<QString> nameError(const QString &text);

@@ -10,8 +10,10 @@
 #include "services/app_state.h"
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
+#include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/app_toast.h"
+#include "widgets/modal_dialog.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -20,7 +22,6 @@
 
 #include <QtCore/QDateTime>
 #include <QtGui/QStandardItemModel>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -606,12 +607,16 @@ void DryMillIncomingParchmentScreen::openReceptionWizard(const QVariantMap &row)
 
 void DryMillIncomingParchmentScreen::openIssueDialog(const QVariantMap &lot)
 {
-    auto *dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Issue to Hulling Floor");
+    options.titleIcon = QStringLiteral("factory");
+    options.desktopMaxWidth = 520;
+    options.expandBody = false;
+    auto *dialog = new ModalDialog(this, options);
     dialog->setObjectName(QStringLiteral("issueToHullingDialog"));
-    dialog->setWindowTitle(QStringLiteral("Issue to Hulling Floor"));
-    dialog->setMinimumWidth(480);
     auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(dialog->sideMargin(), 0, dialog->sideMargin(), 4);
+    column->setSpacing(8);
     auto *summary = new QLabel(DryMillRows::first(lot, {"lot_code"}, QStringLiteral("Parchment Lot")) + QStringLiteral("  [")
                                + DryMillRows::first(lot, {"storage_location"}, QStringLiteral("Silo Storage")) + QStringLiteral("]\nClient: ")
                                + DryMillRows::first(lot, {"client_name"}, QStringLiteral("Client Account")) + QStringLiteral("\nAvailable: ")
@@ -629,20 +634,18 @@ void DryMillIncomingParchmentScreen::openIssueDialog(const QVariantMap &lot)
     auto *notes = new QPlainTextEdit;
     notes->setObjectName(QStringLiteral("handoverNotes"));
     notes->setPlaceholderText(QStringLiteral("e.g. Screen 18/16 export separation, target 80% out-turn"));
-    notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 2 + 16);
+    notes->setFixedHeight(notes->fontMetrics().lineSpacing() * 2 + 28);
     column->addWidget(notes);
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelIssue"));
+    AppTheme::setRole(cancel, AppTheme::Role::textButton);
     auto *issue = new QPushButton(QStringLiteral("Issue to Hulling"));
     issue->setObjectName(QStringLiteral("confirmIssue"));
-    row->addWidget(cancel);
-    row->addWidget(issue);
-    column->addLayout(row);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QPointer<QDialog> guard(dialog);
+    column->addWidget(dialog->actionRow({cancel, issue}));
+    connect(cancel, &QPushButton::clicked, dialog, &ModalDialog::reject);
+    QPointer<ModalDialog> guard(dialog);
     connect(issue, &QPushButton::clicked, this, [this, guard, lot, line, notes, cancel, issue] {
-        auto run = [](QPointer<DryMillIncomingParchmentScreen> screen, QPointer<QDialog> dlg, QVariantMap row, QString lineText,
+        auto run = [](QPointer<DryMillIncomingParchmentScreen> screen, QPointer<ModalDialog> dlg, QVariantMap row, QString lineText,
                       QString notesText, QPushButton *cancelButton, QPushButton *issueButton) -> QCoro::Task<> {
             cancelButton->setEnabled(false);
             issueButton->setEnabled(false);

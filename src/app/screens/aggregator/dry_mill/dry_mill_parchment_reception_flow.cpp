@@ -11,12 +11,13 @@
 #include "services/intake/intake_numbers.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
+#include "widgets/modal_dialog.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/scroll_slack.h"
+#include "widgets/toast_widget.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -656,21 +657,27 @@ QCoro::Task<> DryMillParchmentReceptionWizard::confirm()
         AppToast::warning(this, message.isEmpty() ? QStringLiteral("Receipt recorded as disputed.") : message);
     } else {
         const QString number = DryMillRows::text(result.value(QStringLiteral("reception_number")));
-        auto *dialog = new QDialog(this);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        // The steps' refusals no longer hold once the reception is recorded.
+        ToastWidget::dismissAll(window());
+        ResponsiveModalOptions options;
+        options.title = QStringLiteral("Parchment Accepted");
+        options.titleIcon = QStringLiteral("check_circle");
+        options.desktopMaxWidth = 480;
+        options.expandBody = false;
+        auto *dialog = new ModalDialog(this, options);
         dialog->setObjectName(QStringLiteral("parchmentAcceptedDialog"));
-        dialog->setWindowTitle(QStringLiteral("Parchment Accepted"));
         auto *column = new QVBoxLayout(dialog);
-        column->addWidget(wizTitle(QStringLiteral("Parchment Accepted")));
+        column->setContentsMargins(dialog->sideMargin(), 0, dialog->sideMargin(), 4);
         column->addWidget(wizLabel(number.isEmpty()
                                        ? QStringLiteral("Lots are in reception and ready to issue to hulling.")
                                        : QStringLiteral("Reception ") + number
                                              + QStringLiteral(" recorded. Lots are in facility inventory and ready for processing.")));
         auto *done = new QPushButton(QStringLiteral("Done"));
-        connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
-        column->addWidget(done, 0, Qt::AlignRight);
+        done->setObjectName(QStringLiteral("parchmentAcceptedDone"));
+        connect(done, &QPushButton::clicked, dialog, &ModalDialog::accept);
+        column->addWidget(dialog->actionRow({done}));
         // Closing the dialog (Done or a tap outside) closes the wizard.
-        connect(dialog, &QDialog::finished, this, [this] {
+        connect(dialog, &ModalDialog::finished, this, [this] {
             m_submitting = false;
             updateActions();
             close();

@@ -10,7 +10,6 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
-#include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -20,8 +19,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -48,89 +45,33 @@ QLabel *receptionMuted(const QString &text)
     return label;
 }
 
-QWidget *receptionCloseHeader(QDialog *dialog, const QString &title, const QString &subtitle)
+// The options of a reception modal: its title and subtitle in the modal's header.
+ResponsiveModalOptions receptionOptions(const QString &title, const QString &subtitle, int width)
 {
-    auto *header = new QWidget;
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    // Headed like every modal: its title type and its close button.
-    auto *texts = new QVBoxLayout;
-    QLabel *heading = ModalLook::title(title, header);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    texts->addWidget(heading);
-    texts->addWidget(receptionMuted(subtitle));
-    row->addLayout(texts, 1);
-    QToolButton *close = ModalLook::closeButton(QStringLiteral("Close"), header);
-    close->setObjectName(QStringLiteral("dialogClose"));
-    QObject::connect(close, &QToolButton::clicked, dialog, &QDialog::reject);
-    row->addWidget(close, 0, Qt::AlignTop);
-    return header;
-}
-
-// Keeps `area` as tall as the lines it shows (a variance line coming or going included), at
-// most `cap` px; taller content scrolls.
-class LinesHeight : public QObject
-{
-public:
-    LinesHeight(QScrollArea *area, QWidget *lines, int cap)
-        : QObject(area)
-        , m_area(area)
-        , m_lines(lines)
-        , m_cap(cap)
-    {
-        lines->installEventFilter(this);
-        fit();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_lines && event->type() == QEvent::LayoutRequest)
-            QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    void fit()
-    {
-        const int wanted = qMin(m_lines->sizeHint().height(), m_cap);
-        if (m_area->minimumHeight() != wanted)
-            m_area->setMinimumHeight(wanted);
-    }
-
-    QScrollArea *m_area;
-    QWidget *m_lines;
-    int m_cap;
-};
-
-void receptionSize(QDialog *dialog, bool wide, int width, int maxHeight)
-{
-    if (wide) {
-        dialog->setFixedWidth(width);
-        dialog->setMaximumHeight(maxHeight);
-        return;
-    }
-    if (QWidget *window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr)
-        dialog->setFixedWidth(window->width());
+    ResponsiveModalOptions options;
+    options.title = title;
+    options.subtitle = subtitle;
+    options.desktopMaxWidth = width;
+    options.expandBody = false;
+    return options;
 }
 
 } // namespace
 
 HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, const QList<QVariantMap> &bays, bool wide,
-                                                 std::function<void()> addBay, QWidget *parent)
-    : QDialog(parent)
+                                                 std::function<void()> addBay, QWidget *context)
+    : ModalDialog(context,
+                  receptionOptions(QStringLiteral("Receive ") + receptionOr(manifest, "waybill_number", QStringLiteral("Waybill")),
+                                   QStringLiteral("Origin: ")
+                                       + receptionOr(manifest, "origin_facility_name", QStringLiteral("Origin Dry Mill"))
+                                       + QStringLiteral(" · Truck: ") + receptionOr(manifest, "truck_number", QStringLiteral("—")),
+                                   720))
     , m_lines(manifest.value(QStringLiteral("line_items")).toList())
 {
     setObjectName(QStringLiteral("hubGreenReceptionDialog"));
-    setWindowTitle(QStringLiteral("Receive Green Coffee"));
-    receptionSize(this, wide, 720, 700);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 16);
+    column->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
     column->setSpacing(10);
-    column->addWidget(receptionCloseHeader(
-        this, QStringLiteral("Receive ") + receptionOr(manifest, "waybill_number", QStringLiteral("Waybill")),
-        QStringLiteral("Origin: ") + receptionOr(manifest, "origin_facility_name", QStringLiteral("Origin Dry Mill"))
-            + QStringLiteral(" · Truck: ") + receptionOr(manifest, "truck_number", QStringLiteral("—"))));
 
     m_seal = new QCheckBox(QStringLiteral("Security Seal #") + receptionOr(manifest, "seal_number", QStringLiteral("—"))
                            + QStringLiteral(" is intact upon arrival."));
@@ -150,9 +91,6 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
     }
     column->addLayout(sectionRow);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *linesHost = new QWidget;
     auto *linesColumn = new QVBoxLayout(linesHost);
     linesColumn->setContentsMargins(0, 0, 0, 0);
@@ -206,11 +144,15 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
         };
         grid->addLayout(labelled(QStringLiteral("Received kg *"), weight), 1, 0);
         grid->addLayout(labelled(QStringLiteral("Bags *"), bagsField), 1, 1);
-        grid->addLayout(labelled(QStringLiteral("Storage Bay *"), bay), 1, 2);
+        // Side by side on a wide window; on a phone the bay goes under the weight and bags.
+        if (wide)
+            grid->addLayout(labelled(QStringLiteral("Storage Bay *"), bay), 1, 2);
+        else
+            grid->addLayout(labelled(QStringLiteral("Storage Bay *"), bay), 2, 0, 1, 2);
         auto *variance = new QLabel;
         variance->setObjectName(QStringLiteral("greenVariance%1").arg(index));
         variance->hide();
-        grid->addWidget(variance, 2, 0, 1, 3);
+        grid->addWidget(variance, 3, 0, 1, 3);
         linesColumn->addWidget(card);
 
         const bool first = fields.weight == nullptr;
@@ -263,13 +205,9 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
         connect(bay, &QComboBox::currentIndexChanged, this, dismiss);
         ++index;
     }
-    linesColumn->addStretch(1);
-    scroll->setWidget(linesHost);
-    // The lines take the height they need, up to what leaves the rest of the dialog in view;
-    // more lines than that scroll. The dialog is as tall as its content, never padded out.
-    const int windowHeight = parent && parent->window() ? parent->window()->height() : 700;
-    new LinesHeight(scroll, linesHost, qMax(160, qMin(700, windowHeight) - 300));
-    column->addWidget(scroll, 1);
+    // The modal is as tall as the lines and notes up to its cap; more scroll in its body,
+    // with the actions always in view.
+    column->addWidget(linesHost);
 
     m_notes = new QLineEdit;
     m_notes->setObjectName(QStringLiteral("greenIntakeNotes"));
@@ -279,23 +217,18 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
     column->addWidget(notesLabel);
     column->addWidget(m_notes);
 
-    auto *actionBar = new QWidget;
-    auto *actions = new QHBoxLayout(actionBar);
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->addStretch(1);
-    // The refusals of the checks sit above the buttons, never over them.
-    ToastWidget::keepClear(actionBar);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("greenReceptionCancel"));
     // The action row reads as every modal's: a text "Cancel" before the one filled action.
     AppTheme::setRole(cancel, AppTheme::Role::textButton);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, &ModalDialog::reject);
     m_confirm = new QPushButton(wide ? QStringLiteral("Confirm Warehouse Receipt") : QStringLiteral("Confirm Receipt"));
     m_confirm->setObjectName(QStringLiteral("greenConfirmReceipt"));
     m_confirm->setDefault(true);
     connect(m_confirm, &QPushButton::clicked, this, &HubGreenReceptionDialog::confirmReceipt);
-    actions->addWidget(cancel);
-    actions->addWidget(m_confirm);
+    QWidget *actionBar = actionRow({cancel, m_confirm});
+    // The refusals of the checks sit above the buttons, never over them.
+    ToastWidget::keepClear(actionBar);
     column->addWidget(actionBar);
 }
 
@@ -354,18 +287,17 @@ void HubGreenReceptionDialog::confirmReceipt()
     accept();
 }
 
-CreateStorageBayDialog::CreateStorageBayDialog(AppState &state, QString facilityId, QWidget *parent)
-    : QDialog(parent)
+CreateStorageBayDialog::CreateStorageBayDialog(AppState &state, QString facilityId, QWidget *context)
+    : ModalDialog(context, receptionOptions(QStringLiteral("Add Storage Bay / Bin"),
+                                            QStringLiteral("Register a storage bay, rack, or silo location in this marketing warehouse."),
+                                            480))
     , m_state(state)
     , m_facilityId(std::move(facilityId))
 {
     setObjectName(QStringLiteral("createStorageBayDialog"));
-    setWindowTitle(QStringLiteral("Add Storage Bay / Bin"));
-    setMinimumWidth(420);
+    options().titleIcon = QStringLiteral("warehouse");
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 16);
-    column->addWidget(receptionHeading(QStringLiteral("Add Storage Bay / Bin"), 17));
-    column->addWidget(receptionMuted(QStringLiteral("Register a storage bay, rack, or silo location in this marketing warehouse.")));
+    column->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
     auto field = [column](const QString &caption, QLineEdit *edit, QLabel *&error) {
         auto *label = new QLabel(caption);
         label->setStyleSheet(QStringLiteral("color: #475569; font-size: 12px;"));
@@ -385,16 +317,14 @@ CreateStorageBayDialog::CreateStorageBayDialog(AppState &state, QString facility
     m_capacity->setObjectName(QStringLiteral("bayCapacity"));
     m_capacity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     field(QStringLiteral("Rated Capacity (kg) *"), m_capacity, m_capacityError);
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    cancel->setObjectName(QStringLiteral("cancelBay"));
+    AppTheme::setRole(cancel, AppTheme::Role::textButton);
+    connect(cancel, &QPushButton::clicked, this, &ModalDialog::reject);
     m_register = new QPushButton(QStringLiteral("Register Bay"));
     m_register->setObjectName(QStringLiteral("registerBay"));
     connect(m_register, &QPushButton::clicked, this, &CreateStorageBayDialog::registerBay);
-    actions->addWidget(cancel);
-    actions->addWidget(m_register);
-    column->addLayout(actions);
+    column->addWidget(actionRow({cancel, m_register}));
 }
 
 void CreateStorageBayDialog::registerBay()
@@ -430,28 +360,33 @@ void CreateStorageBayDialog::registerBay()
                                    AppSnackBar::Tone::error, std::chrono::milliseconds(4000), QStringLiteral("storageBaySnack"));
             co_return;
         }
-        QWidget *context = dialog->parentWidget() ? dialog->parentWidget() : dialog.data();
+        QPointer<QWidget> context = dialog->context();
         dialog->accept();
-        AppSnackBar::showToned(context, QStringLiteral("Storage bay ") + bayCode + QStringLiteral(" registered successfully."),
-                               AppSnackBar::Tone::neutral, std::chrono::milliseconds(4000), QStringLiteral("storageBaySnack"));
+        if (context)
+            AppSnackBar::showToned(context, QStringLiteral("Storage bay ") + bayCode + QStringLiteral(" registered successfully."),
+                                   AppSnackBar::Tone::neutral, std::chrono::milliseconds(4000),
+                                   QStringLiteral("storageBaySnack"));
     };
     run(QPointer<CreateStorageBayDialog>(this), &m_state, m_facilityId, code, *capacity);
 }
 
-ManifestInspectorDialog::ManifestInspectorDialog(const QVariantMap &row, bool wide, std::function<void()> proceed,
-                                                 QWidget *parent)
-    : QDialog(parent)
+namespace {
+
+QString manifestTitle(const QVariantMap &row)
+{
+    const QString title = GreenIntake::text(row, QStringLiteral("waybill_number"));
+    return title.isEmpty() ? receptionOr(row, "dispatch_id", QStringLiteral("Waybill")) : title;
+}
+
+} // namespace
+
+ManifestInspectorDialog::ManifestInspectorDialog(const QVariantMap &row, std::function<void()> proceed, QWidget *context)
+    : ModalDialog(context, receptionOptions(manifestTitle(row), QStringLiteral("Green Coffee Consignment Manifest"), 580))
 {
     setObjectName(QStringLiteral("manifestInspectorDialog"));
-    setWindowTitle(QStringLiteral("Green Coffee Consignment Manifest"));
-    receptionSize(this, wide, 580, 650);
-    QString title = GreenIntake::text(row, QStringLiteral("waybill_number"));
-    if (title.isEmpty())
-        title = receptionOr(row, "dispatch_id", QStringLiteral("Waybill"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 16);
+    column->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
     column->setSpacing(8);
-    column->addWidget(receptionCloseHeader(this, title, QStringLiteral("Green Coffee Consignment Manifest")));
 
     const QString master = GreenIntake::text(row, QStringLiteral("master_manifest_number"));
     if (!master.isEmpty())
@@ -482,11 +417,10 @@ ManifestInspectorDialog::ManifestInspectorDialog(const QVariantMap &row, bool wi
         line->addWidget(text, 1);
         column->addLayout(line);
     }
-    column->addStretch(1);
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
     auto *close = new QPushButton(QStringLiteral("Close"));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    close->setObjectName(QStringLiteral("closeManifest"));
+    AppTheme::setRole(close, AppTheme::Role::textButton);
+    connect(close, &QPushButton::clicked, this, &ModalDialog::reject);
     auto *go = new QPushButton(QStringLiteral("Proceed to Intake"));
     go->setObjectName(QStringLiteral("proceedToIntake"));
     connect(go, &QPushButton::clicked, this, [this, proceed] {
@@ -494,7 +428,5 @@ ManifestInspectorDialog::ManifestInspectorDialog(const QVariantMap &row, bool wi
         if (proceed)
             proceed();
     });
-    actions->addWidget(close);
-    actions->addWidget(go);
-    column->addLayout(actions);
+    column->addWidget(actionRow({close, go}));
 }

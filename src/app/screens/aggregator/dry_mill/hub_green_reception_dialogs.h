@@ -5,7 +5,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QVariantMap>
-#include <QtWidgets/QDialog>
+#include "widgets/modal_dialog.h"
 
 #include <functional>
 #include <optional>
@@ -20,13 +20,14 @@ class QPushButton;
 // The grade lines of one waybill received into storage bays: received weight, bags and
 // bay per line (inputs shared by lines with one key), the seal tick and intake notes.
 // Confirming checks every line and accepts with the received lines; the receipt call is
-// the caller's. Wide: a 720 px dialog; narrow: the window's width.
-class HubGreenReceptionDialog : public QDialog
+// the caller's. It stands in the shared modal: a dialog of at most 720 px on a wide window,
+// a sheet on a narrow one.
+class HubGreenReceptionDialog : public ModalDialog
 {
     Q_OBJECT
 public:
     HubGreenReceptionDialog(const QVariantMap &manifest, const QList<QVariantMap> &bays, bool wide,
-                            std::function<void()> addBay, QWidget *parent = nullptr);
+                            std::function<void()> addBay, QWidget *context);
 
     // After an accepted confirmation: the lines to send and the notes (see
     // GreenIntake::receiptNotes).
@@ -60,11 +61,11 @@ private:
 
 // Registers a storage bay in the warehouse: code and rated capacity, then
 // createReceiptStorageLocation; accepts once the bay is stored, stays open on a failure.
-class CreateStorageBayDialog : public QDialog
+class CreateStorageBayDialog : public ModalDialog
 {
     Q_OBJECT
 public:
-    CreateStorageBayDialog(AppState &state, QString facilityId, QWidget *parent = nullptr);
+    CreateStorageBayDialog(AppState &state, QString facilityId, QWidget *context);
 
     void registerBay();
 
@@ -80,11 +81,11 @@ private:
 };
 
 // The read-only manifest of an inbound waybill, with "Proceed to Intake".
-class ManifestInspectorDialog : public QDialog
+class ManifestInspectorDialog : public ModalDialog
 {
     Q_OBJECT
 public:
-    ManifestInspectorDialog(const QVariantMap &row, bool wide, std::function<void()> proceed, QWidget *parent = nullptr);
+    ManifestInspectorDialog(const QVariantMap &row, std::function<void()> proceed, QWidget *context);
 
     // The label and value of each detail row shown, in order.
     QList<QPair<QString, QString>> detailRows() const { return m_rows; }

@@ -13,8 +13,10 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/dry_mill/dry_mill_log.h"
+#include "theme/app_theme.h"
 #include "utils/user_error_text.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
 #include "widgets/page_state_stack.h"
 #include "widgets/safe_navigation.h"
@@ -35,7 +37,7 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
+#include <memory>
 
 namespace {
 
@@ -375,17 +377,28 @@ void HubIncomingGreenScreen::switchReceivingWarehouse(const QString &facilityId)
 
 void HubIncomingGreenScreen::openWarehousePickerModal()
 {
-    auto *sheet = new QDialog(this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Select Receiving Marketing Warehouse");
+    options.titleIcon = QStringLiteral("warehouse");
+    options.desktopMaxWidth = 480;
+    options.expandBody = false;
+    auto *sheet = new ModalDialog(this, options);
     sheet->setObjectName(QStringLiteral("warehousePicker"));
-    sheet->setWindowTitle(QStringLiteral("Select Receiving Marketing Warehouse"));
-    sheet->setMinimumWidth(qMin(window()->width(), 460));
     auto *column = new QVBoxLayout(sheet);
-    auto *title = new QLabel(QStringLiteral("Select Receiving Marketing Warehouse"));
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
-    column->addWidget(title);
+    column->setContentsMargins(sheet->sideMargin() - 8, 0, sheet->sideMargin() - 8, 16);
     auto *list = new QListWidget;
     list->setObjectName(QStringLiteral("warehousePickerList"));
+    // Rows of a touch list on the modal's white, each a full-width tap target.
+    list->setStyleSheet(QStringLiteral("QListWidget#warehousePickerList { background: transparent; font-size: 15px; }"
+                                       "QListWidget#warehousePickerList::item { padding: 12px 8px; border-radius: 10px;"
+                                       " color: #0F172A; }"
+                                       "QListWidget#warehousePickerList::item:hover { background: #F1F5F9; }"));
+    list->setCursor(Qt::PointingHandCursor);
+    // As tall as its warehouses: the modal scrolls a longer list.
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const QVariantMap &row : m_warehouses) {
         const QString id = GreenIntake::text(row, QStringLiteral("facility_id"));
         auto *item = new QListWidgetItem(greenOr(row, "facility_name", QStringLiteral("Warehouse")), list);
@@ -419,12 +432,17 @@ QCoro::Task<> HubIncomingGreenScreen::receive(QVariantMap row)
     const QString warehouseId = *m_warehouseId;
     const bool wide = isWideLayout();
 
-    QPointer<QDialog> progress = new QDialog(this);
+    // A modal of its own while the manifest loads: the page under it is not acted on meanwhile.
+    ResponsiveModalOptions progressOptions;
+    progressOptions.desktopMaxWidth = 360;
+    progressOptions.expandBody = false;
+    QPointer<ModalDialog> progress = new ModalDialog(this, progressOptions);
     progress->setObjectName(QStringLiteral("greenManifestProgress"));
-    progress->setModal(true);
-    progress->setAttribute(Qt::WA_DeleteOnClose);
-    auto *progressColumn = new QVBoxLayout(progress);
-    progressColumn->addWidget(new QLabel(QStringLiteral("Loading dispatch manifest...")));
+    auto *progressRow = new QHBoxLayout(progress);
+    progressRow->setContentsMargins(24, 24, 24, 24);
+    progressRow->setSpacing(12);
+    progressRow->addWidget(new BusySpinner(22, AppTheme::color(AppTheme::Color::primary), progress));
+    progressRow->addWidget(new QLabel(QStringLiteral("Loading dispatch manifest...")), 1);
     progress->open();
 
     std::exception_ptr failure;
@@ -435,7 +453,7 @@ QCoro::Task<> HubIncomingGreenScreen::receive(QVariantMap row)
         failure = std::current_exception();
     }
     if (progress)
-        progress->close();
+        progress->reject();
     if (!self)
         co_return;
     if (failure) {
@@ -448,21 +466,21 @@ QCoro::Task<> HubIncomingGreenScreen::receive(QVariantMap row)
                                AppSnackBar::Tone::warning, std::chrono::milliseconds(4000), QStringLiteral("greenSnack"));
         co_return;
     }
-    QPointer<HubGreenReceptionDialog> dialog =
-        new HubGreenReceptionDialog(manifest, m_bays, wide, [self] {
-            if (self)
-                self->openCreateBayDialog();
-        }, this);
+    auto *dialog = new HubGreenReceptionDialog(manifest, m_bays, wide, [self] {
+        if (self)
+            self->openCreateBayDialog();
+    }, this);
+    // The answer is read as the dialog closes: it deletes itself once closed.
+    auto answer = std::make_shared<std::pair<QVariantList, QString>>();
+    connect(dialog, &ModalDialog::accepted, dialog, [answer, dialog] {
+        *answer = {dialog->receivedLines(), dialog->notes().value_or(QString())};
+    });
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!self || !dialog)
+    const int result = co_await ModalDialog::waitFor(dialog);
+    if (!self)
         co_return;
-    // The dialog is read before it goes; it is deleted here rather than on close so that
-    // its answer is still at hand when this resumes.
-    const QVariantList lines = dialog->receivedLines();
-    const QString notes = dialog->notes().value_or(QString());
-    dialog->deleteLater();
-    if (result != QDialog::Accepted || lines.isEmpty())
+    const auto &[lines, notes] = *answer;
+    if (result != ModalDialog::Accepted || lines.isEmpty())
         co_return;
     try {
         co_await state->receiveHubProcessedGradeDispatch(dispatchId, lines, warehouseId, notes);
@@ -486,11 +504,10 @@ void HubIncomingGreenScreen::inspectWaybill(const QVariantMap &row)
     if (GreenIntake::text(row, QStringLiteral("dispatch_id")).isEmpty())
         return;
     QPointer<HubIncomingGreenScreen> self(this);
-    auto *dialog = new ManifestInspectorDialog(row, isWideLayout(), [self, row] {
+    auto *dialog = new ManifestInspectorDialog(row, [self, row] {
         if (self)
             self->receive(row);
     }, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
 
@@ -499,9 +516,8 @@ void HubIncomingGreenScreen::openCreateBayDialog()
     if (!m_warehouseId)
         return;
     auto *dialog = new CreateStorageBayDialog(m_state, *m_warehouseId, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<HubIncomingGreenScreen> self(this);
-    connect(dialog, &QDialog::accepted, this, [self] {
+    connect(dialog, &ModalDialog::accepted, this, [self] {
         if (self)
             self->reload();
     });

@@ -19,7 +19,6 @@
 #include "widgets/pull_to_refresh.h"
 
 #include <QtGui/QRegularExpressionValidator>
-#include <QtGui/QScreen>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -37,7 +36,6 @@ namespace {
 
 constexpr int kWarehouseWideWindow = 768;
 constexpr int kRegistrationMaxWidth = 620;
-constexpr int kRegistrationWindowMargin = 16;
 
 QString warehouseText(const QVariantMap &row, const char *key, const QString &fallback = QString())
 {
@@ -90,11 +88,6 @@ QLineEdit *warehouseField(const QString &objectName, const QString &hint)
     return edit;
 }
 
-int warehouseLayoutHeight(QLayout *layout, int width)
-{
-    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-}
-
 QLabel *warehouseNote(const QString &text)
 {
     return DryMillDirectory::text(text, QStringLiteral("color: #64748b; font-size: 11px;"));
@@ -143,54 +136,40 @@ std::optional<QString> MarketingWarehouseRegistrationDialog::capacityError(const
     return std::nullopt;
 }
 
-MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppState &state, QWidget *parent)
-    : QDialog(parent)
+namespace {
+
+ResponsiveModalOptions registrationOptions()
+{
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Register Marketing Warehouse");
+    options.subtitle = QStringLiteral("Post-milling green coffee custody and export stock repository");
+    options.titleIcon = QStringLiteral("warehouse");
+    options.desktopMaxWidth = kRegistrationMaxWidth;
+    options.expandBody = false;
+    // A tap outside does not close the form.
+    options.isDismissible = false;
+    return options;
+}
+
+} // namespace
+
+MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppState &state, QWidget *context)
+    : ModalDialog(context, registrationOptions())
     , m_state(state)
 {
     setObjectName(QStringLiteral("registerWarehouseDialog"));
-    setWindowTitle(QStringLiteral("Register Marketing Warehouse"));
-    setMaximumWidth(kRegistrationMaxWidth);
-    // As wide as the form allows, never wider than the window it opens over.
-    if (QWidget *window = parent ? parent->window() : nullptr)
-        resize(qMin(kRegistrationMaxWidth, window->width() - 2 * kRegistrationWindowMargin), height());
-    else
-        resize(kRegistrationMaxWidth, height());
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 20, 24, 20);
+    outer->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
     outer->setSpacing(8);
 
-    // Headed like every modal: its title type, a muted subtitle and the close button.
-    auto *head = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    QLabel *title = ModalLook::title(QStringLiteral("Register Marketing Warehouse"), this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    titles->addWidget(title);
-    titles->addWidget(DryMillDirectory::text(QStringLiteral("Post-milling green coffee custody and export stock repository"),
-                                     QStringLiteral("color: #64748b;")));
-    head->addLayout(titles, 1);
-    m_close = ModalLook::closeButton(QStringLiteral("Close"), this);
-    m_close->setObjectName(QStringLiteral("closeRegistration"));
-    connect(m_close, &QAbstractButton::clicked, this, [this] { done(QDialog::Rejected); });
-    head->addWidget(m_close, 0, Qt::AlignTop);
-    outer->addLayout(head);
-
-    // The fields scroll between the header and the actions when the screen is too short.
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("registrationScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The fields scroll in the modal's body between its header and the actions when the
+    // window is too short.
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("registrationBody"));
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    m_scroll->setWidget(m_body);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea#registrationScroll { background: transparent; }"));
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_body->setAutoFillBackground(false);
-    outer->addWidget(m_scroll, 1);
+    outer->addWidget(m_body, 1);
     column->addWidget(DryMillDirectory::text(QStringLiteral("Marketing warehouses hold graded parchment/clean green coffee ready for "
                                                     "auctions, direct trade contracts, and containerization."),
                                      QStringLiteral("background: #f0fdfa; color: #115e59; border-radius: 8px; padding: 8px;")));
@@ -264,21 +243,29 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
     column->addLayout(m_storage);
 
     auto *actionBar = new QWidget;
+    actionBar->setObjectName(QStringLiteral("registrationActions"));
     m_actions = new QBoxLayout(QBoxLayout::LeftToRight, actionBar);
     m_actions->setContentsMargins(0, 0, 0, 0);
-    // A refusal's snack bar sits above the form's actions, never over them.
+    // The modal's action row, under the scrolling fields; a refusal's snack bar sits above
+    // it, never over it.
+    ResponsiveModal::markActions(actionBar);
     ToastWidget::keepClear(actionBar);
     m_cancel = new QPushButton(QStringLiteral("Cancel"));
     m_cancel->setObjectName(QStringLiteral("cancelRegistration"));
     // The action row reads as every modal's: a text "Cancel" before the one filled action.
     AppTheme::setRole(m_cancel, AppTheme::Role::textButton);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(m_cancel, &QPushButton::clicked, this, &MarketingWarehouseRegistrationDialog::reject);
     m_register = new QPushButton(QStringLiteral("Register Warehouse"));
     m_register->setObjectName(QStringLiteral("submitWarehouse"));
     m_register->setDefault(true);
     connect(m_register, &QPushButton::clicked, this, [this] { submit(); });
     outer->addWidget(actionBar);
-    arrangeForWidth(width() - outer->contentsMargins().left() - outer->contentsMargins().right());
+    // Until it stands in its modal, the form is arranged for the width it will open at.
+    const QWidget *window = context ? context->window() : nullptr;
+    const int windowWidth = window ? window->width() : kRegistrationMaxWidth;
+    const int opening = form() == ResponsiveModal::Form::dialog ? qMin(kRegistrationMaxWidth, qMax(200, windowWidth - 48))
+                                                                 : windowWidth;
+    arrangeForWidth(opening - outer->contentsMargins().left() - outer->contentsMargins().right());
     setOperatingMode(QStringLiteral("owned"));
 }
 
@@ -291,7 +278,6 @@ void MarketingWarehouseRegistrationDialog::arrangeForWidth(int available)
     const bool actionsInRow = available >= 360;
     if (m_actionsInRow != actionsInRow || m_actions->count() == 0)
         arrangeActions(actionsInRow);
-    fitHeight(available);
 }
 
 void MarketingWarehouseRegistrationDialog::arrangeActions(bool inRow)
@@ -313,23 +299,9 @@ void MarketingWarehouseRegistrationDialog::arrangeActions(bool inRow)
     }
 }
 
-void MarketingWarehouseRegistrationDialog::fitHeight(int available)
-{
-    // As tall as the form's content at this width, up to the screen's height.
-    const QMargins margins = layout()->contentsMargins();
-    const int bodyHeight = warehouseLayoutHeight(m_body->layout(), available);
-    const int header = warehouseLayoutHeight(layout()->itemAt(0)->layout(), available);
-    const int actions = warehouseLayoutHeight(m_actions, available);
-    int wanted = margins.top() + header + bodyHeight + actions + 2 * layout()->spacing() + margins.bottom();
-    if (const QScreen *shown = screen())
-        wanted = qMin(wanted, shown->availableGeometry().height() - 2 * kRegistrationWindowMargin);
-    if (wanted != height())
-        resize(width(), wanted);
-}
-
 void MarketingWarehouseRegistrationDialog::resizeEvent(QResizeEvent *event)
 {
-    QDialog::resizeEvent(event);
+    ModalDialog::resizeEvent(event);
     const QMargins margins = layout()->contentsMargins();
     arrangeForWidth(width() - margins.left() - margins.right());
 }
@@ -345,7 +317,7 @@ void MarketingWarehouseRegistrationDialog::reject()
 {
     // Escape closes the form like its close control, never while it submits.
     if (!m_submitting)
-        QDialog::reject();
+        ModalDialog::reject();
 }
 
 bool MarketingWarehouseRegistrationDialog::validate()
@@ -366,7 +338,9 @@ QCoro::Task<> MarketingWarehouseRegistrationDialog::submit()
     QPointer<MarketingWarehouseRegistrationDialog> self(this);
     AppState *state = &m_state;
     m_submitting = true;
-    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{m_close, m_cancel, m_register})
+    if (modal())
+        modal()->setLocked(true);
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{m_cancel, m_register})
         b->setEnabled(false);
     m_register->setText(QStringLiteral("Registering Facility…"));
     const QString name = m_name->text().trimmed();
@@ -384,7 +358,9 @@ QCoro::Task<> MarketingWarehouseRegistrationDialog::submit()
     if (!self)
         co_return;
     m_submitting = false;
-    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{m_close, m_cancel, m_register})
+    if (modal())
+        modal()->setLocked(false);
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{m_cancel, m_register})
         b->setEnabled(true);
     m_register->setText(QStringLiteral("Register Warehouse"));
     if (failure) {
@@ -392,7 +368,7 @@ QCoro::Task<> MarketingWarehouseRegistrationDialog::submit()
         FacilityPickerFlow::showFailure(this, IntakeErrors::userMessage(failure));
         co_return;
     }
-    done(QDialog::Accepted);
+    accept();
 }
 
 // ---- MarketingWarehousesScreen ----
@@ -683,10 +659,9 @@ void MarketingWarehousesScreen::registerWarehouse()
     if (m_dialog)
         return;
     m_dialog = new MarketingWarehouseRegistrationDialog(m_state, this);
-    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<MarketingWarehousesScreen> self(this);
-    connect(m_dialog, &QDialog::finished, this, [self](int result) {
-        if (!self || result != QDialog::Accepted)
+    connect(m_dialog, &ModalDialog::finished, this, [self](int result) {
+        if (!self || result != ModalDialog::Accepted)
             return;
         FacilityPickerFlow::showSuccess(self, QStringLiteral("Marketing warehouse registered successfully."));
         self->reload();

@@ -3,8 +3,9 @@
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
+
+#include "widgets/modal_dialog.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -26,12 +27,13 @@ class QStackedWidget;
 class QVBoxLayout;
 
 // The registration form of a marketing warehouse and its first storage bay. A tap outside
-// does not close it; a failed registration keeps it open with its input.
-class MarketingWarehouseRegistrationDialog : public QDialog
+// does not close it; a failed registration keeps it open with its input. It stands in the
+// shared modal, its fields scrolling above the actions when the window is too short.
+class MarketingWarehouseRegistrationDialog : public ModalDialog
 {
     Q_OBJECT
 public:
-    explicit MarketingWarehouseRegistrationDialog(AppState &state, QWidget *parent = nullptr);
+    MarketingWarehouseRegistrationDialog(AppState &state, QWidget *context);
 
     static std::optional<QString> nameError(const QString &text);
     static std::optional<QString> bayCodeError(const QString &text);
@@ -42,15 +44,15 @@ public:
     QCoro::Task<> submit();
     bool isSubmitting() const { return m_submitting; }
 
-protected:
     void reject() override;
+
+protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool validate();
     void arrangeForWidth(int available);
     void arrangeActions(bool inRow);
-    void fitHeight(int available);
 
     AppState &m_state;
     QString m_mode = QStringLiteral("owned");
@@ -64,10 +66,8 @@ private:
     QLabel *m_bayError = nullptr;
     QLabel *m_capacityError = nullptr;
     QPushButton *m_modeCards[2] = {};
-    QAbstractButton *m_close = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_register = nullptr;
-    QScrollArea *m_scroll = nullptr;
     QWidget *m_body = nullptr;
     QBoxLayout *m_modes = nullptr;
     QBoxLayout *m_location = nullptr;

@@ -14,8 +14,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QScrollArea>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -182,53 +180,34 @@ Money OutturnStatementDetailDialog::grandTotal(const QVariantMap &statement)
     return sum;
 }
 
-OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement, QWidget *parent)
-    : QDialog(parent)
+namespace {
+
+ResponsiveModalOptions outturnOptions(const QVariantMap &statement)
+{
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("MILLING OUTTURN STATEMENT");
+    options.titleIcon = QStringLiteral("verified_user");
+    options.subtitle = QStringLiteral("Issued ") + OutturnStatementDetailDialog::formatIssuedAt(statement.value(QStringLiteral("issued_at")));
+    options.desktopMaxWidth = 680;
+    options.expandBody = false;
+    return options;
+}
+
+} // namespace
+
+OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement, QWidget *context)
+    : ModalDialog(context, outturnOptions(statement))
     , m_statement(std::move(statement))
 {
     setObjectName(QStringLiteral("outturnStatementDialog"));
-    setWindowTitle(QStringLiteral("Milling Outturn Statement"));
-    setMaximumWidth(680);
-    resize(680, 760);
     const QVariantMap &s = m_statement;
     const double cleanGreen = number(s.value(QStringLiteral("total_clean_green_kg")));
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("outturnDocument"));
-    page->setStyleSheet(QStringLiteral("#outturnDocument { background: white; }"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(28, 24, 28, 24);
+    // 1. The head is the modal's: the seal, the title and the issue date, with its close
+    // button. The document scrolls in the modal's body, its copy action under it.
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(sideMargin(), 4, sideMargin(), 8);
     column->setSpacing(16);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
-
-    // 1. Head.
-    auto *head = new QHBoxLayout;
-    auto *seal = new QLabel(QStringLiteral("MOS"));
-    seal->setAlignment(Qt::AlignCenter);
-    seal->setFixedSize(44, 44);
-    seal->setStyleSheet(QStringLiteral("background: #dcfce7; color: #15803d; border-radius: 22px; font-weight: 800; font-size: 12px;"));
-    head->addWidget(seal);
-    auto *titles = new QVBoxLayout;
-    QLabel *title = ModalLook::title(QStringLiteral("MILLING OUTTURN STATEMENT"), page);
-    title->setObjectName(QStringLiteral("statementTitle"));
-    titles->addWidget(title);
-    auto *issued = new QLabel(QStringLiteral("Issued ") + formatIssuedAt(s.value(QStringLiteral("issued_at"))));
-    issued->setObjectName(QStringLiteral("issuedAt"));
-    issued->setStyleSheet(QStringLiteral("color: #64748b;"));
-    titles->addWidget(issued);
-    head->addLayout(titles, 1);
-    // The close control is the modal's own button.
-    QToolButton *close = ModalLook::closeButton(QStringLiteral("Close"), page);
-    close->setObjectName(QStringLiteral("closeStatement"));
-    connect(close, &QToolButton::clicked, this, &QDialog::accept);
-    head->addWidget(close, 0, Qt::AlignTop);
-    column->addLayout(head);
 
     // 2. Identity.
     auto *identity = new QGridLayout;
@@ -270,10 +249,14 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
          "#dc2626"},
     };
     for (int i = 0; i < 4; ++i) {
-        balanceRows->addWidget(new QLabel(QString::fromLatin1(rows[i].label)), i, 0);
+        // Labels and values wrap on a phone rather than widen the document past the sheet.
+        auto *label = new QLabel(QString::fromLatin1(rows[i].label));
+        label->setWordWrap(true);
+        balanceRows->addWidget(label, i, 0);
         auto *value = new QLabel(rows[i].value);
         value->setObjectName(QStringLiteral("balance%1").arg(i));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setWordWrap(true);
         value->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(QString::fromLatin1(rows[i].colour)));
         balanceRows->addWidget(value, i, 1);
     }
@@ -295,6 +278,7 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
     for (int c = 0; c < headers.size(); ++c) {
         auto *h = new QLabel(headers[c]);
         h->setProperty("gradeHeader", true);
+        h->setWordWrap(true);
         grid->addWidget(h, 0, c);
         grid->setColumnStretch(c, stretch[c]);
     }
@@ -371,14 +355,11 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
     column->addLayout(signatures);
 
     // 7. Copy.
-    auto *actions = new QHBoxLayout;
-    actions->addStretch(1);
     auto *copy = new QPushButton(QStringLiteral("Copy summary"));
     copy->setObjectName(QStringLiteral("copySummary"));
     connect(copy, &QPushButton::clicked, this, [this] { copySummary(); });
-    actions->addWidget(copy);
-    column->addLayout(actions);
     column->addStretch(1);
+    column->addWidget(actionRow({copy}));
 }
 
 void OutturnStatementDetailDialog::feeRow(QVBoxLayout *box, const QString &label, Money amount, bool strong)

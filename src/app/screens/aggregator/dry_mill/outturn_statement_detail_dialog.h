@@ -4,18 +4,19 @@
 
 #include <QtCore/QTimeZone>
 #include <QtCore/QVariantMap>
-#include <QtWidgets/QDialog>
+#include "widgets/modal_dialog.h"
 
 class QVBoxLayout;
 
 // One milling outturn statement as a document: mass balance, export grade distribution,
 // service invoice and signature lines, with a control that copies a plain-text summary.
-// It shows only the row it was opened with.
-class OutturnStatementDetailDialog : public QDialog
+// It shows only the row it was opened with, in the shared modal headed by the statement's
+// seal, title and issue date; the document scrolls under that header.
+class OutturnStatementDetailDialog : public ModalDialog
 {
     Q_OBJECT
 public:
-    explicit OutturnStatementDetailDialog(QVariantMap statement, QWidget *parent = nullptr);
+    OutturnStatementDetailDialog(QVariantMap statement, QWidget *context);
 
     // "date not recorded" for no value; a text that is not an ISO 8601 date or date-time
     // unchanged; otherwise the calendar date ("2025-01-01") of the instant in `zone` (an

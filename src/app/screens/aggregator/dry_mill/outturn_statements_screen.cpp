@@ -498,9 +498,8 @@ QCoro::Task<> OutturnStatementsScreen::issueOutturnForLot(QVariantMap pendingLot
 void OutturnStatementsScreen::openStatementDetail(const QVariantMap &statement)
 {
     if (m_dialog)
-        m_dialog->close();
+        m_dialog->reject();
     m_dialog = new OutturnStatementDetailDialog(statement, this);
-    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->open();
 }
 

@@ -20,10 +20,8 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -31,53 +29,38 @@ QPushButton *custodyButton(const QString &text, bool filled, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
     b->setCursor(Qt::PointingHandCursor);
-    // The theme's button height; only the sides are padded.
-    b->setStyleSheet(filled ? QStringLiteral("QPushButton { background: #15803D; color: white; border: none; border-radius: 8px; padding: 0 16px; font-weight: 600; }")
-                            : QStringLiteral("QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1; border-radius: 8px; padding: 0 16px; font-weight: 600; }"));
+    // The theme's buttons: filled for the main action, outlined otherwise.
+    AppTheme::setRole(b, filled ? AppTheme::Role::primaryButton : AppTheme::Role::secondaryButton);
     return b;
+}
+
+ResponsiveModalOptions custodyOptions(const BatchItem &batch)
+{
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Chain of Custody Log");
+    options.titleIcon = QStringLiteral("shield");
+    options.subtitle = QStringLiteral("Batch #") + batch.batchId + QStringLiteral(" • Digital Traceability Audit");
+    options.desktopMaxWidth = 680;
+    options.expandBody = false;
+    return options;
 }
 
 } // namespace
 
-BatchCustodyHistoryDialog::BatchCustodyHistoryDialog(AppState &state, BatchItem batch, bool sheet, QWidget *parent)
-    : QDialog(parent)
+BatchCustodyHistoryDialog::BatchCustodyHistoryDialog(AppState &state, BatchItem batch, QWidget *context)
+    : ModalDialog(context, custodyOptions(batch))
     , m_state(state)
     , m_batch(std::move(batch))
-    , m_sheet(sheet)
 {
     setObjectName(QStringLiteral("batchCustodyHistoryDialog"));
-    setWindowTitle(QStringLiteral("Chain of Custody Log"));
-    setStyleSheet(sheet ? QStringLiteral("QDialog#batchCustodyHistoryDialog { background: white; border-top-left-radius: 20px; border-top-right-radius: 20px; }")
-                        : QStringLiteral("QDialog#batchCustodyHistoryDialog { background: white; border-radius: 16px; }"));
     auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(20, 18, 20, 16);
+    root->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
     root->setSpacing(12);
 
-    // Header.
-    auto *header = new QHBoxLayout;
-    header->addWidget(AppIcon::label(QStringLiteral("shield"), 28, HomeUi::kGreen, this), 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
-    auto *titleRow = new QHBoxLayout;
-    QLabel *title = HomeUi::text(QStringLiteral("Chain of Custody Log"), 18, HomeUi::kInk, true, this);
-    title->setWordWrap(false);
-    titleRow->addWidget(title);
-    titleRow->addWidget(new PillLabel(QStringLiteral("Verified Ledger"), HomeUi::kGreen, QColor(0xDC, 0xFC, 0xE7), 11, this));
-    titleRow->addStretch(1);
-    titles->addLayout(titleRow);
-    titles->addWidget(HomeUi::text(QStringLiteral("Batch #") + m_batch.batchId + QStringLiteral(" • Digital Traceability Audit"), 12, HomeUi::kMuted, false, this));
-    header->addLayout(titles, 1);
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("custodyClose"));
-    close->setToolTip(QStringLiteral("Close"));
-    close->setIcon(AppIcon::icon(QStringLiteral("close"), 18, HomeUi::kSlate));
-    close->setAutoRaise(true);
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    header->addWidget(close, 0, Qt::AlignTop);
-    root->addLayout(header);
-
-    // Context chips.
+    // Context chips, after the ledger's mark.
     auto *chips = new QWidget(this);
     auto *flow = new FlowLayout(chips, 6, 6);
+    flow->addWidget(new PillLabel(QStringLiteral("Verified Ledger"), HomeUi::kGreen, QColor(0xDC, 0xFC, 0xE7), 12, chips));
     const QStringList chipTexts{
         m_batch.commodity + QStringLiteral(" (") + m_batch.variety + QLatin1Char(')'),
         QString::number(m_batch.weight, 'f', 1) + QStringLiteral(" kg (") + L10n::countOf(m_batch.bags, L10n::Noun::bag) + QLatin1Char(')'),
@@ -109,17 +92,14 @@ BatchCustodyHistoryDialog::BatchCustodyHistoryDialog(AppState &state, BatchItem 
     root->addWidget(scroll, 1);
     m_scroll = scroll;
 
-    auto *footer = new QHBoxLayout;
-    footer->addStretch(1);
+    QPushButton *closeButton = custodyButton(QStringLiteral("Close"), false, this);
+    closeButton->setObjectName(QStringLiteral("custodyCloseButton"));
+    connect(closeButton, &QPushButton::clicked, this, &ModalDialog::reject);
     QPushButton *copy = custodyButton(QStringLiteral("Copy audit certificate"), true, this);
     copy->setObjectName(QStringLiteral("custodyCopy"));
     connect(copy, &QPushButton::clicked, this, &BatchCustodyHistoryDialog::copyAuditTrail);
     m_copy = copy;
-    footer->addWidget(copy);
-    QPushButton *closeButton = custodyButton(QStringLiteral("Close"), false, this);
-    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
-    footer->addWidget(closeButton);
-    root->addLayout(footer);
+    root->addWidget(actionRow({closeButton, copy}));
 
     loadHistory();
 }
@@ -155,42 +135,10 @@ QCoro::Task<> BatchCustodyHistoryDialog::runLoad(int generation)
         self->m_events = events;
     self->render();
     // Once the new rows are shown: the layout counts no row until its posted show.
-    QMetaObject::invokeMethod(self, [self] { if (self) self->fit(); }, Qt::QueuedConnection);
-}
-
-namespace {
-
-int custodyLayoutHeight(QLayout *layout, int width)
-{
-    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-}
-
-} // namespace
-
-int BatchCustodyHistoryDialog::naturalHeight(int width)
-{
-    ensurePolished();
-    QLayout *root = layout();
-    const QMargins margins = root->contentsMargins();
-    const int inner = qMax(1, width - margins.left() - margins.right());
-    // The scroll area stands in the column at its own guess; the body wants its content's height.
-    return custodyLayoutHeight(root, width) - m_scroll->sizeHint().height() + custodyLayoutHeight(m_body, inner);
-}
-
-void BatchCustodyHistoryDialog::fit()
-{
-    QWidget *window = parentWidget();
-    if (!window)
-        return;
-    const QRect area = window->geometry();
-    if (m_sheet) {
-        const int height = qMin(int(area.height() * 0.88), naturalHeight(area.width()));
-        setGeometry(area.x(), area.y() + area.height() - height, area.width(), height);
-    } else {
-        const int w = std::min(680, area.width() - 48);
-        const int h = std::min({740, area.height() - 48, naturalHeight(w)});
-        setGeometry(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h);
-    }
+    QMetaObject::invokeMethod(self, [self] {
+        if (self && self->modal())
+            self->modal()->refit();
+    }, Qt::QueuedConnection);
 }
 
 void BatchCustodyHistoryDialog::render()
@@ -336,17 +284,9 @@ void BatchCustodyHistoryDialog::copyAuditTrail()
 
 QCoro::Task<> BatchCustodyHistoryDialog::show(QWidget *context, AppState &state, BatchItem batch)
 {
-    QWidget *window = context ? context->window() : nullptr;
-    const bool sheet = !DesktopModalHelper::isDesktop(context);
-    QPointer<BatchCustodyHistoryDialog> dialog = new BatchCustodyHistoryDialog(state, std::move(batch), sheet, window);
-    // Deleted once the wait below has seen it finish: a dialog deleted on close would be gone
-    // before the queued resumption reaches it, and show() would never complete.
-    dialog->setModal(true);
-    if (sheet)
-        dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    dialog->fit();
-    dialog->QDialog::show();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog)
-        dialog->deleteLater();
+    if (!context)
+        co_return;
+    auto *dialog = new BatchCustodyHistoryDialog(state, std::move(batch), context);
+    dialog->open();
+    co_await ModalDialog::waitFor(dialog);
 }

@@ -4,7 +4,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QVariantMap>
-#include <QtWidgets/QDialog>
+#include "widgets/modal_dialog.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -17,21 +17,20 @@ class QVBoxLayout;
 
 // The chain-of-custody log of one harvest batch: its context, the events as a timeline
 // with their details, and the plain-text audit certificate for the clipboard. Opened by
-// show(): a centred dialog (at most 680 x 740) from a window 800 px wide, below that a
-// sheet at the window's bottom of at most 88 % of its height. Either is as tall as what it
-// shows, up to that height, and fits itself again when the load ends. Every opening loads
-// the events anew; "Retry connection" loads them again.
-class BatchCustodyHistoryDialog : public QDialog
+// show() in the shared modal: a centred dialog of at most 680 px from a window 800 px wide,
+// below that a sheet at the window's bottom. Either is as tall as what it shows, up to the
+// modal's cap, and fits itself again when the load ends. Every opening loads the events
+// anew; "Retry connection" loads them again.
+class BatchCustodyHistoryDialog : public ModalDialog
 {
     Q_OBJECT
 public:
-    BatchCustodyHistoryDialog(AppState &state, BatchItem batch, bool sheet, QWidget *parent);
+    BatchCustodyHistoryDialog(AppState &state, BatchItem batch, QWidget *context);
 
     // Opens the history of `batch` over `context` and completes when it is closed.
     static QCoro::Task<> show(QWidget *context, AppState &state, BatchItem batch);
-    using QDialog::show;
 
-    bool isSheet() const { return m_sheet; }
+    bool isSheet() const { return form() == ResponsiveModal::Form::sheet; }
     void loadHistory();
     void copyAuditTrail();
     bool isLoading() const { return m_loading; }
@@ -40,15 +39,10 @@ public:
 private:
     QCoro::Task<> runLoad(int generation);
     void render();
-    // The height the dialog's content asks for at `width`.
-    int naturalHeight(int width);
-    // Places the dialog over its window at the height its content asks for, up to the cap.
-    void fit();
     QWidget *buildTimelineItem(const QVariantMap &event, bool first, bool last);
 
     AppState &m_state;
     BatchItem m_batch;
-    bool m_sheet;
     bool m_loading = true;
     int m_generation = 0;
     std::optional<QList<QVariantMap>> m_events;

@@ -1,5 +1,6 @@
 #include "screens/aggregator/home/owner_coffee_custody_screen.h"
 
+#include "l10n/shown_dates.h"
 #include "screens/aggregator/home/home_ui.h"
 #include "services/app_state.h"
 #include "services/exporter/exporter_errors.h"
@@ -7,11 +8,12 @@
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/modal_dialog.h"
 #include "widgets/pill_label.h"
+#include "widgets/toast_widget.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -110,13 +112,18 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::openJourney(QVariantMap holding)
         AppSnackBar::showToned(self, QStringLiteral("Could not load custody journey for this lot."), AppSnackBar::Tone::error);
         co_return;
     }
-    auto *sheet = new QDialog(self->window());
+    // An earlier failure to load a journey no longer holds once one opens.
+    ToastWidget::dismissAll(self->window());
+    ResponsiveModalOptions options;
+    options.title = millText(*journey, "lot_code", QStringLiteral("Lot journey"));
+    options.titleIcon = QStringLiteral("route");
+    options.desktopMaxWidth = 520;
+    options.expandBody = false;
+    auto *sheet = new ModalDialog(self, options);
     sheet->setObjectName(QStringLiteral("custodyJourneySheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto *col = new QVBoxLayout(sheet);
-    col->setContentsMargins(20, 16, 20, 24);
-    col->addWidget(AppIcon::label(QStringLiteral("drag_handle"), 24, HomeUi::kMuted, sheet), 0, Qt::AlignHCenter);
-    col->addWidget(HomeUi::text(millText(*journey, "lot_code", QStringLiteral("Lot journey")), 18, HomeUi::kInk, true, sheet));
+    col->setContentsMargins(sheet->sideMargin(), 0, sheet->sideMargin(), 24);
+    col->setSpacing(6);
     col->addWidget(HomeUi::text(QStringLiteral("Origin: ") + millText(*journey, "custody_origin_facility_name", QStringLiteral("—")), 13, HomeUi::kSlate, false, sheet));
     col->addWidget(HomeUi::text(QStringLiteral("Return MW: ") + millText(*journey, "return_custody_facility_name", QStringLiteral("—")), 13, HomeUi::kSlate, false, sheet));
     const QString stateText = millState(journey->value(QStringLiteral("processing_state")));
@@ -124,13 +131,14 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::openJourney(QVariantMap holding)
     const QVariant statement = journey->value(QStringLiteral("outturn_statement"));
     if (statement.typeId() == QMetaType::QVariantMap) {
         const QVariantMap s = statement.toMap();
-        QLabel *mos = HomeUi::text(QStringLiteral("MOS ") + s.value(QStringLiteral("statement_number")).toString() + QStringLiteral(" · ")
+        // A statement without its number shows the missing mark, not a gap.
+        QLabel *mos = HomeUi::text(QStringLiteral("MOS ") + millText(s, "statement_number", L10n::missingValue()) + QStringLiteral(" · ")
                                        + s.value(QStringLiteral("total_clean_green_kg")).toString() + QStringLiteral(" kg green"),
                                    13, QColor(0x25, 0x63, 0xEB), true, sheet);
         mos->setObjectName(QStringLiteral("journeyOutturn"));
         col->addWidget(mos);
     }
-    sheet->show();
+    sheet->open();
 }
 
 void OwnerCoffeeCustodyScreen::render()
