@@ -215,6 +215,8 @@ TEST_F(AdminPortalTest, TheNationalWorkspaceSwitchesBetweenTopBarAndSidebarAt900
             EXPECT_EQ(tabsOf(visibleNamed(screen, QStringLiteral("portalSidebarItem"))), (QList<int>{0, 1, 2, 3, 4}));
         expectCardsShareLinesAndQueueShows(screen);
         EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+        // The search field's hint stands whole beside the status filter.
+        EXPECT_EQ(VisualChecks::clippedHints(window), QStringList());
         saveSnapshot(window, QStringLiteral("admin_portal_national_%1").arg(c.width));
         delete window;
         window = nullptr;

@@ -3,6 +3,7 @@
 // with their arrow, and fields of one height that show their errors alike.
 #include "auth_ui_fixture.h"
 #include "screens/auth/language_auth_screen.h"
+#include "support/test_environment.h"
 #include "support/visual_checks.h"
 #include "theme/app_theme.h"
 #include "widgets/auth/change_pin_sheet.h"
@@ -91,6 +92,8 @@ TEST_F(SignInVisualTest, NoTextIsCutAtAnyFrameWidth)
             const QStringList faults = VisualChecks::clippedTexts(m_screen);
             EXPECT_TRUE(faults.isEmpty()) << c.name << " at " << width << " px:\n"
                                           << faults.join(QLatin1Char('\n')).toStdString();
+            if (QByteArray(c.name).startsWith("forgotPin") && width != 900)
+                saveSnapshot(m_screen, QStringLiteral("signin_%1_%2").arg(QLatin1String(c.name)).arg(width));
         }
     }
 }

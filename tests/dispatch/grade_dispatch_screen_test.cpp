@@ -27,6 +27,8 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
+#include <limits>
+
 namespace {
 
 QJsonObject gradeScreenLot(const char *id, const char *grade, double kg, QJsonValue bags, const char *returnTo)
@@ -253,6 +255,35 @@ TEST_F(GradeDispatchScreenTest, OneTruckToTheDeclaredWarehouseThenTheScreenReset
     EXPECT_TRUE(screen->stockModel()->selection().isEmpty());
     EXPECT_TRUE(child<QLineEdit>("gradeTruck")->text().isEmpty());
     EXPECT_FALSE(screen->isSubmitting());
+}
+
+// The cards stood 6 px further in than the controls above them on the left and 14 px on the
+// right: their outer edges keep the controls' gutter on both sides, with the scroll bar shown
+// (700) or not (1000, 1400), one column or several.
+TEST_F(GradeDispatchScreenTest, TheCardsKeepTheGutterOfTheControlsOnBothSides)
+{
+    for (const int width : {700, 1000, 1400}) {
+        SCOPED_TRACE(width);
+        open(width);
+        screen->stockModel()->setSelected(QStringLiteral("L1"), true);
+        settle();
+        QListView *list = screen->stockView();
+        const QRect search(child<QLineEdit>("gradeSearch")->mapTo(screen, QPoint(0, 0)), child<QLineEdit>("gradeSearch")->size());
+        QWidget *selectAll = child<QPushButton>("gradeSelectAll");
+        const QRect last(selectAll->mapTo(screen, QPoint(0, 0)), selectAll->size());
+        int left = std::numeric_limits<int>::max();
+        int right = std::numeric_limits<int>::min();
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QRect item = list->visualRect(list->model()->index(r, 0));
+            const QRect card = item.adjusted(ReleasedGradeOutputCardDelegate::kCardMargin, 0,
+                                             -ReleasedGradeOutputCardDelegate::kCardMargin, 0);
+            left = std::min(left, list->viewport()->mapTo(screen, card.topLeft()).x());
+            right = std::max(right, list->viewport()->mapTo(screen, card.topRight()).x());
+        }
+        EXPECT_EQ(left, search.left());
+        EXPECT_NEAR(right, last.right(), 2) << "columns share the width to the pixel";
+        saveSnapshot(window.get(), QStringLiteral("grade_dispatch_gutter_%1").arg(width));
+    }
 }
 
 TEST_F(GradeDispatchScreenTest, NewMasterManifestThenTheNextTruckOfTheSameShipment)

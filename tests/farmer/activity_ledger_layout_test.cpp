@@ -123,6 +123,33 @@ TEST_F(ActivityLedgerLayoutTest, RowsAreNeverWiderThanTheListViewport)
     }
 }
 
+// On wide windows "Log Activity" is an action of the app bar: it stood as tall as a page's
+// main button, stretching the bar and pressing on its top edge. It keeps to the bar's height,
+// centred, and beside the pending chip it reads as the bar's action.
+TEST_F(ActivityLedgerLayoutTest, TheWideLogButtonIsAnAppBarActionCentredInTheBar)
+{
+    for (int width : {900, 1280}) {
+        SCOPED_TRACE(width);
+        FarmActivityLedgerScreen *screen = open(false);
+        showAt(width);
+        auto *bar = screen->findChild<QWidget *>(QStringLiteral("ledgerAppBar"));
+        auto *button = screen->findChild<QPushButton *>(QStringLiteral("ledgerLogActivityButton"));
+        ASSERT_TRUE(bar && button && button->isVisible());
+        EXPECT_FALSE(shown(screen, "ledgerLogActivityFab"));
+        EXPECT_EQ(bar->height(), 56) << "the bar keeps its own height";
+        const QRect inBar(button->mapTo(bar, QPoint(0, 0)), button->size());
+        // Inside the bar's frame (its bottom rule is the bar's edge).
+        const QRect inside = bar->contentsRect();
+        const int above = inBar.top() - inside.top();
+        const int below = inside.bottom() - inBar.bottom();
+        EXPECT_GE(above, 6);
+        EXPECT_LE(std::abs(above - below), 1) << above << " above, " << below << " below";
+        EXPECT_EQ(VisualChecks::pageFaults(host.get()), QStringList());
+        saveSnapshot(host.get(), QStringLiteral("farmer_activity_ledger_app_bar_%1").arg(width));
+        delete screen;
+    }
+}
+
 // The floating button covered the chevron of the last card in view: the list ends above
 // the button, as a page and as the tab root (where the button is lifted), and scrolled to
 // the end its last card shows whole.

@@ -144,6 +144,17 @@ TEST(LotRules, LotBatchesComeFromAllocationsOrTheLotIdInListOrder)
     for (const BatchItem &b : LotDesk::lotBatches(lot, batches))
         ids.append(b.batchId);
     EXPECT_EQ(ids, (QStringList{"BATCH-1", "BATCH-3", "BATCH-4"}));
+
+    // An allocated batch the list does not hold follows, as its allocation row gives it.
+    const QVariantMap wider = lotsRow("L1", {}, {}, {}, {{"BATCH-9", 240.5, 4}, {"BATCH-3", 1, 1}});
+    const QList<BatchItem> found = LotDesk::lotBatches(wider, batches);
+    ids.clear();
+    for (const BatchItem &b : found)
+        ids.append(b.batchId);
+    EXPECT_EQ(ids, (QStringList{"BATCH-3", "BATCH-4", "BATCH-9"}));
+    EXPECT_DOUBLE_EQ(found.last().weight, 240.5);
+    EXPECT_EQ(found.last().bags, 4);
+    EXPECT_TRUE(found.last().plotName.isEmpty());
 }
 
 TEST(LotRules, BlendCodesAndSourcesDropRepeats)

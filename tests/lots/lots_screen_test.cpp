@@ -232,6 +232,49 @@ TEST_F(LotsScreenTest, ExpandedBatchRowsCountTheirBagsInTheCountsForm)
     EXPECT_FALSE(texts.contains(QStringLiteral("1 bags"))) << texts.join(" | ").toStdString();
 }
 
+// A card agrees with itself: the batches it counts and lists are the allocations its weight
+// is summed from, whether or not the device's batch list still holds them (a dispatched
+// lot's batches leave it). A batch known only by its allocation shows what that row gives.
+TEST_F(LotsScreenTest, ACardCountsAndListsEveryAllocationItsWeightIsSummedFrom)
+{
+    struct Case {
+        const char *name;
+        bool held;
+        const char *detail;
+    };
+    for (const Case &c : {Case{"in the batch list", true, "Kiambu Ridge • Coffee (Grade AA)"},
+                          Case{"not in the batch list", false, "—"}}) {
+        SCOPED_TRACE(c.name);
+        if (!c.held)
+            state->batchList.removeIf([](const BatchItem &b) { return b.batchId == QLatin1String("BATCH-OUT-1"); });
+        open(1000);
+        for (const LotCardRow &row : screen->lotModel()->rows()) {
+            QStringList listed;
+            double kg = 0;
+            for (const BatchItem &batch : row.batches) {
+                listed.append(batch.batchId);
+                kg += batch.weight;
+            }
+            EXPECT_EQ(listed, LotDesk::allocatedBatchIds(row.lot)) << row.title.toStdString();
+            EXPECT_DOUBLE_EQ(kg, LotDesk::allocatedWeight(row.lot)) << row.title.toStdString();
+        }
+        ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("lotsChip_dispatched")));
+        settle();
+        expandFirst();
+        SyncListView *view = screen->cardList()->columnViews().first();
+        const QStringList texts = PaintedTexts::ofItem(view, view->model()->index(0, 0));
+        const std::string shown = texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("1 Allocated Batch"))) << shown;
+        EXPECT_TRUE(texts.contains(QStringLiteral("BATCH-OUT-1"))) << shown;
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.detail))) << shown;
+        EXPECT_EQ(texts.count(QStringLiteral("120.0 kg")), 2) << "the card's total and its one batch: " << shown;
+        EXPECT_TRUE(texts.contains(QStringLiteral("2 bags"))) << shown;
+        EXPECT_FALSE(texts.contains(QStringLiteral("No batches allocated to this lot yet."))) << shown;
+        if (!c.held)
+            saveSnapshot(window.get(), QStringLiteral("lots_screen_allocation_only_batch"));
+    }
+}
+
 TEST_F(LotsScreenTest, CreateIsDisabledWhileItsRequestRuns)
 {
     addRow("facility_storage_location_occupancy", {{"location_code", "WH-A"}, {"active", true}, {"capacity_kg", 20000},

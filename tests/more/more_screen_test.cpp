@@ -344,15 +344,23 @@ TEST_F(MoreScreenTest, PinAndPhoneRowsOpenTheirSheets)
         {UserRole::farmer, "settings.change_phone", "updatePhoneSheet"},
     };
     for (const SheetCase &c : cases) {
-        auto state = stateFor(c.role);
-        open(*state, 900);
-        tile(QString::fromLatin1(c.tileId))->tap();
-        settle();
-        QWidget *sheet = find(QString::fromLatin1(c.sheet));
-        ASSERT_NE(sheet, nullptr) << c.tileId;
-        EXPECT_TRUE(sheet->isVisible()) << c.tileId;
-        saveSnapshot(m_window.get(), QStringLiteral("more_") + QString::fromLatin1(c.sheet));
-        EXPECT_EQ(m_navigator->currentRoute(), QStringLiteral("/dashboard")) << c.tileId;
+        // The centred dialog and the bottom sheet.
+        for (const int width : {900, 560}) {
+            auto state = stateFor(c.role);
+            open(*state, width);
+            tile(QString::fromLatin1(c.tileId))->tap();
+            settle();
+            QWidget *sheet = find(QString::fromLatin1(c.sheet));
+            ASSERT_NE(sheet, nullptr) << c.tileId;
+            EXPECT_TRUE(sheet->isVisible()) << c.tileId;
+            // One drag handle on the bottom sheet (the modal's), none on the dialog.
+            int handles = 0;
+            for (QWidget *w : m_window->findChildren<QWidget *>())
+                handles += w->isVisible() && w->objectName().endsWith(QLatin1String("DragHandle"));
+            EXPECT_EQ(handles, width < 800 ? 1 : 0) << c.tileId << " at " << width;
+            saveSnapshot(m_window.get(), QStringLiteral("more_%1_%2").arg(QString::fromLatin1(c.sheet)).arg(width));
+            EXPECT_EQ(m_navigator->currentRoute(), QStringLiteral("/dashboard")) << c.tileId;
+        }
     }
 }
 

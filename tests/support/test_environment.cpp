@@ -75,6 +75,9 @@ void TestEnvironment::SetUp()
     // made from them, not from the module file of the program.
     DeviceModule::setSource([] { return &linkedDeviceLayers(); });
     installDoubles();
+    // Every window remembers the width a test gave it, for the snapshot's check that no
+    // page holds its window out wider.
+    VisualChecks::recordAskedWidths();
 }
 
 void PlatformFixture::SetUp()
@@ -95,8 +98,8 @@ FakeClock &PlatformFixture::clock()
 QString saveSnapshot(QWidget *widget, const QString &name)
 {
     // A message never covers what the person reads or acts on, is drawn above a modal's scrim
-    // and goes with its page, and a modal shows its main action whole, on any page a test
-    // pictures. A message's place is judged as it settles: a page that changed just before (a
+    // and goes with its page, a modal shows its main action whole, and the page fits the
+    // width the window was given, on any page a test pictures. A message's place is judged as it settles: a page that changed just before (a
     // form whose messages went) posts the notice's new place, and a busy machine may not have
     // run it yet.
     if (widget) {
@@ -104,7 +107,8 @@ QString saveSnapshot(QWidget *widget, const QString &name)
             QCoreApplication::sendPostedEvents();
         QWidget *window = widget->window();
         for (const QString &fault : VisualChecks::noticesOverActions(window) + VisualChecks::noticesOverReading(window)
-                                        + VisualChecks::misplacedNotices(window) + VisualChecks::modalFaults(window))
+                                        + VisualChecks::misplacedNotices(window) + VisualChecks::modalFaults(window)
+                                        + VisualChecks::windowWiderThanAsked(window, VisualChecks::askedWidth(window)))
             ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
     }
     // Every page a snapshot is taken of is read for what a person should never read: raw

@@ -31,8 +31,10 @@
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionComboBox>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTabBar>
 
 #include <cmath>
@@ -684,6 +686,40 @@ QStringList glyphsOutsideBundledFonts(QWidget *root)
     return out;
 }
 
+QStringList clippedHints(QWidget *root)
+{
+    QStringList out;
+    for (QLineEdit *edit : visibleChildren<QLineEdit>(root)) {
+        if (!edit->text().isEmpty() || edit->placeholderText().isEmpty())
+            continue;
+        // The room inside the frame and its padding, less the text margins and the icons the
+        // field shows at either side (its action buttons).
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        option.features = QStyleOptionFrame::None;
+        QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+        for (QToolButton *icon : edit->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+            if (!icon->isVisibleTo(edit))
+                continue;
+            if (icon->geometry().center().x() < edit->width() / 2)
+                room.setLeft(std::max(room.left(), icon->geometry().right() + 1));
+            else
+                room.setRight(std::min(room.right(), icon->geometry().left() - 1));
+        }
+        const int needed = QFontMetrics(edit->font()).horizontalAdvance(edit->placeholderText());
+        if (needed > room.width())
+            out.append(visualPath(edit) + QStringLiteral(" cuts its hint \"%1\": %2 px in %3 px")
+                                              .arg(edit->placeholderText())
+                                              .arg(needed)
+                                              .arg(room.width()));
+    }
+    return out;
+}
+
 QStringList hintsNotInHintColour(QWidget *root)
 {
     QStringList out;
@@ -947,6 +983,140 @@ QStringList tabsUnderScrollButtons(QWidget *root)
         }
     }
     return out;
+}
+
+namespace {
+
+// The least width a widget takes in a layout: its minimum width when one is set, else its
+// least size hint where it may shrink and its size hint where it may not.
+int visualLeastWidth(const QWidget *w)
+{
+    if (w->minimumWidth() > 0)
+        return w->minimumWidth();
+    const QSizePolicy::Policy policy = w->sizePolicy().horizontalPolicy();
+    if (policy == QSizePolicy::Ignored)
+        return 0;
+    const int hint = (policy & QSizePolicy::ShrinkFlag) ? w->minimumSizeHint().width() : w->sizeHint().width();
+    return std::max(0, hint);
+}
+
+// The children of `w` that take part in its least width: the shown ones, and every page of
+// a stack (a stack needs the width of its widest page, shown or not).
+QList<QWidget *> visualWidthParts(QWidget *w)
+{
+    QList<QWidget *> parts;
+    const bool stack = qobject_cast<QStackedLayout *>(w->layout()) != nullptr;
+    for (QWidget *child : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && (!child->isHidden() || stack))
+            parts.append(child);
+    return parts;
+}
+
+// What holds `window` to its least width: down the widgets that need most of the width (at
+// each level the part of the greatest least width, while it alone needs nearly all of its
+// parent's), then the parts of the last one, whose sum it is (a row that does not wrap).
+QString visualWidthHolders(QWidget *window, int askedWidth)
+{
+    QStringList chain{QStringLiteral("%1 (%2)").arg(visualName(window)).arg(visualLeastWidth(window))};
+    QWidget *holder = window;
+    for (int depth = 0; depth < 40; ++depth) {
+        QWidget *widest = nullptr;
+        int widestWidth = 0;
+        for (QWidget *child : visualWidthParts(holder)) {
+            if (const int least = visualLeastWidth(child); least > widestWidth) {
+                widest = child;
+                widestWidth = least;
+            }
+        }
+        if (!widest || widestWidth <= askedWidth - 64 || widestWidth < visualLeastWidth(holder) - 64)
+            break;
+        holder = widest;
+        chain.append(QStringLiteral("%1 (%2)").arg(visualPath(holder)).arg(widestWidth));
+    }
+    QList<QPair<int, QString>> parts;
+    for (QWidget *child : visualWidthParts(holder))
+        if (const int least = visualLeastWidth(child); least > 0)
+            parts.append({least, visualPath(child)});
+    std::sort(parts.begin(), parts.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QStringList named;
+    for (const auto &part : parts.mid(0, 8))
+        named.append(QStringLiteral("%1 (%2)").arg(part.second).arg(part.first));
+    return chain.join(QStringLiteral(" > "))
+           + (named.isEmpty() ? QString() : QStringLiteral(", whose parts need ") + named.join(QStringLiteral(", ")));
+}
+
+const char *const kAskedWidth = "kvAskedWidth";
+const char *const kPushedOutBy = "kvPushedOutBy";
+
+// Remembers on each window the width it was given, and what pushed it wider when a layout
+// did (see recordAskedWidths).
+class AskedWidthRecorder : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Polish && type != QEvent::Resize)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || !w->isWindow() || !w->testAttribute(Qt::WA_Resized))
+            return false;
+        // Polish comes before a window's first layout pass: its width is still the one
+        // asked. After that a resize is the one asked unless the layout pushed it out.
+        if (type == QEvent::Polish || w->width() > w->minimumWidth()) {
+            w->setProperty(kAskedWidth, w->width());
+            w->setProperty(kPushedOutBy, QVariant());
+        } else if (const int asked = w->property(kAskedWidth).toInt();
+                   asked > 0 && w->width() > asked && !w->property(kPushedOutBy).isValid()) {
+            // The page may let go of the width later, but the window stays as wide: what
+            // held it first is named as it was then.
+            w->setProperty(kPushedOutBy, visualWidthHolders(w, asked));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+QStringList windowWiderThanAsked(QWidget *window, int askedWidth)
+{
+    QStringList out;
+    if (!window || askedWidth <= 0)
+        return out;
+    for (int pass = 0; pass < 6; ++pass)
+        QCoreApplication::sendPostedEvents();
+    window = window->window();
+    if (window->width() <= askedWidth)
+        return out;
+    QString holders;
+    if (visualLeastWidth(window) > askedWidth)
+        holders = QStringLiteral("its least width is held by ") + visualWidthHolders(window, askedWidth);
+    else if (const QString pushed = window->property(kPushedOutBy).toString(); !pushed.isEmpty())
+        holders = QStringLiteral("its page let go of the width later; it was pushed out by ") + pushed;
+    else
+        holders = QStringLiteral("its least width is now %1 px").arg(visualLeastWidth(window));
+    out.append(QStringLiteral("the window was given %1 px and stands %2 px wide; %3")
+                   .arg(askedWidth)
+                   .arg(window->width())
+                   .arg(holders));
+    return out;
+}
+
+void recordAskedWidths()
+{
+    static AskedWidthRecorder *recorder = nullptr;
+    if (recorder || !QCoreApplication::instance())
+        return;
+    recorder = new AskedWidthRecorder(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(recorder);
+}
+
+int askedWidth(const QWidget *window)
+{
+    return window ? window->window()->property(kAskedWidth).toInt() : 0;
 }
 
 QStringList pageFaults(QWidget *root)

@@ -57,6 +57,10 @@ QStringList glyphsOutsideBundledFonts(QWidget *root);
 // stretches the button). Every snapshot applies it (saveSnapshot).
 QStringList oversizedButtons(QWidget *root);
 
+// Empty text fields whose hint is wider than the room the field draws it in (between its
+// icons, inside its padding): the hint is cut short with an ellipsis.
+QStringList clippedHints(QWidget *root);
+
 // Text fields whose hint is not drawn in the theme's hint colour.
 QStringList hintsNotInHintColour(QWidget *root);
 
@@ -108,6 +112,20 @@ QStringList needlessScrollBars(QWidget *root);
 // Tab titles partly hidden under their tab bar's own scroll buttons ("Disbursed (" beside
 // the arrows): a line of tabs that does not fit shows whole titles (WholeTabStrip).
 QStringList tabsUnderScrollButtons(QWidget *root);
+
+// A window shown wider than `askedWidth`, the width it was given: the least width of its
+// layout (a row that neither wraps nor shrinks) holds it out. The fault names the widgets
+// that hold the width, from the window down to the one whose own least width does it.
+QStringList windowWiderThanAsked(QWidget *window, int askedWidth);
+
+// From the call on, every window remembers the width it was last given whole: the width it
+// had when it was first shown after a resize, and every width a later resize left it at
+// above its least width (a resize that ends at its least width, where a narrower width is
+// pushed out to, keeps the width asked before). The test environment calls it once.
+void recordAskedWidths();
+// The width `window` was last given, as recorded; 0 when none was (a window sized by its
+// own hint).
+int askedWidth(const QWidget *window);
 
 // All of the above that apply to any page: clipped texts, mnemonics, chevrons, glyphs and
 // hint colours.

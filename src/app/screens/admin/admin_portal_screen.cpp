@@ -194,6 +194,9 @@ AdminPortalScreen::AdminPortalScreen(AppState &state, QWidget *parent) : QWidget
         " #portalDesktopHeader { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"
         " QLineEdit#portalSearch { background: #F1F5F9; border: 1px solid #E2E8F0; border-radius: 10px;"
         " padding: 0 8px; font-size: 13px; color: #0F172A; }"
+        // The filter reads in the search field's type, so it takes no more of the bar than its
+        // longest choice needs and the search hint stands whole beside it.
+        " QComboBox#portalStatusFilter { font-size: 13px; }"
         " QTabBar#portalTabBar::tab { padding: 8px 14px; color: #475569; font-size: 13px; font-weight: 600;"
         " border: none; border-bottom: 2px solid transparent; }"
         " QTabBar#portalTabBar::tab:selected { color: #15803D; border-bottom: 2px solid #15803D; }"
@@ -222,6 +225,7 @@ AdminPortalScreen::AdminPortalScreen(AppState &state, QWidget *parent) : QWidget
     w->setSpacing(0);
     w->addWidget(buildTopBar());
     auto *row = new QHBoxLayout;
+    m_workspaceRow = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(buildSidebar());
@@ -613,10 +617,15 @@ QWidget *AdminPortalScreen::buildQueueContent()
     for (const auto &choice : portalStatusChoices())
         m_filter->addItem(choice.second, choice.first);
     m_filter->setMinimumHeight(40);
-    m_filter->setMinimumWidth(170);
+    // As wide as its longest choice needs (in its 13 px type, inside its padding and arrow),
+    // and no wider: the rest of the bar is the search field's.
     QFont filterFont = m_filter->font();
     filterFont.setPixelSize(13);
-    m_filter->setFont(filterFont);
+    int longest = 0;
+    for (const auto &choice : portalStatusChoices())
+        longest = qMax(longest, QFontMetrics(filterFont).horizontalAdvance(choice.second));
+    m_filter->setMinimumWidth(170);
+    m_filter->setMaximumWidth(qMax(170, longest + 16 + 40 + 8));
     connect(m_filter, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
             setStatusFilter(m_filter->itemData(index).toString());
@@ -807,7 +816,13 @@ void AdminPortalScreen::render()
 
     m_topBar->setVisible(!wide);
     m_topTitle->setText(national ? QStringLiteral("Regulatory Approvals") : QStringLiteral("Facility KYC Approvals · ") + label);
-    m_sidebar->setVisible(wide);
+    if (m_sidebar->isHidden() == wide) {
+        m_sidebar->setVisible(wide);
+        // Showing or hiding the sidebar drops the sizes the workspace has measured, but not
+        // those of the row that holds it: a row measured with the sidebar would hold a
+        // narrow window out to the sidebar's width beside the content.
+        m_workspaceRow->invalidate();
+    }
     m_desktopHeader->setVisible(wide);
     m_headerTitle->setText(national ? portalText(portalQueue(m_tab).headerTitle) : QStringLiteral("Farmer KYC Verifications"));
     m_headerSubtitle->setText(national ? QStringLiteral("National Regulatory & Platform Administration")

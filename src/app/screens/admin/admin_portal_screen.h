@@ -122,6 +122,7 @@ private:
     QFrame *m_topBar = nullptr;
     QLabel *m_topTitle = nullptr;
     QFrame *m_sidebar = nullptr;
+    class QHBoxLayout *m_workspaceRow = nullptr;
     QVBoxLayout *m_sidebarItems = nullptr;
     QLabel *m_sidebarTitle = nullptr;
     QLabel *m_sidebarSubtitle = nullptr;

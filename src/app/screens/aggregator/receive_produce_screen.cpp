@@ -24,6 +24,7 @@
 #include "widgets/intake/intake_slots.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/scroll_slack.h"
+#include "widgets/stack_page.h"
 #include "widgets/wedge_entry_field.h"
 
 #include <QtCore/QEvent>
@@ -158,7 +159,9 @@ void ReceiveProduceScreen::rebuildForFacility()
     m_phonePage->setObjectName(QStringLiteral("receiveProducePhone"));
     buildPhoneLayout(m_phonePage);
     m_layouts->addWidget(receiveScroller(m_phonePage, m_layouts));
-    m_desktopPage = new QWidget(m_layouts);
+    // Only while it is shown does the workstation hold the screen to its width: its header
+    // does not keep a narrow window wide.
+    m_desktopPage = new StackPage(m_layouts);
     m_desktopPage->setObjectName(QStringLiteral("receiveProduceDesktop"));
     buildDesktopLayout(m_desktopPage);
     m_layouts->addWidget(m_desktopPage);

@@ -78,8 +78,13 @@ FarmActivityLedgerScreen::FarmActivityLedgerScreen(AppState &state, bool isTabRo
     }
     m_wideLog = FarmerUi::button(QStringLiteral("Log Activity"), AppTheme::Role::primaryButton, bar, QStringLiteral("add"));
     m_wideLog->setObjectName(QStringLiteral("ledgerLogActivityButton"));
+    // An action of the app bar: a compact button centred in the bar's height, beside the
+    // pending chip, not a page's full-height main button pressing on the bar's edges.
+    m_wideLog->setStyleSheet(QStringLiteral("QPushButton#ledgerLogActivityButton { min-height: 40px; max-height: 40px;"
+                                            " padding: 0 16px; font-size: 14px; border-radius: 10px; }"));
     connect(m_wideLog, &QPushButton::clicked, this, [this] { openCategoryScreen(); });
     bar->layout()->addWidget(m_wideLog);
+    bar->layout()->setAlignment(m_wideLog, Qt::AlignVCenter);
     m_pendingChip = FarmerUi::chip(QString(), QColor(0xB45309), QColor(0xFEF3C7), bar);
     m_pendingChip->setObjectName(QStringLiteral("ledgerPendingChip"));
     bar->layout()->addWidget(m_pendingChip);

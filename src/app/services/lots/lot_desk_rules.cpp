@@ -273,11 +273,30 @@ QList<BatchItem> lotBatches(const QVariantMap &lot, const QList<BatchItem> &batc
     const QSet<QString> ids(idList.begin(), idList.end());
     const QString lotId = text(lot.value(QStringLiteral("aggregate_lot_id")));
     QList<BatchItem> out;
+    QSet<QString> listed;
     for (const BatchItem &batch : batches) {
-        if (ids.contains(batch.batchId) || (!lotId.isEmpty() && batch.aggregateLotId == lotId))
+        if (ids.contains(batch.batchId) || (!lotId.isEmpty() && batch.aggregateLotId == lotId)) {
             out.append(batch);
+            listed.insert(batch.batchId);
+        }
+    }
+    for (const QVariantMap &row : allocationRows(lot)) {
+        const QString id = text(row.value(QStringLiteral("batch_id")));
+        if (!id.isEmpty() && !listed.contains(id)) {
+            out.append(allocatedBatch(row));
+            listed.insert(id);
+        }
     }
     return out;
+}
+
+BatchItem allocatedBatch(const QVariantMap &allocationRow)
+{
+    BatchItem batch;
+    batch.batchId = text(allocationRow.value(QStringLiteral("batch_id")));
+    batch.weight = lotDeskReal(allocationRow.value(QStringLiteral("allocated_weight_kg")));
+    batch.bags = int(std::lround(lotDeskReal(allocationRow.value(QStringLiteral("allocated_bags")))));
+    return batch;
 }
 
 QStringList blendCodes(const QString &typed)

@@ -82,9 +82,14 @@ QString allocateButtonText(int count);
 // commodity • form • variety • grade, with their fall-backs.
 QString detailLine(const QVariantMap &lot);
 
-// The lot's batches among `batches` (allocated ids or a matching aggregate lot id), in
-// that list's order.
+// The lot's batches: those of `batches` allocated to it or naming it as their aggregate lot,
+// in that list's order, then every allocated batch the list does not hold, as its
+// allocation row gives it (allocatedBatch). The card counts what it lists, and lists every
+// allocation its weight is summed from.
 QList<BatchItem> lotBatches(const QVariantMap &lot, const QList<BatchItem> &batches);
+// An allocated batch that the batch list does not hold, from its allocation row: its id,
+// the weight and bags allocated; its plot, commodity and grade are not known.
+BatchItem allocatedBatch(const QVariantMap &allocationRow);
 
 // Other lot codes typed for a blend: split at commas, trimmed, blanks dropped.
 QStringList blendCodes(const QString &typed);

@@ -42,8 +42,10 @@ AccountSheet::AccountSheet(AppState &state, const QString &objectName, int heade
 
 void AccountSheet::fitToForm(bool dialog)
 {
+    // The modal draws the drag handle of its sheet form itself: a second one of the sheet's
+    // own stood under it. The sheet's handle shows only outside a modal.
     if (auto *handle = findChild<QWidget *>(QStringLiteral("sheetDragHandle")))
-        handle->setVisible(!dialog);
+        handle->setVisible(false);
     if (auto *close = findChild<QWidget *>(QStringLiteral("sheetCloseButton")))
         close->setVisible(dialog);
 }

@@ -17,6 +17,7 @@
 #include "widgets/auth/gate_dialogs.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "widgets/stack_page.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QEvent>
@@ -99,6 +100,8 @@ BatchManagementScreen::BatchManagementScreen(AppState &state, bool embedded, QWi
     setStyleSheet(QStringLiteral("QWidget#batchManagementScreen { background: #F8FAFC; }"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
+    // The phone list, the two-pane desk and the gate are pages of one stack; only the page
+    // shown holds the screen to a width (the desk's panes do not keep a phone window wide).
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(buildGate());
     m_pages->addWidget(buildPhone());
@@ -217,7 +220,7 @@ QWidget *BatchManagementScreen::buildAppBar(QWidget *parent)
 
 QWidget *BatchManagementScreen::buildGate()
 {
-    auto *page = new QWidget(this);
+    auto *page = new StackPage(this);
     page->setObjectName(QStringLiteral("batchGatePage"));
     auto *col = new QVBoxLayout(page);
     col->setContentsMargins(0, 0, 0, 0);
@@ -306,7 +309,7 @@ QListView *BatchManagementScreen::buildList(QWidget *parent)
 
 QWidget *BatchManagementScreen::buildPhone()
 {
-    auto *page = new QWidget(this);
+    auto *page = new StackPage(this);
     page->setObjectName(QStringLiteral("batchPhonePage"));
     auto *col = new QVBoxLayout(page);
     col->setContentsMargins(0, 0, 0, 0);
@@ -346,7 +349,7 @@ QWidget *BatchManagementScreen::buildPhone()
 
 QWidget *BatchManagementScreen::buildDesk()
 {
-    auto *page = new QWidget(this);
+    auto *page = new StackPage(this);
     page->setObjectName(QStringLiteral("batchDeskPage"));
     auto *col = new QVBoxLayout(page);
     col->setContentsMargins(0, 0, 0, 0);

@@ -272,8 +272,12 @@ void LotCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
                 p->drawText(QRect(rowRight - figures, top + 6, figures, 18), Qt::AlignRight | Qt::AlignVCenter, weight);
                 p->setFont(subFont);
                 p->setPen(QColor(0x64, 0x74, 0x8B));
-                const QString sub = batch.plotName + QStringLiteral(" • ") + batch.commodity + QStringLiteral(" (Grade ")
-                                    + batch.grade + QStringLiteral(")");
+                // A batch known only by its allocation has no plot, commodity or grade to show.
+                const auto shown = [](const QString &value) { return value.isEmpty() ? QStringLiteral("—") : value; };
+                const QString sub = batch.plotName.isEmpty() && batch.commodity.isEmpty() && batch.grade.isEmpty()
+                                        ? QStringLiteral("—")
+                                        : shown(batch.plotName) + QStringLiteral(" • ") + shown(batch.commodity)
+                                              + QStringLiteral(" (Grade ") + shown(batch.grade) + QStringLiteral(")");
                 p->drawText(QRect(textX, top + 26, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter,
                             QFontMetrics(subFont).elidedText(sub, Qt::ElideRight, textWidth));
                 p->drawText(QRect(rowRight - figures, top + 26, figures, 16), Qt::AlignRight | Qt::AlignVCenter, bags);

@@ -53,6 +53,20 @@ void LotCardModel::fillBatches(const QList<BatchItem> &batches)
         for (int row : targets)
             m_rows[row].batches.append(batch);
     }
+    // An allocation whose batch the list does not hold is still one of the lot's batches:
+    // the card counts and lists what its allocated weight is summed from.
+    for (LotCardRow &row : m_rows) {
+        QSet<QString> listed;
+        for (const BatchItem &batch : std::as_const(row.batches))
+            listed.insert(batch.batchId);
+        for (const QVariantMap &allocation : LotDesk::allocationRows(row.lot)) {
+            const BatchItem batch = LotDesk::allocatedBatch(allocation);
+            if (!batch.batchId.isEmpty() && !listed.contains(batch.batchId)) {
+                row.batches.append(batch);
+                listed.insert(batch.batchId);
+            }
+        }
+    }
 }
 
 const LotCardRow *LotCardModel::rowOf(const QModelIndex &index) const

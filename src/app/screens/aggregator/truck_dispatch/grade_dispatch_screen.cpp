@@ -48,6 +48,8 @@ namespace GD = GradeDispatch;
 
 constexpr int kGradeWideFrom = 900;
 constexpr int kGradeContentMax = 1440;
+// The space between the page's edge and its header, controls and cards.
+constexpr int kGradeGutter = 16;
 
 QString gradeFailureText(const std::exception_ptr &failure)
 {
@@ -756,8 +758,14 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     auto *page = new QWidget(this);
     auto *inner = new QWidget(page);
     auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(16, 12, 16, 0);
+    column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(10);
+    // The header, the banner and the controls keep 16 px from either side; the cards below
+    // line up with them (layoutColumns).
+    auto *top = new QVBoxLayout;
+    top->setContentsMargins(kGradeGutter, 0, kGradeGutter, 0);
+    top->setSpacing(10);
+    column->addLayout(top);
 
     // Wide: the header card.
     m_wideHeader = gradeCard("gradeWideHeader", inner);
@@ -775,7 +783,7 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     QToolButton *refresh = LotForm::iconButton(QStringLiteral("refresh"), QStringLiteral("Refresh Stock"), "gradeRefresh", m_wideHeader);
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     headerRow->addWidget(refresh);
-    column->addWidget(m_wideHeader);
+    top->addWidget(m_wideHeader);
 
     // Narrow: the banner.
     m_narrowBanner = new QFrame(inner);
@@ -789,7 +797,7 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
                                    "gradeBannerText", m_narrowBanner, 13, "#115E59");
     bannerText->setWordWrap(true);
     bannerRow->addWidget(bannerText, 1);
-    column->addWidget(m_narrowBanner);
+    top->addWidget(m_narrowBanner);
 
     // Search, grade filter and select-all.
     auto *controls = new QWidget(inner);
@@ -817,7 +825,7 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     m_selectAll = LotForm::secondary(QStringLiteral("Select All"), "gradeSelectAll", controls);
     m_selectAll->setMinimumHeight(42);
     connect(m_selectAll, &QPushButton::clicked, this, [this] { toggleSelectAll(); });
-    column->addWidget(controls);
+    top->addWidget(controls);
 
     // The cards, or the empty and error state.
     m_listOrEmpty = new QStackedWidget(inner);
@@ -844,7 +852,10 @@ QWidget *GradeDispatchScreen::buildStep1LotSelection()
     ScrollSlack::dropIdleBar(m_list);
     m_listOrEmpty->addWidget(m_list);
     m_listOrEmpty->addWidget(buildEmptyState());
-    column->addWidget(m_listOrEmpty, 1);
+    m_listRow = new QHBoxLayout;
+    m_listRow->setContentsMargins(kGradeGutter, 0, kGradeGutter, 0);
+    m_listRow->addWidget(m_listOrEmpty);
+    column->addLayout(m_listRow, 1);
 
     auto *pageColumn = new QVBoxLayout(page);
     pageColumn->setContentsMargins(0, 0, 0, 0);
@@ -1191,6 +1202,15 @@ void GradeDispatchScreen::layoutColumns()
     const int barExtent = m_list->style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr, bar)
         ? 0
         : m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+    // The cards' outer edges keep the gutter of the controls above on both sides: the list
+    // reaches past it by the room around each card on the left, and on the right by that
+    // room less what the view keeps for its scroll bar (the bar stands in the gutter).
+    const int margin = ReleasedGradeOutputCardDelegate::kCardMargin;
+    const QMargins listMargins(kGradeGutter - margin, 0, std::max(0, kGradeGutter - margin - barExtent - 2), 0);
+    if (m_listRow->contentsMargins() != listMargins) {
+        m_listRow->setContentsMargins(listMargins);
+        return; // the viewport's new width lays the columns out again
+    }
     // One pixel short of the full width each: the view wraps a row that reaches its edge.
     const int width = std::max(200, (available - barExtent - 2) / columns);
     if (width != m_delegate->itemWidth()) {

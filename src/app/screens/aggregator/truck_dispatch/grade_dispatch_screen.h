@@ -181,6 +181,7 @@ private:
     QComboBox *m_gradeFilter = nullptr;
     QPushButton *m_selectAll = nullptr;
     QStackedWidget *m_listOrEmpty = nullptr;
+    class QHBoxLayout *m_listRow = nullptr;
     QListView *m_list = nullptr;
     QVBoxLayout *m_emptyColumn = nullptr;
     QLabel *m_barCount = nullptr;

@@ -42,6 +42,8 @@ class ReleasedGradeOutputCardDelegate : public QStyledItemDelegate
 public:
     static constexpr int kPanelHeight = 134;
     static constexpr int kSelectionMs = 200;
+    // The space around each card inside its item: half the gap between two cards.
+    static constexpr int kCardMargin = 6;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
