@@ -101,6 +101,11 @@ QStringList needlessScrollBars(QWidget *root);
 // the arrows): a line of tabs that does not fit shows whole titles (WholeTabStrip).
 QStringList tabsUnderScrollButtons(QWidget *root);
 
+// Widgets whose own style sheet rounds their corners with a radius their box cannot hold:
+// Qt drops radii that add up to more than the box's height or width and draws the corners
+// square (a "pill" a pixel too short for its radius reads as a grey box).
+QStringList squaredCorners(QWidget *root);
+
 // All of the above that apply to any page: clipped texts, mnemonics, chevrons, glyphs and
 // hint colours.
 QStringList pageFaults(QWidget *root);
