@@ -188,6 +188,9 @@ TEST_F(FarmerKycReviewTest, AnOfficerWithoutTheAdministratorFlagMayVerifyAFarmer
                     [](const QJsonObject &) { return FakeReply::json(200, QJsonObject{{"status", "verified"}}); });
     FarmerKycReviewScreen *screen = open(1100);
     EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+    // The header reads the phone as the row holds it, without the blanks around it.
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("reviewSubtitle"))->text(),
+              QStringLiteral("Phone: +254711222333 · ID: 28841234 (National) · Coop: Kiriti Farmers Cooperative"));
     saveSnapshot(window, QStringLiteral("admin_farmer_kyc_review"));
     screen->tabs()->setCurrentIndex(2);
     QTest::qWait(20);

@@ -236,8 +236,20 @@ TEST_F(ProcessorReviewTest, TheHeaderNamesNoStateForAPhoneOrFacilityTheApplicati
     QVariantMap row = processorReviewRow();
     row.remove(QStringLiteral("applicant_phone"));
     row.remove(QStringLiteral("facility_id"));
+    row.remove(QStringLiteral("declared_capacity_kg"));
+    row.remove(QStringLiteral("plant_capacity_mt_day"));
     ProcessorReviewScreen *screen = open(row);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documentsLoaded(); }, 5000));
+    // A capacity the application lacks reads like the phone it lacks: muted, not as a value.
+    auto valueOf = [screen](const char *label) {
+        QWidget *item = screen->findChild<QWidget *>(QStringLiteral("reviewInfo:") + QString::fromUtf8(label));
+        return item ? item->findChild<QLabel *>(QStringLiteral("reviewInfoValue")) : nullptr;
+    };
+    QLabel *capacity = valueOf("Plant Declared Capacity");
+    QLabel *phone = valueOf("Contact Phone");
+    ASSERT_TRUE(capacity && phone);
+    EXPECT_EQ(capacity->text(), QStringLiteral("Not Provided"));
+    EXPECT_EQ(capacity->styleSheet(), phone->styleSheet());
     QStringList shown;
     for (QLabel *label : screen->findChildren<QLabel *>())
         shown.append(label->text());

@@ -200,6 +200,12 @@ TEST_F(BackendFooterTest, TheFooterFollowsWhetherTheBackendAnswers)
     m_ui.state->isOnline = true;
     m_view.open(*m_ui.state, 1200);
     EXPECT_EQ(m_view.footer(), QStringLiteral("Version 1.0.0 \u2022 Connected to Live Nodes"));
+    // The language chip is as tall as its two 18-pixel corner radii, so its corners are
+    // drawn round (radii taller than the chip are dropped and the chip drawn square).
+    auto *chip = m_view.screen->findChild<QPushButton *>(QStringLiteral("languageChip"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_GE(chip->height(), 36);
+    EXPECT_LE(chip->height(), 40);
     saveSnapshot(m_view.screen, QStringLiteral("auth_welcome_connected_1200"));
 
     m_ui.state->setOnlineStatus(false);

@@ -229,6 +229,15 @@ TEST_F(QrScannerScreenTest, ATabScannerGoesBackToTheFirstTab)
     state->tabIndex = 2;
     tab.resize(700, 600);
     tab.show();
+    QTest::qWait(20);
+    // The back arrow sits on the bar's own dark ground: no filled tile behind it, none
+    // reaching below the bar.
+    auto *back = tab.findChild<QPushButton *>(QStringLiteral("scannerBackButton"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->size(), QSize(40, 40));
+    const QImage drawn = tab.grab().toImage();
+    const QPoint corner = back->mapTo(&tab, QPoint(3, back->height() / 2));
+    EXPECT_EQ(QColor(drawn.pixel(corner)), QColor(0x0F, 0x17, 0x2A));
     ASSERT_TRUE(Ui::click(&tab, QStringLiteral("scannerBackButton")));
     EXPECT_EQ(state->tabIndex, 0);
     saveSnapshot(&tab, QStringLiteral("farmer_scanner_tab_700"));

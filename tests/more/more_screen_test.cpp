@@ -387,6 +387,13 @@ TEST_F(MoreScreenTest, LegalSheetsShowTheRolesTexts)
         settle();
         EXPECT_EQ(labelText("legalTitle"), L10n::tr(QStringLiteral("privacy_policy")));
         EXPECT_EQ(labelText("legalText"), MoreLegalTexts::privacyPolicy(role));
+        // The text stands in from the sheet's edges as its header and button do.
+        QWidget *card = find("modalSheetCard") ? find("modalSheetCard") : find("modalDialogCard");
+        QWidget *legal = find("legalText");
+        ASSERT_TRUE(card && legal);
+        const QRect inCard(legal->mapTo(card, QPoint(0, 0)), legal->size());
+        EXPECT_GE(inCard.left(), 16);
+        EXPECT_LE(inCard.right(), card->width() - 16);
         if (role == UserRole::farmer)
             saveSnapshot(m_window.get(), QStringLiteral("more_privacy_farmer"));
         find<QPushButton>("legalClose")->click();

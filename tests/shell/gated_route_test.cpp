@@ -3,6 +3,7 @@
 #include "navigation/navigator.h"
 #include "navigation/route_table.h"
 #include "screens/shell/shell_page_host.h"
+#include "theme/app_theme.h"
 
 #include <QtWidgets/QPushButton>
 
@@ -50,6 +51,10 @@ TEST_F(GatedRouteTest, ADeniedDutyShowsTheDenialPageWhoseGoBackLeavesTheRoute)
     ShellPageHost *host = openedHost();
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->shown(), ShellPageHost::Shown::processingDenied);
+    // The way back is outlined, not a second filled action.
+    auto *goBack = host->findChild<QPushButton *>(QStringLiteral("gateGoBackButton"));
+    ASSERT_NE(goBack, nullptr);
+    EXPECT_EQ(goBack->property(AppTheme::Role::property).toString(), QLatin1String(AppTheme::Role::secondaryButton));
     saveSnapshot(navigator.get(), QStringLiteral("route_gate_denied"));
 
     // The gate follows the state while it shows: the duty granted, the screen appears.

@@ -1119,6 +1119,48 @@ int askedWidth(const QWidget *window)
     return window ? window->window()->property(kAskedWidth).toInt() : 0;
 }
 
+QStringList squaredCorners(QWidget *root)
+{
+    static const QRegularExpression radius(QStringLiteral("(?:^|[;{\\s])border-radius\\s*:\\s*(\\d+(?:\\.\\d+)?)px"));
+    QStringList out;
+    for (QWidget *widget : visibleChildren<QWidget>(root)) {
+        const QString sheet = widget->styleSheet();
+        if (!sheet.contains(QLatin1String("border-radius")))
+            continue;
+        // The first rule of the widget's own sheet, when it is the widget's own (no selector,
+        // its class or its object name, no pseudo-state or descendant).
+        QString body = sheet;
+        const int open = sheet.indexOf(QLatin1Char('{'));
+        if (open >= 0) {
+            const QString selector = sheet.left(open).trimmed();
+            const int close = sheet.indexOf(QLatin1Char('}'), open);
+            body = sheet.mid(open + 1, close < 0 ? -1 : close - open - 1);
+            if (selector.contains(QLatin1Char(':')) || selector.contains(QLatin1Char(' '))
+                || selector.contains(QLatin1Char(',')) || selector.contains(QLatin1Char('>')))
+                continue;
+            const QString type = selector.section(QLatin1Char('#'), 0, 0);
+            const QString id = selector.section(QLatin1Char('#'), 1);
+            if (!type.isEmpty() && !widget->inherits(type.toLatin1().constData()))
+                continue;
+            if (!id.isEmpty() && id != widget->objectName())
+                continue;
+        }
+        if (body.contains(QLatin1String("margin")))
+            continue; // the border box is not the widget's rectangle
+        const QRegularExpressionMatch m = radius.match(body);
+        if (!m.hasMatch())
+            continue;
+        const double r = m.captured(1).toDouble();
+        if (r <= 0 || (2 * r <= widget->height() && 2 * r <= widget->width()))
+            continue;
+        out.append(visualPath(widget) + QStringLiteral(" rounds its corners by %1 px but is only %2 x %3 px: drawn square")
+                                            .arg(r)
+                                            .arg(widget->width())
+                                            .arg(widget->height()));
+    }
+    return out;
+}
+
 QStringList pageFaults(QWidget *root)
 {
     // Pending shows and layout passes run first (each can post the next), so the page is
@@ -1142,7 +1184,8 @@ QStringList readingFaults(QWidget *root)
         view->doItemsLayout();
     QCoreApplication::sendPostedEvents();
     return rawTexts(root) + internalErrorTexts(root) + glyphsOutsideBundledFonts(root) + ungroupedAmounts(root)
-           + lowContrastTextsThroughout(root) + needlessScrollBars(root) + tabsUnderScrollButtons(root);
+           + lowContrastTextsThroughout(root) + needlessScrollBars(root) + tabsUnderScrollButtons(root)
+           + (qEnvironmentVariable("KAVENDU_CORNER_AUDIT") == QLatin1String("1") ? squaredCorners(root) : QStringList());
 }
 
 } // namespace VisualChecks

@@ -127,6 +127,11 @@ void recordAskedWidths();
 // own hint).
 int askedWidth(const QWidget *window);
 
+// Widgets whose own style sheet rounds their corners with a radius their box cannot hold:
+// Qt drops radii that add up to more than the box's height or width and draws the corners
+// square (a "pill" a pixel too short for its radius reads as a grey box).
+QStringList squaredCorners(QWidget *root);
+
 // All of the above that apply to any page: clipped texts, mnemonics, chevrons, glyphs and
 // hint colours.
 QStringList pageFaults(QWidget *root);

@@ -167,7 +167,8 @@ QWidget *buildReviewInfoItem(const QString &labelText, const QVariant &value, QW
     QLabel *name = ReviewUi::label(labelText, 13, 500, 0xFF64748B, row);
     name->setFixedWidth(160);
     layout->addWidget(name, 0, Qt::AlignTop);
-    const bool blank = text.isEmpty();
+    // A value a caller already wrote as missing reads like every other missing value.
+    const bool blank = text.isEmpty() || text == QLatin1String("Not Provided");
     QLabel *shown = ReviewUi::label(blank ? QStringLiteral("Not Provided") : text, 13, blank ? 400 : 600,
                                     blank ? ReviewUi::kMuted : ReviewUi::kValue, row, QStringLiteral("reviewInfoValue"));
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);

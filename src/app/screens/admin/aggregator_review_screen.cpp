@@ -109,7 +109,7 @@ AggregatorReviewScreen::AggregatorReviewScreen(AppState &state, QVariantMap appl
 
 QString AggregatorReviewScreen::phone() const
 {
-    return ReviewRules::textOr(m_application, QStringLiteral("operator_phone"), QString());
+    return ReviewRules::text(m_application, QStringLiteral("operator_phone"));
 }
 
 void AggregatorReviewScreen::selectType(const QString &type)

@@ -77,7 +77,7 @@ FarmerKycReviewScreen::FarmerKycReviewScreen(AppState &state, QVariantMap applic
 
 QString FarmerKycReviewScreen::phone() const
 {
-    return ReviewRules::textOr(m_application, QStringLiteral("user_phone"), QString());
+    return ReviewRules::text(m_application, QStringLiteral("user_phone"));
 }
 
 // Each tab scrolls by itself, its column centred and at most 1100 px wide.

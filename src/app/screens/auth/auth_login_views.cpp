@@ -111,11 +111,14 @@ AuthPage *LanguageAuthScreen::buildWelcomeView()
     auto *chip = new QPushButton(page);
     chip->setObjectName(QStringLiteral("languageChip"));
     chip->setCursor(Qt::PointingHandCursor);
+    // Exactly as tall as its two corner radii: corners whose radii add up to more than the
+    // height are drawn square.
     chip->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,0.16); color: white; border-radius: 18px;"
-                                       " padding: 6px 14px 6px 34px; min-height: 0; font-weight: 600; border: 1px solid rgba(255,255,255,0.25); }"));
+                                       " padding: 0 14px 0 34px; min-height: 34px; max-height: 34px; font-weight: 600;"
+                                       " border: 1px solid rgba(255,255,255,0.25); }"));
     auto *globe = new AuthGlyphIcon(AuthGlyph::language, Qt::white, 18, chip);
     globe->setAttribute(Qt::WA_TransparentForMouseEvents);
-    globe->move(11, 7);
+    globe->move(11, 9);
     chipRow->addWidget(chip);
     column->addLayout(chipRow);
     connect(chip, &QPushButton::clicked, page, [this] { showLanguageSelector(); });

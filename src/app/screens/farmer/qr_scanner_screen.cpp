@@ -81,7 +81,13 @@ QrScannerScreen::QrScannerScreen(AppState &state, bool isTabRoot, bool isActiveT
     back->setObjectName(QStringLiteral("scannerBackButton"));
     back->setFlat(true);
     back->setFixedSize(40, 40);
+    back->setCursor(Qt::PointingHandCursor);
+    // The bar's own arrow, not a filled button of the theme.
+    back->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 20px;"
+                                       " min-width: 40px; max-width: 40px; min-height: 40px; max-height: 40px; padding: 0; }"
+                                       " QPushButton:hover { background: rgba(255,255,255,0.08); }"));
     back->setIcon(AppIcon::icon(QStringLiteral("arrow_back"), 22, Qt::white));
+    back->setIconSize(QSize(22, 22));
     back->setToolTip(QStringLiteral("Back"));
     connect(back, &QPushButton::clicked, this, [this] { leave(); });
     barRow->addWidget(back);

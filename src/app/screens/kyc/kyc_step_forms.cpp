@@ -116,9 +116,8 @@ QWidget *KycOnboardingScreen::buildPersonalStep()
     m_dobError = errorLabel("kycDobFieldError", page);
     QWidget *dobBlock = fieldWithError(m_dob, m_dobError, QStringLiteral("Date of Birth"), page);
     QPushButton *calendar = KycUi::iconButton(QStringLiteral("calendar"), QColor::fromRgba(KycUi::green),
-                                              QStringLiteral("Choose date"), m_dob);
+                                              QStringLiteral("Choose date"), m_dob, 36);
     calendar->setObjectName(QStringLiteral("kycDobPickerButton"));
-    calendar->setFixedSize(36, 36);
     auto *inside = new QHBoxLayout(m_dob);
     inside->setContentsMargins(0, 0, 6, 0);
     inside->addStretch(1);

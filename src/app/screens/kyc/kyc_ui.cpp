@@ -104,17 +104,18 @@ QLabel *iconBadge(const QString &icon, const QColor &foreground, const QColor &b
     return l;
 }
 
-QPushButton *iconButton(const QString &icon, const QColor &colour, const QString &tip, QWidget *parent)
+QPushButton *iconButton(const QString &icon, const QColor &colour, const QString &tip, QWidget *parent, int size)
 {
     auto *b = new QPushButton(parent);
     b->setIcon(AppIcon::icon(icon, 20, colour));
     b->setIconSize(QSize(20, 20));
     b->setToolTip(tip);
     b->setAccessibleName(tip);
-    b->setFixedSize(40, 40);
+    b->setFixedSize(size, size);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 20px; min-height: 0;"
-                                    " padding: 0; } QPushButton:hover { background: #F1F5F9; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: %1px; min-height: 0;"
+                                    " padding: 0; } QPushButton:hover { background: #F1F5F9; }")
+                         .arg(size / 2));
     return b;
 }
 

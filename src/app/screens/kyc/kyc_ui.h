@@ -36,7 +36,9 @@ QLabel *badge(const QString &glyph, const QColor &foreground, const QColor &back
 QLabel *iconBadge(const QString &icon, const QColor &foreground, const QColor &background, int size,
                   QWidget *parent = nullptr);
 // A flat round button showing only an icon, with `tip` as its tooltip.
-QPushButton *iconButton(const QString &icon, const QColor &colour, const QString &tip, QWidget *parent = nullptr);
+// A round icon button `size` pixels across; its hover circle's radius follows the size.
+QPushButton *iconButton(const QString &icon, const QColor &colour, const QString &tip, QWidget *parent = nullptr,
+                        int size = 40);
 // Puts `icon` before the button's caption.
 void setButtonIcon(QPushButton *button, const QString &icon, const QColor &colour);
 // A rounded chip label.

@@ -53,6 +53,15 @@ QPushButton *fullButton(const QString &text, const char *name, const QString &ba
     return b;
 }
 
+// The column of a sheet's or dialog's own body: it stands in from the card's edges as the
+// modal's header and action row do, instead of the style's narrow default.
+QVBoxLayout *panelColumn(QWidget *panel)
+{
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(20, 4, 20, 16);
+    return column;
+}
+
 } // namespace
 
 void showLockNotice(QWidget *context, const QString &title, const QString &body, bool approved)
@@ -60,7 +69,7 @@ void showLockNotice(QWidget *context, const QString &title, const QString &body,
     DesktopModalHelper::open(context, [=](ResponsiveModal *modal) -> QWidget * {
         auto *panel = new QWidget();
         panel->setObjectName(QStringLiteral("moreLockNotice"));
-        auto *column = new QVBoxLayout(panel);
+        auto *column = panelColumn(panel);
         column->setSpacing(14);
         auto *row = new QHBoxLayout();
         auto *icon = MoreIcon::label(approved ? QStringLiteral("verified") : QStringLiteral("hourglass"), 26,
@@ -91,7 +100,7 @@ void showLegal(QWidget *context, const QString &title, const QString &text)
             panel->setObjectName(QStringLiteral("moreLegalSheet"));
             const QWidget *window = context ? context->window() : nullptr;
             panel->setMinimumHeight(window ? int(window->height() * 0.75) - 60 : 400);
-            auto *column = new QVBoxLayout(panel);
+            auto *column = panelColumn(panel);
             column->setSpacing(12);
             auto *row = new QHBoxLayout();
             row->addWidget(MoreIcon::label(QStringLiteral("shield"), 22, MoreColors::green, panel));
@@ -128,7 +137,7 @@ void showLanguagePicker(QWidget *context, const QString &current, std::function<
     DesktopModalHelper::open(context, [=](ResponsiveModal *modal) -> QWidget * {
         auto *panel = new QWidget();
         panel->setObjectName(QStringLiteral("moreLanguageSheet"));
-        auto *column = new QVBoxLayout(panel);
+        auto *column = panelColumn(panel);
         column->setSpacing(10);
         column->addWidget(wrapped(QStringLiteral("Select Language"), "languageSheetTitle",
                                   QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"), panel));
@@ -181,7 +190,7 @@ void showLogoutDialog(QWidget *context, std::function<void(LogoutChoice)> onChoi
         [=](ResponsiveModal *modal) -> QWidget * {
             auto *panel = new QWidget();
             panel->setObjectName(QStringLiteral("moreLogoutDialog"));
-            auto *column = new QVBoxLayout(panel);
+            auto *column = panelColumn(panel);
             column->setSpacing(12);
             column->addWidget(wrapped(QStringLiteral("Secure this device"), "logoutTitle",
                                       QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"), panel));

@@ -23,6 +23,7 @@ struct NoticeButton
     QString text;
     QString objectName;
     std::function<void()> onPress;
+    bool outlined = false; // the page's way back, outlined under its filled action
 };
 
 QWidget *noticePage(const QString &objectName, const QString &caption, const QString &icon, const QColor &iconColor,
@@ -77,6 +78,8 @@ QWidget *noticePage(const QString &objectName, const QString &caption, const QSt
         auto *button = new QPushButton(spec.text, panel);
         button->setObjectName(spec.objectName);
         button->setMinimumWidth(220);
+        if (spec.outlined)
+            AppTheme::setRole(button, AppTheme::Role::secondaryButton);
         QObject::connect(button, &QPushButton::clicked, page, spec.onPress);
         column->addWidget(button, 0, Qt::AlignHCenter);
     }
@@ -89,7 +92,7 @@ void addGoBack(QList<NoticeButton> &buttons, ShellPageHost *host)
 {
     if (host->placement() == ShellPageHost::Placement::route)
         buttons.append({QStringLiteral("Go back"), QStringLiteral("gateGoBackButton"),
-                        [host] { SafeNavigation::maybePop(host); }});
+                        [host] { SafeNavigation::maybePop(host); }, true});
 }
 
 } // namespace
