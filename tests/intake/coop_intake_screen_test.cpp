@@ -390,5 +390,9 @@ TEST_F(CoopIntakeScreenTest, EachStepShowsItsFieldChecksAtTheirFields)
     EXPECT_EQ(errorAt("coopTareInput"), QStringLiteral("Tare must be below gross weight"));
     EXPECT_EQ(errorAt("coopCountedBagsInput"), QStringLiteral("Enter at least one counted bag"));
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Scale tare must be below gross weight."));
+    // The step names are read like labels: the notice finds its place clear of them.
+    auto *steps = Ui::find<QWidget>(window.get(), QStringLiteral("intakeStepIndicator"));
+    ASSERT_NE(steps, nullptr);
+    EXPECT_EQ(VisualChecks::noticesCovering(window.get(), {steps}), QStringList());
     saveSnapshot(window.get(), QStringLiteral("coop_intake_field_checks_scaling_1200"));
 }

@@ -35,6 +35,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
@@ -157,6 +159,28 @@ TEST_F(LotsScreenTest, HeaderChipsAndColumnsFollowTheWidth)
         expandFirst();
         EXPECT_TRUE(VisualChecks::pageFaults(window.get()).isEmpty()) << VisualChecks::pageFaults(window.get()).join("\n").toStdString();
         saveSnapshot(window.get(), QStringLiteral("lots_screen_%1").arg(c.width));
+    }
+}
+
+TEST_F(LotsScreenTest, EveryStageChipCanBeReachedAtANarrowWidth)
+{
+    // A chip row wider than the page shows its scroll bar (a mouse has no swipe), and is no
+    // taller than the chips while everything fits.
+    for (const int width : {560, 700, 1000}) {
+        open(width);
+        auto *bar = screen->findChild<QScrollArea *>("lotsChipsBar");
+        ASSERT_NE(bar, nullptr);
+        const bool overflows = bar->widget()->sizeHint().width() > bar->viewport()->width();
+        EXPECT_EQ(bar->horizontalScrollBar()->isVisible(), overflows) << width;
+        EXPECT_EQ(overflows, width == 560) << width;
+        auto *last = screen->findChild<QPushButton *>("lotsChip_dispatched");
+        ASSERT_NE(last, nullptr);
+        bar->ensureWidgetVisible(last, 0, 0);
+        settle();
+        const QRect shown(last->mapTo(bar->viewport(), QPoint(0, 0)), last->size());
+        EXPECT_GE(shown.left(), 0) << width;
+        EXPECT_LE(shown.right(), bar->viewport()->rect().right()) << width;
+        EXPECT_EQ(bar->height(), 38 + (overflows ? bar->horizontalScrollBar()->height() : 0)) << width;
     }
 }
 

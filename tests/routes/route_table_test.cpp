@@ -133,7 +133,7 @@ TEST_F(RoutesTest, MissingConsignmentIdShowsTheRefusalPage)
         if (c.refused) {
             auto *message = page->findChild<QLabel *>(QStringLiteral("routeArgumentRefusalPageMessage"));
             ASSERT_NE(message, nullptr);
-            EXPECT_TRUE(message->text().contains(QStringLiteral("no consignment id was given")));
+            EXPECT_TRUE(message->text().contains(QStringLiteral("opens for one consignment, and none was chosen")));
         }
     }
     EXPECT_EQ(args("/exporter/consignment-readiness", 42).value(QStringLiteral("consignment_id")), QStringLiteral("42"));

@@ -251,7 +251,7 @@ BuiltArguments buildArguments(const RouteEntry &entry, const QVariant &argument)
     case A::requiredConsignmentId: {
         const QString id = textOf(argument).value_or(QString()).trimmed();
         if (id.isEmpty())
-            built.refusal = QStringLiteral("Consignment readiness opens for one consignment, and no consignment id was given.");
+            built.refusal = QStringLiteral("Consignment readiness opens for one consignment, and none was chosen. Open it from the consignment itself.");
         else
             values.insert(QStringLiteral("consignment_id"), id);
         break;

@@ -3,6 +3,7 @@
 #include "services/exporter/exporter_registration_rules.h"
 #include "services/exporter/exporter_values.h"
 #include "widgets/exporter/exporter_ui_kit.h"
+#include "widgets/notice_space.h"
 #include "widgets/shell/shell_icon.h"
 
 #include <QtCore/QVariantAnimation>
@@ -26,6 +27,8 @@ RegistrationStepIndicator::RegistrationStepIndicator(QWidget *parent)
     : QWidget(parent), m_animation(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("registrationStepIndicator"));
+    // Its step marks are painted, not labels: a notice keeps clear of them.
+    NoticeSpace::markRead(this);
     setMinimumHeight(56);
     m_animation->setDuration(240);
     m_animation->setStartValue(0.0);

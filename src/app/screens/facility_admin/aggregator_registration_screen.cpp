@@ -10,6 +10,7 @@
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
 #include "widgets/field_errors.h"
+#include "widgets/notice_space.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/system_back.h"
 #include "widgets/toast_widget.h"
@@ -124,6 +125,8 @@ public:
         , m_animation(new QVariantAnimation(this))
     {
         setObjectName(QStringLiteral("registrationStepStrip"));
+        // Its step marks are painted, not labels: a notice keeps clear of them.
+        NoticeSpace::markRead(this);
         m_animation->setDuration(250);
         m_animation->setStartValue(0.0);
         m_animation->setEndValue(1.0);

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
+#include "widgets/notice_space.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QStandardItemModel>
@@ -283,6 +284,9 @@ StepIndicator::StepIndicator(QStringList labels, int compactWidth, QWidget *pare
     setObjectName(QStringLiteral("intakeStepIndicator"));
     setMinimumHeight(64);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The step names are painted here, not by labels: a notice keeps clear of them as of a
+    // label's text.
+    NoticeSpace::markRead(this);
 }
 
 void StepIndicator::setCurrent(int step)

@@ -189,8 +189,14 @@ AggregateLotsScreen::AggregateLotsScreen(AppState &state, bool embedded, QWidget
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A row wider than the page shows its bar, so that the last chips can be reached with a
+    // mouse; the row grows by the bar's height only while the bar shows.
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chipScroll->setFixedHeight(38);
+    connect(chipScroll->horizontalScrollBar(), &QScrollBar::rangeChanged, chipScroll, [chipScroll](int, int maximum) {
+        const int bar = chipScroll->horizontalScrollBar()->sizeHint().height();
+        chipScroll->setFixedHeight(38 + (maximum > 0 ? bar : 0));
+    });
     chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *chipRow = new QWidget(chipScroll);
     chipRow->setStyleSheet(QStringLiteral("background: transparent;"));
