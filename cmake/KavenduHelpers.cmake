@@ -224,3 +224,11 @@ function(kv_add_test name)
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KAVENDU_SNAPSHOT_DIR=${CMAKE_BINARY_DIR}/snapshots;QT_LOGGING_RULES=qt.qpa.*=false;${KAVENDU_SANITIZER_TEST_ENV}")
 endfunction()
+
+# The program and the modules it loads link their relative relocations packed
+# (KAVENDU_RELR_LINK_OPTION, found in the top-level CMakeLists.txt), where the loader applies them.
+function(kv_pack_relocations target)
+    if(KAVENDU_RELR_LINK_OPTION)
+        target_link_options(${target} PRIVATE ${KAVENDU_RELR_LINK_OPTION})
+    endif()
+endfunction()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The program's start-up side by side with a bare Qt Widgets window built the same way
 # (the Release build in build-bench/, see scripts/bench.sh; bench/startup/bare_window.cpp):
-#  - exec to first content frame (both print it when KAVENDU_FIRST_FRAME_REPORT is set),
+#  - exec to the first whole frame: the window and everything in it painted (both print it
+#    when KAVENDU_FIRST_FRAME_REPORT is set, with the window's size, which must be the same;
+#    both place their window by the launcher's rule),
 #  - resident memory 5 s after start (VmRSS of a run left going, then ended),
 #  - at the first frame: shared objects mapped and threads running,
 #  - which mappings hold the difference in resident memory (the last run of each).
@@ -36,8 +38,10 @@ def environment(home, report):
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
     return env
 
+window_sizes = {}
+
 def first_frame(program):
-    """Milliseconds from exec to the first frame, shared objects mapped and threads then."""
+    """Milliseconds from exec to the first whole frame, shared objects mapped and threads then."""
     with tempfile.TemporaryDirectory() as home:
         env = environment(home, "libraries")
         start = time.monotonic_ns()
@@ -50,6 +54,8 @@ def first_frame(program):
                     threads = len(os.listdir(f"/proc/{process.pid}/task"))
                 except OSError:
                     threads = 0
+            elif line.startswith("first-frame-size "):
+                window_sizes.setdefault(program, set()).add(tuple(int(v) for v in line.split()[1:3]))
             elif line.startswith("mapped "):
                 mapped += 1
         process.wait(timeout=60)
@@ -113,8 +119,13 @@ for _ in range(memory_runs):
     for name, program in programs.items():
         memory[name].append(resident_after(program))
 
+# The comparison holds only for the same window: both open it by the same placement rule.
+if len(window_sizes.get(app, ())) != 1 or window_sizes.get(app) != window_sizes.get(bare):
+    raise SystemExit(f"the windows differ: app {sorted(window_sizes.get(app, ()))}, "
+                     f"bare {sorted(window_sizes.get(bare, ()))}")
+(width, height), = window_sizes[app]
 platform = os.environ.get("QT_QPA_PLATFORM", "offscreen")
-print(f"platform {platform}, fresh home per run, offline; {runs} pairs for the first frame, "
+print(f"platform {platform}, window {width}x{height} for both, fresh home per run, offline; {runs} pairs for the first frame, "
       f"{memory_runs} for memory; load average {os.getloadavg()[0]:.1f} at the end")
 for name in programs:
     print(f"{name:5s} first frame ms: " + " ".join(f"{v:.1f}" for v in frames[name]))

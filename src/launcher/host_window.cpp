@@ -14,8 +14,10 @@ HostWindow::HostWindow()
 
 void HostWindow::showOnFirstFrame(void *context)
 {
-    if (auto *window = static_cast<HostWindow *>(context))
+    if (auto *window = static_cast<HostWindow *>(context)) {
+        FirstFrameReport::watch(window);
         window->show();
+    }
 }
 
 bool HostWindow::event(QEvent *event)
@@ -26,8 +28,5 @@ bool HostWindow::event(QEvent *event)
             widget->updateGeometry();
         update();
     }
-    const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Paint)
-        reportFirstFrameIfAsked();
-    return handled;
+    return QWidget::event(event);
 }

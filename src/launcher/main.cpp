@@ -3,32 +3,13 @@
 #include "../app/app_entry.h"
 #include "entry_arguments.h"
 #include "host_window.h"
-#include "window_placement.h"
+#include "screen_placement.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QLibrary>
-#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
-
-namespace {
-
-WindowPlacement placementForPrimaryScreen()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return computeWindowPlacement(std::nullopt, 96);
-    // Qt reports the work area in device-independent pixels; give the arithmetic the
-    // physical area and the DPI it was scaled by, as the window system sees them.
-    const double ratio = screen->devicePixelRatio();
-    const QRect area = screen->availableGeometry();
-    const WorkArea physical{int(area.x() * ratio), int(area.y() * ratio), int(area.width() * ratio),
-                            int(area.height() * ratio)};
-    return computeWindowPlacement(physical, unsigned(96 * ratio + 0.5));
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

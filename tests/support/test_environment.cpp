@@ -84,12 +84,13 @@ QString saveSnapshot(QWidget *widget, const QString &name)
             ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
     }
     // Every page a snapshot is taken of is read for what a person should never read: raw
-    // keys and ISO times, text below its contrast ratio, scroll bars with nothing to scroll.
+    // keys and ISO times, text and button captions below their contrast ratio, scroll bars
+    // with nothing to scroll, buttons stretched taller than their one line of caption.
     // KAVENDU_PAGE_AUDIT=0 leaves the reading out (to picture a page while mending it).
     if (widget && widget->isVisible() && qEnvironmentVariable("KAVENDU_PAGE_AUDIT") != QLatin1String("0")) {
         QStringList faults = VisualChecks::readingFaults(widget);
-        if (qEnvironmentVariable("KAVENDU_CAPTION_AUDIT") == QLatin1String("1"))
-            faults += VisualChecks::lowContrastCaptions(widget);
+        faults += VisualChecks::lowContrastCaptions(widget);
+        faults += VisualChecks::oversizedButtons(widget);
         if (!faults.isEmpty())
             ADD_FAILURE() << "snapshot " << name.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
     }

@@ -808,6 +808,10 @@ QStringList lowContrastCaptions(QWidget *root)
             continue;
         if (button->width() < 16 || button->height() < 16)
             continue;
+        // A button scrolled mostly out of its view (a chip at the end of a sideways strip)
+        // shows a sliver of its fill and border, not its caption: it is read where it shows.
+        if (!button->visibleRegion().contains(button->rect().center()))
+            continue;
         // The inside of the button, clear of its border and rounded corners, as drawn: its
         // fill is the colour seen most, its words the colour that stands out most from it.
         const QRect area = visualReadArea(button, window, picture, QMargins(6, 4, 6, 4));

@@ -46,8 +46,8 @@ QStringList modalFaults(QWidget *window);
 QStringList glyphsOutsideBundledFonts(QWidget *root);
 
 // Push buttons with one line of text that stand taller than the theme's button height
-// (a style sheet's vertical padding added to the theme's least height). Not yet part of
-// pageFaults: some pages still pad their buttons so.
+// (a style sheet's vertical padding added to the theme's least height, or a layout that
+// stretches the button). Every snapshot applies it (saveSnapshot).
 QStringList oversizedButtons(QWidget *root);
 
 // Text fields whose hint is not drawn in the theme's hint colour.
@@ -89,7 +89,8 @@ QStringList lowContrastTextsThroughout(QWidget *root);
 
 // Enabled push buttons whose caption, as drawn, reads below 4.5:1 (3:1 for large text) on
 // the fill inside the button: the fill is the colour seen most there, the caption the one
-// that stands out most from it.
+// that stands out most from it. A button whose centre lies outside its view (scrolled away
+// in a sideways strip) is left out.
 QStringList lowContrastCaptions(QWidget *root);
 
 // Scroll bars that are shown with (almost) nothing to scroll: a range of at most 24 px,

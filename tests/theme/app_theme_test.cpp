@@ -13,6 +13,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +201,54 @@ TEST(ThemeContrast, EveryTextPairOfTheThemeReadsAtFourAndAHalfToOne)
                 AppTheme::contrastRatio(QColor(0xDAF3E5), QColor(0x22C55E)), 1e-12);
 }
 
+// The ratio against values worked out by hand from the WCAG definition (relative luminance of
+// the linearised sRGB channels, (lighter + 0.05) / (darker + 0.05)): the pairs the theme and
+// its screens turn on, near the 4.5:1 line on either side.
+TEST(ThemeContrast, RatiosMatchTheWcagDefinition)
+{
+    struct Case {
+        QRgb text;
+        QRgb background;
+        double ratio;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFF, 0xFF767676, 4.542}, // the lightest grey white words read on
+        {0xFFFFFFFF, 0xFF777777, 4.478}, // one step lighter: below the line
+        {0xFFFFFFFF, 0xFF16A34A, 3.296}, // the design's lighter green under white captions
+        {0xFFFFFFFF, 0xFF15803D, 5.016}, // the filled button
+        {0xFFFFFFFF, 0xFFEF4444, 3.763}, // the error red under white captions
+        {0xFFFFFFFF, 0xFFDC2626, 4.829}, // the destructive button
+        {0xFFFFFFFF, 0xFFB91C1C, 6.470}, // the destructive button, hovered
+        {0xFF22C55E, 0xFFDAF3E5, 1.946}, // an approved banner's green on its tint
+        {0xFFFFFFFF, 0xFFD97706, 3.186}, // white on the amber warning
+        {0xFFFFFFFF, 0xFFB45309, 5.022}, // white on the warning bar
+        {0xFF0F172A, 0xFFF8FAFC, 17.063}, // on-surface text on the page
+        {0xFF64748B, 0xFFFFFFFF, 4.759}, // secondary text on a card
+        {0xFFFF0000, 0xFFFFFFFF, 3.998}, // pure red: only the red channel's weight
+        {0xFF0000FF, 0xFFFFFFFF, 8.592}, // pure blue
+        {0xFF00FF00, 0xFF000000, 15.304}, // pure green on black
+        {0xFF000000, 0xFFFFFFFF, 21.0},
+    };
+    for (const Case &c : cases) {
+        const QColor text = QColor::fromRgba(c.text);
+        const QColor background = QColor::fromRgba(c.background);
+        EXPECT_NEAR(AppTheme::contrastRatio(text, background), c.ratio, 0.002)
+            << text.name().toStdString() << " on " << background.name().toStdString();
+        EXPECT_NEAR(AppTheme::contrastRatio(background, text), c.ratio, 0.002) << "the ratio is symmetric";
+    }
+}
+
+// The theme's filled colours under white words: the design's lighter accents fail, so the
+// buttons take the darker shades the tokens name.
+TEST(ThemeContrast, FilledButtonsTakeTheDarkerShadeOfTheirAccent)
+{
+    using namespace AppTheme::Color;
+    EXPECT_LT(AppTheme::contrastRatio(QColor::fromRgba(onPrimary), QColor::fromRgba(accent)), 4.5);
+    EXPECT_LT(AppTheme::contrastRatio(QColor::fromRgba(onError), QColor::fromRgba(error)), 4.5);
+    for (const QRgb fill : {filledButton, filledButtonHover, filledButtonPressed, dangerButton, dangerButtonHover, dangerButtonPressed})
+        EXPECT_GE(AppTheme::contrastRatio(Qt::white, QColor::fromRgba(fill)), 4.5) << QColor::fromRgba(fill).name().toStdString();
+}
+
 TEST(ThemeContrast, ReadableOnDarkensAnAccentUntilItReadsAndKeepsItsHue)
 {
     struct Case {
@@ -256,16 +306,60 @@ TEST_F(ThemeTest, ButtonCaptionsReadOnTheirFills)
     AppTheme::setRole(outlined, AppTheme::Role::secondaryButton);
     auto *text = new QPushButton(QStringLiteral("Later"));
     AppTheme::setRole(text, AppTheme::Role::textButton);
+    auto *danger = new QPushButton(QStringLiteral("End access"));
+    AppTheme::setRole(danger, AppTheme::Role::dangerButton);
     auto *ownFill = new QPushButton(QStringLiteral("Approve"));
     ownFill->setObjectName(QStringLiteral("ownLightGreen"));
     ownFill->setStyleSheet(QStringLiteral("QPushButton { background: #16A34A; color: white; }"));
-    for (QPushButton *button : {filled, outlined, text, ownFill})
+    auto *ownRed = new QPushButton(QStringLiteral("Revoke"));
+    ownRed->setObjectName(QStringLiteral("ownErrorRed"));
+    ownRed->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; }"));
+    for (QPushButton *button : {filled, outlined, text, danger, ownFill, ownRed})
         layout->addWidget(button);
     page.show();
     QApplication::processEvents();
+    // The destructive role is filled with its own red, not the green.
+    EXPECT_EQ(pixel(danger, QPoint(danger->width() / 2, 6)) | 0xFF000000u, AppTheme::Color::dangerButton);
+    QStringList faults = VisualChecks::lowContrastCaptions(&page);
+    faults.sort();
+    ASSERT_EQ(faults.size(), 2) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faults.at(0).startsWith(QLatin1String("ownErrorRed"))) << faults.at(0).toStdString();
+    EXPECT_TRUE(faults.at(1).startsWith(QLatin1String("ownLightGreen"))) << faults.at(1).toStdString();
+}
+
+// A caption is read where the button shows: one scrolled away to a sliver at the end of a
+// sideways strip is not judged by its border, and is judged once scrolled into view.
+TEST_F(ThemeTest, ACaptionIsReadWhereItsButtonShows)
+{
+    QWidget page;
+    page.resize(300, 120);
+    auto *layout = new QVBoxLayout(&page);
+    auto *strip = new QScrollArea;
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *host = new QWidget;
+    auto *row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *spacer = new QWidget;
+    spacer->setFixedSize(260, 40);
+    row->addWidget(spacer);
+    auto *chip = new QPushButton(QStringLiteral("Pest Control"));
+    chip->setObjectName(QStringLiteral("faintChip"));
+    chip->setStyleSheet(QStringLiteral("QPushButton { background: #F1F5F9; color: #CBD5E1; border: 1px solid #94A3B8;"
+                                       " min-height: 0; padding: 8px 14px; }"));
+    row->addWidget(chip);
+    strip->setWidget(host);
+    layout->addWidget(strip);
+    page.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(chip->visibleRegion().contains(chip->rect().center()));
+    EXPECT_EQ(VisualChecks::lowContrastCaptions(&page), QStringList());
+    strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
     const QStringList faults = VisualChecks::lowContrastCaptions(&page);
     ASSERT_EQ(faults.size(), 1) << faults.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(faults.first().startsWith(QLatin1String("ownLightGreen"))) << faults.first().toStdString();
+    EXPECT_TRUE(faults.first().startsWith(QLatin1String("faintChip"))) << faults.first().toStdString();
 }
 
 } // namespace

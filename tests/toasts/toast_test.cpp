@@ -1,6 +1,7 @@
 #include "navigation/navigator.h"
 #include "support/fake_clock.h"
 #include "support/test_environment.h"
+#include "support/visual_checks.h"
 #include "theme/app_theme.h"
 #include "utils/user_facing_error.h"
 #include "widgets/app_error_state_view.h"
@@ -285,6 +286,41 @@ TEST_F(ToastFixture, ALongMessageWrapsWithinTheNoticeAndNoLineIsCut)
                 }
             }
         }
+    }
+}
+
+// Every kind of notice carries its words at 4.5:1 or more as drawn, whatever colour a caller
+// names for a bar (a warning's amber or orange, a light green).
+TEST_F(ToastFixture, EveryNoticeReadsAtFourAndAHalfToOne)
+{
+    const QString text = QStringLiteral("Scale reading differs from the declared weight.");
+    struct Case
+    {
+        const char *name;
+        std::function<void(QWidget *)> show;
+    };
+    const Case cases[] = {
+        {"success toast", [&](QWidget *s) { AppToast::success(s, text, QStringLiteral("Saved")); }},
+        {"info toast", [&](QWidget *s) { AppToast::info(s, text, QStringLiteral("Note")); }},
+        {"warning toast", [&](QWidget *s) { AppToast::warning(s, text); }},
+        {"error toast", [&](QWidget *s) { AppToast::error(s, text); }},
+        {"plain snack bar", [&](QWidget *s) { AppSnackBar::showMessage(s, text); }},
+        {"success snack bar", [&](QWidget *s) { AppSnackBar::showToned(s, text, AppSnackBar::Tone::success); }},
+        {"warning snack bar", [&](QWidget *s) { AppSnackBar::showToned(s, text, AppSnackBar::Tone::warning); }},
+        {"error snack bar", [&](QWidget *s) { AppSnackBar::showToned(s, text, AppSnackBar::Tone::error); }},
+        {"amber bar", [&](QWidget *s) { AppSnackBar::showColoured(s, text, 0xFFD97706); }},
+        {"orange bar", [&](QWidget *s) { AppSnackBar::showColoured(s, text, 0xFFF59E0B); }},
+        {"light green bar", [&](QWidget *s) { AppSnackBar::showColoured(s, text, 0xFF22C55E); }},
+        {"error red bar", [&](QWidget *s) { AppSnackBar::showColoured(s, text, AppTheme::Color::error); }},
+    };
+    for (const Case &c : cases) {
+        c.show(screen);
+        QCoreApplication::processEvents();
+        QList<ToastWidget *> shown = visibleNotices(QStringLiteral("appToast")) + visibleNotices(QStringLiteral("appSnackBar"));
+        ASSERT_EQ(shown.size(), 1) << c.name;
+        EXPECT_EQ(VisualChecks::lowContrastTexts(shown.first()), QStringList()) << c.name;
+        ToastWidget::dismissAll(window.get());
+        QCoreApplication::processEvents();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "services/sync/realtime_data_sync.h"
 #include "services/sync/sync_engine.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtNetwork/QNetworkInformation>
@@ -26,6 +27,23 @@ namespace {
 using namespace std::chrono_literals;
 
 QCoro::Task<> done() { co_return; }
+
+// On Linux the platform's connectivity notifications come from NetworkManager over the
+// system bus: it is the backend QNetworkInformation::loadDefaultBackend asks for there, and
+// asking loads every notification plugin first (with the D-Bus, GIO and GLib object
+// libraries and a D-Bus thread). Where no system bus can be reached no backend can be made,
+// so nothing is loaded.
+bool platformConnectivityCanAnswer()
+{
+#if defined(Q_OS_LINUX) && !defined(Q_OS_ANDROID)
+    if (!qEnvironmentVariableIsEmpty("DBUS_SYSTEM_BUS_ADDRESS"))
+        return true;
+    return QFileInfo::exists(QStringLiteral("/run/dbus/system_bus_socket"))
+           || QFileInfo::exists(QStringLiteral("/var/run/dbus/system_bus_socket"));
+#else
+    return true;
+#endif
+}
 
 // One probe whose result goes to setOnlineStatus, unless the state went away meanwhile.
 QCoro::Task<> probeAndReport(QPointer<AppState> state)
@@ -274,7 +292,7 @@ void AppState::attachPlatformConnectivity()
     m_platformConnectivityAttached = true;
     QPointer<AppState> guard(this);
     // 1. Platform notifications: each one runs the probe, whatever it reports.
-    if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
+    if (platformConnectivityCanAnswer() && QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
         connectivitySubscription = connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
                                            [guard](QNetworkInformation::Reachability) { probeAndReport(guard); });
     } else {

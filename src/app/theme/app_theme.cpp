@@ -219,6 +219,11 @@ QColor color(QRgb rgba)
     return QColor::fromRgba(rgba);
 }
 
+QString cssColor(QRgb rgba)
+{
+    return hex(rgba);
+}
+
 QPalette palette()
 {
     QPalette p;
@@ -272,6 +277,10 @@ QPushButton[kvRole="secondary"]:hover { background: %indicator; }
 QPushButton[kvRole="secondary"]:disabled { color: %hint; border-color: %high; }
 QPushButton[kvRole="text"] { min-height: 0; padding: 8px 12px; background: transparent; color: %primary; }
 QPushButton[kvRole="text"]:hover { background: %indicator; }
+QPushButton[kvRole="danger"] { background: %dangerBtn; color: %onError; }
+QPushButton[kvRole="danger"]:hover { background: %dangerHover; }
+QPushButton[kvRole="danger"]:pressed { background: %dangerPressed; }
+QPushButton[kvRole="danger"]:disabled { background: %high; color: %hint; }
 
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {
     background: %inputFill; color: %onSurface; border: 1px solid %inputBorder; border-radius: %inputRadius;
@@ -301,7 +310,7 @@ QFrame[kvRole="snackbar"] { background: %snack; border-radius: %snackRadius; }
 /* Child selectors where the parts sit right under their frame: a descendant selector is
    tried against every ancestor of every label, button and tool button the application makes. */
 QFrame[kvRole="snackbar"] > QLabel { color: %onSnack; background: transparent; font-size: 14px; }
-QFrame[kvRole="snackbar"] > QPushButton { min-height: 0; background: transparent; color: #86EFAC; padding: 6px 10px; }
+QFrame[kvRole="snackbar"] > QPushButton { min-height: 0; background: transparent; color: %onDarkAccent; padding: 6px 10px; }
 QFrame[kvRole="appbar"] { background: %white; border: none; border-bottom: 1px solid %appBarBorder; }
 QLabel[kvRole="appbarTitle"] { font-size: 20px; font-weight: 800; color: %headline; background: transparent; }
 QFrame[kvRole="divider"] { background: %divider; border: none; min-height: 1px; max-height: 1px; }
@@ -364,6 +373,10 @@ QCalendarWidget QAbstractItemView:disabled { color: %hint; }
         {"%filledHover", hex(Color::filledButtonHover)},
         {"%filledPressed", hex(Color::filledButtonPressed)},
         {"%filled", hex(Color::filledButton)},
+        {"%dangerBtn", hex(Color::dangerButton)},
+        {"%dangerHover", hex(Color::dangerButtonHover)},
+        {"%dangerPressed", hex(Color::dangerButtonPressed)},
+        {"%onError", hex(Color::onError)},
         {"%onPrimary", hex(Color::onPrimary)},
         {"%primary", hex(Color::primary)},
         {"%high", hex(Color::surfaceContainerHigh)},
@@ -383,6 +396,7 @@ QCalendarWidget QAbstractItemView:disabled { color: %hint; }
         {"%chipRadius", QStringLiteral("%1px").arg(std::min(Metric::chipRadius, 14))},
         {"%snackRadius", QStringLiteral("%1px").arg(Metric::snackBarRadius)},
         {"%onSnack", hex(Color::onSnackBar)},
+        {"%onDarkAccent", hex(Color::onDarkAccent)},
         {"%snack", hex(Color::snackBar)},
         {"%appBarBorder", hex(Color::appBarBorder)},
         {"%divider", hex(Color::divider)},
@@ -411,11 +425,15 @@ QList<TextPair> textPairs()
         {"on surface", onSurface, surface},
         {"filled button caption", onPrimary, filledButton},
         {"filled button caption, hovered", onPrimary, filledButtonHover},
+        {"danger button caption", onError, dangerButton},
+        {"danger button caption, hovered", onError, dangerButtonHover},
         {"outlined button caption", primary, surfaceContainerLowest},
         {"navigation selected", navSelected, surfaceContainerLowest},
         {"navigation rail label", navRailUnselectedLabel, surfaceContainerLowest},
         {"app bar title", headlineText, appBar},
         {"snack bar", onSnackBar, snackBar},
+        {"green words on the snack bar", onDarkAccent, snackBar},
+        {"green words on the darkest surface", onDarkAccent, onSurface},
         {"success tone", successInk, successFill},
         {"warning tone", warningInk, warningFill},
         {"danger tone", dangerInk, dangerFill},

@@ -48,6 +48,11 @@ inline constexpr QRgb hintText = 0xFF94A3B8;
 inline constexpr QRgb filledButton = 0xFF15803D;
 inline constexpr QRgb filledButtonHover = 0xFF166534;
 inline constexpr QRgb filledButtonPressed = 0xFF14532D;
+// The fill of destructive filled buttons under white captions: the error red (0xFFEF4444)
+// carries white words at 3.8:1 only; this red at 4.8:1, its hover at 6.5:1.
+inline constexpr QRgb dangerButton = 0xFFDC2626;
+inline constexpr QRgb dangerButtonHover = 0xFFB91C1C;
+inline constexpr QRgb dangerButtonPressed = 0xFF991B1B;
 inline constexpr QRgb cardBorder = 0xFFF1F5F9;
 inline constexpr QRgb divider = 0xFFF1F5F9;
 inline constexpr QRgb inputFill = 0xFFF8FAFC;
@@ -58,7 +63,14 @@ inline constexpr QRgb chipBorder = 0xFFE2E8F0;
 inline constexpr QRgb appBar = 0xFFFFFFFF;
 inline constexpr QRgb appBarBorder = 0xFFF1F5F9;
 inline constexpr QRgb appBarIcon = 0xFF1E293B;
-inline constexpr QRgb checkBoxChecked = 0xFF16A34A;
+// The design's lighter green where it carries no words: the ticked box, a selected card's
+// or option's border, a progress bar's fill. White words on it read at 3.3:1 only, so a
+// filled button takes filledButton instead.
+inline constexpr QRgb accent = 0xFF16A34A;
+inline constexpr QRgb selectedFill = 0xFFF0FDF4;
+inline constexpr QRgb checkBoxChecked = accent;
+// A live state drawn as a dot or ring, never under words: connected green, else error red.
+inline constexpr QRgb online = 0xFF22C55E;
 inline constexpr QRgb checkBoxBorder = 0xFF94A3B8;
 inline constexpr QRgb scrollThumb = 0xFFCBD5E1;
 inline constexpr QRgb scrollThumbActive = 0xFF64748B;
@@ -68,6 +80,9 @@ inline constexpr QRgb navUnselectedIcon = 0xFF94A3B8;
 inline constexpr QRgb navIndicator = 0xFFDCFCE7;
 inline constexpr QRgb snackBar = 0xFF1E293B;
 inline constexpr QRgb onSnackBar = 0xFFFFFFFF;
+// Green words on the dark surfaces (the snack bar's action, an outlined action on a dark
+// footer): the primary green reads at 3.6:1 on them.
+inline constexpr QRgb onDarkAccent = 0xFF86EFAC;
 
 // Status tones: the text (ink) and the tint (fill) of status pills, chips and banners, and
 // the solid bars of notices that carry white text. Every pair reads at 4.5:1 or more.
@@ -152,6 +167,7 @@ inline constexpr const char *property = "kvRole";
 inline constexpr const char *primaryButton = "primary";     // QPushButton (also the default look)
 inline constexpr const char *secondaryButton = "secondary"; // QPushButton, outlined
 inline constexpr const char *textButton = "text";           // QPushButton, flat green text
+inline constexpr const char *dangerButton = "danger";       // QPushButton, filled red (destructive)
 inline constexpr const char *card = "card";                 // QFrame
 inline constexpr const char *chip = "chip";                 // QLabel or QFrame
 inline constexpr const char *snackBar = "snackbar";         // QFrame; its QLabels read white
@@ -208,6 +224,8 @@ QGraphicsDropShadowEffect *createShadowEffect(const Shadow &shadow, QWidget *par
 void applyShadow(QWidget *widget, const Shadow &shadow);
 
 QColor color(QRgb rgba);
+// A token as a style sheet colour, "#rrggbb" (the alpha left out).
+QString cssColor(QRgb rgba);
 QPalette palette();
 QString styleSheet();
 

@@ -12,6 +12,7 @@
 #include "screens/admin/review_card_model.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
@@ -181,7 +182,7 @@ AdminPortalScreen::AdminPortalScreen(AppState &state, QWidget *parent) : QWidget
         " QLabel#portalCountPill { background: #FDE68A; color: #92400E; border-radius: 9px; padding: 1px 7px;"
         " font-size: 11px; font-weight: 700; }"
         " QPushButton#portalBackToApp, QPushButton#portalSignOut { color: #E2E8F0; background: transparent; border: none;"
-        " text-align: left; padding: 8px 10px; font-size: 13px; font-weight: 600; border-radius: 8px; }"
+        " text-align: left; padding: 8px 10px; min-height: 0; font-size: 13px; font-weight: 600; border-radius: 8px; }"
         " QPushButton#portalSignOut { color: #F87171; }"
         " QPushButton#portalBackToApp:hover, QPushButton#portalSignOut:hover { background: rgba(255,255,255,0.06); }"
         " #portalDeniedBar { background: #FFFFFF; border-bottom: 1px solid #E2E8F0; }"
@@ -197,13 +198,14 @@ AdminPortalScreen::AdminPortalScreen(AppState &state, QWidget *parent) : QWidget
         " border: none; border-bottom: 2px solid transparent; }"
         " QTabBar#portalTabBar::tab:selected { color: #15803D; border-bottom: 2px solid #15803D; }"
         " QListView#portalList { background: #F8FAFC; border: none; }"
-        " #portalMetricCard[selected=\"true\"] { background: #F0FDF4; border: 1.5px solid #16A34A; border-radius: 12px; }"
+        " #portalMetricCard[selected=\"true\"] { background: %1; border: 1.5px solid %2; border-radius: 12px; }"
         " #portalMetricCard[selected=\"false\"] { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }"
         " #portalSidebarItem[selected=\"true\"] { background: rgba(34,197,94,0.16); border: 1px solid #22C55E;"
         " border-radius: 8px; }"
         " #portalSidebarItem[selected=\"false\"] { background: transparent; border: 1px solid transparent;"
         " border-radius: 8px; }"
-        " #portalScopeCard { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }"));
+        " #portalScopeCard { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }")
+                      .arg(AppTheme::cssColor(AppTheme::Color::selectedFill), AppTheme::cssColor(AppTheme::Color::accent)));
     setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include "platform/clipboard.h"
 #include "platform/url_opener.h"
 #include "services/admin/review_rules.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/button_caption.h"
@@ -89,10 +90,11 @@ QPushButton *button(const QString &text, ButtonLook look, const QString &icon, Q
         break;
     case ButtonLook::filledGreen:
     case ButtonLook::filledRed: {
-        const QRgb fill = filled ? filled : (look == ButtonLook::filledGreen ? kBrandGreen : 0xFFDC2626);
+        // White words read at 4.5:1 whatever fill a caller names: a lighter one is deepened.
+        const QRgb fill = filled ? filled : (look == ButtonLook::filledGreen ? AppTheme::Color::filledButton : AppTheme::Color::dangerButton);
         css = QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; }"
                              "QPushButton:disabled { background: #CBD5E1; }")
-                  .arg(reviewCss(fill));
+                  .arg(AppTheme::deepenedUnder(Qt::white, QColor::fromRgba(fill)).name());
         iconColor = Qt::white;
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "screens/admin/admin_review_components.h"
 #include "services/app_state.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
@@ -113,7 +114,7 @@ AdminReviewPage::DecisionButtons AdminReviewPage::buildDecisionButtons(const QSt
     buttons.cancel = ReviewUi::button(QStringLiteral("Cancel"), ReviewUi::ButtonLook::outlined, QString(), this,
                                       prefix + QStringLiteral("Cancel"));
     buttons.reject = ReviewUi::button(rejectText, ReviewUi::ButtonLook::filledRed, QStringLiteral("cancel"), this,
-                                      prefix + QStringLiteral("Reject"), 0xFFE53935);
+                                      prefix + QStringLiteral("Reject"), AppTheme::Color::dangerButton);
     buttons.approve = ReviewUi::button(approveText, ReviewUi::ButtonLook::filledGreen, QStringLiteral("check"), this,
                                        approveName, 0xFF15803D);
     connect(buttons.cancel, &QPushButton::clicked, this, [this] { closeReview(false); });

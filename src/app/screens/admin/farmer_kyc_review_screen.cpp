@@ -5,6 +5,7 @@
 #include "screens/admin/admin_review_components.h"
 #include "services/admin/review_rules.h"
 #include "services/app_state.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/flow_layout.h"
@@ -378,7 +379,7 @@ void FarmerKycReviewScreen::buildBottomDecisionBar(QVBoxLayout *page)
     QPushButton *changes = ReviewUi::button(QStringLiteral("Request Changes"), ReviewUi::ButtonLook::outlinedOrange,
                                             QStringLiteral("edit"), this, QStringLiteral("kycRequestChanges"));
     QPushButton *reject = ReviewUi::button(QStringLiteral("Reject"), ReviewUi::ButtonLook::filledRed,
-                                           QStringLiteral("cancel"), this, QStringLiteral("kycReject"), 0xFFEF4444);
+                                           QStringLiteral("cancel"), this, QStringLiteral("kycReject"), AppTheme::Color::dangerButton);
     QPushButton *verify = ReviewUi::button(QStringLiteral("Verify Farmer KYC"), ReviewUi::ButtonLook::filledGreen,
                                            QStringLiteral("check"), this, QStringLiteral("kycVerify"), 0xFF15803D);
     connect(cancel, &QPushButton::clicked, this, [this] { closeReview(false); });

@@ -10,6 +10,7 @@
 #include "services/dispatch/dispatch_evidence.h"
 #include "services/intake/intake_errors.h"
 #include "services/state_error.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/app_toast.h"
@@ -85,9 +86,10 @@ QWidget *CoopIntakeScreen::buildIntakeStep1(QWidget *parent)
     m_lookupButton->setObjectName(QStringLiteral("coopLookupBatch"));
     m_lookupButton->setToolTip(QStringLiteral("Look up batch details"));
     m_lookupButton->setIcon(AppIcon::icon(QStringLiteral("search"), 20, Qt::white));
-    m_lookupButton->setStyleSheet(QStringLiteral("QPushButton#coopLookupBatch { background: #16A34A; border: none;"
+    m_lookupButton->setStyleSheet(QStringLiteral("QPushButton#coopLookupBatch { background: %1; border: none;"
                                                  " border-radius: 10px; } QPushButton#coopLookupBatch:disabled {"
-                                                 " background: #94A3B8; }"));
+                                                 " background: #94A3B8; }")
+                                      .arg(AppTheme::cssColor(AppTheme::Color::filledButton)));
     // Beside the text box, as tall as it; the field's label and check text span both.
     m_lookupButton->setFixedWidth(48);
     m_lookupButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);

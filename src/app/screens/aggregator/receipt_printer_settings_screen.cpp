@@ -6,6 +6,7 @@
 #include "screens/kyc/kyc_ui.h"
 #include "screens/more/more_components.h"
 #include "services/app_state.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/responsive_content_wrapper.h"
@@ -42,7 +43,8 @@ QPushButton *settingsSegment(const QString &text, const char *name, QWidget *par
     button->setStyleSheet(QStringLiteral(
         "QPushButton { min-height: 0; background: #FFFFFF; color: #334155; border: 1px solid #CBD5E1; padding: 8px 14px;"
         " font-weight: 600; border-radius: 0; }"
-        "QPushButton:checked { background: #DCFCE7; color: #166534; border-color: #16A34A; }"));
+        "QPushButton:checked { background: %1; color: %2; border-color: %3; }")
+                              .arg(AppTheme::cssColor(AppTheme::Color::successFill), AppTheme::cssColor(AppTheme::Color::successInk), AppTheme::cssColor(AppTheme::Color::accent)));
     return button;
 }
 
@@ -600,7 +602,8 @@ void ReceiptPrinterSettingsScreen::renderDevices()
         row->setCursor(Qt::PointingHandCursor);
         row->setMinimumHeight(56);
         row->setStyleSheet(isSelected
-                               ? QStringLiteral("QPushButton { background: #F0FDF4; border: 2px solid #16A34A; border-radius: 12px; }")
+                               ? QStringLiteral("QPushButton { background: %1; border: 2px solid %2; border-radius: 12px; }")
+                                     .arg(AppTheme::cssColor(AppTheme::Color::selectedFill), AppTheme::cssColor(AppTheme::Color::accent))
                                : QStringLiteral("QPushButton { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 12px; }"));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(12, 8, 12, 8);

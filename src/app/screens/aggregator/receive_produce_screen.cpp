@@ -16,6 +16,7 @@
 #include "services/intake/intake_local_batches.h"
 #include "services/intake/receive_produce_texts.h"
 #include "services/lots/lot_desk_rules.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
 #include "widgets/auth/gate_dialogs.h"
@@ -483,8 +484,9 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
                                                   QStringLiteral("receiveLaunchCamera"));
     QPushButton *simulate = IntakeUi::outlinedButton(QStringLiteral("Simulate Quick Scan"), viewport,
                                                      QStringLiteral("receiveSimulateScan"));
+    // As high as the launch button beside it: 52 px inside its 1 px border.
     simulate->setStyleSheet(QStringLiteral("QPushButton { color: white; border: 1px solid #475569; background: transparent;"
-                                           " border-radius: 10px; padding: 8px 14px; }"));
+                                           " border-radius: 10px; padding: 0 14px; min-height: 52px; }"));
     connect(launch, &QPushButton::clicked, this, [this] { navigateToScanQr(); });
     connect(simulate, &QPushButton::clicked, this, [this] {
         setReference(ReceiveProduceTexts::quickScanReference(IntakeLocalBatches::all(m_state), Clock::current().now().date()));
@@ -611,7 +613,7 @@ void ReceiveProduceScreen::renderPhone()
                                                  18, QColor::fromRgba(IntakeUi::kGrey)));
     if (auto *card = m_phonePage ? m_phonePage->findChild<QFrame *>(QStringLiteral("receiveManualCard")) : nullptr)
         card->setStyleSheet(QStringLiteral("QFrame#receiveManualCard { background: white; border: %1; border-radius: 14px; }")
-                                .arg(m_manualExpanded ? QStringLiteral("2px solid #16A34A") : QStringLiteral("1px solid #E2E8F0")));
+                                .arg(m_manualExpanded ? QStringLiteral("2px solid ") + AppTheme::cssColor(AppTheme::Color::accent) : QStringLiteral("1px solid #E2E8F0")));
 }
 
 void ReceiveProduceScreen::renderDesktop()

@@ -13,6 +13,7 @@
 #include "services/imports/farmer_import_service.h"
 #include "services/intake/intake_errors.h"
 #include "services/intake/intake_numbers.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -134,9 +135,10 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep1FarmerLookup(QWidget *parent)
     m_searchButton->setToolTip(QStringLiteral("Search"));
     m_searchButton->setIcon(AppIcon::icon(QStringLiteral("search"), 20, Qt::white));
     m_searchButton->setFixedSize(48, 44);
-    m_searchButton->setStyleSheet(QStringLiteral("QPushButton#receptionLookupButton { background: #16A34A; border: none;"
+    m_searchButton->setStyleSheet(QStringLiteral("QPushButton#receptionLookupButton { background: %1; border: none;"
                                                  " border-radius: 10px; } QPushButton#receptionLookupButton:disabled {"
-                                                 " background: #94A3B8; }"));
+                                                 " background: #94A3B8; }")
+                                      .arg(AppTheme::cssColor(AppTheme::Color::filledButton)));
     // Level with the text box under the field's label.
     row->addWidget(m_searchButton, 0, Qt::AlignBottom);
     cardColumn->addLayout(row);
@@ -206,10 +208,13 @@ QWidget *ReceptionHarvestIntakeScreen::buildPlotApprovalBanner(QWidget *parent, 
     banner.approve = new PolicyUi::BusyButton(QStringLiteral("Approve plot for intake"), banner.frame);
     banner.approve->setObjectName(QStringLiteral("receptionApprovePlot"));
     // The banner's own style sheet reaches its children, so the button states its colours.
-    banner.approve->setStyleSheet(QStringLiteral("QPushButton#receptionApprovePlot { background: #16A34A; color: white;"
+    banner.approve->setStyleSheet(QStringLiteral("QPushButton#receptionApprovePlot { background: %1; color: white;"
                                                  " border: none; border-radius: 10px; padding: 0px 18px;"
-                                                 " font-weight: 700; } QPushButton#receptionApprovePlot:disabled {"
-                                                 " background: #94A3B8; }"));
+                                                 " font-weight: 700; } QPushButton#receptionApprovePlot:hover {"
+                                                 " background: %2; } QPushButton#receptionApprovePlot:disabled {"
+                                                 " background: #94A3B8; }")
+                                      .arg(AppTheme::cssColor(AppTheme::Color::filledButton),
+                                           AppTheme::cssColor(AppTheme::Color::filledButtonHover)));
     banner.openPending = IntakeUi::outlinedButton(QStringLiteral("Open pending plots"), banner.frame,
                                                   QStringLiteral("receptionOpenPendingPlots"));
     banner.approve->setFixedHeight(banner.openPending->sizeHint().height());

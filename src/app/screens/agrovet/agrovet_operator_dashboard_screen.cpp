@@ -284,7 +284,7 @@ QWidget *AgrovetOperatorDashboardScreen::buildPhoneHeader()
     dot->setFixedSize(12, 12);
     dot->move(34, 34);
     dot->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 2px solid white; border-radius: 6px; }")
-                           .arg(m_state.isOnline ? QStringLiteral("#22C55E") : QStringLiteral("#EF4444")));
+                           .arg(AppTheme::cssColor(m_state.isOnline ? AppTheme::Color::online : AppTheme::Color::error)));
     connect(avatar, &QToolButton::clicked, this, &AgrovetOperatorDashboardScreen::openLockDialog);
     row->addWidget(avatar);
 

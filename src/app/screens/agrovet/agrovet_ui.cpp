@@ -84,10 +84,12 @@ QPushButton *outlinedButton(const QString &label, const QColor &color, QWidget *
 {
     auto *button = new QPushButton(label, parent);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; border-radius: 12px;"
+    // The caption in the tone, darkened where the tone is too light to read on white; the
+    // border keeps the tone itself.
+    button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 12px;"
                                          " padding: 9px 16px; font-size: 14px; font-weight: 700; min-height: 0px; }"
                                          "QPushButton:disabled { color: #94A3B8; border-color: #E2E8F0; }")
-                              .arg(color.name()));
+                              .arg(AppTheme::readableOn(color, Qt::white).name(), color.name()));
     return button;
 }
 
@@ -103,12 +105,14 @@ QPushButton *chip(const QString &label, QWidget *parent)
 void styleChip(QPushButton *chip, bool selected, const QColor &color)
 {
     chip->setProperty("selected", selected);
+    // The chip's words read at 4.5:1 in any tone: white on the tone deepened where it is light
+    // (a status green or amber), the tone darkened as text on white.
     chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; border: 1px solid %1;"
                                                   " border-radius: 15px; padding: 0px 14px; min-height: 30px; max-height: 30px; font-size: 13px; }")
-                                       .arg(color.name())
+                                       .arg(AppTheme::deepenedUnder(Qt::white, color).name())
                                  : QStringLiteral("QPushButton { background: white; color: %1; font-weight: 600; border: 1px solid %2;"
                                                   " border-radius: 15px; padding: 0px 14px; min-height: 30px; max-height: 30px; font-size: 13px; }")
-                                       .arg(color.name(), color.lighter(160).name()));
+                                       .arg(AppTheme::readableOn(color, Qt::white).name(), color.lighter(160).name()));
 }
 
 QLineEdit *field(const QString &hint, const QString &objectName, QWidget *parent)

@@ -255,8 +255,13 @@ RoleSelectionScreen::RoleSelectionScreen(AppState &state, RoleSelectionMode mode
     m_continue = new QPushButton(m_panel);
     m_continue->setObjectName(QStringLiteral("roleContinueButton"));
     m_continue->setFixedHeight(56);
-    m_continue->setStyleSheet(QStringLiteral("QPushButton { background: #22C55E; color: white; border-radius: 16px; font-weight: 800; font-size: 16px; }"
-                                             "QPushButton:disabled { background: #22C55E; color: white; }"));
+    // The theme's filled green: white words on the design's lighter green read at 2.3:1. The
+    // button fades while no role is chosen (its opacity), so its disabled fill stays the same.
+    m_continue->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 16px; font-weight: 800; font-size: 16px; }"
+                                             "QPushButton:hover { background: %2; }"
+                                             "QPushButton:disabled { background: %1; color: white; }")
+                                  .arg(AppTheme::cssColor(AppTheme::Color::filledButton),
+                                       AppTheme::cssColor(AppTheme::Color::filledButtonHover)));
     m_continueOpacity = new QGraphicsOpacityEffect(m_continue);
     m_continue->setGraphicsEffect(m_continueOpacity);
     connect(m_continue, &QPushButton::clicked, this, [this] { run(onContinue()); });
@@ -606,7 +611,7 @@ QCoro::Task<bool> RoleSelectionScreen::showRoleActionConfirmDialog(QString confi
         auto *confirm = new QPushButton(confirmLabel, content);
         confirm->setObjectName(QStringLiteral("roleConfirmButton"));
         confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 14px; padding: 0 18px; }")
-                                   .arg(destructive ? QStringLiteral("#EF4444") : QStringLiteral("#15803D")));
+                                   .arg(AppTheme::cssColor(destructive ? AppTheme::Color::dangerButton : AppTheme::Color::filledButton)));
         const bool wide = modal->width() >= 340 || modal->window()->width() >= 340;
         QBoxLayout *buttons = wide ? static_cast<QBoxLayout *>(new QHBoxLayout) : new QVBoxLayout;
         if (wide) {

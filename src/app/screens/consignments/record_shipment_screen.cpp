@@ -8,6 +8,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "theme/app_theme.h"
 #include "utils/user_error_text.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
@@ -232,6 +233,10 @@ QWidget *ExporterRecordShipmentScreen::buildFilterChips(const ShipmentQueueModel
     for (ShipmentQueue queue : {ShipmentQueue::ready, ShipmentQueue::inTransit}) {
         const bool selected = queue == m_model->queue();
         const QColor colour = queue == ShipmentQueue::ready ? kShipmentReady : kShipmentInTransit;
+        // The selected chip's words in the tone, darkened until they read on its tint.
+        QColor tint = colour;
+        tint.setAlphaF(0.12f);
+        const QColor ink = AppTheme::readableOn(colour, tint);
         auto *chip = new QPushButton(shipmentChipLabel(queue, counts.of(queue)), strip);
         chip->setObjectName(queue == ShipmentQueue::ready ? QStringLiteral("shipmentChipReady")
                                                           : QStringLiteral("shipmentChipInTransit"));
@@ -242,12 +247,12 @@ QWidget *ExporterRecordShipmentScreen::buildFilterChips(const ShipmentQueueModel
         chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         chip->setIcon(ShellIcon::icon(queue == ShipmentQueue::ready ? QStringLiteral("north_east")
                                                                     : QStringLiteral("local_shipping"),
-                                      16, selected ? colour : ExporterTone::slate));
+                                      16, selected ? ink : ExporterTone::slate));
         chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2; border-radius: 18px;"
                                                       " color: %3; font-size: 13px; font-weight: 700; padding: 0 14px;"
                                                       " min-height: 34px; max-height: 34px; }")
                                            .arg(ConsignmentWidgets::cssAlpha(colour, 0.12),
-                                                ConsignmentWidgets::cssAlpha(colour, 0.45), ExporterUi::cssColor(colour))
+                                                ConsignmentWidgets::cssAlpha(colour, 0.45), ExporterUi::cssColor(ink))
                                      : QStringLiteral("QPushButton { background: #F8FAFC; border: 1px solid #E2E8F0;"
                                                       " border-radius: 18px; color: #475569; font-size: 13px; font-weight: 600;"
                                                       " padding: 0 14px; min-height: 34px; max-height: 34px; }"));

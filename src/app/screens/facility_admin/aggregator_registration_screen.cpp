@@ -93,8 +93,9 @@ public:
         setProperty("selected", selected);
         m_mark->setPixmap(AppIcon::pixmap(selected ? QStringLiteral("check_circle") : QStringLiteral("radio_unchecked"), 22,
                                           QColor::fromRgba(selected ? kRegistrationGreen : PolicyUi::kSlate)));
-        setStyleSheet(selected ? QStringLiteral("QFrame#facilityTypeCard { background: #F0FDF4; border: 2px solid #16A34A; "
+        setStyleSheet(selected ? QStringLiteral("QFrame#facilityTypeCard { background: %1; border: 2px solid %2; "
                                                 "border-radius: 14px; }")
+                                     .arg(AppTheme::cssColor(AppTheme::Color::selectedFill), AppTheme::cssColor(AppTheme::Color::accent))
                                : QStringLiteral("QFrame#facilityTypeCard { background: #FFFFFF; border: 1px solid #E2E8F0; "
                                                 "border-radius: 14px; }"));
     }

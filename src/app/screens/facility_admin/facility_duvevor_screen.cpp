@@ -304,7 +304,8 @@ FacilityDuvevorScreen::FacilityDuvevorScreen(AppState &state, bool embedded, con
         button->setStyleSheet(QStringLiteral(
             "QPushButton { min-height: 30px; padding: 2px 14px; border-radius: 15px; border: 1px solid #E2E8F0; "
             "background: #FFFFFF; color: #475569; font-size: 13px; font-weight: 600; }"
-            "QPushButton:checked { background: #DCFCE7; border-color: #16A34A; color: #166534; }"));
+            "QPushButton:checked { background: %1; border-color: %2; color: %3; }")
+                                  .arg(AppTheme::cssColor(AppTheme::Color::successFill), AppTheme::cssColor(AppTheme::Color::accent), AppTheme::cssColor(AppTheme::Color::successInk)));
         const std::optional<QString> filter = chip.filter;
         connect(button, &QPushButton::clicked, this, [this, filter] { setSourceFilter(filter); });
         chipFlow->addWidget(button);

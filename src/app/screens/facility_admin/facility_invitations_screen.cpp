@@ -281,7 +281,7 @@ QCoro::Task<> FacilityInvitationsScreen::revokeInvitation(QVariantMap row)
         cancel->setProperty("kvRole", QStringLiteral("text"));
         auto *revoke = new QPushButton(buttonCaption(QStringLiteral("Revoke")), box);
         revoke->setObjectName(QStringLiteral("revokeInvitationConfirm"));
-        revoke->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; } QPushButton:hover { background: #DC2626; }"));
+        AppTheme::setRole(revoke, AppTheme::Role::dangerButton);
         buttons->addWidget(cancel);
         buttons->addWidget(revoke);
         column->addLayout(buttons);

@@ -113,7 +113,8 @@ private:
         button->setProperty("kvRole", QStringLiteral("secondary"));
         button->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("calendar"), 18, QColor::fromRgba(PolicyUi::kSlateDark))));
         button->setLayoutDirection(Qt::RightToLeft);
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; }"));
+        // As high as the form's fields, not the theme's taller button with padding added.
+        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 12px; min-height: 42px; }"));
         return button;
     }
 

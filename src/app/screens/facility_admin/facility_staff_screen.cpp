@@ -9,6 +9,7 @@
 #include "services/app_state.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/facility_staff_errors.h"
+#include "theme/app_theme.h"
 #include "utils/user_error_text.h"
 #include "services/facility_admin/staff_floor_rules.h"
 #include "widgets/app_icon.h"
@@ -126,7 +127,7 @@ public:
         cancel->setProperty("kvRole", QStringLiteral("text"));
         confirm = new QPushButton(buttonCaption(QStringLiteral("End access")), this);
         confirm->setObjectName(QStringLiteral("staffEndAccessConfirm"));
-        confirm->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; } QPushButton:hover { background: #DC2626; }"));
+        AppTheme::setRole(confirm, AppTheme::Role::dangerButton);
         buttons->addWidget(cancel);
         buttons->addWidget(confirm);
         column->addLayout(buttons);

@@ -8,6 +8,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/facility_admin/facility_admin_rules.h"
 #include "services/facility_admin/staff_floor_rules.h"
+#include "theme/app_theme.h"
 #include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/button_caption.h"
@@ -91,8 +92,7 @@ public:
         keep->setProperty("kvRole", QStringLiteral("text"));
         confirm = new PolicyUi::BusyButton(QStringLiteral("Void Dispatch"), this);
         confirm->setObjectName(QStringLiteral("monitorVoidConfirm"));
-        confirm->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; } QPushButton:hover { background: #DC2626; }"
-                                              "QPushButton:disabled { background: #FCA5A5; color: white; }"));
+        AppTheme::setRole(confirm, AppTheme::Role::dangerButton);
         buttons->addWidget(keep);
         buttons->addWidget(confirm);
         column->addLayout(buttons);
@@ -411,9 +411,11 @@ void OperationsMonitorScreen::renderDispatches()
         auto *voidButton = new QPushButton(buttonCaption(QStringLiteral("Void")), card);
         voidButton->setObjectName(QStringLiteral("monitorDispatchVoid"));
         voidButton->setIcon(QIcon(AppIcon::pixmap(QStringLiteral("cancel"), 14, Qt::white)));
-        voidButton->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: white; padding: 0 10px; font-size: 12px; "
+        voidButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 0 10px; font-size: 12px; "
                                                  "font-weight: 700; border: none; border-radius: 8px; min-height: 0; }"
-                                                 "QPushButton:hover { background: #DC2626; }"));
+                                                 "QPushButton:hover { background: %2; }")
+                                      .arg(AppTheme::cssColor(AppTheme::Color::dangerButton),
+                                           AppTheme::cssColor(AppTheme::Color::dangerButtonHover)));
         voidButton->setFixedHeight(30);
         connect(voidButton, &QPushButton::clicked, this, [this, reference] { showVoidDialog(reference); });
         vehicle->addWidget(voidButton);
@@ -471,7 +473,7 @@ void OperationsMonitorScreen::renderStorage()
         bar->setFixedHeight(8);
         bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #E2E8F0; border-radius: 4px; }"
                                           "QProgressBar::chunk { background: %1; border-radius: 4px; }")
-                               .arg(fill.overThreshold ? QStringLiteral("#EF4444") : QStringLiteral("#22C55E")));
+                               .arg(AppTheme::cssColor(fill.overThreshold ? AppTheme::Color::error : AppTheme::Color::online)));
         // Without a capacity there is no share to draw: the figures say so instead.
         bar->setVisible(fill.hasCapacity);
         column->addWidget(bar);

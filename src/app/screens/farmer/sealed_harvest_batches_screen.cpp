@@ -248,7 +248,8 @@ void SealedHarvestBatchesScreen::renderMenus()
     }
     m_commodity->setCurrentIndex(index);
     m_status->setCurrentIndex(qMax(0, m_status->findData(m_filter.status)));
-    const QString highlighted = QStringLiteral("QComboBox { border: 1.5px solid #16A34A; background: #F0FDF4; }");
+    const QString highlighted = QStringLiteral("QComboBox { border: 1.5px solid %1; background: %2; }")
+                                    .arg(AppTheme::cssColor(AppTheme::Color::accent), AppTheme::cssColor(AppTheme::Color::selectedFill));
     m_commodity->setStyleSheet(m_filter.commodity != QLatin1String("All") ? highlighted : QString());
     m_status->setStyleSheet(m_filter.status != QLatin1String("All") ? highlighted : QString());
     m_clear->setVisible(!m_filter.search.isEmpty());

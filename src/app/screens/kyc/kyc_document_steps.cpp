@@ -6,6 +6,7 @@
 #include "screens/kyc/kyc_document_source.h"
 #include "screens/kyc/kyc_review_builders.h"
 #include "screens/kyc/kyc_ui.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "services/app_state.h"
 #include "services/farmer/kyc_documents.h"
@@ -68,7 +69,7 @@ QWidget *docCaptureCard(const QString &key, const QString &title, const QString 
     // and cut the thumbnail.
     card->setStyleSheet(QStringLiteral("QPushButton#%1 { background: white; text-align: left; border-radius: 16px; border: %2;"
                                        " min-height: 74px; padding: 0; }")
-                            .arg(card->objectName(), set ? QStringLiteral("2px solid #16A34A") : QStringLiteral("1px solid #E2E8F0")));
+                            .arg(card->objectName(), set ? QStringLiteral("2px solid ") + AppTheme::cssColor(AppTheme::Color::accent) : QStringLiteral("1px solid #E2E8F0")));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12);
     const QString extension = KycDocuments::extensionOf(path);

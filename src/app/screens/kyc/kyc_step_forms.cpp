@@ -48,10 +48,15 @@ bool check(QLabel *error, bool failed, const QString &message)
 void styleChip(QPushButton *chip, bool selected)
 {
     chip->setProperty("selected", selected);
-    chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: #15803D; color: white; font-weight: 700; "
-                                                  "border: 2px solid #15803D; border-radius: 18px; padding: 8px 16px; }")
-                                 : QStringLiteral("QPushButton { background: #F8FAFC; color: #64748B; font-weight: 700; "
-                                                  "border: 1px solid #E2E8F0; border-radius: 18px; padding: 8px 16px; }"));
+    // A chip of one line, 40 px with its border whether chosen or not (the theme's button
+    // height with the chip's padding stood it 72 px tall).
+    chip->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700;"
+                                                  " min-height: 36px; max-height: 36px; border: 2px solid %1;"
+                                                  " border-radius: 18px; padding: 0 16px; }")
+                                       .arg(AppTheme::cssColor(AppTheme::Color::filledButton))
+                                 : QStringLiteral("QPushButton { background: #F8FAFC; color: #64748B; font-weight: 700;"
+                                                  " min-height: 38px; max-height: 38px; border: 1px solid #E2E8F0;"
+                                                  " border-radius: 18px; padding: 0 16px; }"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "widgets/app_icon.h"
 
 #include "screens/more/more_components.h"
+#include "theme/app_theme.h"
 #include "widgets/button_caption.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
@@ -149,7 +150,7 @@ void showLanguagePicker(QWidget *context, const QString &current, std::function<
                 QStringLiteral("QPushButton { text-align: left; padding: 12px 16px; border-radius: 14px; font-size: 15px; "
                                "background: white; color: %1; border: %2; font-weight: %3; }")
                     .arg(selected ? QStringLiteral("#15803D") : QStringLiteral("#0F172A"),
-                         selected ? QStringLiteral("2px solid #16A34A") : QStringLiteral("1px solid #E2E8F0"),
+                         selected ? QStringLiteral("2px solid ") + AppTheme::cssColor(AppTheme::Color::accent) : QStringLiteral("1px solid #E2E8F0"),
                          selected ? QStringLiteral("800") : QStringLiteral("500")));
             const QString name = option.name;
             QObject::connect(button, &QPushButton::clicked, modal, [modal, onPick, name] {

@@ -8,6 +8,7 @@
 #include "services/processing/processing_figures.h"
 #include "services/processing/processing_log.h"
 #include "services/processing/processor_desk_rules.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
@@ -156,7 +157,7 @@ QWidget *ComplianceDocuments::buildProgressCard(const QList<QVariantMap> &rows, 
     bar->setFixedHeight(8);
     bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E2E8F0; border: none; border-radius: 4px; }"
                                       " QProgressBar::chunk { background: %1; border-radius: 4px; }")
-                           .arg(complete ? QStringLiteral("#16A34A") : QStringLiteral("#0F766E")));
+                           .arg(complete ? AppTheme::cssColor(AppTheme::Color::accent) : QStringLiteral("#0F766E")));
     column->addWidget(bar);
     QLabel *note = label(complete ? QStringLiteral("All required documents uploaded! Central reviews take 1-2 business "
                                                    "days.")

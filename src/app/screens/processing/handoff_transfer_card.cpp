@@ -98,9 +98,12 @@ HandoffTransferCard::HandoffTransferCard(const QVariantMap &transfer, QWidget *p
     m_accept->setCursor(Qt::PointingHandCursor);
     m_accept->setIcon(AppIcon::icon(QStringLiteral("check"), 18, Qt::white));
     m_accept->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #16A34A; color: white; border: none; border-radius: 12px; min-height: 42px;"
+        "QPushButton { background: %1; color: white; border: none; border-radius: 12px; min-height: 42px;"
         " font-weight: 700; padding: 0 12px; }"
-        "QPushButton:disabled { background: #86EFAC; color: white; }"));
+        "QPushButton:hover { background: %2; }"
+        "QPushButton:disabled { background: #86EFAC; color: white; }")
+                                .arg(AppTheme::cssColor(AppTheme::Color::filledButton),
+                                     AppTheme::cssColor(AppTheme::Color::filledButtonHover)));
     m_spinner = new BusyIndicator(16, m_accept, Qt::white);
     m_spinner->hide();
     buttons->addWidget(m_reject);

@@ -9,6 +9,7 @@
 #include "services/coffee_product_form.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/processing_runs_view.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
@@ -331,8 +332,9 @@ QWidget *ProcessingStepSheet::buildJourney(QWidget *content)
         chip->setProperty("stage", stage);
         chip->setProperty("done", isDone);
         chip->setProperty("current", current);
-        chip->setStyleSheet(current ? QStringLiteral("QFrame#journeyChip { background: #F0FDF4; border: 1px solid #16A34A;"
+        chip->setStyleSheet(current ? QStringLiteral("QFrame#journeyChip { background: %1; border: 1px solid %2;"
                                                      " border-radius: 14px; }")
+                                          .arg(AppTheme::cssColor(AppTheme::Color::selectedFill), AppTheme::cssColor(AppTheme::Color::accent))
                                     : QStringLiteral("QFrame#journeyChip { background: white; border: 1px solid #CBD5E1;"
                                                      " border-radius: 14px; }"));
         auto *row = new QHBoxLayout(chip);

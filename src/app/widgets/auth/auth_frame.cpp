@@ -7,8 +7,6 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QPixmap>
-#include <QtGui/QPixmapCache>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -110,14 +108,13 @@ namespace {
 
 QImage authLeafTile(const QColor &colour, qreal ratio);
 
-void drawAuthBackdrop(QPainter &p, const QRect &rect)
+void drawAuthBackdrop(QPainter &p, const QRect &rect, const QImage &leaf)
 {
     QLinearGradient base(rect.topLeft(), rect.bottomRight());
     base.setColorAt(0, QColor(0x0B, 0x1F, 0x3A));
     base.setColorAt(1, QColor(0x05, 0x2E, 0x2B));
     fillInBands(p, rect, base);
     // A faint field of coffee leaves stands in for the picture: copies of one leaf.
-    const QImage leaf = authLeafTile(QColor(255, 255, 255, 14), p.device() ? p.device()->devicePixelRatioF() : 1.0);
     for (int y = rect.top() - 40; y < rect.bottom() + 80; y += 120) {
         for (int x = rect.left() - 40 + ((y / 120) % 2) * 60; x < rect.right() + 80; x += 140)
             p.drawImage(QPoint(x, y), leaf);
@@ -179,20 +176,15 @@ QImage authLeafTile(const QColor &colour, qreal ratio)
 
 void paintAuthBackdrop(QPainter &p, const QRect &rect)
 {
-    // The gradient and its field of leaves are drawn once per size and screen scale into a
-    // picture that every later frame (a caret, a keystroke, the next page) only copies.
+    // The leaf is drawn once per screen scale into a small picture that the field copies;
+    // the gradient under it is filled each time, which the raster engine limits to the
+    // region being repainted. A picture of the whole window would hold some MB for as long
+    // as the process runs to save one gradient fill per repaint.
     const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("kavendu-auth-backdrop-%1x%2@%3").arg(rect.width()).arg(rect.height()).arg(ratio);
-    QPixmap picture;
-    if (!QPixmapCache::find(key, &picture)) {
-        picture = QPixmap(rect.size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        QPainter painter(&picture);
-        drawAuthBackdrop(painter, QRect(QPoint(0, 0), rect.size()));
-        painter.end();
-        QPixmapCache::insert(key, picture);
-    }
-    p.drawPixmap(rect.topLeft(), picture);
+    static QImage leaf;
+    if (leaf.isNull() || leaf.devicePixelRatio() != ratio)
+        leaf = authLeafTile(QColor(255, 255, 255, 14), ratio);
+    drawAuthBackdrop(p, rect, leaf);
 }
 
 void AuthFrame::paintEvent(QPaintEvent *)

@@ -29,13 +29,14 @@ PhoneNumberField::PhoneNumberField(const QString &label, const QString &hint, co
     field->setFixedHeight(kFieldHeight);
     field->setStyleSheet(QStringLiteral(
         "QFrame#phoneFieldBox { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 16px; }"
-        "QFrame#phoneFieldBox[kvError=\"true\"] { border: 1px solid #EF4444; }"
+        "QFrame#phoneFieldBox[kvError=\"true\"] { border: 1px solid %1; }"
         "QFrame#phoneFieldBox QLineEdit { border: none; background: transparent; padding: 0 8px; min-height: 0; }"
         "QFrame#phoneFieldBox QLineEdit:focus { border: none; padding: 0 8px; }"
         "QFrame#phoneFieldBox QComboBox { border: none; background: transparent; font-weight: 700;"
         " padding: 0 26px 0 6px; min-height: 0; }"
         "QFrame#phoneFieldBox QComboBox:focus { border: none; padding: 0 26px 0 6px; }"
-        "QFrame#phoneFieldBox QComboBox::drop-down { width: 24px; }"));
+        "QFrame#phoneFieldBox QComboBox::drop-down { width: 24px; }")
+                             .arg(AppTheme::cssColor(AppTheme::Color::error)));
     m_box = field;
     auto *row = new QHBoxLayout(field);
     row->setContentsMargins(8, 0, 8, 0);

@@ -1,6 +1,7 @@
 #include "screens/aggregator/dry_mill/dry_mill_directory_widgets.h"
 
 #include "screens/kyc/kyc_ui.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/elided_label.h"
 #include "widgets/page_state_stack.h"
@@ -216,7 +217,7 @@ QWidget *card(const QString &objectName, bool highlighted)
     auto *frame = new QFrame;
     frame->setObjectName(objectName);
     frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: %2; border-radius: 14px; }")
-                             .arg(objectName, highlighted ? QStringLiteral("2px solid #16a34a")
+                             .arg(objectName, highlighted ? QStringLiteral("2px solid ") + AppTheme::cssColor(AppTheme::Color::accent)
                                                           : QStringLiteral("1px solid #e2e8f0")));
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(16, 14, 16, 14);

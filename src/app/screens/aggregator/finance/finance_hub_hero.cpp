@@ -78,7 +78,7 @@ FinanceHero::FinanceHero(const FinanceHubSummary &summary, const QString &curren
     m_refresh->setCursor(Qt::PointingHandCursor);
     m_refresh->setStyleSheet(QStringLiteral(
         "QPushButton { color: white; background: transparent; border: none; font-size: 14px; font-weight: 600;"
-        " padding: 6px 10px; border-radius: 8px; }"
+        " padding: 6px 10px; min-height: 0; border-radius: 8px; }"
         "QPushButton:hover { background: rgba(255, 255, 255, 30); }"));
     connect(m_refresh, &QPushButton::clicked, this, [onRefresh] {
         if (onRefresh)

@@ -38,6 +38,13 @@ QString hubRgba(const QColor &colour, int alphaPercent)
         .arg(alphaPercent * 255 / 100);
 }
 
+// The colour at `alphaPercent` opacity, as a tint seen over the card.
+QColor hubTint(QColor colour, int alphaPercent)
+{
+    colour.setAlpha(alphaPercent * 255 / 100);
+    return colour;
+}
+
 QLabel *hubText(const QString &text, int pixelSize, int weight, const QColor &colour, QWidget *parent,
                 const QString &name = QString())
 {
@@ -198,7 +205,8 @@ QWidget *hubAttentionRail(const QList<FinanceHubRules::AttentionItem> &items, co
         chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 20px;"
                                            " padding: 0 14px; min-height: 40px; max-height: 40px; font-size: 13px;"
                                            " font-weight: 600; }")
-                                .arg(FinanceHubRules::darken(item.accent).name(), hubRgba(item.accent, 10),
+                                .arg(AppTheme::readableOn(FinanceHubRules::darken(item.accent), hubTint(item.accent, 10)).name(),
+                                     hubRgba(item.accent, 10),
                                      hubRgba(item.accent, 25)));
         const HubAction action = item.action;
         QObject::connect(chip, &QPushButton::clicked, chip, [run, action] { run(action); });

@@ -40,7 +40,7 @@ QPushButton *financeWsBarButton(const QString &name, const QString &icon, const 
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral(
         "QPushButton { color: white; background: transparent; border: none; font-size: 14px; font-weight: 600;"
-        " padding: 6px 10px; border-radius: 8px; }"
+        " padding: 6px 10px; min-height: 0; border-radius: 8px; }"
         "QPushButton:hover { background: rgba(255, 255, 255, 30); }"));
     return button;
 }

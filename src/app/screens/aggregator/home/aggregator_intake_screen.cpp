@@ -66,11 +66,15 @@ QPushButton *homeButton(const QString &text, bool filled, QWidget *parent)
     auto *button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(40);
-    button->setStyleSheet(filled ? QStringLiteral("QPushButton { background: #15803D; color: white; border: none; border-radius: 8px;"
-                                                  " padding: 8px 16px; font-weight: 600; } QPushButton:disabled { background: #94A3B8; }")
-                                 : QStringLiteral("QPushButton { background: white; color: #15803D; border: 1px solid #15803D;"
-                                                  " border-radius: 8px; padding: 8px 16px; font-weight: 600; }"
-                                                  " QPushButton:disabled { color: #94A3B8; border-color: #CBD5E1; }"));
+    // Its own padding over the 40 px least height, not the theme's taller button height.
+    button->setStyleSheet(filled ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                                                  " padding: 8px 16px; min-height: 0; font-weight: 600; }"
+                                                  " QPushButton:disabled { background: #94A3B8; }")
+                                       .arg(AppTheme::cssColor(AppTheme::Color::filledButton))
+                                 : QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
+                                                  " border-radius: 8px; padding: 8px 16px; min-height: 0; font-weight: 600; }"
+                                                  " QPushButton:disabled { color: #94A3B8; border-color: #CBD5E1; }")
+                                       .arg(AppTheme::cssColor(AppTheme::Color::primary)));
     return button;
 }
 
@@ -372,7 +376,7 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
     avatar->setToolTip(m_state.isOnline ? QStringLiteral("Online") : QStringLiteral("Offline"));
     avatar->setStyleSheet(QStringLiteral("QToolButton { background: #DCFCE7; color: #14532D; border-radius: 23px; font-weight: 700;"
                                          " font-size: 15px; border: 3px solid %1; }")
-                              .arg(m_state.isOnline ? QStringLiteral("#22C55E") : QStringLiteral("#EF4444")));
+                              .arg(AppTheme::cssColor(m_state.isOnline ? AppTheme::Color::online : AppTheme::Color::error)));
     h->addWidget(avatar);
 
     auto *texts = new QVBoxLayout;

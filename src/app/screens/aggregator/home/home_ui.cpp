@@ -1,5 +1,6 @@
 #include "screens/aggregator/home/home_ui.h"
 
+#include "theme/app_theme.h"
 #include "widgets/measured_label.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -64,7 +65,8 @@ QPushButton *button(const QString &text, ButtonKind kind, QWidget *parent)
                                           " QPushButton:disabled { background: white; color: #94A3B8; border-color: #CBD5E1; }"));
         break;
     case ButtonKind::danger:
-        b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #DC2626; border: 1px solid #EF4444;") + base
+        b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2;")
+                             .arg(AppTheme::cssColor(AppTheme::Color::dangerText), AppTheme::cssColor(AppTheme::Color::error)) + base
                          + QStringLiteral(" QPushButton:hover { background: #FEF2F2; }"
                                           " QPushButton:disabled { background: white; color: #94A3B8; border-color: #CBD5E1; }"));
         break;

@@ -173,9 +173,10 @@ QString compactButtonStyle(bool filled)
     if (filled)
         return QStringLiteral(
             "QPushButton { min-height: 34px; padding: 0 16px; font-size: 14px; font-weight: 700; border-radius: 12px;"
-            " border: none; background: #16A34A; color: white; }"
-            "QPushButton:hover { background: #15803D; }"
-            "QPushButton:disabled { background: #E2E8F0; color: #94A3B8; }");
+            " border: none; background: %1; color: white; }"
+            "QPushButton:hover { background: %2; }"
+            "QPushButton:disabled { background: #E2E8F0; color: #94A3B8; }")
+            .arg(AppTheme::cssColor(AppTheme::Color::filledButton), AppTheme::cssColor(AppTheme::Color::filledButtonHover));
     return QStringLiteral(
         "QPushButton { min-height: 30px; padding: 0 16px; font-size: 14px; font-weight: 700; border-radius: 12px;"
         " border: 2px solid #15803D; background: transparent; color: #15803D; }"

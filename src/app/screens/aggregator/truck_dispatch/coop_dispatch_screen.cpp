@@ -7,6 +7,7 @@
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
+#include "theme/app_theme.h"
 #include "utils/user_error_text.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/dispatch_destination_search_field.h"
@@ -575,6 +576,12 @@ QFrame *CoopDispatchScreen::buildBottomBar()
     row->addLayout(texts, 1);
     m_barInternal = KycUi::secondaryButton(QString(), inner);
     m_barInternal->setObjectName(QStringLiteral("coopBarInternal"));
+    // On the dark bar the outlined action takes the light green: the primary green reads at
+    // 3.6:1 there.
+    m_barInternal->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; }"
+                                                "QPushButton:hover { background: rgba(255, 255, 255, 20); }"
+                                                "QPushButton:disabled { color: %2; border-color: #475569; }")
+                                     .arg(AppTheme::cssColor(AppTheme::Color::onDarkAccent), AppTheme::cssColor(AppTheme::Color::hintText)));
     connect(m_barInternal, &QPushButton::clicked, this, [this] { openSendToProcessingDialog(selectedLots()); });
     row->addWidget(m_barInternal);
     m_barMain = KycUi::primaryButton(QString(), inner);
