@@ -354,6 +354,24 @@ TEST_F(AdminPortalTest, TheDenialPageFitsAShortWindowWithoutCuttingItsTextsOrBut
             }
             EXPECT_EQ(NoticeSpace::visibleRect(w, window).size(), w->size()) << at.toStdString() << " " << name;
         }
+        // Every line of buttons, wrapped or not, stands centred under the centred texts.
+        QMap<int, QPair<int, int>> lines; // top -> (left, right) of the line's buttons
+        for (const char *name : {"portalRecheck", "portalReturn", "portalDeniedSignOut"}) {
+            auto *button = page->findChild<QWidget *>(QString::fromLatin1(name));
+            const QRect r(button->mapTo(page, QPoint(0, 0)), button->size());
+            auto it = lines.find(r.top());
+            if (it == lines.end())
+                lines.insert(r.top(), {r.left(), r.right()});
+            else
+                *it = {qMin(it->first, r.left()), qMax(it->second, r.right())};
+        }
+        auto *heading = page->findChild<QWidget *>(QStringLiteral("portalDeniedHeading"));
+        const int textCentre = heading->mapTo(page, heading->rect().center()).x();
+        for (const auto &[left, right] : lines)
+            EXPECT_NEAR((left + right) / 2.0, textCentre, 2.0) << at.toStdString() << ": a line of buttons from " << left << " to "
+                                                               << right << " under texts centred at " << textCentre;
+        if (size.width() < 600)
+            EXPECT_GT(lines.size(), 1) << at.toStdString() << ": the buttons wrap on a narrow window";
         saveSnapshot(window, QStringLiteral("admin_portal_denied_%1").arg(at));
         delete window;
         window = nullptr;

@@ -12,6 +12,7 @@
 #include "support/scripted_code_scanner.h"
 #include "support/scripted_file_picker.h"
 #include "support/test_pictures.h"
+#include "theme/app_theme.h"
 #include "platform/images/remote_image_loader.h"
 #include "widgets/picture_square.h"
 #include "widgets/shell/desktop_modal_helper.h"
@@ -196,6 +197,14 @@ TEST_F(AgrovetProductSheetTest, AddValidatesEachStepAndSavesWithItsFallbacks)
         m_window->resize(width, 860);
         AddProductSheet *sheet = openSheet();
         EXPECT_EQ(sheet->modal()->form(), width >= 800 ? ResponsiveModal::Form::dialog : ResponsiveModal::Form::sheet);
+        // Every step's caption, the later ones too, reads at 4.5:1 on the sheet's white.
+        for (int step = 0; step < 3; ++step) {
+            auto *indicator = sheet->findChild<QToolButton *>(QStringLiteral("productSheetStep%1").arg(step));
+            ASSERT_NE(indicator, nullptr) << step;
+            indicator->ensurePolished();
+            EXPECT_GE(AppTheme::contrastRatio(indicator->palette().color(QPalette::ButtonText), Qt::white), 4.5)
+                << indicator->text().toStdString() << " in " << indicator->palette().color(QPalette::ButtonText).name().toStdString();
+        }
         snapshot(QStringLiteral("agrovet_product_sheet_add_%1").arg(width));
         sheet->modal()->closeWith(QVariant());
         settle();

@@ -147,7 +147,7 @@ TEST_F(HistoryScreenTest, FiltersSearchAndSummary)
     EXPECT_EQ(reads(QStringLiteral("coop_dispatches")).size(), 1);
     screen->findChild<QLineEdit *>(QStringLiteral("dispatchHistorySearch"))->setText(QStringLiteral("nobody"));
     EXPECT_EQ(page(), QStringLiteral("dispatchHistoryEmpty"));
-    EXPECT_EQ(label("dispatchHistoryEmptyTitle"), QStringLiteral("No dispatches match your search."));
+    EXPECT_EQ(label("dispatchHistoryStateTitle"), QStringLiteral("No dispatches match your search."));
     screen->findChild<QLineEdit *>(QStringLiteral("dispatchHistorySearch"))->clear();
     EXPECT_EQ(shown(), 4);
 }
@@ -158,7 +158,7 @@ TEST_F(HistoryScreenTest, AFilterThatHidesEverythingSaysNothingIsRecorded)
     open(900);
     ASSERT_TRUE(Ui::click(screen, QStringLiteral("dispatchFilter_received_destination")));
     EXPECT_EQ(page(), QStringLiteral("dispatchHistoryEmpty"));
-    EXPECT_EQ(label("dispatchHistoryEmptyTitle"), QStringLiteral("No dispatches recorded yet."));
+    EXPECT_EQ(label("dispatchHistoryStateTitle"), QStringLiteral("No dispatches recorded yet."));
 }
 
 TEST_F(HistoryScreenTest, AHistoryThatCannotBeReadShowsTheErrorViewAndRetries)
@@ -171,6 +171,12 @@ TEST_F(HistoryScreenTest, AHistoryThatCannotBeReadShowsTheErrorViewAndRetries)
     // The backend's own wording is not shown: the classification says it in words.
     EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("errorStateMessage"))->text(),
               QStringLiteral("The server could not send these records right now."));
+    // The shared error card stands inset from the page's edges, not as a band across it.
+    auto *card = screen->findChild<QWidget *>(QStringLiteral("appErrorStateView"));
+    ASSERT_NE(card, nullptr);
+    const QRect cardRect(card->mapTo(screen, QPoint(0, 0)), card->size());
+    EXPECT_GE(cardRect.left(), 16);
+    EXPECT_LE(cardRect.right(), screen->width() - 17);
     saveSnapshot(window.get(), QStringLiteral("dispatch_history_error_1200"));
     ASSERT_TRUE(Ui::click(screen, QStringLiteral("errorStateRetry")));
     ASSERT_TRUE(waitLoaded());

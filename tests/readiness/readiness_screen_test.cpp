@@ -34,6 +34,20 @@
 
 namespace {
 
+// The names of `buttons` that are not in the open modal's shared action row at its width
+// (a button row of a dialog's own, in smaller buttons, is a fault).
+QStringList outsideTheActionRow(QWidget *window, const QStringList &buttons)
+{
+    QStringList faults;
+    auto *row = window->findChild<QWidget *>(QStringLiteral("modalActionRow"));
+    for (const QString &name : buttons) {
+        auto *button = window->findChild<QPushButton *>(name);
+        if (!button || !row || !row->isAncestorOf(button) || button->width() < ModalLook::kActionMinWidth)
+            faults.append(name);
+    }
+    return faults;
+}
+
 using FacilityAdminTest::obj;
 
 class ReadinessScreenTest : public ReadinessFixture
@@ -524,6 +538,8 @@ TEST_F(ReadinessScreenTest, AutoLottingDialogPrefillsRefusesTargetsAndSaves)
     EXPECT_EQ(ModalLookChecks::headerDifferences(dialog->findChild<QLabel *>("readinessDialogTitle"),
                                                  dialog->findChild<QToolButton *>("readinessDialogClose")),
               QStringList());
+    EXPECT_EQ(outsideTheActionRow(window.get(), {QStringLiteral("readinessDialogCancel"), QStringLiteral("autoLottingSave")}),
+              QStringList());
     saveSnapshot(window.get(), QStringLiteral("readiness_auto_lotting_dialog_1200"));
 
     for (const char *target : {"0", "-5", "abc", ""}) {
@@ -610,6 +626,8 @@ TEST_F(ReadinessScreenTest, CoffeeFormHandlersReachTheirMessages)
     auto *reference = waitFor<QLineEdit>(QStringLiteral("readinessBuyerReference"));
     ASSERT_NE(reference, nullptr);
     settle();
+    EXPECT_EQ(outsideTheActionRow(window.get(), {QStringLiteral("readinessDialogCancel"), QStringLiteral("readinessDialogConfirm")}),
+              QStringList());
     saveSnapshot(window.get(), QStringLiteral("readiness_buyer_profile_dialog_1200"));
     // A short reference reaches the user as the operation's refusal.
     reference->setText(QStringLiteral("RF"));

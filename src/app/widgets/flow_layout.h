@@ -3,7 +3,8 @@
 #include <QtWidgets/QLayout>
 
 // Lays its items out left to right and wraps onto further lines when the width runs out
-// (chips, tags).
+// (chips, tags). Each line starts at the left edge, or stands centred in the width when the
+// line alignment is Qt::AlignHCenter (a row of buttons under centred texts).
 class FlowLayout : public QLayout
 {
 public:
@@ -20,6 +21,9 @@ public:
     void setGeometry(const QRect &rect) override;
     QSize sizeHint() const override { return minimumSize(); }
     QSize minimumSize() const override;
+    // Qt::AlignLeft (the default) or Qt::AlignHCenter.
+    void setLineAlignment(Qt::Alignment alignment);
+    Qt::Alignment lineAlignment() const { return m_lineAlignment; }
 
 private:
     int arrange(const QRect &rect, bool apply) const;
@@ -27,4 +31,5 @@ private:
     QList<QLayoutItem *> m_items;
     int m_hSpacing;
     int m_vSpacing;
+    Qt::Alignment m_lineAlignment = Qt::AlignLeft;
 };

@@ -445,6 +445,8 @@ QWidget *AdminPortalScreen::buildDeniedPage()
     buttons->setMaximumWidth(620);
     auto *flow = new FlowLayout(buttons, 10, 10);
     flow->setContentsMargins(0, 0, 0, 0);
+    // Wrapped lines stand centred under the centred texts.
+    flow->setLineAlignment(Qt::AlignHCenter);
     QPushButton *recheck = ReviewUi::button(QStringLiteral("Re-check Permissions"), ReviewUi::ButtonLook::filledGreen,
                                             QStringLiteral("refresh"), buttons, QStringLiteral("portalRecheck"), 0xFF15803D);
     QPushButton *back = ReviewUi::button(QStringLiteral("Return to Workspace"), ReviewUi::ButtonLook::outlined, QString(),

@@ -13,12 +13,11 @@
 #include "utils/app_error_handler.h"
 #include "utils/raw_error.h"
 #include "utils/user_error_text.h"
-#include "widgets/app_error_state_view.h"
 #include "widgets/app_snack_bar.h"
-#include "widgets/busy_indicator.h"
 #include "widgets/dispatch_document_actions.h"
 #include "widgets/safe_navigation.h"
 #include "widgets/line_icons.h"
+#include "widgets/page_state_stack.h"
 #include "widgets/shell/shell_icon.h"
 #include "widgets/pull_to_refresh.h"
 
@@ -161,45 +160,11 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     controlColumn->addWidget(chipScroll);
     column->addWidget(centredHistoryBlock(controls, QMargins(16, 16, 16, 6), this));
 
-    m_pages = new QStackedWidget(this);
+    // The load's busy page, error card with Retry and empty state are the shared ones.
+    m_pages = new PageStateStack(QStringLiteral("dispatchHistory"), this);
     m_pages->setObjectName(QStringLiteral("dispatchHistoryPages"));
 
-    // 0: loading.
-    auto *loading = new QWidget(m_pages);
-    loading->setObjectName(QStringLiteral("dispatchHistoryLoading"));
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new BusyIndicator(36, loading), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(2);
-    m_pages->addWidget(loading);
-
-    // 1: error view (rebuilt for each failure).
-    m_errorPage = new QWidget(m_pages);
-    m_errorPage->setObjectName(QStringLiteral("dispatchHistoryError"));
-    m_errorColumn = new QVBoxLayout(m_errorPage);
-    m_errorColumn->setContentsMargins(0, 0, 0, 0);
-    m_pages->addWidget(m_errorPage);
-
-    // 2: nothing to show.
-    m_emptyPage = new QWidget(m_pages);
-    m_emptyPage->setObjectName(QStringLiteral("dispatchHistoryEmpty"));
-    auto *emptyColumn = new QVBoxLayout(m_emptyPage);
-    emptyColumn->setSpacing(10);
-    emptyColumn->addStretch(1);
-    auto *truck = new QLabel(m_emptyPage);
-    truck->setPixmap(ShellIcon::pixmap(QStringLiteral("local_shipping"), 56, QColor(0x94, 0xA3, 0xB8)));
-    emptyColumn->addWidget(truck, 0, Qt::AlignHCenter);
-    m_emptyTitle = historyLabel(QString(), "dispatchHistoryEmptyTitle", 17, true, "#1E293B", m_emptyPage);
-    m_emptyTitle->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(m_emptyTitle);
-    QLabel *emptyLine = historyLabel(View::emptyLine(), "dispatchHistoryEmptyLine", 13, false, "#64748B", m_emptyPage);
-    emptyLine->setAlignment(Qt::AlignCenter);
-    emptyLine->setWordWrap(true);
-    emptyColumn->addWidget(emptyLine);
-    emptyColumn->addStretch(2);
-    m_pages->addWidget(m_emptyPage);
-
-    // 3: the summary and the cards.
+    // The summary and the cards.
     m_listPage = new QWidget(m_pages);
     m_listPage->setObjectName(QStringLiteral("dispatchHistoryListPage"));
     auto *listColumn = new QVBoxLayout(m_listPage);
@@ -230,7 +195,7 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
     m_list->setMouseTracking(true);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     listColumn->addWidget(m_list, 1);
-    m_pages->addWidget(m_listPage);
+    m_pages->setContent(m_listPage);
     column->addWidget(m_pages, 1);
 
     connect(m_delegate, &DispatchCardDelegate::downloadRequested, this,
@@ -256,7 +221,7 @@ void DispatchHistoryScreen::reload()
 {
     const quint64 serial = ++m_loadSerial;
     m_hasRows = false;
-    m_pages->setCurrentIndex(0);
+    m_pages->showLoading();
     runLoad(serial);
 }
 
@@ -290,12 +255,8 @@ void DispatchHistoryScreen::showRows(const QList<DispatchRecord> &rows)
 
 void DispatchHistoryScreen::showFailure(const std::exception_ptr &error)
 {
-    KycUi::clearLayout(m_errorColumn);
     // The classification's words, with the failure's own sentence where a person may read it.
-    auto *view = AppErrorStateView::forLoad(QStringLiteral("Unable to load dispatches"), error, [this] { reload(); },
-                                            m_errorPage);
-    m_errorColumn->addWidget(view);
-    m_pages->setCurrentWidget(m_errorPage);
+    m_pages->showFailure(QStringLiteral("Unable to load dispatches"), error, [this] { reload(); });
 }
 
 void DispatchHistoryScreen::setStatusFilter(View::StatusFilter filter)
@@ -313,13 +274,16 @@ void DispatchHistoryScreen::renderList()
         return;
     const int shown = m_filtered->rowCount();
     if (shown == 0) {
-        m_emptyTitle->setText(View::emptyTitle(!m_filtered->query().isEmpty()));
-        m_pages->setCurrentWidget(m_emptyPage);
+        PageEmptyState empty;
+        empty.icon = QStringLiteral("local_shipping");
+        empty.title = View::emptyTitle(!m_filtered->query().isEmpty());
+        empty.line = View::emptyLine();
+        m_pages->showEmpty(empty);
         return;
     }
     m_summaryCount->setText(View::summaryCount(shown));
     m_summaryTotal->setText(View::summaryTotal(m_filtered->shownWeightKg()));
-    m_pages->setCurrentWidget(m_listPage);
+    m_pages->showContent();
 }
 
 QCoro::Task<> DispatchHistoryScreen::downloadWaybillPdf(DispatchRecord record)

@@ -16,7 +16,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
-class QStackedWidget;
+class PageStateStack;
 class QVBoxLayout;
 
 // The outbound dispatches of the operator's facility with their waybills: a search, three
@@ -65,11 +65,7 @@ private:
     QPushButton *m_back = nullptr;
     QLineEdit *m_search = nullptr;
     QList<QPushButton *> m_filterChips;
-    QStackedWidget *m_pages = nullptr;
-    QWidget *m_errorPage = nullptr;
-    QVBoxLayout *m_errorColumn = nullptr;
-    QWidget *m_emptyPage = nullptr;
-    QLabel *m_emptyTitle = nullptr;
+    PageStateStack *m_pages = nullptr;
     QWidget *m_listPage = nullptr;
     QLabel *m_summaryCount = nullptr;
     QLabel *m_summaryTotal = nullptr;

@@ -10,6 +10,7 @@
 #include "services/app_state.h"
 #include "services/finance/finance_errors.h"
 #include "services/finance/finance_values.h"
+#include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/picture_square.h"
@@ -385,7 +386,8 @@ void AddProductSheet::render()
         QToolButton *indicator = m_stepIndicators.at(i);
         const bool current = i == m_step;
         const bool done = i < m_step;
-        const QColor colour = current || done ? kSheetFormGreen : QColor(0x94A3B8);
+        // A later step's caption in the theme's secondary text, which reads at 4.5:1 on the sheet.
+        const QColor colour = current || done ? kSheetFormGreen : AppTheme::color(AppTheme::Color::secondaryText);
         static const char *const icons[] = {"info", "payments", "qr_code"};
         indicator->setIcon(ShellIcon::icon(done ? QStringLiteral("check_circle") : QString::fromLatin1(icons[i]), 18, colour));
         indicator->setProperty("stepState", current ? "current" : done ? "done" : "later");

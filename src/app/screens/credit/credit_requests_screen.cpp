@@ -4,6 +4,7 @@
 #include "screens/credit/credit_queue_rules.h"
 #include "screens/credit/credit_request_detail_screen.h"
 #include "services/app_state.h"
+#include "theme/app_theme.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/button_caption.h"
@@ -60,10 +61,12 @@ struct QueuePillColours
 
 QueuePillColours queueCardPill(const QString &label)
 {
+    // The theme's status inks on their tints: the amber and green accents read at 4.5:1
+    // there only just, and a painted pill takes no darkening of its own.
     if (label == QLatin1String("Pending Approval"))
-        return {QColor(0xB45309), QColor(0xFEF3C7)};
+        return {AppTheme::color(AppTheme::Color::warningInk), AppTheme::color(AppTheme::Color::warningFill)};
     if (label == QLatin1String("Approved (OTP Sent)"))
-        return {QColor(0x15803D), QColor(0xDCFCE7)};
+        return {AppTheme::color(AppTheme::Color::successInk), AppTheme::color(AppTheme::Color::successFill)};
     if (label == QLatin1String("Disbursed"))
         return {QColor(0x065F46), QColor(0xD1FAE5)};
     return {QColor(0xB91C1C), QColor(0xFEE2E2)};

@@ -74,19 +74,17 @@ QWidget *readinessDialogTitleRow(const QString &icon, const QString &title, QWid
     return row;
 }
 
-QHBoxLayout *readinessDialogButtons(QPushButton **cancel, QPushButton **confirm, const QString &confirmCaption, QWidget *parent)
+// The modal's shared action row: Cancel, then the main action, in the buttons of every
+// other dialog.
+QWidget *readinessDialogButtons(QPushButton **cancel, QPushButton **confirm, const QString &confirmCaption,
+                                const ResponsiveModal *modal, QWidget *parent)
 {
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     *cancel = new QPushButton(buttonCaption(QStringLiteral("Cancel")), parent);
     (*cancel)->setObjectName(QStringLiteral("readinessDialogCancel"));
     (*cancel)->setProperty("kvRole", QStringLiteral("text"));
     *confirm = new QPushButton(buttonCaption(confirmCaption), parent);
     (*confirm)->setObjectName(QStringLiteral("readinessDialogConfirm"));
-    (*confirm)->setStyleSheet(PolicyUi::compactButtonStyle(true));
-    buttons->addWidget(*cancel);
-    buttons->addWidget(*confirm);
-    return buttons;
+    return ModalLook::actionRow({*cancel, *confirm}, modal, parent);
 }
 
 // Puts `content` in a scroll area filling `dialog`, so a short window can still reach the buttons.
@@ -128,10 +126,11 @@ QCoro::Task<> readinessDialogShow(QWidget *context, std::function<QWidget *(Resp
 // ---- QualityPolicyDialog ----
 
 QualityPolicyDialog::QualityPolicyDialog(std::optional<QVariantMap> policy, AppState &state, std::function<void()> onSaved,
-                                         QWidget *parent)
+                                         ResponsiveModal *modal, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_onSaved(std::move(onSaved))
+    , m_modal(modal)
 {
     setObjectName(QStringLiteral("qualityPolicyDialog"));
     const ReadinessRules::QualityPolicyPrefill prefill = ReadinessRules::qualityPolicyPrefill(policy);
@@ -160,7 +159,7 @@ QualityPolicyDialog::QualityPolicyDialog(std::optional<QVariantMap> policy, AppS
     m_variance = readinessDialogField(column, content, QStringLiteral("qualityPolicyVariance"), QStringLiteral("Max Receipt Variance"),
                                     prefill.variance, QStringLiteral("%"));
     QPushButton *cancel = nullptr;
-    column->addLayout(readinessDialogButtons(&cancel, &m_activate, QStringLiteral("Activate Policy"), content));
+    column->addWidget(readinessDialogButtons(&cancel, &m_activate, QStringLiteral("Activate Policy"), modal, content));
     m_activate->setObjectName(QStringLiteral("qualityPolicyActivate"));
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (m_modal)
@@ -212,7 +211,7 @@ QCoro::Task<> QualityPolicyDialog::open(QWidget *context, std::optional<QVariant
 {
     AppState *appState = &state;
     std::function<QWidget *(ResponsiveModal *)> make = [policy, appState, onSaved](ResponsiveModal *modal) -> QWidget * {
-        auto *dialog = new QualityPolicyDialog(policy, *appState, onSaved);
+        auto *dialog = new QualityPolicyDialog(policy, *appState, onSaved, modal);
         dialog->setModal(modal);
         return dialog;
     };
@@ -221,10 +220,12 @@ QCoro::Task<> QualityPolicyDialog::open(QWidget *context, std::optional<QVariant
 
 // ---- AutoLottingDialog ----
 
-AutoLottingDialog::AutoLottingDialog(QVariantMap rule, AppState &state, std::function<void()> onSaved, QWidget *parent)
+AutoLottingDialog::AutoLottingDialog(QVariantMap rule, AppState &state, std::function<void()> onSaved, ResponsiveModal *modal,
+                                     QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_onSaved(std::move(onSaved))
+    , m_modal(modal)
 {
     setObjectName(QStringLiteral("autoLottingDialog"));
     const ReadinessRules::AutoLottingPrefill prefill = ReadinessRules::autoLottingPrefill(rule);
@@ -267,7 +268,7 @@ AutoLottingDialog::AutoLottingDialog(QVariantMap rule, AppState &state, std::fun
     column->addLayout(cycle);
 
     QPushButton *cancel = nullptr;
-    column->addLayout(readinessDialogButtons(&cancel, &m_save, QStringLiteral("Save Settings"), content));
+    column->addWidget(readinessDialogButtons(&cancel, &m_save, QStringLiteral("Save Settings"), modal, content));
     m_save->setObjectName(QStringLiteral("autoLottingSave"));
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (m_modal)
@@ -333,7 +334,7 @@ QCoro::Task<> AutoLottingDialog::open(QWidget *context, QVariantMap rule, AppSta
 {
     AppState *appState = &state;
     std::function<QWidget *(ResponsiveModal *)> make = [rule, appState, onSaved](ResponsiveModal *modal) -> QWidget * {
-        auto *dialog = new AutoLottingDialog(rule, *appState, onSaved);
+        auto *dialog = new AutoLottingDialog(rule, *appState, onSaved, modal);
         dialog->setModal(modal);
         return dialog;
     };
@@ -342,8 +343,9 @@ QCoro::Task<> AutoLottingDialog::open(QWidget *context, QVariantMap rule, AppSta
 
 // ---- ReadinessFormDialog ----
 
-ReadinessFormDialog::ReadinessFormDialog(const QString &confirmCaption, QWidget *parent)
+ReadinessFormDialog::ReadinessFormDialog(const QString &confirmCaption, ResponsiveModal *owner, QWidget *parent)
     : QWidget(parent)
+    , modal(owner)
     , m_confirmCaption(confirmCaption)
 {
     setObjectName(QStringLiteral("readinessFormDialog"));
@@ -353,7 +355,7 @@ ReadinessFormDialog::ReadinessFormDialog(const QString &confirmCaption, QWidget 
     m_fields = new QVBoxLayout;
     m_fields->setSpacing(10);
     column->addLayout(m_fields);
-    column->addLayout(readinessDialogButtons(&m_cancel, &m_confirm, confirmCaption, this));
+    column->addWidget(readinessDialogButtons(&m_cancel, &m_confirm, confirmCaption, owner, this));
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (modal)
             modal->dismiss();
@@ -423,7 +425,7 @@ QCoro::Task<bool> runReadinessForm(QWidget *context, QString title, QString conf
     options.expandBody = false;
     options.desktopMaxWidth = 480;
     ResponsiveModal::BodyBuilder body = [confirmCaption, build](ResponsiveModal *modal) -> QWidget * {
-        auto *form = new ReadinessFormDialog(confirmCaption);
+        auto *form = new ReadinessFormDialog(confirmCaption, modal);
         form->modal = modal;
         if (build)
             build(form);

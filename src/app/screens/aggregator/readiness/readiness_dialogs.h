@@ -35,7 +35,7 @@ class QualityPolicyDialog : public QWidget
 {
     Q_OBJECT
 public:
-    QualityPolicyDialog(std::optional<QVariantMap> policy, AppState &state, std::function<void()> onSaved,
+    QualityPolicyDialog(std::optional<QVariantMap> policy, AppState &state, std::function<void()> onSaved, ResponsiveModal *modal,
                         QWidget *parent = nullptr);
     // Shows the form in a responsive modal over `context` and completes when it closes.
     static QCoro::Task<> open(QWidget *context, std::optional<QVariantMap> policy, AppState &state,
@@ -69,7 +69,8 @@ class AutoLottingDialog : public QWidget
 {
     Q_OBJECT
 public:
-    AutoLottingDialog(QVariantMap rule, AppState &state, std::function<void()> onSaved, QWidget *parent = nullptr);
+    AutoLottingDialog(QVariantMap rule, AppState &state, std::function<void()> onSaved, ResponsiveModal *modal,
+                      QWidget *parent = nullptr);
     static QCoro::Task<> open(QWidget *context, QVariantMap rule, AppState &state, std::function<void()> onSaved);
 
     ReadinessSwitch *enabledSwitch() const { return m_enabled; }
@@ -101,7 +102,7 @@ class ReadinessFormDialog : public QWidget
 {
     Q_OBJECT
 public:
-    ReadinessFormDialog(const QString &confirmCaption, QWidget *parent = nullptr);
+    ReadinessFormDialog(const QString &confirmCaption, ResponsiveModal *modal, QWidget *parent = nullptr);
 
     QLineEdit *addField(const QString &objectName, const QString &label, const QString &text = {}, bool decimal = false);
     QComboBox *addChoice(const QString &objectName, const QString &label, const QList<QPair<QString, QString>> &options,
