@@ -202,9 +202,12 @@ function(kv_add_library name kind)
     kv_moc_in_batches(${name})
 endfunction()
 
-# kv_add_test(name SOURCES ... LIBS ...): one GoogleTest executable, registered with CTest.
+# kv_add_test(name SOURCES ... LIBS ... [TIMEOUT s] [SHARDS n]): one GoogleTest executable,
+# registered with CTest; with SHARDS it is registered n times (name_1 … name_n), each running its
+# share of the tests (GoogleTest's own sharding), so a long walk runs on several cores and each
+# share keeps the whole deadline.
 function(kv_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     kv_target_defaults(${name})
     kv_visible_to_tests(${name})
@@ -219,10 +222,19 @@ function(kv_add_test name)
     if(KAVENDU_SANITIZE)
         math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 4")
     endif()
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES
-        TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KAVENDU_SNAPSHOT_DIR=${CMAKE_BINARY_DIR}/snapshots;QT_LOGGING_RULES=qt.qpa.*=false;${KAVENDU_SANITIZER_TEST_ENV}")
+    set(environment "QT_QPA_PLATFORM=offscreen;KAVENDU_SNAPSHOT_DIR=${CMAKE_BINARY_DIR}/snapshots;QT_LOGGING_RULES=qt.qpa.*=false;${KAVENDU_SANITIZER_TEST_ENV}")
+    if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+        add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
+        return()
+    endif()
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(index RANGE ${last})
+        math(EXPR number "${index} + 1")
+        add_test(NAME ${name}_${number} COMMAND ${name} --gtest_brief=1)
+        set_tests_properties(${name}_${number} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+            ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
 endfunction()
 
 # The program and the modules it loads link their relative relocations packed

@@ -40,20 +40,26 @@ inline QByteArray build(const QList<SheetSpec> &sheets)
     return file.readAll();
 }
 
+// The number formats of the date cells of one workbook. They belong to that workbook and
+// are freed with it, so each workbook the fixture builds makes its own: a later workbook
+// may be given the same address, and must not be handed the formats of a freed one.
+struct CellFormats
+{
+    explicit CellFormats(lxw_workbook *workbook)
+        : date(workbook_add_format(workbook))
+        , moment(workbook_add_format(workbook))
+    {
+        format_set_num_format(date, "dd/mm/yyyy");
+        format_set_num_format(moment, "yyyy-mm-dd hh:mm");
+    }
+    lxw_format *date;
+    lxw_format *moment;
+};
+
 // A cell of a row the fixture writes: a text, a whole or real number, a boolean, a date (a
 // QDate, or a QDateTime for a moment) or a formula ("=…" text).
-inline void writeCell(lxw_workbook *workbook, lxw_worksheet *sheet, int row, int column, const QVariant &value)
+inline void writeCell(const CellFormats &formats, lxw_worksheet *sheet, int row, int column, const QVariant &value)
 {
-    static lxw_format *dateFormat = nullptr;
-    static lxw_format *momentFormat = nullptr;
-    static lxw_workbook *formatsOf = nullptr;
-    if (formatsOf != workbook) {
-        formatsOf = workbook;
-        dateFormat = workbook_add_format(workbook);
-        format_set_num_format(dateFormat, "dd/mm/yyyy");
-        momentFormat = workbook_add_format(workbook);
-        format_set_num_format(momentFormat, "yyyy-mm-dd hh:mm");
-    }
     const auto r = lxw_row_t(row);
     const auto c = lxw_col_t(column);
     switch (value.typeId()) {
@@ -68,13 +74,13 @@ inline void writeCell(lxw_workbook *workbook, lxw_worksheet *sheet, int row, int
     case QMetaType::QDate: {
         const QDate d = value.toDate();
         lxw_datetime when{d.year(), d.month(), d.day(), 0, 0, 0};
-        worksheet_write_datetime(sheet, r, c, &when, dateFormat);
+        worksheet_write_datetime(sheet, r, c, &when, formats.date);
         break;
     }
     case QMetaType::QDateTime: {
         const QDateTime m = value.toDateTime();
         lxw_datetime when{m.date().year(), m.date().month(), m.date().day(), m.time().hour(), m.time().minute(), 0};
-        worksheet_write_datetime(sheet, r, c, &when, momentFormat);
+        worksheet_write_datetime(sheet, r, c, &when, formats.moment);
         break;
     }
     default: {
@@ -92,12 +98,13 @@ inline QByteArray roster(const QStringList &keys, const QList<QVariantList> &row
                          const QString &sheetName = QStringLiteral("Roster"))
 {
     return build({{sheetName, [&](lxw_workbook *workbook, lxw_worksheet *sheet) {
+                       const CellFormats formats(workbook);
                        for (int c = 0; c < keys.size(); ++c)
-                           writeCell(workbook, sheet, keyRow, c, keys.at(c));
+                           writeCell(formats, sheet, keyRow, c, keys.at(c));
                        for (int r = 0; r < rows.size(); ++r) {
                            for (int c = 0; c < rows.at(r).size(); ++c) {
                                if (!rows.at(r).at(c).isNull())
-                                   writeCell(workbook, sheet, keyRow + 1 + r, c, rows.at(r).at(c));
+                                   writeCell(formats, sheet, keyRow + 1 + r, c, rows.at(r).at(c));
                            }
                        }
                    }}});

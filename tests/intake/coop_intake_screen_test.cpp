@@ -34,13 +34,18 @@ protected:
     }
 
     // Types the batch id, presses Enter and waits for the lookups and the readiness check.
+    // The storage list the page reads as it opens may answer first, so the wait lasts until
+    // the lookup's own steps are over: its button is enabled again once the readiness check
+    // has answered.
     void lookUp(CoopIntakeScreen *screen, const QString &batchId)
     {
         const qsizetype storageReads = reads(QStringLiteral("facility_storage_location_occupancy")).size();
         ASSERT_TRUE(IntakeUiDriver::scan(window.get(), QStringLiteral("coopBatchIdInput"), batchId));
+        QWidget *lookupButton = Ui::find<QWidget>(window.get(), QStringLiteral("coopLookupBatch"));
+        ASSERT_TRUE(lookupButton);
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return reads(QStringLiteral("facility_storage_location_occupancy")).size() > storageReads
-                && screen->form().storageLocation.has_value();
+                && screen->form().storageLocation.has_value() && lookupButton->isEnabled();
         }, 10000));
         settle(20);
     }

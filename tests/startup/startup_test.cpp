@@ -11,6 +11,7 @@
 #include "support/offline_home.h"
 #include "support/test_environment.h"
 #include "widgets/error_display.h"
+#include "widgets/safe_navigation.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -123,6 +124,25 @@ TEST_F(StartupTest, ASignedOutSessionIsNotRoutedOnByTheFirstPage)
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->navigator()->routeStack(), QStringList{QStringLiteral("/")});
     EXPECT_NE(qobject_cast<LanguageAuthScreen *>(root->navigator()->currentWidget()), nullptr);
+}
+
+// The application state outlives the window it was started in: once the window and its
+// navigator are gone, a screen outside any navigator finds none instead of the deleted one.
+TEST_F(StartupTest, TheNavigatorIsForgottenWhenItsWindowCloses)
+{
+    {
+        QWidget host;
+        host.resize(1000, 700);
+        runTask(runStartup(&host, {}, [] {}));
+        auto *root = host.findChild<KavenduApp *>(QStringLiteral("kavenduApp"));
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(AppState::instance().navigatorKey, root->navigator());
+        QWidget lone;
+        EXPECT_EQ(SafeNavigation::navigatorOf(&lone), root->navigator()) << "a screen outside a navigator uses the app's";
+    }
+    EXPECT_EQ(AppState::instance().navigatorKey, nullptr);
+    QWidget lone;
+    EXPECT_EQ(SafeNavigation::navigatorOf(&lone), nullptr);
 }
 
 TEST_F(StartupTest, PageThatFailsToBuildShowsTheErrorDisplay)

@@ -40,6 +40,7 @@
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -292,7 +293,8 @@ public:
     int expectedSignOuts = 0;
     std::unique_ptr<Timer> lifecycleLockTimer;
     QDateTime backgroundedAt;
-    QObject *navigatorKey = nullptr;
+    // The application's navigator; empty once it is deleted (the state outlives the window).
+    QPointer<QObject> navigatorKey;
 
     QString sessionPhone;
     QString sessionName;

@@ -103,7 +103,7 @@ QCoro::Task<> AppState::lockApp(bool navigateToLockScreen)
 
     // 12. The sign-in screen becomes the only page.
     if (navigateToLockScreen && navigatorKey) {
-        QMetaObject::invokeMethod(navigatorKey, "resetTo", Qt::DirectConnection, Q_ARG(QString, QStringLiteral("/")),
+        QMetaObject::invokeMethod(navigatorKey.data(), "resetTo", Qt::DirectConnection, Q_ARG(QString, QStringLiteral("/")),
                                   Q_ARG(QVariant, QVariant()));
     }
 }

@@ -202,7 +202,7 @@ QWidget *emptyState(const QString &title, const QString &text, const QString &ac
         auto *action = new QPushButton(actionCaption);
         action->setObjectName(actionName);
         action->setStyleSheet(QStringLiteral("QPushButton { background: #0f766e; color: white; border: none; border-radius: 8px; "
-                                             "padding: 8px 18px; font-weight: 600; }"));
+                                             "padding: 8px 18px; min-height: 0; font-weight: 600; }"));
         QObject::connect(action, &QPushButton::clicked, box, [onAction] {
             if (onAction)
                 onAction();
