@@ -113,7 +113,8 @@ QString saveSnapshot(QWidget *widget, const QString &name)
     }
     // Every page a snapshot is taken of is read for what a person should never read: raw
     // keys and ISO times, text and button captions below their contrast ratio, scroll bars
-    // with nothing to scroll, buttons stretched taller than their one line of caption.
+    // with nothing to scroll, buttons stretched taller than their one line of caption, corners
+    // rounded by more than their box can hold.
     // KAVENDU_PAGE_AUDIT=0 leaves the reading out (to picture a page while mending it).
     if (widget && widget->isVisible() && qEnvironmentVariable("KAVENDU_PAGE_AUDIT") != QLatin1String("0")) {
         QStringList faults = VisualChecks::readingFaults(widget);

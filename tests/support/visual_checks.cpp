@@ -1185,7 +1185,7 @@ QStringList readingFaults(QWidget *root)
     QCoreApplication::sendPostedEvents();
     return rawTexts(root) + internalErrorTexts(root) + glyphsOutsideBundledFonts(root) + ungroupedAmounts(root)
            + lowContrastTextsThroughout(root) + needlessScrollBars(root) + tabsUnderScrollButtons(root)
-           + (qEnvironmentVariable("KAVENDU_CORNER_AUDIT") == QLatin1String("1") ? squaredCorners(root) : QStringList());
+           + squaredCorners(root);
 }
 
 } // namespace VisualChecks

@@ -139,7 +139,7 @@ QStringList pageFaults(QWidget *root);
 // What a person should never read on a page: raw keys and ISO times, a failure's internal
 // text, characters the bundled type has no glyph for, ungrouped amounts, text below its
 // contrast ratio anywhere the page scrolls to, scroll bars with nothing to scroll, and
-// titles under a tab bar's arrows.
+// titles under a tab bar's arrows, and rounded corners drawn square.
 QStringList readingFaults(QWidget *root);
 
 } // namespace VisualChecks

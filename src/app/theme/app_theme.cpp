@@ -3,6 +3,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPalette>
@@ -517,6 +518,41 @@ void setLogotype(QWidget *widget)
     if (widget)
         widget->setProperty(logotypeProperty, true);
 }
+
+namespace Pill {
+
+QString box(int height, int border)
+{
+    const int content = std::max(0, height - 2 * border);
+    return QStringLiteral("min-height: %1px; max-height: %1px; padding-top: 0; padding-bottom: 0; border-radius: %2px;")
+        .arg(content)
+        .arg(height / 2);
+}
+
+QString iconButton(int width, int height)
+{
+    return QStringLiteral("min-width: %1px; max-width: %1px; min-height: %2px; max-height: %2px; padding: 0; border: none;"
+                          " border-radius: %3px;")
+        .arg(width)
+        .arg(height)
+        .arg(std::min(width, height) / 2);
+}
+
+QString label(const QFont &font, int vertical, int horizontal)
+{
+    const int height = QFontMetrics(font).height() + 2 * vertical;
+    return QStringLiteral("padding: %1px %2px; border-radius: %3px;").arg(vertical).arg(horizontal).arg(height / 2);
+}
+
+QString label(int pixelSize, int vertical, int horizontal)
+{
+    QFont type(fontFamily());
+    type.setPixelSize(pixelSize);
+    type.setBold(true);
+    return label(type, vertical, horizontal);
+}
+
+} // namespace Pill
 
 void setRole(QWidget *widget, const char *role)
 {

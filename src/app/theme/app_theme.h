@@ -238,6 +238,24 @@ void setVerbatim(QWidget *widget);
 inline constexpr const char *logotypeProperty = "kvLogotype";
 void setLogotype(QWidget *widget);
 
+// Fully rounded pills: status chips, filter pills, round icon buttons. Qt draws the corners of
+// a box whose radii add up to more than its height or width square, so a pill is rounded by
+// half its height, and its height is held by its style sheet (a re-polish drops a height set
+// with setFixedHeight), never left to the layout.
+namespace Pill {
+// The declarations of a pill `height` px tall: its content between a `border` px border at
+// the top and bottom and no vertical padding, corners of half the height.
+QString box(int height, int border = 0);
+// The declarations of a round (or pill-ended) button `width` by `height` px, borderless and
+// without padding, corners of half its smaller side.
+QString iconButton(int width, int height);
+// The declarations of a pill label of one line of `font`: `vertical` px of padding above and
+// below it, `horizontal` px at the sides, corners of half the height they give.
+QString label(const QFont &font, int vertical, int horizontal);
+// The same for a label whose style sheet sets its type: the bundled family, `pixelSize` px.
+QString label(int pixelSize, int vertical, int horizontal);
+} // namespace Pill
+
 // Sets the "kvRole" property and re-polishes the widget so the style sheet applies.
 void setRole(QWidget *widget, const char *role);
 // Marks a text field as in error (red border) or clears it.

@@ -253,13 +253,14 @@ void ReceiveProduceScreen::renderSummaryAndTelemetry()
     QColor light = colour;
     light.setAlpha(36);
     m_printerChip->setText(status);
-    m_printerChip->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 2px 8px;"
-                                                " font-size: 11px; font-weight: 700;")
-                                     .arg(AppTheme::readableOn(colour, light).name(), QStringLiteral("rgba(%1,%2,%3,%4)")
-                                                             .arg(light.red())
-                                                             .arg(light.green())
-                                                             .arg(light.blue())
-                                                             .arg(light.alpha())));
+    m_printerChip->setStyleSheet(QStringLiteral("color: %1; background: %2; font-size: 11px; font-weight: 700; %3")
+                                     .arg(AppTheme::readableOn(colour, light).name(),
+                                          QStringLiteral("rgba(%1,%2,%3,%4)")
+                                              .arg(light.red())
+                                              .arg(light.green())
+                                              .arg(light.blue())
+                                              .arg(light.alpha()),
+                                          AppTheme::Pill::label(11, 2, 8)));
     m_printerChip->setProperty("statusColour", colour.name());
     m_printerSubtitle->setText(ReceiveProduceTexts::printerSubtitle(m_printerConfig, m_state.intakeReceiptAutoPrint));
     renderRecentDeliveries();

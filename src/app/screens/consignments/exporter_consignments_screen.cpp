@@ -7,6 +7,7 @@
 #include "services/exporter/exporter_errors.h"
 #include "services/exporter/exporter_values.h"
 #include "services/exporter/exporter_workflow_refresh.h"
+#include "theme/app_theme.h"
 #include "utils/user_error_text.h"
 #include "widgets/exporter/exporter_responsive_layout.h"
 #include "widgets/exporter/exporter_ui_kit.h"
@@ -22,6 +23,9 @@ namespace {
 
 using ConsignmentWidgets::colourOf;
 using ConsignmentWidgets::cssAlpha;
+
+// The height of a filter pill, border included; its ends are rounded by half of it.
+constexpr int kFilterPillHeight = 34;
 
 const QColor kListGreen = QColor::fromRgba(0xFF15803D);
 const QColor kListSky = QColor::fromRgba(0xFF0284C7);
@@ -324,7 +328,7 @@ QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Co
         pill->setProperty("filter", int(filter));
         pill->setProperty("selected", selected);
         pill->setCursor(Qt::PointingHandCursor);
-        pill->setFixedHeight(36);
+        pill->setFixedHeight(kFilterPillHeight);
         pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         const QColor ink = selected ? colour : ExporterTone::slate;
         pill->setIcon(ShellIcon::icon(icon, 16, ink));
@@ -332,12 +336,13 @@ QWidget *ExporterConsignmentsScreen::buildFilters(const ConsignmentListModel::Co
         if (count > 0)
             pill->setText(pill->text() + QStringLiteral("  ") + QString::number(count));
         pill->setProperty("count", count);
-        pill->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2; border-radius: 18px;"
-                                                      " color: %3; font-size: 13px; font-weight: 700; padding: 0 14px; min-height: 32px; max-height: 32px; }")
-                                           .arg(cssAlpha(colour, 0.12), cssAlpha(colour, 0.45), ExporterUi::cssColor(colour))
+        pill->setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2;"
+                                                      " color: %3; font-size: 13px; font-weight: 700; padding: 0 14px; %4 }")
+                                           .arg(cssAlpha(colour, 0.12), cssAlpha(colour, 0.45), ExporterUi::cssColor(colour),
+                                                AppTheme::Pill::box(kFilterPillHeight, 1))
                                      : QStringLiteral("QPushButton { background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                                      " border-radius: 18px; color: #475569; font-size: 13px; font-weight: 600;"
-                                                      " padding: 0 14px; min-height: 32px; max-height: 32px; }"));
+                                                      " color: #475569; font-size: 13px; font-weight: 600; padding: 0 14px; %1 }")
+                                           .arg(AppTheme::Pill::box(kFilterPillHeight, 1)));
         connect(pill, &QPushButton::clicked, this, [self, filter] {
             if (self)
                 self->setFilter(filter);

@@ -371,10 +371,11 @@ ContractStatusChip::ContractStatusChip(const QString &status, QWidget *parent) :
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     const bool returned = status == QLatin1String(ConsignmentStatus::reviewReturned);
     setProperty("tone", returned ? QStringLiteral("amber") : QStringLiteral("green"));
-    setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 2px 10px;")
+    setStyleSheet(QStringLiteral("color: %1; background: %2; %3")
                       .arg(ExporterUi::cssColor(returned ? AppTheme::readableOn(ExporterTone::amber, ExporterTone::amberFill, 4.7)
                                                          : ExporterTone::green),
-                           ExporterUi::cssColor(returned ? ExporterTone::amberFill : ExporterTone::greenFill)));
+                           ExporterUi::cssColor(returned ? ExporterTone::amberFill : ExporterTone::greenFill),
+                           AppTheme::Pill::label(chip, 2, 10)));
 }
 
 QString ContractReviewPanel::varianceText(const QVariant &value)

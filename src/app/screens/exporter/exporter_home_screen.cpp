@@ -222,10 +222,9 @@ void ExporterDashboardShell::refreshHeader()
     m_name->setToolTip(line);
     m_verified->setVisible(verified);
     m_pill->setText(QStringLiteral("\u25CF ") + (online ? QStringLiteral("Online") : QStringLiteral("Offline")));
-    m_pill->setStyleSheet(online ? QStringLiteral("color: #FFFFFF; background: rgba(5,46,22,0.35); border-radius: 11px;"
-                                                  " padding: 3px 10px; font-size: 11px; font-weight: 700;")
-                                 : QStringLiteral("color: #FFFFFF; background: rgba(239,68,68,0.55); border-radius: 11px;"
-                                                  " padding: 3px 10px; font-size: 11px; font-weight: 700;"));
+    m_pill->setStyleSheet(QStringLiteral("color: #FFFFFF; background: %1; font-size: 11px; font-weight: 700; %2")
+                              .arg(online ? QStringLiteral("rgba(5,46,22,0.35)") : QStringLiteral("rgba(239,68,68,0.55)"),
+                                   AppTheme::Pill::label(11, 3, 10)));
 }
 
 QCoro::Task<> ExporterDashboardShell::pullToRefresh()

@@ -113,9 +113,8 @@ QPushButton *iconButton(const QString &icon, const QColor &colour, const QString
     b->setAccessibleName(tip);
     b->setFixedSize(size, size);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: %1px; min-height: 0;"
-                                    " padding: 0; } QPushButton:hover { background: #F1F5F9; }")
-                         .arg(size / 2));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; %1 } QPushButton:hover { background: #F1F5F9; }")
+                         .arg(AppTheme::Pill::iconButton(size, size)));
     return b;
 }
 
@@ -134,8 +133,8 @@ QLabel *chip(const QString &text, const QColor &foreground, const QColor &backgr
     l->setFont(f);
     // As wide as its word, never stretched across a row.
     l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px;")
-                         .arg(rgb(AppTheme::readableOn(foreground, background)), rgb(background)));
+    l->setStyleSheet(QStringLiteral("color: %1; background: %2; %3")
+                         .arg(rgb(AppTheme::readableOn(foreground, background)), rgb(background), AppTheme::Pill::label(f, 3, 10)));
     return l;
 }
 

@@ -8,6 +8,7 @@
 #include "services/app_state.h"
 #include "services/processing/processing_figures.h"
 #include "services/processing/processing_runs_view.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_indicator.h"
@@ -28,6 +29,9 @@
 #include <QtWidgets/QToolButton>
 
 namespace {
+
+// The height of a stage chip, border included; its ends are rounded by half of it.
+constexpr int kStageChipHeight = 34;
 
 namespace Runs = ProcessingRunsView;
 
@@ -274,11 +278,12 @@ QWidget *ProcessingRunsScreen::buildStageChips(QWidget *parent)
         chip->setProperty("stageKey", key);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setFixedHeight(34);
+        chip->setFixedHeight(kStageChipHeight);
         chip->setStyleSheet(QStringLiteral(
-            "QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1; border-radius: 16px;"
-            " padding: 0 14px; font-weight: 600; min-height: 0; }"
-            "QPushButton:checked { background: #FEF3C7; color: #92400E; border-color: #F59E0B; }"));
+            "QPushButton { background: white; color: #334155; border: 1px solid #CBD5E1;"
+            " padding: 0 14px; font-weight: 600; %1 }"
+            "QPushButton:checked { background: #FEF3C7; color: #92400E; border-color: #F59E0B; }")
+                                .arg(AppTheme::Pill::box(kStageChipHeight, 1)));
         const QString chipKey = key;
         connect(chip, &QPushButton::clicked, this, [this, chipKey] { setStageFilter(chipKey); });
         layout->addWidget(chip);

@@ -39,6 +39,9 @@ Q_LOGGING_CATEGORY(lcProcessingStep, "kavendu.processing.step")
 
 namespace {
 
+// The height of a chip of the journey summary, border included.
+constexpr int kJourneyChipHeight = 26;
+
 using Checkpoint = ProcessingCheckpoint;
 
 const QString kStepWeightMessage = QStringLiteral("Enter a measured output weight greater than zero.");
@@ -332,11 +335,12 @@ QWidget *ProcessingStepSheet::buildJourney(QWidget *content)
         chip->setProperty("stage", stage);
         chip->setProperty("done", isDone);
         chip->setProperty("current", current);
-        chip->setStyleSheet(current ? QStringLiteral("QFrame#journeyChip { background: %1; border: 1px solid %2;"
-                                                     " border-radius: 14px; }")
-                                          .arg(AppTheme::cssColor(AppTheme::Color::selectedFill), AppTheme::cssColor(AppTheme::Color::accent))
-                                    : QStringLiteral("QFrame#journeyChip { background: white; border: 1px solid #CBD5E1;"
-                                                     " border-radius: 14px; }"));
+        // Its mark and text, 4 px above and below: held at that height, its ends rounded by half.
+        chip->setStyleSheet(current ? QStringLiteral("QFrame#journeyChip { background: %1; border: 1px solid %2; %3 }")
+                                          .arg(AppTheme::cssColor(AppTheme::Color::selectedFill),
+                                               AppTheme::cssColor(AppTheme::Color::accent), AppTheme::Pill::box(kJourneyChipHeight, 1))
+                                    : QStringLiteral("QFrame#journeyChip { background: white; border: 1px solid #CBD5E1; %1 }")
+                                          .arg(AppTheme::Pill::box(kJourneyChipHeight, 1)));
         auto *row = new QHBoxLayout(chip);
         row->setContentsMargins(8, 4, 12, 4);
         row->setSpacing(6);

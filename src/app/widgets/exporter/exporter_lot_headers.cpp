@@ -1,6 +1,7 @@
 #include "widgets/exporter/exporter_lot_headers.h"
 
 #include "services/exporter/exporter_values.h"
+#include "theme/app_theme.h"
 #include "widgets/exporter/exporter_ui_kit.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -15,7 +16,7 @@ ExporterGradeChip::ExporterGradeChip(const QVariant &grade, QWidget *parent) : Q
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    setStyleSheet(QStringLiteral("color: #166534; background: #DCFCE7; border-radius: 10px; padding: 2px 10px;"));
+    setStyleSheet(QStringLiteral("color: #166534; background: #DCFCE7; ") + AppTheme::Pill::label(chipFont, 2, 10));
 }
 
 QString ExporterGradeChip::textFor(const QVariant &grade)

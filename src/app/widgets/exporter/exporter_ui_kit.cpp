@@ -85,8 +85,9 @@ QLabel *pill(const QString &content, const QColor &foreground, const QColor &fil
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 2px 9px;")
-                             .arg(cssColor(AppTheme::readableOn(foreground, fill)), cssColor(fill)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: %2; %3")
+                             .arg(cssColor(AppTheme::readableOn(foreground, fill)), cssColor(fill),
+                                  AppTheme::Pill::label(font, 2, 9)));
     return label;
 }
 

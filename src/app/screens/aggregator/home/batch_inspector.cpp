@@ -249,9 +249,9 @@ void BatchInspector::showBatch(const BatchItem &batch)
     m_badge->setText(label == QLatin1String("Allocated to Lot") ? label : label.toUpper());
     QColor tint = colour;
     tint.setAlphaF(0.1);
-    m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 11px; padding: 3px 10px;"
-                                          " font-size: 11px; font-weight: 700; }")
-                               .arg(AppTheme::readableOn(colour, tint).name(), tint.name(QColor::HexArgb)));
+    m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; font-size: 11px; font-weight: 700; %3 }")
+                               .arg(AppTheme::readableOn(colour, tint).name(), tint.name(QColor::HexArgb),
+                                    AppTheme::Pill::label(11, 3, 10)));
 
     // Metric cards.
     for (QWidget *card : std::as_const(m_metricCards)) {
