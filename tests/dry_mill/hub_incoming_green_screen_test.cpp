@@ -66,6 +66,17 @@ protected:
         window.reset();
         DryMillFixture::TearDown();
     }
+    // WB-G-001's manifest: two lines, the second written with the older field names.
+    void answerTwoLineManifest()
+    {
+        answer("get_processed_grade_dispatch_receipt_manifest",
+               QJsonObject{{"waybill_number", "WB-G-001"}, {"origin_facility_name", "Karatina Dry Mill"}, {"truck_number", "KDB 552K"},
+                           {"seal_number", "SEAL-77"},
+                           {"line_items", QJsonArray{QJsonObject{{"processed_inventory_lot_id", "P-AA"}, {"grade", "AA"},
+                                                                 {"output_lot_code", "PL-AA-07"}, {"loaded_weight_kg", 100}, {"loaded_bags", 2}},
+                                                     QJsonObject{{"processed_inventory_lot_id", "P-AB"}, {"grade", "AB"},
+                                                                 {"lot_code", "PL-AB-03"}, {"weight", 365.6}, {"bags", 6}}}}});
+    }
     static QJsonObject inboundRow(const char *id, const char *waybill, double kg, const char *shipment, const char *master, int seq)
     {
         QJsonObject row{{"dispatch_id", id},          {"waybill_number", waybill}, {"origin_facility_name", "Karatina Dry Mill"},
@@ -275,13 +286,7 @@ TEST_F(HubIncomingGreenTest, ALateReloadIsDroppedAndNoWarehouseShowsItsState)
 
 TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
 {
-    answer("get_processed_grade_dispatch_receipt_manifest",
-           QJsonObject{{"waybill_number", "WB-G-001"}, {"origin_facility_name", "Karatina Dry Mill"}, {"truck_number", "KDB 552K"},
-                       {"seal_number", "SEAL-77"},
-                       {"line_items", QJsonArray{QJsonObject{{"processed_inventory_lot_id", "P-AA"}, {"grade", "AA"},
-                                                             {"output_lot_code", "PL-AA-07"}, {"loaded_weight_kg", 100}, {"loaded_bags", 2}},
-                                                 QJsonObject{{"processed_inventory_lot_id", "P-AB"}, {"grade", "AB"},
-                                                             {"lot_code", "PL-AB-03"}, {"weight", 365.6}, {"bags", 6}}}}});
+    answerTwoLineManifest();
     answer("receive_hub_processed_grade_dispatch", QJsonArray{QJsonObject{{"dispatch_id", "D1"}}});
     auto *screen = open(1280, false);
     const QVariantMap row = screen->inbound().first();
@@ -355,13 +360,7 @@ TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
 // sheet on a narrow one, its actions whole.
 TEST_F(HubIncomingGreenTest, TheIntakeDialogsStandInTheSharedModalAtEveryWidth)
 {
-    answer("get_processed_grade_dispatch_receipt_manifest",
-           QJsonObject{{"waybill_number", "WB-G-001"}, {"origin_facility_name", "Karatina Dry Mill"}, {"truck_number", "KDB 552K"},
-                       {"seal_number", "SEAL-77"},
-                       {"line_items", QJsonArray{QJsonObject{{"processed_inventory_lot_id", "P-AA"}, {"grade", "AA"},
-                                                             {"output_lot_code", "PL-AA-07"}, {"loaded_weight_kg", 100}, {"loaded_bags", 2}},
-                                                 QJsonObject{{"processed_inventory_lot_id", "P-AB"}, {"grade", "AB"},
-                                                             {"lot_code", "PL-AB-03"}, {"weight", 365.6}, {"bags", 6}}}}});
+    answerTwoLineManifest();
     struct Case {
         int width;
         ResponsiveModal::Form form;
