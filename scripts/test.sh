@@ -5,4 +5,5 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/deps.sh"
 "$here/scripts/build.sh" -DKAVENDU_BUILD_TESTS=ON
 cd "$here/build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# Many tests spend most of their time waiting on timers and replies, so two run per core.
+ctest --output-on-failure --parallel "$(( $(nproc) * 2 ))" --timeout 600
