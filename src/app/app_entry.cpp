@@ -1,6 +1,7 @@
 #include "app_entry.h"
 
 #include "navigation/app_startup.h"
+#include "platform/module_memory.h"
 #include "platform/native_plugins.h"
 #include "widgets/platform_dialogs/dialog_plugins.h"
 
@@ -14,6 +15,9 @@
 
 extern "C" KAVENDU_EXPORT void kavendu_register_native_plugins()
 {
+    // Called once, right after the launcher loaded this module: its relocation records
+    // have been applied and are not needed again.
+    ModuleMemory::releaseRelocationRecords(reinterpret_cast<const void *>(&kavendu_register_native_plugins));
     registerNativePlugins();
     registerDialogPlugins();
 }

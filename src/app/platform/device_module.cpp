@@ -2,6 +2,7 @@
 
 #include "platform/bluetooth_printer_link.h"
 #include "platform/geolocation.h"
+#include "platform/module_memory.h"
 #include "platform/platform_registry.h"
 #include "platform/scanning/code_scanner.h"
 
@@ -37,6 +38,7 @@ const DeviceLayerMakers *loadModuleFile(ModuleState &state)
                 + state.library->errorString();
         return nullptr;
     }
+    ModuleMemory::releaseRelocationRecords(reinterpret_cast<const void *>(entry));
     return entry();
 }
 
