@@ -45,6 +45,13 @@ protected:
             .insert(obj(R"({"policy_id": "pol-1", "season": "2026 Main", "status": "active", "version": 2})"));
         m_backend.table(QStringLiteral("cooperative_season_policies")).setKey({QStringLiteral("policy_id")});
     }
+    void TearDown() override
+    {
+        // A test here puts a probe in place of the review page; the next test opens the
+        // catalogue's pages again, whether this one finished or stopped at a failure.
+        FinanceStateUiTest::TearDown();
+        PageRegistry::forget();
+    }
     void answerRpc(const QString &procedure, const QJsonValue &value)
     {
         m_backend.onRpc(procedure, [value](const QJsonObject &) { return FakeReply::json(200, value); });
@@ -189,6 +196,8 @@ TEST_F(CreditApprovalsUiTest, ReviewOpensTheCreditReviewAndADecisionReloads)
     // Until input credit's review page is part of the build, the unavailable page stands in.
     auto *page = openPage<FinanceCreditApprovalsScreen>(QStringLiteral("FinanceCreditApprovalsScreen"));
     ASSERT_NE(page, nullptr);
+    // Asked as a route asks: the build's pages are registered first, whatever test ran before.
+    PageRegistry::prepare(QStringLiteral("CreditRequestDetailScreen"));
     if (!PageRegistry::contains(QStringLiteral("CreditRequestDetailScreen"))) {
         cards("creditApprovalCard").at(2)->findChild<QPushButton *>(QStringLiteral("reviewCreditButton"))->click();
         ASSERT_TRUE(FinanceTest::waitUntil([&] { return top() != page; }));
@@ -230,7 +239,6 @@ TEST_F(CreditApprovalsUiTest, ReviewOpensTheCreditReviewAndADecisionReloads)
     EXPECT_EQ(handed->value(QStringLiteral("request")).toMap().value(QStringLiteral("id")).toString(), QStringLiteral("fin-1"));
     m_navigator->popWithResult(QVariant(true));
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return listReads() == readsBefore + 1; }));
-    PageRegistry::add(QStringLiteral("CreditRequestDetailScreen"), nullptr);
 }
 
 TEST_F(CreditApprovalsUiTest, SeasonPolicyOpensOnlyWhenTheLookupFindsIt)

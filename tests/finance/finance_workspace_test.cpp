@@ -35,6 +35,13 @@ protected:
                            "active_policy": {"season": "2026", "version": 3, "max_credit_per_farmer": 50000},
                            "partnerships": {"approved": 2, "pending": 0}})");
     }
+    void TearDown() override
+    {
+        // A test here puts its own probes in place of the roster's and the partnerships'
+        // pages; the next test opens the catalogue's pages again, not those probes.
+        FinanceStateUiTest::TearDown();
+        PageRegistry::forget();
+    }
     void answerList(const QString &procedure, const char *json)
     {
         const QJsonArray rows = FinanceTest::arr(json);

@@ -36,6 +36,9 @@ protected:
         PlatformFixture::SetUp();
         // Two stand-in pages keep the route table's own behaviour apart from the real screens.
         PageRegistry::clear();
+        // Nor is the shell's gate here, even if an earlier test registered the shell's area:
+        // a gated route of this table is as unavailable as any other stand-in-less page.
+        RouteTable::setGatedPageFactory({});
         for (const QString &pageClass : stubbedPages) {
             PageRegistry::add(pageClass, [pageClass](const QVariantMap &values, QWidget *parent) -> QWidget * {
                 auto *label = new QLabel(pageClass, parent);
