@@ -5,6 +5,7 @@
 #include "exporter/exporter_fixture.h"
 
 #include "navigation/page_catalogue.h"
+#include "navigation/page_registry.h"
 
 #include "screens/consignments/consignment_card_delegate.h"
 #include "screens/consignments/consignment_list_model.h"
@@ -66,6 +67,14 @@ protected:
     {
         ExporterFixture::SetUp();
         RecordingUrlOpener::installed() = RecordingUrlOpener();
+        // The pages the list opens are not these tests': each opens as the stand-in that
+        // names its page class, whether or not an earlier test registered the catalogue.
+        PageRegistry::clear();
+    }
+    void TearDown() override
+    {
+        ExporterFixture::TearDown();
+        PageRegistry::forget();
     }
     void makeManager()
     {
