@@ -141,6 +141,32 @@ TEST_F(SignInFrameSnapshotTest, TheCardTakesItsCornersWithoutRestylingThePage)
         widget->removeEventFilter(&counter);
 }
 
+TEST_F(SignInFrameSnapshotTest, TheHeroPaneIsBuiltWhenAWideWindowFirstShowsIt)
+{
+    m_screen = new LanguageAuthScreen(*m_ui.state);
+    m_screen->resize(900, 760);
+    m_screen->show();
+    QCoreApplication::processEvents();
+    AuthHeroPane *hero = m_screen->frame()->heroPane();
+    ASSERT_FALSE(hero->isVisible());
+    EXPECT_TRUE(hero->findChildren<QWidget *>().isEmpty()) << "a narrow window builds no hero";
+    const QString footer = m_screen->connectionFooter();
+    EXPECT_EQ(hero->footer(), footer);
+    // The footer the screen set before the pane was built is the one it shows.
+    for (const int width : {1200, 900, 1300}) {
+        m_screen->resize(width, 760);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(hero->isVisible(), width >= AuthFrame::kHeroBreakpoint) << width;
+    }
+    auto *shown = Ui::find<QLabel>(m_screen, QStringLiteral("heroFooter"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), footer);
+    EXPECT_EQ(hero->findChildren<QLabel *>(QStringLiteral("heroHeadline")).size(), 1) << "built once";
+    hero->setFooter(QStringLiteral("Version 1.0.0 \u2022 Connected to Live Nodes"));
+    EXPECT_EQ(shown->text(), QStringLiteral("Version 1.0.0 \u2022 Connected to Live Nodes"));
+    EXPECT_EQ(hero->footer(), shown->text());
+}
+
 TEST(AuthFeedbackPlacement, FixedWidthFromSixHundredPixels)
 {
     EXPECT_EQ(AuthControls::feedbackPlacement(599).fixedWidth, 0);

@@ -231,6 +231,17 @@ AuthHeroPane::AuthHeroPane(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("authHeroPane"));
+}
+
+void AuthHeroPane::setVisible(bool visible)
+{
+    if (visible && !m_footer)
+        build();
+    QWidget::setVisible(visible);
+}
+
+void AuthHeroPane::build()
+{
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(40, 40, 40, 32);
     column->setSpacing(18);
@@ -265,19 +276,21 @@ AuthHeroPane::AuthHeroPane(QWidget *parent)
     column->addWidget(featureItem(AuthGlyph::wallet, QStringLiteral("Credit limits linked to verified harvest history"),
                                   QStringLiteral("Integrated Agrovet Financing"), this));
     column->addStretch(1);
-    m_footer = heroLabel(QString(), QStringLiteral("color: rgba(255,255,255,0.65); font-size: 11px;"), this);
+    m_footer = heroLabel(m_footerText, QStringLiteral("color: rgba(255,255,255,0.65); font-size: 11px;"), this);
     m_footer->setObjectName(QStringLiteral("heroFooter"));
     column->addWidget(m_footer);
 }
 
 void AuthHeroPane::setFooter(const QString &text)
 {
-    m_footer->setText(text);
+    m_footerText = text;
+    if (m_footer)
+        m_footer->setText(text);
 }
 
 QString AuthHeroPane::footer() const
 {
-    return m_footer->text();
+    return m_footerText;
 }
 
 void AuthHeroPane::paintEvent(QPaintEvent *)

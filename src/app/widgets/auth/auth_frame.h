@@ -52,6 +52,7 @@ private:
 };
 
 // The dark green pane of wide windows: brand row, headline, three feature items, footer.
+// Its contents are built when it is first shown: narrower windows never show it.
 class AuthHeroPane : public QWidget
 {
     Q_OBJECT
@@ -63,11 +64,16 @@ public:
     void setFooter(const QString &text);
     QString footer() const;
 
+    void setVisible(bool visible) override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QLabel *m_footer = nullptr;
+    void build();
+
+    QString m_footerText;
+    QLabel *m_footer = nullptr; // null until the pane is built
 };
 
 // Paints the faint background picture of the dark sign-in pages into `rect`.
