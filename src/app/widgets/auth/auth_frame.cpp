@@ -142,6 +142,20 @@ void fillInBands(QPainter &painter, const QRect &rect, const QBrush &brush)
         painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(band, rect.bottom() - top + 1)), brush);
 }
 
+void paintInBands(QPainter &painter, const QRect &area, const std::function<void()> &draw)
+{
+    // 8 device rows of a dozen spans each stay below the 96 spans of a threaded fill.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int band = std::max(1, int(8 / ratio));
+    for (int top = area.top(); top <= area.bottom(); top += band) {
+        painter.save();
+        painter.setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() - top + 1)),
+                            painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        draw();
+        painter.restore();
+    }
+}
+
 void fillInBands(QPainter &painter, const QPainterPath &shape, const QBrush &brush)
 {
     const int band = bandRows(painter);
@@ -157,18 +171,15 @@ namespace {
 
 QImage authLeafTile(const QColor &colour, qreal ratio)
 {
-    // Drawn under clips of a few rows (see fillInBands); copying the picture afterwards is a
-    // plain blend of rectangles.
+    // Drawn under clips of a few rows (see paintInBands); copying the picture afterwards is
+    // a plain blend of rectangles.
     constexpr int kSide = 70;
     QImage tile(QSize(kSide, kSide) * ratio, QImage::Format_ARGB32_Premultiplied);
     tile.setDevicePixelRatio(ratio);
     tile.fill(Qt::transparent);
     QPainter painter(&tile);
-    const int band = bandRows(painter);
-    for (int top = 0; top < kSide; top += band) {
-        painter.setClipRect(QRect(0, top, kSide, band));
-        AuthGlyphIcon::paint(painter, QRectF(0, 0, kSide, kSide), AuthGlyph::leaf, colour);
-    }
+    paintInBands(painter, QRect(0, 0, kSide, kSide),
+                 [&] { AuthGlyphIcon::paint(painter, QRectF(0, 0, kSide, kSide), AuthGlyph::leaf, colour); });
     return tile;
 }
 
