@@ -29,8 +29,6 @@
 #include <QtCore/QUrl>
 #include <QtCore/QVariant>
 #include <QtCore/QVariantMap>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>

@@ -1,5 +1,7 @@
 // The built program on a fresh home, offline: its first frame comes without the device
-// libraries, and the device module, loaded on its own, makes working layers.
+// libraries or the network stack, and the device and network modules, loaded on their own,
+// make working layers.
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QStringList>
@@ -39,6 +41,10 @@ QStringList runToEnd(const QString &program, const QStringList &arguments, const
 // The device libraries, by the names of their files.
 const char *const kDeviceLibraries[] = {"libQt6Multimedia", "libQt6Bluetooth", "libQt6Positioning", "libZXing",
                                         "/devices.so"};
+// The network stack, loaded with the network module the first time the application talks
+// to a peer; an offline start never does (the connectivity probe uses the system's calls).
+const char *const kNetworkLibraries[] = {"libQt6Network", "libQt6WebSockets", "libgssapi_krb5", "libkrb5.so",
+                                         "libproxy.so", "/network.so"};
 // The C libraries the application loads when one of their functions is first needed.
 const char *const kFirstUseLibraries[] = {"/libcrypto.so", "/libxlsxwriter.so", "/libminizip.so", "/libqrencode.so"};
 
@@ -56,6 +62,8 @@ TEST(ProgramStart, TheFirstFrameComesWithoutTheDeviceLibraries)
         EXPECT_TRUE(mapped.filter(QString::fromLatin1(library)).isEmpty()) << library << " is mapped at the first frame";
     for (const char *library : kFirstUseLibraries)
         EXPECT_TRUE(mapped.filter(QString::fromLatin1(library)).isEmpty()) << library << " is mapped at the first frame";
+    for (const char *library : kNetworkLibraries)
+        EXPECT_TRUE(mapped.filter(QString::fromLatin1(library)).isEmpty()) << library << " is mapped at the first frame";
 }
 
 TEST(ProgramStart, TheDeviceModuleMakesEveryLayer)
@@ -71,6 +79,23 @@ TEST(ProgramStart, TheDeviceModuleMakesEveryLayer)
         EXPECT_TRUE(lines.contains(QStringLiteral("scanner says No camera was found on this computer.")));
     else
         EXPECT_TRUE(lines.contains(QStringLiteral("scanner running"))) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ProgramStart, TheNetworkModuleMakesEveryLayer)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString file = home.filePath(QStringLiteral("page.txt"));
+    {
+        QFile page(file);
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("read through the module\n");
+    }
+    const QStringList lines = runToEnd(QStringLiteral(KAVENDU_NETWORK_PROBE_PATH),
+                                       {QStringLiteral(KAVENDU_DATA_DIR), file}, freshHome(home));
+    EXPECT_TRUE(lines.contains(QStringLiteral("websocket made"))) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("tcp made")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("http read read through the module")));
 }
 
 } // namespace

@@ -282,6 +282,8 @@ TEST_F(MoreScreenTest, PendingRowCountsUnsyncedItemsAndTheSyncEntrySwitchesTab)
     state->notifyListeners();
     EXPECT_EQ(infoValue("moreInfo_pending"), QStringLiteral("3 items"));
     EXPECT_EQ(infoValue("moreInfo_connection"), QStringLiteral("Offline"));
+    // The waiting count's amber reads at 4.5:1 (the snapshot checks every caption).
+    saveSnapshot(m_window.get(), QStringLiteral("more_farmer_items_waiting"));
     tile("sync.open_center")->tap();
     settle();
     EXPECT_EQ(state->tabIndex, 3);

@@ -1,6 +1,7 @@
 #include "support/test_environment.h"
 
 #include "devices/device_layers.h"
+#include "network/network_layers.h"
 #include "platform/clock.h"
 #include "platform/lifecycle.h"
 #include "platform/platform_registry.h"
@@ -74,6 +75,7 @@ void TestEnvironment::SetUp()
     // The device layers are linked into the tests: a layer the registration installs is
     // made from them, not from the module file of the program.
     DeviceModule::setSource([] { return &linkedDeviceLayers(); });
+    NetworkModule::setSource([] { return &linkedNetworkLayers(); });
     installDoubles();
     // Every window remembers the width a test gave it, for the snapshot's check that no
     // page holds its window out wider.

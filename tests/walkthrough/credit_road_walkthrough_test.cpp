@@ -353,10 +353,10 @@ protected:
         if (!review)
             return nullptr;
         QPointer<CreditRequestDetailScreen> page(review);
-        QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             settle();
             return !page || !(page->scope().loadingScope || page->isLoadingPolicyContext() || page->isRefreshingMetrics());
-        }, 15000);
+        }, 15000)) << "the review page finished loading";
         settle(50);
         return page;
     }

@@ -4,6 +4,9 @@
 #include "navigation/app_startup.h"
 #include "navigation/kavendu_app.h"
 #include "navigation/navigator.h"
+#include "platform/platform_registry.h"
+#include "platform/preferences.h"
+#include "platform/secure_store.h"
 #include "screens/shell/main_tab_wrapper_screen.h"
 #include "services/app_state.h"
 #include "support/backend_fixture.h"
@@ -141,6 +144,10 @@ protected:
 
 TEST_F(NewUserWalkthrough, EveryRoleReachesItsWorkspace)
 {
+    // The application state is the process's own and was initialised once, perhaps by an
+    // earlier test: it reads this test's layers.
+    AppState::instance().preferences = &PlatformRegistry::get<Preferences>();
+    AppState::instance().secureStorage = &PlatformRegistry::get<SecureStore>();
     host = std::make_unique<QWidget>();
     host->resize(1280, 800);
     bool shown = false;
@@ -149,6 +156,12 @@ TEST_F(NewUserWalkthrough, EveryRoleReachesItsWorkspace)
     host->show();
     AppState &state = AppState::instance();
     ASSERT_TRUE(state.isSupabaseActive());
+    // Registration asks for a code only online. A state that an earlier test already started
+    // (and maybe left offline) is not started again: it probes once more here, against the
+    // loopback resolver.
+    if (!state.isOnline)
+        state.setOnlineStatus(runTask(state.checkRealInternetAccess()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.isOnline; }, 8000)) << "the probe finds the loopback resolver";
 
     struct Step {
         const char *role;

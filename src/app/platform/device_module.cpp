@@ -1,45 +1,26 @@
 #include "platform/device_module.h"
 
 #include "platform/bluetooth_printer_link.h"
+#include "platform/first_use_module.h"
 #include "platform/geolocation.h"
-#include "platform/module_memory.h"
 #include "platform/platform_registry.h"
 #include "platform/scanning/code_scanner.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtCore/QLibrary>
 #include <QtCore/QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcDeviceModule, "kavendu.platform.devices")
 
 namespace {
 
-struct ModuleState
+FirstUseModule &module()
 {
-    DeviceModule::Source source;
-    bool asked = false;
-    const DeviceLayerMakers *makers = nullptr;
-    std::unique_ptr<QLibrary> library;
-};
-
-ModuleState &moduleState()
-{
-    static ModuleState state;
-    return state;
-}
-
-const DeviceLayerMakers *loadModuleFile(ModuleState &state)
-{
-    state.library = std::make_unique<QLibrary>(DeviceModule::defaultPath());
-    const auto entry = reinterpret_cast<KavenduDeviceLayersFn>(state.library->resolve(KAVENDU_DEVICE_LAYERS_SYMBOL));
-    if (!entry) {
-        qCWarning(lcDeviceModule).noquote() << QStringLiteral("[Devices] The device module could not be loaded: ")
-                + state.library->errorString();
-        return nullptr;
-    }
-    ModuleMemory::releaseRelocationRecords(reinterpret_cast<const void *>(entry));
-    return entry();
+    static FirstUseModule module({QStringLiteral("devices"), KAVENDU_DEVICE_LAYERS_SYMBOL, QStringLiteral("Devices"),
+                                  QStringLiteral("device")},
+                                 [](QFunctionPointer entry) -> const void * {
+                                     return reinterpret_cast<KavenduDeviceLayersFn>(entry)();
+                                 },
+                                 lcDeviceModule());
+    return module;
 }
 
 // A scanner for a computer without the device module: no camera, no picture reading.
@@ -79,37 +60,26 @@ private:
 
 void DeviceModule::setSource(Source source)
 {
-    ModuleState &state = moduleState();
-    state.source = std::move(source);
-    state.asked = false;
-    state.makers = nullptr;
+    if (!source) {
+        module().setSource({});
+        return;
+    }
+    module().setSource([source = std::move(source)]() -> const void * { return source(); });
 }
 
 QString DeviceModule::defaultPath()
 {
-#if defined(_WIN32)
-    const QString file = QStringLiteral("data/devices.dll");
-#else
-    const QString file = QStringLiteral("data/devices.so");
-#endif
-    return QDir(QCoreApplication::applicationDirPath()).filePath(file);
+    return module().path();
 }
 
 const DeviceLayerMakers *DeviceModule::makers()
 {
-    ModuleState &state = moduleState();
-    if (!state.asked) {
-        state.asked = true;
-        state.makers = state.source ? state.source() : loadModuleFile(state);
-        if (state.makers)
-            qCInfo(lcDeviceModule) << "[Devices] device layers loaded";
-    }
-    return state.makers;
+    return static_cast<const DeviceLayerMakers *>(module().table());
 }
 
 bool DeviceModule::isLoaded()
 {
-    return moduleState().asked;
+    return module().isLoaded();
 }
 
 void DeviceModule::installLayers()

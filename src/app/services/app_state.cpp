@@ -2,6 +2,7 @@
 
 #include "platform/backend/backend_init.h"
 #include "platform/clock.h"
+#include "platform/network/network_layer.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences.h"
 #include "platform/secure_store.h"

@@ -52,6 +52,7 @@
 #include <functional>
 #include <memory>
 
+class ConnectivityWatch;
 class IsarService;
 class RealtimeChannel;
 class Preferences;
@@ -275,6 +276,7 @@ public:
     std::unique_ptr<Timer> autoSyncTimer;
     std::unique_ptr<Timer> realtimeHeartbeatTimer;
     QMetaObject::Connection connectivitySubscription;
+    std::unique_ptr<ConnectivityWatch> m_connectivityWatch; // the platform's reports, once attached
     RealtimeChannel *kycProfilesChannel = nullptr;
     RealtimeChannel *kycFarmerChannel = nullptr;
     RealtimeChannel *financingChannel = nullptr;

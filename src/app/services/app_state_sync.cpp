@@ -3,6 +3,7 @@
 #include "services/app_state.h"
 
 #include "platform/clock.h"
+#include "platform/network/network_layer.h"
 #include "services/isar_service.h"
 #include "services/phone_text.h"
 #include "services/state_error.h"
@@ -15,7 +16,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
-#include <QtNetwork/QNetworkInformation>
 
 #include <chrono>
 
@@ -29,8 +29,8 @@ using namespace std::chrono_literals;
 QCoro::Task<> done() { co_return; }
 
 // On Linux the platform's connectivity notifications come from NetworkManager over the
-// system bus: it is the backend QNetworkInformation::loadDefaultBackend asks for there, and
-// asking loads every notification plugin first (with the D-Bus, GIO and GLib object
+// system bus: it is the backend the network layer's watch (QNetworkInformation) asks for
+// there, and asking loads the network module and every notification plugin first (with the D-Bus, GIO and GLib object
 // libraries and a D-Bus thread). Where no system bus can be reached no backend can be made,
 // so nothing is loaded.
 bool platformConnectivityCanAnswer()
@@ -292,16 +292,14 @@ void AppState::attachPlatformConnectivity()
     m_platformConnectivityAttached = true;
     QPointer<AppState> guard(this);
     // 1. Platform notifications: each one runs the probe, whatever it reports.
-    if (platformConnectivityCanAnswer() && QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
-        connectivitySubscription = connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-                                           [guard](QNetworkInformation::Reachability) { probeAndReport(guard); });
+    if (platformConnectivityCanAnswer())
+        m_connectivityWatch = NetworkModule::connectivityWatch();
+    if (m_connectivityWatch) {
+        connectivitySubscription = connect(m_connectivityWatch.get(), &ConnectivityWatch::reachabilityChanged, this,
+                                           [guard] { probeAndReport(guard); });
     } else {
         qCWarning(lcConnectivity).noquote() << "Failed to initialize connectivity stream: no connectivity backend is available";
-    }
-    // 2. The current connectivity, once.
-    if (QNetworkInformation::instance()) {
-        Q_UNUSED(QNetworkInformation::instance()->reachability());
-    } else {
+        // 2. The current connectivity, once (the watch asks for it when it is made).
         qCWarning(lcConnectivity).noquote() << "Could not start initial connectivity check: no connectivity backend is available";
     }
 }

@@ -8,7 +8,6 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QUrlQuery>
-#include <QtWebSockets/QWebSocket>
 
 #include <algorithm>
 
@@ -202,7 +201,7 @@ void RealtimeClient::connectSocket()
 {
     m_wanted = true;
     // A socket that failed may still be winding down; it is replaced, not waited for.
-    if (m_socket && !m_socketFailed && m_socket->state() != QAbstractSocket::UnconnectedState)
+    if (m_socket && !m_socketFailed && m_socket->state() != WebSocketLink::State::unconnected)
         return;
     m_socketFailed = false;
     QUrl url(m_client->url() + QStringLiteral("/realtime/v1/websocket"));
@@ -215,25 +214,22 @@ void RealtimeClient::connectSocket()
         m_socket->disconnect(this);
         m_socket->abort();
     }
-    m_socket = std::make_unique<QWebSocket>();
-    const quint64 limit = quint64(BuildSettings::maxRealtimeFrameBytes());
-    m_socket->setMaxAllowedIncomingFrameSize(limit);
-    m_socket->setMaxAllowedIncomingMessageSize(limit);
-    connect(m_socket.get(), &QWebSocket::connected, this, &RealtimeClient::onConnected);
-    connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &RealtimeClient::onText);
+    m_socket = NetworkModule::webSocket();
+    m_socket->setMaxIncomingSize(qint64(BuildSettings::maxRealtimeFrameBytes()));
+    connect(m_socket.get(), &WebSocketLink::connected, this, &RealtimeClient::onConnected);
+    connect(m_socket.get(), &WebSocketLink::textMessageReceived, this, &RealtimeClient::onText);
     // A socket that never opened reports an error and then its end; one that was open
     // reports its end.
-    connect(m_socket.get(), &QWebSocket::disconnected, this, [this] {
+    connect(m_socket.get(), &WebSocketLink::disconnected, this, [this] {
         if (m_connected)
             onDisconnected();
         else
             onOpenFailed(m_socket ? m_socket->errorString() : QString());
     });
-    connect(m_socket.get(), qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this](QAbstractSocket::SocketError) {
-                if (!m_connected)
-                    onOpenFailed(m_socket ? m_socket->errorString() : QString());
-            });
+    connect(m_socket.get(), &WebSocketLink::errorOccurred, this, [this] {
+        if (!m_connected)
+            onOpenFailed(m_socket ? m_socket->errorString() : QString());
+    });
     m_handshakeTimeout->start(kRealtimeHandshakeTimeout);
     m_socket->open(url);
 }

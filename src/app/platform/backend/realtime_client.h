@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-class QWebSocket;
+class WebSocketLink;
 class SupabaseClient;
 class Timer;
 class RealtimeClient;
@@ -64,7 +64,7 @@ private:
     std::unique_ptr<Timer> m_joinTimeout;
 };
 
-// The one websocket to /realtime/v1/websocket (Qt's QWebSocket): heartbeats, reconnect with
+// The one websocket to /realtime/v1/websocket (the network layer's websocket): heartbeats, reconnect with
 // back-off and rejoin of every channel that was joined. The websocket rules hold as the
 // standard gives them: a frame or message over the realtime size limit (build setting
 // KAVENDU_MAX_REALTIME_FRAME_BYTES), a text message that is not UTF-8, a reserved close
@@ -109,7 +109,7 @@ private:
     void scheduleReconnect();
 
     SupabaseClient *m_client;
-    std::unique_ptr<QWebSocket> m_socket;
+    std::unique_ptr<WebSocketLink> m_socket;
     std::unique_ptr<Timer> m_handshakeTimeout;
     std::map<QString, std::unique_ptr<RealtimeChannel>> m_channels;
     std::unique_ptr<Timer> m_heartbeat;

@@ -18,12 +18,6 @@ namespace {
 
 qint64 nowSeconds() { return Clock::current().msecsSinceEpoch() / 1000; }
 
-QString jsonText(const QJsonObject &o, const char *key)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isDouble() ? QString::number(v.toInteger()) : v.toString();
-}
-
 } // namespace
 
 QJsonObject AuthSession::toJson() const

@@ -7,16 +7,12 @@
 #include "platform/backend/supabase_functions.h"
 #include "platform/backend/supabase_storage.h"
 #include "platform/build_settings.h"
+#include "platform/network/http_wait.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTimer>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
-
-#include <qcoro/qcoronetworkreply.h>
 
 Q_LOGGING_CATEGORY(lcBackend, "kavendu.backend")
 
@@ -44,12 +40,10 @@ bool parseJsonValue(const QByteArray &body, QJsonValue &out)
 
 SupabaseClient::SupabaseClient(QString url, QString anonKey, QObject *parent)
     : QObject(parent), m_url(std::move(url)), m_anonKey(std::move(anonKey)),
-      m_deadline(BuildSettings::requestDeadlineMs()), m_maxReplyBytes(BuildSettings::maxReplyBodyBytes()),
-      m_network(std::make_unique<QNetworkAccessManager>())
+      m_deadline(BuildSettings::requestDeadlineMs()), m_maxReplyBytes(BuildSettings::maxReplyBodyBytes())
 {
     while (m_url.endsWith(QLatin1Char('/')))
         m_url.chop(1);
-    m_network->setAutoDeleteReplies(false);
     m_auth = std::make_unique<SupabaseAuth>(this);
     m_storage = std::make_unique<SupabaseStorage>(this);
     m_functions = std::make_unique<SupabaseFunctions>(this);
@@ -69,6 +63,14 @@ SupabaseClient *SupabaseClient::instance() { return Backend::currentClient(); }
 
 QString SupabaseClient::projectRef() const { return QUrl(m_url).host().section(QLatin1Char('.'), 0, 0); }
 
+HttpClient &SupabaseClient::http()
+{
+    // Made with the first request, so that making the client loads no network library.
+    if (!m_network)
+        m_network = NetworkModule::httpClient();
+    return *m_network;
+}
+
 PostgrestQuery SupabaseClient::from(const QString &table) { return PostgrestQuery(this, table); }
 
 RealtimeChannel *SupabaseClient::channel(const QString &name) { return m_realtime->channel(name); }
@@ -86,22 +88,25 @@ QUrl SupabaseClient::serviceUrl(const QString &pathAndQuery) const
 
 QCoro::Task<HttpResponse> SupabaseClient::send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body)
 {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(int(m_timeout.count()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.body = body;
+    request.transferTimeout = m_timeout;
+    request.redirects = HttpRequest::Redirects::manual;
     bool hasAuthorization = false;
     for (const auto &h : headers) {
-        request.setRawHeader(h.first, h.second);
+        request.headers.append(h);
         if (h.first.compare("authorization", Qt::CaseInsensitive) == 0)
             hasAuthorization = true;
     }
-    request.setRawHeader("apikey", m_anonKey.toUtf8());
+    request.headers.append(hdr("apikey", m_anonKey.toUtf8()));
     if (!hasAuthorization)
-        request.setRawHeader("Authorization", "Bearer " + bearerToken().toUtf8());
-    request.setRawHeader("X-Client-Info", "kavendu-qt/" + BuildSettings::appVersion().toUtf8());
+        request.headers.append(hdr("Authorization", "Bearer " + bearerToken().toUtf8()));
+    request.headers.append(hdr("X-Client-Info", "kavendu-qt/" + BuildSettings::appVersion().toUtf8()));
 
-    std::unique_ptr<QNetworkReply> reply(m_network->sendCustomRequest(request, method, body));
-    QNetworkReply *raw = reply.get();
+    std::unique_ptr<HttpReply> reply(http().send(request));
+    HttpReply *raw = reply.get();
     // The transfer time-out restarts with every byte; this one does not. Like the transfer
     // time-out it runs on real time: it measures the network, not the application's clock.
     // Both ends are queued: aborting inside the reply's or the timer's own signal would
@@ -113,22 +118,21 @@ QCoro::Task<HttpResponse> SupabaseClient::send(QByteArray method, QUrl url, Http
     deadline->setSingleShot(true);
     QObject::connect(deadline.get(), &QTimer::timeout, raw, [raw, &deadlinePassed] {
         deadlinePassed = true;
-        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(raw, [raw] { raw->abort(); }, Qt::QueuedConnection);
     });
     auto checkSize = [raw, limit, &tooLarge] {
         if (tooLarge)
             return;
-        bool declaredOk = false;
-        const qint64 declared = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&declaredOk);
-        if ((declaredOk && declared > limit) || raw->bytesAvailable() > limit) {
+        const std::optional<qint64> declared = raw->declaredLength();
+        if ((declared && *declared > limit) || raw->bytesAvailable() > limit) {
             tooLarge = true;
-            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(raw, [raw] { raw->abort(); }, Qt::QueuedConnection);
         }
     };
-    const QMetaObject::Connection onHeaders = QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, checkSize);
-    const QMetaObject::Connection onBytes = QObject::connect(raw, &QNetworkReply::readyRead, raw, checkSize);
+    const QMetaObject::Connection onHeaders = QObject::connect(raw, &HttpReply::metaDataChanged, raw, checkSize);
+    const QMetaObject::Connection onBytes = QObject::connect(raw, &HttpReply::readyRead, raw, checkSize);
     deadline->start(m_deadline);
-    co_await raw;
+    co_await replyFinished(raw);
     deadline->stop();
     QObject::disconnect(onHeaders);
     QObject::disconnect(onBytes);
@@ -137,7 +141,7 @@ QCoro::Task<HttpResponse> SupabaseClient::send(QByteArray method, QUrl url, Http
         qCWarning(lcBackend).noquote() << "[Backend]" << method << url.path() << "reply over" << limit << "bytes refused";
         throw ReplyTooLargeException(
             QStringLiteral("The backend's reply is larger than the %1 bytes this app reads").arg(limit),
-            raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+            raw->status().value_or(0));
     }
     if (deadlinePassed) {
         qCWarning(lcBackend).noquote() << "[Backend]" << method << url.path() << "did not finish within its deadline";
@@ -146,31 +150,31 @@ QCoro::Task<HttpResponse> SupabaseClient::send(QByteArray method, QUrl url, Http
                                NetworkException::Kind::timeout);
     }
 
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const HttpReply::Error error = reply->error();
+    const std::optional<int> status = reply->status();
     HttpResponse response;
-    if (error != QNetworkReply::NoError && !statusAttr.isValid()) {
+    if (error != HttpReply::Error::none && !status) {
         // No HTTP answer at all: a transport failure.
         NetworkException::Kind kind = NetworkException::Kind::connection;
-        if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
+        if (error == HttpReply::Error::timeout || error == HttpReply::Error::operationCanceled)
             kind = NetworkException::Kind::timeout;
-        else if (error == QNetworkReply::RemoteHostClosedError)
+        else if (error == HttpReply::Error::remoteHostClosed)
             kind = NetworkException::Kind::dropped;
         qCWarning(lcBackend).noquote() << "[Backend]" << method << url.path() << "failed:" << reply->errorString();
         throw NetworkException(QStringLiteral("The backend could not be reached (%1)").arg(reply->errorString()), kind);
     }
-    response.status = statusAttr.toInt();
+    response.status = status.value_or(0);
     response.body = reply->readAll();
     if (response.body.size() > limit)
         throw ReplyTooLargeException(
             QStringLiteral("The backend's reply is larger than the %1 bytes this app reads").arg(limit), response.status);
-    for (const auto &pair : reply->rawHeaderPairs())
+    for (const auto &pair : reply->headers())
         response.headers.append({pair.first.toLower(), pair.second});
     const QByteArray lengthHeader = response.header("content-length");
     bool lengthOk = false;
     const qint64 declared = lengthHeader.toLongLong(&lengthOk);
-    if ((error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::TimeoutError
-         || error == QNetworkReply::OperationCanceledError)
+    if ((error == HttpReply::Error::remoteHostClosed || error == HttpReply::Error::timeout
+         || error == HttpReply::Error::operationCanceled)
         || (lengthOk && declared > response.body.size())) {
         qCWarning(lcBackend).noquote() << "[Backend]" << method << url.path() << "reply cut off";
         throw NetworkException(QStringLiteral("The connection to the backend broke off during the reply"),

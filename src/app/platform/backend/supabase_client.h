@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/backend/postgrest_query.h"
+#include "platform/network/network_layer.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QJsonObject>
@@ -16,14 +17,11 @@
 #include <chrono>
 #include <memory>
 
-class QNetworkAccessManager;
 class SupabaseAuth;
 class SupabaseStorage;
 class SupabaseFunctions;
 class RealtimeClient;
 class RealtimeChannel;
-
-using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 // One HTTP reply as the client saw it.
 struct HttpResponse {
@@ -85,7 +83,8 @@ public:
     QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers, QByteArray body = {});
 
     QUrl serviceUrl(const QString &pathAndQuery) const;
-    QNetworkAccessManager &network() { return *m_network; }
+    // The client's HTTP connections, for plain downloads (signed links, pictures).
+    HttpClient &http();
 
 private:
     // POSTs the call; a status outside 2xx throws the backend's error.
@@ -96,7 +95,7 @@ private:
     std::chrono::milliseconds m_timeout{20000};
     std::chrono::milliseconds m_deadline;
     qint64 m_maxReplyBytes;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<HttpClient> m_network;
     std::unique_ptr<SupabaseAuth> m_auth;
     std::unique_ptr<SupabaseStorage> m_storage;
     std::unique_ptr<SupabaseFunctions> m_functions;

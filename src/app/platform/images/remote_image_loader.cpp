@@ -4,6 +4,7 @@
 #include "platform/backend/supabase_client.h"
 #include "platform/build_settings.h"
 #include "platform/clock.h"
+#include "platform/network/network_layer.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QBuffer>
@@ -13,10 +14,6 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 #include <QtGui/QImageReader>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkDiskCache>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
 
 namespace {
 
@@ -64,19 +61,24 @@ RemoteImageLoader &RemoteImageLoader::shared()
 RemoteImageLoader::RemoteImageLoader(const QString &cacheDirectory, RemoteImageLimits limits, QObject *parent)
     : QObject(parent)
     , m_limits(limits)
-    , m_network(new QNetworkAccessManager(this))
-    , m_cache(new QNetworkDiskCache(this))
+    , m_cacheDirectory(cacheDirectory)
 {
     // The cache holds pictures of the user's catalogue: a folder only this user reads.
     QDir().mkpath(cacheDirectory);
     QFile::setPermissions(cacheDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    m_cache->setCacheDirectory(cacheDirectory);
-    m_cache->setMaximumCacheSize(m_limits.diskCacheBytes);
-    m_network->setCache(m_cache);
     m_images.setMaxCost(m_limits.memoryCacheBytes);
 }
 
 RemoteImageLoader::~RemoteImageLoader() = default;
+
+HttpClient &RemoteImageLoader::network()
+{
+    if (!m_network) {
+        m_network = NetworkModule::httpClient();
+        m_network->setDiskCache(m_cacheDirectory, m_limits.diskCacheBytes);
+    }
+    return *m_network;
+}
 
 bool RemoteImageLoader::isWebAddress(const QString &text)
 {
@@ -98,7 +100,7 @@ bool RemoteImageLoader::isAllowed(const QUrl &url)
 
 QString RemoteImageLoader::cacheDirectory() const
 {
-    return m_cache->cacheDirectory();
+    return m_cacheDirectory;
 }
 
 RemoteImageLoader::Status RemoteImageLoader::status(const QString &address) const
@@ -149,16 +151,17 @@ void RemoteImageLoader::fetch(const QString &address)
 {
     m_loading.insert(address);
     m_retryAt.remove(address);
-    QNetworkRequest request{QUrl(address)};
-    request.setTransferTimeout(m_limits.transferTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Kavendu/") + BuildSettings::appVersion().toUtf8());
-    QNetworkReply *reply = m_network->get(request);
+    HttpRequest request;
+    request.url = QUrl(address);
+    request.transferTimeout = std::chrono::milliseconds(m_limits.transferTimeoutMs);
+    request.redirects = HttpRequest::Redirects::userVerified;
+    request.cache = HttpRequest::Cache::save;
+    request.headers.append({QByteArrayLiteral("User-Agent"), QByteArrayLiteral("Kavendu/") + BuildSettings::appVersion().toUtf8()});
+    HttpReply *reply = network().send(request);
     const qint64 maxBytes = m_limits.maxBodyBytes;
-    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &to) {
+    connect(reply, &HttpReply::redirected, reply, [reply](const QUrl &to) {
         if (isAllowed(to)) {
-            Q_EMIT reply->redirectAllowed();
+            reply->allowRedirect();
         } else {
             reply->setProperty(kRemoteImageRefusedRedirect, true);
             reply->abort();
@@ -166,32 +169,31 @@ void RemoteImageLoader::fetch(const QString &address)
     });
     // A body above the limit is dropped as soon as its size is known, or once that many
     // bytes have arrived when the server does not say.
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes] {
-        bool known = false;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && length > maxBytes) {
+    connect(reply, &HttpReply::metaDataChanged, reply, [reply, maxBytes] {
+        const std::optional<qint64> length = reply->declaredLength();
+        if (length && *length > maxBytes) {
             reply->setProperty(kRemoteImageTooLarge, true);
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
+    connect(reply, &HttpReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
         if (received > maxBytes && !reply->property(kRemoteImageTooLarge).toBool()) {
             reply->setProperty(kRemoteImageTooLarge, true);
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, address] { onReplyFinished(reply, address); });
+    connect(reply, &HttpReply::finished, this, [this, reply, address] { onReplyFinished(reply, address); });
 }
 
-void RemoteImageLoader::onReplyFinished(QNetworkReply *reply, const QString &address)
+void RemoteImageLoader::onReplyFinished(HttpReply *reply, const QString &address)
 {
     reply->deleteLater();
     if (reply->property(kRemoteImageTooLarge).toBool() || reply->property(kRemoteImageRefusedRedirect).toBool()) {
         fail(address, true);
         return;
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+    const int status = reply->status().value_or(0);
+    if (reply->error() != HttpReply::Error::none || status < 200 || status >= 300) {
         // A refusal (4xx) stands; the network or the server failing may pass.
         const bool refused = status >= 400 && status < 500;
         fail(address, refused);

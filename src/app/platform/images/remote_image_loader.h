@@ -9,9 +9,8 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkDiskCache;
-class QNetworkReply;
+class HttpClient;
+class HttpReply;
 class QUrl;
 
 // What one picture may cost.
@@ -26,7 +25,7 @@ struct RemoteImageLimits
 };
 
 // The one loader of pictures at web addresses (product photos, category pictures): fetched
-// asynchronously, kept in a private disk cache (QNetworkDiskCache, standard HTTP caching)
+// asynchronously, kept in a private disk cache (standard HTTP caching)
 // and as decoded pictures in memory, within RemoteImageLimits. Bodies above the byte limit,
 // pictures declaring more pixels than allowed and replies that are not pictures fail
 // without being decoded; decoding runs off the UI thread. Only https addresses are
@@ -67,13 +66,14 @@ Q_SIGNALS:
 
 private:
     void fetch(const QString &address);
-    void onReplyFinished(QNetworkReply *reply, const QString &address);
+    void onReplyFinished(HttpReply *reply, const QString &address);
+    HttpClient &network();
     void decode(const QString &address, QByteArray body);
     void fail(const QString &address, bool forGood);
 
     RemoteImageLimits m_limits;
-    QNetworkAccessManager *m_network;
-    QNetworkDiskCache *m_cache;
+    QString m_cacheDirectory;
+    std::unique_ptr<HttpClient> m_network; // made with the first request
     QCache<QString, QImage> m_images;
     QSet<QString> m_loading;
     QSet<QString> m_failed;            // refused or unusable: not fetched again

@@ -45,7 +45,6 @@ private:
 
     AppState &m_state;
     bool m_desktop = false;
-    bool m_built = false;
     ExporterDashboardBody *m_body = nullptr;
     ExporterListView *m_list = nullptr;
     QWidget *m_header = nullptr;

@@ -1,5 +1,6 @@
 #include "screens/farmer/activity_ledger_list.h"
 
+#include "platform/network/network_layer.h"
 #include "screens/farmer/activity_visuals.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
@@ -8,8 +9,6 @@
 #include <QtCore/QUrl>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
 #include <QtWidgets/QAbstractItemView>
 
 namespace {
@@ -150,10 +149,9 @@ ActivityPhotoCache &ActivityPhotoCache::instance()
     return cache;
 }
 
-ActivityPhotoCache::ActivityPhotoCache()
-    : m_network(new QNetworkAccessManager(this))
-{
-}
+ActivityPhotoCache::ActivityPhotoCache() = default;
+
+ActivityPhotoCache::~ActivityPhotoCache() = default;
 
 QPixmap ActivityPhotoCache::picture(const QString &path)
 {
@@ -165,11 +163,15 @@ QPixmap ActivityPhotoCache::picture(const QString &path)
         if (m_pending.contains(path))
             return {};
         m_pending.insert(path);
-        QNetworkReply *reply = m_network->get(QNetworkRequest(QUrl(path)));
-        connect(reply, &QNetworkReply::finished, this, [this, reply, path] {
+        if (!m_network)
+            m_network = NetworkModule::httpClient();
+        HttpRequest request;
+        request.url = QUrl(path);
+        HttpReply *reply = m_network->send(request);
+        connect(reply, &HttpReply::finished, this, [this, reply, path] {
             m_pending.remove(path);
             QPixmap picture;
-            if (reply->error() == QNetworkReply::NoError)
+            if (reply->error() == HttpReply::Error::none)
                 picture.loadFromData(reply->readAll());
             m_pictures.insert(path, picture);
             reply->deleteLater();

@@ -8,7 +8,9 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QStyledItemDelegate>
 
-class QNetworkAccessManager;
+#include <memory>
+
+class HttpClient;
 
 // The ledger's flattened rows (date labels and entries) of the visible activities.
 class ActivityLedgerModel : public QAbstractListModel
@@ -58,9 +60,10 @@ Q_SIGNALS:
 
 private:
     ActivityPhotoCache();
+    ~ActivityPhotoCache() override;
     QHash<QString, QPixmap> m_pictures;
     QSet<QString> m_pending;
-    QNetworkAccessManager *m_network = nullptr;
+    std::unique_ptr<HttpClient> m_network; // made with the first download
 };
 
 // Paints date labels, the narrow layout's expandable cards and the wide layout's cards.

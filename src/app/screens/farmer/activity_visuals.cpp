@@ -1,5 +1,6 @@
 #include "screens/farmer/activity_visuals.h"
 
+#include "platform/network/network_layer.h"
 #include "screens/farmer/farmer_ui.h"
 #include "services/farmer/activity_ledger_rules.h"
 #include "theme/app_theme.h"
@@ -15,18 +16,23 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QWheelEvent>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
 
-QNetworkAccessManager &activityPhotoNetwork()
+HttpClient &activityPhotoNetwork()
 {
-    static QNetworkAccessManager manager;
-    return manager;
+    static const std::unique_ptr<HttpClient> client = NetworkModule::httpClient();
+    return *client;
+}
+
+HttpRequest photoRequest(const QString &url)
+{
+    HttpRequest request;
+    request.url = QUrl(url);
+    return request;
 }
 
 QString activityLocalPath(const QString &path)
@@ -101,11 +107,11 @@ ActivityImagePreview::~ActivityImagePreview()
 
 void ActivityImagePreview::download(const QString &url)
 {
-    m_reply = activityPhotoNetwork().get(QNetworkRequest(QUrl(url)));
-    connect(m_reply, &QNetworkReply::finished, this, [this] {
-        QNetworkReply *reply = m_reply;
+    m_reply = activityPhotoNetwork().send(photoRequest(url));
+    connect(m_reply, &HttpReply::finished, this, [this] {
+        HttpReply *reply = m_reply;
         m_reply = nullptr;
-        if (reply->error() == QNetworkReply::NoError) {
+        if (reply->error() == HttpReply::Error::none) {
             QPixmap picture;
             if (picture.loadFromData(reply->readAll()))
                 m_pixmap = picture;

@@ -4,7 +4,7 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 
-class QNetworkReply;
+class HttpReply;
 
 // The icon of an activity type, used by the add-activity sheet's banner and every row and
 // pane of the activity ledger: a scale for "Harvest", a water drop for "Fertilizer",
@@ -43,7 +43,7 @@ private:
     int m_radius;
     Source m_source;
     QPixmap m_pixmap;
-    QNetworkReply *m_reply = nullptr;
+    HttpReply *m_reply = nullptr;
 };
 
 QWidget *buildActivityImagePreview(QWidget *context, const QString &path, int radius, int height);

@@ -2,14 +2,11 @@
 
 #include "platform/backend/backend_init.h"
 #include "platform/backend/supabase_client.h"
+#include "platform/network/http_wait.h"
 #include "services/farmer/kyc_documents.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QPixmap>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <memory>
 
@@ -22,9 +19,11 @@ QCoro::Task<> fetch(QString address, QPointer<QObject> context, std::function<vo
         const QString link = co_await KycDocuments::viewAddress(address);
         SupabaseClient *client = Backend::client();
         if (client && context) {
-            std::unique_ptr<QNetworkReply> reply(client->network().get(QNetworkRequest(QUrl(link))));
-            co_await reply.get();
-            if (reply->error() == QNetworkReply::NoError)
+            HttpRequest request;
+            request.url = QUrl(link);
+            std::unique_ptr<HttpReply> reply(client->http().send(request));
+            co_await replyFinished(reply.get());
+            if (reply->error() == HttpReply::Error::none)
                 pixmap.loadFromData(reply->readAll());
         }
     } catch (...) {

@@ -88,8 +88,9 @@ InfoTile::InfoTile(const QString &icon, const QString &label, const QString &val
     m_valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_valueLabel->setMinimumWidth(40);
     m_valueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A status colour (amber for items waiting) is deepened where it would not read at 4.5:1.
     m_valueLabel->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 14px; color: %1;")
-                                    .arg(valueColor.value_or(MoreColors::text).name()));
+                                    .arg(AppTheme::readableOn(valueColor.value_or(MoreColors::text), Qt::white).name()));
     row->addWidget(m_valueLabel, 1);
 }
 

@@ -4,9 +4,6 @@
 #include "platform/backend/supabase_client.h"
 #include "platform/backend/supabase_storage.h"
 
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
 
 namespace {
 
@@ -46,12 +43,12 @@ EvidenceImageLoader::~EvidenceImageLoader()
     }
 }
 
-QNetworkAccessManager &EvidenceImageLoader::network()
+HttpClient &EvidenceImageLoader::network()
 {
     if (SupabaseClient *client = Backend::client())
-        return client->network();
+        return client->http();
     if (!m_ownNetwork)
-        m_ownNetwork = std::make_unique<QNetworkAccessManager>();
+        m_ownNetwork = NetworkModule::httpClient();
     return *m_ownNetwork;
 }
 
@@ -75,18 +72,19 @@ void EvidenceImageLoader::loadKycObject(const QString &objectPath)
 
 void EvidenceImageLoader::fetch(const QUrl &url)
 {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(20000);
-    QNetworkReply *reply = network().get(request);
+    HttpRequest request;
+    request.url = url;
+    request.transferTimeout = std::chrono::milliseconds(20000);
+    HttpReply *reply = network().send(request);
     m_reply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+    connect(reply, &HttpReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         Q_EMIT progressed(received, total > 0 ? total : -1);
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &HttpReply::finished, this, [this, reply] {
         reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const int status = reply->status().value_or(0);
         QImage image;
-        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
+        if (reply->error() == HttpReply::Error::none && status >= 200 && status < 300)
             image.loadFromData(reply->readAll());
         if (image.isNull())
             Q_EMIT failed();

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpClient;
+class HttpReply;
 
 // Loads one evidence picture for a preview: from a web address, or from an object of the
 // bucket "kyc-documents" through a signed URL of 900 seconds made first. Reports the
@@ -32,8 +32,8 @@ Q_SIGNALS:
 
 private:
     void fetch(const QUrl &url);
-    QNetworkAccessManager &network();
+    HttpClient &network();
 
-    std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
-    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<HttpClient> m_ownNetwork;
+    QPointer<HttpReply> m_reply;
 };

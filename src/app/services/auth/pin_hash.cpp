@@ -11,7 +11,7 @@
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QJsonObject>
-#include <QtNetwork/QPasswordDigestor>
+#include <QtCore/QMessageAuthenticationCode>
 
 namespace {
 
@@ -34,13 +34,38 @@ const QString &pepper(bool legacy)
     return legacy ? older : current;
 }
 
+// PBKDF2 (RFC 8018) with HMAC-SHA-256. Written here rather than taken from Qt Network's
+// QPasswordDigestor, which would load the network stack for a PIN check.
+QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length)
+{
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
+    QByteArray key;
+    for (quint32 block = 1; key.size() < length; ++block) {
+        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
+        mac.reset();
+        mac.addData(salt);
+        mac.addData(index, 4);
+        QByteArray u = mac.result();
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            mac.reset();
+            mac.addData(u);
+            u = mac.result();
+            for (qsizetype b = 0; b < t.size(); ++b)
+                t[b] = char(t[b] ^ u[b]);
+        }
+        key += t;
+    }
+    key.truncate(length);
+    return key;
+}
+
 } // namespace
 
 QString AppStateAuth::hashPin(const QString &pin, const QString &salt)
 {
     const QByteArray password = (pin + pepper(false)).toUtf8();
-    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt.toUtf8(),
-                                                              kPbkdf2Iterations, kPbkdf2KeyLength);
+    const QByteArray key = pbkdf2Sha256(password, salt.toUtf8(), kPbkdf2Iterations, kPbkdf2KeyLength);
     return QString::fromLatin1(key.toHex());
 }
 

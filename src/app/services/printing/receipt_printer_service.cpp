@@ -2,10 +2,9 @@
 
 #include "platform/bluetooth_printer_link.h"
 #include "platform/clock.h"
+#include "platform/network/network_layer.h"
 #include "platform/platform_registry.h"
 #include "platform/time_limit.h"
-
-#include <QtNetwork/QTcpSocket>
 
 #include <qcoro/qcorosignal.h>
 
@@ -22,13 +21,13 @@ bool printerSameMac(const QString &a, const QString &b)
 class PrinterSocketWatch
 {
 public:
-    PrinterSocketWatch(QTcpSocket *socket, std::chrono::milliseconds limit)
+    PrinterSocketWatch(TcpLink *socket, std::chrono::milliseconds limit)
         : m_timer(TimerFactory::current().createTimer())
     {
-        QObject::connect(socket, &QTcpSocket::connected, &m_notifier, &TimeLimitNotifier::settled);
-        QObject::connect(socket, &QTcpSocket::bytesWritten, &m_notifier, &TimeLimitNotifier::settled);
-        QObject::connect(socket, &QTcpSocket::errorOccurred, &m_notifier, &TimeLimitNotifier::settled);
-        QObject::connect(socket, &QTcpSocket::disconnected, &m_notifier, &TimeLimitNotifier::settled);
+        QObject::connect(socket, &TcpLink::connected, &m_notifier, &TimeLimitNotifier::settled);
+        QObject::connect(socket, &TcpLink::bytesWritten, &m_notifier, &TimeLimitNotifier::settled);
+        QObject::connect(socket, &TcpLink::errorOccurred, &m_notifier, &TimeLimitNotifier::settled);
+        QObject::connect(socket, &TcpLink::disconnected, &m_notifier, &TimeLimitNotifier::settled);
         QObject::connect(m_timer.get(), &Timer::timeout, &m_notifier, [this] {
             m_expired = true;
             Q_EMIT m_notifier.settled();
@@ -45,7 +44,7 @@ private:
     bool m_expired = false;
 };
 
-QString printerSocketFailure(const QTcpSocket &socket)
+QString printerSocketFailure(const TcpLink &socket)
 {
     return socket.errorString();
 }
@@ -115,18 +114,18 @@ QCoro::Task<bool> ReceiptPrinterService::printNetwork(ReceiptPrinterConfig confi
 {
     const QString host = config.networkHost().trimmed();
     const quint16 port = quint16(config.networkPort());
-    auto socket = std::make_unique<QTcpSocket>();
+    std::unique_ptr<TcpLink> socket = NetworkModule::tcpLink();
     socket->connectToHost(host, port);
 
     {
         PrinterSocketWatch watch(socket.get(), transportTimeLimit);
-        while (socket->state() != QAbstractSocket::ConnectedState) {
-            if (socket->state() == QAbstractSocket::UnconnectedState) {
+        while (socket->state() != TcpLink::State::connected) {
+            if (socket->state() == TcpLink::State::unconnected) {
                 m_lastError = printerSocketFailure(*socket);
                 co_return false;
             }
             co_await qCoro(&watch.notifier(), &TimeLimitNotifier::settled);
-            if (watch.expired() && socket->state() != QAbstractSocket::ConnectedState) {
+            if (watch.expired() && socket->state() != TcpLink::State::connected) {
                 socket->abort();
                 m_lastError = QStringLiteral("Connection to ") + host + QLatin1Char(':') + QString::number(port)
                     + QStringLiteral(" timed out.");
@@ -140,7 +139,7 @@ QCoro::Task<bool> ReceiptPrinterService::printNetwork(ReceiptPrinterConfig confi
     {
         PrinterSocketWatch watch(socket.get(), transportTimeLimit);
         while (socket->bytesToWrite() > 0) {
-            if (socket->state() != QAbstractSocket::ConnectedState) {
+            if (socket->state() != TcpLink::State::connected) {
                 m_lastError = printerSocketFailure(*socket);
                 co_return false;
             }

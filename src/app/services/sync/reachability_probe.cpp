@@ -3,19 +3,31 @@
 #include "platform/backend/backend_init.h"
 #include "platform/build_settings.h"
 #include "platform/clock.h"
+#include "platform/network/network_layer.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QUrl>
-#include <QtNetwork/QHostInfo>
-#include <QtNetwork/QNetworkProxy>
-#include <QtNetwork/QTcpSocket>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 #include <memory>
+
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -133,34 +145,128 @@ QCoro::Task<bool> ReachabilityProbe::run() const
     co_return false;
 }
 
+// Both real steps use the system's own calls rather than Qt Network: the first probe runs
+// while the application starts, and an offline start would otherwise load the whole network
+// stack for it. The connection goes direct: the probe asks whether this computer reaches the
+// resolver, not whether a configured proxy answers.
+namespace {
+
+struct AddressList
+{
+    addrinfo *first = nullptr;
+    AddressList() = default;
+    AddressList(const AddressList &) = delete;
+    AddressList &operator=(const AddressList &) = delete;
+    ~AddressList()
+    {
+        if (first)
+            freeaddrinfo(first);
+    }
+};
+
+// getaddrinfo for `host`; a name is written in its ASCII (IDNA) form first.
+int lookUp(const QString &host, quint16 port, int flags, AddressList &out)
+{
+#if defined(_WIN32)
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started)
+        return EAI_FAIL;
+#endif
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = flags;
+    const QByteArray ace = QUrl::toAce(host);
+    const QByteArray name = ace.isEmpty() ? host.toUtf8() : ace;
+    const QByteArray service = QByteArray::number(port);
+    return getaddrinfo(name.constData(), service.constData(), &hints, &out.first);
+}
+
+#if defined(Q_OS_UNIX)
+// One non-blocking connect; settles when the socket is writable (connected or failed).
+class PendingConnect : public QObject
+{
+public:
+    PendingConnect(const addrinfo &address, std::shared_ptr<Outcome> outcome) : m_outcome(std::move(outcome))
+    {
+        m_fd = ::socket(address.ai_family, address.ai_socktype, address.ai_protocol);
+        if (m_fd < 0 || ::fcntl(m_fd, F_SETFD, FD_CLOEXEC) != 0
+            || ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK) != 0) {
+            m_outcome->settle(false);
+            return;
+        }
+        if (::connect(m_fd, address.ai_addr, address.ai_addrlen) == 0) {
+            m_outcome->settle(true);
+            return;
+        }
+        if (errno != EINPROGRESS) {
+            m_outcome->settle(false);
+            return;
+        }
+        m_notifier = std::make_unique<QSocketNotifier>(qintptr(m_fd), QSocketNotifier::Write);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
+            m_notifier->setEnabled(false);
+            int failure = 0;
+            socklen_t length = sizeof failure;
+            const bool connected = ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &failure, &length) == 0 && failure == 0;
+            m_outcome->settle(connected);
+        });
+    }
+    ~PendingConnect() override
+    {
+        m_notifier.reset();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+private:
+    std::shared_ptr<Outcome> m_outcome;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    int m_fd = -1;
+};
+#endif
+
+} // namespace
+
 QCoro::Task<bool> ReachabilityProbe::tcpConnect(QString host, quint16 port)
 {
-    // Guarded: the probe may abandon this operation and its socket must still go.
-    auto socket = std::make_unique<QTcpSocket>();
     auto outcome = std::make_shared<Outcome>();
-    QObject::connect(socket.get(), &QTcpSocket::connected, outcome.get(), [outcome] { outcome->settle(true); });
-    QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, outcome.get(), [outcome] { outcome->settle(false); });
-    // A direct connection: the probe asks whether this computer reaches the resolver, not
-    // whether a configured proxy answers (and asking the system for its proxy would start a
-    // proxy lookup thread and its libraries for every probe).
-    socket->setProxy(QNetworkProxy::NoProxy);
-    socket->connectToHost(host, port);
+#if defined(Q_OS_UNIX)
+    auto addresses = std::make_shared<AddressList>();
+    // The resolvers are addresses: no lookup. A name is looked up off the UI thread.
+    if (lookUp(host, port, AI_NUMERICHOST, *addresses) != 0) {
+        QFuture<bool> named = QtConcurrent::run([host, port, addresses] { return lookUp(host, port, 0, *addresses) == 0; });
+        const bool found = co_await named;
+        if (!found)
+            co_return false;
+    }
+    if (!addresses->first)
+        co_return false;
+    // Guarded: the probe may abandon this operation and its socket must still go.
+    const auto connection = std::make_unique<PendingConnect>(*addresses->first, outcome);
+#else
+    // Elsewhere the connection is the network layer's (without a proxy: none is configured).
+    const std::unique_ptr<TcpLink> connection = NetworkModule::tcpLink();
+    QObject::connect(connection.get(), &TcpLink::connected, outcome.get(), [outcome] { outcome->settle(true); });
+    QObject::connect(connection.get(), &TcpLink::errorOccurred, outcome.get(), [outcome] { outcome->settle(false); });
+    connection->connectToHost(host, port);
+#endif
     if (!outcome->isSettled())
         co_await qCoro(outcome.get(), &Outcome::settled);
-    socket->abort();
     co_return outcome->value();
 }
 
 QCoro::Task<bool> ReachabilityProbe::resolveHost(QString host)
 {
-    auto outcome = std::make_shared<Outcome>();
-    QHostInfo::lookupHost(host, outcome.get(), [outcome](const QHostInfo &info) {
-        const QList<QHostAddress> addresses = info.addresses();
-        outcome->settle(info.error() == QHostInfo::NoError && !addresses.isEmpty() && !addresses.first().isNull());
+    QFuture<bool> lookup = QtConcurrent::run([host] {
+        AddressList addresses;
+        return lookUp(host, 0, 0, addresses) == 0 && addresses.first && addresses.first->ai_addr;
     });
-    if (!outcome->isSettled())
-        co_await qCoro(outcome.get(), &Outcome::settled);
-    co_return outcome->value();
+    const bool resolved = co_await lookup;
+    co_return resolved;
 }
 
 #include "reachability_probe.moc"

@@ -39,7 +39,8 @@ public:
 
     QCoro::Task<bool> run() const;
 
-    // The real operations: QTcpSocket connect, QHostInfo lookup with a usable first address.
+    // The real operations: a direct TCP connect, a lookup of the name with a usable first
+    // address (the system's own calls, not Qt Network).
     static QCoro::Task<bool> tcpConnect(QString host, quint16 port);
     static QCoro::Task<bool> resolveHost(QString host);
 

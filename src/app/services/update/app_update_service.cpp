@@ -5,22 +5,18 @@
 #include "platform/backend/supabase_client.h"
 #include "platform/build_settings.h"
 #include "platform/installer_launcher.h"
+#include "platform/network/http_wait.h"
 #include "platform/private_files.h"
 #include "services/app_state.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtNetwork/QHostAddress>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QUrl>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
 
-#include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -161,8 +157,28 @@ bool AppUpdateService::isAllowedDownloadUrl(const QUrl &url, bool allowLoopbackH
         return true;
     if (scheme != QLatin1String("http") || !allowLoopbackHttp)
         return false;
-    const QString host = url.host().toLower();
-    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+    return isLoopbackHost(url.host().toLower());
+}
+
+bool AppUpdateService::isLoopbackHost(const QString &host)
+{
+    if (host == QLatin1String("localhost") || host == QLatin1String("::1"))
+        return true;
+    // QUrl writes IPv4 addresses as four decimal parts and IPv6 ones compressed; the
+    // loopback networks are 127.0.0.0/8 and ::1 (also as the IPv4-mapped ::ffff:127.x.x.x).
+    QString v4 = host;
+    if (v4.startsWith(QLatin1String("::ffff:")))
+        v4 = v4.mid(7);
+    const QStringList parts = v4.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const uint value = part.toUInt(&ok);
+        if (!ok || part.isEmpty() || part.size() > 3 || value > 255 || !part.front().isDigit())
+            return false;
+    }
+    return parts.first() == QLatin1String("127");
 }
 
 QString AppUpdateService::safeInstallerFileName(const QString &releaseFileName)
@@ -225,12 +241,13 @@ QCoro::Task<> AppUpdateService::downloadAndInstall(AppReleaseInfo release, Progr
     struct DeleteLater {
         void operator()(QObject *object) const { object->deleteLater(); }
     };
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> network(new QNetworkAccessManager());
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(60000);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(network->get(request));
-    QNetworkReply *raw = reply.get();
+    std::unique_ptr<HttpClient, DeleteLater> network(NetworkModule::httpClient().release());
+    HttpRequest request;
+    request.url = url;
+    request.redirects = HttpRequest::Redirects::noLessSafe;
+    request.transferTimeout = std::chrono::milliseconds(60000);
+    std::unique_ptr<HttpReply, DeleteLater> reply(network->send(request));
+    HttpReply *raw = reply.get();
 
     const qint64 feedSize = release.fileSizeBytes.value_or(0);
     qint64 received = 0;
@@ -241,8 +258,8 @@ QCoro::Task<> AppUpdateService::downloadAndInstall(AppReleaseInfo release, Progr
     auto readChunk = [&] {
         if (!headersRead) {
             headersRead = true;
-            accepted = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-            const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            accepted = raw->status() == 200;
+            const qint64 length = raw->declaredLength().value_or(0);
             total = length >= 1 ? length : (feedSize >= 1 ? feedSize : 0);
         }
         const QByteArray chunk = raw->readAll();
@@ -251,13 +268,13 @@ QCoro::Task<> AppUpdateService::downloadAndInstall(AppReleaseInfo release, Progr
         // Aborting from inside the reply's own signal would resume this coroutine there;
         // the abort is queued instead.
         if (cancellation && cancellation->cancelled) {
-            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(raw, [raw] { raw->abort(); }, Qt::QueuedConnection);
             writeError = QStringLiteral("cancelled");
             return;
         }
         if (file.write(chunk) != chunk.size()) {
             writeError = file.errorString();
-            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(raw, [raw] { raw->abort(); }, Qt::QueuedConnection);
             return;
         }
         received += chunk.size();
@@ -265,10 +282,8 @@ QCoro::Task<> AppUpdateService::downloadAndInstall(AppReleaseInfo release, Progr
         if (onProgress)
             onProgress(progress, received, total);
     };
-    const QMetaObject::Connection chunks = connect(raw, &QNetworkReply::readyRead, raw, readChunk);
-    auto awaitable = qCoro(raw);
-    auto finishedTask = awaitable.waitForFinished();
-    co_await finishedTask;
+    const QMetaObject::Connection chunks = connect(raw, &HttpReply::readyRead, raw, readChunk);
+    co_await replyFinished(raw);
     QObject::disconnect(chunks);
     if (raw->bytesAvailable() > 0 || !headersRead)
         readChunk();
@@ -279,10 +294,10 @@ QCoro::Task<> AppUpdateService::downloadAndInstall(AppReleaseInfo release, Progr
         throw UpdateError(QStringLiteral("The update download was cancelled."));
     if (!writeError.isEmpty())
         throw UpdateError(QStringLiteral("Could not save the update: ") + writeError);
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() != 200)
-        throw UpdateError(QStringLiteral("Download failed with HTTP ") + QString::number(status.toInt()));
-    if (raw->error() != QNetworkReply::NoError || !status.isValid())
+    const std::optional<int> status = raw->status();
+    if (status && *status != 200)
+        throw UpdateError(QStringLiteral("Download failed with HTTP ") + QString::number(*status));
+    if (raw->error() != HttpReply::Error::none || !status)
         throw UpdateError(QStringLiteral("Download failed: ") + raw->errorString());
 
     if (lowerHexSha256OfFile(target) != expected)

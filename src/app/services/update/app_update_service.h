@@ -79,6 +79,8 @@ public:
     // server may allow plain HTTP to a loopback host; off unless set.
     void setAllowLoopbackHttp(bool allow) { m_allowLoopbackHttp = allow; }
     static bool isAllowedDownloadUrl(const QUrl &url, bool allowLoopbackHttp);
+    // Whether a URL's host (as QUrl writes it) names this computer's loopback interface.
+    static bool isLoopbackHost(const QString &host);
     // The release's file name made safe: without any folder part, or the default name
     // when that is empty, "." or "..", holds a ":" or a NUL, or ends in a dot or a blank.
     static QString safeInstallerFileName(const QString &releaseFileName);

@@ -1,30 +1,31 @@
 #include "widgets/map/tile_provider.h"
 
 #include "platform/build_settings.h"
+#include "platform/network/network_layer.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkDiskCache>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
 
 NetworkTileProvider::NetworkTileProvider(QString cacheDirectory, QByteArray userAgentPackage, QObject *parent)
     : TileProvider(parent)
     , m_package(std::move(userAgentPackage))
-    , m_network(new QNetworkAccessManager(this))
-    , m_cache(new QNetworkDiskCache(this))
+    , m_cacheDirectory(std::move(cacheDirectory))
 {
-    if (cacheDirectory.isEmpty())
-        cacheDirectory = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                             .filePath(QStringLiteral("map_tiles"));
-    m_cache->setCacheDirectory(cacheDirectory);
-    m_cache->setMaximumCacheSize(200LL * 1024 * 1024);
-    m_network->setCache(m_cache);
-    connect(m_network, &QNetworkAccessManager::finished, this, &NetworkTileProvider::onFinished);
+    if (m_cacheDirectory.isEmpty())
+        m_cacheDirectory = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                               .filePath(QStringLiteral("map_tiles"));
 }
 
 NetworkTileProvider::~NetworkTileProvider() = default;
+
+HttpClient &NetworkTileProvider::network()
+{
+    if (!m_network) {
+        m_network = NetworkModule::httpClient();
+        m_network->setDiskCache(m_cacheDirectory, 200LL * 1024 * 1024);
+    }
+    return *m_network;
+}
 
 QByteArray NetworkTileProvider::userAgent(const QByteArray &package)
 {
@@ -51,22 +52,21 @@ void NetworkTileProvider::fetch(const QString &url)
     if (url.isEmpty() || m_inFlight.contains(url))
         return;
     m_inFlight.insert(url);
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent(m_package));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
-    request.setTransferTimeout(15000);
-    QNetworkReply *reply = m_network->get(request);
-    reply->setProperty("tileUrl", url);
+    HttpRequest request;
+    request.url = QUrl(url);
+    request.headers.append({QByteArrayLiteral("User-Agent"), userAgent(m_package)});
+    request.cache = HttpRequest::Cache::preferCache;
+    request.transferTimeout = std::chrono::milliseconds(15000);
+    HttpReply *reply = network().send(request);
+    connect(reply, &HttpReply::finished, this, [this, reply, url] { onFinished(reply, url); });
 }
 
-void NetworkTileProvider::onFinished(QNetworkReply *reply)
+void NetworkTileProvider::onFinished(HttpReply *reply, const QString &url)
 {
     reply->deleteLater();
-    const QString url = reply->property("tileUrl").toString();
     m_inFlight.remove(url);
     QImage image;
-    if (reply->error() == QNetworkReply::NoError)
+    if (reply->error() == HttpReply::Error::none)
         image.loadFromData(reply->readAll());
     if (image.isNull())
         Q_EMIT tileFailed(url);

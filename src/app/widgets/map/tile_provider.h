@@ -5,9 +5,10 @@
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
-class QNetworkAccessManager;
-class QNetworkDiskCache;
-class QNetworkReply;
+#include <memory>
+
+class HttpClient;
+class HttpReply;
 
 // Where a map view gets its tile images from: fetch() asks for one tile address and the
 // answer comes later as tileLoaded or tileFailed.
@@ -50,10 +51,11 @@ public:
     static NetworkTileProvider &importPreview();
 
 private:
-    void onFinished(QNetworkReply *reply);
+    void onFinished(HttpReply *reply, const QString &url);
+    HttpClient &network();
 
     QByteArray m_package;
-    QNetworkAccessManager *m_network;
-    QNetworkDiskCache *m_cache;
+    QString m_cacheDirectory;
+    std::unique_ptr<HttpClient> m_network; // made with the first request
     QSet<QString> m_inFlight;
 };
