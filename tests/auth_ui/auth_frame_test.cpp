@@ -4,6 +4,7 @@
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/auth_frame.h"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 
 namespace {
@@ -139,6 +140,72 @@ TEST_F(SignInFrameSnapshotTest, TheCardTakesItsCornersWithoutRestylingThePage)
     EXPECT_EQ(counter.count, 0) << "the page's widgets were styled again";
     for (QWidget *widget : pageWidgets)
         widget->removeEventFilter(&counter);
+}
+
+TEST_F(SignInFrameSnapshotTest, TheHeroPaneIsBuiltWhenAWideWindowFirstShowsIt)
+{
+    m_screen = new LanguageAuthScreen(*m_ui.state);
+    m_screen->resize(900, 760);
+    m_screen->show();
+    QCoreApplication::processEvents();
+    AuthHeroPane *hero = m_screen->frame()->heroPane();
+    ASSERT_FALSE(hero->isVisible());
+    EXPECT_TRUE(hero->findChildren<QWidget *>().isEmpty()) << "a narrow window builds no hero";
+    const QString footer = m_screen->connectionFooter();
+    EXPECT_EQ(hero->footer(), footer);
+    // The footer the screen set before the pane was built is the one it shows.
+    for (const int width : {1200, 900, 1300}) {
+        m_screen->resize(width, 760);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(hero->isVisible(), width >= AuthFrame::kHeroBreakpoint) << width;
+    }
+    auto *shown = Ui::find<QLabel>(m_screen, QStringLiteral("heroFooter"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), footer);
+    EXPECT_EQ(hero->findChildren<QLabel *>(QStringLiteral("heroHeadline")).size(), 1) << "built once";
+    hero->setFooter(QStringLiteral("Version 1.0.0 \u2022 Connected to Live Nodes"));
+    EXPECT_EQ(shown->text(), QStringLiteral("Version 1.0.0 \u2022 Connected to Live Nodes"));
+    EXPECT_EQ(hero->footer(), shown->text());
+}
+
+// Painting in bands gives the picture of one run, to the pixel, at either screen scale and
+// for an area whose height is no multiple of the band.
+TEST(PaintInBandsTest, GivesThePictureOfOneRun)
+{
+    struct Case {
+        qreal ratio;
+        QSize size;
+    };
+    for (const Case &c : {Case{1.0, QSize(70, 70)}, Case{1.0, QSize(110, 37)}, Case{2.0, QSize(110, 37)}}) {
+        const auto draw = [&c](QPainter &p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(QColor(255, 255, 255, 64), 1.0));
+            p.setBrush(QColor(255, 255, 255, 41));
+            p.drawRoundedRect(QRectF(0.5, 0.5, c.size.width() - 1, c.size.height() - 1), 18, 18);
+            p.setPen(QPen(QColor(34, 197, 94, 160), 4.1, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(3, c.size.height() - 3), QPointF(c.size.width() - 5, 4));
+            p.setPen(Qt::white);
+            p.drawText(QRect(QPoint(0, 0), c.size), Qt::AlignCenter, QStringLiteral("Kiswahili"));
+        };
+        QImage once(c.size * c.ratio, QImage::Format_ARGB32_Premultiplied);
+        once.setDevicePixelRatio(c.ratio);
+        once.fill(QColor(11, 31, 58));
+        QImage banded = once;
+        {
+            QPainter p(&once);
+            draw(p);
+        }
+        int runs = 0;
+        {
+            QPainter p(&banded);
+            paintInBands(p, QRect(QPoint(0, 0), c.size), [&] {
+                ++runs;
+                draw(p);
+            });
+        }
+        EXPECT_GT(runs, 1) << c.size.height();
+        EXPECT_TRUE(banded == once) << "ratio " << c.ratio << ", " << c.size.width() << "x" << c.size.height();
+    }
 }
 
 TEST(AuthFeedbackPlacement, FixedWidthFromSixHundredPixels)

@@ -2,10 +2,14 @@
 #include "screens/auth/auth_view.h"
 #include "screens/auth/language_auth_screen.h"
 #include "screens/auth/registration_form.h"
+#include "theme/app_theme.h"
+#include "widgets/auth/auth_controls.h"
 #include "widgets/auth/pin_boxes.h"
 #include "widgets/auth/resend_countdown.h"
 
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 
 namespace {
 
@@ -162,6 +166,61 @@ TEST(ExistingAccountTextTest, AvatarAndRoleSentence)
     EXPECT_EQ(LanguageAuthScreenText::roleCountSentence(0), QString());
     EXPECT_EQ(LanguageAuthScreenText::roleCountSentence(1), QStringLiteral("This account already has 1 role. You can add another one next."));
     EXPECT_EQ(LanguageAuthScreenText::roleCountSentence(3), QStringLiteral("This account already has 3 roles. You can add another one next."));
+}
+
+// The word mark draws what a rich-text label of the two coloured parts drew, pixel for
+// pixel, at its own height and in taller rows, and asks for the same room.
+TEST(AuthWordMarkTest, PaintsAndSizesLikeTheRichTextLabel)
+{
+    AppTheme::applyLightTheme();
+    QFont font = AppTheme::font(AppTheme::headlineLarge());
+    font.setPixelSize(34);
+    font.setWeight(QFont::Black);
+    struct Case {
+        QColor first;
+        QColor background;
+        int height; // 0: the widget's own height
+    };
+    const QColor white(0xFF, 0xFF, 0xFF), ink(0x0F, 0x17, 0x2A), green(0x22, 0xC5, 0x5E);
+    const Case cases[] = {{white, QColor(0x0B, 0x1F, 0x3A), 0}, {ink, QColor(0xEE, 0xF4, 0xFF), 0},
+                          {white, QColor(0x0B, 0x1F, 0x3A), 56}, {ink, Qt::white, 57},
+                          {white, QColor(0x05, 0x2E, 0x2B), 61}};
+    for (const Case &c : cases) {
+        const auto picture = [&](QWidget *word, QSize *hint) {
+            QWidget box;
+            box.setAutoFillBackground(true);
+            QPalette palette = box.palette();
+            palette.setColor(QPalette::Window, c.background);
+            box.setPalette(palette);
+            auto *column = new QVBoxLayout(&box);
+            column->setContentsMargins(3, 3, 3, 3);
+            word->setParent(&box);
+            word->setFont(font);
+            column->addWidget(word);
+            box.ensurePolished();
+            word->ensurePolished();
+            *hint = word->sizeHint();
+            if (c.height)
+                word->setFixedHeight(c.height);
+            box.resize(box.sizeHint() + QSize(20, 0));
+            box.show();
+            QCoreApplication::processEvents();
+            return box.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        auto *label = new QLabel(QStringLiteral("<span style='color:%1'>Kave</span><span style='color:%2'>ndu</span>")
+                                     .arg(c.first.name(), green.name()));
+        label->setStyleSheet(QStringLiteral("background: transparent;"));
+        QSize labelHint, markHint;
+        const QImage expected = picture(label, &labelHint);
+        const QImage drawn = picture(new AuthWordMark(c.first, green), &markHint);
+        EXPECT_EQ(markHint, labelHint) << c.height;
+        ASSERT_EQ(drawn.size(), expected.size()) << c.height;
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += drawn.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "height " << c.height << ", first colour " << c.first.name().toStdString();
+    }
 }
 
 TEST(AuthViewTest, TextFormAndOrder)

@@ -177,6 +177,12 @@ TEST_F(HistoryScreenTest, AHistoryThatCannotBeReadShowsTheErrorViewAndRetries)
     const QRect cardRect(card->mapTo(screen, QPoint(0, 0)), card->size());
     EXPECT_GE(cardRect.left(), 16);
     EXPECT_LE(cardRect.right(), screen->width() - 17);
+    // ... and in the column of the search field above it.
+    auto *search = screen->findChild<QWidget *>(QStringLiteral("dispatchHistorySearch"));
+    ASSERT_NE(search, nullptr);
+    const QRect searchRect(search->mapTo(screen, QPoint(0, 0)), search->size());
+    EXPECT_EQ(cardRect.left(), searchRect.left());
+    EXPECT_EQ(cardRect.right(), searchRect.right());
     saveSnapshot(window.get(), QStringLiteral("dispatch_history_error_1200"));
     ASSERT_TRUE(Ui::click(screen, QStringLiteral("errorStateRetry")));
     ASSERT_TRUE(waitLoaded());

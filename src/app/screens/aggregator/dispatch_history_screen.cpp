@@ -35,6 +35,8 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcDispatchHistoryScreen, "kavendu.dispatch.history")
 
 namespace {
@@ -207,6 +209,14 @@ DispatchHistoryScreen::DispatchHistoryScreen(AppState &state, bool embedded, QWi
 }
 
 DispatchHistoryScreen::~DispatchHistoryScreen() = default;
+
+void DispatchHistoryScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The failure card stands in the column of the search field and the cards.
+    const int side = 16 + std::max(0, (width() - 32 - kHistoryContentWidth) / 2);
+    m_pages->failureColumn()->setContentsMargins(side, 24, side, 24);
+}
 
 void DispatchHistoryScreen::showEvent(QShowEvent *event)
 {

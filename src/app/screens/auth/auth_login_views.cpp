@@ -16,6 +16,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyleOptionButton>
+#include <QtWidgets/QStylePainter>
 #include <QtWidgets/QVBoxLayout>
 
 using namespace AuthPageParts;
@@ -37,6 +39,24 @@ protected:
         shade.setColorAt(0, QColor(11, 31, 58, 120));
         shade.setColorAt(1, QColor(11, 31, 58, 235));
         fillInBands(p, rect(), shade);
+    }
+};
+
+// The language chip. Its translucent rounded fill inside its border is one fill that Qt's
+// raster engine would hand to its pool of threads, started for it (one per core, kept for
+// half a minute): drawn in bands of a few rows, the same picture is painted right here.
+class LanguageChip : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        paintInBands(painter, rect(), [&] { painter.drawControl(QStyle::CE_PushButton, option); });
     }
 };
 
@@ -108,7 +128,7 @@ AuthPage *LanguageAuthScreen::buildWelcomeView()
 
     auto *chipRow = new QHBoxLayout;
     chipRow->addStretch();
-    auto *chip = new QPushButton(page);
+    auto *chip = new LanguageChip(page);
     chip->setObjectName(QStringLiteral("languageChip"));
     chip->setCursor(Qt::PointingHandCursor);
     // Exactly as tall as its two corner radii: corners whose radii add up to more than the

@@ -6,9 +6,11 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantAnimation>
+#include <QtCore/QtMath>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -23,16 +25,14 @@ QWidget *brandLogo(bool isWhite, QWidget *parent)
     auto *row = new QHBoxLayout(logo);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    auto *word = new QLabel(logo);
+    auto *word = new AuthWordMark(isWhite ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x0F, 0x17, 0x2A),
+                                  QColor(0x22, 0xC5, 0x5E), logo);
     word->setObjectName(QStringLiteral("brandWord"));
     AppTheme::setLogotype(word);
-    const QString first = isWhite ? QStringLiteral("#FFFFFF") : QStringLiteral("#0F172A");
-    word->setText(QStringLiteral("<span style='color:%1'>Kave</span><span style='color:#22C55E'>ndu</span>").arg(first));
     QFont font = AppTheme::font(AppTheme::headlineLarge());
     font.setPixelSize(34);
     font.setWeight(QFont::Black);
     word->setFont(font);
-    word->setStyleSheet(QStringLiteral("background: transparent;"));
     word->setAccessibleName(QStringLiteral("Kavendu"));
     row->addWidget(word);
     row->addWidget(new AuthGlyphIcon(AuthGlyph::leaf, AppTheme::color(0xFF22C55E), 22, logo), 0, Qt::AlignTop);
@@ -85,6 +85,63 @@ void showFeedbackSnackBar(QWidget *context, const QString &message, QRgb colour,
 }
 
 } // namespace AuthControls
+
+AuthWordMark::AuthWordMark(QColor first, QColor second, QWidget *parent)
+    : QWidget(parent)
+    , m_first(std::move(first))
+    , m_second(std::move(second))
+{
+    // Sized like a label.
+    setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::Label));
+}
+
+void AuthWordMark::layOut(QTextLayout &layout) const
+{
+    static const QString word = QStringLiteral("Kavendu");
+    constexpr int firstPart = 4; // "Kave"
+    layout.setText(word);
+    layout.setFont(font());
+    QTextCharFormat first;
+    first.setForeground(m_first);
+    QTextCharFormat second;
+    second.setForeground(m_second);
+    layout.setFormats({{0, firstPart, first}, {firstPart, int(word.size()) - firstPart, second}});
+    layout.beginLayout();
+    // A text document counts the font's leading into the height of its lines; the line
+    // takes the whole word (endLayout lays it out without a width limit).
+    layout.createLine().setLeadingIncluded(true);
+    layout.endLayout();
+}
+
+QSize AuthWordMark::sizeHint() const
+{
+    ensurePolished();
+    QTextLayout layout;
+    layOut(layout);
+    const QTextLine line = layout.lineAt(0);
+    const QMargins margins = contentsMargins();
+    return QSize(qCeil(line.naturalTextWidth()) + margins.left() + margins.right(),
+                 qCeil(line.height()) + margins.top() + margins.bottom())
+        .expandedTo(minimumSize());
+}
+
+QSize AuthWordMark::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void AuthWordMark::paintEvent(QPaintEvent *)
+{
+    QTextLayout layout;
+    layOut(layout);
+    const QRect area = contentsRect();
+    // Centred in the height as a label centres its text: never above the top, on a whole
+    // pixel (the label paints its document from the top left of its aligned rectangle).
+    const qreal top = area.y() + qFloor(std::max((area.height() - layout.lineAt(0).height()) / 2, qreal(0)));
+    QPainter painter(this);
+    painter.setClipRect(area);
+    layout.draw(&painter, QPointF(area.x(), top));
+}
 
 AuthErrorAlert::AuthErrorAlert(QWidget *parent)
     : QFrame(parent)

@@ -8,6 +8,7 @@
 #include <QtWidgets/QFrame>
 
 class QLabel;
+class QTextLayout;
 class QVariantAnimation;
 
 // The controls the sign-in views share.
@@ -34,6 +35,30 @@ struct NoticePlacementInfo {
 NoticePlacementInfo feedbackPlacement(int windowWidth);
 
 } // namespace AuthControls
+
+// The word mark "Kavendu": "Kave" in the first colour, "ndu" in the second, in the widget's
+// font on one line, laid out as a label lays out rich text (each coloured part shaped on
+// its own, the second set right after the first), at the left and centred in the height.
+// It paints the two parts itself: a rich-text label builds a text document and its
+// control for them, which costs more than the rest of the logo.
+class AuthWordMark : public QWidget
+{
+    Q_OBJECT
+public:
+    AuthWordMark(QColor first, QColor second, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The word laid out on one line in the widget's font, the two colours as its formats.
+    void layOut(QTextLayout &layout) const;
+
+    QColor m_first;
+    QColor m_second;
+};
 
 // The red-tinted alert with an error icon; hidden while it has no message.
 class AuthErrorAlert : public QFrame

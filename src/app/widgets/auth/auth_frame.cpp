@@ -142,6 +142,20 @@ void fillInBands(QPainter &painter, const QRect &rect, const QBrush &brush)
         painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(band, rect.bottom() - top + 1)), brush);
 }
 
+void paintInBands(QPainter &painter, const QRect &area, const std::function<void()> &draw)
+{
+    // 8 device rows of a dozen spans each stay below the 96 spans of a threaded fill.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int band = std::max(1, int(8 / ratio));
+    for (int top = area.top(); top <= area.bottom(); top += band) {
+        painter.save();
+        painter.setClipRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() - top + 1)),
+                            painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        draw();
+        painter.restore();
+    }
+}
+
 void fillInBands(QPainter &painter, const QPainterPath &shape, const QBrush &brush)
 {
     const int band = bandRows(painter);
@@ -157,18 +171,15 @@ namespace {
 
 QImage authLeafTile(const QColor &colour, qreal ratio)
 {
-    // Drawn under clips of a few rows (see fillInBands); copying the picture afterwards is a
-    // plain blend of rectangles.
+    // Drawn under clips of a few rows (see paintInBands); copying the picture afterwards is
+    // a plain blend of rectangles.
     constexpr int kSide = 70;
     QImage tile(QSize(kSide, kSide) * ratio, QImage::Format_ARGB32_Premultiplied);
     tile.setDevicePixelRatio(ratio);
     tile.fill(Qt::transparent);
     QPainter painter(&tile);
-    const int band = bandRows(painter);
-    for (int top = 0; top < kSide; top += band) {
-        painter.setClipRect(QRect(0, top, kSide, band));
-        AuthGlyphIcon::paint(painter, QRectF(0, 0, kSide, kSide), AuthGlyph::leaf, colour);
-    }
+    paintInBands(painter, QRect(0, 0, kSide, kSide),
+                 [&] { AuthGlyphIcon::paint(painter, QRectF(0, 0, kSide, kSide), AuthGlyph::leaf, colour); });
     return tile;
 }
 
@@ -231,6 +242,17 @@ AuthHeroPane::AuthHeroPane(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("authHeroPane"));
+}
+
+void AuthHeroPane::setVisible(bool visible)
+{
+    if (visible && !m_footer)
+        build();
+    QWidget::setVisible(visible);
+}
+
+void AuthHeroPane::build()
+{
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(40, 40, 40, 32);
     column->setSpacing(18);
@@ -265,19 +287,21 @@ AuthHeroPane::AuthHeroPane(QWidget *parent)
     column->addWidget(featureItem(AuthGlyph::wallet, QStringLiteral("Credit limits linked to verified harvest history"),
                                   QStringLiteral("Integrated Agrovet Financing"), this));
     column->addStretch(1);
-    m_footer = heroLabel(QString(), QStringLiteral("color: rgba(255,255,255,0.65); font-size: 11px;"), this);
+    m_footer = heroLabel(m_footerText, QStringLiteral("color: rgba(255,255,255,0.65); font-size: 11px;"), this);
     m_footer->setObjectName(QStringLiteral("heroFooter"));
     column->addWidget(m_footer);
 }
 
 void AuthHeroPane::setFooter(const QString &text)
 {
-    m_footer->setText(text);
+    m_footerText = text;
+    if (m_footer)
+        m_footer->setText(text);
 }
 
 QString AuthHeroPane::footer() const
 {
-    return m_footer->text();
+    return m_footerText;
 }
 
 void AuthHeroPane::paintEvent(QPaintEvent *)

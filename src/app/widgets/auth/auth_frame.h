@@ -3,6 +3,8 @@
 #include <QtCore/QRect>
 #include <QtWidgets/QWidget>
 
+#include <functional>
+
 class AuthHeroPane;
 class QBrush;
 class QFrame;
@@ -52,6 +54,7 @@ private:
 };
 
 // The dark green pane of wide windows: brand row, headline, three feature items, footer.
+// Its contents are built when it is first shown: narrower windows never show it.
 class AuthHeroPane : public QWidget
 {
     Q_OBJECT
@@ -63,11 +66,16 @@ public:
     void setFooter(const QString &text);
     QString footer() const;
 
+    void setVisible(bool visible) override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QLabel *m_footer = nullptr;
+    void build();
+
+    QString m_footerText;
+    QLabel *m_footer = nullptr; // null until the pane is built
 };
 
 // Paints the faint background picture of the dark sign-in pages into `rect`.
@@ -78,3 +86,7 @@ void paintAuthBackdrop(QPainter &painter, const QRect &rect);
 // for it (one per core, kept for half a minute): the first sign-in frame would start them.
 void fillInBands(QPainter &painter, const QRect &rect, const QBrush &brush);
 void fillInBands(QPainter &painter, const QPainterPath &shape, const QBrush &brush);
+// Runs `draw` once for each band of 8 rows of `area`, under a clip to that band: the same
+// picture as one run, but an antialiased edge (a rounded corner, a slanted line), which
+// gives a row a dozen spans of its own, stays below the fill that Qt hands to its threads.
+void paintInBands(QPainter &painter, const QRect &area, const std::function<void()> &draw);
