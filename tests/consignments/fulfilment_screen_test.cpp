@@ -400,7 +400,7 @@ TEST_F(ConsignFulfilmentTest, WithoutContractOrShippingTheViewFallsBackToTheReco
 
 TEST_F(ConsignFulfilmentTest, AFailedReviewOrPassportLeavesOnlyDetailsUnavailable)
 {
-    for (const QString rpc : {QStringLiteral("get_exporter_consignment_review"),
+    for (const QString &rpc : {QStringLiteral("get_exporter_consignment_review"),
                               QStringLiteral("ensure_exporter_consignment_public_passport")}) {
         SCOPED_TRACE(rpc.toStdString());
         answer(QStringLiteral("get_exporter_consignment_review"), kFulfilDeliveredReview);

@@ -93,7 +93,7 @@ TEST_F(UrlOpenerTest, TheViewerRefusesAStoredPathWithAMessage)
         QCoro::Task<> dialog = openDocumentViewerDialog(&window, QStringLiteral("Title deed.pdf"), path);
         ASSERT_NE(Ui::waitFor(&window, QStringLiteral("viewerOpenPdf")), nullptr) << path.toStdString();
         ASSERT_TRUE(Ui::click(&window, QStringLiteral("viewerOpenPdf")));
-        const auto refusalShown = [&window] {
+        const auto refusalShown = [] {
             for (const QWidget *top : QApplication::topLevelWidgets()) {
                 // The notice wraps its text over lines.
                 for (const QLabel *label : top->findChildren<QLabel *>(QStringLiteral("toastMessage"))) {

@@ -85,7 +85,7 @@ protected:
     ResponsiveModal *shownModal() const
     {
         ResponsiveModal *modal = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] { // the caller checks what was found
             for (ResponsiveModal *m : window->findChildren<ResponsiveModal *>())
                 if (m->isVisible())
                     modal = m;

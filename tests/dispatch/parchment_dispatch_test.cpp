@@ -266,7 +266,7 @@ protected:
     MillDispatchWaybillSheet *waitForSheet()
     {
         MillDispatchWaybillSheet *sheet = nullptr;
-        QTest::qWaitFor([&] { return (sheet = Ui::find<MillDispatchWaybillSheet>(window.get(), QStringLiteral("MillDispatchWaybillSheet"))); },
+        (void)QTest::qWaitFor([&] { return (sheet = Ui::find<MillDispatchWaybillSheet>(window.get(), QStringLiteral("MillDispatchWaybillSheet"))); },
                         5000);
         settle();
         return sheet;

@@ -22,15 +22,6 @@ QString workbookErrorOf(const QByteArray &bytes)
     return QStringLiteral("(no error)");
 }
 
-const XlsxSheet &sheetNamed(const QList<XlsxSheet> &sheets, const QString &name)
-{
-    for (const XlsxSheet &sheet : sheets) {
-        if (sheet.name == name)
-            return sheet;
-    }
-    throw std::runtime_error("no such sheet");
-}
-
 QString cellText(const XlsxSheet &sheet, int row, int column)
 {
     const XlsxCell *cell = sheet.cell(row, column);

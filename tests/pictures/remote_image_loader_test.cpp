@@ -48,7 +48,7 @@ protected:
         });
         if (!loader.image(address).isNull())
             return true;
-        QTest::qWaitFor([&outcome] { return outcome.has_value(); }, timeoutMs);
+        (void)QTest::qWaitFor([&outcome] { return outcome.has_value(); }, timeoutMs); // the caller checks the outcome
         return outcome;
     }
 

@@ -100,7 +100,7 @@ protected:
     ResponsiveModal *openModal() const
     {
         ResponsiveModal *modal = nullptr;
-        QTest::qWaitFor([&] { return (modal = screen->findChild<ResponsiveModal *>()) != nullptr; }, 3000);
+        (void)QTest::qWaitFor([&] { return (modal = screen->findChild<ResponsiveModal *>()) != nullptr; }, 3000);
         return modal;
     }
     void expectClean(QWidget *root) const

@@ -89,7 +89,6 @@ QFrame *settingsDivider(QWidget *parent)
 ReceiptPrinterSettingsScreen::ReceiptPrinterSettingsScreen(AppState &state, bool embedded, QWidget *parent,
                                                            FacilityIdSource facilityId)
     : QWidget(parent)
-    , m_state(state)
     , m_embedded(embedded)
     , m_service(std::make_shared<ReceiptPrinterService>())
 {

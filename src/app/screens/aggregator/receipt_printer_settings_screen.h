@@ -88,7 +88,6 @@ private:
     void updateResponsiveLayout();
     void leave();
 
-    AppState &m_state;
     bool m_embedded;
     std::shared_ptr<ReceiptPrinterService> m_service;
     std::shared_ptr<ReceiptPrinterConfigSaveQueue> m_queue;

@@ -64,5 +64,4 @@ private:
     QLabel *m_remaining = nullptr;
     QPushButton *m_confirm = nullptr;
     BusySpinner *m_confirmSpinner = nullptr;
-    QToolButton *m_close = nullptr;
 };

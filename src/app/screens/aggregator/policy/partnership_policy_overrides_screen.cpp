@@ -104,7 +104,7 @@ std::optional<QVariantMap> PartnershipPolicyOverridesScreen::policyForOverride(c
     return std::nullopt;
 }
 
-QString PartnershipPolicyOverridesScreen::policyLabel(const QVariantMap &policyOverride,
+QString PartnershipPolicyOverridesScreen::policyLabel(const QVariantMap & /*policyOverride*/,
                                                       const std::optional<QVariantMap> &policy)
 {
     if (policy)

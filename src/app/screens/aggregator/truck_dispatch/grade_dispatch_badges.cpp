@@ -63,7 +63,6 @@ StepBadge::StepBadge(int number, const QString &title, QWidget *parent)
     , m_marker(new StepMarker(number, this))
     , m_title(new QLabel(title, this))
     , m_subtitle(new QLabel(this))
-    , m_number(number)
 {
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);

@@ -28,7 +28,6 @@ private:
     QWidget *m_marker;
     QLabel *m_title;
     QLabel *m_subtitle;
-    int m_number;
     bool m_active = false;
     bool m_done = false;
     std::function<void()> m_onTap;
