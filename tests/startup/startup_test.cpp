@@ -13,6 +13,7 @@
 #include "widgets/error_display.h"
 #include "widgets/safe_navigation.h"
 
+#include <QtGui/QFontInfo>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 
@@ -157,6 +158,11 @@ TEST_F(StartupTest, PageThatFailsToBuildShowsTheErrorDisplay)
     auto *title = display->findChild<QLabel *>(QStringLiteral("errorDisplayTitle"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Something Went Wrong"));
+    // A bold title over a smaller line (the fonts are set in pixels).
+    auto *text = display->findChild<QLabel *>(QStringLiteral("errorDisplayText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(title->font().bold());
+    EXPECT_GT(QFontInfo(title->font()).pixelSize(), QFontInfo(text->font()).pixelSize());
     EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QLatin1String("layout overflow")));
     EXPECT_FALSE(navigator.pushNamed(QStringLiteral("/nowhere"))) << "names outside the table open nothing";
 

@@ -186,6 +186,15 @@ QFont font(const TextStyle &style)
     return f;
 }
 
+QFont scaledFont(QFont base, qreal factor)
+{
+    if (base.pixelSize() > 0)
+        base.setPixelSize(std::max(1, qRound(base.pixelSize() * factor)));
+    else if (base.pointSizeF() > 0)
+        base.setPointSizeF(base.pointSizeF() * factor);
+    return base;
+}
+
 void applyTextStyle(QWidget *widget, const TextStyle &style)
 {
     if (!widget)

@@ -205,6 +205,9 @@ QString fontFamily();
 // The bundled font files (resource paths), one per weight.
 QStringList bundledFontFiles();
 QFont font(const TextStyle &style);
+// `base` scaled by `factor`, in the unit it is set in: the application's fonts are set in
+// pixels, where pointSizeF() is -1.
+QFont scaledFont(QFont base, qreal factor);
 // Sets the style's font and text colour on a widget (a label, typically).
 void applyTextStyle(QWidget *widget, const TextStyle &style);
 

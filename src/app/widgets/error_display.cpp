@@ -1,5 +1,7 @@
 #include "widgets/error_display.h"
 
+#include "theme/app_theme.h"
+
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -54,7 +56,7 @@ ErrorDisplay::ErrorDisplay(QWidget *parent)
     title->setObjectName(QStringLiteral("errorDisplayTitle"));
     QFont bold = title->font();
     bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    bold = AppTheme::scaledFont(bold, 1.3);
     title->setFont(bold);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);

@@ -30,7 +30,7 @@ RouteNoticePage::RouteNoticePage(const QString &objectName, const QString &title
     heading->setObjectName(objectName + QStringLiteral("Title"));
     QFont bold = heading->font();
     bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    bold = AppTheme::scaledFont(bold, 1.3);
     heading->setFont(bold);
     heading->setAlignment(Qt::AlignCenter);
     heading->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::Color::headlineText).name()));
