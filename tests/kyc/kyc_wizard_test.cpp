@@ -173,6 +173,8 @@ TEST_F(KycWizardTest, WalksEveryStepToSubmission)
     ASSERT_TRUE(calendar);
     calendar->setSelectedDate(QDate(2001, 7, 7));
     click("datePickerOk");
+    // The picker hands its date back once its modal has closed, from the event loop.
+    (void)QTest::qWaitFor([&] { return child<QLineEdit>("kycDobField")->text() == QLatin1String("07/07/2001"); }, 3000);
     EXPECT_EQ(child<QLineEdit>("kycDobField")->text(), QStringLiteral("07/07/2001"));
     saveSnapshot(navigator, QStringLiteral("kyc_step0_personal"));
     click("kycMainButton");
