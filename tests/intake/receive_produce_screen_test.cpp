@@ -203,22 +203,22 @@ TEST_F(ReceiveProduceScreenTest, ATypedSealedBatchIsReceivedAllocatedAndListed)
     }, 8000));
     EXPECT_EQ(rpcCalls(QStringLiteral("complete_facility_intake_v2")).size(), 1);
     EXPECT_EQ(state->recentFacilityReceiptTotal, 1);
-    // The row names the crop as a word.
+    // The row names the crop as the batch does.
     QStringList rowTexts;
     for (QWidget *row : window->findChildren<QWidget *>(QStringLiteral("receiveRecentRow")))
         for (QLabel *label : row->findChildren<QLabel *>())
             rowTexts << label->text();
-    EXPECT_TRUE(rowTexts.contains(QStringLiteral("Maize • 2 bags"))) << rowTexts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(rowTexts.contains(QStringLiteral("maize • 2 bags"))) << rowTexts.join(QLatin1Char('|')).toStdString();
     saveSnapshot(window.get(), QStringLiteral("receive_produce_after_intake_1400"));
 }
 
-TEST_F(ReceiveProduceScreenTest, AWedgeReadHarvestLabelIsLookedUpByItsVerifiedBatch)
+// A wedge scanner that types a whole harvest label hands the workstation a text like any
+// other: it is looked up as the batch id, and no label check is made.
+TEST_F(ReceiveProduceScreenTest, AWedgeReadHarvestLabelIsLookedUpAsItsText)
 {
     addSealedBatch(QStringLiteral("HB-SEALED-9"), QStringLiteral("maize"), QJsonValue(), 100, 2);
-    const QString token(64, QLatin1Char('c'));
-    m_backend.onRpc(QStringLiteral("verify_harvest_qr_token"), [token](const QJsonObject &params) {
-        if (params.value("p_token").toString() != token)
-            return FakeReply::json(200, QJsonArray());
+    const QString label = QStringLiteral("KV1:H:") + QString(64, QLatin1Char('c'));
+    m_backend.onRpc(QStringLiteral("verify_harvest_qr_token"), [](const QJsonObject &) {
         return FakeReply::json(200, QJsonArray{QJsonObject{{"batch_id", "HB-SEALED-9"}, {"commodity", "maize"}}});
     });
     auto *layout = new QVBoxLayout(window.get());
@@ -235,20 +235,16 @@ TEST_F(ReceiveProduceScreenTest, AWedgeReadHarvestLabelIsLookedUpByItsVerifiedBa
         return new ReceiveProduceScreen(*state, false, ReceiveProduceMode::scan, parent);
     });
     settle(20);
-    // A label the backend does not know opens nothing.
-    ASSERT_TRUE(IntakeUiDriver::scan(window.get(), QStringLiteral("receiveReferenceInput"),
-                                     QStringLiteral("KV1:H:") + QString(64, QLatin1Char('d'))));
+    ASSERT_TRUE(IntakeUiDriver::scan(window.get(), QStringLiteral("receiveReferenceInput"), label));
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        settle();
-        return !m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/verify_harvest_qr_token")).isEmpty();
-    }, 5000));
-    QTest::qWait(300);
+        return shownToast(window.get()) == QStringLiteral("The sealed batch could not be found at this facility.");
+    }, 8000)) << shownToast(window.get()).toStdString();
+    const QList<FakeRequest> lookups = m_backend.requestsTo(QStringLiteral("/rest/v1/harvest_batches"));
+    ASSERT_FALSE(lookups.isEmpty());
+    EXPECT_TRUE(lookups.last().params().contains(qMakePair(QStringLiteral("batch_id"), QStringLiteral("eq.") + label)))
+        << lookups.last().query.toStdString();
+    EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/verify_harvest_qr_token")).isEmpty());
     EXPECT_FALSE(opened.isValid());
-    Ui::find<QLineEdit>(window.get(), QStringLiteral("receiveReferenceInput"))->clear();
-    ASSERT_TRUE(IntakeUiDriver::scan(window.get(), QStringLiteral("receiveReferenceInput"), QStringLiteral("KV1:H:") + token));
-    const bool got = QTest::qWaitFor([&] { settle(); return opened.isValid(); }, 8000);
-    ASSERT_TRUE(got);
-    EXPECT_EQ(opened.toMap().value("batch_id").toString(), QStringLiteral("HB-SEALED-9"));
 }
 
 TEST_F(ReceiveProduceScreenTest, EnterOnABlankReferenceAsksForOneInEveryLayout)

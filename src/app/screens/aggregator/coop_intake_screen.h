@@ -97,7 +97,7 @@ private:
     QList<BagTypeOption> m_bagTypes;
 
     QStackedWidget *m_frame = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    IntakeUi::StepPages *m_pages = nullptr;
     IntakeUi::StepIndicator *m_indicator = nullptr;
     QPushButton *m_back = nullptr;
     QPushButton *m_next = nullptr;

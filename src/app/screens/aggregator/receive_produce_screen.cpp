@@ -15,7 +15,6 @@
 #include "services/intake/intake_errors.h"
 #include "services/intake/intake_local_batches.h"
 #include "services/intake/receive_produce_texts.h"
-#include "services/lots/lot_desk_rules.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
@@ -372,7 +371,7 @@ QWidget *ReceiveProduceScreen::buildDesktopHeader(QWidget *parent)
     auto *titleRow = new QHBoxLayout(titleBlock);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(12);
-    titleRow->addWidget(KycUi::iconBadge(m_dryMill ? QStringLiteral("inventory") : QStringLiteral("move_to_inbox"),
+    titleRow->addWidget(KycUi::iconBadge(m_dryMill ? QStringLiteral("scale") : QStringLiteral("move_to_inbox"),
                                          QColor::fromRgba(IntakeUi::kGreen), QColor::fromRgba(IntakeUi::kLightGreen), 44,
                                          titleBlock),
                         0, Qt::AlignTop);
@@ -752,28 +751,8 @@ QCoro::Task<> ReceiveProduceScreen::proceedWithBatchId()
     std::exception_ptr failure;
     bool opened = false;
     QVariantMap row;
-    // A wedge scanner types the whole label: "KV1:H:" and its token name the batch only
-    // through the label check, never as an id of their own.
-    QString batchId = text;
-    bool unrecognisedLabel = false;
-    if (const std::optional<QString> token = LotDesk::harvestLabelToken(text)) {
-        std::optional<QVariantMap> verified;
-        try {
-            verified = co_await m_state.verifyHarvestQrToken(*token);
-        } catch (const std::exception &error) {
-            IntakeErrors::log(QStringLiteral("RECEIVE PRODUCE LABEL CHECK"), std::make_exception_ptr(error));
-        }
-        batchId = verified ? LotDesk::text(verified->value(QStringLiteral("batch_id"))) : QString();
-        unrecognisedLabel = batchId.isEmpty();
-    }
-    if (!self)
-        co_return;
-    if (unrecognisedLabel) {
-        AppToast::error(this, QStringLiteral("This is not a recognized Kavendu harvest label. Scan the original sealed batch QR code."));
-        m_busy = false;
-        render();
-        co_return;
-    }
+    // The typed text is the batch id as it stands: label texts are read by the QR terminal.
+    const QString batchId = text;
     try {
         row = co_await m_state.loadBatchForInspection(batchId);
         opened = true;

@@ -81,7 +81,7 @@ void ReceptionHarvestIntakeScreen::buildFrame()
                                                QStringLiteral("Quality"), QStringLiteral("Review")},
                                               460, wizard);
     wizardColumn->addWidget(m_indicator);
-    m_pages = new QStackedWidget(wizard);
+    m_pages = new IntakeUi::StepPages(wizard);
     m_pages->setObjectName(QStringLiteral("receptionPages"));
     m_pages->addWidget(PolicyUi::scroller(buildStep1FarmerLookup(m_pages), m_pages));
     m_pages->addWidget(PolicyUi::scroller(buildStep2PlotSelection(m_pages), m_pages));
@@ -155,7 +155,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildBottomNavigation(QWidget *parent)
 void ReceptionHarvestIntakeScreen::showStep(int step)
 {
     m_step = step;
-    m_pages->setCurrentIndex(step);
+    m_pages->showStep(step);
     m_indicator->setCurrent(step);
     refresh();
 }

@@ -93,7 +93,7 @@ private:
     QHash<QString, std::function<void(const QString &)>> m_errorTargets;
 
     QStackedWidget *m_frame = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    IntakeUi::StepPages *m_pages = nullptr;
     IntakeUi::StepIndicator *m_indicator = nullptr;
     QPushButton *m_back = nullptr;
     QPushButton *m_next = nullptr;
