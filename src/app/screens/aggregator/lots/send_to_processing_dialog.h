@@ -35,8 +35,6 @@ private:
     QVariantMap m_lot;
     QPointer<ResponsiveModal> m_modal;
     bool m_submitting = false;
-    // The note uploaded by an earlier attempt of this dialog, with the file it came from.
-    std::optional<QString> m_uploadedNotePath;
     QWidget *m_banner;
     QPlainTextEdit *m_notes;
     QPlainTextEdit *m_reason;
