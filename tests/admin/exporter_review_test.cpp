@@ -85,8 +85,7 @@ TEST_F(ExporterReviewTest, ADocumentVerdictHoldsItsButtonsWhileSentAndMarksTheDo
     ExporterReviewScreen *screen = open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documentsLoaded(); }, 5000));
     ASSERT_EQ(screen->documents().size(), 2);
-    QTest::qWait(30);
-    EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+    EXPECT_EQ(VisualChecks::settledPageFaults(window), QStringList());
     saveSnapshot(window, QStringLiteral("admin_exporter_review"));
 
     // Ordered by document type, descending.
