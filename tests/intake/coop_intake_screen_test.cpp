@@ -391,7 +391,12 @@ TEST_F(CoopIntakeScreenTest, ContinueGoesByTheStepCheckAndConfirmChecksTheCustod
     EXPECT_EQ(VisualChecks::noticesCovering(window.get(), {steps}), QStringList());
     // 4,100 kg net: more than the 4,000 kg free at the preselected S-2.
     ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopGrossInput"), QStringLiteral("4100")));
-    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopReasonInput"), QStringLiteral("Second truck")));
+    ASSERT_TRUE(IntakeUiDriver::typeLines(window.get(), QStringLiteral("coopReasonInput"), QStringLiteral("Second truck")));
+    // The reason is a field of two lines.
+    auto *reason = Ui::find<QPlainTextEdit>(window.get(), QStringLiteral("coopReasonInput"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_GE(reason->height(), 2 * reason->fontMetrics().lineSpacing());
+    EXPECT_LT(reason->height(), 3 * reason->fontMetrics().lineSpacing() + 24);
     next();
     ASSERT_EQ(screen->currentStep(), 3);
     EXPECT_EQ(screen->form().storageLocation, std::optional<QString>(QStringLiteral("S-2")));

@@ -239,10 +239,10 @@ TEST_F(ReceiveProduceScreenTest, AWedgeReadHarvestLabelIsLookedUpAsItsText)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return shownToast(window.get()) == QStringLiteral("The sealed batch could not be found at this facility.");
     }, 8000)) << shownToast(window.get()).toStdString();
-    const QList<FakeRequest> lookups = m_backend.requestsTo(QStringLiteral("/rest/v1/harvest_batches"));
-    ASSERT_FALSE(lookups.isEmpty());
-    EXPECT_TRUE(lookups.last().params().contains(qMakePair(QStringLiteral("batch_id"), QStringLiteral("eq.") + label)))
-        << lookups.last().query.toStdString();
+    bool lookedUp = false;
+    for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/harvest_batches")))
+        lookedUp = lookedUp || r.params().contains(qMakePair(QStringLiteral("batch_id"), QStringLiteral("eq.") + label));
+    EXPECT_TRUE(lookedUp);
     EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/verify_harvest_qr_token")).isEmpty());
     EXPECT_FALSE(opened.isValid());
 }

@@ -98,7 +98,7 @@ protected:
         EXPECT_EQ(screen->form().bagCount, QStringLiteral("3"));
         ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("receptionBagOverride")));
         ASSERT_TRUE(IntakeUiDriver::retype(window.get(), QStringLiteral("receptionBagCount"), QStringLiteral("2")));
-        ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("receptionOverrideReason"), QStringLiteral("Partial bag topped up")));
+        ASSERT_TRUE(IntakeUiDriver::typeLines(window.get(), QStringLiteral("receptionOverrideReason"), QStringLiteral("Partial bag topped up")));
         next();
         ASSERT_EQ(screen->currentStep(), 3);
 
@@ -135,7 +135,7 @@ TEST_F(ReceptionIntakeScreenTest, ADuplicateDeliveryAsksForItsReasonThenPrintsAn
     EXPECT_TRUE(Ui::find(window.get(), QStringLiteral("receptionDuplicateCard")));
     EXPECT_EQ(screen->form().netWeight, QStringLiteral("121"));
 
-    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("receptionDuplicateReason"), QStringLiteral("Second picking round")));
+    ASSERT_TRUE(IntakeUiDriver::typeLines(window.get(), QStringLiteral("receptionDuplicateReason"), QStringLiteral("Second picking round")));
     next();
     ASSERT_TRUE(QTest::qWaitFor([&] { return completed == 1; }, 10000));
     settle(20);

@@ -8,6 +8,7 @@
 #include "screens/aggregator/lots/lot_card_model.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "screens/aggregator/lots/manager_override_dialog.h"
+#include "screens/aggregator/lots/record_processing_dialog.h"
 #include "screens/aggregator/lots/send_to_processing_dialog.h"
 #include "navigation/navigator.h"
 #include "screens/sync_center/sync_list_view.h"
@@ -681,4 +682,56 @@ TEST_F(LotsScreenTest, PullingTheCardsDownReloadsTheLots)
     PullGesture::pull(cards);
     EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return m_backend.requests().size() > before; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([this] { settle(); return page() == QStringLiteral("lotsList"); }, 5000));
+}
+
+// The retired processing record: no menu offers it, but its handler still opens the dialog,
+// uploads the lot's process photos and shows the refusal of every yield it is asked to record.
+TEST_F(LotsScreenTest, TheRetiredProcessingRecordUploadsPhotosAndIsRefused)
+{
+    m_backend.onRpc("get_current_facility_evidence_context", [](const QJsonObject &) { return FakeReply::json(200, "fac-7"); });
+    m_backend.onRpc("register_trace_evidence", [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+    open(1000);
+    const QVariantMap lot = screen->lotModel()->rows().first().lot;
+    for (const LotDesk::MenuEntry &entry : LotDesk::menuEntries(lot, QStringLiteral("collection_hub")))
+        EXPECT_NE(entry.action, LotDesk::LotAction::recordProcessing);
+    screen->handleLotAction(LotDesk::LotAction::recordProcessing, lot);
+    auto *dialog = Ui::waitFor<RecordProcessingDialog>(window.get(), "recordProcessingDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Ui::find<QLabel>(window.get(), "modalTitle")->text(), QStringLiteral("Process AGG-KER-0001"));
+    EXPECT_EQ(Ui::find<QComboBox>(window.get(), "recordProcessingType")->currentData().toString(), QStringLiteral("cleaning"));
+    EXPECT_EQ(Ui::find<QLineEdit>(window.get(), "recordProcessingLoss")->text(), QStringLiteral("0"));
+
+    QStringList photos;
+    for (const char *name : {"drying.JPG", "sorting.png"}) {
+        const QString path = tempPath(QLatin1String(name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("picture");
+        photos << path;
+    }
+    auto &picker = static_cast<ScriptedFilePicker &>(FilePicker::current());
+    picker.scriptImages(photos);
+    runTask(dialog->uploadPhotos());
+    EXPECT_EQ(dialog->photos().size(), 2);
+    EXPECT_EQ(Ui::find<QPushButton>(window.get(), "recordProcessingPhotos")->text(), QStringLiteral("2 process photo(s) uploaded"));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("2 process photo(s) uploaded."));
+    QStringList registered;
+    for (const QJsonObject &call : rpcCalls("register_trace_evidence"))
+        registered << call.value("p_object_type").toString() + "/" + call.value("p_object_id").toString() + "/"
+                          + call.value("p_mime_type").toString();
+    EXPECT_EQ(registered, (QStringList{"processing/L-1/image/JPG", "processing/L-1/image/png"}));
+
+    // Output and loss above the input: nothing is asked of anyone.
+    Ui::find<QLineEdit>(window.get(), "recordProcessingInput")->setText("100");
+    Ui::find<QLineEdit>(window.get(), "recordProcessingOutput")->setText("90");
+    Ui::find<QLineEdit>(window.get(), "recordProcessingLoss")->setText("20");
+    runTask(dialog->recordYield());
+    settle();
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("2 process photo(s) uploaded."));
+    Ui::find<QLineEdit>(window.get(), "recordProcessingLoss")->setText("10");
+    runTask(dialog->recordYield());
+    settle();
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Legacy aggregate processing is retired. Use the guided processing "
+                                                        "workflow (issue lot to processing, then complete stages)."));
+    EXPECT_NE(Ui::find<QWidget>(window.get(), "recordProcessingDialog"), nullptr);
 }

@@ -73,8 +73,7 @@ CoopIntakeScreen::CoopIntakeScreen(AppState &state, std::optional<QVariantMap> a
     buildFrame();
     // A field's check text goes as soon as its value changes, by typing, a lookup or a choice.
     for (const IntakeUi::Field *field : {&m_batchField, &m_declaredField, &m_ripeField, &m_underRipeField, &m_overRipeField,
-                                         &m_moistureField, &m_foreignField, &m_grossField, &m_tareField, &m_countedField,
-                                         &m_reasonField})
+                                         &m_moistureField, &m_foreignField, &m_grossField, &m_tareField, &m_countedField})
         FieldErrors::clearWhenChanged(field->edit, field->error);
     for (const IntakeUi::Choice *choice : {&m_processChoice, &m_fermentationChoice, &m_gradeChoice, &m_bagTypeChoice})
         connect(choice->combo, &QComboBox::activated, choice->error, [error = choice->error] { error->hide(); });
@@ -211,10 +210,11 @@ bool CoopIntakeScreen::checkStepFields(int step)
         {"batchId", &m_batchField},       {"declaredWeight", &m_declaredField}, {"ripe", &m_ripeField},
         {"underRipe", &m_underRipeField}, {"overRipe", &m_overRipeField},       {"moisture", &m_moistureField},
         {"foreignMatter", &m_foreignField}, {"grossWeight", &m_grossField},     {"tareWeight", &m_tareField},
-        {"countedBags", &m_countedField}, {"reason", &m_reasonField},
+        {"countedBags", &m_countedField},
     };
     for (const auto &[name, field] : fields)
         IntakeUi::setFieldError(*field, problems.value(QLatin1String(name)));
+    IntakeUi::setFieldError(m_reasonField, problems.value(QStringLiteral("reason")));
     const std::pair<const char *, const IntakeUi::Choice *> choices[] = {
         {"processCondition", &m_processChoice},
         {"fermentationState", &m_fermentationChoice},

@@ -146,7 +146,7 @@ private:
     QLabel *m_bagCalculation = nullptr;
     QCheckBox *m_differsCheck = nullptr;
     IntakeUi::Field m_countedField;
-    IntakeUi::Field m_reasonField;
+    IntakeUi::Lines m_reasonField;
     QWidget *m_reasonChips = nullptr;
     // Step 4
     IntakeUi::Choice m_decisionChoice;

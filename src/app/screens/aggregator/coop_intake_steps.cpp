@@ -24,6 +24,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 
@@ -485,9 +486,10 @@ QWidget *CoopIntakeScreen::buildIntakeStep3(QWidget *parent)
                                          QStringLiteral("Actual physical bag count"), {}, QStringLiteral("inventory_box"));
     connect(m_countedField.edit, &QLineEdit::textEdited, this, [this](const QString &text) { m_form.countedBags = text; });
     bags->addWidget(m_countedField.box);
-    m_reasonField = IntakeUi::textField(m_bagSection, QStringLiteral("coopReasonInput"), QStringLiteral("Variance or decision reason"),
-                                        {}, QStringLiteral("edit_note"));
-    connect(m_reasonField.edit, &QLineEdit::textEdited, this, [this](const QString &text) { m_form.reason = text; });
+    m_reasonField = IntakeUi::linesField(m_bagSection, QStringLiteral("coopReasonInput"),
+                                         QStringLiteral("Variance or decision reason"), 2, QStringLiteral("edit_note"));
+    connect(m_reasonField.edit, &QPlainTextEdit::textChanged, this,
+            [this] { m_form.reason = m_reasonField.edit->toPlainText(); });
     bags->addWidget(m_reasonField.box);
     m_reasonChips = IntakeUi::chipRow(m_bagSection, QStringLiteral("coopReasonChips"),
                                       {QStringLiteral("Scale difference"), QStringLiteral("Wet bags"),
@@ -542,7 +544,7 @@ void CoopIntakeScreen::refreshStep3()
     coopSetText(m_countedField.edit, m_form.countedBags);
     m_reasonField.label->setText(m_form.needsVarianceReason() ? QStringLiteral("Variance reason (required)")
                                                               : QStringLiteral("Variance or decision reason"));
-    coopSetText(m_reasonField.edit, m_form.reason);
+    IntakeUi::setLinesText(m_reasonField, m_form.reason);
     for (QPushButton *chip : m_reasonChips->findChildren<QPushButton *>())
         chip->setEnabled(!m_submitting);
 }

@@ -17,6 +17,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
@@ -92,6 +93,57 @@ void setFieldError(const Field &field, const QString &message)
     field.error->setText(message);
     field.error->setVisible(!message.isEmpty());
     AppTheme::setError(field.edit, !message.isEmpty());
+}
+
+Lines linesField(QWidget *parent, const QString &objectName, const QString &labelText, int lines, const QString &icon)
+{
+    Lines field;
+    field.box = new QWidget(parent);
+    field.box->setObjectName(objectName + QStringLiteral("Box"));
+    auto *column = new QVBoxLayout(field.box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    field.label = label(labelText, 13, 600, kDark, field.box);
+    field.label->setObjectName(objectName + QStringLiteral("Label"));
+    column->addWidget(field.label);
+    field.edit = new QPlainTextEdit(field.box);
+    field.edit->setObjectName(objectName);
+    field.edit->setTabChangesFocus(true);
+    field.edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // As tall as its lines, with the padding a one-line field has above and below.
+    field.edit->setFixedHeight(field.edit->fontMetrics().lineSpacing() * std::max(1, lines) + 24);
+    if (!icon.isEmpty()) {
+        QLabel *glyph = AppIcon::label(icon, 18, QColor::fromRgba(kGrey), field.edit);
+        glyph->setObjectName(objectName + QStringLiteral("Icon"));
+        glyph->setFixedSize(18, 18);
+        glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+        glyph->move(12, 12);
+        field.edit->setStyleSheet(QStringLiteral("QPlainTextEdit { padding-left: 32px; }"));
+    }
+    column->addWidget(field.edit);
+    field.error = intakeUiErrorLine(field.box, objectName);
+    column->addWidget(field.error);
+    QLabel *error = field.error;
+    QPlainTextEdit *edit = field.edit;
+    // Its check text goes as soon as its text changes, typed or picked.
+    QObject::connect(edit, &QPlainTextEdit::textChanged, error, [error, edit] {
+        error->hide();
+        AppTheme::setError(edit, false);
+    });
+    return field;
+}
+
+void setFieldError(const Lines &field, const QString &message)
+{
+    field.error->setText(message);
+    field.error->setVisible(!message.isEmpty());
+    AppTheme::setError(field.edit, !message.isEmpty());
+}
+
+void setLinesText(const Lines &field, const QString &text)
+{
+    if (field.edit->toPlainText() != text)
+        field.edit->setPlainText(text);
 }
 
 namespace {

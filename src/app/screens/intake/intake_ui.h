@@ -15,6 +15,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 class QVariantAnimation;
@@ -48,6 +49,19 @@ Field textField(QWidget *parent, const QString &objectName, const QString &label
                 const QString &icon = {}, QLineEdit *editor = nullptr);
 // Shows (or, with an empty text, hides) the field's error.
 void setFieldError(const Field &field, const QString &message);
+
+// A text field of `lines` lines with its label above and its error line below.
+struct Lines {
+    QWidget *box = nullptr;
+    QLabel *label = nullptr;
+    QPlainTextEdit *edit = nullptr;
+    QLabel *error = nullptr;
+};
+Lines linesField(QWidget *parent, const QString &objectName, const QString &labelText, int lines,
+                 const QString &icon = {});
+void setFieldError(const Lines &field, const QString &message);
+// Puts `text` in the field unless it holds it already (the cursor stays where it is then).
+void setLinesText(const Lines &field, const QString &text);
 
 // A drop-down with its label above, an optional help line and an error line below.
 struct Choice {

@@ -17,8 +17,8 @@ class ResponsiveModal;
 
 // "Dispatch to Processing": hands a lot from Reception to the facility's Processing floor
 // with optional notes and, when a manager covers Reception, an override reason with a
-// signed handover note (typed reference, or a picked file uploaded once: a retry reuses
-// the path already stored). Closes with true on success.
+// signed handover note (a typed reference, or a file picked and uploaded on each attempt
+// that has none). Closes with true on success.
 class SendToProcessingDialog : public QWidget
 {
     Q_OBJECT
