@@ -9,6 +9,8 @@
 #include "screens/aggregator/reception_harvest_intake_screen.h"
 #include "support/visual_checks.h"
 
+#include <QtCore/QVariantAnimation>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
@@ -295,4 +297,52 @@ TEST_F(ReceiveProduceScreenTest, PhoneCardsAndBannerReadTheirTexts)
     settle(300);
     EXPECT_EQ(Ui::find<PolicyUi::BusyButton>(window.get(), QStringLiteral("receivePhoneProceed"))->caption(), QStringLiteral("Proceed"));
     saveSnapshot(window.get(), QStringLiteral("receive_produce_phone_texts_899"));
+}
+
+// Where the desktop animates, the phone card's manual entry opens and closes over 260 ms
+// (easing in and out) and the workstation's mode options change their fill over 180 ms.
+TEST_F(ReceiveProduceScreenTest, TheManualEntryAndTheModeOptionsMoveInTheirTime)
+{
+    QApplication::setEffectEnabled(Qt::UI_General, true);
+    struct StillAgain {
+        ~StillAgain() { QApplication::setEffectEnabled(Qt::UI_General, false); }
+    } still;
+    ReceiveProduceScreen *phone = workstation(899);
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("receiveManualToggle")));
+    QVariantAnimation *opening = phone->manualExpansion();
+    ASSERT_EQ(opening->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(opening->duration(), 260);
+    EXPECT_EQ(opening->easingCurve().type(), QEasingCurve::InOutCubic);
+    auto *body = Ui::find<QWidget>(window.get(), QStringLiteral("receiveManualBody"));
+    ASSERT_NE(body, nullptr);
+    opening->setCurrentTime(130);
+    EXPECT_TRUE(body->isVisible());
+    const int full = body->sizeHint().height();
+    EXPECT_NEAR(body->maximumHeight(), full / 2, 2);
+    opening->setCurrentTime(260);
+    EXPECT_EQ(body->maximumHeight(), QWIDGETSIZE_MAX);
+    // Closing keeps the body until the motion has closed it.
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("receiveManualToggle")));
+    ASSERT_EQ(opening->state(), QAbstractAnimation::Running);
+    EXPECT_TRUE(body->isVisible());
+    opening->setCurrentTime(0);
+    EXPECT_FALSE(body->isVisible());
+
+    window = std::make_unique<QWidget>();
+    window->show();
+    ReceiveProduceScreen *desk = workstation(1400);
+    auto *walkin = Ui::find<QPushButton>(window.get(), QStringLiteral("receiveModeWalkin"));
+    auto *scan = Ui::find<QPushButton>(window.get(), QStringLiteral("receiveModeScan"));
+    ASSERT_TRUE(walkin && scan);
+    EXPECT_DOUBLE_EQ(scan->property("fill").toReal(), 1.0);
+    walkin->click();
+    QVariantAnimation *fill = desk->modeChange();
+    ASSERT_EQ(fill->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(fill->duration(), 180);
+    fill->setCurrentTime(90);
+    EXPECT_GT(walkin->property("fill").toReal(), 0.0);
+    EXPECT_LT(walkin->property("fill").toReal(), 1.0);
+    fill->setCurrentTime(180);
+    EXPECT_DOUBLE_EQ(walkin->property("fill").toReal(), 1.0);
+    EXPECT_DOUBLE_EQ(scan->property("fill").toReal(), 0.0);
 }
