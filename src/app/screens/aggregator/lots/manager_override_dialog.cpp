@@ -116,6 +116,7 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     auto *idRow = new QHBoxLayout();
     idRow->setSpacing(4);
     m_batchId = LotForm::line(QStringLiteral("BATCH-..."), "overrideBatchId", this);
+    m_batchId->addAction(AppIcon::icon(QStringLiteral("inventory_box"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
     idRow->addWidget(m_batchId, 1);
     m_scan = overrideIconButton(QStringLiteral("qr_scanner"), QStringLiteral("Scan sealed batch QR"), "overrideScan", this);
     m_load = new PolicyUi::BusyButton(QString(), this);
@@ -140,11 +141,13 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     weightColumn->addWidget(LotForm::caption(QStringLiteral("Received weight (kg)"), this));
     m_weight = LotForm::line(QString(), "overrideWeight", this);
     m_weight->setReadOnly(true);
+    m_weight->addAction(AppIcon::icon(QStringLiteral("scale"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
     weightColumn->addWidget(m_weight);
     auto *bagsColumn = new QVBoxLayout();
     bagsColumn->addWidget(LotForm::caption(QStringLiteral("Received bags"), this));
     m_bags = LotForm::line(QString(), "overrideBags", this);
     m_bags->setReadOnly(true);
+    m_bags->addAction(AppIcon::icon(QStringLiteral("inventory"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
     bagsColumn->addWidget(m_bags);
     quantities->addLayout(weightColumn, 1);
     quantities->addLayout(bagsColumn, 1);
