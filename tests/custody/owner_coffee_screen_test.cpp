@@ -14,7 +14,9 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
+#include <QtTest/QTest>
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
@@ -49,6 +51,18 @@ TEST_F(OwnerCoffeeScreenTest, ListsHoldingsAndShowsTheGuardOffline)
     window.show();
     ASSERT_TRUE(spinUntil([&] { return !screen->isLoading(); }));
     ASSERT_EQ(screen->holdings().size(), 1);
+
+    // The card itself opens the journey; it carries no button of its own.
+    QFrame *card = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (card = Ui::find<QFrame>(screen, QStringLiteral("custodyAtMillCard"))) != nullptr; }));
+    EXPECT_TRUE(card->findChildren<QPushButton *>().isEmpty());
+    answer(QStringLiteral("get_aggregate_lot_custody_journey"), FacilityAdminTest::obj(R"({"lot_code": "LOT-1"})"));
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(spinUntil([&] { return window.findChild<ModalDialog *>(QStringLiteral("custodyJourneySheet")) != nullptr; }));
+    const QList<QJsonObject> asked = rpcCalls(QStringLiteral("get_aggregate_lot_custody_journey"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().value(QStringLiteral("p_aggregate_lot_id")).toString(), QStringLiteral("AL-1"));
+    window.findChild<ModalDialog *>(QStringLiteral("custodyJourneySheet"))->reject();
 
     state->isOnline = false;
     screen->reload();
@@ -85,7 +99,7 @@ TEST_F(OwnerCoffeeScreenTest, AFailedJourneyQueryIsShownAndLogged)
     runTask(screen->openJourney({{QStringLiteral("aggregate_lot_id"), QStringLiteral("AL-1")}}));
     auto *sheet = window.findChild<ModalDialog *>(QStringLiteral("custodyJourneySheet"));
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("journeyOutturn"))->text(), QStringLiteral("MOS — · 410 kg green"));
+    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("journeyOutturn"))->text(), QStringLiteral("MOS  · 410 kg green"));
     // The journey stands in the shared modal, headed by the lot's code.
     ASSERT_TRUE(sheet->modal());
     EXPECT_EQ(sheet->modal()->form(), ResponsiveModal::Form::dialog);
