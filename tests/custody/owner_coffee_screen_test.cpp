@@ -44,9 +44,10 @@ protected:
 TEST_F(OwnerCoffeeScreenTest, ListsHoldingsAndShowsTheGuardOffline)
 {
     answer(QStringLiteral("list_owner_coffee_custody_at_mills"),
-           FacilityAdminTest::arr(R"([{"aggregate_lot_id": "AL-1", "lot_code": "LOT-1", "has_outturn": "true"}])"));
+           FacilityAdminTest::arr(R"([{"aggregate_lot_id": "AL-1", "lot_code": "LOT-1", "dry_mill_name": "Thika Dry Mill", "released_green_kg": 412.5, "has_outturn": "true"}])"));
     QWidget window;
     auto *screen = new OwnerCoffeeCustodyScreen(*state, &window);
+    (new QVBoxLayout(&window))->addWidget(screen);
     window.resize(900, 700);
     window.show();
     ASSERT_TRUE(spinUntil([&] { return !screen->isLoading(); }));
@@ -56,6 +57,7 @@ TEST_F(OwnerCoffeeScreenTest, ListsHoldingsAndShowsTheGuardOffline)
     QFrame *card = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (card = Ui::find<QFrame>(screen, QStringLiteral("custodyAtMillCard"))) != nullptr; }));
     EXPECT_TRUE(card->findChildren<QPushButton *>().isEmpty());
+    saveSnapshot(&window, QStringLiteral("owner_coffee_list_900"));
     answer(QStringLiteral("get_aggregate_lot_custody_journey"), FacilityAdminTest::obj(R"({"lot_code": "LOT-1"})"));
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
     ASSERT_TRUE(spinUntil([&] { return window.findChild<ModalDialog *>(QStringLiteral("custodyJourneySheet")) != nullptr; }));

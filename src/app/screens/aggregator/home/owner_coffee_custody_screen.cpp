@@ -50,6 +50,8 @@ OwnerCoffeeCustodyScreen::OwnerCoffeeCustodyScreen(AppState &state, QWidget *par
     refresh->setObjectName(QStringLiteral("millRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, HomeUi::kSlate));
+    refresh->setAutoRaise(true);
+    refresh->setCursor(Qt::PointingHandCursor);
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     bar->addWidget(refresh);
     root->addLayout(bar);
