@@ -1020,6 +1020,9 @@ QCoro::Task<> ParchmentDispatchScreen::submit()
     options.title = QStringLiteral("Parchment waybill issued");
     options.titleIcon = QStringLiteral("qr_code");
     options.desktopMaxWidth = 520;
+    // At most 92 % of the window's height, the sheet scrolling inside.
+    options.desktopMaxHeight = 0.92;
+    options.sheetMaxHeight = 0.92;
     const ResponsiveModal::BodyBuilder body = [facts](ResponsiveModal *modal) -> QWidget * {
         auto *sheet = new MillDispatchWaybillSheet(facts, modal);
         return millScroll(sheet, modal);
