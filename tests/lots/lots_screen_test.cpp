@@ -430,6 +430,8 @@ TEST_F(LotsScreenTest, ScannerClosesOnceWithTheFirstTrimmedCode)
     };
     run(window.get(), &scanned);
     settle();
+    ASSERT_TRUE(ResponsiveModal::of(Ui::find<QWidget>(window.get(), "harvestBatchScanner")));
+    EXPECT_EQ(ResponsiveModal::of(Ui::find<QWidget>(window.get(), "harvestBatchScanner"))->card()->geometry(), window->rect());
     auto *torch = Ui::find<QToolButton>(window.get(), "scannerTorch");
     ASSERT_NE(torch, nullptr);
     EXPECT_FALSE(torch->isEnabled());
@@ -469,14 +471,14 @@ TEST_F(LotsScreenTest, ScannerClosesOnceWithTheFirstTrimmedCode)
     run(window.get(), &scanned);
     settle();
     saveSnapshot(window.get(), QStringLiteral("lots_scanner_dialog_420"));
-    // The sheet is of the scanner's dark ground from its top edge, its drag handle row
-    // included: no white strip stands above the camera view.
+    // A full-screen dialog at any width: the scanner's dark ground covers the whole window,
+    // corners included, with no strip of another colour above the camera view.
     ResponsiveModal *sheet = ResponsiveModal::of(Ui::find<QWidget>(window.get(), "harvestBatchScanner"));
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->form(), ResponsiveModal::Form::sheet);
+    EXPECT_EQ(sheet->card()->geometry(), window->rect());
     const QImage card = sheet->card()->grab().toImage();
     const qreal cardRatio = card.devicePixelRatio();
-    for (const QPoint at : {QPoint(card.width() / cardRatio / 4, 6), QPoint(card.width() / cardRatio * 3 / 4, 14)})
+    for (const QPoint at : {QPoint(1, 1), QPoint(card.width() / cardRatio / 4, 6), QPoint(card.width() / cardRatio - 2, 2)})
         EXPECT_EQ(card.pixelColor(int(at.x() * cardRatio), int(at.y() * cardRatio)), QColor(0x0F, 0x17, 0x2A))
             << at.x() << "," << at.y();
     EXPECT_EQ(Ui::find<QLabel>(window.get(), "scannerNotice")->text(), CodeScanner::noCameraMessage());
