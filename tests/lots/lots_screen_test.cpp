@@ -378,7 +378,9 @@ TEST_F(LotsScreenTest, DispatchResultNamesTheFacilityAndTheLogLeavesTheDriverOut
 {
     addRow("trace_facilities", {{"facility_id", kDispatchFacility}, {"facility_name", "Gatundu Hub"}});
     m_backend.onRpc("dispatch_aggregate_lot", [](const QJsonObject &) {
-        return FakeReply::json(200, QJsonObject{{"dispatch_id", "D-1"}, {"waybill_number", "WB-7"}, {"qr_token", "secret-token"}});
+        FakeReply reply = FakeReply::json(200, QJsonObject{{"dispatch_id", "D-1"}, {"waybill_number", "WB-7"}, {"qr_token", "secret-token"}});
+        reply.delayMs = 150;
+        return reply;
     });
     window = std::make_unique<QWidget>();
     window->resize(1000, 900);
@@ -402,7 +404,16 @@ TEST_F(LotsScreenTest, DispatchResultNamesTheFacilityAndTheLogLeavesTheDriverOut
     dialog->findChild<QLineEdit *>("dispatchLotPhone")->setText("0712345678");
     dialog->destinationField()->selectDestination({{"facility_id", "FAC-MILL"}, {"facility_name", "Karatina Dry Mill"}});
     LogCapture log;
-    runTask(dialog->submit());
+    auto submission = dialog->submit();
+    // While the call runs the button reads "Dispatching..." with its small progress ring.
+    auto *submit = Ui::modalOf(dialog)->findChild<QPushButton *>("dispatchLotSubmit");
+    ASSERT_TRUE(submit);
+    EXPECT_EQ(submit->text(), QStringLiteral("Dispatching..."));
+    EXPECT_FALSE(submit->isEnabled());
+    auto *ring = submit->findChild<QWidget *>(QStringLiteral("buttonProgressRing"));
+    ASSERT_TRUE(ring);
+    EXPECT_FALSE(ring->isHidden());
+    runTask(std::move(submission));
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return done; }, 5000));
     ASSERT_TRUE(result.has_value());
     const QVariantMap map = result->toMap();

@@ -20,6 +20,9 @@ QLineEdit *line(const QString &hint, const char *name, QWidget *parent);
 QPlainTextEdit *lines(const QString &hint, const char *name, int rows, QWidget *parent);
 QPushButton *primary(const QString &text, const char *name, QWidget *parent);
 QPushButton *secondary(const QString &text, const char *name, QWidget *parent);
+// A button's busy look while its call runs: a small progress ring at its start in place of
+// its icon (the caller sets the busy text and disables it); off again, the icon returns.
+void setWorking(QPushButton *button, bool working);
 // `content` in a vertical scroll area (no frame, transparent), for dialog bodies that may
 // be taller than the window.
 QWidget *scrolling(QWidget *content, QWidget *parent);
