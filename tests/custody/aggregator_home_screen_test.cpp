@@ -17,6 +17,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -195,6 +196,11 @@ TEST_F(AggregatorHomeTest, OfflineFirstLoadShowsTheOfflineErrorAndNoCall)
     auto *error = Ui::find<QLabel>(screen, QStringLiteral("homeOverviewErrorText"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->text(), QStringLiteral("Live collection-hub details are unavailable. Offline. Connect to the internet to load collection-hub data."));
+    // The error card keeps its red fill under its own name.
+    auto *errorCard = Ui::find<QFrame>(screen, QStringLiteral("homeOverviewError"));
+    ASSERT_TRUE(errorCard);
+    const QImage card = errorCard->grab().toImage();
+    EXPECT_EQ(card.pixelColor(card.width() / 2, card.height() - 4), QColor(0xFE, 0xF2, 0xF2));
     // The offline line follows whether or not a record was ever loaded.
     auto *offline = Ui::find<QLabel>(screen, QStringLiteral("homeOfflineLine"));
     ASSERT_TRUE(offline);
