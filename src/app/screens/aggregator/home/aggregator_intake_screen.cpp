@@ -955,13 +955,13 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
     statusTexts->addWidget(HomeUi::text(status.message, 13, HomeUi::kSlate, false, statusCard));
     const QString submitted = row.value(QStringLiteral("submitted_at")).toString().trimmed();
     if (!submitted.isEmpty()) {
-        QLabel *line = HomeUi::text(QStringLiteral("Submitted: ") + HomeRules::formatApplicationDate(submitted), 12, HomeUi::kMuted, false,
+        QLabel *line = HomeUi::text(QStringLiteral("Submitted: ") + HomeRules::formatApplicationDate(submitted), 12, HomeUi::kSlate, false,
                                     statusCard);
         line->setObjectName(QStringLiteral("applicationSubmitted"));
         if (wide) {
             auto *submittedRow = new QHBoxLayout;
             submittedRow->setSpacing(6);
-            QLabel *clock = AppIcon::label(QStringLiteral("schedule"), 14, HomeUi::kMuted, statusCard);
+            QLabel *clock = AppIcon::label(QStringLiteral("schedule"), 14, HomeUi::kSlate, statusCard);
             clock->setObjectName(QStringLiteral("applicationSubmittedClock"));
             submittedRow->addWidget(clock, 0, Qt::AlignVCenter);
             submittedRow->addWidget(line, 1);
