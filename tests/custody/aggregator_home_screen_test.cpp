@@ -3,6 +3,9 @@
 #include "l10n/shown_dates.h"
 #include "readiness/readiness_fixture.h"
 
+#include "navigation/navigator.h"
+#include "theme/app_theme.h"
+
 #include "screens/aggregator/home/aggregator_intake_screen.h"
 #include "widgets/shell/quick_actions.h"
 #include "support/fake_clock.h"
@@ -12,7 +15,12 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +29,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+QList<BatchItem> homeTwoDeliveries(const QDateTime &now);
 
 class AggregatorHomeTest : public ReadinessFixture
 {
@@ -142,6 +152,41 @@ TEST_F(AggregatorHomeTest, StatusTimerRunsOnlyWhileUnderReviewAndApprovalEnables
     delete screen;
 }
 
+// On a desktop-width window the submission line carries a clock; a running status check
+// turns the button into "Checking status..." with a small spinner, and it cannot be pressed.
+TEST_F(AggregatorHomeTest, TheWorkspaceShowsTheSubmissionClockAndTheCheckingSpinner)
+{
+    const QString aggregator = UserRole(UserRole::aggregator).name();
+    state->enrollmentsByRole.insert(aggregator, {{QStringLiteral("role"), aggregator},
+                                                 {QStringLiteral("status"), QStringLiteral("under_review")},
+                                                 {QStringLiteral("submitted_at"), QStringLiteral("not a date")}});
+    AggregatorIntakeScreen *screen = open(1000);
+    settle();
+    auto *submitted = Ui::find<QLabel>(screen, QStringLiteral("applicationSubmitted"));
+    ASSERT_TRUE(submitted);
+    EXPECT_EQ(submitted->text(), QStringLiteral("Submitted: not a date"));
+    EXPECT_TRUE(Ui::find<QLabel>(screen, QStringLiteral("applicationSubmittedClock")));
+    auto check = screen->refreshApplicationStatus(false, true);
+    auto *action = screen->findChild<QPushButton *>(QStringLiteral("applicationAction"));
+    QPushButton *running = nullptr;
+    for (QPushButton *b : screen->findChildren<QPushButton *>(QStringLiteral("applicationAction")))
+        if (b->findChild<QWidget *>(QStringLiteral("applicationActionSpinner")))
+            running = b;
+    ASSERT_TRUE(running) << (action ? action->text().toStdString() : std::string("no button"));
+    EXPECT_EQ(running->text(), QStringLiteral("Checking status..."));
+    EXPECT_FALSE(running->isEnabled());
+    runTask(std::move(check));
+    settle();
+    delete screen;
+
+    // Narrower, the line stands alone.
+    window = std::make_unique<QWidget>();
+    screen = open(700);
+    settle();
+    EXPECT_TRUE(Ui::find<QLabel>(screen, QStringLiteral("applicationSubmitted")));
+    EXPECT_FALSE(Ui::find<QLabel>(screen, QStringLiteral("applicationSubmittedClock")));
+}
+
 TEST_F(AggregatorHomeTest, OfflineFirstLoadShowsTheOfflineErrorAndNoCall)
 {
     state->isOnline = false;
@@ -151,6 +196,91 @@ TEST_F(AggregatorHomeTest, OfflineFirstLoadShowsTheOfflineErrorAndNoCall)
     auto *error = Ui::find<QLabel>(screen, QStringLiteral("homeOverviewErrorText"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->text(), QStringLiteral("Live collection-hub details are unavailable. Offline. Connect to the internet to load collection-hub data."));
+    // The error card keeps its red fill under its own name.
+    auto *errorCard = Ui::find<QFrame>(screen, QStringLiteral("homeOverviewError"));
+    ASSERT_TRUE(errorCard);
+    const QImage card = errorCard->grab().toImage();
+    EXPECT_EQ(card.pixelColor(card.width() / 2, card.height() - 4), QColor(0xFE, 0xF2, 0xF2));
+    // The offline line follows whether or not a record was ever loaded.
+    auto *offline = Ui::find<QLabel>(screen, QStringLiteral("homeOfflineLine"));
+    ASSERT_TRUE(offline);
+    EXPECT_EQ(offline->text(), QStringLiteral("Offline — showing the last synced collection-hub data."));
+}
+
+// The avatar carries the connection dot and opens "Lock App": Cancel keeps the session,
+// "Lock App" locks it and leaves the start route alone on the stack.
+TEST_F(AggregatorHomeTest, TheAvatarOpensTheLockDialogThatLocksAndGoesToTheStart)
+{
+    window->resize(700, 900);
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new Navigator(window.get());
+    layout->addWidget(navigator);
+    navigator->registerRoute(QStringLiteral("/"), [](const QVariant &, QWidget *parent) { return new QLabel(QStringLiteral("start"), parent); });
+    AppState *appState = state.get();
+    navigator->pushNamed(QStringLiteral("/"));
+    navigator->pushPage(QStringLiteral("/aggregator/intake"),
+                        [appState](QWidget *parent) { return new AggregatorIntakeScreen(*appState, false, parent); });
+    window->show();
+    auto *screen = qobject_cast<AggregatorIntakeScreen *>(navigator->currentWidget());
+    ASSERT_TRUE(screen);
+    auto *avatar = Ui::waitFor<QAbstractButton>(screen, QStringLiteral("homeAvatar"));
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar->text(), QStringLiteral("WA"));
+    // The dot at the lower right is the online green.
+    const QImage face = avatar->grab().toImage();
+    EXPECT_EQ(face.pixelColor(38 * face.width() / 46, 38 * face.height() / 46), QColor::fromRgba(AppTheme::Color::online));
+    EXPECT_TRUE(Ui::find<QLabel>(screen, QStringLiteral("homeVerifiedBadge"))) << "a verified operator's name carries the badge";
+
+    avatar->click();
+    ASSERT_TRUE(Ui::waitFor(window.get(), QStringLiteral("homeLockDialog")));
+    saveSnapshot(window.get(), QStringLiteral("home_lock_dialog_700"));
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("homeLockCancel")));
+    ASSERT_TRUE(spinUntil([&] { return !Ui::find(window.get(), QStringLiteral("homeLockDialog")); }));
+    EXPECT_EQ(state->sessionName, QStringLiteral("Wanjiru Kamau"));
+    EXPECT_EQ(navigator->routeStack(), (QStringList{QStringLiteral("/"), QStringLiteral("/aggregator/intake")}));
+
+    avatar->click();
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("homeLockConfirm")));
+    ASSERT_TRUE(spinUntil([&] { return navigator->routeStack() == QStringList{QStringLiteral("/")}; }));
+    EXPECT_TRUE(state->sessionName.isEmpty()) << "the session was locked";
+}
+
+// On the desktop the tappable key figures and the recent-intake rows open the batches view.
+TEST_F(AggregatorHomeTest, KeyFigureCardsAndRecentRowsOpenTheirViews)
+{
+    state->batchList = homeTwoDeliveries(clock().now());
+    AggregatorIntakeScreen *screen = open(1280);
+    ASSERT_TRUE(spinUntil([&] { return screen->dashboard().has_value(); }));
+    settle();
+    QMap<QString, QFrame *> cards;
+    for (QFrame *card : screen->findChildren<QFrame *>(QStringLiteral("homeKpiCard")))
+        cards.insert(card->property("kpiTitle").toString(), card);
+    ASSERT_EQ(cards.size(), 4);
+    const struct {
+        const char *title;
+        std::optional<AggregatorDesktopView> view;
+    } taps[] = {{"Received Batches", AggregatorDesktopView::batches},
+                {"Total Received Weight", std::nullopt},
+                {"Open Aggregated Lots", AggregatorDesktopView::aggregateLots},
+                {"Storage Utilization", std::nullopt}};
+    for (const auto &t : taps) {
+        SCOPED_TRACE(t.title);
+        state->aggregatorDesktopView = AggregatorDesktopView::dashboard;
+        QFrame *card = cards.value(QLatin1String(t.title));
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("kpiOpen")) != nullptr, t.view.has_value()) << "an arrow marks a tappable card";
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, card->height() - 8));
+        EXPECT_EQ(state->aggregatorDesktopView, t.view.value_or(AggregatorDesktopView::dashboard));
+    }
+    state->aggregatorDesktopView = AggregatorDesktopView::dashboard;
+    QWidget *cell = nullptr;
+    for (QWidget *w : screen->findChildren<QWidget *>())
+        if (w->property("recentBatchId").toString() == QLatin1String("HB-0002") && w->isVisible())
+            cell = w;
+    ASSERT_TRUE(cell);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(state->aggregatorDesktopView, AggregatorDesktopView::batches);
 }
 
 // The desktop header's badge names the facility's type; a marketing warehouse is not

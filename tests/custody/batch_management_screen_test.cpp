@@ -203,7 +203,7 @@ TEST_F(BatchScreenTest, TwoPaneSelectionFollowsTheFilterAndTheSearch)
     EXPECT_TRUE(part<QLineEdit>(screen, QStringLiteral("batchSearch"))->text().isEmpty());
 }
 
-TEST_F(BatchScreenTest, InspectorKeepsEachBatchsHistoryAndLoadsOnlyOnSelectionOrRetry)
+TEST_F(BatchScreenTest, InspectorKeepsEachBatchsHistoryAndLoadsOnSelectionOrAfterAFailure)
 {
     history(9);
     BatchManagementScreen *screen = open(1400);
@@ -236,7 +236,8 @@ TEST_F(BatchScreenTest, InspectorKeepsEachBatchsHistoryAndLoadsOnlyOnSelectionOr
     EXPECT_EQ(historyCalls(), 3);
     EXPECT_TRUE(shown(screen, QStringLiteral("inspectorCustodyEmpty")));
 
-    // A failure is shown in the timeline section; "Retry" loads again.
+    // A failure is shown in the timeline section, with no button of its own; the next change
+    // the screen shows loads again.
     m_backend.onRpc(QStringLiteral("get_facility_batch_custody_history"), [](const QJsonObject &) {
         return FakeReply::json(400, QJsonObject{{"message", "batch is not in this facility custody"}});
     });
@@ -245,9 +246,10 @@ TEST_F(BatchScreenTest, InspectorKeepsEachBatchsHistoryAndLoadsOnlyOnSelectionOr
     auto *error = part<QLabel>(screen, QStringLiteral("inspectorCustodyError"));
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), QStringLiteral("batch is not in this facility custody"));
+    EXPECT_FALSE(screen->findChild<QPushButton *>(QStringLiteral("inspectorCustodyRetry")));
     history(2);
     const int before = historyCalls();
-    part<QPushButton>(screen, QStringLiteral("inspectorCustodyRetry"))->click();
+    state->notifyListeners();
     ASSERT_TRUE(custodyShown(screen, QStringLiteral("HB-RECV")));
     EXPECT_EQ(historyCalls(), before + 1);
     EXPECT_EQ(screen->inspector()->timelineModel()->rowCount(), 2);
@@ -264,10 +266,10 @@ TEST_F(BatchScreenTest, InspectorShowsTheBatchAndItsActions)
     EXPECT_TRUE(shown(inspector, QStringLiteral("inspectorAggregate")));
     saveSnapshot(window.get(), QStringLiteral("batch_management_1000"));
 
-    // Held with a lot: "HELD" in red (the lot code stays in the details), resolution offered,
-    // nothing to aggregate.
+    // Held with a lot: "Allocated to Lot" in red (the lot code also in the details), resolution
+    // offered, nothing to aggregate.
     screen->selectBatch(QStringLiteral("HB-HELD"));
-    EXPECT_EQ(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->text(), QStringLiteral("HELD"));
+    EXPECT_EQ(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->text(), QStringLiteral("Allocated to Lot"));
     // Red: the tint is the status red, and the text is that red darkened until it reads on it.
     const QString badgeSheet = part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->styleSheet();
     EXPECT_TRUE(badgeSheet.contains(QStringLiteral("ef4444"))) << badgeSheet.toStdString();
@@ -294,9 +296,9 @@ TEST_F(BatchScreenTest, InspectorShowsTheBatchAndItsActions)
     settle();
     saveSnapshot(window.get(), QStringLiteral("batch_management_held_1000"));
 
-    // Dispatched with a lot: "DISPATCHED" in brown, nothing to resolve or aggregate.
+    // Dispatched with a lot: "Allocated to Lot" in brown, nothing to resolve or aggregate.
     screen->selectBatch(QStringLiteral("HB-DISP"));
-    EXPECT_EQ(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->text(), QStringLiteral("DISPATCHED"));
+    EXPECT_EQ(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->text(), QStringLiteral("Allocated to Lot"));
     EXPECT_TRUE(part<QLabel>(inspector, QStringLiteral("inspectorBadge"))->styleSheet().contains(QStringLiteral("7a5230")));
     EXPECT_FALSE(shown(inspector, QStringLiteral("inspectorResolve")));
     EXPECT_FALSE(shown(inspector, QStringLiteral("inspectorAggregate")));
@@ -415,7 +417,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(BatchResolutionDialogTest, BadNumbersAreRefusedWithTheGuardsTextAndNothingIsSent)
+TEST_F(BatchResolutionDialogTest, NumbersThatDoNotReadAndMissingEvidenceAreToldAndNothingIsSent)
 {
     BatchManagementScreen *screen = open(1000);
     BatchExceptionResolutionDialog *dialog = openDialog(screen);
@@ -428,10 +430,9 @@ TEST_F(BatchResolutionDialogTest, BadNumbersAreRefusedWithTheGuardsTextAndNothin
         const char *typed;
         const char *problem;
     } cases[] = {
-        {"resolutionTare", "-1", "Enter valid gross and tare weights."},
-        {"resolutionTare", "130", "Enter valid gross and tare weights."},
+        {"resolutionTare", "one", "Enter valid gross and tare weights."},
         {"resolutionGross", "", "Enter valid gross and tare weights."},
-        {"resolutionMoisture", "100.1", "Enter valid moisture and foreign-matter readings."},
+        {"resolutionMoisture", "", "Enter valid moisture and foreign-matter readings."},
         {"resolutionForeignMatter", "a few", "Enter valid moisture and foreign-matter readings."},
     };
     for (const auto &c : cases) {
@@ -440,12 +441,12 @@ TEST_F(BatchResolutionDialogTest, BadNumbersAreRefusedWithTheGuardsTextAndNothin
         const QString kept = edit->text();
         edit->setText(QLatin1String(c.typed));
         Ui::click(modalOf(dialog), QStringLiteral("resolutionResolve"));
-        EXPECT_EQ(dialog->statusText(), QLatin1String(c.problem));
+        ASSERT_TRUE(spinUntil([&] { return shownToast() == QLatin1String(c.problem); })) << shownToast().toStdString();
         edit->setText(kept);
     }
     part<QPlainTextEdit>(dialog, QStringLiteral("resolutionEvidence"))->setPlainText(QStringLiteral(" \n\n  "));
     Ui::click(modalOf(dialog), QStringLiteral("resolutionResolve"));
-    EXPECT_EQ(dialog->statusText(), BatchResolution::kNoEvidence);
+    ASSERT_TRUE(spinUntil([&] { return shownToast() == BatchResolution::kNoEvidence; })) << shownToast().toStdString();
     settle();
     EXPECT_TRUE(rpcCalls(QStringLiteral("resolve_batch_exception")).isEmpty());
     EXPECT_TRUE(dialog->isVisible());
@@ -461,8 +462,8 @@ TEST_F(BatchResolutionDialogTest, ResolveSendsOnceWithTypedEvidenceBeforeUploade
     ScriptedFilePicker::installed().scriptImages({writePng(QStringLiteral("first.jpg")), writePng(QStringLiteral("second"))});
     runTask(dialog->uploadEvidence());
     ASSERT_EQ(dialog->uploadedEvidence().size(), 2);
-    EXPECT_EQ(dialog->statusText(), QStringLiteral("2 evidence files uploaded."));
-    EXPECT_FALSE(dialog->statusIsFailure());
+    ASSERT_TRUE(spinUntil([&] { return !shownToast().isEmpty(); }));
+    EXPECT_EQ(shownToast(), QStringLiteral("2 evidence file(s) uploaded."));
     const QList<FakeRequest> uploads = m_backend.requestsTo(QStringLiteral("/storage/v1/object/trace-evidence/"));
     ASSERT_EQ(uploads.size(), 2);
     for (const FakeRequest &u : uploads)
@@ -499,9 +500,9 @@ TEST_F(BatchResolutionDialogTest, AFailedResolutionKeepsTheDialogAndItsEvidence)
     ASSERT_TRUE(dialog);
     part<QPlainTextEdit>(dialog, QStringLiteral("resolutionEvidence"))->setPlainText(QStringLiteral("REF-1"));
     runTask(dialog->resolve());
-    // The guard's sentence alone: no exception prefix reaches the dialog.
-    EXPECT_EQ(dialog->statusText(), QStringLiteral("Batch exception resolution requires a verified, online collection-hub operator."));
-    EXPECT_TRUE(dialog->statusIsFailure());
+    // The guard's sentence alone, in the error toast: no exception prefix reaches it.
+    ASSERT_TRUE(spinUntil([&] { return !shownToast().isEmpty(); }));
+    EXPECT_EQ(shownToast(), QStringLiteral("Batch exception resolution requires a verified, online collection-hub operator."));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(part<QPushButton>(modalOf(dialog), QStringLiteral("resolutionResolve"))->isEnabled());
     EXPECT_EQ(part<QPlainTextEdit>(dialog, QStringLiteral("resolutionEvidence"))->toPlainText(), QStringLiteral("REF-1"));

@@ -31,7 +31,9 @@ TEST(BatchResolutionRules, TheFormStartsFromTheBatch)
     EXPECT_EQ(f.tareWeight, QStringLiteral("0"));
 }
 
-TEST(BatchResolutionRules, NumbersAreCheckedAsAnAcceptedIntakeWithReadings)
+// Only a reading or a weight that is no number stops the request; the values themselves
+// (above 100 %, a tare above the gross) are the backend's to judge.
+TEST(BatchResolutionRules, OnlyNumbersThatDoNotReadStopTheRequest)
 {
     const struct {
         const char *moisture;
@@ -41,17 +43,16 @@ TEST(BatchResolutionRules, NumbersAreCheckedAsAnAcceptedIntakeWithReadings)
         const char *problem; // "" when the request goes out
     } cases[] = {
         {" 11.5 ", "0.5", "120", "1.5", ""},
-        {"100", "0", "120", "0", ""},
-        {"100.1", "0", "120", "0", "Enter valid moisture and foreign-matter readings."},
-        {"-0.1", "0", "120", "0", "Enter valid moisture and foreign-matter readings."},
+        {"100.1", "0", "120", "0", ""},
+        {"-0.1", "0", "120", "0", ""},
+        {"12", "0", "120", "-1", ""},
+        {"12", "0", "120", "121", ""},
         {"12", "", "120", "0", "Enter valid moisture and foreign-matter readings."},
         {"12,5", "0", "120", "0", "Enter valid moisture and foreign-matter readings."},
-        {"12", "0", "120", "-1", "Enter valid gross and tare weights."},
-        {"12", "0", "120", "120", "Enter valid gross and tare weights."},
-        {"12", "0", "120", "121", "Enter valid gross and tare weights."},
         {"12", "0", "inf", "0", "Enter valid gross and tare weights."},
         {"12", "0", "nan", "0", "Enter valid gross and tare weights."},
-        {"", "", "", "", "Enter valid gross and tare weights."}, // weights are checked first
+        {"12", "0", "120", "a", "Enter valid gross and tare weights."},
+        {"", "", "", "", "Enter valid moisture and foreign-matter readings."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.moisture) + "|" + c.foreignMatter + "|" + c.gross + "|" + c.tare);
@@ -62,12 +63,13 @@ TEST(BatchResolutionRules, NumbersAreCheckedAsAnAcceptedIntakeWithReadings)
         f.tareWeight = QLatin1String(c.tare);
         const auto prepared = BatchResolution::prepare(f);
         if (QLatin1String(c.problem).isEmpty())
-            EXPECT_TRUE(std::holds_alternative<BatchExceptionResolution>(prepared));
+            EXPECT_TRUE(std::holds_alternative<BatchExceptionResolution>(prepared)) << std::get<QString>(prepared).toStdString();
         else
             ASSERT_TRUE(std::holds_alternative<QString>(prepared)) << "sent although refused";
         if (const QString *problem = std::get_if<QString>(&prepared))
             EXPECT_EQ(*problem, QLatin1String(c.problem));
     }
+    EXPECT_EQ(BatchResolution::uploadedText(3), QStringLiteral("3 evidence file(s) uploaded."));
 }
 
 TEST(BatchResolutionRules, EvidenceIsTypedLinesThenUploadsAndMustNotBeEmpty)

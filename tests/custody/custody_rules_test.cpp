@@ -126,22 +126,22 @@ TEST(BatchViewsRules, StatusColoursAndLabels)
         QColor color;
         const char *label;
     } cases[] = {
-        {custodyBatch(QStringLiteral("a"), QStringLiteral("received_at_coop")), QColor(0x3B, 0x82, 0xF6), "Received at coop"},
-        {custodyBatch(QStringLiteral("b"), std::nullopt), QColor(0x15, 0x80, 0x3D), "Sealed"},
-        {custodyBatch(QStringLiteral("c"), std::nullopt, std::nullopt, false), QColor(0x64, 0x74, 0x8B), "Active"},
-        // A lot id does not make a held, rejected or dispatched batch read "Allocated to Lot":
-        // the label says what its colour says.
+        {custodyBatch(QStringLiteral("a"), QStringLiteral("received_at_coop")), QColor(0x3B, 0x82, 0xF6), "received at coop"},
+        {custodyBatch(QStringLiteral("b"), std::nullopt), QColor(0x15, 0x80, 0x3D), "sealed"},
+        {custodyBatch(QStringLiteral("c"), std::nullopt, std::nullopt, false), QColor(0x64, 0x74, 0x8B), "active"},
+        // Label and colour are decided apart: a lot id reads "Allocated to Lot" in the colour
+        // of what happened to the batch.
         {custodyBatch(QStringLiteral("d"), QStringLiteral("dispatched"), QStringLiteral("LOT-1")), QColor(0x7A, 0x52, 0x30),
-         "Dispatched"},
-        {custodyBatch(QStringLiteral("e"), QStringLiteral("held"), QStringLiteral("LOT-1")), QColor(0xEF, 0x44, 0x44), "Held"},
-        {custodyBatch(QStringLiteral("e2"), QStringLiteral("rejected"), QStringLiteral("LOT-1")), QColor(0xEF, 0x44, 0x44),
-         "Rejected"},
-        {custodyBatch(QStringLiteral("e3"), QStringLiteral("received_destination"), QStringLiteral("LOT-1")),
-         QColor(0x7A, 0x52, 0x30), "Received at destination"},
+         "Allocated to Lot"},
+        {custodyBatch(QStringLiteral("d2"), QStringLiteral("dispatched")), QColor(0x7A, 0x52, 0x30), "dispatched"},
+        {custodyBatch(QStringLiteral("e"), QStringLiteral("held"), QStringLiteral("LOT-1")), QColor(0xEF, 0x44, 0x44), "Allocated to Lot"},
+        {custodyBatch(QStringLiteral("e2"), QStringLiteral("rejected")), QColor(0xEF, 0x44, 0x44), "rejected"},
+        {custodyBatch(QStringLiteral("e3"), QStringLiteral("received_destination")), QColor(0x7A, 0x52, 0x30),
+         "received destination"},
         {custodyBatch(QStringLiteral("e4"), QStringLiteral("allocated"), QStringLiteral("LOT-1")), QColor(0x15, 0x80, 0x3D),
          "Allocated to Lot"},
         {custodyBatch(QStringLiteral("f"), QStringLiteral("in_review"), QString()), QColor(0x15, 0x80, 0x3D), "Allocated to Lot"},
-        {custodyBatch(QStringLiteral("g"), QStringLiteral("in_review")), QColor(0x64, 0x74, 0x8B), "In review"},
+        {custodyBatch(QStringLiteral("g"), QStringLiteral("in_review")), QColor(0x64, 0x74, 0x8B), "in review"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(BatchViews::statusColor(c.batch), c.color) << c.batch.batchId.toStdString();
@@ -259,11 +259,23 @@ TEST(HomeRulesTest, FiguresStorageAndCompliance)
     EXPECT_EQ(HomeRules::receivedBatchCount({}, batches), 2);
     EXPECT_DOUBLE_EQ(HomeRules::receivedWeightKg(custodyMap(R"({"received_weight_kg": 5})"), batches), 5);
 
+    // A recorded value stands (the registered commodities too); a missing one reads the
+    // panel's fixed words.
     const QVariantMap record = custodyMap(R"({"permit_number": "WM/2026/77", "kra_pin": " ", "commodities": ["Coffee", "Macadamia"]})");
-    EXPECT_EQ(HomeRules::complianceValue(record, QStringLiteral("permit_number")), QStringLiteral("WM/2026/77"));
-    EXPECT_EQ(HomeRules::complianceValue(record, QStringLiteral("kra_pin")), QStringLiteral("—"));
-    EXPECT_EQ(HomeRules::complianceValue(record, QStringLiteral("commodities")), QStringLiteral("Coffee, Macadamia"));
-    EXPECT_EQ(HomeRules::complianceValue({}, QStringLiteral("commodities")), QStringLiteral("—"));
+    const struct {
+        QVariantMap dashboard;
+        const char *key;
+        const char *shown;
+    } rows[] = {
+        {record, "permit_number", "WM/2026/77"},
+        {record, "kra_pin", "On File"},
+        {record, "commodities", "Coffee, Macadamia"},
+        {{}, "permit_number", "Verified Active"},
+        {{}, "kra_pin", "On File"},
+        {{}, "commodities", "Coffee (Arabica, Robusta)"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(HomeRules::complianceValue(r.dashboard, QLatin1String(r.key)), QLatin1String(r.shown)) << r.key;
     EXPECT_EQ(HomeRules::overviewSubtitle(custodyMap(R"({"county": "Nyeri", "storage_capacity_mt": 12.5, "commodities": ["Coffee"]})")),
               QStringLiteral("Nyeri • 12.5 MT registered capacity • Coffee"));
     EXPECT_EQ(HomeRules::overviewSubtitle({}), QStringLiteral("Verified collection hub"));
@@ -314,8 +326,8 @@ TEST(HomeRulesTest, ApplicationStatusCardPerAccessState)
     EXPECT_EQ(HomeRules::facilityRoleLabel(QStringLiteral("hub")), QStringLiteral("Collection hub"));
     ReadinessZone nairobi("Africa/Nairobi");
     EXPECT_EQ(HomeRules::formatApplicationDate(QStringLiteral("2026-03-03T06:05:00Z")), QStringLiteral("3/3/2026 09:05"));
-    // A stored text that is no date is not shown as it stands.
-    EXPECT_EQ(HomeRules::formatApplicationDate(QStringLiteral("soon")), QStringLiteral("—"));
+    // A stored text that is no date is shown as it stands.
+    EXPECT_EQ(HomeRules::formatApplicationDate(QStringLiteral("soon")), QStringLiteral("soon"));
 }
 
 } // namespace

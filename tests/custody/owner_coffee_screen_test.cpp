@@ -14,7 +14,9 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
+#include <QtTest/QTest>
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
@@ -42,13 +44,27 @@ protected:
 TEST_F(OwnerCoffeeScreenTest, ListsHoldingsAndShowsTheGuardOffline)
 {
     answer(QStringLiteral("list_owner_coffee_custody_at_mills"),
-           FacilityAdminTest::arr(R"([{"aggregate_lot_id": "AL-1", "lot_code": "LOT-1", "has_outturn": "true"}])"));
+           FacilityAdminTest::arr(R"([{"aggregate_lot_id": "AL-1", "lot_code": "LOT-1", "dry_mill_name": "Thika Dry Mill", "released_green_kg": 412.5, "has_outturn": "true"}])"));
     QWidget window;
     auto *screen = new OwnerCoffeeCustodyScreen(*state, &window);
+    (new QVBoxLayout(&window))->addWidget(screen);
     window.resize(900, 700);
     window.show();
     ASSERT_TRUE(spinUntil([&] { return !screen->isLoading(); }));
     ASSERT_EQ(screen->holdings().size(), 1);
+
+    // The card itself opens the journey; it carries no button of its own.
+    QFrame *card = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (card = Ui::find<QFrame>(screen, QStringLiteral("custodyAtMillCard"))) != nullptr; }));
+    EXPECT_TRUE(card->findChildren<QPushButton *>().isEmpty());
+    saveSnapshot(&window, QStringLiteral("owner_coffee_list_900"));
+    answer(QStringLiteral("get_aggregate_lot_custody_journey"), FacilityAdminTest::obj(R"({"lot_code": "LOT-1"})"));
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(spinUntil([&] { return window.findChild<ModalDialog *>(QStringLiteral("custodyJourneySheet")) != nullptr; }));
+    const QList<QJsonObject> asked = rpcCalls(QStringLiteral("get_aggregate_lot_custody_journey"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().value(QStringLiteral("p_aggregate_lot_id")).toString(), QStringLiteral("AL-1"));
+    window.findChild<ModalDialog *>(QStringLiteral("custodyJourneySheet"))->reject();
 
     state->isOnline = false;
     screen->reload();
@@ -85,7 +101,7 @@ TEST_F(OwnerCoffeeScreenTest, AFailedJourneyQueryIsShownAndLogged)
     runTask(screen->openJourney({{QStringLiteral("aggregate_lot_id"), QStringLiteral("AL-1")}}));
     auto *sheet = window.findChild<ModalDialog *>(QStringLiteral("custodyJourneySheet"));
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("journeyOutturn"))->text(), QStringLiteral("MOS — · 410 kg green"));
+    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("journeyOutturn"))->text(), QStringLiteral("MOS  · 410 kg green"));
     // The journey stands in the shared modal, headed by the lot's code.
     ASSERT_TRUE(sheet->modal());
     EXPECT_EQ(sheet->modal()->form(), ResponsiveModal::Form::dialog);

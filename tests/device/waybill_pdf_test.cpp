@@ -104,7 +104,7 @@ TEST_F(WaybillPdfTest, TotalsAreThoseGivenAndOptionalBlocksFollowTheirInputs)
     EXPECT_TRUE(flagged.contains(QStringLiteral("Load Variance Reason: Two bags torn")));
 }
 
-TEST_F(WaybillPdfTest, ALineWithoutABagCountPrintsTheMissingMark)
+TEST_F(WaybillPdfTest, ALineWithoutABagCountPrintsAHyphen)
 {
     QVariantMap bare = deviceLine(7);
     bare.remove(QStringLiteral("loaded_bag_count"));
@@ -113,8 +113,8 @@ TEST_F(WaybillPdfTest, ALineWithoutABagCountPrintsTheMissingMark)
         {deviceLine(1), bare}, QStringLiteral("Gatundu Collection Hub"), QStringLiteral("WB-1"), false, QString(), 11, 1210.0,
         QStringLiteral("KDA 123X"), std::nullopt, QStringLiteral("WB-2025-0042")));
     const QString text = devicePageText(deviceWritePdf(m_tempDir.path(), pdf), 1);
-    // The dash is drawn from the document's own font and reads back as itself.
-    static const QRegularExpression row(QStringLiteral("LOT-2025-0007\\s+Coffee \\(Dry parchment A\\) \u00B7 Dry parchment\\s+\u2014\\s+608\\.75"));
+    // The hyphen stands in the bags column and reads back as itself.
+    static const QRegularExpression row(QStringLiteral("LOT-2025-0007\\s+Coffee \\(Dry parchment A\\) \u00B7 Dry parchment\\s+-\\s+608\\.75"));
     EXPECT_TRUE(row.match(text).hasMatch()) << text.toStdString();
 }
 

@@ -141,11 +141,11 @@ TEST(GradeDispatchRules, FiltersGradesAndStockTexts)
     EXPECT_EQ(GD::selectionPill(2, 750.24), QStringLiteral("2 Selected (750.2 kg)"));
     EXPECT_EQ(GD::bottomBarCount(1), QStringLiteral("1 lot selected"));
     EXPECT_EQ(GD::bottomBarCount(0), QStringLiteral("0 lots selected"));
-    EXPECT_EQ(GD::shipmentLabel({{"shipment_id", "S"}}), QStringLiteral("MST · 0 trucks · 0 kg"));
+    EXPECT_EQ(GD::shipmentLabel({{"shipment_id", "S"}}), QStringLiteral("MST · 0 truck(s) · 0 kg"));
     EXPECT_EQ(GD::shipmentLabel({{"master_manifest_number", "MST-7"}, {"trucks_issued", 2}, {"weight_dispatched_kg", 1499.6}}),
-              QStringLiteral("MST-7 · 2 trucks · 1500 kg"));
+              QStringLiteral("MST-7 · 2 truck(s) · 1500 kg"));
     EXPECT_EQ(GD::shipmentLabel({{"master_manifest_number", "MST-8"}, {"trucks_issued", 1}, {"weight_dispatched_kg", 600}}),
-              QStringLiteral("MST-8 · 1 truck · 600 kg"));
+              QStringLiteral("MST-8 · 1 truck(s) · 600 kg"));
     EXPECT_EQ(GD::emptyStateHint(1).left(25), QStringLiteral("The hub shows 1 lot ready"));
     EXPECT_EQ(GD::destinationLabel(gradeRulesDestination("E", "export_warehouse", true)),
               QStringLiteral("Name E · Declared return · Exporter warehouse"));

@@ -373,7 +373,7 @@ TEST_F(GradeDispatchScreenTest, AddTruckPicksAnOpenShipmentAndADestinationChange
     ASSERT_TRUE(Ui::click(screen, QStringLiteral("gradeAddTruck")));
     EXPECT_EQ(screen->chosenShipment(), QStringLiteral("S-7"));
     EXPECT_EQ(child<QComboBox>("gradeShipment")->currentText(),
-              QStringLiteral("MST-7 · 2 trucks · 1200 kg"));
+              QStringLiteral("MST-7 · 2 truck(s) · 1200 kg"));
 
     // Another destination: its own shipments, and a slow answer for the first destination
     // that arrives afterwards changes nothing.
@@ -698,4 +698,20 @@ TEST_F(GradeDispatchScreenTest, ACardsSelectionMovesItsStripAndBorderOver200Mill
     }
     EXPECT_EQ(stripColour(), teal);
     saveSnapshot(window.get(), QStringLiteral("grade_dispatch_all_selected_1000"));
+}
+
+// A card and a sheet line without their values show a hyphen in their place, and the
+// sheet line a count cut to whole bags.
+TEST(GradeDispatchDisplay, MissingValuesOfACardAndASheetLineShowAHyphen)
+{
+    EXPECT_EQ(ReleasedGradeOutputCardDelegate::detailLines({}), QStringList{QStringLiteral("Source: -")});
+    EXPECT_EQ(ReleasedGradeOutputCardDelegate::chipLabels({}),
+              (QStringList{QStringLiteral("0.0 kg available"), QStringLiteral("Bulk"), QStringLiteral("-")}));
+    EXPECT_EQ(WaybillSuccessSheet::lineTexts({}),
+              (QStringList{QStringLiteral("Grade -"), QStringLiteral("Lot"), QStringLiteral("0.0 kg"), QString()}));
+    EXPECT_EQ(WaybillSuccessSheet::lineTexts({{QStringLiteral("grade"), QStringLiteral("AB")},
+                                              {QStringLiteral("lot_code"), QStringLiteral("L-2")},
+                                              {QStringLiteral("loaded_weight_kg"), 60},
+                                              {QStringLiteral("loaded_bag_count"), 2.9}}),
+              (QStringList{QStringLiteral("Grade AB"), QStringLiteral("L-2"), QStringLiteral("60.0 kg"), QStringLiteral("(2 bags)")}));
 }

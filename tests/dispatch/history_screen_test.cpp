@@ -9,6 +9,7 @@
 #include "theme/app_theme.h"
 #include "support/recording_document_sink.h"
 #include "support/ui_driver.h"
+#include "l10n/english_date_time.h"
 #include "l10n/l10n.h"
 #include "utils/user_facing_error.h"
 #include "widgets/app_snack_bar.h"
@@ -445,4 +446,30 @@ TEST(DispatchCardChips, ChipsShowTheirWholeLabels)
         for (int i = 0; i < labels.size(); ++i)
             EXPECT_EQ(DispatchCardDelegate::shownChipText(g.chips.at(i), labels.at(i), base), labels.at(i)) << px;
     }
+}
+
+// A card names the driver and the dispatch time beside their icons, with no label of its
+// own; missing values read as written.
+TEST(DispatchCardTexts, DriverAndTimeStandWithoutLabels)
+{
+    const QDateTime at = QDateTime::fromString(QStringLiteral("2025-03-04T06:05:00Z"), Qt::ISODate);
+    DispatchRecord full{{QStringLiteral("waybill_number"), QStringLiteral("WB-7")},
+                        {QStringLiteral("destination"), QStringLiteral("Karatina Dry Mill")},
+                        {QStringLiteral("truck_number"), QStringLiteral("KDA 123A")},
+                        {QStringLiteral("driver_name"), QStringLiteral("Peter Mwangi")},
+                        {QStringLiteral("driver_phone"), QStringLiteral("0712000111")},
+                        {QStringLiteral("total_weight_kg"), 600.3},
+                        {QStringLiteral("total_bags"), 12},
+                        {QStringLiteral("dispatched_at"), QStringLiteral("2025-03-04T06:05:00Z")}};
+    const QStringList texts = DispatchCardDelegate::cardTexts(full);
+    ASSERT_EQ(texts.size(), 6);
+    EXPECT_EQ(texts[0], QStringLiteral("WAYBILL #WB-7"));
+    EXPECT_EQ(texts[1], QStringLiteral("Karatina Dry Mill"));
+    EXPECT_EQ(texts[2], QStringLiteral("Truck: KDA 123A"));
+    EXPECT_EQ(texts[3], QStringLiteral("Peter Mwangi (0712000111)"));
+    EXPECT_EQ(texts[4], QStringLiteral("600.3 kg  ·  12 bags"));
+    EXPECT_EQ(texts[5], formatEnglishDateTime(at.toLocalTime(), QStringLiteral("d MMM yyyy, h:mm a")));
+    EXPECT_EQ(DispatchCardDelegate::cardTexts({}),
+              (QStringList{QStringLiteral("WAYBILL #"), QStringLiteral("Destination Facility"), QStringLiteral("Truck: N/A"),
+                           QStringLiteral("N/A"), QStringLiteral("0.0 kg  ·  0 bags"), QStringLiteral("N/A")}));
 }

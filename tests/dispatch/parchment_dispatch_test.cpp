@@ -355,6 +355,10 @@ TEST_F(ParchmentScreenTest, TheParchmentLineCarriesItsReturnHubAndTheSheetItsWay
     screen->submit();
     MillDispatchWaybillSheet *sheet = waitForSheet();
     ASSERT_TRUE(sheet);
+    // The sheet takes at most 92 % of the window's height in either form.
+    ASSERT_TRUE(ResponsiveModal::of(sheet));
+    EXPECT_DOUBLE_EQ(ResponsiveModal::of(sheet)->options().desktopMaxHeight, 0.92);
+    EXPECT_DOUBLE_EQ(ResponsiveModal::of(sheet)->options().sheetMaxHeight, 0.92);
     const QList<QJsonObject> calls = rpcCalls(QStringLiteral("create_confirmed_mixed_dispatch"));
     ASSERT_EQ(calls.size(), 1);
     const QJsonObject &p = calls[0];

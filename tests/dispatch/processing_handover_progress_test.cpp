@@ -26,8 +26,8 @@ TEST(ProcessingHandoverProgress, MessagesByCounts)
         {3, 0, "3 dry parchment lots are ready for mill dispatch."},
         {0, 1, "Lot sent to Processing for acceptance."},
         {0, 2, "2 lots sent to Processing for acceptance."},
-        {1, 1, "1 lot sent to processing. 1 dry parchment lot is ready for mill dispatch."},
-        {2, 1, "1 lot sent to processing. 2 dry parchment lots are ready for mill dispatch."},
+        {1, 1, "1 lot(s) sent to processing. 1 dry parchment lot(s) are ready for mill dispatch."},
+        {2, 1, "1 lot(s) sent to processing. 2 dry parchment lot(s) are ready for mill dispatch."},
     };
     for (const Case &c : cases) {
         QList<QVariantMap> lots;
@@ -55,7 +55,7 @@ TEST(ProcessingHandoverProgress, ARetrySendsOnlyWhatHasNotGoneAndNoIdsIsRefused)
     EXPECT_TRUE(progress.pending().isEmpty());
     EXPECT_FALSE(progress.emptyRefusal().has_value());
     EXPECT_EQ(progress.successMessage(),
-              QStringLiteral("2 lots sent to processing. 1 dry parchment lot is ready for mill dispatch."));
+              QStringLiteral("2 lot(s) sent to processing. 1 dry parchment lot(s) are ready for mill dispatch."));
 
     ProcessingHandoverProgress noIds({handoverLot(nullptr), handoverLot("")});
     EXPECT_TRUE(noIds.pending().isEmpty());

@@ -209,8 +209,8 @@ TEST_F(ReceiptDialogTest, PhotosAreTypedByTheirContentAndJoinTheEvidence)
     EXPECT_EQ(uploads[2].type, QStringLiteral("image/png"));  // no "." in the name
     EXPECT_EQ(uploads[0].objectType, QStringLiteral("dispatch"));
     EXPECT_EQ(uploads[0].objectId, QStringLiteral("D-1"));
-    EXPECT_EQ(photo->text(), QStringLiteral("3 evidence photos uploaded"));
-    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("3 evidence files uploaded."));
+    EXPECT_EQ(photo->text(), QStringLiteral("3 evidence photo(s) uploaded"));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("3 evidence file(s) uploaded."));
     EXPECT_EQ(shownNoticeTone(window.get()), int(AppSnackBar::Tone::success));
     part<QPlainTextEdit>("receiptReferences")->setPlainText(QStringLiteral("REF-9"));
     ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptConfirm")));
@@ -231,7 +231,7 @@ TEST_F(ReceiptDialogTest, AFileThatIsNotAPhotoStopsTheUploadAndKeepsTheEarlierOn
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("notes.jpg is not a photo (JPEG, PNG or another image)."));
     EXPECT_EQ(uploads.size(), 1);
     EXPECT_EQ(form->uploadedEvidence().size(), 1);
-    EXPECT_EQ(part<QPushButton>("receiptPhotoButton")->text(), QStringLiteral("1 evidence photo uploaded"));
+    EXPECT_EQ(part<QPushButton>("receiptPhotoButton")->text(), QStringLiteral("1 evidence photo(s) uploaded"));
     ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptCancel")));
     EXPECT_FALSE(runTask(std::move(task)));
 }
@@ -327,8 +327,8 @@ TEST_F(DeviceReceiptDialogTest, PhotosArePickedOnTheImagePickerAndUploadedOneAft
     EXPECT_EQ(order, (QStringList{"gate.jpg image/jpeg", "seal.png image/png", "bags.jpg image/jpeg"}));
     EXPECT_EQ(form->uploadedEvidence(),
               (QStringList{"fac/dispatch/D-1/gate.jpg", "fac/dispatch/D-1/seal.png", "fac/dispatch/D-1/bags.jpg"}));
-    EXPECT_EQ(photo->text(), QStringLiteral("3 evidence photos uploaded"));
-    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("3 evidence files uploaded."));
+    EXPECT_EQ(photo->text(), QStringLiteral("3 evidence photo(s) uploaded"));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("3 evidence file(s) uploaded."));
     saveSnapshot(window.get(), QStringLiteral("destination_receipt_photos_1200"));
     ASSERT_TRUE(Ui::click(form, QStringLiteral("receiptConfirm")));
     EXPECT_EQ(runTask(std::move(task)), std::optional<bool>(false));

@@ -134,7 +134,7 @@ TEST_F(SendSelectedLotsDialogTest, ARefusalReportsWhatWentAndARetrySendsOnlyTheR
     EXPECT_EQ(picker.calls().size(), pickerCalls + 1);
     EXPECT_EQ(issuedSignals, 2);
     EXPECT_EQ(shownNotice(window.get()),
-              QStringLiteral("1 lot sent to processing. 1 dry parchment lot is ready for mill dispatch."));
+              QStringLiteral("1 lot(s) sent to processing. 1 dry parchment lot(s) are ready for mill dispatch."));
 }
 
 TEST_F(SendSelectedLotsDialogTest, NoLotIdsIsRefusedAndACancelledPickerSendsNothing)

@@ -385,7 +385,9 @@ TEST_F(LotsScreenTest, DispatchResultNamesTheFacilityAndTheLogLeavesTheDriverOut
 {
     addRow("trace_facilities", {{"facility_id", kDispatchFacility}, {"facility_name", "Gatundu Hub"}});
     m_backend.onRpc("dispatch_aggregate_lot", [](const QJsonObject &) {
-        return FakeReply::json(200, QJsonObject{{"dispatch_id", "D-1"}, {"waybill_number", "WB-7"}, {"qr_token", "secret-token"}});
+        FakeReply reply = FakeReply::json(200, QJsonObject{{"dispatch_id", "D-1"}, {"waybill_number", "WB-7"}, {"qr_token", "secret-token"}});
+        reply.delayMs = 150;
+        return reply;
     });
     window = std::make_unique<QWidget>();
     window->resize(1000, 900);
@@ -409,7 +411,16 @@ TEST_F(LotsScreenTest, DispatchResultNamesTheFacilityAndTheLogLeavesTheDriverOut
     dialog->findChild<QLineEdit *>("dispatchLotPhone")->setText("0712345678");
     dialog->destinationField()->selectDestination({{"facility_id", "FAC-MILL"}, {"facility_name", "Karatina Dry Mill"}});
     LogCapture log;
-    runTask(dialog->submit());
+    auto submission = dialog->submit();
+    // While the call runs the button reads "Dispatching..." with its small progress ring.
+    auto *submit = Ui::modalOf(dialog)->findChild<QPushButton *>("dispatchLotSubmit");
+    ASSERT_TRUE(submit);
+    EXPECT_EQ(submit->text(), QStringLiteral("Dispatching..."));
+    EXPECT_FALSE(submit->isEnabled());
+    auto *ring = submit->findChild<QWidget *>(QStringLiteral("buttonProgressRing"));
+    ASSERT_TRUE(ring);
+    EXPECT_FALSE(ring->isHidden());
+    runTask(std::move(submission));
     ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return done; }, 5000));
     ASSERT_TRUE(result.has_value());
     const QVariantMap map = result->toMap();
@@ -437,6 +448,8 @@ TEST_F(LotsScreenTest, ScannerClosesOnceWithTheFirstTrimmedCode)
     };
     run(window.get(), &scanned);
     settle();
+    ASSERT_TRUE(ResponsiveModal::of(Ui::find<QWidget>(window.get(), "harvestBatchScanner")));
+    EXPECT_EQ(ResponsiveModal::of(Ui::find<QWidget>(window.get(), "harvestBatchScanner"))->card()->geometry(), window->rect());
     auto *torch = Ui::find<QToolButton>(window.get(), "scannerTorch");
     ASSERT_NE(torch, nullptr);
     EXPECT_FALSE(torch->isEnabled());
@@ -476,14 +489,14 @@ TEST_F(LotsScreenTest, ScannerClosesOnceWithTheFirstTrimmedCode)
     run(window.get(), &scanned);
     settle();
     saveSnapshot(window.get(), QStringLiteral("lots_scanner_dialog_420"));
-    // The sheet is of the scanner's dark ground from its top edge, its drag handle row
-    // included: no white strip stands above the camera view.
+    // A full-screen dialog at any width: the scanner's dark ground covers the whole window,
+    // corners included, with no strip of another colour above the camera view.
     ResponsiveModal *sheet = ResponsiveModal::of(Ui::find<QWidget>(window.get(), "harvestBatchScanner"));
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->form(), ResponsiveModal::Form::sheet);
+    EXPECT_EQ(sheet->card()->geometry(), window->rect());
     const QImage card = sheet->card()->grab().toImage();
     const qreal cardRatio = card.devicePixelRatio();
-    for (const QPoint at : {QPoint(card.width() / cardRatio / 4, 6), QPoint(card.width() / cardRatio * 3 / 4, 14)})
+    for (const QPoint at : {QPoint(1, 1), QPoint(card.width() / cardRatio / 4, 6), QPoint(card.width() / cardRatio - 2, 2)})
         EXPECT_EQ(card.pixelColor(int(at.x() * cardRatio), int(at.y() * cardRatio)), QColor(0x0F, 0x17, 0x2A))
             << at.x() << "," << at.y();
     EXPECT_EQ(Ui::find<QLabel>(window.get(), "scannerNotice")->text(), CodeScanner::noCameraMessage());

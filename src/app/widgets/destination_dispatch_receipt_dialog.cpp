@@ -1,6 +1,5 @@
 #include "widgets/destination_dispatch_receipt_dialog.h"
 
-#include "l10n/counted_nouns.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dispatch/dispatch_evidence.h"
@@ -156,9 +155,7 @@ void DestinationDispatchReceiptForm::renderPhotoButton()
     if (m_uploaded.isEmpty())
         m_photo->setText(QStringLiteral("Upload receipt evidence photo"));
     else
-        m_photo->setText(QString::number(m_uploaded.size())
-                         + (m_uploaded.size() == 1 ? QStringLiteral(" evidence photo uploaded")
-                                                   : QStringLiteral(" evidence photos uploaded")));
+        m_photo->setText(QString::number(m_uploaded.size()) + QStringLiteral(" evidence photo(s) uploaded"));
 }
 
 void DestinationDispatchReceiptForm::setBusy(bool busy)
@@ -261,7 +258,7 @@ QCoro::Task<> DestinationDispatchReceiptForm::uploadPhotos()
         AppSnackBar::showToned(this, DispatchErrorText::full(failure), AppSnackBar::Tone::error);
         co_return;
     }
-    AppSnackBar::showToned(this, L10n::countOf(m_uploaded.size(), L10n::Noun::evidenceFile) + QStringLiteral(" uploaded."),
+    AppSnackBar::showToned(this, QString::number(m_uploaded.size()) + QStringLiteral(" evidence file(s) uploaded."),
                            AppSnackBar::Tone::success);
 }
 

@@ -189,8 +189,10 @@ void DispatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     const int halfWidth = innerWidth / 2;
     drawCardText(p, QRect(innerLeft, y, halfWidth - 8, 20), View::truckText(record), cardFont(base, 13, false),
                  QColor(0x33, 0x41, 0x55));
-    drawCardText(p, QRect(innerLeft + halfWidth, y, innerWidth - halfWidth, 20),
-                 QStringLiteral("Driver: ") + View::driverText(record), cardFont(base, 13, false), QColor(0x33, 0x41, 0x55));
+    // The driver beside a person icon.
+    p->drawPixmap(QPoint(innerLeft + halfWidth, y + 3), ShellIcon::pixmap(QStringLiteral("person"), 14, QColor(0x64, 0x74, 0x8B)));
+    drawCardText(p, QRect(innerLeft + halfWidth + 20, y, innerWidth - halfWidth - 20, 20), View::driverText(record),
+                 cardFont(base, 13, false), QColor(0x33, 0x41, 0x55));
     y += 20 + 10;
 
     // The load box.
@@ -208,8 +210,10 @@ void DispatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
                  View::loadWeightText(record) + QStringLiteral("  ·  ") + View::loadBagsText(record),
                  cardFont(base, 14, true), QColor(0x0F, 0x17, 0x2A));
     by += 24;
-    drawCardText(p, QRect(boxLeft, by, boxWidth, 18), QStringLiteral("Dispatched ") + View::dispatchTimeText(record),
-                 cardFont(base, 12, false), QColor(0x64, 0x74, 0x8B));
+    // The dispatch time beside a clock.
+    p->drawPixmap(QPoint(boxLeft, by + 2), ShellIcon::pixmap(QStringLiteral("schedule"), 14, QColor(0x64, 0x74, 0x8B)));
+    drawCardText(p, QRect(boxLeft + 20, by, boxWidth - 20, 18), View::dispatchTimeText(record), cardFont(base, 12, false),
+                 QColor(0x64, 0x74, 0x8B));
     if (!g.chips.isEmpty()) {
         by += 18 + 10;
         p->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
@@ -232,6 +236,16 @@ void DispatchCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
                    base, false, !generating, QStringLiteral("PDF"), generating);
     drawCardButton(p, g.qrPass, QStringLiteral("QR Pass"), base, true, true, QString(), false);
     p->restore();
+}
+
+QStringList DispatchCardDelegate::cardTexts(const DispatchRecord &record)
+{
+    return {View::waybillHeading(record),
+            View::destinationName(record),
+            View::truckText(record),
+            View::driverText(record),
+            View::loadWeightText(record) + QStringLiteral("  ·  ") + View::loadBagsText(record),
+            View::dispatchTimeText(record)};
 }
 
 bool DispatchCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

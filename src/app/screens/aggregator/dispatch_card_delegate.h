@@ -30,6 +30,10 @@ public:
     // narrower than the card (then cut with an ellipsis).
     static QString shownChipText(const QRect &chip, const QString &label, const QFont &baseFont);
 
+    // The card's texts from the top: heading, destination, truck, driver, load and time (the
+    // driver and the time stand beside their icons, without a label).
+    static QStringList cardTexts(const DispatchRecord &record);
+
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

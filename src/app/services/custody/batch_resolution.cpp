@@ -3,7 +3,6 @@
 #include "services/custody/custody_events.h"
 #include "services/dispatch/dispatch_evidence.h"
 #include "services/farmer/batch_item.h"
-#include "services/intake/bag_calculation.h"
 
 #include <cmath>
 
@@ -40,16 +39,20 @@ std::variant<BatchExceptionResolution, QString> prepare(const BatchResolutionFor
     r.foreignMatterPercent = decimal(form.foreignMatter);
     r.grossWeightKg = decimal(form.grossWeight);
     r.tareWeightKg = decimal(form.tareWeight);
-    // A number that does not parse is NaN, which the guard refuses with its own sentence.
-    const std::optional<QString> problem = AggregatorDecisionGuard::validate(
-        AggregatorDecision::accept, QualityInspection{r.moisturePercent, r.foreignMatterPercent}, r.resolutionReason, true,
-        WeightCapture{r.grossWeightKg, r.tareWeightKg, 0});
-    if (problem)
-        return *problem;
+    // Only what is no number is stopped here; the backend judges the values themselves.
+    if (std::isnan(r.moisturePercent) || std::isnan(r.foreignMatterPercent))
+        return kUnreadableReadings;
+    if (std::isnan(r.grossWeightKg) || std::isnan(r.tareWeightKg))
+        return kUnreadableWeights;
     r.evidence = DispatchEvidence::evidenceList(form.evidenceText, form.uploadedEvidence);
     if (r.evidence.isEmpty())
         return kNoEvidence;
     return r;
+}
+
+QString uploadedText(qsizetype uploaded)
+{
+    return QString::number(uploaded) + QStringLiteral(" evidence file(s) uploaded.");
 }
 
 QString successText(const QVariantMap &reply)

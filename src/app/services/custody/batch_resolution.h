@@ -29,16 +29,19 @@ struct BatchResolutionForm
 namespace BatchResolution {
 
 inline const QString kNoEvidence = QStringLiteral("Add at least one evidence reference or upload an evidence photo.");
+inline const QString kUnreadableReadings = QStringLiteral("Enter valid moisture and foreign-matter readings.");
+inline const QString kUnreadableWeights = QStringLiteral("Enter valid gross and tare weights.");
 
 // The fields as the dialog opens for `batch`.
 BatchResolutionForm initialForm(const BatchItem &batch);
 // A typed decimal (blanks around it allowed); NaN when it is not a finite number.
 double decimal(const QString &typed);
-// The request to send, or the first problem as a sentence for the manager: the numbers are
-// checked as an accepted intake with its quality readings required (gross above 0, tare 0
-// or more and below gross, moisture and foreign matter from 0 to 100), then the evidence
-// (typed lines first, then uploaded paths) must hold at least one reference.
+// The request to send, or why nothing is sent: a reading or a weight that is no number, or
+// no evidence at all (typed lines first, then uploaded paths). Grade, variety, reason and
+// the values of the numbers are the backend's to judge.
 std::variant<BatchExceptionResolution, QString> prepare(const BatchResolutionForm &form);
+// The notice after uploads: every photo this dialog has uploaded so far.
+QString uploadedText(qsizetype uploaded);
 // The confirmation after a recorded resolution, by the reply's batch_status.
 QString successText(const QVariantMap &reply);
 

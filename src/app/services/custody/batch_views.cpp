@@ -1,6 +1,7 @@
 #include "services/custody/batch_views.h"
 
 #include "l10n/key_labels.h"
+#include "l10n/l10n.h"
 
 #include <QtCore/QLocale>
 
@@ -60,13 +61,10 @@ QColor statusColor(const BatchItem &batch)
 
 QString statusLabel(const BatchItem &batch)
 {
-    // A held, rejected or dispatched batch keeps its lot id, but reads what happened to it:
-    // its badge is red or brown, and "Allocated to Lot" would say it waits in the lot.
-    const QString s = batch.effectiveStatus();
-    const bool movedOn = isHeldOrRejected(batch) || s == QLatin1String("dispatched") || s == QLatin1String("received_destination");
-    if (countsAsAllocated(batch) && !movedOn)
+    // Label and colour are decided apart: a held batch in a lot reads "Allocated to Lot" in red.
+    if (countsAsAllocated(batch))
         return QStringLiteral("Allocated to Lot");
-    return batchStatusLabel(batch.effectiveStatus());
+    return batch.effectiveStatus().replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
 QString batchStatusLabel(const QString &status)
@@ -129,12 +127,13 @@ BatchSummary summary(const QList<BatchItem> &batches)
 
 QString dayHeading(const QDateTime &timestamp, const QDate &today)
 {
+    // The date the timestamp holds (a time read with a UTC offset keeps its UTC date).
     const QDate day = timestamp.date();
     if (day == today)
-        return QStringLiteral("Today");
+        return L10n::tr(QStringLiteral("Today"));
     if (day == today.addDays(-1))
-        return QStringLiteral("Yesterday");
-    return QLocale::c().toString(day, QStringLiteral("d MMMM yyyy"));
+        return L10n::tr(QStringLiteral("Yesterday"));
+    return L10n::formatDate(QDateTime(day, QTime(12, 0)));
 }
 
 QString recentGroupHeader(const QDateTime &timestamp, const QDate &today)

@@ -31,8 +31,8 @@ bool countsAsAllocated(const BatchItem &batch);
 // Received at the facility or allocated there: the batches the facility holds now.
 bool isAtFacility(const BatchItem &batch);
 QColor statusColor(const BatchItem &batch);
-// "Allocated to Lot" for an allocated batch that is not held, rejected or dispatched, else
-// the label of the effective status.
+// "Allocated to Lot" whenever the batch counts as allocated (its colour still says held or
+// dispatched), else the effective status with its underscores as blanks ("received at coop").
 QString statusLabel(const BatchItem &batch);
 // The label of a stored batch status ("received_at_coop" reads "Received at coop").
 QString batchStatusLabel(const QString &status);
@@ -45,8 +45,8 @@ bool matchesFilter(const BatchItem &batch, const QString &query, BatchFilter fil
 QList<BatchItem> filtered(const QList<BatchItem> &batches, const QString &query, BatchFilter filter);
 BatchSummary summary(const QList<BatchItem> &batches);
 
-// The batch list's day heading: "Today", "Yesterday" or the long date (the timestamp's
-// own calendar date).
+// The batch list's day heading: "Today", "Yesterday" (both translated) or the long date of
+// the current language (the timestamp's own calendar date).
 QString dayHeading(const QDateTime &timestamp, const QDate &today);
 // The home dashboard's group: "Today", "Yesterday", "This Week" (Monday start),
 // "This Month", "This Year" or "Older".

@@ -58,7 +58,9 @@ double storedKg(const QList<BatchItem> &batches);
 double storageFill(double storedKg, double capacityMt);
 // Red above 0.85, amber above 0.65, else green.
 QColor storageBarColor(double fill);
-// The record's value as text, "—" when missing or blank; a list joined with ", ".
+// A row of the compliance panel: the record's value as text (a list joined with ", "); when
+// missing or blank "Verified Active" for the permit, "On File" for the tax PIN and
+// "Coffee (Arabica, Robusta)" for the commodities.
 QString complianceValue(const QVariantMap &dashboard, const QString &key);
 
 // "Wet mill", "Dry mill", "Collection hub" or none.
@@ -72,7 +74,7 @@ QList<ApplicationProgressStep> progressSteps(AggregatorAccessState state,
 // facility's for a mill.
 QString applicationClosingNote(const std::optional<QString> &roleLabel);
 bool isEditableApplication(AggregatorAccessState state);
-// "3/3/2026 09:05" in local time; text that does not parse unchanged.
+// "3/3/2026 09:05" in local time; a text that does not parse is given back unchanged.
 QString formatApplicationDate(const QString &text);
 
 } // namespace HomeRules

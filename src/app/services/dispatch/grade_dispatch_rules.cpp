@@ -364,7 +364,7 @@ QString shipmentLabel(const OpenGradeShipmentRecord &row)
                             : QStringLiteral("MST");
     const std::optional<double> weight = DispatchFields::number(row, QStringLiteral("weight_dispatched_kg"));
     const auto trucks = DispatchFields::whole(row, QStringLiteral("trucks_issued"));
-    return mst + QStringLiteral(" · ") + QString::number(trucks) + (trucks == 1 ? QStringLiteral(" truck · ") : QStringLiteral(" trucks · "))
+    return mst + QStringLiteral(" · ") + QString::number(trucks) + QStringLiteral(" truck(s) · ")
            + (weight ? QString::number(*weight, 'f', 0) : QStringLiteral("0")) + QStringLiteral(" kg");
 }
 

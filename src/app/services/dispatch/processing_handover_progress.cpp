@@ -48,10 +48,7 @@ QString ProcessingHandoverProgress::successMessage() const
         return QStringLiteral("Lot sent to Processing for acceptance.");
     if (r == 0)
         return QStringLiteral("%1 lots sent to Processing for acceptance.").arg(s);
-    // Each count in its own form: "1 lot sent …", "2 lots sent …"; "1 dry parchment lot is ready …".
-    return (s == 1 ? QStringLiteral("1 lot sent to processing. ") : QStringLiteral("%1 lots sent to processing. ").arg(s))
-           + (r == 1 ? QStringLiteral("1 dry parchment lot is ready for mill dispatch.")
-                     : QStringLiteral("%1 dry parchment lots are ready for mill dispatch.").arg(r));
+    return QStringLiteral("%1 lot(s) sent to processing. %2 dry parchment lot(s) are ready for mill dispatch.").arg(s).arg(r);
 }
 
 QString ProcessingHandoverProgress::partialNote() const

@@ -147,7 +147,7 @@ QStringList WaybillPdfService::lineCells(const QVariantMap &line)
     const std::optional<QVariant> bags = waybillFirstPresent(
         line, {QStringLiteral("loaded_bag_count"), QStringLiteral("loaded_bags"), QStringLiteral("bags"),
                QStringLiteral("bag_count"), QStringLiteral("available_bag_count")});
-    cells.append(bags ? bags->toString() : QStringLiteral("\u2014"));
+    cells.append(bags ? bags->toString() : QStringLiteral("-"));
 
     const std::optional<QVariant> weight = waybillFirstPresent(
         line, {QStringLiteral("loaded_weight_kg"), QStringLiteral("weight"), QStringLiteral("available_weight_kg")});

@@ -144,7 +144,9 @@ ResponsiveModal::ResponsiveModal(QWidget *window, const BodyBuilder &body, Respo
     m_card->setObjectName(m_form == Form::dialog ? QStringLiteral("modalDialogCard") : QStringLiteral("modalSheetCard"));
     const QString surface = m_options.surface.value_or(QColor(Qt::white)).name();
     m_card->setStyleSheet(m_form == Form::dialog
-                              ? QStringLiteral("QFrame#modalDialogCard { background: %1; border-radius: 24px; }").arg(surface)
+                              ? QStringLiteral("QFrame#modalDialogCard { background: %1; border-radius: %2px; }")
+                                    .arg(surface)
+                                    .arg(m_options.fullWindow ? 0 : 24)
                               : QStringLiteral("QFrame#modalSheetCard { background: %1; border-top-left-radius: 24px;"
                                                " border-top-right-radius: 24px; }")
                                     .arg(surface));
@@ -177,7 +179,8 @@ ResponsiveModal::ResponsiveModal(QWidget *window, const BodyBuilder &body, Respo
 
 ResponsiveModal::Form ResponsiveModal::formFor(const QWidget *window, const ResponsiveModalOptions &options)
 {
-    return !options.alwaysSheet && (options.alwaysDialog || (window && window->width() >= options.desktopMinWindowWidth))
+    return options.fullWindow
+                   || (!options.alwaysSheet && (options.alwaysDialog || (window && window->width() >= options.desktopMinWindowWidth)))
                ? Form::dialog
                : Form::sheet;
 }
@@ -377,6 +380,14 @@ void ResponsiveModal::relayout()
     setGeometry(window->rect());
     const int w = window->width();
     const int h = window->height();
+    if (m_options.fullWindow) {
+        if (m_card->size() != QSize(w, h))
+            m_card->setFixedSize(w, h);
+        m_card->move(0, 0);
+        m_card->setMask(QRegion(0, 0, w, h));
+        update();
+        return;
+    }
     if (m_form == Form::dialog) {
         const int width = qMin(m_options.desktopMaxWidth, qMax(200, w - 48));
         const int maxHeight = int(h * m_options.desktopMaxHeight);

@@ -55,6 +55,9 @@ struct ResponsiveModalOptions
     int desktopMinWindowWidth = DesktopModalHelper::kDesktopWidth;
     bool alwaysDialog = false;
     bool alwaysSheet = false;
+    // A full-screen dialog at any width: the card covers the whole window, square-cornered
+    // (a camera view).
+    bool fullWindow = false;
 };
 
 // A modal over its window: on windows of 800 px and more a centred white card (at most

@@ -29,6 +29,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QProgressBar>
@@ -76,6 +78,74 @@ QPushButton *homeButton(const QString &text, bool filled, QWidget *parent)
                                                   " QPushButton:disabled { color: #94A3B8; border-color: #CBD5E1; }")
                                        .arg(AppTheme::cssColor(AppTheme::Color::primary)));
     return button;
+}
+
+// The 46 px round avatar of the phone header: the initials and, at its lower right, the
+// connection dot (green online, red offline). A click opens the lock dialog.
+class HomeAvatarButton : public QAbstractButton
+{
+public:
+    HomeAvatarButton(const QString &initials, bool online, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_online(online)
+    {
+        setObjectName(QStringLiteral("homeAvatar"));
+        setText(initials);
+        setFixedSize(46, 46);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Lock App"));
+    }
+    bool online() const { return m_online; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xDC, 0xFC, 0xE7));
+        painter.drawEllipse(QRectF(1, 1, 44, 44));
+        QFont font = painter.font();
+        font.setPixelSize(15);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(QColor(0x14, 0x53, 0x2D));
+        painter.drawText(QRectF(0, 0, 46, 46), Qt::AlignCenter, text());
+        painter.setPen(QPen(QColor(0x14, 0x53, 0x2D), 2));
+        painter.setBrush(QColor::fromRgba(m_online ? AppTheme::Color::online : AppTheme::Color::error));
+        painter.drawEllipse(QRectF(33, 33, 11, 11));
+    }
+
+private:
+    bool m_online;
+};
+
+// The header's connectivity pill: a dot and "Online" or "Offline".
+QFrame *homeConnectivityPill(bool online, QWidget *parent)
+{
+    auto *pill = new QFrame(parent);
+    pill->setObjectName(QStringLiteral("homeConnectivity"));
+    const QColor fill = online ? QColor(0x15, 0x80, 0x3D) : QColor(0xB9, 0x1C, 0x1C);
+    pill->setStyleSheet(QStringLiteral("QFrame#homeConnectivity { background: %1; border-radius: 12px; }").arg(fill.name()));
+    auto *row = new QHBoxLayout(pill);
+    row->setContentsMargins(10, 4, 10, 4);
+    row->setSpacing(6);
+    row->addWidget(AppIcon::label(QStringLiteral("dot"), 8, Qt::white, pill), 0, Qt::AlignVCenter);
+    QLabel *text = HomeUi::text(L10n::tr(online ? QStringLiteral("Online") : QStringLiteral("Offline")), 12, Qt::white, true, pill);
+    text->setObjectName(QStringLiteral("homeConnectivityText"));
+    text->setWordWrap(false);
+    row->addWidget(text);
+    return pill;
+}
+
+// The outermost navigator around `context` (the one whose start route is "/").
+Navigator *homeRootNavigator(QWidget *context)
+{
+    Navigator *outermost = nullptr;
+    for (QWidget *w = context; w; w = w->parentWidget())
+        if (auto *navigator = qobject_cast<Navigator *>(w))
+            outermost = navigator;
+    return outermost ? outermost : SafeNavigation::navigatorOf(context);
 }
 
 } // namespace
@@ -305,8 +375,11 @@ QWidget *AggregatorIntakeScreen::buildPhone()
             body->addWidget(buildOverviewError());
         else
             body->addWidget(buildOverviewCard());
-        if (m_dashboard && !m_state.isOnline)
-            body->addWidget(HomeUi::text(QStringLiteral("Offline — showing the last synced collection-hub data."), 12, HomeUi::kMuted, false, page));
+        if (!m_state.isOnline) {
+            QLabel *offline = HomeUi::text(QStringLiteral("Offline — showing the last synced collection-hub data."), 12, HomeUi::kMuted, false, page);
+            offline->setObjectName(QStringLiteral("homeOfflineLine"));
+            body->addWidget(offline);
+        }
         body->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Quick Actions")), 17, HomeUi::kInk, true, page));
         body->addWidget(buildQuickActions(false));
         body->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Recent Intake")), 17, HomeUi::kInk, true, page));
@@ -369,14 +442,12 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
     const QString first = m_state.sessionName.trimmed().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
     const QString name = first.isEmpty() ? L10n::tr(QStringLiteral("Operator")) : first;
 
-    auto *avatar = new QToolButton(header);
-    avatar->setObjectName(QStringLiteral("homeAvatar"));
-    avatar->setText(HomeRules::initials(name));
-    avatar->setFixedSize(46, 46);
-    avatar->setToolTip(m_state.isOnline ? QStringLiteral("Online") : QStringLiteral("Offline"));
-    avatar->setStyleSheet(QStringLiteral("QToolButton { background: #DCFCE7; color: #14532D; border-radius: 23px; font-weight: 700;"
-                                         " font-size: 15px; border: 3px solid %1; }")
-                              .arg(AppTheme::cssColor(m_state.isOnline ? AppTheme::Color::online : AppTheme::Color::error)));
+    auto *avatar = new HomeAvatarButton(HomeRules::initials(name), m_state.isOnline, header);
+    QPointer<AggregatorIntakeScreen> self(this);
+    connect(avatar, &QAbstractButton::clicked, this, [self] {
+        if (self)
+            self->showLogoutDialog();
+    });
     h->addWidget(avatar);
 
     auto *texts = new QVBoxLayout;
@@ -392,11 +463,20 @@ QWidget *AggregatorIntakeScreen::buildPhoneHeader()
     // The bundled fonts have no waving hand: it is drawn as the app's own picture.
     FarmerUi::setWavingText(nameLabel, nameLine, QFontMetrics(f).height());
     nameLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    texts->addWidget(nameLabel);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setSpacing(6);
+    nameRow->addWidget(nameLabel, 0);
+    if (!m_state.isAggregatorActivityRestricted()) {
+        QLabel *badge = AppIcon::label(QStringLiteral("verified_user"), 16, QColor(0xF5, 0xB3, 0x01), header);
+        badge->setObjectName(QStringLiteral("homeVerifiedBadge"));
+        badge->setToolTip(QStringLiteral("Verified"));
+        nameRow->addWidget(badge, 0, Qt::AlignVCenter);
+    }
+    nameRow->addStretch(1);
+    texts->addLayout(nameRow);
     h->addLayout(texts, 1);
     h->addWidget(HeaderAlertButton::forWorkstationHeader(m_state, {}, header));
-    h->addWidget(new PillLabel(L10n::tr(m_state.isOnline ? QStringLiteral("Online") : QStringLiteral("Offline")),
-                               Qt::white, m_state.isOnline ? QColor(0x16, 0xA3, 0x4A) : QColor(0xDC, 0x26, 0x26), 12, header));
+    h->addWidget(homeConnectivityPill(m_state.isOnline, header), 0, Qt::AlignVCenter);
     return header;
 }
 
@@ -536,23 +616,22 @@ QWidget *AggregatorIntakeScreen::buildKpiRow()
     for (const Kpi &k : kpis) {
         QBoxLayout *box = nullptr;
         QFrame *card = HomeUi::card(row, &box);
+        card->setObjectName(QStringLiteral("homeKpiCard"));
         card->setProperty("kpiTitle", k.title);
         auto *top = new QHBoxLayout;
         top->addWidget(AppIcon::label(k.icon, 22, k.accent, card));
-        top->addStretch(1);
         if (k.view) {
-            auto *open = new QToolButton(card);
-            open->setObjectName(QStringLiteral("kpiOpen"));
-            open->setIcon(AppIcon::icon(QStringLiteral("arrow_forward"), 16, k.accent));
-            open->setAutoRaise(true);
-            open->setCursor(Qt::PointingHandCursor);
+            // A card that opens a view says so with an arrow beside its icon.
+            QLabel *arrow = AppIcon::label(QStringLiteral("arrow_forward"), 16, k.accent, card);
+            arrow->setObjectName(QStringLiteral("kpiOpen"));
+            top->addWidget(arrow);
             const AggregatorDesktopView view = *k.view;
-            connect(open, &QToolButton::clicked, this, [self, view] {
+            HomeUi::makeTappable(card, [self, view] {
                 if (self)
-                    self->runGated([self, view] { self->m_state.setAggregatorDesktopView(view); });
+                    self->m_state.setAggregatorDesktopView(view);
             });
-            top->addWidget(open);
         }
+        top->addStretch(1);
         box->addLayout(top);
         QLabel *value = HomeUi::text(k.value, 22, HomeUi::kInk, true, card);
         value->setObjectName(QStringLiteral("kpiValue"));
@@ -675,6 +754,12 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeTable()
                                       allocated ? HomeUi::kGreen : QColor(0x25, 0x63, 0xEB),
                                       allocated ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xDB, 0xEA, 0xFE), 11, card),
                         r, 4, Qt::AlignLeft);
+        // Every cell of the row opens the batches view.
+        for (int c = 0; c < 5; ++c) {
+            QWidget *cell = grid->itemAtPosition(r, c)->widget();
+            cell->setProperty("recentBatchId", b.batchId);
+            HomeUi::makeTappable(cell, openBatches);
+        }
         ++r;
     }
     box->addLayout(grid);
@@ -709,6 +794,47 @@ QWidget *AggregatorIntakeScreen::buildStoragePanel()
     box->addWidget(HomeUi::detailRow(QStringLiteral("Tax ID / PIN"), HomeRules::complianceValue(d, QStringLiteral("kra_pin")), card));
     box->addWidget(HomeUi::detailRow(QStringLiteral("Registered Commodities"), HomeRules::complianceValue(d, QStringLiteral("commodities")), card));
     return card;
+}
+
+QCoro::Task<> AggregatorIntakeScreen::showLogoutDialog()
+{
+    QPointer<AggregatorIntakeScreen> self(this);
+    AppState *state = &m_state;
+    ResponsiveModalOptions options;
+    options.title = QStringLiteral("Lock App");
+    options.titleIcon = QStringLiteral("lock");
+    options.desktopMaxWidth = 420;
+    options.expandBody = false;
+    const ResponsiveModal::BodyBuilder body = [](ResponsiveModal *modal) -> QWidget * {
+        auto *content = new QWidget;
+        content->setObjectName(QStringLiteral("homeLockDialog"));
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(20, 4, 20, 20);
+        column->setSpacing(16);
+        column->addWidget(HomeUi::text(QStringLiteral("Lock this app. You can return with your PIN or fingerprint."), 14, HomeUi::kSlate,
+                                       false, content));
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        QPushButton *cancel = homeButton(QStringLiteral("Cancel"), false, content);
+        cancel->setObjectName(QStringLiteral("homeLockCancel"));
+        QObject::connect(cancel, &QPushButton::clicked, modal, [modal] { modal->closeWith(false); });
+        QPushButton *lock = homeButton(QStringLiteral("Lock App"), true, content);
+        lock->setObjectName(QStringLiteral("homeLockConfirm"));
+        QObject::connect(lock, &QPushButton::clicked, modal, [modal] { modal->closeWith(true); });
+        buttons->addWidget(cancel);
+        buttons->addWidget(lock);
+        column->addLayout(buttons);
+        return content;
+    };
+    const std::optional<QVariant> choice = co_await DesktopModalHelper::showResponsiveModal(this, body, options);
+    if (!self || !choice || !choice->toBool())
+        co_return;
+    QPointer<Navigator> root(homeRootNavigator(self));
+    co_await state->lockApp();
+    // A home that went away meanwhile does not navigate.
+    if (!self || !root)
+        co_return;
+    root->resetTo(QStringLiteral("/"));
 }
 
 void AggregatorIntakeScreen::runGated(const std::function<void()> &action)
@@ -829,8 +955,22 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
     statusTexts->addWidget(title);
     statusTexts->addWidget(HomeUi::text(status.message, 13, HomeUi::kSlate, false, statusCard));
     const QString submitted = row.value(QStringLiteral("submitted_at")).toString().trimmed();
-    if (!submitted.isEmpty())
-        statusTexts->addWidget(HomeUi::text(QStringLiteral("Submitted: ") + HomeRules::formatApplicationDate(submitted), 12, HomeUi::kMuted, false, statusCard));
+    if (!submitted.isEmpty()) {
+        QLabel *line = HomeUi::text(QStringLiteral("Submitted: ") + HomeRules::formatApplicationDate(submitted), 12, HomeUi::kSlate, false,
+                                    statusCard);
+        line->setObjectName(QStringLiteral("applicationSubmitted"));
+        if (wide) {
+            auto *submittedRow = new QHBoxLayout;
+            submittedRow->setSpacing(6);
+            QLabel *clock = AppIcon::label(QStringLiteral("schedule"), 14, HomeUi::kSlate, statusCard);
+            clock->setObjectName(QStringLiteral("applicationSubmittedClock"));
+            submittedRow->addWidget(clock, 0, Qt::AlignVCenter);
+            submittedRow->addWidget(line, 1);
+            statusTexts->addLayout(submittedRow);
+        } else {
+            statusTexts->addWidget(line);
+        }
+    }
     statusRow->addLayout(statusTexts, 1);
     box->addLayout(statusRow);
     col->addWidget(statusCard);
@@ -885,6 +1025,15 @@ QWidget *AggregatorIntakeScreen::buildApplicationWorkspace(bool wide)
     } else {
         action = homeButton(m_statusRefreshing ? QStringLiteral("Checking status...") : QStringLiteral("Check application status"), false, page);
         action->setEnabled(!m_statusRefreshing);
+        if (m_statusRefreshing) {
+            // A small spinner at the button's start while the check runs.
+            auto *inside = new QHBoxLayout(action);
+            inside->setContentsMargins(14, 0, 14, 0);
+            auto *spinner = new BusySpinner(14, HomeUi::kGreen, action);
+            spinner->setObjectName(QStringLiteral("applicationActionSpinner"));
+            inside->addWidget(spinner, 0, Qt::AlignVCenter);
+            inside->addStretch(1);
+        }
         connect(action, &QPushButton::clicked, this, [self] {
             if (self)
                 self->refreshApplicationStatus(false, true);

@@ -35,6 +35,8 @@ public:
     void configureApplicationStatusRefresh();
     // Cancels both timers.
     void dispose();
+    // "Lock App": on confirmation locks the app and opens the start route alone.
+    QCoro::Task<> showLogoutDialog();
 
     // ---- What the screen holds ----
     const std::optional<QVariantMap> &dashboard() const { return m_dashboard; }

@@ -1,12 +1,12 @@
 #include "screens/aggregator/home/batch_exception_resolution_dialog.h"
 
-#include "l10n/counted_nouns.h"
 #include "platform/files/file_picker.h"
 #include "screens/aggregator/home/home_ui.h"
 #include "services/app_state.h"
 #include "services/custody/batch_resolution.h"
 #include "services/dispatch/dispatch_evidence.h"
 #include "utils/user_error_text.h"
+#include "widgets/app_toast.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
 #include <QtCore/QFileInfo>
@@ -109,10 +109,6 @@ BatchExceptionResolutionDialog::BatchExceptionResolutionDialog(AppState &state, 
     auto *footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(0, 0, 0, 0);
     footerColumn->setSpacing(8);
-    m_problem = HomeUi::text({}, 13, QColor(0xB9, 0x1C, 0x1C), true, footer);
-    m_problem->setObjectName(QStringLiteral("resolutionStatus"));
-    m_problem->hide();
-    footerColumn->addWidget(m_problem);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
     m_cancel = HomeUi::button(QStringLiteral("Cancel"), HomeUi::ButtonKind::outlined, footer);
@@ -150,20 +146,6 @@ BatchResolutionForm BatchExceptionResolutionDialog::form() const
     return f;
 }
 
-QString BatchExceptionResolutionDialog::statusText() const
-{
-    return m_problem->isHidden() ? QString() : m_problem->text();
-}
-
-void BatchExceptionResolutionDialog::showStatus(const QString &text, bool failure)
-{
-    m_statusIsFailure = failure;
-    m_problem->setText(text);
-    m_problem->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 700; background: transparent; border: none;")
-                                 .arg(failure ? QStringLiteral("#B91C1C") : QStringLiteral("#15803D")));
-    m_problem->setVisible(!text.isEmpty());
-}
-
 void BatchExceptionResolutionDialog::setBusy(bool busy)
 {
     m_busy = busy;
@@ -192,7 +174,7 @@ QCoro::Task<> BatchExceptionResolutionDialog::uploadEvidence()
         const std::optional<QString> type = DispatchEvidence::imageContentType(path);
         if (!type) {
             setBusy(false);
-            showStatus(QFileInfo(path).fileName() + QStringLiteral(" is not a photo (JPEG, PNG or another image)."), true);
+            AppToast::error(this, QFileInfo(path).fileName() + QStringLiteral(" is not a photo (JPEG, PNG or another image)."));
             co_return;
         }
         types.append(*type);
@@ -214,11 +196,11 @@ QCoro::Task<> BatchExceptionResolutionDialog::uploadEvidence()
     }
     setBusy(false);
     if (failure) {
-        showStatus(UserErrorText::actionMessage(failure, QStringLiteral("BatchExceptionResolution upload")), true);
+        AppToast::error(this, UserErrorText::actionMessage(failure, QStringLiteral("BatchExceptionResolution upload")));
         co_return;
     }
     if (!picked.isEmpty())
-        showStatus(L10n::countOf(m_uploaded.size(), L10n::Noun::evidenceFile) + QStringLiteral(" uploaded."), false);
+        AppToast::success(this, BatchResolution::uploadedText(m_uploaded.size()));
 }
 
 QCoro::Task<> BatchExceptionResolutionDialog::resolve()
@@ -227,10 +209,9 @@ QCoro::Task<> BatchExceptionResolutionDialog::resolve()
         co_return;
     const std::variant<BatchExceptionResolution, QString> prepared = BatchResolution::prepare(form());
     if (const QString *problem = std::get_if<QString>(&prepared)) {
-        showStatus(*problem, true);
+        AppToast::error(this, *problem);
         co_return;
     }
-    showStatus({}, false);
     const BatchExceptionResolution request = std::get<BatchExceptionResolution>(prepared);
     QPointer<BatchExceptionResolutionDialog> self(this);
     AppState *state = &m_state;
@@ -247,7 +228,7 @@ QCoro::Task<> BatchExceptionResolutionDialog::resolve()
     setBusy(false);
     if (failure) {
         // The guard's or the backend's own sentence, never an exception's prefix or a code.
-        showStatus(UserErrorText::actionMessage(failure, QStringLiteral("BatchExceptionResolution")), true);
+        AppToast::error(this, UserErrorText::actionMessage(failure, QStringLiteral("BatchExceptionResolution")));
         co_return;
     }
     Q_EMIT resolved(reply);

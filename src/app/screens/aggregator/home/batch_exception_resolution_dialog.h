@@ -12,7 +12,6 @@
 #include <optional>
 
 class AppState;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -20,8 +19,9 @@ class ResponsiveModal;
 struct BatchResolutionForm;
 
 // "Resolve held batch": a facility manager's fresh inspection of a held or rejected batch,
-// the written reason and the evidence (typed references and uploaded photos). The numbers
-// are checked before anything is sent and a refusal is shown in the dialog; while a call
+// the written reason and the evidence (typed references and uploaded photos). A number that
+// is no number, or no evidence at all, is told before anything is sent; uploads and
+// failures are told in toasts over the dialog, which stays open with everything; while a call
 // runs the fields and buttons are disabled and the modal cannot be closed, so "Resolve"
 // sends once. It is the body of a responsive modal, which heads it with its title and close
 // button.
@@ -44,24 +44,18 @@ public:
     BatchResolutionForm form() const;
     const QStringList &uploadedEvidence() const { return m_uploaded; }
     bool isBusy() const { return m_busy; }
-    // The line above the buttons: a refusal or failure (red), or the uploads so far (green).
-    // The dialog reports here rather than in a floating notice, which would cover its buttons.
-    QString statusText() const;
-    bool statusIsFailure() const { return m_statusIsFailure; }
 
 Q_SIGNALS:
     void resolved(const QVariantMap &reply);
 
 private:
     void setBusy(bool busy);
-    void showStatus(const QString &text, bool failure);
 
     AppState &m_state;
     BatchItem m_batch;
     QPointer<ResponsiveModal> m_modal;
     QStringList m_uploaded;
     bool m_busy = false;
-    bool m_statusIsFailure = false;
     QLineEdit *m_grade = nullptr;
     QLineEdit *m_variety = nullptr;
     QLineEdit *m_moisture = nullptr;
@@ -73,5 +67,4 @@ private:
     QPushButton *m_upload = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_resolve = nullptr;
-    QLabel *m_problem = nullptr;
 };

@@ -40,7 +40,7 @@ QFrame *inspectorMetricCard(const QString &title, const QString &value, const QS
     v->setObjectName(QStringLiteral("metricValue"));
     box->addWidget(v);
     if (!subtitle.isEmpty()) {
-        QLabel *s = HomeUi::text(subtitle, 11, HomeUi::kMuted, false, card);
+        QLabel *s = HomeUi::text(subtitle, 11, HomeUi::kSlate, false, card);
         s->setObjectName(QStringLiteral("metricSubtitle"));
         box->addWidget(s);
     }
@@ -196,10 +196,6 @@ BatchInspector::BatchInspector(QWidget *parent)
     m_custodyError = HomeUi::text({}, 13, QColor(0xB9, 0x1C, 0x1C), false, error);
     m_custodyError->setObjectName(QStringLiteral("inspectorCustodyError"));
     errorBox->addWidget(m_custodyError);
-    QPushButton *retry = HomeUi::button(QStringLiteral("Retry"), HomeUi::ButtonKind::danger, error);
-    retry->setObjectName(QStringLiteral("inspectorCustodyRetry"));
-    connect(retry, &QPushButton::clicked, this, &BatchInspector::retryRequested);
-    errorBox->addWidget(retry, 0, Qt::AlignLeft);
     m_custody->addWidget(error);
     m_custodyEmpty = HomeUi::text(QStringLiteral("No prior transfers recorded. Initial delivery accepted."), 13, HomeUi::kMuted, false, m_custody);
     m_custodyEmpty->setObjectName(QStringLiteral("inspectorCustodyEmpty"));

@@ -74,7 +74,6 @@ Q_SIGNALS:
     void historyRequested();
     void resolveRequested();
     void aggregateRequested();
-    void retryRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

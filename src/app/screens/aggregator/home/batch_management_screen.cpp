@@ -436,7 +436,6 @@ QWidget *BatchManagementScreen::buildDesk()
     });
     connect(m_inspector, &BatchInspector::aggregateRequested, this,
             [this] { m_state.setAggregatorDesktopView(AggregatorDesktopView::aggregateLots); });
-    connect(m_inspector, &BatchInspector::retryRequested, this, &BatchManagementScreen::refreshInspector);
     return page;
 }
 
@@ -486,6 +485,14 @@ void BatchManagementScreen::shownChanged()
     m_deskList->setCurrentIndex(shown == 0 ? 1 : 0);
     renderChips();
     correctSelection();
+    // A history that failed to load is asked for again at the next change the screen shows.
+    if (m_selected) {
+        const BatchCustodyView view = m_custody.value(*m_selected);
+        if (!view.loading && !view.error.isEmpty()) {
+            loadCustody(*m_selected);
+            renderInspector();
+        }
+    }
 }
 
 void BatchManagementScreen::correctSelection()

@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "widgets/measured_label.h"
 
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -12,8 +13,9 @@ namespace HomeUi {
 QFrame *card(QWidget *parent, QBoxLayout **layout, const QColor &fill, const QColor &border, int padding)
 {
     auto *frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("homeCard"));
-    frame->setStyleSheet(QStringLiteral("QFrame#homeCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+    // Styled by a property, so that a card keeps its look under the name a screen gives it.
+    frame->setProperty("homeCard", true);
+    frame->setStyleSheet(QStringLiteral("QFrame[homeCard=\"true\"] { background: %1; border: 1px solid %2; border-radius: 12px; }")
                              .arg(fill.name(), border.name()));
     auto *box = new QVBoxLayout(frame);
     box->setContentsMargins(padding, padding, padding, padding);
@@ -72,6 +74,45 @@ QPushButton *button(const QString &text, ButtonKind kind, QWidget *parent)
         break;
     }
     return b;
+}
+
+namespace {
+
+// Runs its action when the left button is released over the widget it watches.
+class HomeTapFilter : public QObject
+{
+public:
+    HomeTapFilter(QWidget *target, std::function<void()> onTap)
+        : QObject(target)
+        , m_onTap(std::move(onTap))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            auto *widget = static_cast<QWidget *>(watched);
+            if (mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint())) {
+                m_onTap();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+void makeTappable(QWidget *widget, std::function<void()> onTap)
+{
+    widget->setCursor(Qt::PointingHandCursor);
+    widget->setProperty("homeTappable", true);
+    widget->installEventFilter(new HomeTapFilter(widget, std::move(onTap)));
 }
 
 void clearLayout(QBoxLayout *layout)

@@ -4,6 +4,8 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 
+#include <functional>
+
 class QBoxLayout;
 class QPushButton;
 
@@ -28,6 +30,9 @@ QWidget *detailRow(const QString &label, const QString &value, QWidget *parent =
 // exception action).
 enum class ButtonKind { filled, outlined, danger };
 QPushButton *button(const QString &text, ButtonKind kind, QWidget *parent);
+
+// Makes `widget` (a card, a row) run `onTap` when it is clicked, with the pointing cursor.
+void makeTappable(QWidget *widget, std::function<void()> onTap);
 
 // Removes every item of `layout`; its widgets are deleted once control returns to the loop.
 void clearLayout(QBoxLayout *layout);

@@ -50,6 +50,8 @@ OwnerCoffeeCustodyScreen::OwnerCoffeeCustodyScreen(AppState &state, QWidget *par
     refresh->setObjectName(QStringLiteral("millRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
     refresh->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, HomeUi::kSlate));
+    refresh->setAutoRaise(true);
+    refresh->setCursor(Qt::PointingHandCursor);
     connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
     bar->addWidget(refresh);
     root->addLayout(bar);
@@ -131,8 +133,8 @@ QCoro::Task<> OwnerCoffeeCustodyScreen::openJourney(QVariantMap holding)
     const QVariant statement = journey->value(QStringLiteral("outturn_statement"));
     if (statement.typeId() == QMetaType::QVariantMap) {
         const QVariantMap s = statement.toMap();
-        // A statement without its number shows the missing mark, not a gap.
-        QLabel *mos = HomeUi::text(QStringLiteral("MOS ") + millText(s, "statement_number", L10n::missingValue()) + QStringLiteral(" · ")
+        // A value the statement lacks leaves its place empty.
+        QLabel *mos = HomeUi::text(QStringLiteral("MOS ") + s.value(QStringLiteral("statement_number")).toString() + QStringLiteral(" · ")
                                        + s.value(QStringLiteral("total_clean_green_kg")).toString() + QStringLiteral(" kg green"),
                                    13, QColor(0x25, 0x63, 0xEB), true, sheet);
         mos->setObjectName(QStringLiteral("journeyOutturn"));
@@ -183,11 +185,13 @@ void OwnerCoffeeCustodyScreen::render()
             chips->addWidget(new PillLabel(QStringLiteral("MOS issued"), QColor(0x25, 0x63, 0xEB), QColor(0xDB, 0xEA, 0xFE), 12, card));
         chips->addStretch(1);
         box->addLayout(chips);
-        auto *open = new QPushButton(QStringLiteral("Custody journey"), card);
-        open->setObjectName(QStringLiteral("millJourney"));
+        // The whole card opens the lot's journey.
         const QVariantMap copy = row;
-        connect(open, &QPushButton::clicked, this, [this, copy] { openJourney(copy); });
-        box->addWidget(open, 0, Qt::AlignRight);
+        QPointer<OwnerCoffeeCustodyScreen> self(this);
+        HomeUi::makeTappable(card, [self, copy] {
+            if (self)
+                self->openJourney(copy);
+        });
         m_body->addWidget(card);
     }
     m_body->addStretch(1);

@@ -284,6 +284,7 @@ void DispatchLotDialog::setSubmitting(bool submitting)
         edit->setEnabled(!submitting);
     m_submit->setText(submitting ? QStringLiteral("Dispatching...") : QStringLiteral("Issue Dispatch Waybill"));
     m_submit->setEnabled(!submitting);
+    LotForm::setWorking(m_submit, submitting);
     m_cancel->setEnabled(!submitting);
     m_close->setEnabled(!submitting);
 }

@@ -107,9 +107,9 @@ QCoro::Task<std::optional<QString>> HarvestBatchScannerDialog::scan(QWidget *con
         return new HarvestBatchScannerDialog(scanner, modal);
     };
     ResponsiveModalOptions options;
-    options.desktopMaxWidth = 560;
+    // A full-screen dialog of the scanner's dark ground, the camera view filling it.
+    options.fullWindow = true;
     options.expandBody = true;
-    // The card is of the scanner's dark ground: no white strip above the camera view.
     options.surface = kScannerGround;
     const std::optional<QVariant> value = co_await DesktopModalHelper::showResponsiveModal(context, body, options);
     if (!value || value->toString().isEmpty())

@@ -1,10 +1,12 @@
 #include "screens/aggregator/lots/lot_form_widgets.h"
 
 #include "widgets/app_icon.h"
+#include "widgets/busy_spinner.h"
 
 #include <algorithm>
 
 #include <QtCore/QEvent>
+#include <QtGui/QIcon>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -76,6 +78,33 @@ QPushButton *primary(const QString &value, const char *name, QWidget *parent)
     button->setMinimumHeight(42);
     button->setStyleSheet(primaryStyle());
     return button;
+}
+
+void setWorking(QPushButton *button, bool working)
+{
+    auto *ring = button->findChild<BusySpinner *>(QStringLiteral("buttonProgressRing"), Qt::FindDirectChildrenOnly);
+    if (working) {
+        if (!button->property("kvIdleIcon").isValid())
+            button->setProperty("kvIdleIcon", button->icon());
+        button->setIcon(QIcon());
+        if (!ring) {
+            auto *inside = new QHBoxLayout(button);
+            inside->setContentsMargins(16, 0, 16, 0);
+            ring = new BusySpinner(16, Qt::white, button);
+            ring->setObjectName(QStringLiteral("buttonProgressRing"));
+            inside->addWidget(ring, 0, Qt::AlignVCenter);
+            inside->addStretch(1);
+        }
+        ring->show();
+        return;
+    }
+    if (ring)
+        ring->hide();
+    const QVariant idle = button->property("kvIdleIcon");
+    if (idle.isValid()) {
+        button->setIcon(idle.value<QIcon>());
+        button->setProperty("kvIdleIcon", QVariant());
+    }
 }
 
 QPushButton *secondary(const QString &value, const char *name, QWidget *parent)

@@ -22,6 +22,9 @@ QPushButton *primary(const QString &text, const char *name, QWidget *parent);
 // The filled green look of `primary`, for a button of another class.
 QString primaryStyle();
 QPushButton *secondary(const QString &text, const char *name, QWidget *parent);
+// A button's busy look while its call runs: a small progress ring at its start in place of
+// its icon (the caller sets the busy text and disables it); off again, the icon returns.
+void setWorking(QPushButton *button, bool working);
 // `content` in a vertical scroll area (no frame, transparent), for dialog bodies that may
 // be taller than the window.
 QWidget *scrolling(QWidget *content, QWidget *parent);

@@ -1301,6 +1301,7 @@ void GradeDispatchScreen::renderTransport()
 
     m_generate->setEnabled(!m_submitting);
     m_generate->setText(m_submitting ? QStringLiteral("Creating Waybill...") : QStringLiteral("Generate Waybill"));
+    LotForm::setWorking(m_generate, m_submitting);
 }
 
 void GradeDispatchScreen::resizeEvent(QResizeEvent *event)

@@ -1,5 +1,7 @@
 #include "screens/aggregator/truck_dispatch/parchment_dispatch_screen.h"
 
+#include "screens/aggregator/lots/lot_form_widgets.h"
+
 #include "l10n/counted_nouns.h"
 #include "navigation/navigator.h"
 #include "platform/clock.h"
@@ -835,8 +837,10 @@ void ParchmentDispatchScreen::renderBar()
         break;
     default:
         m_barMain->setText(m_submitting ? QStringLiteral("Creating waybill…") : QStringLiteral("Generate waybill"));
-        m_barMain->setIcon(m_submitting ? QIcon() : ShellIcon::icon(QStringLiteral("local_shipping"), 18, Qt::white));
+        m_barMain->setIcon(ShellIcon::icon(QStringLiteral("local_shipping"), 18, Qt::white));
         m_barMain->setEnabled(!m_submitting);
+        // While it works a small progress ring stands in place of the icon.
+        LotForm::setWorking(m_barMain, m_submitting);
         break;
     }
 }
@@ -1020,6 +1024,9 @@ QCoro::Task<> ParchmentDispatchScreen::submit()
     options.title = QStringLiteral("Parchment waybill issued");
     options.titleIcon = QStringLiteral("qr_code");
     options.desktopMaxWidth = 520;
+    // At most 92 % of the window's height, the sheet scrolling inside.
+    options.desktopMaxHeight = 0.92;
+    options.sheetMaxHeight = 0.92;
     const ResponsiveModal::BodyBuilder body = [facts](ResponsiveModal *modal) -> QWidget * {
         auto *sheet = new MillDispatchWaybillSheet(facts, modal);
         return millScroll(sheet, modal);

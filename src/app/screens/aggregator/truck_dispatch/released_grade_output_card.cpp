@@ -137,7 +137,7 @@ void GradeQuantityPanel::showTexts(const QString &weight, const QString &bags)
 
 QStringList ReleasedGradeOutputCardDelegate::detailLines(const QVariantMap &row)
 {
-    QStringList lines{QStringLiteral("Source: ") + cardText(row, "source_lot_code", L10n::missingValue())};
+    QStringList lines{QStringLiteral("Source: ") + cardText(row, "source_lot_code", QStringLiteral("-"))};
     const QString owner = DispatchFields::text(row, QStringLiteral("custody_origin_facility_name"));
     if (!owner.isEmpty())
         lines.append(QStringLiteral("Owner hub: ") + owner);
@@ -157,7 +157,7 @@ QStringList ReleasedGradeOutputCardDelegate::chipLabels(const QVariantMap &row)
                 + QStringLiteral(" kg available"),
             hasBags ? L10n::countOf(DispatchFields::whole(row, QStringLiteral("available_bag_count")), L10n::Noun::bag)
                     : QStringLiteral("Bulk"),
-            cardText(row, "location_code", L10n::missingValue())};
+            cardText(row, "location_code", QStringLiteral("-"))};
 }
 
 void ReleasedGradeOutputCardDelegate::followSelection(GradeStockModel *stock)
@@ -266,7 +266,7 @@ void ReleasedGradeOutputCardDelegate::paint(QPainter *p, const QStyleOptionViewI
     // The pills at the right.
     int pillsLeft = cardPill(p, card.right() - kCardPadding, top, QStringLiteral("RELEASED"), QColor(0xFF15803D),
                              QColor(0xFFDCFCE7));
-    pillsLeft = cardPill(p, pillsLeft - 6, top, QStringLiteral("Grade ") + cardText(row, "produced_grade", L10n::missingValue()),
+    pillsLeft = cardPill(p, pillsLeft - 6, top, QStringLiteral("Grade ") + cardText(row, "produced_grade", QStringLiteral("-")),
                          QColor(0xFF0F766E), QColor(0xFFCCFBF1));
     // The lot code and the lines under it.
     const int textLeft = box.right() + 12;

@@ -145,6 +145,7 @@ void SendSelectedLotsToProcessingDialog::setSubmitting(bool submitting)
     m_reference->setEnabled(!submitting);
     m_submit->setEnabled(!submitting);
     m_submit->setText(submitting ? QStringLiteral("Dispatching...") : title(static_cast<int>(m_lots.size())));
+    LotForm::setWorking(m_submit, submitting);
     m_cancel->setEnabled(!submitting);
     m_close->setEnabled(!submitting);
 }

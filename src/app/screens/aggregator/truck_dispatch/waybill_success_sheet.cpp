@@ -84,7 +84,7 @@ QStringList WaybillSuccessSheet::lineTexts(const QVariantMap &line)
     if (grade.isEmpty())
         grade = DispatchFields::text(line, QStringLiteral("grade"));
     if (grade.isEmpty())
-        grade = L10n::missingValue();
+        grade = QStringLiteral("-");
     QString code = DispatchFields::text(line, QStringLiteral("output_lot_code"));
     if (code.isEmpty())
         code = DispatchFields::text(line, QStringLiteral("lot_code"));
