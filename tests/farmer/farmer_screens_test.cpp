@@ -146,8 +146,8 @@ TEST_F(FarmerScreenWidths, TheSealedBatchesRegisterGoesFromOneToThreeColumns)
     }
 }
 
-// A statement that could not be read is said in words with Retry, never the server's own
-// text; Retry reads it again.
+// A statement that could not be read is said in words, never the server's own text, with
+// nothing to press; opening the screen again reads it again.
 TEST_F(FarmerScreenWidths, AStatementThatCannotBeReadSaysSoAndAReopeningReadsAgain)
 {
     m_backend.failNext(FakeReply::json(403, QJsonObject{{"code", "42501"},
@@ -324,7 +324,7 @@ TEST_F(FarmerScreenWidths, TheSheetSaysWhereTheActivityWent)
         // The next case starts with a backend again.
         if (!c.backend)
             Backend::initialize(m_backend.url(), m_backend.anonKey());
-        QTest::qWait(50);
+        QTest::qWait(50); // the case's own background work ends before the next case starts
     }
 }
 
@@ -395,7 +395,7 @@ TEST_F(FarmerScreenWidths, TheOverviewIsNeverPaintedEmpty)
         EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "at " << width;
         saveSnapshot(host.get(), QStringLiteral("farmer_overview_arrival_%1").arg(width));
 
-        QTest::qWait(20);
+        Ui::settle();
         state->notifyListeners(); // any change rebuilds the page
         EXPECT_EQ(drawn().toStdString(), "") << "after a change at " << width;
         saveSnapshot(host.get(), QStringLiteral("farmer_overview_rebuilt_%1").arg(width));
@@ -432,12 +432,12 @@ TEST_F(FarmerScreenWidths, TheConnectivityChipSaysSyncedOnlyWhenNothingIsPending
     state->pendingOutboxEvents.clear();
     ASSERT_EQ(state->totalUnsyncedCount(), 0);
     state->notifyListeners();
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chipText() == QLatin1String("Synced"); }, 5000));
     EXPECT_EQ(chipText(), QStringLiteral("Synced"));
     EXPECT_EQ(syncCard(), QStringLiteral("Up to Date"));
 
     state->setOnlineStatus(false);
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chipText() == QLatin1String("Offline"); }, 5000));
     EXPECT_EQ(chipText(), QStringLiteral("Offline"));
 }
 
