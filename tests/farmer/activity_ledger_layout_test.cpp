@@ -192,3 +192,35 @@ TEST_F(ActivityLedgerLayoutTest, TheFloatingButtonNeverSitsOnACard)
         }
     }
 }
+
+// The window decides the layout, the body's own width the dossier: inside the workstation a
+// 1000 px window leaves the ledger less than 900 px, and it keeps the wide window's app bar
+// button, search and cards, with the list alone in its body.
+TEST_F(ActivityLedgerLayoutTest, TheWindowDecidesTheLayoutTheBodyTheDossier)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *sidebar = new QWidget(host.get());
+    sidebar->setFixedWidth(260);
+    row->addWidget(sidebar);
+    auto *screen = new FarmActivityLedgerScreen(*state, true, host.get());
+    row->addWidget(screen, 1);
+    qobject_cast<QVBoxLayout *>(host->layout())->addLayout(row);
+    const struct
+    {
+        int window;
+        bool wide;
+        bool dossier;
+    } cases[] = {{860, false, false}, {1000, true, false}, {1280, true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        showAt(c.window);
+        EXPECT_EQ(screen->isWide(), c.wide);
+        EXPECT_EQ(screen->showsDossier(), c.dossier);
+        EXPECT_EQ(shown(screen, "ledgerLogActivityButton"), c.wide);
+        EXPECT_EQ(shown(screen, "ledgerSearchField"), c.wide);
+        EXPECT_EQ(shown(screen, "ledgerLogActivityFab"), !c.wide);
+        EXPECT_EQ(shown(screen, "ledgerDossier"), c.dossier);
+    }
+}

@@ -195,15 +195,15 @@ TEST(ScanTexts, DetailLinesAndCleanedErrors)
     const QVariantMap harvest{{"batch_id", "B-1"}, {"commodity", "Coffee"}, {"weight", 135.5}, {"batch_status", "sealed"},
                               {"product_form", "dry_parchment"}};
     EXPECT_EQ(ScanPayload::harvestDetail(harvest), QStringLiteral("Batch ID: B-1\nCommodity: Coffee\nDeclared weight: 135.5 kg\n"
-                                                                 "Custody status: Sealed\nSealed at: Unknown\nCoffee form: Dry parchment"));
+                                                                 "Custody status: sealed\nSealed at: Unknown\nCoffee form: dry parchment"));
     EXPECT_EQ(ScanPayload::dispatchDetail({{"dispatch_id", "D-9"}, {"total_weight_kg", 900}}),
               QStringLiteral("Waybill ID: D-9\nDestination: Unknown\nLoaded weight: 900 kg\nManifest status: Unknown\nDispatched at: Unknown"));
-    // Status keys read as words and stored times in the medium style; a time that cannot
+    // Status keys with blanks for "_", stored times in the medium style; a time that cannot
     // be read shows the missing mark, never the stored text.
     const QVariantMap received{{"batch_id", "B-2"}, {"batch_status", "received_at_coop"}, {"sealed_timestamp", "2026-03-04"}};
-    EXPECT_TRUE(ScanPayload::harvestDetail(received).contains(QStringLiteral("Custody status: Received at coop\nSealed at: 4 Mar 2026")));
+    EXPECT_TRUE(ScanPayload::harvestDetail(received).contains(QStringLiteral("Custody status: received at coop\nSealed at: 4 Mar 2026")));
     const QVariantMap dispatched{{"status", "in_transit"}, {"dispatched_at", "not a time"}};
-    EXPECT_TRUE(ScanPayload::dispatchDetail(dispatched).endsWith(QStringLiteral("Manifest status: In transit\nDispatched at: \u2014")));
+    EXPECT_TRUE(ScanPayload::dispatchDetail(dispatched).endsWith(QStringLiteral("Manifest status: in transit\nDispatched at: \u2014")));
     EXPECT_EQ(ScanPayload::cleanedErrorText(QStringLiteral("Exception: PostgrestException: no hub")), QStringLiteral("no hub"));
     EXPECT_EQ(ScanPayload::kindOf(ScanPayload::Form::waybillReference), QStringLiteral("dispatch"));
     EXPECT_EQ(ScanPayload::kindOf(ScanPayload::Form::unrecognised), QStringLiteral("unknown"));

@@ -418,15 +418,19 @@ TEST_F(FarmerCategoryScreensTest, TheSummariesCountInTheCountsForm)
         int count;
         const char *line;
         const char *badge; // empty: the badge is no count
+        bool swahili = false; // the app in Kiswahili: these English lines keep English counts
     } cases[] = {
         {CategoryKind::landMapping, "Land Area & Plot List", 1, "Review 1 mapped plot (", ""},
         {CategoryKind::landMapping, "Land Area & Plot List", 2, "Review 2 mapped plots (", ""},
         {CategoryKind::harvestTrade, "Sealed Harvest Batches History", 1, "Review 1 sealed batch (60 Kg total)", "1 Batch"},
         {CategoryKind::harvestTrade, "Sealed Harvest Batches History", 2, "Review 2 sealed batches (120 Kg total)", "2 Batches"},
         {CategoryKind::farmActivities, "Full Activity History & Ledger", 1, "Review all logged activities (1 total)", "1 Record"},
+        {CategoryKind::landMapping, "Land Area & Plot List", 2, "Review 2 mapped plots (", "", true},
+        {CategoryKind::harvestTrade, "Sealed Harvest Batches History", 2, "Review 2 sealed batches (120 Kg total)", "2 Batches", true},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.summary) + " " + std::to_string(c.count));
+        SCOPED_TRACE(std::string(c.summary) + " " + std::to_string(c.count) + (c.swahili ? " sw" : ""));
+        AppState::instance().language = c.swahili ? QStringLiteral("Kiswahili") : QStringLiteral("English");
         state->plotList = {verifiedPlot()};
         if (c.kind == CategoryKind::landMapping && c.count == 2)
             state->plotList.append(verifiedPlot(QStringLiteral("PLOT-2"), QStringLiteral("Lower terrace"), 0.8));
@@ -444,6 +448,7 @@ TEST_F(FarmerCategoryScreensTest, TheSummariesCountInTheCountsForm)
             state->activityList = state->activityList.mid(0, c.count);
         open(c.kind, 1280);
         CategoryFeatureTile *tile = summary(QString::fromUtf8(c.summary));
+        AppState::instance().language = QStringLiteral("English");
         ASSERT_NE(tile, nullptr);
         EXPECT_TRUE(tile->spec().description.startsWith(QString::fromUtf8(c.line))) << tile->spec().description.toStdString();
         if (*c.badge)

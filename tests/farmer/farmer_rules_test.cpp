@@ -48,9 +48,16 @@ TEST(BagTexts, TheFormLineAndTheConfirmationLine)
     EXPECT_EQ(HarvestForm::bagLine(std::nullopt, BagCalculation{}), QStringLiteral("Select a bag type to calculate count"));
     EXPECT_EQ(HarvestForm::bagOptionLabel(*bag), QStringLiteral("Standard 60 kg sisal bag (60 kg standard)"));
     EXPECT_EQ(HarvestForm::confirmationCountLine(BagCalculation::fromNetWeight(135.5, 60), 4),
-              QStringLiteral("2 full bags + 15.5 kg partial bag = 4 physical bags"));
+              QStringLiteral("2 full bag(s) + 15.5 kg partial bag = 4 physical bag(s)"));
     EXPECT_EQ(HarvestForm::confirmationCountLine(BagCalculation::fromNetWeight(60, 60), 1),
-              QStringLiteral("1 full bag = 1 physical bag"));
+              QStringLiteral("1 full bag(s) = 1 physical bag(s)"));
+    // The form's lines are English whatever the app's language.
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    const QString swahiliLine = HarvestForm::bagLine(bag, BagCalculation::fromNetWeight(125, 60));
+    const QString swahiliSingle = HarvestForm::bagLine(bag, BagCalculation::fromNetWeight(60, 60));
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(swahiliLine, QStringLiteral("2 full + 5.0 kg = 3 bags"));
+    EXPECT_EQ(swahiliSingle, QStringLiteral("1 full = 1 bag"));
     EXPECT_EQ(HarvestForm::plotOptionLabel(QStringLiteral("Upper field"), 1.23), QStringLiteral("Upper field (1.2 Ha)"));
 }
 
@@ -237,6 +244,14 @@ TEST(SealedBatchRules, StatusFiltersSearchAndGroups)
         bags.bags = count;
         EXPECT_EQ(SealedBatches::bagsText(bags), QString::fromLatin1(text)) << count;
     }
+    // English counts whatever the app's language.
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    bags.bags = 3;
+    const QString swahiliBags = SealedBatches::bagsText(bags);
+    const QString swahiliChip = SealedBatches::headerChip(batches);
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(swahiliBags, QStringLiteral("3 bags"));
+    EXPECT_EQ(swahiliChip, QStringLiteral("3 batches · 300 kg"));
 }
 
 TEST(SealedBatchRules, TheReceiptClaimNeedsEveryPlotOfTheNameVerified)
@@ -378,6 +393,10 @@ TEST(HomeTexts, GreetingsNoticesAndFigures)
     EXPECT_EQ(FarmerHome::syncButtonLabel(true, 3), QStringLiteral("Sync Now (3 items)"));
     EXPECT_EQ(FarmerHome::syncButtonLabel(true, 0), QStringLiteral("All Records Synced"));
     EXPECT_EQ(FarmerHome::syncButtonLabel(false, 3), QStringLiteral("Go Online to Sync"));
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    const QString swahiliLabel = FarmerHome::syncButtonLabel(true, 3);
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(swahiliLabel, QStringLiteral("Sync Now (3 items)")) << "English whatever the app's language";
     EXPECT_FALSE(FarmerHome::syncButtonEnabled(false, 3));
 }
 
@@ -426,7 +445,7 @@ class SettlementCards : public ::testing::TestWithParam<CardCase>
 TEST_P(SettlementCards, TheCardOfARow)
 {
     const CardCase c = GetParam();
-    const SettlementCard card = SettlementCard::fromRow(c.row, QStringLiteral("UGX"));
+    const SettlementCard card = SettlementCard::fromRow(c.row);
     EXPECT_EQ(card.status, QString::fromUtf8(c.status));
     EXPECT_EQ(card.paid, c.paid);
     EXPECT_EQ(card.title, QString::fromUtf8(c.title));
@@ -438,22 +457,25 @@ TEST_P(SettlementCards, TheCardOfARow)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettlementCards,
     ::testing::Values(
-        // Statuses and kinds in words, amounts with the digit grouping of every other money text.
-        CardCase{"NoStatus", {}, "Pending", false, "Batch", "Green coffee beans • Pending", "", false},
+        // The status with blanks for "_", amounts "KES" and two decimals as the view returns them.
+        CardCase{"NoStatus", {}, "pending", false, "Batch", "Green coffee beans • pending", "", false},
         CardCase{"PaidWithReference",
                  {{"batch_id", "B-1"}, {"settlement_status", "paid"}, {"net_amount", 1500}, {"payment_reference", "MP-77"}},
-                 "Paid", true, "B-1", "Green coffee beans • Paid\nRef: MP-77", "UGX 1,500.00", true},
-        CardCase{"DeductionsWithoutGross", {{"batch_status", "awaiting_pricing"}, {"deductions_amount", 30}}, "Awaiting pricing", false,
-                 "Batch", "Green coffee beans • Awaiting pricing", "", false},
-        CardCase{"GrossWithoutDeductions", {{"commodity", "Cherry"}, {"gross_amount", 1200.005}}, "Pending", false, "Batch",
-                 "Cherry • Pending\nGross: UGX 1,200.01 • Deductions: UGX 0.00", "", false},
+                 "paid", true, "B-1", "Green coffee beans • paid\nRef: MP-77", "KES 1500.00", true},
+        CardCase{"DeductionsWithoutGross", {{"batch_status", "awaiting_pricing"}, {"deductions_amount", 30}}, "awaiting pricing", false,
+                 "Batch", "Green coffee beans • awaiting pricing", "", false},
+        CardCase{"GrossWithoutDeductions", {{"commodity", "Cherry"}, {"gross_amount", 1234567.5}}, "pending", false, "Batch",
+                 "Cherry • pending\nGross: KES 1234567.50 • Deductions: KES 0.00", "", false},
+        CardCase{"GrossAndDeductionsAsText", {{"gross_amount", "1200"}, {"deductions_amount", "150.25"}, {"net_amount", "1049.75"}},
+                 "pending", false, "Batch", "Green coffee beans • pending\nGross: KES 1200.00 • Deductions: KES 150.25", "KES 1049.75",
+                 false},
         CardCase{"TwoAdjustmentsAndAReason",
                  {{"settlement_status", "disputed"},
                   {"approved_adjustments",
                    QVariantList{QVariantMap{{"type", "input_credit"}, {"reason", "CAN"}}, QVariantMap{{"type", "levy"}, {"reason", "coop"}}}},
                   {"exception_reason", "weight query"}},
-                 "Disputed", false, "Batch",
-                 "Green coffee beans • Disputed\nDeduction details: Input credit: CAN; Levy: coop\nReason: weight query", "", true}),
+                 "disputed", false, "Batch",
+                 "Green coffee beans • disputed\nDeduction details: input credit: CAN; levy: coop\nReason: weight query", "", true}),
     [](const ::testing::TestParamInfo<CardCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "support/painted_texts.h"
 #include "support/ui_driver.h"
 #include "support/visual_checks.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -145,9 +146,9 @@ TEST_F(FarmerScreenWidths, TheSealedBatchesRegisterGoesFromOneToThreeColumns)
     }
 }
 
-// A statement that could not be read is said in words with Retry, never the server's own
-// text; Retry reads it again.
-TEST_F(FarmerScreenWidths, AStatementThatCannotBeReadSaysSoWithRetry)
+// A statement that could not be read is said in words, never the server's own text, with
+// nothing to press; opening the screen again reads it again.
+TEST_F(FarmerScreenWidths, AStatementThatCannotBeReadSaysSoAndAReopeningReadsAgain)
 {
     m_backend.failNext(FakeReply::json(403, QJsonObject{{"code", "42501"},
                                                         {"message", "permission denied for table farmer_settlement_statement"}}),
@@ -156,20 +157,27 @@ TEST_F(FarmerScreenWidths, AStatementThatCannotBeReadSaysSoWithRetry)
     host->layout()->addWidget(screen);
     showAt(700);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown() == DuvevoRettlementsScreen::Shown::failed; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host->findChild<QLabel *>(QStringLiteral("errorStateTitle")) != nullptr; }, 5000));
-    auto *title = host->findChild<QLabel *>(QStringLiteral("errorStateTitle"));
+    auto *title = host->findChild<QLabel *>(QStringLiteral("settlementsFailureTitle"));
+    auto *text = host->findChild<QLabel *>(QStringLiteral("settlementsFailureText"));
     ASSERT_NE(title, nullptr);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible(); }, 2000));
     EXPECT_EQ(title->text(), QStringLiteral("Could not load your statement."));
+    EXPECT_FALSE(text->text().isEmpty()) << "the failure in words on the next line";
     EXPECT_TRUE(VisualChecks::internalErrorTexts(host.get()).isEmpty())
         << VisualChecks::internalErrorTexts(host.get()).join(QLatin1Char('\n')).toStdString();
-    auto *retry = host->findChild<QPushButton *>(QStringLiteral("errorStateRetry"));
-    ASSERT_NE(retry, nullptr);
-    retry->click();
+    for (QPushButton *button : host->findChildren<QPushButton *>())
+        EXPECT_FALSE(button->isVisible()) << "nothing to press: " << button->text().toStdString();
+    saveSnapshot(host.get(), QStringLiteral("farmer_settlements_failed"));
+
+    delete screen;
+    screen = new DuvevoRettlementsScreen(*state, false, host.get());
+    host->layout()->addWidget(screen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown() == DuvevoRettlementsScreen::Shown::cards; }, 5000));
     EXPECT_EQ(screen->model()->rowCount(), 1);
 }
 
-TEST_F(FarmerScreenWidths, TheSettlementStatementShowsItsCardInTheOperatingCurrency)
+TEST_F(FarmerScreenWidths, TheSettlementStatementShowsItsCardInShillingsAndAPullReadsItAgain)
 {
     auto *screen = new DuvevoRettlementsScreen(*state, false, host.get());
     host->layout()->addWidget(screen);
@@ -182,12 +190,22 @@ TEST_F(FarmerScreenWidths, TheSettlementStatementShowsItsCardInTheOperatingCurre
     const SettlementCard &card = model->card(0);
     EXPECT_EQ(card.title, QStringLiteral("BATCH-1772600700000-K3Q9"));
     EXPECT_TRUE(card.paid);
-    // No operating currency chosen: the default code.
-    EXPECT_TRUE(card.amount.startsWith(QStringLiteral("KES"))) << card.amount.toStdString();
+    // Whatever the operating currency, the statement writes "KES" and the view's amount.
+    EXPECT_TRUE(card.amount.startsWith(QStringLiteral("KES "))) << card.amount.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+    EXPECT_EQ(host->findChild<QPushButton *>(QStringLiteral("settlementsRefresh")), nullptr) << "the list is pulled, not pressed";
     saveSnapshot(host.get(), QStringLiteral("farmer_settlements_700"));
     showAt(1200);
     saveSnapshot(host.get(), QStringLiteral("farmer_settlements_1200"));
+
+    // A pull asks again and the busy page stands in for the list until the answer.
+    const int reads = int(m_backend.requestsTo(QStringLiteral("/rest/v1/farmer_settlement_statement")).size());
+    PullToRefresh *pull = PullToRefresh::of(list);
+    ASSERT_NE(pull, nullptr);
+    pull->refresh();
+    EXPECT_EQ(screen->shown(), DuvevoRettlementsScreen::Shown::loading);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown() == DuvevoRettlementsScreen::Shown::cards; }, 5000));
+    EXPECT_EQ(int(m_backend.requestsTo(QStringLiteral("/rest/v1/farmer_settlement_statement")).size()), reads + 1);
 }
 
 } // namespace
@@ -208,7 +226,7 @@ bool farmerScreensChoose(QWidget *root, const QString &comboName, const QString 
     return true;
 }
 
-TEST_F(FarmerScreenWidths, OneSealPerPressTheButtonRestsFromTheFirstPress)
+TEST_F(FarmerScreenWidths, OneSealPerPressTheButtonRestsWhileTheSealRuns)
 {
     state->batchList.clear();
     auto *screen = new HarvestLedgerScreen(*state, false, host.get());
@@ -225,9 +243,10 @@ TEST_F(FarmerScreenWidths, OneSealPerPressTheButtonRestsFromTheFirstPress)
     ASSERT_TRUE(seal->isEnabled());
 
     QTest::mouseClick(seal, Qt::LeftButton);
-    // The confirmation is open and the button already rests: a second press does nothing.
+    // The confirmation is open: the button is still the seal button, and a second press
+    // opens no second confirmation.
     ASSERT_NE(Ui::waitFor<QWidget>(host.get(), QStringLiteral("harvestConfirmDialog")), nullptr);
-    EXPECT_FALSE(seal->isEnabled());
+    EXPECT_TRUE(seal->isEnabled());
     QTest::mouseClick(seal, Qt::LeftButton);
     QCoreApplication::processEvents();
     int dialogs = 0;
@@ -235,7 +254,17 @@ TEST_F(FarmerScreenWidths, OneSealPerPressTheButtonRestsFromTheFirstPress)
         dialogs += w->isVisible() ? 1 : 0;
     EXPECT_EQ(dialogs, 1);
 
+    // The backend takes its time: meanwhile the button rests and says so.
+    m_backend.onRpc(QStringLiteral("create_harvest_batch"), [this](const QJsonObject &p) {
+        sentBatches.append(p.value(QStringLiteral("p_payload")).toObject());
+        FakeReply reply = FakeReply::json(200, QJsonValue());
+        reply.delayMs = 400;
+        return reply;
+    });
     ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("harvestConfirmSeal")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->sealing(); }, 5000));
+    EXPECT_FALSE(seal->isEnabled());
+    EXPECT_EQ(seal->text(), QStringLiteral("Sealing Batch…"));
     ASSERT_NE(Ui::waitFor<QWidget>(host.get(), QStringLiteral("harvestCertificate")), nullptr);
     EXPECT_EQ(state->batches().size(), 1);
     EXPECT_EQ(sentBatches.size(), 1) << "one procedure call for one seal";
@@ -426,6 +455,41 @@ TEST_F(FarmerScreenWidths, TheHiddenIncomeReadsKesWhateverTheOperatingCurrency)
     value = Ui::waitFor<QLabel>(host.get(), QStringLiteral("dashboardIncomeValue"));
     ASSERT_NE(value, nullptr);
     EXPECT_TRUE(value->text().startsWith(QStringLiteral("UGX "))) << value->text().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// In Swahili the dashboard's English lines carried Swahili counts ("Makundi 5 • 5 Sealed QR
+// Batches"), and a recent activity's plot line showed the plot's id.
+TEST_F(FarmerScreenWidths, TheOverviewKeepsEnglishCountsAndNamesThePlot)
+{
+    state->isOnline = true;
+    state->activityList.first().plotId = QStringLiteral("PLOT-2");
+    ASSERT_GT(state->totalUnsyncedCount(), 1);
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    auto *screen = new DashboardSummaryScreen(*state, false, host.get());
+    host->layout()->addWidget(screen);
+    showAt(1280);
+    QWidget *harvest = Ui::waitFor<QWidget>(host.get(), QStringLiteral("dashboardHarvestCard"));
+    auto *strip = Ui::waitFor<QLabel>(host.get(), QStringLiteral("syncStripText"));
+    QList<QLabel *> plots;
+    const bool listed = QTest::qWaitFor([&] {
+        plots = host->findChildren<QLabel *>(QStringLiteral("recentActivityPlot"));
+        return !plots.isEmpty();
+    }, 5000);
+    AppState::instance().language = QStringLiteral("English");
+    ASSERT_TRUE(listed);
+    ASSERT_NE(harvest, nullptr);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_FALSE(plots.isEmpty());
+    auto *subtitle = harvest->findChild<QLabel *>(QStringLiteral("metricSubtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->text(), QStringLiteral("5 Batches • 5 Sealed QR Batches"));
+    EXPECT_EQ(strip->text(), QString::number(state->totalUnsyncedCount()) + QStringLiteral(" items ready to sync to cloud."));
+    EXPECT_EQ(plots.first()->text(), QStringLiteral("Plot: Lower terrace"));
+    EXPECT_EQ(plots.last()->text(), QStringLiteral("Plot: General Farm"));
 }
 
 } // namespace

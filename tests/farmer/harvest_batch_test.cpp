@@ -271,6 +271,15 @@ TEST_F(HarvestRecording, BagTypesFallBackToThePlatformBag)
     EXPECT_EQ(options.at(0).tareWeightKg, std::optional<double>(0.2));
     EXPECT_EQ(options.at(1).displayName, QStringLiteral("Standard bag"));
 
+    // A row whose weight is not a number is skipped alone; the good rows stay on offer.
+    m_backend.onRpc(QStringLiteral("list_harvest_bag_types"), [](const QJsonObject &) {
+        return FakeReply::json(200, QJsonArray{QJsonObject{{"id", "odd"}, {"standard_weight_kg", "fifty"}},
+                                               QJsonObject{{"id", "jute-90"}, {"standard_weight_kg", 90}}});
+    });
+    options = runTask(state->loadHarvestBagTypes(QStringLiteral("Coffee")));
+    ASSERT_EQ(options.size(), 1);
+    EXPECT_EQ(options.first().id, QStringLiteral("jute-90"));
+
     // A failing call and offline both give the platform bag alone, without failing.
     m_backend.failNext(FakeReply::json(500, QJsonObject{{"message", "boom"}}), QStringLiteral("/rest/v1/rpc/list_harvest_bag_types"));
     LogCapture logs;

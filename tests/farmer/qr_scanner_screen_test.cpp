@@ -244,3 +244,39 @@ TEST_F(QrScannerScreenTest, ATabScannerGoesBackToTheFirstTab)
 }
 
 } // namespace
+
+namespace {
+
+// A failed waybill lookup quoted the backend's text in the detail box, a database's own
+// refusal included; a refusal written for people still stands in its words.
+TEST_F(QrScannerScreenTest, AFailedWaybillLookupShowsNoInternalText)
+{
+    state->currentRole = UserRole::aggregator;
+    const struct
+    {
+        const char *code;
+        const char *message;
+        bool quoted;
+    } cases[] = {{"42P01", "relation \"dispatches\" does not exist", false}, {"P0001", "Choose an active hub first.", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        m_backend.onRpc(QStringLiteral("lookup_dispatch_for_destination"), [&](const QJsonObject &) {
+            return FakeReply::json(400, QJsonObject{{"code", c.code}, {"message", c.message}});
+        });
+        ASSERT_TRUE(Ui::type(host.get(), QStringLiteral("scannerEntryField"), QStringLiteral("WAYBILL-77")));
+        ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("scannerVerifyButton")));
+        auto *title = Ui::waitFor<QLabel>(host.get(), QStringLiteral("scanResultTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), QStringLiteral("Verification Unavailable"));
+        auto *detail = Ui::find<QLabel>(host.get(), QStringLiteral("scanResultDetail"));
+        ASSERT_NE(detail, nullptr);
+        const QString shown = detail->text().simplified();
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.contains(QString::fromUtf8(c.message)), c.quoted) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("relation"))) << shown.toStdString();
+        ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("scanResultRescan")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Ui::find<QLabel>(host.get(), QStringLiteral("scanResultTitle")); }, 3000));
+    }
+}
+
+} // namespace

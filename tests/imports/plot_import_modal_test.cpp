@@ -93,14 +93,17 @@ TEST_F(PlotImportModalTest, ImportsTheUsablePlacemarksOfAKmlUnderTheirNamesAndOn
     EXPECT_FALSE(submit->isVisible()) << "no footer before anything is parsed";
     pick(corpus(QStringLiteral("farm.kml")));
     EXPECT_EQ(m_picker->calls().first().extensions, PlotImportModal::fileExtensions());
-    EXPECT_EQ(Ui::find<QLabel>(modal.get(), QStringLiteral("plotImportCount"))->text(), "4 Plots Found");
+    EXPECT_EQ(Ui::find<QLabel>(modal.get(), QStringLiteral("plotImportCount"))->text(), "4 Plot(s) Found");
     EXPECT_EQ(pickText(), "farm.kml");
-    EXPECT_EQ(submitText(), "Import 2 Plots to GIS");
+    EXPECT_EQ(submitText(), "Import 3 Plot(s) to GIS");
     const QList<QLabel *> statuses = modal->findChildren<QLabel *>(QStringLiteral("plotImportCardStatus"));
     ASSERT_EQ(statuses.size(), 4);
     EXPECT_EQ(statuses[0]->text(), "Valid Polygon (4 vertices)");
     EXPECT_EQ(statuses[1]->text(), "Polygon requires at least 3 distinct coordinate points (Found 2).");
-    EXPECT_TRUE(statuses[2]->text().contains("cross")) << "the bow-tie is refused";
+    EXPECT_EQ(statuses[2]->text(), "Valid Polygon (4 vertices)") << "the bow-tie is imported";
+    const QList<QLabel *> warnings = modal->findChildren<QLabel *>(QStringLiteral("plotImportSelfIntersecting"));
+    ASSERT_EQ(warnings.size(), 1) << "with its warning";
+    EXPECT_EQ(warnings.first()->text(), "Self-Intersecting Warning");
     saveSnapshot(modal.get(), QStringLiteral("plot_import_kml_700"));
 
     QList<QLineEdit *> names = modal->findChildren<QLineEdit *>(QStringLiteral("plotImportName"));
@@ -109,13 +112,14 @@ TEST_F(PlotImportModalTest, ImportsTheUsablePlacemarksOfAKmlUnderTheirNamesAndOn
     names[3]->setText(QStringLiteral("   "));
     Ui::find<QComboBox>(modal.get(), QStringLiteral("plotImportTenure"))->setCurrentText(QStringLiteral("Leasehold"));
     runTask(modal->saveImportedPlots());
-    ASSERT_EQ(state->plotList.size(), 2);
+    ASSERT_EQ(state->plotList.size(), 3);
     EXPECT_EQ(state->plotList[0].name, "Upper Terrace");
-    EXPECT_EQ(state->plotList[1].name, "Imported Plot #4") << "a blank name saves the parsed one";
-    EXPECT_EQ(state->plotList[0].tenureType, "Leasehold");
-    EXPECT_EQ(state->plotList[1].tenureType, "Leasehold");
+    EXPECT_EQ(state->plotList[1].name, "Bow");
+    EXPECT_EQ(state->plotList[2].name, "Imported Plot #4") << "a blank name saves the parsed one";
+    for (const PlotItem &plot : state->plotList)
+        EXPECT_EQ(plot.tenureType, "Leasehold");
     EXPECT_DOUBLE_EQ(state->plotList[0].area, 1.24);
-    EXPECT_NE(notice(QStringLiteral("Successfully imported 2 plot records into GIS Mapping!")), nullptr);
+    EXPECT_NE(notice(QStringLiteral("Successfully imported 3 plot record(s) into GIS Mapping!")), nullptr);
 }
 
 TEST_F(PlotImportModalTest, ThePreviewMapsUseTheirOwnStreetTilesAndPackageName)
@@ -155,7 +159,7 @@ TEST_F(PlotImportModalTest, PastedTextEmptyBoxAndCancelledPick)
     ASSERT_TRUE(Ui::click(modal.get(), QStringLiteral("plotImportParse")));
     EXPECT_EQ(modal->parsedPlots().size(), 1);
     EXPECT_EQ(modal->parsedPlots().first().error, "Text area is empty. Please enter or paste coordinate pairs.");
-    EXPECT_EQ(submitText(), "Import 0 Plots to GIS");
+    EXPECT_EQ(submitText(), "Import 0 Plot(s) to GIS");
     runTask(modal->saveImportedPlots());
     EXPECT_NE(notice(QStringLiteral("No valid plot polygons available to import.")), nullptr);
     EXPECT_TRUE(state->plotList.isEmpty());
@@ -166,7 +170,7 @@ TEST_F(PlotImportModalTest, PastedTextEmptyBoxAndCancelledPick)
     ASSERT_EQ(modal->parsedPlots().size(), 1);
     EXPECT_DOUBLE_EQ(modal->parsedPlots().first().points.first().latitude, -1.289);
     EXPECT_EQ(pickText(), "Pasted Coordinate Record");
-    EXPECT_EQ(submitText(), "Import 1 Plot to GIS");
+    EXPECT_EQ(submitText(), "Import 1 Plot(s) to GIS");
     saveSnapshot(modal.get(), QStringLiteral("plot_import_pasted_700"));
 
     // A cancelled pick empties the preview and keeps the source name.
@@ -187,7 +191,7 @@ TEST_F(PlotImportModalTest, AFileThatCannotBeReadGivesOneRedEntry)
     ASSERT_EQ(modal->parsedPlots().size(), 1);
     EXPECT_EQ(modal->parsedPlots().first().name, "File Read Error");
     EXPECT_TRUE(modal->parsedPlots().first().error->startsWith("Could not read file: "));
-    EXPECT_EQ(submitText(), "Import 0 Plots to GIS");
+    EXPECT_EQ(submitText(), "Import 0 Plot(s) to GIS");
 }
 
 // A long read shows "Cancel" beside its progress; cancelling leaves the sheet as a

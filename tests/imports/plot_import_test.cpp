@@ -1,4 +1,5 @@
 #include "services/imports/plot_import_service.h"
+#include "services/plots/polygon_topology_service.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST(PlotImportFiles, ReadsTheCorpus)
         {"farm.kml",
          {{"North Block", 4, 1.24, "", true},
           {"Imported Plot #2", 2, 0, "Polygon requires at least 3 distinct coordinate points (Found 2).", false},
-          {"Bow", 4, -1, "", false},
+          {"Bow", 4, -1, "", true},
           {"Imported Plot #4", 3, -1, "", true}}},
         {"fields.geojson", {{"Lower Terrace", 4, 123.92, "", true}, {"Imported Plot #2", 4, 1.24, "", true}}},
         {"rows.csv", {{"CSV Mapped Plot", 4, 123.92, "", true}}},
@@ -73,18 +74,19 @@ TEST(PlotImportFiles, ReadsTheCorpus)
     }
 }
 
-TEST(PlotImportFiles, BowTieAndFlatShapesAreRefusedWithTheirReason)
+TEST(PlotImportFiles, BowTieAndFlatShapesAreImportableTheBowTieFlagged)
 {
     const QList<ParsedPlotData> plots = PlotImportService::parseFileNow(plotFile(QStringLiteral("farm.kml")));
     ASSERT_GE(plots.size(), 3);
     EXPECT_TRUE(plots[2].isSelfIntersecting);
-    EXPECT_TRUE(plots[2].blockingReason()->contains(QStringLiteral("cross")));
+    EXPECT_FALSE(plots[2].error.has_value());
+    EXPECT_TRUE(plots[2].isImportable()) << "crossing edges only raise a warning";
 
-    // Three points on one line: no crossing, but nothing enclosed.
+    // Three points on one line: no crossing and nothing enclosed, yet importable.
     const ParsedPlotData flat = PlotImportService::parseRawText(QStringLiteral("1, 36\n1, 36.1\n1, 36.2"));
     EXPECT_FALSE(flat.error.has_value());
     EXPECT_EQ(flat.areaHectares, 0);
-    EXPECT_TRUE(flat.blockingReason()->contains(QStringLiteral("no area")));
+    EXPECT_TRUE(flat.isImportable());
 }
 
 TEST(PlotImportFiles, ChoosesTheReaderByExtensionThenContent)
@@ -170,7 +172,9 @@ TEST(PlotImportText, ReadsPastedPairs)
         {"E 36.82, S 1.289", {{-1.289, 36.82}}, tooFew1},
         {"Plot 1.0, 36.5", {{1.0, 36.5}}, tooFew1},
         {"-1.2890, 36.8200\n-1.2990, 36.8300", {{-1.289, 36.82}, {-1.299, 36.83}}, tooFew2},
-        {"1,36\n2,36\n1,36", {{1, 36}, {2, 36}}, tooFew2},
+        {"1,36\n2,36\n1,36", {{1, 36}, {2, 36}, {1, 36}}, ""},
+        {"1,36\n2,36\n2,36.5\n1,36", {{1, 36}, {2, 36}, {2, 36.5}}, ""},
+        {"1,36\n1,36", {{1, 36}, {1, 36}}, tooFew2},
         {"1,36\n1,36.01\n1.01,36.01\n1.01,36\n1,36", {{1, 36}, {1, 36.01}, {1.01, 36.01}, {1.01, 36}}, ""},
         {"-1,2890 36,8200", {}, "Could not extract valid lat/lng pairs from text. Format should be: \"Lat, Lng\" on each line."},
         {"   \n", {}, "Text area is empty. Please enter or paste coordinate pairs."},
@@ -192,14 +196,38 @@ TEST(PlotImportText, ReadsKmlCoordinateTuplesAndCsvHeaders)
     EXPECT_EQ(plots.first().points, (QList<LatLng>{{36.9, 1}, {1, 36.91}}));
 }
 
-TEST(PlotImportShapes, TouchingEdgesAreRefusedAndADenseWalkedFieldIsNot)
+TEST(PlotImportShapes, TheEdgeTestIsTheClosingTestAndADenseWalkedFieldPasses)
 {
-    // An edge that runs back along the first edge's line touches it: strict, as for a
-    // drawn plot.
+    // A corner that comes back onto the first edge crosses it: flagged, still importable.
     const ParsedPlotData touching = PlotImportService::buildParsedPlot(
         QStringLiteral("Folded"), {{1, 36}, {1, 36.03}, {1.01, 36.03}, {1, 36.02}, {1, 36.01}, {0.99, 36}});
     EXPECT_TRUE(touching.isSelfIntersecting);
-    EXPECT_FALSE(touching.isImportable());
+    EXPECT_TRUE(touching.isImportable());
+
+    // Whatever the ring, the flag is the answer of the test a drawn boundary is closed with
+    // (collinear overlaps alone do not count), found by its sweep first.
+    const QList<QList<LatLng>> rings = {
+        {{0, 0}, {1, 1}, {0, 1}, {1, 0}},
+        {{0, 0}, {0, 1}, {1, 1}},
+        {{0, 0}, {0, 2}, {2, 2}, {2, 0}},
+        {{0, 0}, {0, 1}, {0, 1}, {1, 1}, {1, 0}},
+        {{0, 0}, {0, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 1}, {1, 1}, {1, 0}},
+        {{1, 36}, {1, 36.03}, {1.01, 36.03}, {1, 36.02}, {1, 36.01}, {0.99, 36}},
+    };
+    for (const QList<LatLng> &ring : rings)
+        EXPECT_EQ(PlotImportService::crossesItself(ring), PolygonTopologyService::isSelfIntersecting(ring)) << ring.size();
+    quint32 seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return int(seed >> 28); // 0..15: a coarse grid makes touching and collinear edges common
+    };
+    for (int round = 0; round < 400; ++round) {
+        QList<LatLng> ring;
+        const int n = 4 + round % 6;
+        for (int i = 0; i < n; ++i)
+            ring.append({double(next() % 4), double(next() % 4)});
+        ASSERT_EQ(PlotImportService::crossesItself(ring), PolygonTopologyService::isSelfIntersecting(ring)) << "round " << round;
+    }
 
     // A field walked with a fix every third of a metre: its turns are tiny, but it is simple.
     QList<LatLng> walked;
@@ -227,7 +255,7 @@ TEST(PlotImportShapes, ABoundaryOfTooManyPointsIsRefusedWithItsReason)
     };
     const ParsedPlotData atLimit =
         PlotImportService::buildParsedPlot(QStringLiteral("Walked"), circle(PlotImportService::kMaxBoundaryPoints));
-    EXPECT_TRUE(atLimit.isImportable()) << atLimit.blockingReason().value_or(QString()).toStdString();
+    EXPECT_TRUE(atLimit.isImportable()) << atLimit.error.value_or(QString()).toStdString();
     EXPECT_EQ(atLimit.points.size(), PlotImportService::kMaxBoundaryPoints);
 
     // A closed ring repeats its first point: that one is not counted.
@@ -245,7 +273,7 @@ TEST(PlotImportShapes, ABoundaryOfTooManyPointsIsRefusedWithItsReason)
         PlotImportService::parseFileNow(writtenPlotFile(folder, QStringLiteral("estate.kml"), kml));
     ASSERT_EQ(plots.size(), 1);
     EXPECT_EQ(plots.first().name, QStringLiteral("Estate"));
-    EXPECT_EQ(plots.first().blockingReason(),
+    EXPECT_EQ(plots.first().error,
               QStringLiteral("The boundary has 150,000 points, more than the 100,000 a plot boundary may have. "
                              "Simplify it in your mapping tool and import it again."));
     EXPECT_TRUE(plots.first().points.isEmpty());

@@ -172,4 +172,24 @@ TEST(RosterUpload, HashesTheFileBytes)
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(FarmerImportService::fileSha256(QStringLiteral("abc")), FarmerImportService::fileSha256Bytes("abc"));
     EXPECT_EQ(FarmerImportService::fileSha256Bytes({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+
+    // A workbook is hashed by its bytes, any other upload by the text of its bytes taken one
+    // character each: the same for ASCII, another hash once a byte is 128 or more.
+    const QByteArray ascii("F-1,Otieno");
+    const QByteArray accented("F-1,Wanjir\xc5\xa9");
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QString hash;
+    } cases[] = {
+        {"roster.xlsx", accented, FarmerImportService::fileSha256Bytes(accented)},
+        {"ROSTER.XLSM", accented, FarmerImportService::fileSha256Bytes(accented)},
+        {"roster.csv", ascii, FarmerImportService::fileSha256Bytes(ascii)},
+        {"roster.txt", accented, FarmerImportService::fileSha256Bytes(QString::fromLatin1(accented).toUtf8())},
+        {"roster", accented, FarmerImportService::fileSha256Bytes(QString::fromLatin1(accented).toUtf8())},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FarmerImportService::uploadHash(c.bytes, QString::fromLatin1(c.name)), c.hash) << c.name;
+    EXPECT_NE(FarmerImportService::uploadHash(accented, QStringLiteral("roster.csv")), FarmerImportService::fileSha256Bytes(accented));
 }

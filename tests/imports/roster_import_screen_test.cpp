@@ -97,8 +97,11 @@ TEST_F(RosterImportScreenTest, StagesThePickedFileInFiveStepsPreviewsItAndCommit
     EXPECT_EQ(picker().calls().first().extensions, (QStringList{"csv", "txt", "xlsx", "xlsm"}));
     EXPECT_EQ(rpcNames(), (QStringList{"create_farmer_import_batch", "stage_farmer_import_rows",
                                        "validate_farmer_import_batch", "preview_farmer_import_batch"}));
-    // The hash is the file's own: the non-ASCII name is hashed as the bytes on disk.
-    const QString hash = QString::fromLatin1(QCryptographicHash::hash(kSevenRowCsv, QCryptographicHash::Sha256).toHex());
+    // A text roster is hashed as the text of its bytes taken one character each: with the
+    // non-ASCII name that is not the hash of the bytes on disk.
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash(QString::fromLatin1(kSevenRowCsv).toUtf8(), QCryptographicHash::Sha256).toHex());
+    EXPECT_NE(hash, QString::fromLatin1(QCryptographicHash::hash(kSevenRowCsv, QCryptographicHash::Sha256).toHex()));
     EXPECT_EQ(rpcCalls("create_farmer_import_batch").first(),
               (QJsonObject{{"p_filename", "coop roster.csv"}, {"p_file_hash", hash}}));
     const QJsonObject staged = rpcCalls("stage_farmer_import_rows").first();

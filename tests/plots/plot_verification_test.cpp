@@ -178,13 +178,15 @@ TEST_F(PlotVerificationTest, PollRunsEveryThirtySecondsAndAppliesOnlyChanges)
     EXPECT_GE(notifications, 1);
 }
 
-TEST_F(PlotVerificationTest, NoQueryWithoutPlotsOrWhileOffline)
+TEST_F(PlotVerificationTest, NoQueryWithoutPlotsButOneWhileTheFlagSaysOffline)
 {
     startAndJoin();
     m_backend.clearRequests();
+    // The online flag is not asked: the query goes out (and, truly offline, fails and is logged).
     state->isOnline = false;
     pollTick();
-    EXPECT_EQ(statusQueries(), 0);
+    EXPECT_EQ(statusQueries(), 1);
+    m_backend.clearRequests();
     state->isOnline = true;
     state->plotList.clear();
     pollTick();

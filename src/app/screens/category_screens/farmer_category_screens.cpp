@@ -188,7 +188,7 @@ void FarmActivitiesCategoryScreen::build(QVBoxLayout *column)
                                       QStringLiteral("Review all logged activities (") + QString::number(n)
                                           + QStringLiteral(" total), filter by type, and check sync status."),
                                       QStringLiteral("history"), AppTheme::color(AppTheme::Color::primary),
-                                      L10n::titledCountOf(n, L10n::Noun::record), AppTheme::color(AppTheme::Color::primary),
+                                      L10n::titledCountOf(nullptr, n, L10n::Noun::record), AppTheme::color(AppTheme::Color::primary),
                                       [self, state, embedded] {
                                           if (!embedded && !FarmerUi::isDesktopWindow(self)) {
                                               state->setTabIndex(1);
@@ -241,9 +241,9 @@ void HarvestTradeCategoryScreen::build(QVBoxLayout *column)
     const QString kg = FarmerHome::fixed(m_state.totalHarvestedKg(), 0);
     column->addWidget(categorySummary(QStringLiteral("Sealed Harvest Batches History"),
                                       QStringLiteral("Review ") + QString::number(b) + QStringLiteral(" sealed ")
-                                          + L10n::nounFor(L10n::Noun::batch, b) + QStringLiteral(" (") + kg
+                                          + L10n::nounFor(nullptr, L10n::Noun::batch, b) + QStringLiteral(" (") + kg
                                           + QStringLiteral(" Kg total) and payment statements."),
-                                      QStringLiteral("inventory_box"), QColor(0xA67B5B), L10n::titledCountOf(b, L10n::Noun::batch),
+                                      QStringLiteral("inventory_box"), QColor(0xA67B5B), L10n::titledCountOf(nullptr, b, L10n::Noun::batch),
                                       QColor(0xA67B5B), route("/harvest_batches"), parent));
 }
 
@@ -304,7 +304,7 @@ void LandMappingCategoryScreen::build(QVBoxLayout *column)
     const QString ha = FarmerHome::fixed(m_state.totalHectares(), 1);
     column->addWidget(categorySummary(QStringLiteral("Land Area & Plot List"),
                                       QStringLiteral("Review ") + QString::number(p) + QStringLiteral(" mapped ")
-                                          + L10n::nounFor(L10n::Noun::plot, p) + QStringLiteral(" (") + ha
+                                          + L10n::nounFor(nullptr, L10n::Noun::plot, p) + QStringLiteral(" (") + ha
                                           + QStringLiteral(" Ha total), tenure proof, and satellite audit status."),
                                       QStringLiteral("map"), QColor(0x2563EB), ha + QStringLiteral(" Ha Total"), QColor(0x2563EB),
                                       [this] { handlePlotMapping(); }, parent));

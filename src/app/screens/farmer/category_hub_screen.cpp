@@ -123,7 +123,7 @@ private:
         row->setContentsMargins(14, 12, 14, 12);
         auto *texts = new QVBoxLayout;
         texts->addWidget(FarmerUi::text(L10n::tr(QStringLiteral("pending_sync")), 14, 800, QColor(0x0F172A), box));
-        QLabel *count = FarmerUi::text(L10n::countOf(n, L10n::Noun::item) + QStringLiteral(" waiting to upload"), 13, 500, QColor(0x475569), box);
+        QLabel *count = FarmerUi::text(L10n::countOf(nullptr, n, L10n::Noun::item) + QStringLiteral(" waiting to upload"), 13, 500, QColor(0x475569), box);
         count->setObjectName(QStringLiteral("hubSyncCount"));
         texts->addWidget(count);
         row->addLayout(texts, 1);
@@ -222,7 +222,7 @@ void CategoryHubScreen::render()
     if (n > 0) {
         auto *banner = new QPushButton(m_hub);
         banner->setObjectName(QStringLiteral("hubPendingBanner"));
-        const QString text = L10n::countOf(n, L10n::Noun::change) + QStringLiteral(" waiting to sync. Tap to synchronize.");
+        const QString text = L10n::countOf(nullptr, n, L10n::Noun::change) + QStringLiteral(" waiting to sync. Tap to synchronize.");
         banner->setProperty("plainText", text);
         banner->setCursor(Qt::PointingHandCursor);
         banner->setStyleSheet(QStringLiteral("QPushButton#hubPendingBanner { background: #FEF3C7; border: none; border-bottom: 1px solid #FDE68A; "

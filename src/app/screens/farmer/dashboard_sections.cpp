@@ -184,7 +184,7 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
     boxColumn->setContentsMargins(12, 10, 12, 10);
     auto *countRow = new QHBoxLayout;
     countRow->addWidget(FarmerUi::text(QStringLiteral("Season Operations Logged"), 13, 600, QColor(0x334155), box), 1);
-    QLabel *entries = FarmerUi::text(L10n::countOf(activities.size(), L10n::Noun::entry), 13, 800, QColor(0x0F172A), box);
+    QLabel *entries = FarmerUi::text(L10n::countOf(nullptr, activities.size(), L10n::Noun::entry), 13, 800, QColor(0x0F172A), box);
     entries->setObjectName(QStringLiteral("syncEntriesCount"));
     countRow->addWidget(entries);
     boxColumn->addLayout(countRow);
@@ -207,7 +207,7 @@ QWidget *DashboardSummaryScreen::buildOperationsSyncCard(QWidget *parent)
     if (n == 0)
         stripText = QStringLiteral("Local offline cache fully synced with cloud.");
     else if (m_state.isOnline)
-        stripText = L10n::countOf(n, L10n::Noun::item) + QStringLiteral(" ready to sync to cloud.");
+        stripText = L10n::countOf(nullptr, n, L10n::Noun::item) + QStringLiteral(" ready to sync to cloud.");
     else
         stripText = QStringLiteral("Offline. Will sync when connected.");
     strip->addWidget(FarmerUi::iconTile(n == 0 ? QStringLiteral("cloud_done") : QStringLiteral("cloud_sync"), 22,
@@ -388,7 +388,12 @@ QWidget *DashboardSummaryScreen::buildRecentActivitiesSection(QWidget *parent)
         title->setMinimumWidth(40);
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(title);
-        const QString plot = e.plotId && !e.plotId->isEmpty() ? *e.plotId : QStringLiteral("General Farm");
+        // The plot by its name where the farmer still has it (an id means nothing to a reader).
+        QString plot = QStringLiteral("General Farm");
+        if (e.plotId && !e.plotId->isEmpty()) {
+            const std::optional<PlotItem> known = m_state.plotById(*e.plotId);
+            plot = known && !known->name.trimmed().isEmpty() ? known->name : *e.plotId;
+        }
         QLabel *plotLine = FarmerUi::text(QStringLiteral("Plot: ") + plot, 12, 500, QColor(0x64748B), row);
         plotLine->setObjectName(QStringLiteral("recentActivityPlot"));
         texts->addWidget(plotLine);

@@ -391,7 +391,7 @@ QWidget *DashboardSummaryScreen::buildExecutiveKpiGrid(QWidget *parent)
     QWidget *harvest = buildMetricCard(QStringLiteral("Harvest Ledger"), batches == 0 ? QColor(0x64748B) : QColor(0x15803D),
                                        batches == 0 ? QStringLiteral("No Yield Yet") : QStringLiteral("Traceable"), QStringLiteral("scale"),
                                        QColor(0xFEF3C7), QColor(0xA67B5B), FarmerDesktopView::harvestLedger, std::nullopt,
-                                       L10n::titledCountOf(batches, L10n::Noun::batch) + QStringLiteral(" • ") + QString::number(sealed)
+                                       L10n::titledCountOf(nullptr, batches, L10n::Noun::batch) + QStringLiteral(" • ") + QString::number(sealed)
                                            + QStringLiteral(" Sealed QR Batches"),
                                        FarmerHome::fixed(m_state.totalHarvestedKg(), 0) + QStringLiteral(" Kg"), nullptr,
                                        "dashboardHarvestCard", grid);

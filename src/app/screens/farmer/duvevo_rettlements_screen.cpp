@@ -4,7 +4,9 @@
 #include "services/app_state.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "utils/user_error_text.h"
 #include "widgets/page_state_stack.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
@@ -12,6 +14,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -86,7 +89,7 @@ void SettlementCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->setPen(Qt::NoPen);
     painter->setBrush(tint);
     painter->drawEllipse(icon);
-    AppIcon::paint(*painter, icon.adjusted(9, 9, -9, -9), c.paid ? QStringLiteral("payments") : QStringLiteral("description"), accent);
+    AppIcon::paint(*painter, icon.adjusted(9, 9, -9, -9), c.paid ? QStringLiteral("payments") : QStringLiteral("receipt"), accent);
 
     const QFont amountFont = settlementFont(15, 800);
     const int amountWidth = c.amount.isEmpty() ? 0 : QFontMetrics(amountFont).horizontalAdvance(c.amount) + 8;
@@ -135,16 +138,11 @@ DuvevoRettlementsScreen::DuvevoRettlementsScreen(AppState &state, bool embedded,
     m_list->setObjectName(QStringLiteral("settlementsList"));
     auto *listColumn = new QVBoxLayout(m_list);
     listColumn->setContentsMargins(0, 0, 0, 0);
-    auto *head = new QHBoxLayout;
-    head->addStretch(1);
-    QPushButton *refresh = FarmerUi::button(QStringLiteral("Refresh"), AppTheme::Role::textButton, m_list, QStringLiteral("refresh"));
-    refresh->setObjectName(QStringLiteral("settlementsRefresh"));
-    connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
-    head->addWidget(refresh);
-    listColumn->addLayout(head);
     m_model = new SettlementStatementModel(this);
     m_view = new QListView(m_list);
     m_view->setObjectName(QStringLiteral("settlementsView"));
+    // Pulling the list down reads the statement again; the busy page stands in for the list.
+    PullToRefresh::attachInstant(m_view, [this] { reload(); });
     m_view->setModel(m_model);
     m_view->setItemDelegate(new SettlementCardDelegate(m_view));
     m_view->setFrameShape(QFrame::NoFrame);
@@ -152,7 +150,29 @@ DuvevoRettlementsScreen::DuvevoRettlementsScreen(AppState &state, bool embedded,
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     listColumn->addWidget(m_view, 1);
-    m_pages->setContent(m_list);
+    // What could not be read, and on the next line the failure in words; nothing to press:
+    // opening the screen again reads again.
+    m_failure = new QWidget;
+    m_failure->setObjectName(QStringLiteral("settlementsFailure"));
+    auto *failureColumn = new QVBoxLayout(m_failure);
+    failureColumn->setContentsMargins(24, 24, 24, 24);
+    failureColumn->setSpacing(8);
+    failureColumn->addStretch(1);
+    QLabel *heading = FarmerUi::text(QStringLiteral("Could not load your statement."), 16, 700, QColor(0x0F172A), m_failure);
+    heading->setObjectName(QStringLiteral("settlementsFailureTitle"));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
+    failureColumn->addWidget(heading);
+    m_failureText = FarmerUi::text(QString(), 13, 400, QColor(0x64748B), m_failure);
+    m_failureText->setObjectName(QStringLiteral("settlementsFailureText"));
+    m_failureText->setAlignment(Qt::AlignCenter);
+    m_failureText->setWordWrap(true);
+    failureColumn->addWidget(m_failureText);
+    failureColumn->addStretch(2);
+    m_content = new QStackedWidget;
+    m_content->addWidget(m_list);
+    m_content->addWidget(m_failure);
+    m_pages->setContent(m_content);
 
     reload();
 }
@@ -174,11 +194,10 @@ QCoro::Task<> DuvevoRettlementsScreen::reload()
         co_return;
     if (failure) {
         m_shown = Shown::failed;
-        // What could not be read, in words, and Retry: never the failure's own text.
-        m_pages->showFailure(QStringLiteral("Could not load your statement."), failure, [guard] {
-            if (guard)
-                guard->reload();
-        });
+        // The failure in words, never its internal text.
+        m_failureText->setText(UserErrorText::classifyLoad(failure, QStringLiteral("Could not load your statement.")).getMessage());
+        m_content->setCurrentWidget(m_failure);
+        m_pages->showContent();
         co_return;
     }
     if (rows.isEmpty()) {
@@ -191,10 +210,10 @@ QCoro::Task<> DuvevoRettlementsScreen::reload()
     }
     QList<SettlementCard> cards;
     cards.reserve(rows.size());
-    const QString currency = AppState::normalizeCurrencyCode(m_state.operatingCurrency);
     for (const QVariantMap &row : rows)
-        cards.append(SettlementCard::fromRow(row, currency));
+        cards.append(SettlementCard::fromRow(row));
     m_model->setCards(cards);
     m_shown = Shown::cards;
+    m_content->setCurrentWidget(m_list);
     m_pages->showContent();
 }

@@ -10,7 +10,9 @@
 
 class AppState;
 class PageStateStack;
+class QLabel;
 class QListView;
+class QStackedWidget;
 class QPushButton;
 
 // The cards of the settlement statement.
@@ -39,8 +41,8 @@ public:
 };
 
 // The farmer's settlement statement: one card per batch with its status, gross amount,
-// deductions, net amount and payment reference, read afresh at every opening and reload.
-// Amounts are written in the operating currency.
+// deductions, net amount and payment reference, read afresh at every opening and on each
+// pull-down of the list.
 class DuvevoRettlementsScreen : public QWidget
 {
     Q_OBJECT
@@ -62,6 +64,9 @@ private:
     int m_request = 0;
     SettlementStatementModel *m_model = nullptr;
     PageStateStack *m_pages = nullptr;
+    QStackedWidget *m_content = nullptr; // the list, or what could not be read
     QWidget *m_list = nullptr;
+    QWidget *m_failure = nullptr;
+    QLabel *m_failureText = nullptr;
     QListView *m_view = nullptr;
 };

@@ -349,15 +349,21 @@ void FarmActivityLedgerScreen::resizeEvent(QResizeEvent *event)
 
 void FarmActivityLedgerScreen::applyWidth()
 {
-    const bool wide = width() >= kWideWidth;
-    const bool changed = wide != m_wide;
+    // The window decides the layout (the app bar's button or the floating one, the search,
+    // the kind of card); the room the body has decides whether the dossier stands beside
+    // the list (inside the workstation the body is narrower than the window).
+    const int windowWidth = window() ? window()->width() : width();
+    const bool wide = windowWidth >= kWideWidth;
+    const bool split = width() >= kWideWidth;
+    const bool changed = wide != m_wide || split != m_split;
     m_wide = wide;
+    m_split = split;
     m_model->setWide(wide);
     m_searchRow->setVisible(wide);
     m_wideLog->setVisible(wide);
-    m_divider->setVisible(wide);
-    m_dossierHost->setVisible(wide);
-    if (wide)
+    m_divider->setVisible(split);
+    m_dossierHost->setVisible(split);
+    if (split)
         m_master->setFixedWidth(width() >= 1200 ? 440 : 380);
     else {
         m_master->setMinimumWidth(0);
@@ -404,7 +410,7 @@ bool FarmActivityLedgerScreen::eventFilter(QObject *watched, QEvent *event)
 
 void FarmActivityLedgerScreen::renderDossier()
 {
-    if (!m_wide)
+    if (!m_split)
         return;
     std::optional<ActivityEntry> entry;
     if (m_selectedId) {

@@ -34,7 +34,10 @@ public:
     static constexpr int kWideWidth = 900;
 
     bool isTabRoot() const { return m_isTabRoot; }
+    // A window of 900 px or more: the app bar's "Log Activity", the search, desktop cards.
     bool isWide() const { return m_wide; }
+    // A body of 900 px or more: the dossier beside the list.
+    bool showsDossier() const { return m_split; }
     const QString &selectedFilter() const { return m_filter; }
     const QString &searchQuery() const { return m_query; }
     const std::optional<QString> &selectedActivityId() const { return m_selectedId; }
@@ -70,6 +73,7 @@ private:
     bool m_isTabRoot;
     quint64 m_listener = 0;
     bool m_wide = false;
+    bool m_split = false;
     QString m_filter = QStringLiteral("All");
     QString m_query;
     std::optional<QString> m_selectedId;

@@ -122,7 +122,7 @@ void GisPlotMappingScreen::showSavePlotDialog()
             grid->setContentsMargins(14, 10, 14, 10);
             grid->addWidget(gisInfoRow(QStringLiteral("Calculated Area"), QString::number(area, 'f', 2) + QStringLiteral(" Ha"),
                                        QStringLiteral("savePlotArea"), summary));
-            grid->addWidget(gisInfoRow(QStringLiteral("Vertices"), L10n::titledCountOf(vertices, L10n::Noun::point),
+            grid->addWidget(gisInfoRow(QStringLiteral("Vertices"), L10n::titledCountOf(nullptr, vertices, L10n::Noun::point),
                                        QStringLiteral("savePlotVertices"), summary));
             column->addWidget(summary);
 
@@ -241,7 +241,7 @@ void GisPlotMappingScreen::showPlotInfo(const PlotItem &plot)
                                          QStringLiteral("plotInfoArea"), body));
             column->addWidget(gisInfoRow(QStringLiteral("Tenure Type"), plot.tenureType, QStringLiteral("plotInfoTenure"), body));
             column->addWidget(gisInfoRow(QStringLiteral("Boundary Vertices"),
-                                         L10n::titledCountOf(plot.points.size(), L10n::Noun::point),
+                                         L10n::titledCountOf(nullptr, plot.points.size(), L10n::Noun::point),
                                          QStringLiteral("plotInfoVertices"), body));
             column->addWidget(gisInfoRow(QStringLiteral("Center"), centreText, QStringLiteral("plotInfoCenter"), body));
 

@@ -539,7 +539,7 @@ void GisPlotMappingScreen::refreshPanel()
         column->addLayout(head);
         auto *metrics = new QHBoxLayout;
         metrics->setSpacing(8);
-        metrics->addWidget(buildHudMetric(QStringLiteral("Vertices"), L10n::titledCountOf(m_points.size(), L10n::Noun::point),
+        metrics->addWidget(buildHudMetric(QStringLiteral("Vertices"), L10n::titledCountOf(nullptr, m_points.size(), L10n::Noun::point),
                                           QColor(kGisBlue), m_panelBody), 1);
         metrics->addWidget(buildHudMetric(QStringLiteral("Area"), areaText, QColor(kGisGreen), m_panelBody), 1);
         metrics->addWidget(buildAccuracyMetric(m_panelBody), 1);

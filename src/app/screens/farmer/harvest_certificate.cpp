@@ -120,10 +120,10 @@ QCoro::Task<bool> HarvestLedgerScreen::confirmSeal()
 
 QCoro::Task<> HarvestLedgerScreen::submitHarvestForm()
 {
-    // One seal per press: the button rests from the first press on.
-    if (m_sealing || !m_seal->isEnabled())
+    // One submission at a time; the button itself is disabled only while the seal runs.
+    if (m_sealing || m_submitting)
         co_return;
-    m_seal->setEnabled(false);
+    m_submitting = true;
     QPointer<HarvestLedgerScreen> guard(this);
 
     QString warning;
@@ -140,7 +140,7 @@ QCoro::Task<> HarvestLedgerScreen::submitHarvestForm()
     if (!fieldsPass || !warning.isEmpty()) {
         if (!warning.isEmpty())
             FarmerUi::snack(this, warning, AppSnackBar::Tone::warning, std::chrono::milliseconds(4000));
-        m_seal->setEnabled(true);
+        m_submitting = false;
         co_return;
     }
 
@@ -148,7 +148,7 @@ QCoro::Task<> HarvestLedgerScreen::submitHarvestForm()
     if (!guard)
         co_return;
     if (!confirmed) {
-        m_seal->setEnabled(true);
+        m_submitting = false;
         co_return;
     }
     setSealing(true);
@@ -224,7 +224,7 @@ QCoro::Task<> HarvestLedgerScreen::submitHarvestForm()
         });
     }
     setSealing(false);
-    m_seal->setEnabled(true);
+    m_submitting = false;
 }
 
 void HarvestLedgerScreen::resetForm()

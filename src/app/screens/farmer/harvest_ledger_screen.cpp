@@ -223,7 +223,7 @@ QWidget *HarvestLedgerScreen::buildForm()
 QWidget *HarvestLedgerScreen::buildPlotSection(QWidget *parent)
 {
     QVBoxLayout *body = nullptr;
-    QFrame *card = harvestSection(QStringLiteral("Plot & Crop Details"),
+    QFrame *card = harvestSection(QStringLiteral("Plot & Crop Specification"),
                                   QStringLiteral("Select the mapped shamba plot and harvested commodity variety"), parent, &body);
 
     m_plotCombo = harvestCombo("harvestPlotCombo", card);
@@ -588,6 +588,7 @@ bool HarvestLedgerScreen::runFieldRules()
 void HarvestLedgerScreen::setSealing(bool sealing)
 {
     m_sealing = sealing;
+    m_seal->setEnabled(!sealing);
     m_seal->setText(sealing ? QStringLiteral("Sealing Batch…") : QStringLiteral("Seal Batch && Generate QR"));
 }
 

@@ -94,6 +94,7 @@ private:
     quint64 m_listener = 0;
     bool m_showingCertificate = false;
     bool m_sealing = false;
+    bool m_submitting = false; // from the press until the submission ends
     bool m_paired = false;
 
     QString m_plotId;

@@ -5,6 +5,7 @@
 #include "services/app_state.h"
 #include "services/farmer/scan_payload.h"
 #include "theme/app_theme.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
 #include "widgets/auth/gate_dialogs.h"
 #include "widgets/destination_dispatch_receipt_dialog.h"
@@ -139,12 +140,31 @@ QrScannerScreen::QrScannerScreen(AppState &state, bool isTabRoot, bool isActiveT
     column->addWidget(FarmerUi::scroll(content, this), 1);
 }
 
+namespace {
+
+// A waybill lookup's failure as the detail shows it: the backend's own sentence without its
+// type prefixes where a person may read it, else the failure in words (never an internal
+// text).
+QString waybillFailureText(const std::exception_ptr &failure)
+{
+    QString quoted;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        quoted = ScanPayload::cleanedErrorText(QString::fromUtf8(error.what()));
+    } catch (...) {
+    }
+    return UserErrorText::quotedOrClassified(failure, quoted, QStringLiteral("verifyWaybill"));
+}
+
+} // namespace
+
 QString QrScannerScreen::noWaybillRecordMessage()
 {
     // The facility the operator should pick is the one on the waybill; no facility is
     // named here.
-    return QStringLiteral("This waybill is not awaiting receipt at your active dry mill. Set the active hub to the destination on "
-                          "the waybill and confirm the waybill is still in transit.");
+    return QStringLiteral("This waybill is not awaiting receipt at your active dry mill. Set active hub to the destination on the "
+                          "waybill and confirm the waybill is still in transit.");
 }
 
 void QrScannerScreen::submitEntry(const QString &text)
@@ -260,24 +280,19 @@ QCoro::Task<> QrScannerScreen::verifyDispatchByReference(QString reference)
     }
     const bool dryMill = state->activePrimaryFacilityType == QLatin1String("dry_mill");
     std::optional<QVariantMap> record;
-    QString failure;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         if (dryMill && state->hooks.loadParchmentDispatchForDryMillReception)
             record = co_await state->hooks.loadParchmentDispatchForDryMillReception(reference);
         if (!record)
             record = co_await state->lookupDispatchForDestinationReceipt(reference);
-    } catch (const std::exception &error) {
-        failed = true;
-        failure = QString::fromUtf8(error.what());
     } catch (...) {
-        failed = true;
-        failure = QStringLiteral("unknown error");
+        failure = std::current_exception();
     }
-    if (failed) {
+    if (failure) {
         co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::unavailable), dispatchKind, reference);
         if (guard)
-            showResultDialog(ScanPayload::cleanedErrorText(failure), false,
+            showResultDialog(waybillFailureText(failure), false,
                              QStringLiteral("Kavendu could not load this waybill. Check active hub and connection, then try again."),
                              QStringLiteral("Verification Unavailable"));
         co_return;
@@ -299,18 +314,16 @@ QCoro::Task<> QrScannerScreen::verifyDispatchByReference(QString reference)
             FarmerUi::popIfPossible(this);
         co_return;
     }
-    bool presentFailed = false;
-    QString presentError;
+    std::exception_ptr presentError;
     try {
         co_await presentVerifiedDispatch(*record, reference);
-    } catch (const std::exception &error) {
-        presentFailed = true;
-        presentError = QString::fromUtf8(error.what());
+    } catch (...) {
+        presentError = std::current_exception();
     }
-    if (presentFailed) {
+    if (presentError) {
         co_await state->recordTraceScanAttempt(QString::fromLatin1(ScanPayload::Outcome::unavailable), dispatchKind, reference);
         if (guard)
-            showResultDialog(ScanPayload::cleanedErrorText(presentError), false,
+            showResultDialog(waybillFailureText(presentError), false,
                              QStringLiteral("Kavendu could not load this waybill. Check active hub and connection, then try again."),
                              QStringLiteral("Verification Unavailable"));
     }

@@ -464,7 +464,7 @@ void SealedHarvestBatchesScreen::showQr(const BatchItem &batch)
         } else {
             column->addWidget(FarmerUi::qrCode(batch.qrCodeData, 190, body), 0, Qt::AlignHCenter);
             QLabel *line = FarmerUi::text(batch.commodity + QStringLiteral(" · ") + QString::number(batch.weight, 'f', 1)
-                                              + QStringLiteral(" kg (") + L10n::countOf(batch.bags, L10n::Noun::bag) + QLatin1Char(')'),
+                                              + QStringLiteral(" kg (") + SealedBatches::bagsText(batch) + QLatin1Char(')'),
                                           14, 700, QColor(0x0F172A), body);
             line->setAlignment(Qt::AlignCenter);
             line->setWordWrap(true);

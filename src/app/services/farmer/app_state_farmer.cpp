@@ -174,9 +174,15 @@ QCoro::Task<QList<BagTypeOption>> AppStateFarmer::loadHarvestBagTypes(QString co
             for (const QJsonValue &row : reply.toArray()) {
                 if (!row.isObject())
                     continue;
-                const BagTypeOption option = BagTypeOption::fromMap(row.toObject().toVariantMap());
-                if (option.isUsable())
-                    options.append(option);
+                try {
+                    const BagTypeOption option = BagTypeOption::fromMap(row.toObject().toVariantMap());
+                    if (option.isUsable())
+                        options.append(option);
+                } catch (const BagTypeRowError &error) {
+                    // A row whose weights are not numbers cannot be offered; the others still can.
+                    qCWarning(lcFarmer).noquote() << QStringLiteral("[BagTypes] Skipped a bag type row: ")
+                                                         + QString::fromUtf8(error.what());
+                }
             }
         }
     } catch (const std::exception &error) {

@@ -142,7 +142,7 @@ QString syncButtonLabel(bool online, int pending)
     if (!online)
         return QStringLiteral("Go Online to Sync");
     if (pending > 0)
-        return QStringLiteral("Sync Now (") + L10n::countOf(pending, L10n::Noun::item) + QLatin1Char(')');
+        return QStringLiteral("Sync Now (") + L10n::countOf(nullptr, pending, L10n::Noun::item) + QLatin1Char(')');
     return QStringLiteral("All Records Synced");
 }
 

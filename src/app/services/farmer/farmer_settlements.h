@@ -12,16 +12,17 @@ struct FarmerFinancialSummary
 };
 
 // What one card of the settlement statement shows, worked out from one row of the view
-// farmer_settlement_statement. Amounts are written in `currencyCode`.
+// farmer_settlement_statement. Amounts are written "KES" and two decimals, as the view
+// returns them (not converted).
 struct SettlementCard
 {
-    QString status;     // the row's status in words ("Paid", "Awaiting pricing")
+    QString status;     // the row's status with blanks for "_" ("paid", "awaiting pricing")
     bool paid = false;  // status exactly "paid": the payments mark in green, else a receipt in blue
     QString title;      // batch_id, else "Batch"
     QString body;       // the lines of the card's text
     QString amount;     // the net amount, empty when the row has none
     bool threeLine = false;
 
-    static SettlementCard fromRow(const QVariantMap &row, const QString &currencyCode);
+    static SettlementCard fromRow(const QVariantMap &row);
 };
 

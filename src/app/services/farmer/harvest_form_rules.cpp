@@ -135,7 +135,8 @@ QString bagLine(const std::optional<BagTypeOption> &bagType, const BagCalculatio
     QString line = QString::number(calculation.fullBagCount) + QStringLiteral(" full");
     if (calculation.partialBagWeightKg > 0)
         line += QStringLiteral(" + ") + QString::number(calculation.partialBagWeightKg, 'f', 1) + QStringLiteral(" kg");
-    line += QStringLiteral(" = ") + L10n::countOf(calculation.calculatedPhysicalBags(), L10n::Noun::bag);
+    // The form is English in every language: the count stays an English count.
+    line += QStringLiteral(" = ") + L10n::countOf(nullptr, calculation.calculatedPhysicalBags(), L10n::Noun::bag);
     return line;
 }
 
@@ -152,12 +153,11 @@ QString plotOptionLabel(const QString &name, double hectares)
 
 QString confirmationCountLine(const BagCalculation &calculation, int bagCount)
 {
-    QString line = QString::number(calculation.fullBagCount) + QStringLiteral(" full ")
-        + L10n::nounFor(L10n::Noun::bag, calculation.fullBagCount);
+    QString line = QString::number(calculation.fullBagCount) + QStringLiteral(" full bag(s)");
     if (calculation.partialBagWeightKg > 0)
         line += QStringLiteral(" + ") + QString::number(calculation.partialBagWeightKg, 'f', 1)
             + QStringLiteral(" kg partial bag");
-    line += QStringLiteral(" = ") + QString::number(bagCount) + QStringLiteral(" physical ") + L10n::nounFor(L10n::Noun::bag, bagCount);
+    line += QStringLiteral(" = ") + QString::number(bagCount) + QStringLiteral(" physical bag(s)");
     return line;
 }
 

@@ -44,8 +44,7 @@ QString bagOptionLabel(const BagTypeOption &bagType);
 // "Upper field (1.2 Ha)".
 QString plotOptionLabel(const QString &name, double hectares);
 
-// The confirmation's bold count line, each count in its own form: "2 full bags + 15.5 kg
-// partial bag = 3 physical bags", "1 full bag = 1 physical bag".
+// The confirmation's bold count line: "2 full bag(s) + 15.5 kg partial bag = 3 physical bag(s)".
 QString confirmationCountLine(const BagCalculation &calculation, int bagCount);
 
 } // namespace HarvestForm

@@ -1,11 +1,7 @@
 #include "services/farmer/scan_payload.h"
 
 #include "utils/json_numbers.h"
-#include "l10n/key_labels.h"
-#include "l10n/l10n.h"
 #include "l10n/shown_dates.h"
-#include "services/coffee_product_form.h"
-#include "services/custody/batch_views.h"
 
 #include <QtCore/QCryptographicHash>
 
@@ -79,16 +75,17 @@ QString shownValue(const QVariantMap &record, const char *key)
     return text.trimmed().isEmpty() ? QStringLiteral("Unknown") : text;
 }
 
-// A status through its label; "Unknown" when absent.
-QString shownLabel(const QVariantMap &record, const char *key, QString (*label)(const QString &))
+namespace {
+
+// A status or form key as the backend sent it with blanks for "_" ("received at coop");
+// "Unknown" when absent.
+QString shownKey(const QVariantMap &record, const char *key)
 {
-    const QVariant v = record.value(QLatin1String(key));
-    if (!v.isValid() || v.isNull())
-        return QStringLiteral("Unknown");
-    return label(scanValueText(v));
+    return shownValue(record, key).replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
-// A time in the medium style; "Unknown" when absent, "—" when it cannot be read.
+// A stored time as a person reads it (the medium style), never the stored machine text;
+// "Unknown" when absent, "—" when it cannot be read.
 QString shownTime(const QVariantMap &record, const char *key)
 {
     const QVariant v = record.value(QLatin1String(key));
@@ -97,17 +94,19 @@ QString shownTime(const QVariantMap &record, const char *key)
     return L10n::storedDateTime(v);
 }
 
+} // namespace
+
 QString harvestDetail(const QVariantMap &record)
 {
     QStringList lines;
     lines << QStringLiteral("Batch ID: ") + shownValue(record, "batch_id")
           << QStringLiteral("Commodity: ") + shownValue(record, "commodity")
           << QStringLiteral("Declared weight: ") + shownValue(record, "weight") + QStringLiteral(" kg")
-          << QStringLiteral("Custody status: ") + shownLabel(record, "batch_status", &BatchViews::batchStatusLabel)
+          << QStringLiteral("Custody status: ") + shownKey(record, "batch_status")
           << QStringLiteral("Sealed at: ") + shownTime(record, "sealed_timestamp");
     const QVariant form = record.value(QStringLiteral("product_form"));
     if (form.isValid() && !form.isNull())
-        lines << QStringLiteral("Coffee form: ") + localizedCoffeeProductFormLabel(L10n::current(), form);
+        lines << QStringLiteral("Coffee form: ") + shownKey(record, "product_form");
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -117,7 +116,7 @@ QString dispatchDetail(const QVariantMap &record)
     lines << QStringLiteral("Waybill ID: ") + shownValue(record, "dispatch_id")
           << QStringLiteral("Destination: ") + shownValue(record, "destination")
           << QStringLiteral("Loaded weight: ") + shownValue(record, "total_weight_kg") + QStringLiteral(" kg")
-          << QStringLiteral("Manifest status: ") + shownLabel(record, "status", &KeyLabels::inWords)
+          << QStringLiteral("Manifest status: ") + shownKey(record, "status")
           << QStringLiteral("Dispatched at: ") + shownTime(record, "dispatched_at");
     return lines.join(QLatin1Char('\n'));
 }

@@ -41,8 +41,9 @@ QString kindOf(Form form);
 // SHA-256 of the text's UTF-8 bytes as 64 lower-case hexadecimal digits.
 QString digest(const QString &text);
 
-// The detail lines of a verified harvest record and of a dispatch record (values as the
-// backend sent them, "Unknown" when absent).
+// The detail lines of a verified harvest record and of a dispatch record: values as the
+// backend sent them, statuses and the coffee form with blanks for "_", times in the medium
+// style, "Unknown" when absent.
 QString harvestDetail(const QVariantMap &record);
 QString dispatchDetail(const QVariantMap &record);
 

@@ -127,12 +127,14 @@ QString headerChip(const QList<BatchItem> &batches)
     double total = 0;
     for (const BatchItem &b : batches)
         total += b.weight;
-    return L10n::countOf(batches.size(), L10n::Noun::batch) + QStringLiteral(" · ") + sealedNoDecimals(total) + QStringLiteral(" kg");
+    // The screen is English in every language: its counts stay English counts.
+    return L10n::countOf(nullptr, batches.size(), L10n::Noun::batch) + QStringLiteral(" · ") + sealedNoDecimals(total)
+        + QStringLiteral(" kg");
 }
 
 QString bagsText(const BatchItem &batch)
 {
-    return L10n::countOf(batch.bags, L10n::Noun::bag);
+    return L10n::countOf(nullptr, batch.bags, L10n::Noun::bag);
 }
 
 bool isCoffee(const BatchItem &batch)

@@ -22,7 +22,8 @@ namespace {
 
 bool isRosterSpace(QChar c)
 {
-    return c.isSpace() || c == QChar(0xFEFF) || c == QChar(0x180E);
+    // Unicode white space and the byte order mark.
+    return c.isSpace() || c == QChar(0xFEFF);
 }
 
 QString rosterValueText(const QVariant &value)
@@ -104,7 +105,7 @@ QCoro::Task<FarmerImportService::LoadedRoster> FarmerImportService::loadRosterFi
                 throw StateError(QStringLiteral("Could not read the selected file."));
             attempt.roster.fileName = QFileInfo(path).fileName();
             attempt.roster.rows = parseUpload(bytes, attempt.roster.fileName);
-            attempt.roster.fileHash = fileSha256Bytes(bytes);
+            attempt.roster.fileHash = uploadHash(bytes, attempt.roster.fileName);
         } catch (...) {
             attempt.failure = std::current_exception();
         }
@@ -297,6 +298,17 @@ QString FarmerImportService::phoneDigits(const QString &text)
             digits.append(c);
     }
     return digits;
+}
+
+QString FarmerImportService::uploadHash(const QByteArray &bytes, const QString &fileName)
+{
+    const QString lower = fileName.toLower();
+    if (lower.endsWith(QLatin1String(".xlsx")) || lower.endsWith(QLatin1String(".xlsm")))
+        return fileSha256Bytes(bytes);
+    // A text roster is hashed as the text of its bytes taken one character each (the hash
+    // the backend has always been given for such a file): the file's own hash while every
+    // byte is below 128.
+    return fileSha256(QString::fromLatin1(bytes));
 }
 
 QString FarmerImportService::fileSha256(const QString &text)

@@ -53,6 +53,9 @@ public:
 
     static QString fileSha256(const QString &text);
     static QString fileSha256Bytes(const QByteArray &bytes);
+    // The p_file_hash of an upload: a workbook (".xlsx", ".xlsm") by its bytes, any other
+    // file by fileSha256 of its bytes taken one character each.
+    static QString uploadHash(const QByteArray &bytes, const QString &fileName);
 
     // Diagnostic lines of a failed parse. Phones in them are masked and names are left out:
     // the debug console is not a place for a farmer's identity.

@@ -2,6 +2,7 @@
 
 #include "services/plots/area_calculator.h"
 #include "services/plots/boundary_crossing.h"
+#include "services/plots/polygon_topology_service.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -254,15 +254,9 @@ void checkEvery(qsizetype index, const PlotImportProgress *progress)
 
 } // namespace
 
-std::optional<QString> ParsedPlotData::blockingReason() const
+bool ParsedPlotData::isImportable() const
 {
-    if (error)
-        return error;
-    if (isSelfIntersecting)
-        return QStringLiteral("The boundary's edges cross each other, so it cannot be imported. Redraw it as a simple shape.");
-    if (areaHectares <= 0)
-        return QStringLiteral("The boundary encloses no area, so it cannot be imported.");
-    return std::nullopt;
+    return !error && points.size() >= 3;
 }
 
 bool PlotImportService::acceptsPair(double latitude, double longitude)
@@ -280,10 +274,37 @@ void PlotImportProgress::check(const PlotImportProgress *progress)
         throw PlotImportCancelled();
 }
 
+bool PlotImportService::crossesItself(const QList<LatLng> &ring, PlotImportProgress *progress)
+{
+    // Every pair the test finds crossing also touches, so one sweep answers "no" for the
+    // boundaries that do not touch (nearly all) in n log n; only a touching one is tested
+    // pair by pair, and a long test can be stopped.
+    if (!BoundaryCrossing::edgesTouch(ring, [progress] { PlotImportProgress::check(progress); }))
+        return false;
+    const qsizetype n = ring.size();
+    qsizetype steps = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        for (qsizetype j = i + 2; j < n; ++j) {
+            checkEvery(++steps, progress);
+            if (i == 0 && j == n - 1)
+                continue; // both meet at the first point
+            const LatLng &p1 = ring.at(i);
+            const LatLng &q1 = ring.at((i + 1) % n);
+            const LatLng &p2 = ring.at(j);
+            const LatLng &q2 = ring.at((j + 1) % n);
+            if (PolygonTopologyService::orientation(p1, q1, p2) != PolygonTopologyService::orientation(p1, q1, q2)
+                && PolygonTopologyService::orientation(p2, q2, p1) != PolygonTopologyService::orientation(p2, q2, q1))
+                return true;
+        }
+    }
+    return false;
+}
+
 ParsedPlotData PlotImportService::buildParsedPlot(const QString &name, QList<LatLng> points, PlotImportProgress *progress)
 {
-    // A closed ring repeats its first point at the end: the record holds the open ring.
-    if (points.size() > 1 && points.first() == points.last())
+    // A closed ring repeats its first point at the end: the record holds the open ring. Three
+    // points stay three.
+    if (points.size() > 3 && points.first() == points.last())
         points.removeLast();
     if (points.size() > kMaxBoundaryPoints) {
         ParsedPlotData refused = plotFailure(name, QStringLiteral("The boundary has %L1 points, more than the %L2 a plot boundary "
@@ -292,15 +313,12 @@ ParsedPlotData PlotImportService::buildParsedPlot(const QString &name, QList<Lat
                                                        .arg(kMaxBoundaryPoints));
         return refused;
     }
-    QSet<QPair<double, double>> distinct;
-    for (const LatLng &p : points)
-        distinct.insert({p.latitude, p.longitude});
     ParsedPlotData plot;
     plot.name = name;
     plot.areaHectares = AreaCalculator::calculateGeodesicArea(points);
-    plot.isSelfIntersecting = BoundaryCrossing::edgesTouch(points, [progress] { PlotImportProgress::check(progress); });
-    if (distinct.size() < 3)
-        plot.error = QStringLiteral("Polygon requires at least 3 distinct coordinate points (Found %1).").arg(distinct.size());
+    plot.isSelfIntersecting = crossesItself(points, progress);
+    if (points.size() < 3)
+        plot.error = QStringLiteral("Polygon requires at least 3 distinct coordinate points (Found %1).").arg(points.size());
     plot.points = std::move(points);
     return plot;
 }

@@ -19,14 +19,14 @@ struct ParsedPlotData
     QString name;
     QList<LatLng> points;
     double areaHectares = 0;
-    // The strict edge test of a drawn plot at save (touching and overlapping edges count),
-    // with exact orientations: an imported plot is held to the same rule.
+    // The edge test of a boundary as it is closed (crossing edges, exact orientations, no
+    // collinear cases); a crossing plot can still be imported, with a warning.
     bool isSelfIntersecting = false;
+    // Why the plot cannot be imported (a reader's failure, fewer than 3 points), or none.
     std::optional<QString> error;
 
-    // Why the plot cannot be imported, or none: a reader's error, crossing edges, or no area.
-    std::optional<QString> blockingReason() const;
-    bool isImportable() const { return !blockingReason().has_value(); }
+    // At least 3 points and no error; crossing edges and an area of 0 do not stop it.
+    bool isImportable() const;
 };
 
 // A read the person stopped.
@@ -83,4 +83,7 @@ public:
 
     // The acceptance test every coordinate pair passes.
     static bool acceptsPair(double latitude, double longitude);
+    // The closing test of a drawn boundary (PolygonTopologyService::isSelfIntersecting) for a
+    // boundary of any size; a long test stops when the progress asks for it.
+    static bool crossesItself(const QList<LatLng> &ring, PlotImportProgress *progress = nullptr);
 };

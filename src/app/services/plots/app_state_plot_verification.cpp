@@ -112,9 +112,9 @@ void AppStatePlotVerification::startStatusPollingTimer()
 QCoro::Task<> AppStatePlotVerification::checkPlotVerificationStatuses()
 {
     AppState &state = verificationCore();
-    // Offline the query can only fail; the first poll after the connection returns
-    // catches up.
-    if (!state.isSupabaseActive() || !state.isOnline || state.plotList.isEmpty())
+    // The online flag is not asked: offline the query fails and is logged, and the first
+    // poll after the connection returns catches up.
+    if (!state.isSupabaseActive() || state.plotList.isEmpty())
         co_return;
     SupabaseClient *client = Backend::client();
     if (!client)

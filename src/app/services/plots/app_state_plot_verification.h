@@ -34,8 +34,8 @@ public:
     void unsubscribePlotVerificationChannel();
 
     void startStatusPollingTimer();
-    // One poll: nothing without an active backend, while offline or without plots;
-    // never fails towards the caller.
+    // One poll: nothing without an active backend or without plots (offline it is tried,
+    // fails and is logged); never fails towards the caller.
     QCoro::Task<> checkPlotVerificationStatuses();
     void subscribeToPlotVerificationRealtime();
     // True when a plot in the list changed to the new status.

@@ -1,5 +1,7 @@
 #include "widgets/imports/plot_import_modal.h"
 
+#include "widgets/busy_spinner.h"
+
 #include "l10n/counted_nouns.h"
 #include "platform/build_settings.h"
 #include "platform/files/file_picker.h"
@@ -9,6 +11,7 @@
 #include "theme/app_theme.h"
 #include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
+#include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
 #include "widgets/map/tile_map_view.h"
 #include "widgets/map/tile_provider.h"
@@ -194,6 +197,9 @@ PlotImportModal::PlotImportModal(AppState &state, QWidget *parent)
     ToastWidget::keepClear(m_submit);
     connect(m_submit, &QPushButton::clicked, this, [this] { saveImportedPlots(); });
     outer->addWidget(m_submit);
+    m_submitSpinner = new BusySpinner(18, Qt::white, m_submit);
+    m_submitSpinner->setObjectName(QStringLiteral("plotImportSubmitSpinner"));
+    m_submitSpinner->hide();
 
     m_progressPoll = new QTimer(this);
     m_progressPoll->setInterval(100);
@@ -293,7 +299,7 @@ void PlotImportModal::rebuildPreview()
     m_nameFields.clear();
     for (int i = 0; i < m_parsedPlots.size(); ++i)
         m_cards->addWidget(buildCard(i, m_parsedPlots.at(i)));
-    m_countLabel->setText(L10n::titledCountOf(m_parsedPlots.size(), L10n::Noun::plot) + QStringLiteral(" Found"));
+    m_countLabel->setText(QString::number(m_parsedPlots.size()) + QStringLiteral(" Plot(s) Found"));
     m_scroll->setVisible(!m_parsedPlots.isEmpty());
     updateFooter();
 }
@@ -314,11 +320,16 @@ QWidget *PlotImportModal::buildCard(int index, const ParsedPlotData &plot)
     iconLabel->setPixmap(AppIcon::pixmap(icon, 18, accent));
     band->addWidget(iconLabel);
     const QString headline = importable ? QStringLiteral("Valid Polygon (%1 vertices)").arg(plot.points.size())
-                                        : plot.blockingReason().value_or(QStringLiteral("Invalid polygon format"));
+                                        : plot.error.value_or(QStringLiteral("Invalid polygon format"));
     QLabel *headlineLabel = FarmerUi::text(headline, 13, QFont::DemiBold, accent, card);
     headlineLabel->setObjectName(QStringLiteral("plotImportCardStatus"));
     headlineLabel->setWordWrap(true);
     band->addWidget(headlineLabel, 1);
+    if (importable && plot.isSelfIntersecting) {
+        QLabel *warning = FarmerUi::chip(QStringLiteral("Self-Intersecting Warning"), kImportAmber, FarmerUi::tint(kImportAmber, 0.14), card);
+        warning->setObjectName(QStringLiteral("plotImportSelfIntersecting"));
+        band->addWidget(warning);
+    }
     layout->addLayout(band);
 
     auto *nameField = new QLineEdit(plot.name, card);
@@ -359,12 +370,19 @@ void PlotImportModal::updateFooter()
 {
     m_submit->setVisible(!m_parsedPlots.isEmpty());
     m_submit->setEnabled(!m_processing);
-    if (m_processing && !m_saveProgress.isEmpty())
-        m_submit->setText(m_saveProgress);
-    else if (m_processing)
+    if (m_processing)
         m_submit->setText(QStringLiteral("Processing..."));
     else
-        m_submit->setText(QStringLiteral("Import ") + L10n::titledCountOf(importableCount(), L10n::Noun::plot) + QStringLiteral(" to GIS"));
+        m_submit->setText(QStringLiteral("Import ") + QString::number(importableCount()) + QStringLiteral(" Plot(s) to GIS"));
+    // While processing a small ring turns where the check mark stood.
+    m_submit->setIcon(m_processing ? QIcon() : AppIcon::icon(QStringLiteral("check"), 18, Qt::white));
+    m_submitSpinner->setVisible(m_processing && m_submit->isVisible());
+    if (m_processing) {
+        const int textWidth = m_submit->fontMetrics().horizontalAdvance(m_submit->text());
+        const int x = qMax(8, (m_submit->width() - textWidth) / 2 - m_submitSpinner->width() - 10);
+        m_submitSpinner->move(x, (m_submit->height() - m_submitSpinner->height()) / 2);
+        m_submitSpinner->raise();
+    }
 }
 
 QCoro::Task<> PlotImportModal::pickAndParseFile()
@@ -452,17 +470,10 @@ QCoro::Task<> PlotImportModal::saveImportedPlots()
     QPointer<PlotImportModal> self(this);
     const int total = int(entries.size());
     int saved = 0;
-    m_saveProgress = QStringLiteral("Saving 1 of %1...").arg(total);
     setProcessing(true);
     QString failure;
     try {
-        std::function<void(int)> onSaved = [self, total, &saved](int count) {
-            saved = count;
-            if (!self || count >= total)
-                return;
-            self->m_saveProgress = QStringLiteral("Saving %1 of %2...").arg(count + 1).arg(total);
-            self->updateFooter();
-        };
+        std::function<void(int)> onSaved = [&saved](int count) { saved = count; };
         co_await m_state.addPlotsBatch(entries, onSaved);
     } catch (...) {
         // Said in words: never a store's or a server's own text.
@@ -470,12 +481,9 @@ QCoro::Task<> PlotImportModal::saveImportedPlots()
     }
     if (!self)
         co_return;
-    m_saveProgress.clear();
     if (failure.isEmpty()) {
         QWidget *context = parentWidget() ? parentWidget() : this;
-        FarmerUi::snack(context, QStringLiteral("Successfully imported %1 plot %2 into GIS Mapping!")
-                                     .arg(saved)
-                                     .arg(L10n::nounFor(L10n::Noun::record, saved)),
+        FarmerUi::snack(context, QStringLiteral("Successfully imported %1 plot record(s) into GIS Mapping!").arg(saved),
                         AppSnackBar::Tone::success);
         setProcessing(false);
         FarmerUi::popIfPossible(this);
@@ -501,6 +509,6 @@ QCoro::Task<> PlotImportModal::saveImportedPlots()
                     QStringLiteral("Saved %1 of %2 %3. The rest were not saved: %4")
                         .arg(saved)
                         .arg(total)
-                        .arg(L10n::nounFor(L10n::Noun::plot, total), failure),
+                        .arg(L10n::nounFor(nullptr, L10n::Noun::plot, total), failure),
                     AppSnackBar::Tone::error, std::chrono::milliseconds(6000));
 }

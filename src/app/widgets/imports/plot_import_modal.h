@@ -60,7 +60,6 @@ private:
     std::optional<QString> m_sourceName;
     QString m_selectedTenure;
     bool m_processing = false;
-    QString m_saveProgress;
 
     QTabWidget *m_tabs = nullptr;
     QPushButton *m_pickArea = nullptr;
@@ -78,4 +77,5 @@ private:
     QLabel *m_countLabel = nullptr;
     QComboBox *m_tenure = nullptr;
     QPushButton *m_submit = nullptr;
+    QWidget *m_submitSpinner = nullptr; // beside "Processing..."
 };
