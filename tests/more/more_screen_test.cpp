@@ -1,3 +1,5 @@
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_spinner.h"
 #include "support/visual_checks.h"
 #include "widgets/app_icon.h"
 #include "more_test_support.h"
@@ -18,6 +20,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+
+#include <qcoro/qcorotimer.h>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -228,9 +232,9 @@ TEST_F(MoreScreenTest, ProfileEditFollowsRoleStatusAndWidth)
     }
 }
 
-// A verified aggregator's chip names the facility the operator works at: "Hub" is said of a
-// collection hub only, and the chip of a mill or a warehouse still counts as approved.
-TEST_F(MoreScreenTest, TheVerifiedAggregatorsChipNamesTheFacilitysRealType)
+// Every verified aggregator's chip reads "Aggregator · Active Hub", at a mill or a warehouse
+// as at a collection hub, and counts as approved.
+TEST_F(MoreScreenTest, TheVerifiedAggregatorsChipIsTheSameAtEveryFacility)
 {
     const struct {
         const char *facilityType;
@@ -238,9 +242,9 @@ TEST_F(MoreScreenTest, TheVerifiedAggregatorsChipNamesTheFacilitysRealType)
     } cases[] = {
         {"collection_hub", "Aggregator · Active Hub"},
         {"", "Aggregator · Active Hub"},
-        {"dry_mill", "Aggregator · Active Dry Mill"},
-        {"wet_mill", "Aggregator · Active Wet Mill"},
-        {"marketing_warehouse", "Aggregator · Active Marketing Warehouse"},
+        {"dry_mill", "Aggregator · Active Hub"},
+        {"wet_mill", "Aggregator · Active Hub"},
+        {"marketing_warehouse", "Aggregator · Active Hub"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.facilityType);
@@ -346,7 +350,7 @@ TEST_F(MoreScreenTest, PinAndPhoneRowsOpenTheirSheets)
         {UserRole::farmer, "settings.change_phone", "updatePhoneSheet"},
     };
     for (const SheetCase &c : cases) {
-        // The centred dialog and the bottom sheet.
+        // A bottom sheet on a wide window as on a narrow one.
         for (const int width : {900, 560}) {
             auto state = stateFor(c.role);
             open(*state, width);
@@ -355,11 +359,13 @@ TEST_F(MoreScreenTest, PinAndPhoneRowsOpenTheirSheets)
             QWidget *sheet = find(QString::fromLatin1(c.sheet));
             ASSERT_NE(sheet, nullptr) << c.tileId;
             EXPECT_TRUE(sheet->isVisible()) << c.tileId;
-            // One drag handle on the bottom sheet (the modal's), none on the dialog.
+            // One drag handle (the modal's sheet's) and no close button of a dialog.
             int handles = 0;
             for (QWidget *w : m_window->findChildren<QWidget *>())
                 handles += w->isVisible() && w->objectName().endsWith(QLatin1String("DragHandle"));
-            EXPECT_EQ(handles, width < 800 ? 1 : 0) << c.tileId << " at " << width;
+            EXPECT_EQ(handles, 1) << c.tileId << " at " << width;
+            QWidget *close = sheet->findChild<QWidget *>(QStringLiteral("sheetCloseButton"));
+            EXPECT_TRUE(!close || !close->isVisible()) << c.tileId << " at " << width;
             saveSnapshot(m_window.get(), QStringLiteral("more_%1_%2").arg(QString::fromLatin1(c.sheet)).arg(width));
             EXPECT_EQ(m_navigator->currentRoute(), QStringLiteral("/dashboard")) << c.tileId;
         }
@@ -429,7 +435,8 @@ TEST_F(MoreScreenTest, UpdateRowShowsVersionAndOpensTheDialogForAKnownUpdate)
     auto state = stateFor(UserRole::agrovet);
     open(*state, 900);
     EXPECT_EQ(infoValue("moreInfo_version"), QStringLiteral("1.0.0"));
-    EXPECT_NE(find("moreUpdateSpinner"), nullptr); // the notifier is still loading
+    // The notifier is still loading: a turning spinner, not a still icon.
+    EXPECT_NE(qobject_cast<BusySpinner *>(find("moreUpdateSpinner")), nullptr);
 
     m_backend.table("app_versions").insert(QJsonObject{{"platform", "windows"},
                                                        {"is_active", true},
@@ -463,6 +470,32 @@ TEST_F(MoreScreenTest, CheckingWithoutAnUpdateSaysUpToDate)
     tile("about.check_updates")->tap();
     ASSERT_TRUE(QTest::qWaitFor([&] { return snackTexts().contains(QStringLiteral("Kavendu is up to date!")); }, 3000));
     EXPECT_EQ(find("appUpdateDialog"), nullptr);
+    // The green snack bar of a success.
+    bool green = false;
+    for (QWidget *bar : m_window->findChildren<QWidget *>(QStringLiteral("appSnackBar"))) {
+        for (QLabel *l : bar->findChildren<QLabel *>())
+            green = green || (l->text() == QLatin1String("Kavendu is up to date!")
+                              && bar->property("tone").toInt() == int(AppSnackBar::Tone::success)
+                              && bar->property("tone").isValid());
+    }
+    EXPECT_TRUE(green);
+}
+
+// While the hub's details load, a progress indicator stands in place of the rows.
+TEST_F(MoreScreenTest, PendingProfileDetailsShowAProgressIndicator)
+{
+    MoreProfileProviders::setHubDashboardLoader([](AppState &) -> QCoro::Task<QVariantMap> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1500)); // long enough to be seen pending
+        co_return QVariantMap{{"owner_name", "Peter Kamau"}, {"active", true}};
+    });
+    auto state = stateFor(UserRole::aggregator);
+    MoreScreen *screen = open(*state, 900, 1600);
+    screen->setDetailsExpanded(true);
+    settle();
+    EXPECT_NE(qobject_cast<BusySpinner *>(find("moreDetailsLoading")), nullptr);
+    EXPECT_EQ(find<InfoTile>("infoTile"), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<InfoTile>("infoTile") != nullptr; }, 5000));
+    EXPECT_EQ(find("moreDetailsLoading"), nullptr);
 }
 
 TEST_F(MoreScreenTest, CachedProfileLoadsAreDroppedOnRoleChangeAndRefresh)

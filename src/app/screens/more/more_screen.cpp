@@ -19,6 +19,7 @@
 #include "widgets/auth/change_pin_sheet.h"
 #include "widgets/auth/gate_dialogs.h"
 #include "widgets/auth/update_phone_sheet.h"
+#include "widgets/busy_spinner.h"
 #include "widgets/safe_navigation.h"
 
 #include <QtCore/QPointer>
@@ -326,10 +327,11 @@ QWidget *MoreScreen::buildProfileSection(QWidget *parent, const MoreMenuControll
     rows->setSpacing(0);
     switch (details.kind) {
     case MoreProfileDetails::Kind::loading: {
-        auto *spinner = named(new QLabel(QStringLiteral("Loading…"), body), QStringLiteral("moreDetailsLoading"));
-        spinner->setAlignment(Qt::AlignCenter);
-        spinner->setStyleSheet(QStringLiteral("color: #15803D; padding: 18px;"));
-        rows->addWidget(spinner);
+        // A centred progress indicator in place of the rows.
+        rows->addSpacing(18);
+        rows->addWidget(named(new BusySpinner(28, MoreColors::green, body), QStringLiteral("moreDetailsLoading")), 0,
+                        Qt::AlignHCenter);
+        rows->addSpacing(18);
         break;
     }
     case MoreProfileDetails::Kind::unavailable: {
@@ -511,7 +513,7 @@ QWidget *MoreScreen::buildAboutSection(QWidget *parent, const MoreMenuController
         trailing = named(moreChip(QStringLiteral("v") + shown + QStringLiteral(" available"), Qt::white, MoreColors::green),
                          QStringLiteral("moreUpdateChip"));
     } else if (m_updates && m_updates->isLoading()) {
-        trailing = named(AppIcon::label(QStringLiteral("refresh"), 18, MoreColors::green), QStringLiteral("moreUpdateSpinner"));
+        trailing = named(new BusySpinner(18, MoreColors::green), QStringLiteral("moreUpdateSpinner"));
     } else {
         chevron = true;
     }
@@ -652,7 +654,7 @@ QCoro::Task<> MoreScreen::checkForUpdates()
     if (!self || !self->isMounted() || !updates)
         co_return;
     if (!updates->hasKnownUpdate()) {
-        AppSnackBar::showMessage(self, QStringLiteral("Kavendu is up to date!"), 4000ms);
+        AppSnackBar::showToned(self, QStringLiteral("Kavendu is up to date!"), AppSnackBar::Tone::success, 4000ms);
         co_return;
     }
     const UpdateCheckResult found = *updates->result();

@@ -167,6 +167,8 @@ QCoro::Task<bool> UpdatePhoneSheet::showModal(QWidget *context, AppState &state,
     QPointer<UpdatePhoneSheet> sheet;
     ResponsiveModalOptions options;
     options.expandBody = false;
+    // A bottom sheet at every width (at most 640 px wide and centred on a wide window).
+    options.alwaysSheet = true;
     AppState *target = &state;
     auto builder = [target, usesFarmerKycPhoneUpdate, &sheet](ResponsiveModal *modal) -> QWidget * {
         auto *body = new UpdatePhoneSheet(*target, usesFarmerKycPhoneUpdate);
