@@ -1,5 +1,6 @@
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/pictograms.h"
 #include "support/visual_checks.h"
 #include "widgets/app_icon.h"
 #include "more_test_support.h"
@@ -18,6 +19,7 @@
 #include <QtCore/QJsonObject>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -168,9 +170,18 @@ TEST_P(MoreScreenRoleTest, ShowsTheRolesSectionsLabelsAndSnapshot)
     for (const QString &id : c.complianceTiles)
         EXPECT_NE(tile(id), nullptr) << id.toStdString();
     if (c.role == UserRole::farmer) {
-        EXPECT_EQ(infoValue("moreInfo_deforestation"), QStringLiteral("Declared"));
+        EXPECT_EQ(infoValue("moreInfo_deforestation"), QStringLiteral("Declared \u2713"));
         EXPECT_EQ(infoValue("moreInfo_legality"), QStringLiteral("Not declared"));
+        // The check mark is drawn as its picture beside the words.
+        EXPECT_NE(find("moreInfo_deforestation")->findChild<QLabel *>(QStringLiteral("infoTilePicture")), nullptr);
+        EXPECT_EQ(find("moreInfo_legality")->findChild<QLabel *>(QStringLiteral("infoTilePicture")), nullptr);
     }
+    // The language row: the flag of the language, a blank and the language.
+    QWidget *language = find("moreLanguageValue");
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(language->accessibleName(), Pictograms::flagEmoji(QStringLiteral("GB")) + QStringLiteral(" English"));
+    ASSERT_NE(language->findChild<QLabel *>(QStringLiteral("pictogram")), nullptr);
+    EXPECT_FALSE(language->findChild<QLabel *>(QStringLiteral("pictogram"))->pixmap().isNull());
     EXPECT_NE(find("moreLockButton"), nullptr);
     // Drawn icons and bundled letters only, nothing cut, no mnemonic, every drop-down with
     // its arrow.
@@ -366,9 +377,43 @@ TEST_F(MoreScreenTest, PinAndPhoneRowsOpenTheirSheets)
             EXPECT_EQ(handles, 1) << c.tileId << " at " << width;
             QWidget *close = sheet->findChild<QWidget *>(QStringLiteral("sheetCloseButton"));
             EXPECT_TRUE(!close || !close->isVisible()) << c.tileId << " at " << width;
+            // The phone sheet's countries: each its flag beside its dialling code.
+            if (auto *countries = sheet->findChild<QComboBox *>(QStringLiteral("countryCodeBox"))) {
+                ASSERT_EQ(countries->count(), 8);
+                EXPECT_EQ(countries->itemText(0), QStringLiteral("+254"));
+                for (int i = 0; i < countries->count(); ++i)
+                    EXPECT_FALSE(countries->itemIcon(i).isNull()) << countries->itemText(i).toStdString();
+            }
             saveSnapshot(m_window.get(), QStringLiteral("more_%1_%2").arg(QString::fromLatin1(c.sheet)).arg(width));
             EXPECT_EQ(m_navigator->currentRoute(), QStringLiteral("/dashboard")) << c.tileId;
         }
+    }
+}
+
+// A user of two workspaces sees the switch-role row with the role's mark and label.
+TEST_F(MoreScreenTest, SwitchRoleChipCarriesTheRolesMark)
+{
+    const struct {
+        UserRole role;
+        const char *mark;
+        QString label;
+    } cases[] = {{UserRole::farmer, "\U0001F331", L10n::tr(QStringLiteral("role_farmer"))},
+                 {UserRole::aggregator, "\U0001F4E6", L10n::tr(QStringLiteral("role_aggregator"))},
+                 {UserRole::agrovet, "\U0001F3EA", L10n::tr(QStringLiteral("role_agrovet"))},
+                 {UserRole::exporter, "\U0001F6A2", QStringLiteral("Exporter")}};
+    for (const auto &c : cases) {
+        auto state = stateFor(c.role);
+        const UserRole other = c.role == UserRole::farmer ? UserRole::aggregator : UserRole::farmer;
+        state->assignedRoles.append(other);
+        state->enrollmentsByRole.insert(other.name(), QVariantMap{{QStringLiteral("status"), QStringLiteral("verified")}});
+        open(*state, 900);
+        QWidget *chip = find("moreRoleChip");
+        ASSERT_NE(chip, nullptr) << c.role.name().toStdString();
+        EXPECT_EQ(chip->accessibleName(), QString::fromUtf8(c.mark) + QLatin1Char(' ') + c.label);
+        ASSERT_NE(chip->findChild<QLabel *>(QStringLiteral("pictogram")), nullptr);
+        EXPECT_FALSE(chip->findChild<QLabel *>(QStringLiteral("pictogram"))->pixmap().isNull());
+        const QStringList faults = VisualChecks::pageFaults(find("moreSettingsCard"));
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     }
 }
 
@@ -380,6 +425,11 @@ TEST_F(MoreScreenTest, LanguageSheetSetsTheChosenLanguage)
     settle();
     ASSERT_NE(find("moreLanguageSheet"), nullptr);
     EXPECT_TRUE(find<QPushButton>("languageOption_EN")->isChecked());
+    // Each option shows its flag and its name.
+    for (const char *name : {"languageOption_EN", "languageOption_SW"}) {
+        EXPECT_FALSE(find<QPushButton>(QString::fromLatin1(name))->icon().isNull()) << name;
+    }
+    EXPECT_EQ(find<QPushButton>("languageOption_SW")->text().trimmed(), QStringLiteral("Kiswahili"));
     find<QPushButton>("languageOption_SW")->click();
     settle();
     EXPECT_EQ(state->language, QStringLiteral("Kiswahili"));

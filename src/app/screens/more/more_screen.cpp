@@ -64,6 +64,18 @@ QString roleLabel(UserRole role)
     return {};
 }
 
+// The role's mark before its label on the switch-role chip.
+QString roleMark(UserRole role)
+{
+    switch (role) {
+    case UserRole::farmer: return QStringLiteral("\U0001F331");     // seedling
+    case UserRole::aggregator: return QStringLiteral("\U0001F4E6"); // package
+    case UserRole::agrovet: return QStringLiteral("\U0001F3EA");    // store
+    case UserRole::exporter: return QStringLiteral("\U0001F6A2");   // ship
+    }
+    return {};
+}
+
 int pendingAdminApprovals(const AppState &state)
 {
     int total = 0;
@@ -393,7 +405,8 @@ QWidget *MoreScreen::buildSettingsSection(QWidget *parent, const MoreMenuControl
         bool chevron = true;
         if (item.id == QLatin1String("settings.language")) {
             const MoreLanguageOption option = MoreLanguageOption::byName(m_state.language);
-            trailing = moreValueText(option.code + QStringLiteral("  ") + m_state.language, MoreColors::grey);
+            trailing = named(morePictureValue(option.flag + QLatin1Char(' ') + m_state.language, MoreColors::grey),
+                             QStringLiteral("moreLanguageValue"));
             chevron = false;
         } else if (item.id == QLatin1String("settings.biometric")) {
             auto *toggle = named(new MoreSwitch(m_state.isBiometricEnabled), QStringLiteral("moreBiometricSwitch"));
@@ -401,8 +414,9 @@ QWidget *MoreScreen::buildSettingsSection(QWidget *parent, const MoreMenuControl
             trailing = toggle;
             chevron = false;
         } else if (item.id == QLatin1String("settings.switch_role")) {
-            trailing = moreChip(roleLabel(m_state.currentRole),
-                                MoreColors::green, MoreColors::paleGreen);
+            trailing = named(morePictureChip(roleMark(m_state.currentRole) + QLatin1Char(' ') + roleLabel(m_state.currentRole),
+                                             MoreColors::green, MoreColors::paleGreen),
+                             QStringLiteral("moreRoleChip"));
         }
         addItemTile(card, item, trailing, chevron, i == items.size() - 1);
     }
@@ -477,7 +491,7 @@ QWidget *MoreScreen::buildComplianceSection(QWidget *parent, const MoreMenuContr
                 eudr = item;
         }
         card->addRow(new MoreSectionHeader(eudr.icon, L10n::tr(eudr.labelKey), nullptr, card), false);
-        auto declared = [](bool yes) { return yes ? QStringLiteral("Declared") : QStringLiteral("Not declared"); };
+        auto declared = [](bool yes) { return yes ? QStringLiteral("Declared \u2713") : QStringLiteral("Not declared"); };
         card->addRow(named(new InfoTile(QStringLiteral("forest"), QStringLiteral("Deforestation-Free"),
                                         declared(m_state.isDeforestationFree),
                                         m_state.isDeforestationFree ? MoreColors::green : MoreColors::grey, false, card),
