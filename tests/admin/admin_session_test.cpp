@@ -10,7 +10,9 @@ class AdminSessionTest : public AdminFixture
 
 } // namespace
 
-TEST_F(AdminSessionTest, SigningOutZeroesTheCountsAndRemovesTheAlertCache)
+// The counts keep their last refreshed values for the life of the process; the alert
+// cache goes with the account.
+TEST_F(AdminSessionTest, SigningOutKeepsTheCountsAndRemovesTheAlertCache)
 {
     runTask(state->refreshAdminQueueCounts());
     ASSERT_EQ(state->totalPendingAdminApprovals(), 10);
@@ -18,19 +20,18 @@ TEST_F(AdminSessionTest, SigningOutZeroesTheCountsAndRemovesTheAlertCache)
     const QString key = QString::fromLatin1(RoleAlertsCache::kPreferencesKey);
     prefs.setValue(key, QStringLiteral("{\"scopeKey\":\"+254700900100:farmer::\",\"items\":[]}"));
 
+    const QMap<QString, int> counts = state->adminQueueCounts;
     runTask(state->signOutFromDevice());
     EXPECT_FALSE(prefs.contains(key));
-    EXPECT_EQ(state->totalPendingAdminApprovals(), 0);
-    for (const QString &queue : AppStateAdmin::adminQueueKeys())
-        EXPECT_EQ(state->adminQueueCounts.value(queue, -1), 0) << queue.toStdString();
+    EXPECT_EQ(state->adminQueueCounts, counts);
 }
 
-TEST_F(AdminSessionTest, LockingZeroesTheCounts)
+TEST_F(AdminSessionTest, LockingKeepsTheCounts)
 {
     runTask(state->refreshAdminQueueCounts());
-    ASSERT_GT(state->totalPendingAdminApprovals(), 0);
+    ASSERT_EQ(state->totalPendingAdminApprovals(), 10);
     runTask(state->lockApp(false));
-    EXPECT_EQ(state->totalPendingAdminApprovals(), 0);
+    EXPECT_EQ(state->totalPendingAdminApprovals(), 10);
 }
 
 TEST_F(AdminSessionTest, InvalidatingTheAlertsRaisesBothRevisionsThroughTheHook)

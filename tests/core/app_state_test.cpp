@@ -149,11 +149,22 @@ TEST_F(AppStateTest, NothingIsNotifiedAfterDispose)
     state->addListener([&] { ++calls; });
     int signals = 0;
     QObject::connect(state.get(), &AppState::changed, [&] { ++signals; });
+    runTask(state->ensureInitialized());
+    ASSERT_NE(state->autoSyncTimer, nullptr);
+    state->didChangeAppLifecycleState(AppLifecycleState::paused);
+    ASSERT_NE(state->lifecycleLockTimer, nullptr);
+    calls = signals = 0;
+
     state->dispose();
     state->notifyListeners();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(signals, 0);
     EXPECT_TRUE(state->isDisposed);
+    // Its timers and subscriptions end with it.
+    EXPECT_EQ(state->autoSyncTimer, nullptr);
+    EXPECT_EQ(state->lifecycleLockTimer, nullptr);
+    EXPECT_EQ(state->kycPollTimer, nullptr);
+    EXPECT_FALSE(bool(state->connectivitySubscription));
 }
 
 TEST_F(AppStateTest, NoBackendMeansSupabaseInactive)

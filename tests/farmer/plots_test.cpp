@@ -181,25 +181,40 @@ TEST_F(PlotsTest, AStoredPlotWithoutStatusOrCoordinatesReadsAsPending)
     EXPECT_FALSE(back.verifiedAt.has_value());
 }
 
-TEST_F(PlotsTest, LoadingAPhoneFillsTheListsAndReownsPlotsOfAnotherSpelling)
+// A plot stored under the same digits spelt otherwise takes the normalised spelling; a
+// local spelling (other digits) is found among the phone's spellings and kept as it is.
+TEST_F(PlotsTest, LoadingAPhoneFillsTheListsAndReownsPlotsOfTheSameDigits)
 {
     state->isOnline = false;
     runTask(state->addBatch(coffeeInput()));
-    Plot older;
-    older.plotId = QStringLiteral("PLOT-OLD");
-    older.name = QStringLiteral("Old spelling");
-    older.tenureType = QStringLiteral("Owner");
-    older.area = 1;
-    older.userPhone = QStringLiteral("0711000222");
-    runTask(store->savePlot(older));
+    const struct {
+        const char *plotId;
+        const char *storedPhone;
+        QString phoneAfter;
+    } cases[] = {{"PLOT-DIGITS", "254711000222", kGrowerPhone}, {"PLOT-LOCAL", "0711000222", QStringLiteral("0711000222")}};
+    for (const auto &c : cases) {
+        Plot older;
+        older.plotId = QString::fromLatin1(c.plotId);
+        older.name = QStringLiteral("Old spelling");
+        older.tenureType = QStringLiteral("Owner");
+        older.area = 1;
+        older.userPhone = QString::fromLatin1(c.storedPhone);
+        runTask(store->savePlot(older));
+    }
     state->plotList.clear();
     state->batchList.clear();
     state->activityList.clear();
 
     runTask(state->loadUserScopedData(kGrowerPhone, false, false));
-    ASSERT_EQ(state->plots().size(), 1);
-    EXPECT_EQ(state->plots().first().id, QStringLiteral("PLOT-OLD"));
-    EXPECT_EQ(runTask(store->getPlotsForPhoneVariations({kGrowerPhone})).first().userPhone, kGrowerPhone);
+    ASSERT_EQ(state->plots().size(), 2);
+    const QList<Plot> stored = runTask(store->getPlotsForPhoneVariations(AppState::getPhoneVariations(kGrowerPhone)));
+    ASSERT_EQ(stored.size(), 2);
+    for (const auto &c : cases) {
+        const auto found = std::find_if(stored.begin(), stored.end(),
+                                        [&](const Plot &p) { return p.plotId == QLatin1String(c.plotId); });
+        ASSERT_NE(found, stored.end()) << c.plotId;
+        EXPECT_EQ(found->userPhone, c.phoneAfter) << c.plotId;
+    }
     EXPECT_EQ(state->batches().size(), 1);
     EXPECT_EQ(state->activities().size(), 1);
     EXPECT_FALSE(state->pendingOutboxEvents.isEmpty());

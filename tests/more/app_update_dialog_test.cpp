@@ -89,7 +89,7 @@ TEST_F(AppUpdateDialogTest, ACriticalDialogCannotBeClosed)
     delete dialog;
 }
 
-TEST_F(AppUpdateDialogTest, ASoftDialogDismissedDuringTheDownloadNeverStartsTheInstaller)
+TEST_F(AppUpdateDialogTest, ASoftDialogDismissedDuringTheDownloadStillStartsTheInstaller)
 {
     FakeReply slow = FakeReply::text(200, "installer-bytes", "application/octet-stream");
     slow.delayMs = 300;
@@ -98,13 +98,16 @@ TEST_F(AppUpdateDialogTest, ASoftDialogDismissedDuringTheDownloadNeverStartsTheI
     EXPECT_EQ(text(dialog, "updateTitle"), QStringLiteral("Harvest season update"));
     dialog->window()->findChild<QPushButton *>("updateNowButton")->click();
     EXPECT_TRUE(dialog->isDownloading());
-    EXPECT_FALSE(dialog->window()->findChild<QPushButton *>("updateNowButton")->isEnabled());
+    auto *main = dialog->window()->findChild<QPushButton *>("updateNowButton");
+    EXPECT_FALSE(main->isEnabled());
+    EXPECT_TRUE(main->text().isEmpty()) << "the busy button shows its spinner alone";
+    EXPECT_TRUE(main->findChild<QWidget *>("updateNowSpinner")->isVisible());
     EXPECT_FALSE(dialog->window()->findChild<QPushButton *>("updateLaterButton")->isVisible());
     EXPECT_EQ(dialog->findChild<QProgressBar *>("updateProgress")->maximum(), 0); // indeterminate at 0
+    EXPECT_EQ(dialog->findChild<QWidget *>("updateCloseButton"), nullptr) << "no button beyond Later and the main one";
     dialog->reject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_backend.requestsTo("/downloads/").size() == 1; }, 3000));
-    QTest::qWait(600); // a launch would have come by now
-    EXPECT_EQ(m_launches, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_launches == 1; }, 5000));
+    EXPECT_EQ(m_backend.requestsTo("/downloads/").size(), 1);
 }
 
 TEST_F(AppUpdateDialogTest, AFailedDownloadShowsItsErrorAndOffersARetryThatCanSucceed)

@@ -175,18 +175,7 @@ TEST_F(MoreMenuTest, StatusLabelsCoverEveryAccessState)
     }
     auto none = AppState::createDetached();
     EXPECT_EQ(MoreMenuCatalog::aggregatorBadge(*none), QStringLiteral("Aggregator · Registration Incomplete"));
-    // Only the verified label names the facility's type; the others are the same everywhere.
-    for (const char *type : {"dry_mill", "wet_mill", "marketing_warehouse"}) {
-        EXPECT_NE(MoreMenuCatalog::aggregatorBadgeFor(AggregatorAccessState::verified, QString::fromLatin1(type)),
-                  QStringLiteral("Aggregator · Active Hub"))
-            << type;
-        EXPECT_EQ(MoreMenuCatalog::aggregatorBadgeFor(AggregatorAccessState::underReview, QString::fromLatin1(type)),
-                  QStringLiteral("Aggregator · Under Review"))
-            << type;
-        EXPECT_TRUE(moreStatusIsApproved(MoreMenuCatalog::aggregatorBadgeFor(AggregatorAccessState::verified,
-                                                                             QString::fromLatin1(type))))
-            << type;
-    }
+    EXPECT_TRUE(moreStatusIsApproved(MoreMenuCatalog::aggregatorBadgeFor(AggregatorAccessState::verified)));
     EXPECT_FALSE(moreStatusIsApproved(QStringLiteral("Aggregator · Under Review")));
 }
 

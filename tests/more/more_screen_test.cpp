@@ -1,3 +1,6 @@
+#include "widgets/app_snack_bar.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/pictograms.h"
 #include "support/visual_checks.h"
 #include "widgets/app_icon.h"
 #include "more_test_support.h"
@@ -16,8 +19,11 @@
 #include <QtCore/QJsonObject>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+
+#include <qcoro/qcorotimer.h>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -164,9 +170,18 @@ TEST_P(MoreScreenRoleTest, ShowsTheRolesSectionsLabelsAndSnapshot)
     for (const QString &id : c.complianceTiles)
         EXPECT_NE(tile(id), nullptr) << id.toStdString();
     if (c.role == UserRole::farmer) {
-        EXPECT_EQ(infoValue("moreInfo_deforestation"), QStringLiteral("Declared"));
+        EXPECT_EQ(infoValue("moreInfo_deforestation"), QStringLiteral("Declared \u2713"));
         EXPECT_EQ(infoValue("moreInfo_legality"), QStringLiteral("Not declared"));
+        // The check mark is drawn as its picture beside the words.
+        EXPECT_NE(find("moreInfo_deforestation")->findChild<QLabel *>(QStringLiteral("infoTilePicture")), nullptr);
+        EXPECT_EQ(find("moreInfo_legality")->findChild<QLabel *>(QStringLiteral("infoTilePicture")), nullptr);
     }
+    // The language row: the flag of the language, a blank and the language.
+    QWidget *language = find("moreLanguageValue");
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(language->accessibleName(), Pictograms::flagEmoji(QStringLiteral("GB")) + QStringLiteral(" English"));
+    ASSERT_NE(language->findChild<QLabel *>(QStringLiteral("pictogram")), nullptr);
+    EXPECT_FALSE(language->findChild<QLabel *>(QStringLiteral("pictogram"))->pixmap().isNull());
     EXPECT_NE(find("moreLockButton"), nullptr);
     // Drawn icons and bundled letters only, nothing cut, no mnemonic, every drop-down with
     // its arrow.
@@ -228,9 +243,9 @@ TEST_F(MoreScreenTest, ProfileEditFollowsRoleStatusAndWidth)
     }
 }
 
-// A verified aggregator's chip names the facility the operator works at: "Hub" is said of a
-// collection hub only, and the chip of a mill or a warehouse still counts as approved.
-TEST_F(MoreScreenTest, TheVerifiedAggregatorsChipNamesTheFacilitysRealType)
+// Every verified aggregator's chip reads "Aggregator · Active Hub", at a mill or a warehouse
+// as at a collection hub, and counts as approved.
+TEST_F(MoreScreenTest, TheVerifiedAggregatorsChipIsTheSameAtEveryFacility)
 {
     const struct {
         const char *facilityType;
@@ -238,9 +253,9 @@ TEST_F(MoreScreenTest, TheVerifiedAggregatorsChipNamesTheFacilitysRealType)
     } cases[] = {
         {"collection_hub", "Aggregator · Active Hub"},
         {"", "Aggregator · Active Hub"},
-        {"dry_mill", "Aggregator · Active Dry Mill"},
-        {"wet_mill", "Aggregator · Active Wet Mill"},
-        {"marketing_warehouse", "Aggregator · Active Marketing Warehouse"},
+        {"dry_mill", "Aggregator · Active Hub"},
+        {"wet_mill", "Aggregator · Active Hub"},
+        {"marketing_warehouse", "Aggregator · Active Hub"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.facilityType);
@@ -346,7 +361,7 @@ TEST_F(MoreScreenTest, PinAndPhoneRowsOpenTheirSheets)
         {UserRole::farmer, "settings.change_phone", "updatePhoneSheet"},
     };
     for (const SheetCase &c : cases) {
-        // The centred dialog and the bottom sheet.
+        // A bottom sheet on a wide window as on a narrow one.
         for (const int width : {900, 560}) {
             auto state = stateFor(c.role);
             open(*state, width);
@@ -355,14 +370,50 @@ TEST_F(MoreScreenTest, PinAndPhoneRowsOpenTheirSheets)
             QWidget *sheet = find(QString::fromLatin1(c.sheet));
             ASSERT_NE(sheet, nullptr) << c.tileId;
             EXPECT_TRUE(sheet->isVisible()) << c.tileId;
-            // One drag handle on the bottom sheet (the modal's), none on the dialog.
+            // One drag handle (the modal's sheet's) and no close button of a dialog.
             int handles = 0;
             for (QWidget *w : m_window->findChildren<QWidget *>())
                 handles += w->isVisible() && w->objectName().endsWith(QLatin1String("DragHandle"));
-            EXPECT_EQ(handles, width < 800 ? 1 : 0) << c.tileId << " at " << width;
+            EXPECT_EQ(handles, 1) << c.tileId << " at " << width;
+            QWidget *close = sheet->findChild<QWidget *>(QStringLiteral("sheetCloseButton"));
+            EXPECT_TRUE(!close || !close->isVisible()) << c.tileId << " at " << width;
+            // The phone sheet's countries: each its flag beside its dialling code.
+            if (auto *countries = sheet->findChild<QComboBox *>(QStringLiteral("countryCodeBox"))) {
+                ASSERT_EQ(countries->count(), 8);
+                EXPECT_EQ(countries->itemText(0), QStringLiteral("+254"));
+                for (int i = 0; i < countries->count(); ++i)
+                    EXPECT_FALSE(countries->itemIcon(i).isNull()) << countries->itemText(i).toStdString();
+            }
             saveSnapshot(m_window.get(), QStringLiteral("more_%1_%2").arg(QString::fromLatin1(c.sheet)).arg(width));
             EXPECT_EQ(m_navigator->currentRoute(), QStringLiteral("/dashboard")) << c.tileId;
         }
+    }
+}
+
+// A user of two workspaces sees the switch-role row with the role's mark and label.
+TEST_F(MoreScreenTest, SwitchRoleChipCarriesTheRolesMark)
+{
+    const struct {
+        UserRole role;
+        const char *mark;
+        QString label;
+    } cases[] = {{UserRole::farmer, "\U0001F331", L10n::tr(QStringLiteral("role_farmer"))},
+                 {UserRole::aggregator, "\U0001F4E6", L10n::tr(QStringLiteral("role_aggregator"))},
+                 {UserRole::agrovet, "\U0001F3EA", L10n::tr(QStringLiteral("role_agrovet"))},
+                 {UserRole::exporter, "\U0001F6A2", QStringLiteral("Exporter")}};
+    for (const auto &c : cases) {
+        auto state = stateFor(c.role);
+        const UserRole other = c.role == UserRole::farmer ? UserRole::aggregator : UserRole::farmer;
+        state->assignedRoles.append(other);
+        state->enrollmentsByRole.insert(other.name(), QVariantMap{{QStringLiteral("status"), QStringLiteral("verified")}});
+        open(*state, 900);
+        QWidget *chip = find("moreRoleChip");
+        ASSERT_NE(chip, nullptr) << c.role.name().toStdString();
+        EXPECT_EQ(chip->accessibleName(), QString::fromUtf8(c.mark) + QLatin1Char(' ') + c.label);
+        ASSERT_NE(chip->findChild<QLabel *>(QStringLiteral("pictogram")), nullptr);
+        EXPECT_FALSE(chip->findChild<QLabel *>(QStringLiteral("pictogram"))->pixmap().isNull());
+        const QStringList faults = VisualChecks::pageFaults(find("moreSettingsCard"));
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     }
 }
 
@@ -374,6 +425,11 @@ TEST_F(MoreScreenTest, LanguageSheetSetsTheChosenLanguage)
     settle();
     ASSERT_NE(find("moreLanguageSheet"), nullptr);
     EXPECT_TRUE(find<QPushButton>("languageOption_EN")->isChecked());
+    // Each option shows its flag and its name.
+    for (const char *name : {"languageOption_EN", "languageOption_SW"}) {
+        EXPECT_FALSE(find<QPushButton>(QString::fromLatin1(name))->icon().isNull()) << name;
+    }
+    EXPECT_EQ(find<QPushButton>("languageOption_SW")->text().trimmed(), QStringLiteral("Kiswahili"));
     find<QPushButton>("languageOption_SW")->click();
     settle();
     EXPECT_EQ(state->language, QStringLiteral("Kiswahili"));
@@ -429,7 +485,8 @@ TEST_F(MoreScreenTest, UpdateRowShowsVersionAndOpensTheDialogForAKnownUpdate)
     auto state = stateFor(UserRole::agrovet);
     open(*state, 900);
     EXPECT_EQ(infoValue("moreInfo_version"), QStringLiteral("1.0.0"));
-    EXPECT_NE(find("moreUpdateSpinner"), nullptr); // the notifier is still loading
+    // The notifier is still loading: a turning spinner, not a still icon.
+    EXPECT_NE(qobject_cast<BusySpinner *>(find("moreUpdateSpinner")), nullptr);
 
     m_backend.table("app_versions").insert(QJsonObject{{"platform", "windows"},
                                                        {"is_active", true},
@@ -463,6 +520,32 @@ TEST_F(MoreScreenTest, CheckingWithoutAnUpdateSaysUpToDate)
     tile("about.check_updates")->tap();
     ASSERT_TRUE(QTest::qWaitFor([&] { return snackTexts().contains(QStringLiteral("Kavendu is up to date!")); }, 3000));
     EXPECT_EQ(find("appUpdateDialog"), nullptr);
+    // The green snack bar of a success.
+    bool green = false;
+    for (QWidget *bar : m_window->findChildren<QWidget *>(QStringLiteral("appSnackBar"))) {
+        for (QLabel *l : bar->findChildren<QLabel *>())
+            green = green || (l->text() == QLatin1String("Kavendu is up to date!")
+                              && bar->property("tone").toInt() == int(AppSnackBar::Tone::success)
+                              && bar->property("tone").isValid());
+    }
+    EXPECT_TRUE(green);
+}
+
+// While the hub's details load, a progress indicator stands in place of the rows.
+TEST_F(MoreScreenTest, PendingProfileDetailsShowAProgressIndicator)
+{
+    MoreProfileProviders::setHubDashboardLoader([](AppState &) -> QCoro::Task<QVariantMap> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1500)); // long enough to be seen pending
+        co_return QVariantMap{{"owner_name", "Peter Kamau"}, {"active", true}};
+    });
+    auto state = stateFor(UserRole::aggregator);
+    MoreScreen *screen = open(*state, 900, 1600);
+    screen->setDetailsExpanded(true);
+    settle();
+    EXPECT_NE(qobject_cast<BusySpinner *>(find("moreDetailsLoading")), nullptr);
+    EXPECT_EQ(find<InfoTile>("infoTile"), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<InfoTile>("infoTile") != nullptr; }, 5000));
+    EXPECT_EQ(find("moreDetailsLoading"), nullptr);
 }
 
 TEST_F(MoreScreenTest, CachedProfileLoadsAreDroppedOnRoleChangeAndRefresh)

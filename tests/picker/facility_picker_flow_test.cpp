@@ -358,8 +358,10 @@ TEST_P(PickerSubtitleTest, TypeLabelThenRoles)
 INSTANTIATE_TEST_SUITE_P(
     Types, PickerSubtitleTest,
     ::testing::Values(SubtitleCase{"marketing_warehouse", {}, "Marketing warehouse"},
-                      SubtitleCase{"wet_mill", {QStringLiteral("a")}, "Wet mill · A"},
-                      // Role keys read as words, never as the stored keys.
+                      // Roles are joined as the backend gives them ...
+                      SubtitleCase{"wet_mill", {QStringLiteral("a"), QStringLiteral("chief grader")}, "Wet mill · a, chief grader"},
+                      SubtitleCase{"wet_mill", {QStringLiteral("Manager")}, "Wet mill · Manager"},
+                      // ... but a stored key reads as words, never as the key.
                       SubtitleCase{"dry_mill", {QStringLiteral("facility_manager"), QStringLiteral("quality_grader")},
                                    "Dry mill · Facility Manager, Quality Grader"},
                       SubtitleCase{"collection_hub", {}, "Collection hub"},

@@ -4,7 +4,7 @@
 #include "navigation/page_registry.h"
 #include "navigation/route_table.h"
 #include "support/test_environment.h"
-#include "widgets/route_argument_refusal_page.h"
+#include "widgets/error_display.h"
 #include "widgets/unavailable_page.h"
 
 #include <QtCore/QSet>
@@ -83,7 +83,7 @@ TEST_F(RoutesTest, EveryRouteOpensAPage)
                 EXPECT_EQ(page->property("values").toMap().value(QStringLiteral("mode")), QStringLiteral("switching"));
             }
         } else if (route.argument == RouteTable::ArgumentRule::requiredConsignmentId) {
-            EXPECT_NE(qobject_cast<RouteArgumentRefusalPage *>(page), nullptr) << "opened without its id";
+            EXPECT_NE(qobject_cast<ErrorDisplay *>(page), nullptr) << "opened without its id";
         } else {
             auto *unavailable = qobject_cast<UnavailablePage *>(page);
             ASSERT_NE(unavailable, nullptr) << route.name.toStdString();
@@ -117,29 +117,39 @@ TEST_F(RoutesTest, UnknownNameOpensNothing)
     EXPECT_EQ(navigator.routeStack(), QStringList{QStringLiteral("/dashboard")});
 }
 
-TEST_F(RoutesTest, MissingConsignmentIdShowsTheRefusalPage)
+// Opened without its id the readiness page cannot be built, and the error display stands in
+// its place; any other argument gives its text form as the id, blank or not.
+TEST_F(RoutesTest, ConsignmentReadinessTakesTheArgumentsTextForm)
 {
+    PageRegistry::add(QStringLiteral("ExporterConsignmentReadinessScreen"), [](const QVariantMap &values, QWidget *parent) {
+        auto *label = new QLabel(parent);
+        label->setProperty("values", values);
+        return label;
+    });
     const struct {
         QVariant argument;
-        bool refused;
-    } cases[] = {{QVariant(), true},
-                 {QStringLiteral("   "), true},
-                 {QVariantMap{{QStringLiteral("id"), QStringLiteral("c-1")}}, true},
-                 {QVariantList{QStringLiteral("c-1")}, true},
-                 {QStringLiteral("c-17"), false},
-                 {42, false}};
+        const char *id; // nullptr: the error display
+    } cases[] = {{QVariant(), nullptr},
+                 {QVariant::fromValue(nullptr), nullptr},
+                 {QStringLiteral("c-17"), "c-17"},
+                 {QStringLiteral("   "), "   "},
+                 {QString(), ""},
+                 {42, "42"},
+                 {QVariantMap{{QStringLiteral("id"), QStringLiteral("c-1")}}, "{id: c-1}"},
+                 {QVariantList{QStringLiteral("c-1"), 2}, "[c-1, 2]"}};
     for (const auto &c : cases) {
         navigator.resetTo(QStringLiteral("/exporter/consignment-readiness"), c.argument);
         QWidget *page = navigator.currentWidget();
-        EXPECT_EQ(qobject_cast<RouteArgumentRefusalPage *>(page) != nullptr, c.refused)
-            << c.argument.toString().toStdString();
-        if (c.refused) {
-            auto *message = page->findChild<QLabel *>(QStringLiteral("routeArgumentRefusalPageMessage"));
-            ASSERT_NE(message, nullptr);
-            EXPECT_TRUE(message->text().contains(QStringLiteral("opens for one consignment, and none was chosen")));
+        if (!c.id) {
+            ASSERT_NE(qobject_cast<ErrorDisplay *>(page), nullptr) << c.argument.typeName();
+            EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("errorDisplayTitle"))->text(),
+                      QStringLiteral("Something Went Wrong"));
+            continue;
         }
+        ASSERT_EQ(qobject_cast<ErrorDisplay *>(page), nullptr) << c.id;
+        EXPECT_EQ(page->property("values").toMap().value(QStringLiteral("consignment_id")).toString(),
+                  QString::fromLatin1(c.id));
     }
-    EXPECT_EQ(args("/exporter/consignment-readiness", 42).value(QStringLiteral("consignment_id")), QStringLiteral("42"));
 }
 
 TEST(RouteArguments, WronglyTypedArgumentsGiveDefaults)
@@ -240,18 +250,6 @@ TEST_F(RoutesTest, UnavailablePageSnapshot)
     EXPECT_TRUE(back->isVisible()) << "a page lies below";
     saveSnapshot(&navigator, QStringLiteral("routes_unavailable_page"));
 
-    navigator.resetTo(QStringLiteral("/exporter/consignment-readiness"));
-    saveSnapshot(&navigator, QStringLiteral("routes_argument_refusal_page"));
-    QWidget *refusal = navigator.currentWidget();
-    EXPECT_EQ(refusal->findChild<QLabel *>(QStringLiteral("routeArgumentRefusalPageRoute"))->text(),
-              QStringLiteral("Exporter Consignment Readiness"));
-    EXPECT_FALSE(refusal->findChild<QWidget *>(QStringLiteral("routeArgumentRefusalPageBack"))->isVisible());
-    // Alone on the stack the page offers the way on instead: nobody is signed in, so the start.
-    auto *onward = refusal->findChild<QPushButton *>(QStringLiteral("routeArgumentRefusalPageContinue"));
-    ASSERT_NE(onward, nullptr);
-    ASSERT_TRUE(onward->isVisible());
-    onward->click();
-    EXPECT_EQ(navigator.routeStack(), QStringList{QStringLiteral("/")});
 }
 
 } // namespace

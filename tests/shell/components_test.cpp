@@ -14,6 +14,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
 
 #include <memory>
 
@@ -133,6 +134,26 @@ TEST(CircularActionTileTest, BadgeTooltipSizeAndTap)
     EXPECT_TRUE(narrow.badgeText().isEmpty());
     EXPECT_EQ(narrow.circleDiameter(), 50);
     EXPECT_EQ(narrow.iconSize(), 23);
+}
+
+// The tooltip comes 400 ms after the mouse, on either form, and goes with it.
+TEST(CircularActionTileTest, TooltipShowsAfterTheMouseRests)
+{
+    RoleQuickActionItem item{QStringLiteral("Receive"), QStringLiteral("inbox"), Qt::darkGreen, Qt::green, {},
+                             QStringLiteral("Weigh a delivery"), {}};
+    for (const bool wide : {true, false}) {
+        CircularActionTile tile(item, wide);
+        tile.resize(80, 110);
+        tile.show();
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QCoreApplication::sendEvent(&tile, &enter);
+        EXPECT_FALSE(QToolTip::isVisible()) << "not at once";
+        ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000)) << wide;
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("Receive: Weigh a delivery"));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&tile, &leave);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+    }
 }
 
 TEST(CircularActionTileTest, OnlyWideTilesFollowTheMouse)
@@ -487,6 +508,7 @@ TEST_F(LogoutTest, DialogOffersCancelLockAndSignOut)
     for (QPushButton *action : modal->findChildren<QPushButton *>())
         order.append(action->text());
     EXPECT_EQ(order, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Lock App"), QStringLiteral("Sign Out")}));
+    EXPECT_TRUE(modal->findChildren<QToolButton *>().isEmpty()) << "no close cross beside its three actions";
     saveSnapshot(&window, QStringLiteral("shell_logout_dialog"));
     modal->findChild<QPushButton *>(QStringLiteral("logoutCancel"))->click();
     settle();

@@ -112,6 +112,29 @@ INSTANTIATE_TEST_SUITE_P(
         TabCase{"exporter", UserRole::exporter, "", {"Home", "Incoming", "Inventory", "Quarantine", "More"}, -1}),
     [](const ::testing::TestParamInfo<TabCase> &info) { return std::string(info.param.name); });
 
+// The dry mill's five tab screens, with no processing gate in front of any of them.
+TEST(DryMillTabs, OpenTheirScreensUngated)
+{
+    const QList<ShellPage> tabs = RoleRouter::dryMillScreens();
+    const struct {
+        const char *pageClass;
+        QVariantMap values;
+    } expected[] = {
+        {"ReceiveProduceScreen", {{"embedded", false}, {"mode", "scan"}}},
+        {"ProcessingRunsScreen", {{"embedded", false}}},
+        {"QualityReleasesScreen", {{"embedded", false}}},
+        {"GradeDispatchScreen", {{"embedded", false}, {"flow", "facility"}, {"initial_lot_ids", QStringList()}}},
+        {"MoreScreen", {}},
+    };
+    ASSERT_EQ(tabs.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(tabs.at(i).pageClass, QString::fromLatin1(expected[i].pageClass)) << i;
+        EXPECT_EQ(tabs.at(i).values, expected[i].values) << i;
+        EXPECT_TRUE(tabs.at(i).processingGateRoute.isEmpty()) << expected[i].pageClass;
+        EXPECT_TRUE(tabs.at(i).agrovetGateFeature.isEmpty()) << expected[i].pageClass;
+    }
+}
+
 TEST_F(ShellLayoutTest, FooterPillAndRoleSwitch)
 {
     signIn(UserRole::aggregator, "verified");
@@ -129,6 +152,12 @@ TEST_F(ShellLayoutTest, FooterPillAndRoleSwitch)
     showShell(900);
     EXPECT_TRUE(shell->sidebar()->findChild<QPushButton *>(QStringLiteral("switchRoleButton"))->text().isEmpty());
     EXPECT_EQ(shell->sidebar()->findChild<QLabel *>(QStringLiteral("footerPendingText")), nullptr);
+    // The rail's pill is its icon alone: no text beside it, the count in its tooltip.
+    auto *railPill = shell->sidebar()->findChild<QWidget *>(QStringLiteral("footerPendingPill"));
+    ASSERT_NE(railPill, nullptr);
+    EXPECT_EQ(railPill->findChildren<QLabel *>().size(), 1);
+    EXPECT_TRUE(railPill->findChildren<QLabel *>().first()->text().isEmpty());
+    EXPECT_EQ(railPill->toolTip(), QStringLiteral("7 pending items to sync"));
 }
 
 // ---- Tab selection gates ----
@@ -280,26 +309,24 @@ TEST_F(ShellLayoutTest, RoleChangeRebuildsWithTheOtherList)
     EXPECT_EQ(shell->tabBar()->buttons().at(0)->text(), QStringLiteral("Intake"));
 }
 
-// ---- Dry-mill phone tabs sit behind the route gates of their screens ----
+// ---- Dry-mill phone tabs open their screens, whatever the approval and duties ----
+// (only the aggregator gate of the tab selection stands before them)
 
-struct DryMillGateCase
+struct DryMillTabCase
 {
     const char *name;
     const char *status;
     bool staff;
     QSet<QString> duties;
-    ShellPageHost::Shown hulling;
-    ShellPageHost::Shown quality;
-    ShellPageHost::Shown dispatch;
 };
 
-class DryMillTabGateTest : public ShellFixture, public ::testing::WithParamInterface<DryMillGateCase>
+class DryMillTabPagesTest : public ShellFixture, public ::testing::WithParamInterface<DryMillTabCase>
 {
 };
 
-TEST_P(DryMillTabGateTest, SameGatesAsTheRoutes)
+TEST_P(DryMillTabPagesTest, NoProcessingGateBeforeTheTabs)
 {
-    const DryMillGateCase &c = GetParam();
+    const DryMillTabCase &c = GetParam();
     signIn(UserRole::aggregator, "approved");
     state->activePrimaryFacilityType = QStringLiteral("dry_mill");
     state->processorApplicationStatus = QString::fromLatin1(c.status);
@@ -309,47 +336,23 @@ TEST_P(DryMillTabGateTest, SameGatesAsTheRoutes)
                    QStringLiteral("QualityReleasesScreen"), QStringLiteral("GradeDispatchScreen")});
     showShell(700);
     const QList<ShellPageHost *> hosts = shell->tabHosts();
-    EXPECT_EQ(hosts.at(0)->shown(), ShellPageHost::Shown::page);
     EXPECT_EQ(hosts.at(0)->content()->property("values").toMap().value(QStringLiteral("mode")).toString(),
               QStringLiteral("scan"));
-    EXPECT_EQ(hosts.at(1)->shown(), c.hulling);
-    EXPECT_EQ(hosts.at(2)->shown(), c.quality);
-    EXPECT_EQ(hosts.at(3)->shown(), c.dispatch);
+    const QStringList pages{QStringLiteral("ReceiveProduceScreen"), QStringLiteral("ProcessingRunsScreen"),
+                            QStringLiteral("QualityReleasesScreen"), QStringLiteral("GradeDispatchScreen")};
+    for (int i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(hosts.at(i)->shown(), ShellPageHost::Shown::page) << pages.at(i).toStdString();
+        EXPECT_EQ(hosts.at(i)->content()->objectName(), QStringLiteral("page:") + pages.at(i));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DryMill, DryMillTabGateTest,
-    ::testing::Values(
-        DryMillGateCase{"pendingApproval", "under_review", true, {QStringLiteral("quality_approver")},
-                        ShellPageHost::Shown::processingLock, ShellPageHost::Shown::processingLock,
-                        ShellPageHost::Shown::page},
-        DryMillGateCase{"approvedQualityApprover", "approved", true, {QStringLiteral("quality_approver")},
-                        ShellPageHost::Shown::processingDenied, ShellPageHost::Shown::page, ShellPageHost::Shown::page},
-        DryMillGateCase{"approvedOperator", "approved", true, {QStringLiteral("processing_operator")},
-                        ShellPageHost::Shown::page, ShellPageHost::Shown::processingDenied, ShellPageHost::Shown::page},
-        DryMillGateCase{"approvedOwner", "approved", false, {}, ShellPageHost::Shown::processingDenied,
-                        ShellPageHost::Shown::processingDenied, ShellPageHost::Shown::processingDenied}),
-    [](const ::testing::TestParamInfo<DryMillGateCase> &info) { return std::string(info.param.name); });
-
-TEST_F(ShellLayoutTest, DryMillLockPageOpensOnApproval)
-{
-    signIn(UserRole::aggregator, "approved");
-    state->activePrimaryFacilityType = QStringLiteral("dry_mill");
-    state->processorApplicationStatus = QStringLiteral("submitted");
-    state->hasFacilityStaffWorkspaceAccess = true;
-    state->isFacilityManager = true;
-    registerPages({QStringLiteral("ProcessingRunsScreen")});
-    showShell(700);
-    ShellPageHost *hulling = shell->tabHosts().at(1);
-    ASSERT_EQ(hulling->shown(), ShellPageHost::Shown::processingLock);
-    EXPECT_EQ(hulling->content()->findChild<QLabel *>(QStringLiteral("processingLockPageHeading"))->text(),
-              QStringLiteral("Processor approval pending"));
-    EXPECT_NE(hulling->content()->findChild<QPushButton *>(QStringLiteral("processingLockAction")), nullptr);
-    state->processorApplicationStatus = QStringLiteral("approved");
-    state->notifyListeners();
-    EXPECT_EQ(hulling->shown(), ShellPageHost::Shown::page);
-    EXPECT_EQ(hulling->content()->objectName(), QStringLiteral("page:ProcessingRunsScreen"));
-}
+    DryMill, DryMillTabPagesTest,
+    ::testing::Values(DryMillTabCase{"pendingApproval", "under_review", true, {QStringLiteral("quality_approver")}},
+                      DryMillTabCase{"approvedQualityApprover", "approved", true, {QStringLiteral("quality_approver")}},
+                      DryMillTabCase{"approvedOperator", "approved", true, {QStringLiteral("processing_operator")}},
+                      DryMillTabCase{"approvedOwner", "approved", false, {}}),
+    [](const ::testing::TestParamInfo<DryMillTabCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ShellLayoutTest, AgrovetTabsSitBehindTheActivityGate)
 {

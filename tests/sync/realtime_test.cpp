@@ -57,7 +57,7 @@ protected:
     int pollStops = 0;
 };
 
-TEST_F(RealtimeSyncTest, SixChannelsNamedAfterThePhoneWithAccountFilters)
+TEST_F(RealtimeSyncTest, SixChannelsNamedAfterThePhoneWithoutRowFilters)
 {
     subscribeAndJoin();
     QStringList topics = m_backend.realtime().joinedTopics();
@@ -71,12 +71,20 @@ TEST_F(RealtimeSyncTest, SixChannelsNamedAfterThePhoneWithAccountFilters)
     ASSERT_NE(state->realtimeHeartbeatTimer, nullptr);
     EXPECT_EQ(state->realtimeHeartbeatTimer->interval(), 15s);
 
-    // Rows of another account never reach the device on the filtered channels.
+    // Every change of a table arrives, whatever phone it is stored under: a harvest batch
+    // keeps its farmer's phone as it was written, and it still reaches the account.
     int delivered = -1;
+    push(QStringLiteral("harvest_batches"), QStringLiteral("INSERT"), {{QStringLiteral("farmer_phone"), QStringLiteral("0712345678")}},
+         &delivered);
+    EXPECT_EQ(delivered, 1);
+    ASSERT_TRUE(spinUntil([&] { return profileLoads.size() == 1; }));
+    // Another account's row arrives too, and its handler leaves the session alone.
     push(QStringLiteral("profiles"), QStringLiteral("UPDATE"),
          {{QStringLiteral("phone"), QStringLiteral("+254799999999")}, {QStringLiteral("kyc_status"), QStringLiteral("Verified")}},
          &delivered);
-    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(state->syncSessionProfile().value(QStringLiteral("kyc_status")).toString(), QStringLiteral("Draft"));
+    EXPECT_TRUE(saves.isEmpty());
 }
 
 struct PhoneCase {
@@ -113,9 +121,13 @@ TEST_P(ProfileChangeTest, OnlyTheAccountsOwnRowIsApplied)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileChangeTest,
                          ::testing::Values(PhoneCase{"samePhone", "+254712345678", true},
+                                           PhoneCase{"digitsOnly", "254712345678", true},
                                            PhoneCase{"localSpelling", "0712 345 678", true},
-                                           PhoneCase{"sameLastNineOtherCountry", "+256712345678", false},
+                                           PhoneCase{"withoutTrunkZero", "712345678", true},
+                                           // The last nine digits decide, whatever the country part.
+                                           PhoneCase{"sameLastNineOtherCountry", "+256712345678", true},
                                            PhoneCase{"otherAccount", "+254799999999", false},
+                                           PhoneCase{"fewerThanNineDigits", "345678", false},
                                            PhoneCase{"noPhone", "", false}),
                          [](const ::testing::TestParamInfo<PhoneCase> &info) { return std::string(info.param.name); });
 

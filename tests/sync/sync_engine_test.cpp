@@ -514,7 +514,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StatusCase{"remoteVerifiedOverDraft", "Verified", "", "Draft", "Verified"},
                       StatusCase{"profileRowUsedWithoutKycRow", "", "Pending Audit", "", "Pending Audit"},
                       StatusCase{"kycRowWinsOverProfileRow", "under_review", "Verified", "draft", "under_review"},
-                      StatusCase{"rejectionNotOverwrittenByDraft", "rejected", "", "Draft", "rejected"},
+                      StatusCase{"draftResubmittedAfterRejection", "rejected", "", "Draft", "Draft"},
+                      StatusCase{"changesRequestedGivesWayToDraft", "changes_requested", "", "", ""},
                       StatusCase{"localSubmissionKept", "Verified", "", "Pending Audit", "Pending Audit"},
                       StatusCase{"noRemoteKeepsLocal", "", "", "Draft", "Draft"}),
     [](const ::testing::TestParamInfo<StatusCase> &info) { return std::string(info.param.name); });

@@ -17,6 +17,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtNetwork/QTcpServer>
 #include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -232,6 +233,19 @@ TEST_F(NewUserWalkthrough, EveryRoleReachesItsWorkspace)
         m_backend.table(QStringLiteral("user_role_enrollments")).clear();
         m_backend.table(QStringLiteral("profiles")).clear();
         ASSERT_TRUE(waitForRoute(QStringLiteral("/")));
+        // The backend session's end then locks once more: the start shows the full sign-in
+        // form with the session-ended notice, and the next new user goes back to the welcome.
+        const auto visibleLogin = [&] {
+            for (QWidget *w : host->findChildren<QWidget *>(QStringLiteral("loginView")))
+                if (w->isVisible())
+                    return w;
+            return static_cast<QWidget *>(nullptr);
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleLogin() != nullptr; }, 8000)) << "the session-ended sign-in";
+        EXPECT_FALSE(state.sessionRecoveryRequired) << "the sign-in screen took the notice";
+        QPushButton *back = visibleLogin()->findChild<QPushButton *>(QStringLiteral("backButton"));
+        ASSERT_NE(back, nullptr);
+        back->click();
         // Nobody signed in: no figures and no approval are left for the next user.
         EXPECT_EQ(state.processorApplicationStatus, QStringLiteral("not_started"));
         EXPECT_EQ(state.processingHubChannel, nullptr);

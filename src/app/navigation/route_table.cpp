@@ -4,11 +4,12 @@
 #include "navigation/navigator.h"
 #include "navigation/page_registry.h"
 #include "navigation/route_values.h"
-#include "widgets/route_argument_refusal_page.h"
 #include "widgets/unavailable_page.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QSet>
+
+#include <stdexcept>
 
 namespace RouteTable {
 
@@ -17,6 +18,7 @@ namespace {
 using A = ArgumentRule;
 using RouteValues::asMap;
 using RouteValues::isInteger;
+using RouteValues::textForm;
 
 Gate processingGate(const char *access, bool openToNonStaff, bool approvalRequired)
 {
@@ -131,33 +133,12 @@ QList<RouteEntry> makeTable()
     };
 }
 
-// The ordinary text form of a plain value; containers have none.
-std::optional<QString> textOf(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    switch (value.metaType().id()) {
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash:
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-    case QMetaType::QJsonObject:
-    case QMetaType::QJsonArray:
-        return std::nullopt;
-    default:
-        break;
-    }
-    if (!value.canConvert<QString>())
-        return std::nullopt;
-    return value.toString();
-}
-
 void putText(QVariantMap &values, const QVariantMap &map, const char *key)
 {
     const QString name = QString::fromLatin1(key);
     if (!map.contains(name))
         return;
-    if (const auto text = textOf(map.value(name)))
+    if (const auto text = textForm(map.value(name)))
         values.insert(name, *text);
 }
 
@@ -228,7 +209,7 @@ BuiltArguments buildArguments(const RouteEntry &entry, const QVariant &argument)
             if (ids.metaType().id() == QMetaType::QVariantList || ids.metaType().id() == QMetaType::QStringList) {
                 QSet<QString> seen;
                 for (const QVariant &id : ids.toList()) {
-                    const QString text = textOf(id).value_or(QString());
+                    const QString text = textForm(id).value_or(QString());
                     if (text.isEmpty() || seen.contains(text))
                         continue;
                     seen.insert(text);
@@ -249,11 +230,10 @@ BuiltArguments buildArguments(const RouteEntry &entry, const QVariant &argument)
             values.insert(QStringLiteral("initialSearch"), argument.toString().trimmed());
         break;
     case A::requiredConsignmentId: {
-        const QString id = textOf(argument).value_or(QString()).trimmed();
-        if (id.isEmpty())
-            built.refusal = QStringLiteral("Consignment readiness opens for one consignment, and none was chosen. Open it from the consignment itself.");
+        if (const std::optional<QString> id = textForm(argument))
+            values.insert(QStringLiteral("consignment_id"), *id);
         else
-            values.insert(QStringLiteral("consignment_id"), id);
+            built.refusal = QStringLiteral("the consignment id is required");
         break;
     }
     }
@@ -291,8 +271,9 @@ void registerAll(Navigator &navigator)
         navigator.registerRoute(name, [name](const QVariant &argument, QWidget *parent) -> QWidget * {
             const RouteEntry *route = find(name);
             const BuiltArguments built = buildArguments(*route, argument);
+            // The navigator shows its error display in place of a page that cannot be built.
             if (!built.refusal.isEmpty())
-                return new RouteArgumentRefusalPage(route->name, built.refusal, parent);
+                throw std::invalid_argument(built.refusal.toStdString());
             // The gate is decided each time the route is opened, and again while it shows.
             // The shell's area installs the gate's page factory.
             if (route->gate.kind != GateKind::none)

@@ -46,7 +46,8 @@ struct RouteEntry {
 };
 
 // What a builder hands to its page: the fixed values plus what the argument gave. A
-// non-empty refusal means the page cannot be built from this argument.
+// non-empty refusal means the page cannot be built from this argument (it says why, for
+// the log).
 struct BuiltArguments {
     QVariantMap values;
     QString refusal;

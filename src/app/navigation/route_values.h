@@ -12,5 +12,8 @@ namespace RouteValues {
 std::optional<QVariantMap> asMap(const QVariant &value);
 // True for a value held as a whole number type (not a text or a floating number).
 bool isInteger(const QVariant &value);
+// The ordinary text form of a value ("7", "true", "[a, b]", "{k: v}"); none for an absent
+// or null value.
+std::optional<QString> textForm(const QVariant &value);
 
 } // namespace RouteValues

@@ -165,7 +165,12 @@ void AppState::dispose()
         return;
     isDisposed = true;
     disconnect(m_lifecycleConnection);
+    disconnect(connectivitySubscription);
+    disconnect(authSubscription);
+    authSubscription = {};
     lifecycleLockTimer.reset();
+    autoSyncTimer.reset();
+    kycPollTimer.reset();
     stopPlotVerificationPolling();
     unsubscribePlotVerificationChannel();
     m_listeners.clear();

@@ -84,7 +84,6 @@ QCoro::Task<> AppState::lockApp(bool navigateToLockScreen)
     if (hooks.resetOperatorStore)
         hooks.resetOperatorStore();
     activePrimaryFacilityId.clear();
-    resetAdminQueueCounts();
     if (hooks.resetKycFields)
         hooks.resetKycFields();
 
@@ -228,23 +227,14 @@ QCoro::Task<> AppState::signOutFromDevice()
     if (hooks.unsubscribeRealtimeSync)
         co_await hooks.unsubscribeRealtimeSync();
     if (isSupabaseActive()) {
-        // Our own sign-out: its event must not read as a lost session. Only a held
-        // session announces its end, so only then is an event to be expected.
-        const bool announces = hasBackendSession();
-        if (announces)
-            ++expectedSignOuts;
-        QString failure;
+        // Not counted as expected: the backend's sign-out event then locks once more and
+        // the sign-in screen asks for the full sign-in, since no backend session is left.
         try {
             co_await backendSignOut();
         } catch (const std::exception &error) {
-            failure = QString::fromUtf8(error.what());
+            qCWarning(lcSession).noquote() << QStringLiteral("Supabase signOut error: ") + QString::fromUtf8(error.what());
         } catch (...) {
-            failure = QStringLiteral("unknown error");
-        }
-        if (!failure.isNull()) {
-            if (announces && expectedSignOuts > 0)
-                --expectedSignOuts;
-            qCWarning(lcSession).noquote() << QStringLiteral("Supabase signOut error: ") + failure;
+            qCWarning(lcSession).noquote() << QStringLiteral("Supabase signOut error: unknown error");
         }
     }
     co_await lockApp(false);

@@ -125,10 +125,11 @@ QCoro::Task<> IsarService::init()
         openStore();
         m_initialized = true;
         takeBackCarriedOutbox();
-    } catch (const std::exception &e) {
+    } catch (const std::exception &) {
+        // The application runs without local persistence; the failure is neither logged
+        // nor shown, and every store operation then has no effect.
         m_database.reset();
         m_initialized = false;
-        qCWarning(lcIsar).noquote() << "[Isar] Failed to open the local store at" << storePath() << ":" << e.what();
     }
     co_return;
 }

@@ -4,6 +4,7 @@
 #include "widgets/app_snack_bar.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -226,9 +227,14 @@ QString ActiveFacilityPicker::typeLabel(const QString &facilityType)
     return QStringLiteral("Collection hub");
 }
 
-QString ActiveFacilityPicker::roleLabel(const QString &roleKey)
+QString ActiveFacilityPicker::roleLabel(const QString &role)
 {
-    QStringList words = roleKey.trimmed().split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    // A role comes as the backend writes it; only a stored key ("facility_manager") is
+    // turned into words, since nobody should read a key.
+    static const QRegularExpression key(QStringLiteral("^[a-z0-9]+(_[a-z0-9]+)+$"));
+    if (!key.match(role).hasMatch())
+        return role;
+    QStringList words = role.split(QLatin1Char('_'), Qt::SkipEmptyParts);
     for (QString &word : words)
         word[0] = word.at(0).toUpper();
     return words.join(QLatin1Char(' '));

@@ -27,8 +27,9 @@ public:
     static QString typeLabel(const QString &facilityType);
     // The line under the name: the type label, then " · " and the member roles when any.
     static QString entrySubtitle(const QVariantMap &row);
-    // A staff role key as the person reads it: "facility_manager" gives "Facility Manager".
-    static QString roleLabel(const QString &roleKey);
+    // A member role as the backend gives it; a stored key ("facility_manager") as words
+    // ("Facility Manager").
+    static QString roleLabel(const QString &role);
     // The facility name, "Facility" when the row has none.
     static QString entryName(const QVariantMap &row);
 

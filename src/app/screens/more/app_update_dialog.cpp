@@ -2,6 +2,8 @@
 
 #include "screens/more/more_components.h"
 #include "services/update/app_update_service.h"
+#include "theme/app_theme.h"
+#include "widgets/busy_spinner.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
@@ -10,7 +12,6 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -25,8 +26,9 @@ QLabel *textLabel(const QString &text, const char *name, const QString &style, Q
 }
 
 // Runs the download for a dialog that may close (or be deleted) before it finishes.
-QCoro::Task<> runDownload(QPointer<AppUpdateDialog> dialog, AppUpdateService *service, AppReleaseInfo release,
-                          std::shared_ptr<UpdateCancellation> cancellation)
+// A dismissed soft dialog leaves its download running: the installer still starts when it
+// is done, and a failure then goes unreported.
+QCoro::Task<> runDownload(QPointer<AppUpdateDialog> dialog, AppUpdateService *service, AppReleaseInfo release)
 {
     QString error;
     try {
@@ -34,14 +36,14 @@ QCoro::Task<> runDownload(QPointer<AppUpdateDialog> dialog, AppUpdateService *se
             if (dialog && dialog->isVisible())
                 dialog->setProgress(progress, received, total);
         };
-        QCoro::Task<> download = service->downloadAndInstall(release, onProgress, cancellation);
+        QCoro::Task<> download = service->downloadAndInstall(release, onProgress);
         co_await download;
     } catch (const UpdateError &e) {
         error = e.message();
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
-    if (cancellation->cancelled || !dialog)
+    if (!dialog || !dialog->isVisible())
         co_return;
     dialog->downloadFinished(error);
 }
@@ -58,8 +60,7 @@ ResponsiveModalOptions updateDialogOptions(const UpdateCheckResult &result)
 } // namespace
 
 AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &service, QWidget *parent)
-    : ModalDialog(parent, updateDialogOptions(result)), m_result(std::move(result)), m_service(service),
-      m_cancellation(std::make_shared<UpdateCancellation>())
+    : ModalDialog(parent, updateDialogOptions(result)), m_result(std::move(result)), m_service(service)
 {
     setObjectName(QStringLiteral("appUpdateDialog"));
     auto *layout = new QVBoxLayout(this);
@@ -69,7 +70,8 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &ser
         return;
     const AppReleaseInfo &release = *m_result.release;
 
-    // The dialog heads itself in the modal's look: a critical update has no close button.
+    // The dialog heads itself in the modal's look; it closes by "Later", a tap outside or
+    // the back action, and a critical one not at all.
     auto *titleRow = new QHBoxLayout();
     titleRow->setSpacing(12);
     const QColor accent = isCritical() ? MoreColors::red : MoreColors::green;
@@ -79,12 +81,6 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &ser
     QLabel *title = ModalLook::title(isCritical() ? QStringLiteral("Critical Update Required") : release.title, this);
     title->setObjectName(QStringLiteral("updateTitle"));
     titleRow->addWidget(title, 1);
-    if (!isCritical()) {
-        QToolButton *close = ModalLook::closeButton(QStringLiteral("Close"), this);
-        close->setObjectName(QStringLiteral("updateCloseButton"));
-        connect(close, &QToolButton::clicked, this, &AppUpdateDialog::reject);
-        titleRow->addWidget(close, 0, Qt::AlignTop);
-    }
     layout->addLayout(titleRow);
     layout->addWidget(textLabel(QStringLiteral("v%1 (build %2)").arg(release.version).arg(release.buildNumber),
                                 "updateVersion", QStringLiteral("color: #15803D; font-weight: 700;"), this));
@@ -138,16 +134,16 @@ AppUpdateDialog::AppUpdateDialog(UpdateCheckResult result, AppUpdateService &ser
     m_main = new QPushButton(QStringLiteral("Update Now"), this);
     m_main->setObjectName(QStringLiteral("updateNowButton"));
     connect(m_main, &QPushButton::clicked, this, &AppUpdateDialog::startUpdate);
+    auto *busy = new QHBoxLayout(m_main);
+    busy->setContentsMargins(0, 0, 0, 0);
+    m_spinner = new BusySpinner(20, QColor::fromRgba(AppTheme::Color::primary), m_main);
+    m_spinner->setObjectName(QStringLiteral("updateNowSpinner"));
+    busy->addWidget(m_spinner, 0, Qt::AlignCenter);
     layout->addWidget(ModalLook::actionRow({m_later, m_main}, nullptr, this));
     render();
 }
 
-AppUpdateDialog::~AppUpdateDialog()
-{
-    // A dialog that goes away takes its unfinished soft download with it.
-    if (!isCritical())
-        m_cancellation->cancelled = true;
-}
+AppUpdateDialog::~AppUpdateDialog() = default;
 
 void AppUpdateDialog::render()
 {
@@ -165,8 +161,9 @@ void AppUpdateDialog::render()
     m_errorLabel->setText(m_error ? *m_error : QString());
     m_later->setVisible(!isCritical() && !m_downloading);
     m_main->setEnabled(!m_downloading);
-    m_main->setText(m_downloading ? QStringLiteral("Downloading…") : m_error ? QStringLiteral("Retry Update")
-                                                                        : QStringLiteral("Update Now"));
+    // While downloading the button holds only its spinner.
+    m_spinner->setVisible(m_downloading);
+    m_main->setText(m_downloading ? QString() : m_error ? QStringLiteral("Retry Update") : QStringLiteral("Update Now"));
 }
 
 void AppUpdateDialog::startUpdate()
@@ -179,7 +176,7 @@ void AppUpdateDialog::startUpdate()
     m_received = 0;
     m_total = 0;
     render();
-    QCoro::connect(runDownload(this, &m_service, *m_result.release, m_cancellation), &m_service, [] {});
+    QCoro::connect(runDownload(this, &m_service, *m_result.release), &m_service, [] {});
 }
 
 void AppUpdateDialog::setProgress(double progress, qint64 received, qint64 total)
@@ -210,7 +207,6 @@ void AppUpdateDialog::reject()
 {
     if (isCritical())
         return;
-    m_cancellation->cancelled = true;
     ModalDialog::reject();
 }
 

@@ -13,7 +13,6 @@ class AppUpdateService;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-struct UpdateCancellation;
 
 // The update dialog: the release, its notes, the download progress and the button that
 // downloads, verifies and starts the installer. A critical update cannot be closed: it has
@@ -34,8 +33,8 @@ public:
     // Starts the download (the main button).
     void startUpdate();
 
-    // Dismissal (outside tap, back, "Later"): refused for a critical update. A dismissed
-    // download is cancelled, so it never starts an installer.
+    // Dismissal (outside tap, back, "Later"): refused for a critical update. A download
+    // under way goes on and starts its installer when it is done.
     void reject() override;
 
     void setProgress(double progress, qint64 received, qint64 total);
@@ -50,7 +49,6 @@ private:
 
     UpdateCheckResult m_result;
     AppUpdateService &m_service;
-    std::shared_ptr<UpdateCancellation> m_cancellation;
     bool m_downloading = false;
     double m_progress = 0;
     qint64 m_received = 0;
@@ -64,4 +62,5 @@ private:
     QLabel *m_errorLabel = nullptr;
     QPushButton *m_later = nullptr;
     QPushButton *m_main = nullptr;
+    QWidget *m_spinner = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "screens/more/more_components.h"
 
+#include "widgets/pictograms.h"
+
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 
@@ -83,7 +85,7 @@ InfoTile::InfoTile(const QString &icon, const QString &label, const QString &val
     auto *name = new QLabel(label, this);
     name->setStyleSheet(QStringLiteral("color: #475569; font-size: 14px;"));
     row->addWidget(name);
-    m_valueLabel = new QLabel(value, this);
+    m_valueLabel = new QLabel(Pictograms::withoutPictures(value), this);
     m_valueLabel->setObjectName(QStringLiteral("infoTileValue"));
     m_valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_valueLabel->setMinimumWidth(40);
@@ -92,6 +94,22 @@ InfoTile::InfoTile(const QString &icon, const QString &label, const QString &val
     m_valueLabel->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 14px; color: %1;")
                                     .arg(AppTheme::readableOn(valueColor.value_or(MoreColors::text), Qt::white).name()));
     row->addWidget(m_valueLabel, 1);
+    // A symbol of the value ("Declared ✓") is drawn as its picture after the words.
+    m_shownValue = Pictograms::withoutPictures(value);
+    if (m_shownValue != value.trimmed()) {
+        row->setSpacing(6);
+        for (const QString &symbol : {QStringLiteral("\u2713")}) {
+            if (value.contains(symbol)) {
+                auto *picture = new QLabel(this);
+                picture->setObjectName(QStringLiteral("infoTilePicture"));
+                picture->setPixmap(Pictograms::pixmap(symbol, 16));
+                picture->setAccessibleName(symbol);
+                row->addWidget(picture, 0, Qt::AlignVCenter);
+            }
+        }
+    } else {
+        m_shownValue = value;
+    }
 }
 
 void InfoTile::resizeEvent(QResizeEvent *event)
@@ -103,7 +121,7 @@ void InfoTile::resizeEvent(QResizeEvent *event)
 void InfoTile::elide()
 {
     const QFontMetrics metrics(m_valueLabel->font());
-    m_valueLabel->setText(metrics.elidedText(m_value, Qt::ElideRight, qMax(20, m_valueLabel->width())));
+    m_valueLabel->setText(metrics.elidedText(m_shownValue, Qt::ElideRight, qMax(20, m_valueLabel->width())));
 }
 
 SettingsTile::SettingsTile(const QString &icon, const QString &label, QWidget *trailing, bool chevron, bool isLast,
@@ -161,6 +179,26 @@ QLabel *moreChip(const QString &text, const QColor &foreground, const QColor &ba
                                        "font-size: 12px; font-weight: 700;")
                             .arg(AppTheme::readableOn(foreground, background).name(), background.name()));
     return chip;
+}
+
+QWidget *morePictureChip(const QString &text, const QColor &foreground, const QColor &background, QWidget *parent)
+{
+    auto *chip = new QFrame(parent);
+    chip->setObjectName(QStringLiteral("morePictureChip"));
+    chip->setAccessibleName(text);
+    chip->setStyleSheet(QStringLiteral("#morePictureChip { background: %1; border-radius: 11px; }").arg(background.name()));
+    auto *layout = new QHBoxLayout(chip);
+    layout->setContentsMargins(8, 3, 10, 3);
+    layout->addWidget(Pictograms::row(text, 14,
+                                      QStringLiteral("color: %1; background: transparent; font-size: 12px; font-weight: 700;")
+                                          .arg(AppTheme::readableOn(foreground, background).name()),
+                                      chip));
+    return chip;
+}
+
+QWidget *morePictureValue(const QString &text, const QColor &color, QWidget *parent)
+{
+    return Pictograms::row(text, 14, QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(color.name()), parent);
 }
 
 QLabel *moreValueText(const QString &text, const QColor &color, QWidget *parent)

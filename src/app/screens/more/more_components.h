@@ -65,6 +65,7 @@ private:
     void elide();
     QString m_label;
     QString m_value;
+    QString m_shownValue; // the value's words; its symbols are pictures beside them
     QLabel *m_valueLabel;
 };
 
@@ -95,6 +96,11 @@ private:
 
 // A rounded chip with a text (and an optional leading symbol).
 QLabel *moreChip(const QString &text, const QColor &foreground, const QColor &background, QWidget *parent = nullptr);
+// The same chip for a text that begins with an emoji, drawn as its picture.
+QWidget *morePictureChip(const QString &text, const QColor &foreground, const QColor &background,
+                         QWidget *parent = nullptr);
+// Value text whose emoji (a flag) are drawn as pictures.
+QWidget *morePictureValue(const QString &text, const QColor &color, QWidget *parent = nullptr);
 // Grey or coloured value text for the right of a row.
 QLabel *moreValueText(const QString &text, const QColor &color, QWidget *parent = nullptr);
 

@@ -19,6 +19,7 @@
 #include "widgets/auth/change_pin_sheet.h"
 #include "widgets/auth/gate_dialogs.h"
 #include "widgets/auth/update_phone_sheet.h"
+#include "widgets/busy_spinner.h"
 #include "widgets/safe_navigation.h"
 
 #include <QtCore/QPointer>
@@ -59,6 +60,18 @@ QString roleLabel(UserRole role)
     case UserRole::aggregator: return trKey("role_aggregator");
     case UserRole::agrovet: return trKey("role_agrovet");
     case UserRole::exporter: return trKey("Exporter");
+    }
+    return {};
+}
+
+// The role's mark before its label on the switch-role chip.
+QString roleMark(UserRole role)
+{
+    switch (role) {
+    case UserRole::farmer: return QStringLiteral("\U0001F331");     // seedling
+    case UserRole::aggregator: return QStringLiteral("\U0001F4E6"); // package
+    case UserRole::agrovet: return QStringLiteral("\U0001F3EA");    // store
+    case UserRole::exporter: return QStringLiteral("\U0001F6A2");   // ship
     }
     return {};
 }
@@ -326,10 +339,11 @@ QWidget *MoreScreen::buildProfileSection(QWidget *parent, const MoreMenuControll
     rows->setSpacing(0);
     switch (details.kind) {
     case MoreProfileDetails::Kind::loading: {
-        auto *spinner = named(new QLabel(QStringLiteral("Loading…"), body), QStringLiteral("moreDetailsLoading"));
-        spinner->setAlignment(Qt::AlignCenter);
-        spinner->setStyleSheet(QStringLiteral("color: #15803D; padding: 18px;"));
-        rows->addWidget(spinner);
+        // A centred progress indicator in place of the rows.
+        rows->addSpacing(18);
+        rows->addWidget(named(new BusySpinner(28, MoreColors::green, body), QStringLiteral("moreDetailsLoading")), 0,
+                        Qt::AlignHCenter);
+        rows->addSpacing(18);
         break;
     }
     case MoreProfileDetails::Kind::unavailable: {
@@ -391,7 +405,8 @@ QWidget *MoreScreen::buildSettingsSection(QWidget *parent, const MoreMenuControl
         bool chevron = true;
         if (item.id == QLatin1String("settings.language")) {
             const MoreLanguageOption option = MoreLanguageOption::byName(m_state.language);
-            trailing = moreValueText(option.code + QStringLiteral("  ") + m_state.language, MoreColors::grey);
+            trailing = named(morePictureValue(option.flag + QLatin1Char(' ') + m_state.language, MoreColors::grey),
+                             QStringLiteral("moreLanguageValue"));
             chevron = false;
         } else if (item.id == QLatin1String("settings.biometric")) {
             auto *toggle = named(new MoreSwitch(m_state.isBiometricEnabled), QStringLiteral("moreBiometricSwitch"));
@@ -399,8 +414,9 @@ QWidget *MoreScreen::buildSettingsSection(QWidget *parent, const MoreMenuControl
             trailing = toggle;
             chevron = false;
         } else if (item.id == QLatin1String("settings.switch_role")) {
-            trailing = moreChip(roleLabel(m_state.currentRole),
-                                MoreColors::green, MoreColors::paleGreen);
+            trailing = named(morePictureChip(roleMark(m_state.currentRole) + QLatin1Char(' ') + roleLabel(m_state.currentRole),
+                                             MoreColors::green, MoreColors::paleGreen),
+                             QStringLiteral("moreRoleChip"));
         }
         addItemTile(card, item, trailing, chevron, i == items.size() - 1);
     }
@@ -475,7 +491,7 @@ QWidget *MoreScreen::buildComplianceSection(QWidget *parent, const MoreMenuContr
                 eudr = item;
         }
         card->addRow(new MoreSectionHeader(eudr.icon, L10n::tr(eudr.labelKey), nullptr, card), false);
-        auto declared = [](bool yes) { return yes ? QStringLiteral("Declared") : QStringLiteral("Not declared"); };
+        auto declared = [](bool yes) { return yes ? QStringLiteral("Declared \u2713") : QStringLiteral("Not declared"); };
         card->addRow(named(new InfoTile(QStringLiteral("forest"), QStringLiteral("Deforestation-Free"),
                                         declared(m_state.isDeforestationFree),
                                         m_state.isDeforestationFree ? MoreColors::green : MoreColors::grey, false, card),
@@ -511,7 +527,7 @@ QWidget *MoreScreen::buildAboutSection(QWidget *parent, const MoreMenuController
         trailing = named(moreChip(QStringLiteral("v") + shown + QStringLiteral(" available"), Qt::white, MoreColors::green),
                          QStringLiteral("moreUpdateChip"));
     } else if (m_updates && m_updates->isLoading()) {
-        trailing = named(AppIcon::label(QStringLiteral("refresh"), 18, MoreColors::green), QStringLiteral("moreUpdateSpinner"));
+        trailing = named(new BusySpinner(18, MoreColors::green), QStringLiteral("moreUpdateSpinner"));
     } else {
         chevron = true;
     }
@@ -652,7 +668,7 @@ QCoro::Task<> MoreScreen::checkForUpdates()
     if (!self || !self->isMounted() || !updates)
         co_return;
     if (!updates->hasKnownUpdate()) {
-        AppSnackBar::showMessage(self, QStringLiteral("Kavendu is up to date!"), 4000ms);
+        AppSnackBar::showToned(self, QStringLiteral("Kavendu is up to date!"), AppSnackBar::Tone::success, 4000ms);
         co_return;
     }
     const UpdateCheckResult found = *updates->result();

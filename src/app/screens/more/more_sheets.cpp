@@ -1,4 +1,6 @@
 #include "screens/more/more_sheets.h"
+
+#include "widgets/pictograms.h"
 #include "widgets/app_icon.h"
 
 #include "screens/more/more_components.h"
@@ -16,7 +18,8 @@
 
 QList<MoreLanguageOption> MoreLanguageOption::all()
 {
-    return {{QStringLiteral("EN"), QStringLiteral("English")}, {QStringLiteral("SW"), QStringLiteral("Kiswahili")}};
+    return {{QStringLiteral("EN"), QStringLiteral("English"), Pictograms::flagEmoji(QStringLiteral("GB"))},
+            {QStringLiteral("SW"), QStringLiteral("Kiswahili"), Pictograms::flagEmoji(QStringLiteral("KE"))}};
 }
 
 MoreLanguageOption MoreLanguageOption::byName(const QString &name)
@@ -147,8 +150,9 @@ void showLanguagePicker(QWidget *context, const QString &current, std::function<
             button->setObjectName(QStringLiteral("languageOption_") + option.code);
             button->setCheckable(true);
             button->setChecked(selected);
-            // The language's code stands where a flag would: a language is no country.
-            button->setText(option.code + QStringLiteral("   ") + option.name);
+            button->setIcon(Pictograms::icon(option.flag, 16));
+            button->setIconSize(QSize(24, 16));
+            button->setText(QStringLiteral("  ") + option.name);
             if (selected) {
                 auto *inside = new QHBoxLayout(button);
                 inside->setContentsMargins(0, 0, 14, 0);

@@ -11,6 +11,7 @@ class QWidget;
 struct MoreLanguageOption {
     QString code;
     QString name;
+    QString flag; // the flag emoji, drawn as its picture
 
     static QList<MoreLanguageOption> all();
     // The option of that name; English when none has it.

@@ -171,7 +171,6 @@ void MainTabWrapperScreen::buildBody()
     m_tree = nullptr;
     m_pendingPill = nullptr;
     m_pendingText = nullptr;
-    m_pendingCount = nullptr;
     m_workstation = nullptr;
 
     m_body = new QWidget(this);
@@ -250,7 +249,6 @@ void MainTabWrapperScreen::buildDesktop(QWidget *host, bool wide)
     m_sidebar->setStyleSheet(QStringLiteral(
         "#shellSidebar { background: #FFFFFF; }"
         " #footerPendingPill { background: #FEF3C7; border: 1px solid #FDE68A; border-radius: 12px; }"
-        " QLabel#footerPendingCount { color: #B45309; font-size: 12px; font-weight: 700; }"
         " QLabel#footerPendingText { color: #92400E; font-size: 12px; font-weight: 600; }"
         " QLabel#switchRoleChevron { background: transparent; border: none; }"
         " QPushButton#switchRoleButton[wide=\"true\"] { background: #F0FDF4; color: #15803D; border: 1px solid #BBF7D0;"
@@ -305,13 +303,9 @@ QWidget *MainTabWrapperScreen::buildFooter(QWidget *parent, bool wide)
         pillRow->addStretch(1);
     pillRow->addWidget(pillIcon);
     if (!wide) {
-        // The rail's pill keeps the count beside its icon: the icon alone says nothing.
-        m_pendingCount = new QLabel(pill);
-        m_pendingCount->setObjectName(QStringLiteral("footerPendingCount"));
-        pillRow->addWidget(m_pendingCount);
+        // The rail's pill is the icon alone, centred; its tooltip gives the count.
         pillRow->addStretch(1);
         pillRow->setContentsMargins(4, 6, 4, 6);
-        pillRow->setSpacing(3);
     } else {
         m_pendingText = new QLabel(pill);
         m_pendingText->setObjectName(QStringLiteral("footerPendingText"));
@@ -353,8 +347,6 @@ void MainTabWrapperScreen::refreshFooter()
     m_pendingPill->setVisible(pending > 0);
     m_pendingPill->setToolTip(QString::number(pending)
                               + (pending == 1 ? QStringLiteral(" pending item to sync") : QStringLiteral(" pending items to sync")));
-    if (m_pendingCount)
-        m_pendingCount->setText(pending > 99 ? QStringLiteral("99+") : QString::number(pending));
     if (m_pendingText)
         m_pendingText->setText(QFontMetrics(m_pendingText->font())
                                    .elidedText(QString::number(pending) + QStringLiteral(" pending sync"),

@@ -92,6 +92,5 @@ private:
     SidebarTreeView *m_tree = nullptr;
     QWidget *m_pendingPill = nullptr;
     QLabel *m_pendingText = nullptr;
-    QLabel *m_pendingCount = nullptr;
     DesktopWorkstation *m_workstation = nullptr;
 };

@@ -28,12 +28,6 @@ ShellPage agrovetGated(ShellPage inner, const char *feature)
     return inner;
 }
 
-ShellPage processingGated(ShellPage inner, const char *route)
-{
-    inner.processingGateRoute = QString::fromLatin1(route);
-    return inner;
-}
-
 } // namespace
 
 namespace RoleRouter {
@@ -100,10 +94,10 @@ QList<ShellPage> dryMillScreens()
     QVariantMap dispatch = embedded(false);
     dispatch.insert(QStringLiteral("flow"), QStringLiteral("facility"));
     dispatch.insert(QStringLiteral("initial_lot_ids"), QStringList());
-    return {shellPage("ReceiveProduceScreen", receive),
-            processingGated(shellPage("ProcessingRunsScreen", embedded(false)), "/aggregator/processing-runs"),
-            processingGated(shellPage("QualityReleasesScreen", embedded(false)), "/aggregator/quality-releases"),
-            processingGated(shellPage("GradeDispatchScreen", dispatch), "/aggregator/grade-dispatch"),
+    // The tabs open their screens as they are: at a dry mill no tab asks for the processor
+    // approval (only the aggregator gate of the tab selection applies).
+    return {shellPage("ReceiveProduceScreen", receive), shellPage("ProcessingRunsScreen", embedded(false)),
+            shellPage("QualityReleasesScreen", embedded(false)), shellPage("GradeDispatchScreen", dispatch),
             shellPage("MoreScreen")};
 }
 

@@ -66,7 +66,7 @@ public:
     int totalPendingAdminApprovals() const;
     // The officer's facility names joined with ", ", else "Assigned Facility".
     QString complianceFacilityNamesLabel() const;
-    // Zeros in every count (the lock and the sign-out: the next account starts from none).
+    // Zeros in every count.
     void resetAdminQueueCounts();
 
     // ---- Document inspection ----

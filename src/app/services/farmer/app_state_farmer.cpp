@@ -216,7 +216,8 @@ QCoro::Task<> AppStateFarmer::loadUserScopedData(QString phone, bool refreshEnro
     QList<PlotItem> plots;
     plots.reserve(stored.size());
     for (Plot &plot : stored) {
-        if (!plot.userPhone.isEmpty() && plot.userPhone != canonical && PhoneText::normalize(plot.userPhone) == canonical) {
+        // The same digits spelt otherwise ("254…" for "+254…") take the normalised spelling.
+        if (!plot.userPhone.isEmpty() && plot.userPhone != canonical && PhoneText::sameAccount(plot.userPhone, canonical)) {
             plot.userPhone = canonical;
             co_await store.savePlot(plot);
         }

@@ -133,18 +133,10 @@ bool showsSyncCenterLink(UserRole role)
     return role != UserRole::exporter;
 }
 
-QString aggregatorBadgeFor(AggregatorAccessState s, const QString &facilityType)
+QString aggregatorBadgeFor(AggregatorAccessState s)
 {
     switch (s) {
-    case AggregatorAccessState::verified:
-        // "Hub" is true of a collection hub only: a mill or a warehouse says what it is.
-        if (facilityType == QLatin1String("wet_mill"))
-            return QStringLiteral("Aggregator · Active Wet Mill");
-        if (facilityType == QLatin1String("dry_mill"))
-            return QStringLiteral("Aggregator · Active Dry Mill");
-        if (facilityType == QLatin1String("marketing_warehouse"))
-            return QStringLiteral("Aggregator · Active Marketing Warehouse");
-        return QStringLiteral("Aggregator · Active Hub");
+    case AggregatorAccessState::verified: return QStringLiteral("Aggregator · Active Hub");
     case AggregatorAccessState::underReview: return QStringLiteral("Aggregator · Under Review");
     case AggregatorAccessState::changesRequested: return QStringLiteral("Aggregator · Changes Requested");
     case AggregatorAccessState::rejected: return QStringLiteral("Aggregator · Rejected");
@@ -184,7 +176,7 @@ QString exporterBadgeFor(ExporterAccessState s)
 
 QString aggregatorBadge(const AppState &state)
 {
-    return aggregatorBadgeFor(state.aggregatorAccessState(), state.activePrimaryFacilityType);
+    return aggregatorBadgeFor(state.aggregatorAccessState());
 }
 QString agrovetBadge(const AppState &state) { return agrovetBadgeFor(state.agrovetAccessState()); }
 QString exporterBadge(const AppState &state) { return exporterBadgeFor(state.exporterAccessState()); }
@@ -239,8 +231,7 @@ MoreProfileHeaderConfig profileHeader(const AppState &state)
 bool moreStatusIsApproved(const QString &status)
 {
     return status == QLatin1String("Verified") || status.contains(QLatin1String("Approved"))
-        || status.contains(QLatin1String("Authorized")) || status.contains(QLatin1String("Active Hub"))
-        || status.startsWith(QStringLiteral("Aggregator · Active "));
+        || status.contains(QLatin1String("Authorized")) || status.contains(QLatin1String("Active Hub"));
 }
 
 QString moreLockNoticeTitle(MoreLockNoticeKind kind, const QString &status)

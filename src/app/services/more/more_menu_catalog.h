@@ -76,10 +76,9 @@ QString agrovetBadge(const AppState &state);
 QString exporterBadge(const AppState &state);
 bool aggregatorCanEdit(const AppState &state);
 
-// The status labels of each access state. A verified aggregator's names the active
-// facility's type (`facilityType`, AppState::activePrimaryFacilityType): "Aggregator · Active
-// Hub" for a collection hub (or a type not known yet), "… · Active Dry Mill" and so on.
-QString aggregatorBadgeFor(AggregatorAccessState state, const QString &facilityType = QString());
+// The status labels of each access state ("Aggregator · Active Hub" for every verified
+// aggregator, whatever its facility).
+QString aggregatorBadgeFor(AggregatorAccessState state);
 QString agrovetBadgeFor(AgrovetAccessState state);
 QString exporterBadgeFor(ExporterAccessState state);
 
@@ -87,6 +86,5 @@ QString exporterBadgeFor(ExporterAccessState state);
 
 QString moreLockNoticeTitle(MoreLockNoticeKind kind, const QString &status);
 QString moreLockNoticeBody(MoreLockNoticeKind kind, const QString &status);
-// "Verified", or a label holding "Approved", "Authorized" or "Active Hub", or a verified
-// aggregator's label at a mill or a warehouse ("Aggregator · Active Dry Mill").
+// "Verified", or a label holding "Approved", "Authorized" or "Active Hub".
 bool moreStatusIsApproved(const QString &status);

@@ -282,12 +282,10 @@ QCoro::Task<QString> uploadIfLocal(AppState &state, KycDocuments::Slot slot, QSt
 
 bool raisesDraft(const QString &remote)
 {
-    static const QStringList decided{QStringLiteral("verified"),  QStringLiteral("pending audit"),
-                                     QStringLiteral("under_review"), QStringLiteral("approved"),
-                                     // A decision that lowers the status is applied as well, so a
-                                     // device draft never overwrites a rejection or suspension.
-                                     QStringLiteral("rejected"),  QStringLiteral("suspended"),
-                                     QStringLiteral("changes_requested"), QStringLiteral("changes requested")};
+    // A status the backend raised a draft to; any other (a rejection included) gives way to
+    // the draft the farmer works on again.
+    static const QStringList decided{QStringLiteral("verified"), QStringLiteral("pending audit"),
+                                     QStringLiteral("under_review"), QStringLiteral("approved")};
     return decided.contains(remote.trimmed().toLower());
 }
 

@@ -197,31 +197,17 @@ const ChannelSpec kChannels[] = {
     {"harvest-realtime-", "harvest_batches", "*", &AppState::harvestChannel, &onHarvest},
 };
 
-// A row filter on the account where the table names its rows by phone, so the backend
-// sends only the account's own changes. An operator needs every financing change.
-QString rowFilter(AppState &state, const char *table, const QString &phone)
-{
-    const QString canonical = PhoneText::normalize(phone);
-    if (canonical.isEmpty())
-        return {};
-    const QString t = QLatin1String(table);
-    if (t == QLatin1String("profiles"))
-        return QStringLiteral("phone=eq.") + canonical;
-    if (t == QLatin1String("farmer_kyc_profiles"))
-        return QStringLiteral("user_phone=eq.") + canonical;
-    if (t == QLatin1String("agrovet_input_financing") && !isOperator(state))
-        return QStringLiteral("farmer_phone=eq.") + canonical;
-    if (t == QLatin1String("harvest_batches") && state.currentRole == UserRole::farmer)
-        return QStringLiteral("farmer_phone=eq.") + canonical;
-    return {};
-}
-
 } // namespace
 
 bool samePhone(const QString &rowPhone, const QString &subscribedPhone)
 {
-    const QString a = PhoneText::normalize(rowPhone);
-    return !a.isEmpty() && a == PhoneText::normalize(subscribedPhone);
+    // Rows keep the phone as it was written ("0712…", "254712…", "+254 712…"): the digits
+    // decide, and the last nine of them where the country part is written differently.
+    const QString a = PhoneText::digits(rowPhone);
+    const QString b = PhoneText::digits(subscribedPhone);
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return a == b || a.right(9) == b.right(9);
 }
 
 void startDetached(std::function<QCoro::Task<>()> work, QString what)
@@ -282,7 +268,8 @@ void subscribe(AppState &state, const QString &phone)
             PostgresChangeFilter filter;
             filter.event = QLatin1String(spec.event);
             filter.table = QLatin1String(spec.table);
-            filter.filter = rowFilter(state, spec.table, phone);
+            // No row filter: the phone only names the channel, every change of the table
+            // arrives and the handler picks out the account's own.
             channel->onPostgresChanges(filter);
             const Handler handler = spec.handler;
             AppState *target = &state;

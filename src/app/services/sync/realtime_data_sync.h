@@ -19,7 +19,8 @@ void subscribe(AppState &state, const QString &phone);
 void tearDown(AppState &state, bool includeProcessingHub);
 void startHeartbeat(AppState &state, const QString &phone);
 
-// Rows concern the account only when their phone is the same number in canonical form.
+// A row's phone is the account's when their digit strings are equal, or their last nine
+// digits (all of them when fewer) are equal and not empty.
 bool samePhone(const QString &rowPhone, const QString &subscribedPhone);
 
 // Starts `work` without waiting; its failure is logged under `what`.

@@ -168,6 +168,8 @@ QCoro::Task<bool> ChangePinSheet::showModal(QWidget *context, AppState &state)
     QPointer<ChangePinSheet> sheet;
     ResponsiveModalOptions options;
     options.expandBody = false;
+    // A bottom sheet at every width (at most 640 px wide and centred on a wide window).
+    options.alwaysSheet = true;
     AppState *target = &state;
     auto builder = [target, &sheet](ResponsiveModal *modal) -> QWidget * {
         auto *body = new ChangePinSheet(*target);

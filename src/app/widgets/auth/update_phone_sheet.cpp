@@ -1,5 +1,7 @@
 #include "widgets/auth/update_phone_sheet.h"
 
+#include "widgets/pictograms.h"
+
 #include "l10n/l10n.h"
 #include "services/app_state.h"
 #include "widgets/auth/account_sheet_parts.h"
@@ -47,8 +49,11 @@ UpdatePhoneSheet::UpdatePhoneSheet(AppState &state, bool usesFarmerKycPhoneUpdat
     auto *phoneRow = new QHBoxLayout;
     m_country = new QComboBox(step1);
     m_country->setObjectName(QStringLiteral("countryCodeBox"));
+    // Each country's flag beside its dialling code; the item's value is the code.
+    m_country->setIconSize(QSize(21, 14));
     for (const AuthLists::Country &country : AuthLists::kCountries)
-        m_country->addItem(QString::fromLatin1(country.code), QString::fromLatin1(country.code));
+        m_country->addItem(Pictograms::icon(Pictograms::flagEmoji(QString::fromLatin1(country.isoCode)), 14),
+                           QString::fromLatin1(country.code), QString::fromLatin1(country.code));
     m_country->setMinimumHeight(48);
     phoneRow->addWidget(m_country);
     m_phone = field(QStringLiteral("newPhoneInput"), QStringLiteral("700 000 000"), step1);
@@ -167,6 +172,8 @@ QCoro::Task<bool> UpdatePhoneSheet::showModal(QWidget *context, AppState &state,
     QPointer<UpdatePhoneSheet> sheet;
     ResponsiveModalOptions options;
     options.expandBody = false;
+    // A bottom sheet at every width (at most 640 px wide and centred on a wide window).
+    options.alwaysSheet = true;
     AppState *target = &state;
     auto builder = [target, usesFarmerKycPhoneUpdate, &sheet](ResponsiveModal *modal) -> QWidget * {
         auto *body = new UpdatePhoneSheet(*target, usesFarmerKycPhoneUpdate);

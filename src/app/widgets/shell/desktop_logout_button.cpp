@@ -143,6 +143,7 @@ QCoro::Task<> showLogoutDialog(QWidget *context, AppState &state)
     options.iconColor = kLogoutRed;
     options.expandBody = false;
     options.desktopMaxWidth = 480;
+    options.closeButton = false; // its ways out are a tap outside and "Cancel"
     const auto body = [](ResponsiveModal *modal) -> QWidget * {
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("logoutDialogBody"));

@@ -306,10 +306,12 @@ void ResponsiveModal::buildDialogHeader(QWidget *card)
         texts->addWidget(subtitle);
     }
     row->addLayout(texts, 1);
-    QToolButton *close = ModalLook::closeButton(QStringLiteral("Close"), m_header);
-    close->setObjectName(QStringLiteral("modalCloseButton"));
-    connect(close, &QToolButton::clicked, this, &ResponsiveModal::dismiss);
-    row->addWidget(close, 0, Qt::AlignTop);
+    if (m_options.closeButton) {
+        QToolButton *close = ModalLook::closeButton(QStringLiteral("Close"), m_header);
+        close->setObjectName(QStringLiteral("modalCloseButton"));
+        connect(close, &QToolButton::clicked, this, &ResponsiveModal::dismiss);
+        row->addWidget(close, 0, Qt::AlignTop);
+    }
     static_cast<QVBoxLayout *>(card->layout())->addWidget(m_header);
 }
 

@@ -39,6 +39,9 @@ struct ResponsiveModalOptions
     QString subtitle;
     QString title;
     QString titleIcon; // a ShellIcon name; empty: none
+    // The dialog header's close cross; a dialog whose own actions include a way out (a
+    // "Cancel") may leave it out.
+    bool closeButton = true;
     // The card's colour; none: white. A body of another colour (the dark camera view of a
     // scanner) gives it, so that the sheet's handle row and the card's corners are of its
     // colour rather than a white strip around it.

@@ -8,6 +8,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtCore/QTimer>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 
@@ -109,6 +111,14 @@ CircularActionTile::CircularActionTile(RoleQuickActionItem item, bool wide, QWid
         setMouseTracking(true);
         setCursor(Qt::PointingHandCursor);
     }
+    m_tooltipDelay = new QTimer(this);
+    m_tooltipDelay->setSingleShot(true);
+    m_tooltipDelay->setInterval(400);
+    connect(m_tooltipDelay, &QTimer::timeout, this, [this] {
+        // The mouse is still on the tile: leaving stops the delay.
+        if (!toolTip().isEmpty())
+            QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), toolTip(), this);
+    });
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(180);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -158,13 +168,26 @@ void CircularActionTile::setHovered(bool hovered)
 void CircularActionTile::enterEvent(QEnterEvent *event)
 {
     setHovered(true);
+    if (!toolTip().isEmpty())
+        m_tooltipDelay->start();
     QWidget::enterEvent(event);
 }
 
 void CircularActionTile::leaveEvent(QEvent *event)
 {
     setHovered(false);
+    m_tooltipDelay->stop();
+    if (QToolTip::isVisible() && QToolTip::text() == toolTip())
+        QToolTip::hideText();
     QWidget::leaveEvent(event);
+}
+
+bool CircularActionTile::event(QEvent *event)
+{
+    // The tile shows its own tooltip, 400 ms after the mouse came, not at the platform's delay.
+    if (event->type() == QEvent::ToolTip)
+        return true;
+    return QWidget::event(event);
 }
 
 void CircularActionTile::mouseReleaseEvent(QMouseEvent *event)

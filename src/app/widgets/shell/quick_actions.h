@@ -11,6 +11,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QTimer;
 class QLabel;
 class QVariantAnimation;
 
@@ -82,6 +83,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void setHovered(bool hovered);
@@ -93,6 +95,7 @@ private:
     bool m_hovered = false;
     double m_hoverProgress = 0; // 0 at rest, 1 fully hovered
     QVariantAnimation *m_animation = nullptr;
+    QTimer *m_tooltipDelay = nullptr;
 };
 
 // A rounded white card with the group's title, its subtitle when not empty, and the tiles
