@@ -81,6 +81,10 @@ function(kv_moc target file out_var)
     else()
         set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc/${rel_dir}/${name}_moc.cpp)
     endif()
+    # moc does not create the folder it writes into, and neither does every generator (Ninja
+    # makes an output's folder itself, Make does not).
+    get_filename_component(out_dir ${out} DIRECTORY)
+    file(MAKE_DIRECTORY ${out_dir})
     set(defines "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
     add_custom_command(OUTPUT ${out}
         COMMAND Qt6::moc "$<$<BOOL:${defines}>:-D$<JOIN:${defines},;-D>>"
