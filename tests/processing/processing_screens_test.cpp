@@ -467,7 +467,7 @@ TEST_F(ProcessingScreensTest, ReleaseUploadsPhotosOneByOneAndSendsReferencesThen
     ASSERT_NE(references, nullptr);
     references->setPlainText(QStringLiteral(" LAB-7 \n\nCERT-2"));
     photos->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return photos->text() == QStringLiteral("2 photos attached"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return photos->text() == QStringLiteral("2 photo(s) attached"); }, 5000));
     EXPECT_EQ(mostAtOnce, 1);
     QPushButton *confirm = dialog->findChild<QPushButton *>(QStringLiteral("heldReleaseConfirm"));
     ASSERT_NE(confirm, nullptr);
