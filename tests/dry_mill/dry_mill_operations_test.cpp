@@ -100,6 +100,7 @@ TEST_F(DryMillReceptionTest, InvalidReplyAndBackendErrorsAreLoggedAndPassedOn)
     EXPECT_TRUE(text.contains(QStringLiteral("   Message: service unavailable")));
     EXPECT_TRUE(text.contains(QStringLiteral("   Details: pool exhausted")));
     EXPECT_TRUE(text.contains(QStringLiteral("     dispatchId:  D1 ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("     receivedWeightKg: 10.0")));
     EXPECT_TRUE(text.contains(QStringLiteral("     clientOperationId: op-9")));
     EXPECT_TRUE(text.contains(QStringLiteral("     notes:  n ")));
 }

@@ -331,6 +331,8 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         search->setObjectName(QStringLiteral("consoleSearch%1").arg(tab));
         search->setPlaceholderText(QString::fromLatin1(kConsoleSearchHints[tab]));
         search->setClearButtonEnabled(true);
+        // A search icon in front of the hint.
+        search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
         connect(search, &QLineEdit::textChanged, this, [this, tab](const QString &text) { setSearch(tab, text); });
         left->addWidget(search);
         m_models[tab] = new QStandardItemModel(this);
