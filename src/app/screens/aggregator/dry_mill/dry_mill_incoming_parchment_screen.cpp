@@ -863,7 +863,7 @@ void DryMillIncomingParchmentScreen::openIssueDialog(const QVariantMap &lot)
     codeRow->addWidget(code);
     auto *chip = new QLabel(DryMillRows::first(lot, {"storage_location"}, QStringLiteral("Silo Storage")));
     chip->setObjectName(QStringLiteral("issueLocation"));
-    chip->setStyleSheet(QStringLiteral("background: #e2e8f0; color: #334155; border-radius: 9px; padding: 1px 8px; font-size: 11px;"));
+    chip->setStyleSheet(QStringLiteral("QLabel { background: #e2e8f0; color: #334155; %1 }").arg(AppTheme::Pill::label(11, 2, 8)));
     codeRow->addWidget(chip);
     codeRow->addStretch(1);
     summaryColumn->addLayout(codeRow);
