@@ -1,6 +1,7 @@
 // The client directory with its registration form, and the organisation's marketing
 // warehouses with theirs, offscreen on the fake backend.
 #include "dry_mill_fixture.h"
+#include "support/log_capture.h"
 #include "support/pull_gesture.h"
 
 #include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
@@ -92,10 +93,12 @@ TEST(DryMillClientRules, FormRulesAndPaymentTerms)
         const char *text;
         bool accepted;
     };
-    for (const PhoneCase c : {PhoneCase{"0712345", false}, PhoneCase{" 0712 345 678 ", true}, PhoneCase{"+254 712-345-678", true},
-                              PhoneCase{"0712abc678", false}, PhoneCase{"--------", false}, PhoneCase{"(0712) 34", true}})
+    // Eight characters after trimming, whatever they are.
+    for (const PhoneCase c : {PhoneCase{"0712345", false}, PhoneCase{" 0712345 ", false}, PhoneCase{" 0712 345 678 ", true},
+                              PhoneCase{"+254 712-345-678", true}, PhoneCase{"0712abc678", true}, PhoneCase{"--------", true},
+                              PhoneCase{"(0712) 34", true}})
         EXPECT_EQ(!RegisterClientSheet::phoneError(QString::fromLatin1(c.text)).has_value(), c.accepted) << c.text;
-    EXPECT_EQ(RegisterClientSheet::phoneError(QStringLiteral("0712abc678")), QStringLiteral("Valid phone required"));
+    EXPECT_EQ(RegisterClientSheet::phoneError(QStringLiteral("0712345")), QStringLiteral("Valid phone required"));
     EXPECT_EQ(RegisterClientSheet::nameError(QStringLiteral(" A ")), QStringLiteral("Client name is required."));
     EXPECT_FALSE(RegisterClientSheet::nameError(QStringLiteral("AB")));
     EXPECT_EQ(RegisterClientSheet::contactError(QStringLiteral("   ")), QStringLiteral("Required"));
@@ -166,9 +169,9 @@ TEST_F(DryMillFormsTest, PlaceholderClientsAreShownAsNotRegistered)
     ASSERT_TRUE(QTest::qWaitFor([&] { return formsLabelTexts(window.get(), QStringLiteral("clientName")).size() == 2; }, 5000));
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientName")), (QStringList{"Gatanga FCS", "Othaya FCS"}));
     EXPECT_EQ(window->findChildren<QLabel *>(QStringLiteral("notRegisteredBadge")).size(), 2);
-    // A stand-in shows no made-up code, and no empty brackets where there is no phone.
+    // A stand-in shows no made-up code, and the contact with the phone it has (none).
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientCodeLine")), (QStringList{"", ""}));
-    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientContact")), (QStringList{"Peter", "Society Manager"}));
+    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientContact")), (QStringList{"Peter ()", "Society Manager ()"}));
     // Every tile and every card carries its icon in its tinted square, never an empty square.
     const QList<QWidget *> squares = [&] {
         QList<QWidget *> out;
@@ -210,8 +213,9 @@ TEST_F(DryMillFormsTest, ClientCardsShowTheAccountsOwnTerms)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && screen->clients().size() == 2; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return formsLabelTexts(window.get(), QStringLiteral("clientTerms")).size() == 2; }, 5000));
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientTerms")), (QStringList{"Terms: 45 days", "Terms: not set"}));
-    // The separator stands only between a code and a county: never at the end of the line.
-    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientCodeLine")), (QStringList{"Code: EST-9", "Nyeri"}));
+    // The code is followed by " · " whether or not a county comes after it.
+    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientCodeLine")), (QStringList{"Code: EST-9 · ", "Nyeri"}));
+    EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientContact")), (QStringList{"Tom (+254700111222)", "Contact ()"}));
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientLots")), (QStringList{"2 lots", "0 lots"}));
     EXPECT_TRUE(window->findChildren<QLabel *>(QStringLiteral("notRegisteredBadge")).isEmpty());
     EXPECT_EQ(window->findChild<DryMillDirectory::StatGrid *>(QStringLiteral("statGrid"))->columns(), 2);
@@ -221,7 +225,7 @@ TEST_F(DryMillFormsTest, ClientCardsShowTheAccountsOwnTerms)
     saveSnapshot(window.get(), QStringLiteral("dry_mill_clients_narrow_filtered"));
 }
 
-TEST_F(DryMillFormsTest, RegistrationRefusesABadPhoneAndSendsANormalisedOne)
+TEST_F(DryMillFormsTest, RegistrationRefusesAShortPhoneAndSendsItAsTyped)
 {
     answer("list_dry_mill_clients", QJsonArray());
     answer("list_incoming_parchment_dispatches", QJsonArray());
@@ -234,7 +238,7 @@ TEST_F(DryMillFormsTest, RegistrationRefusesABadPhoneAndSendsANormalisedOne)
     Ui::settle();
     formsSetText(sheet, "clientName", QStringLiteral(" Othaya FCS "));
     formsSetText(sheet, "contactPerson", QStringLiteral("Jane"));
-    formsSetText(sheet, "contactPhone", QStringLiteral("07I2 345 678"));
+    formsSetText(sheet, "contactPhone", QStringLiteral(" 0712345 "));
     formsSetText(sheet, "paymentTerms", QStringLiteral("45"));
     sheet->findChild<QComboBox *>(QStringLiteral("clientType"))->setCurrentIndex(2);
     runTask(sheet->submit());
@@ -243,12 +247,13 @@ TEST_F(DryMillFormsTest, RegistrationRefusesABadPhoneAndSendsANormalisedOne)
     EXPECT_EQ(ModalLookChecks::modalTitle(sheet), QStringLiteral("Register New Client"));
     saveSnapshot(window.get(), QStringLiteral("dry_mill_register_client_refused_1100"));
 
-    formsSetText(sheet, "contactPhone", QStringLiteral("0712 345 678"));
+    // Any eight characters pass, letters included, and go as typed.
+    formsSetText(sheet, "contactPhone", QStringLiteral(" 07I2 345 678 "));
     const int loadsBefore = int(rpcCalls(QStringLiteral("list_dry_mill_clients")).size());
     runTask(sheet->submit());
     const auto calls = rpcCalls(QStringLiteral("register_dry_mill_client"));
     ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(calls[0].value("p_contact_phone"), "+254712345678");
+    EXPECT_EQ(calls[0].value("p_contact_phone"), "07I2 345 678");
     EXPECT_EQ(calls[0].value("p_client_type"), "dealer_trader");
     EXPECT_EQ(calls[0].value("p_client_name"), "Othaya FCS");
     EXPECT_EQ(calls[0].value("p_credit_terms_days"), 45);
@@ -408,7 +413,23 @@ TEST_F(DryMillFormsTest, WarehouseRegistrationChecksItsFieldsAndReloadsOnSuccess
     formsSetText(dialog, "bayCode", QStringLiteral(" bay-2 "));
     capacity->setText(QStringLiteral("75000.5"));
     ASSERT_TRUE(Ui::click(dialog, QStringLiteral("mode_leased")));
-    runTask(dialog->submit());
+    {
+        LogCapture log;
+        auto submitting = dialog->submit();
+        // While the call runs the action reads "Registering Facility…" beside its small spinner.
+        // (The action row stands in the modal, under its scrolling body.)
+        auto *action = window->findChild<QPushButton *>(QStringLiteral("submitWarehouse"));
+        auto *spinner = window->findChild<QWidget *>(QStringLiteral("registerWarehouseSpinner"));
+        ASSERT_TRUE(action && spinner);
+        EXPECT_EQ(action->text(), QStringLiteral("Registering Facility…"));
+        EXPECT_TRUE(spinner->isVisible());
+        runTask(std::move(submitting));
+        EXPECT_FALSE(spinner->isVisible());
+        // The log keeps the query error's fields.
+        EXPECT_TRUE(log.text().contains(QStringLiteral("[MarketingWarehousesScreen.register] PostgrestException message: ")))
+            << log.text().toStdString();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("[MarketingWarehousesScreen.register] PostgrestException details: ")));
+    }
     EXPECT_EQ(screen->registrationDialog(), dialog);
     EXPECT_EQ(formsNotice(), QStringLiteral("Could not update server records right now."));
     EXPECT_EQ(ModalLookChecks::modalTitle(dialog), QStringLiteral("Register Marketing Warehouse"));

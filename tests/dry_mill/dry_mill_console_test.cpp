@@ -10,6 +10,7 @@
 #include "support/fake_clock.h"
 #include "support/visual_checks.h"
 #include "services/desktop_views.h"
+#include "widgets/elided_label.h"
 #include "widgets/toast_icon.h"
 #include "widgets/toast_widget.h"
 
@@ -120,7 +121,7 @@ TEST_F(DryMillConsoleTest, FailedLoadShowsTheErrorWithRetry)
     auto *screen = open(1280, true);
     ASSERT_TRUE(screen->hasLoadError());
     saveSnapshot(window.get(), QStringLiteral("dry_mill_console_load_failed"));
-    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("consoleEmpty0"))->isVisible(), false);
+    EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("consoleEmpty0"))->isVisible(), false);
     answer("list_incoming_parchment_dispatches", QJsonArray{dispatchRow("D1", "WB-001", "Gatanga", 10)});
     QPushButton *retry = nullptr;
     for (QPushButton *b : window->findChildren<QPushButton *>())
@@ -266,4 +267,82 @@ TEST_F(DryMillConsoleTest, PullingATabsListDownRefreshesTheConsoleWhileTheIndica
     EXPECT_TRUE(pull->isRefreshing());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pull->isRefreshing(); }, 5000));
     EXPECT_EQ(reads(), before + 1);
+}
+
+TEST_F(DryMillConsoleTest, CardsAndTotalsReadTheirRows)
+{
+    QJsonObject withBags = dispatchRow("D1", "WB-001", "Gatanga", 12500);
+    withBags.insert("bag_count", QJsonValue::Null);
+    withBags.insert("expected_bag_count", 12);
+    withBags.insert("dispatched_at", "yesterday");
+    QJsonObject noBags = dispatchRow("D2", "", "Gatanga", 7450.5);
+    noBags.remove("waybill_number");
+    noBags.insert("bag_count", 0);
+    noBags.insert("expected_bag_count", 12);
+    answer("list_incoming_parchment_dispatches", QJsonArray{withBags, noBags, QJsonObject{{"dispatch_id", "D3"}}});
+    auto lot = [](const char *code, const QJsonValue &moisture, const char *stateName) {
+        QJsonObject row{{"aggregate_lot_id", code}, {"lot_code", code}, {"weight_kg", 1000}, {"bag_count", 1250},
+                        {"processing_state", stateName}};
+        if (!moisture.isUndefined())
+            row.insert("moisture_percent", moisture);
+        return row;
+    };
+    answer("list_dry_mill_stored_parchment_lots",
+           QJsonArray{lot("L1", 12.1, "available_reception"), lot("L2", 9.9, "available_reception"),
+                      lot("L3", 10.0, "pending_processing_acceptance"), lot("L4", QJsonValue(), "available_reception")});
+    auto *screen = open(1280, true);
+    const auto cell = [this](int tab, int row, int role) {
+        auto *list = window->findChild<QListView *>(QStringLiteral("consoleList%1").arg(tab));
+        return list->model()->index(row, 0).data(role);
+    };
+    const auto stat = [this](int tab, int i) {
+        return window->findChild<ElidedLabel *>(QStringLiteral("consoleStat%1_%2").arg(tab).arg(i))->fullText();
+    };
+    // The statistics count every loaded row: two origins named, one without a name.
+    EXPECT_EQ(stat(0, 0), QStringLiteral("3"));
+    EXPECT_EQ(stat(0, 1), QStringLiteral("20.0 MT"));
+    EXPECT_EQ(stat(0, 2), QStringLiteral("1"));
+    EXPECT_EQ(stat(1, 1), QStringLiteral("5,000"));
+
+    struct Card {
+        int row;
+        QString title;
+        QStringList lines;
+    };
+    for (const Card &c : {Card{0, QStringLiteral("WB-001"), {QStringLiteral("Gatanga"), QStringLiteral("Expected: 12500.0 kg • Bags: 12 bags"),
+                                                               QStringLiteral("Vehicle: KDA 442Q • Driver: Peter"),
+                                                               QStringLiteral("Dispatched: yesterday")}},
+                          Card{1, QStringLiteral("D2"), {QStringLiteral("Gatanga"), QStringLiteral("Expected: 7450.5 kg"),
+                                                          QStringLiteral("Vehicle: KDA 442Q • Driver: Peter")}},
+                          Card{2, QStringLiteral("D3"), {QStringLiteral("Origin Washing Station"), QStringLiteral("Expected: 0.0 kg")}}}) {
+        EXPECT_EQ(cell(0, c.row, DryMillCardDelegate::TitleRole).toString(), c.title) << c.row;
+        QStringList lines = cell(0, c.row, DryMillCardDelegate::LinesRole).toStringList();
+        if (c.row == 1)
+            lines.removeLast(); // its dispatch time reads as a date
+        EXPECT_EQ(lines, c.lines) << c.row;
+    }
+
+    // Moisture by range: amber above 12.0, red below 10.0, green from 10.0 to 12.0; an
+    // unmeasured lot shows the missing mark in no colour of a range.
+    struct Lot {
+        int row;
+        QString moisture;
+        QColor tone;
+    };
+    for (const Lot &l : {Lot{0, QStringLiteral("Moisture: 12.1%"), QColor(0xB4, 0x53, 0x09)},
+                         Lot{1, QStringLiteral("Moisture: 9.9%"), QColor(0xB9, 0x1C, 0x1C)},
+                         Lot{2, QStringLiteral("Moisture: 10.0%"), QColor(0x15, 0x80, 0x3D)},
+                         Lot{3, QStringLiteral("Moisture: —"), QColor()}}) {
+        const QStringList lines = cell(1, l.row, DryMillCardDelegate::LinesRole).toStringList();
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines.at(2), l.moisture);
+        EXPECT_EQ(cell(1, l.row, DryMillCardDelegate::LineTonesRole).toList().value(2).value<QColor>(), l.tone) << l.row;
+        EXPECT_EQ(lines.at(1), QStringLiteral("Silo Weight: 1000.0 kg • Bags: 1250 bags"));
+        EXPECT_EQ(cell(1, l.row, DryMillCardDelegate::ChipRole).toString(), QStringLiteral("Silo Storage"));
+    }
+    // The pending lot: its badge, an amber border and the outlined "View in Milling Handoffs".
+    EXPECT_EQ(cell(1, 2, DryMillCardDelegate::BadgeRole).toString(), QStringLiteral("ISSUED TO HULLING"));
+    EXPECT_TRUE(cell(1, 2, DryMillCardDelegate::BorderToneRole).value<QColor>().isValid());
+    EXPECT_EQ(cell(1, 2, DryMillCardDelegate::FilledButtonRole).toInt(), -1);
+    EXPECT_EQ(cell(1, 0, DryMillCardDelegate::BadgeRole).toString(), QStringLiteral("STORED IN SILO"));
 }

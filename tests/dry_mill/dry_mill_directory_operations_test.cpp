@@ -169,7 +169,7 @@ TEST_F(DryMillDirectoryOpsTest, ClientListFallsBackOnFailureAndIsEmptyWithoutDis
     EXPECT_TRUE(m_backend.requests().isEmpty());
 }
 
-TEST_F(DryMillDirectoryOpsTest, ClientRegistrationSendsEveryParameterWithTheNormalisedPhone)
+TEST_F(DryMillDirectoryOpsTest, ClientRegistrationSendsEveryParameterWithThePhoneAsTyped)
 {
     answer("register_dry_mill_client", QJsonObject{{"client_id", "C9"}});
     int notified = 0;
@@ -184,7 +184,7 @@ TEST_F(DryMillDirectoryOpsTest, ClientRegistrationSendsEveryParameterWithTheNorm
     EXPECT_EQ(calls[0], (QJsonObject{{"p_client_name", "Othaya FCS"},
                                      {"p_client_type", "commercial_estate"},
                                      {"p_contact_person", "Jane"},
-                                     {"p_contact_phone", "+254712345678"},
+                                     {"p_contact_phone", "0712 345 678"},
                                      {"p_registration_code", "CS/1"},
                                      {"p_contact_email", QJsonValue::Null},
                                      {"p_county", QJsonValue::Null},
@@ -193,15 +193,8 @@ TEST_F(DryMillDirectoryOpsTest, ClientRegistrationSendsEveryParameterWithTheNorm
                                      {"p_notes", QJsonValue::Null}}));
 }
 
-TEST_F(DryMillDirectoryOpsTest, ClientRegistrationRefusesBadPhonesAndOfflineWithoutCalling)
+TEST_F(DryMillDirectoryOpsTest, ClientRegistrationRefusesOfflineWithoutCalling)
 {
-    for (const char *phone : {"07123 4567a", "(--- --- ---)", "  "}) {
-        EXPECT_EQ(directoryRefusal(state->registerDryMillClient(QStringLiteral("Othaya"), QStringLiteral("cooperative_society"),
-                                                                std::nullopt, QStringLiteral("Jane"), QString::fromLatin1(phone),
-                                                                std::nullopt, 30, std::nullopt, std::nullopt)),
-                  QStringLiteral("Valid phone required"))
-            << phone;
-    }
     state->isOnline = false;
     EXPECT_EQ(directoryRefusal(state->registerDryMillClient(QStringLiteral("Othaya"), QStringLiteral("cooperative_society"),
                                                             std::nullopt, QStringLiteral("Jane"), QStringLiteral("0712345678"),

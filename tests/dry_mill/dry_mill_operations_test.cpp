@@ -100,6 +100,7 @@ TEST_F(DryMillReceptionTest, InvalidReplyAndBackendErrorsAreLoggedAndPassedOn)
     EXPECT_TRUE(text.contains(QStringLiteral("   Message: service unavailable")));
     EXPECT_TRUE(text.contains(QStringLiteral("   Details: pool exhausted")));
     EXPECT_TRUE(text.contains(QStringLiteral("     dispatchId:  D1 ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("     receivedWeightKg: 10.0")));
     EXPECT_TRUE(text.contains(QStringLiteral("     clientOperationId: op-9")));
     EXPECT_TRUE(text.contains(QStringLiteral("     notes:  n ")));
 }
@@ -155,7 +156,7 @@ TEST_F(DryMillStoredLotsTest, ProcedureRowsComeAsTheyAre)
     EXPECT_TRUE(reads(QStringLiteral("aggregate_lots")).isEmpty());
 }
 
-TEST_F(DryMillStoredLotsTest, FallbackReadsOnlyThisMillsParchmentAndInventsNothing)
+TEST_F(DryMillStoredLotsTest, FallbackReadsTheSilosParchmentAndInventsNothing)
 {
     failRpc("list_dry_mill_stored_parchment_lots");
     auto lot = [](const char *id, const char *facility, const char *form, const char *stateName, const char *created) {
@@ -167,7 +168,6 @@ TEST_F(DryMillStoredLotsTest, FallbackReadsOnlyThisMillsParchmentAndInventsNothi
     QJsonObject graded = lot("B", "FAC-DRY-1", "dry_parchment", "pending_processing_acceptance", "2026-03-02T08:00:00Z");
     graded.insert("quality_grade", "P1");
     m_backend.table("aggregate_lots").insert(graded);
-    m_backend.table("aggregate_lots").insert(lot("C", "FAC-OTHER", "dry_parchment", "available_reception", "2026-03-03T08:00:00Z"));
     m_backend.table("aggregate_lots").insert(lot("D", "FAC-DRY-1", "wet_parchment", "available_reception", "2026-03-04T08:00:00Z"));
     m_backend.table("aggregate_lots").insert(lot("E", "FAC-DRY-1", "dry_parchment", "processing_wip", "2026-03-05T08:00:00Z"));
     m_backend.table("aggregate_lot_inputs").insert(QJsonObject{{"aggregate_lot_id", "B"}, {"allocated_weight_kg", 1200.5}, {"allocated_bags", 20}});
@@ -194,7 +194,8 @@ TEST_F(DryMillStoredLotsTest, FallbackReadsOnlyThisMillsParchmentAndInventsNothi
     EXPECT_EQ(param(read[0], QStringLiteral("select")),
               QStringLiteral("aggregate_lot_id, lot_code, storage_location, quality_grade, status, processing_state, "
                              "created_at, aggregate_lot_inputs(allocated_weight_kg, allocated_bags)"));
-    EXPECT_EQ(param(read[0], QStringLiteral("facility_id")), QStringLiteral("eq.FAC-DRY-1"));
+    // No facility filter: the backend decides which lots the reader sees.
+    EXPECT_TRUE(param(read[0], QStringLiteral("facility_id")).isEmpty());
     EXPECT_EQ(param(read[0], QStringLiteral("product_form")), QStringLiteral("eq.dry_parchment"));
     EXPECT_EQ(param(read[0], QStringLiteral("processing_state")),
               QStringLiteral("in.(available_reception,pending_processing_acceptance)"));

@@ -12,6 +12,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -216,4 +217,84 @@ TEST_F(DryMillWizardTest, SameWaybillKeepsProgressAnotherStartsOver)
     EXPECT_EQ(wizard->step(), DryMillParchmentReceptionWizard::sealCheck);
     EXPECT_NE(wizard->form().clientOperationId(), id);
     EXPECT_EQ(wizard->form().dispatchId(), QStringLiteral("D2"));
+}
+
+TEST_F(DryMillWizardTest, StepTextsFollowTheWaybillAndTheSeal)
+{
+    open(waybill("D1"));
+    const auto shows = [this](const QString &text) {
+        for (QLabel *l : window->findChildren<QLabel *>())
+            if (l->isVisibleTo(window.get()) && l->text() == text)
+                return true;
+        return false;
+    };
+    // The embedded console header leads with the weighbridge's scale.
+    EXPECT_NE(named<QLabel>(QStringLiteral("weighbridgeIcon")), nullptr);
+    wizard->nextStep();
+    EXPECT_TRUE(shows(QStringLiteral("Expected: 2000 kg (40 bags)")));
+    EXPECT_TRUE(shows(QStringLiteral("WAYBILL EXPECTED WEIGHT")));
+    EXPECT_TRUE(shows(QStringLiteral("4500.0 kg")));
+
+    struct Banner {
+        const char *total;
+        const char *icon;
+    };
+    auto *total = named<QLineEdit>(QStringLiteral("totalReceived"));
+    for (const Banner &b : {Banner{"4800", "warning"}, Banner{"4700", "info"}, Banner{"4400", "info"}, Banner{"4500", "check_circle"}}) {
+        total->setText(QString::fromLatin1(b.total));
+        EXPECT_EQ(named<QLabel>(QStringLiteral("varianceIcon"))->property("icon").toString(), QString::fromLatin1(b.icon)) << b.total;
+    }
+    wizard->nextStep();
+    wizard->nextStep();
+    ASSERT_EQ(wizard->step(), DryMillParchmentReceptionWizard::reviewAccept);
+    const auto seal = [this] { return named<QWidget>(QStringLiteral("sealSummary"))->accessibleName(); };
+    EXPECT_EQ(seal(), QStringLiteral("Intact ✓"));
+    EXPECT_EQ(named<QLabel>(QStringLiteral("sealMark"))->property("icon").toString(), QStringLiteral("check"));
+    wizard->goBack();
+    wizard->goBack();
+    wizard->goBack();
+    named<QCheckBox>(QStringLiteral("sealIntact"))->setChecked(false);
+    EXPECT_EQ(named<QCheckBox>(QStringLiteral("sealIntact"))->text(), QStringLiteral("Seal Broken / Tampered / Missing"));
+    for (int i = 0; i < 3; ++i)
+        wizard->nextStep();
+    ASSERT_EQ(wizard->step(), DryMillParchmentReceptionWizard::reviewAccept);
+    EXPECT_EQ(seal(), QStringLiteral("Broken / Disputed ⚠"));
+    EXPECT_EQ(named<QLabel>(QStringLiteral("sealMark"))->property("icon").toString(), QStringLiteral("warning"));
+}
+
+TEST_F(DryMillWizardTest, FailedReceptionToastQuotesTheRefusal)
+{
+    struct Case {
+        const char *name;
+        QJsonObject body;
+        bool offline;
+        QString toast;
+    };
+    const Case cases[] = {
+        {"details", QJsonObject{{"message", "Seal mismatch"}, {"details", "seal SEAL-0091"}, {"code", "P0001"}}, false,
+         QStringLiteral("Seal mismatch (seal SEAL-0091)")},
+        {"blank details", QJsonObject{{"message", "Seal mismatch"}, {"details", " "}, {"code", "P0001"}}, false,
+         QStringLiteral("Seal mismatch")},
+        {"guard", QJsonObject(), true,
+         QStringLiteral("Dry mill parchment reception requires a verified, online collection-hub operator.")},
+    };
+    for (const Case &c : cases) {
+        m_backend.onRpc(QStringLiteral("receive_parchment_waybill_at_dry_mill"),
+                        [body = c.body](const QJsonObject &) { return FakeReply::json(400, body); });
+        state->isOnline = true;
+        open(waybill("D1"));
+        state->isOnline = !c.offline;
+        wizard->confirm();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->isSubmitting(); }, 5000)) << c.name;
+        QStringList toasts;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            toasts.clear();
+            for (ToastWidget *t : window->findChildren<ToastWidget *>())
+                if (t->isVisible())
+                    toasts << t->fullMessage();
+            return !toasts.isEmpty();
+        }, 5000)) << c.name;
+        EXPECT_EQ(toasts, QStringList{c.toast}) << c.name;
+        EXPECT_EQ(closed, 0) << c.name;
+    }
 }

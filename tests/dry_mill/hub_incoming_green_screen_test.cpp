@@ -2,6 +2,7 @@
 // start with its tabs, statistics and cards, a failed warehouse lookup and a failed reload
 // shown with Retry, a late reload dropped, and a waybill received through the dialog.
 #include "dry_mill_fixture.h"
+#include "widgets/affix_line_edit.h"
 
 #include "l10n/shown_dates.h"
 #include "navigation/navigator.h"
@@ -151,22 +152,27 @@ TEST_F(HubIncomingGreenTest, ChoosesTheActiveWarehouseAndShowsItsTabs)
     EXPECT_EQ(Ui::find<QLabel>(window.get(), QStringLiteral("greenKpi1Value"))->text(), QStringLiteral("18.3 MT  (18336 kg)"));
     EXPECT_EQ(Ui::find<QLabel>(window.get(), QStringLiteral("greenKpi3Value"))->text(), QStringLiteral("2"));
     auto *tabs = Ui::find<QTabBar>(window.get(), QStringLiteral("greenTabs"));
-    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Inbound Waybills  (3)"));
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Inbound Waybills"));
     EXPECT_EQ(tabs->tabText(2), QStringLiteral("Receipt History"));
+    // The counts stand in badges beside the labels; the history tab has none.
+    auto *inboundBadge = qobject_cast<QLabel *>(tabs->tabButton(0, QTabBar::RightSide));
+    ASSERT_NE(inboundBadge, nullptr);
+    EXPECT_EQ(inboundBadge->text(), QStringLiteral("3"));
+    EXPECT_EQ(tabs->tabButton(2, QTabBar::RightSide), nullptr);
     // The two trucks of one shipment stand under their master manifest; the single one alone.
     EXPECT_EQ(titles(screen, 0), (QStringList{"MM-2026-01", "WB-G-001", "WB-G-002", "WB-G-003"}));
     auto *inbound = screen->findChild<QListView *>(QStringLiteral("greenList0"));
     EXPECT_EQ(inbound->model()->index(0, 0).data(DryMillCardDelegate::LinesRole).toStringList(),
               QStringList{QStringLiteral("2 inbound trucks · 8465.6 kg pending receipt")});
-    EXPECT_TRUE(inbound->model()->index(3, 0).data(DryMillCardDelegate::LinesRole).toStringList().contains(
-        QStringLiteral("Total Green: 9870.0 kg   ·   180 bags · 9.87 MT")));
-    // The dispatch time reads as a date and time, never as the stored ISO text.
+    // The card's lines: the dispatch time read as a date and time, the route, the pills (truck, the seal
+    // in green, the driver) and the totals.
     const QStringList waybillLines = inbound->model()->index(3, 0).data(DryMillCardDelegate::LinesRole).toStringList();
-    EXPECT_TRUE(waybillLines.contains(QStringLiteral("Dispatched: ")
-                                      + L10n::storedDateTime(QStringLiteral("2026-03-02T07:30:00Z"))))
+    EXPECT_TRUE(waybillLines.contains(QStringLiteral("Dispatched: ") + L10n::storedDateTime(QStringLiteral("2026-03-02T07:30:00Z"))))
         << waybillLines.join(QLatin1Char('|')).toStdString();
-    for (const QString &line : waybillLines)
-        EXPECT_FALSE(line.contains(QStringLiteral("T07:30"))) << line.toStdString();
+    for (const char *line : {"Total Green: 9870.0 kg", "180 bags · 9.87 MT"})
+        EXPECT_TRUE(waybillLines.contains(QString::fromUtf8(line))) << line << " in " << waybillLines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(waybillLines.at(1).contains(QStringLiteral("  ➔  "))) << waybillLines.at(1).toStdString();
+    EXPECT_FALSE(waybillLines.join(QLatin1Char('|')).contains(QStringLiteral("Driver "))) << "the driver pill is the name alone";
     saveSnapshot(window.get(), QStringLiteral("hub_incoming_green_1280"));
     expectGreenClean(window.get());
 
@@ -195,8 +201,9 @@ TEST_F(HubIncomingGreenTest, ChoosesTheActiveWarehouseAndShowsItsTabs)
     screen->setSelectedTab(HubIncomingGreenScreen::stockTab);
     EXPECT_EQ(titles(screen, 1), QStringList{"PL-AA-01"});
     auto *stock = screen->findChild<QListView *>(QStringLiteral("greenList1"));
+    EXPECT_EQ(stock->model()->index(0, 0).data(DryMillCardDelegate::ChipRole).toString(), QStringLiteral("Bay MAIN"));
     EXPECT_EQ(stock->model()->index(0, 0).data(DryMillCardDelegate::LinesRole).toStringList(),
-              QStringList{QStringLiteral("Bay MAIN   ·   1200.0 kg · 20 bags · 11.5% moisture")});
+              QStringList{QStringLiteral("1200.0 kg · 20 bags · 11.5% moisture")});
     QTest::qWait(20);
     saveSnapshot(window.get(), QStringLiteral("hub_incoming_green_stock"));
 
@@ -213,7 +220,7 @@ TEST_F(HubIncomingGreenTest, ChoosesTheActiveWarehouseAndShowsItsTabs)
     window->resize(700, 900);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isWideLayout() && Ui::find<QPushButton>(window.get(), QStringLiteral("greenSwitchWarehouse")); }, 5000));
     EXPECT_FALSE(screen->isWideLayout());
-    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Inbound  (3)"));
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Inbound"));
     EXPECT_EQ(Ui::find<QPushButton>(window.get(), QStringLiteral("greenSwitchWarehouse"))->text(), QStringLiteral("Switch"));
     saveSnapshot(window.get(), QStringLiteral("hub_incoming_green_700"));
     ToastWidget::dismissAll(window.get());
@@ -291,6 +298,11 @@ TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
     auto *screen = open(1280, false);
     const QVariantMap row = screen->inbound().first();
     auto flow = screen->receive(row);
+    // The progress modal of the manifest load stays through a tap outside it.
+    auto *progress = window->findChild<ModalDialog *>(QStringLiteral("greenManifestProgress"));
+    ASSERT_TRUE(progress && progress->modal());
+    progress->modal()->pressBarrier();
+    EXPECT_TRUE(progress->isOpen());
     auto *dialog = Ui::waitFor<HubGreenReceptionDialog>(window.get(), QStringLiteral("hubGreenReceptionDialog"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->input(QStringLiteral("P-AA")).weightText, QStringLiteral("100.0"));
@@ -313,6 +325,13 @@ TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
     dialog->confirmReceipt();
     EXPECT_EQ(greenNotice(window.get()), QStringLiteral("Please select a storage bay for all lines."));
     EXPECT_TRUE(dialog->isVisible());
+    // A tap outside the dialog, or Escape, keeps it and every weight typed in it.
+    dialog->modal()->pressBarrier();
+    QTest::keyClick(dialog->modal(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialog->isOpen());
+    EXPECT_EQ(dialog->input(QStringLiteral("P-AA")).weightText, QStringLiteral("99"));
+    EXPECT_EQ(qobject_cast<AffixLineEdit *>(weight)->suffixLabel()->text(), QStringLiteral("kg"));
     Ui::find<QComboBox>(dialog, QStringLiteral("greenBay1"))->setCurrentIndex(1);
     ASSERT_TRUE(Ui::type(dialog, QStringLiteral("greenIntakeNotes"), QStringLiteral("  Ticket 5 ")));
     Ui::settle();
@@ -356,8 +375,9 @@ TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
     EXPECT_TRUE(QTest::qWaitFor([&] { return greenNotice(window.get()) == refusal; }, 2000)) << greenNotice(window.get()).toStdString();
 }
 
-// Each dialog of the intake stands in the shared modal, a dialog on a wide window and a
-// sheet on a narrow one, its actions whole.
+// Each dialog of the intake stands in the shared modal, its actions whole: the reception and
+// the manifest as a dialog on a wide window and a sheet on a narrow one, the bay
+// registration as an alert dialog and the warehouse picker as a bottom sheet at any width.
 TEST_F(HubIncomingGreenTest, TheIntakeDialogsStandInTheSharedModalAtEveryWidth)
 {
     answerTwoLineManifest();
@@ -368,10 +388,11 @@ TEST_F(HubIncomingGreenTest, TheIntakeDialogsStandInTheSharedModalAtEveryWidth)
     for (const Case &c : {Case{390, ResponsiveModal::Form::sheet}, Case{1280, ResponsiveModal::Form::dialog}}) {
         SCOPED_TRACE(c.width);
         auto *screen = open(c.width, false);
-        const auto shows = [&](ModalDialog *dialog, const QString &title, const QString &name) {
+        const auto shows = [&](ModalDialog *dialog, const QString &title, const QString &name,
+                               std::optional<ResponsiveModal::Form> form = std::nullopt) {
             ASSERT_NE(dialog, nullptr);
             ASSERT_NE(dialog->modal(), nullptr);
-            EXPECT_EQ(dialog->modal()->form(), c.form);
+            EXPECT_EQ(dialog->modal()->form(), form.value_or(c.form));
             EXPECT_EQ(ModalLookChecks::modalTitle(dialog), title);
             QTest::qWait(20);
             saveSnapshot(window.get(), name + QStringLiteral("_%1").arg(c.width));
@@ -389,10 +410,11 @@ TEST_F(HubIncomingGreenTest, TheIntakeDialogsStandInTheSharedModalAtEveryWidth)
               QStringLiteral("WB-G-001"), QStringLiteral("hub_green_manifest_dialog"));
         screen->openCreateBayDialog();
         shows(Ui::waitFor<CreateStorageBayDialog>(window.get(), QStringLiteral("createStorageBayDialog")),
-              QStringLiteral("Add Storage Bay / Bin"), QStringLiteral("hub_green_storage_bay_dialog"));
+              QStringLiteral("Add Storage Bay / Bin"), QStringLiteral("hub_green_storage_bay_dialog"), ResponsiveModal::Form::dialog);
         screen->openWarehousePickerModal();
         shows(Ui::waitFor<ModalDialog>(window.get(), QStringLiteral("warehousePicker")),
-              QStringLiteral("Select Receiving Marketing Warehouse"), QStringLiteral("hub_green_warehouse_picker"));
+              QStringLiteral("Select Receiving Marketing Warehouse"), QStringLiteral("hub_green_warehouse_picker"),
+              ResponsiveModal::Form::sheet);
         window.reset();
     }
 }

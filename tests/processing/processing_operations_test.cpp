@@ -42,10 +42,8 @@ TEST_F(ProcessingOperationsTest, LotsInWorkAreMergedWithTheirProgressInOrder)
     failing.insert("created_at", "2026-03-03T08:00:00Z");
     QJsonObject held = floorLot("L-4", "held");
     held.insert("created_at", "2026-03-02T08:00:00Z");
-    QJsonObject elsewhere = floorLot("L-5", "processing_wip");
-    elsewhere.insert("facility_id", "FAC-OTHER");
     QJsonObject reception = floorLot("L-6", "available_reception");
-    for (const QJsonObject &row : {own, bare, failing, held, elsewhere, reception})
+    for (const QJsonObject &row : {own, bare, failing, held, reception})
         addRow(QStringLiteral("aggregate_lots"), row);
     m_backend.onRpc(QStringLiteral("get_primary_processing_lot_progress"), [](const QJsonObject &p) {
         if (p.value("p_lot").toString() == QLatin1String("L-3"))
@@ -66,10 +64,16 @@ TEST_F(ProcessingOperationsTest, LotsInWorkAreMergedWithTheirProgressInOrder)
     // A failed progress leaves the lot as it came.
     EXPECT_FALSE(lots[2].contains("processing_progress"));
     EXPECT_FALSE(lots[3].contains("processing_progress"));
-    // Only lots in work ask for progress; the read is scoped to the active facility.
+    // Only lots in work ask for progress; the read sends the five floor states and no
+    // facility filter or limit (the backend decides which lots the reader sees).
     EXPECT_EQ(rpcCalls(QStringLiteral("get_primary_processing_lot_progress")).size(), 3);
     const auto read = reads(QStringLiteral("aggregate_lots")).constFirst();
-    EXPECT_EQ(param(read, QStringLiteral("facility_id")), QStringLiteral("eq.") + kProcessingFacility);
+    EXPECT_EQ(param(read, QStringLiteral("processing_state")),
+              QStringLiteral("in.(pending_processing_acceptance,processing_wip,parchment_ready_for_dispatch,"
+                             "awaiting_quality_release,held)"));
+    EXPECT_EQ(param(read, QStringLiteral("order")), QStringLiteral("created_at.desc.nullslast"));
+    EXPECT_TRUE(param(read, QStringLiteral("facility_id")).isEmpty());
+    EXPECT_TRUE(param(read, QStringLiteral("limit")).isEmpty());
 }
 
 TEST_F(ProcessingOperationsTest, DryMillKeepsOnlyDryParchment)
@@ -93,7 +97,7 @@ TEST_F(ProcessingOperationsTest, ProgressReplyThatIsNotAMapFails)
               QStringLiteral("L-1"));
 }
 
-TEST_F(ProcessingOperationsTest, TransferQueueFallsBackToTheFacilitysIssuedRows)
+TEST_F(ProcessingOperationsTest, TransferQueueFallsBackToTheIssuedRows)
 {
     answerList("list_scoped_issued_processing_transfers", QJsonArray{QJsonObject{{"transfer_id", "T-9"}}});
     QList<QVariantMap> rows = runTask(state->loadIncomingProcessingTransfers());
@@ -116,17 +120,15 @@ TEST_F(ProcessingOperationsTest, TransferQueueFallsBackToTheFacilitysIssuedRows)
                QJsonObject{{"id", "T-2"}, {"transfer_id", "T-2"}, {"facility_id", kProcessingFacility},
                            {"status", "issued"}, {"issued_at", "2026-03-02T10:00:00Z"}});
         addRow(QStringLiteral("internal_lot_transfers"),
-               QJsonObject{{"id", "T-3"}, {"transfer_id", "T-3"}, {"facility_id", "FAC-OTHER"}, {"status", "issued"},
-                           {"issued_at", "2026-03-03T10:00:00Z"}});
-        addRow(QStringLiteral("internal_lot_transfers"),
                QJsonObject{{"id", "T-4"}, {"transfer_id", "T-4"}, {"facility_id", kProcessingFacility},
                            {"status", "accepted"}, {"issued_at", "2026-03-04T10:00:00Z"}});
         rows = runTask(state->loadIncomingProcessingTransfers());
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows.first().value("transfer_id").toString(), QStringLiteral("T-2"));
         const auto read = reads(QStringLiteral("internal_lot_transfers")).constFirst();
-        EXPECT_EQ(param(read, QStringLiteral("facility_id")), QStringLiteral("eq.") + kProcessingFacility);
+        EXPECT_TRUE(param(read, QStringLiteral("facility_id")).isEmpty());
         EXPECT_EQ(param(read, QStringLiteral("status")), QStringLiteral("eq.issued"));
+        EXPECT_EQ(param(read, QStringLiteral("order")), QStringLiteral("issued_at.desc.nullslast"));
         EXPECT_EQ(param(read, QStringLiteral("limit")), QStringLiteral("25"));
     }
 
@@ -241,7 +243,8 @@ TEST_F(ProcessingOperationsTest, NotificationsByRole)
     EXPECT_EQ(mine.first().value("created_at").toString(), QStringLiteral("2026-03-01T08:00:00Z"));
     EXPECT_EQ(mine.first().value("title").toString(), QStringLiteral("Approved"));
 
-    // Other roles: the scoped procedure, else the facility's table rows.
+    // Other roles: the scoped procedure, else the newest table rows (the backend decides
+    // which the reader sees).
     signInAs(UserRole::exporter);
     answerList("list_scoped_processor_notifications", QJsonArray{QJsonObject{{"notification_id", "S-1"}}});
     EXPECT_EQ(runTask(state->loadProcessorNotifications()).constFirst().value("notification_id").toString(),
@@ -253,10 +256,12 @@ TEST_F(ProcessingOperationsTest, NotificationsByRole)
     addRow(QStringLiteral("processor_notifications"),
            QJsonObject{{"id", "P-2"}, {"notification_id", "P-2"}, {"facility_id", "FAC-OTHER"}, {"created_at", "2026-03-02T08:00:00Z"}});
     const QList<QVariantMap> fallback = runTask(state->loadProcessorNotifications());
-    ASSERT_EQ(fallback.size(), 1);
-    EXPECT_EQ(fallback.first().value("notification_id").toString(), QStringLiteral("P-1"));
+    ASSERT_EQ(fallback.size(), 2);
+    EXPECT_EQ(fallback.first().value("notification_id").toString(), QStringLiteral("P-2"));
     const auto read = reads(QStringLiteral("processor_notifications")).constFirst();
     EXPECT_EQ(param(read, QStringLiteral("limit")), QStringLiteral("25"));
+    EXPECT_EQ(param(read, QStringLiteral("order")), QStringLiteral("created_at.desc"));
+    EXPECT_TRUE(param(read, QStringLiteral("facility_id")).isEmpty());
 }
 
 TEST_F(ProcessingOperationsTest, HeldReleaseSendsEvidenceInOrderAndRefreshes)

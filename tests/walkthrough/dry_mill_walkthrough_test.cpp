@@ -212,7 +212,7 @@ TEST_F(DryMillWalkthrough, TheDispatchedLotIsReceivedStoredIssuedToHullingAndAcc
     auto *silos = Ui::find<QListView>(host.get(), QStringLiteral("consoleList1"));
     ASSERT_NE(silos, nullptr);
     ASSERT_TRUE(hasCard(silos, QStringLiteral("AGG-GC-0101")));
-    EXPECT_TRUE(silos->model()->index(0, 0).data(DryMillCardDelegate::LinesRole).toStringList().first().contains("SILO-A"));
+    EXPECT_EQ(silos->model()->index(0, 0).data(DryMillCardDelegate::ChipRole).toString(), QStringLiteral("SILO-A"));
     saveSnapshot(host.get(), QStringLiteral("walkthrough_dry_mill_silo"));
 
     // Issue to Hulling Floor from the lot's card.

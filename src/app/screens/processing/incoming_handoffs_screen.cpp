@@ -364,9 +364,12 @@ QString IncomingHandoffsScreen::decisionErrorText(const std::exception_ptr &erro
     try {
         std::rethrow_exception(error);
     } catch (const PostgrestException &e) {
+        // The refusal's message with its hint when it is worded for people; a database's
+        // own wording reads as its class.
+        QString quoted = e.message();
         if (!e.hint.isEmpty())
-            return e.message() + QStringLiteral(" (") + e.hint + QLatin1Char(')');
-        return e.message();
+            quoted += QStringLiteral(" (") + e.hint + QLatin1Char(')');
+        return UserErrorText::quotedOrClassified(error, quoted, QStringLiteral("Processing"));
     } catch (...) {
     }
     return UserErrorText::actionMessage(error, QStringLiteral("Processing"));

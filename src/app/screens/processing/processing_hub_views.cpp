@@ -1,7 +1,6 @@
 // The five views of the processing hub and their parts.
 #include "screens/processing/processing_hub_screen.h"
 
-#include "l10n/shown_dates.h"
 #include "navigation/navigator.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
@@ -296,9 +295,9 @@ QWidget *ProcessingHubScreen::buildDashboard()
     const QString legalName = ProcessingFigures::text(row.value(QStringLiteral("legal_name")));
     facilityText->addWidget(hubvLabel(legalName.isEmpty() ? QStringLiteral("Registered Facility") : legalName,
                                       "hubFacilityName", 17, 700, "#0F172A", facility));
-    // An application without a licence number reads the missing mark, not an empty label.
-    const QString licence = ProcessingFigures::text(row.value(QStringLiteral("licence_number"))).trimmed();
-    facilityText->addWidget(hubvLabel(QStringLiteral("Licence: ") + (licence.isEmpty() ? L10n::missingValue() : licence),
+    // "Licence: " and the number, empty when the application has none.
+    const QString licence = ProcessingFigures::text(row.value(QStringLiteral("licence_number")));
+    facilityText->addWidget(hubvLabel(QStringLiteral("Licence: ") + licence,
                                       "hubFacilityLicence", 13, 400, "#475569", facility));
     facilityRow->addLayout(facilityText, 1);
     const QString facilityLabel = HubRules::facilityLabel(s.activePrimaryFacilityType);

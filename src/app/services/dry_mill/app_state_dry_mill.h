@@ -80,13 +80,9 @@ public:
     // driver as contact, the expected weight (0 when the dispatch has none) and
     // `registered` false. It carries no phone, e-mail or county it does not know.
     static QVariantMap dryMillPlaceholderClient(const QVariantMap &dispatch);
-    // The phone of a client account as stored: the normalised number, or none when the
-    // text holds a letter or no digit.
-    static std::optional<QString> dryMillClientPhone(const QString &phone);
     // Registers a client account (register_dry_mill_client, texts trimmed, blank optional
-    // texts as null, the phone normalised; a phone dryMillClientPhone refuses fails with
-    // "Valid phone required" before any call), notifies listeners and gives the reply as
-    // text. Guard "Register dry mill client"; backend errors reach the caller.
+    // texts as null, the phone as typed), notifies listeners and gives the reply as text.
+    // Guard "Register dry mill client"; backend errors reach the caller.
     QCoro::Task<QString> registerDryMillClient(QString clientName, QString clientType,
                                                std::optional<QString> contactEmail, QString contactPerson,
                                                QString contactPhone, std::optional<QString> county,

@@ -63,18 +63,6 @@ QVariantMap AppStateDryMill::dryMillPlaceholderClient(const QVariantMap &dispatc
     };
 }
 
-std::optional<QString> AppStateDryMill::dryMillClientPhone(const QString &phone)
-{
-    for (const QChar c : phone) {
-        if (c.isLetter())
-            return std::nullopt;
-    }
-    const QString normalized = AppState::normalizePhone(phone);
-    if (normalized.isEmpty())
-        return std::nullopt;
-    return normalized;
-}
-
 QCoro::Task<QList<QVariantMap>> AppStateDryMill::loadDryMillClients()
 {
     AppState &s = dryMillCore();
@@ -119,14 +107,12 @@ QCoro::Task<QString> AppStateDryMill::registerDryMillClient(QString clientName, 
 {
     AppState &s = dryMillCore();
     s.requireOnlineAggregator(QStringLiteral("Register dry mill client"));
-    const std::optional<QString> phone = dryMillClientPhone(contactPhone);
-    if (!phone)
-        throw StateError(QStringLiteral("Valid phone required"));
     QJsonObject params;
     params.insert(QStringLiteral("p_client_name"), clientName.trimmed());
     params.insert(QStringLiteral("p_client_type"), clientType);
     params.insert(QStringLiteral("p_contact_person"), contactPerson.trimmed());
-    params.insert(QStringLiteral("p_contact_phone"), *phone);
+    // The contact's phone as typed, trimmed: it is no account key.
+    params.insert(QStringLiteral("p_contact_phone"), contactPhone.trimmed());
     params.insert(QStringLiteral("p_registration_code"), clientsOptionalText(registrationCode));
     params.insert(QStringLiteral("p_contact_email"), clientsOptionalText(contactEmail));
     params.insert(QStringLiteral("p_county"), clientsOptionalText(county));

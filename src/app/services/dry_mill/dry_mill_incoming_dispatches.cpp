@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dry_mill/dry_mill_log.h"
+#include "services/dry_mill/parchment_reception_form.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -75,7 +76,8 @@ void dryMillLogReceptionFailure(const std::exception_ptr &error, const QString &
     const QStringList params{
         QStringLiteral("   Params:"),
         QStringLiteral("     dispatchId: ") + dispatchId,
-        QStringLiteral("     receivedWeightKg: ") + QString::number(receivedWeightKg, 'g', 15),
+        // A real number keeps its decimal point: 4500 reads "4500.0".
+        QStringLiteral("     receivedWeightKg: ") + parchmentShortestDecimal(receivedWeightKg),
         QStringLiteral("     sealIntact: ") + (sealIntact ? QStringLiteral("true") : QStringLiteral("false")),
         QStringLiteral("     receivedLines: ") + lines,
         QStringLiteral("     clientOperationId: ") + clientOperationId,

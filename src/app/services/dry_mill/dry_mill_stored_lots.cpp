@@ -63,16 +63,11 @@ QCoro::Task<QList<QVariantMap>> AppStateDryMill::loadDryMillStoredParchmentLots(
 
     QList<QVariantMap> lots;
     try {
-        // The table read is limited to the mill the operator works at, so another
-        // facility's lots never show in this silo list.
-        const QString facilityId = s.activePrimaryFacilityId.trimmed();
-        if (facilityId.isEmpty())
-            throw StateError(QStringLiteral("No active facility is assigned."));
+        // No facility filter: the backend decides which lots the reader sees.
         PostgrestQuery query = AuthSupport::client().from(QStringLiteral("aggregate_lots"));
         query
             .select(QStringLiteral("aggregate_lot_id, lot_code, storage_location, quality_grade, status, processing_state, "
                                    "created_at, aggregate_lot_inputs(allocated_weight_kg, allocated_bags)"))
-            .eq(QStringLiteral("facility_id"), facilityId)
             .eq(QStringLiteral("product_form"), QStringLiteral("dry_parchment"))
             .in(QStringLiteral("processing_state"),
                 {QStringLiteral("available_reception"), QStringLiteral("pending_processing_acceptance")})

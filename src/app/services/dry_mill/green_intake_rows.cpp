@@ -1,6 +1,5 @@
 #include "services/dry_mill/green_intake_rows.h"
 
-#include "l10n/counted_nouns.h"
 #include "services/intake/intake_numbers.h"
 #include "utils/json_numbers.h"
 
@@ -138,7 +137,7 @@ QList<KpiCard> kpiCards(const QList<QVariantMap> &inbound, const QList<QVariantM
         {QStringLiteral("Inbound Green Coffee"), fixed(inboundKg / 1000, 1) + QStringLiteral(" MT"),
          fixed(inboundKg, 0) + QStringLiteral(" kg")},
         {QStringLiteral("Warehouse Stock"), fixed(stockKg / 1000, 1) + QStringLiteral(" MT"),
-         L10n::countOf(stock.size(), L10n::Noun::lot)},
+         QString::number(stock.size()) + QStringLiteral(" lots")},
         {QStringLiteral("Active Storage Bays"), QString::number(bayCount), QString()},
     };
 }

@@ -1,6 +1,5 @@
 #include "services/processing/held_outputs_view.h"
 
-#include "l10n/counted_nouns.h"
 #include "l10n/shown_dates.h"
 #include "services/processing/processing_figures.h"
 
@@ -20,10 +19,10 @@ QString heldTextOr(const QVariantMap &record, const char *key, const char *fallb
     return Figures::present(record, QLatin1String(key)) ? value : QString::fromUtf8(fallback);
 }
 
-// A value that is not there shows the missing mark.
+// A value that is not there shows "-".
 QString heldTextOrMissing(const QVariantMap &record, const char *key)
 {
-    return Figures::present(record, QLatin1String(key)) ? Figures::text(record.value(QLatin1String(key))) : L10n::missingValue();
+    return Figures::present(record, QLatin1String(key)) ? Figures::text(record.value(QLatin1String(key))) : QStringLiteral("-");
 }
 
 } // namespace
@@ -46,7 +45,9 @@ Summary summarize(const QList<QVariantMap> &records)
 
 QString holdPill(const Summary &summary)
 {
-    return L10n::titledCountOf(summary.count, L10n::Noun::lot) + QStringLiteral(" on Quality Hold (")
+    // The count in figures and English words ("1 Lot", "3 Lots"), whatever the language.
+    return QString::number(summary.count) + (summary.count == 1 ? QStringLiteral(" Lot") : QStringLiteral(" Lots"))
+        + QStringLiteral(" on Quality Hold (")
         + Figures::massText(summary.totalKg) + QLatin1Char(')');
 }
 
@@ -91,7 +92,7 @@ QList<Chip> metricChips(const QVariantMap &record)
                   Figures::kgText(Figures::weight(record.value(QStringLiteral("available_weight_kg"))))});
     if (Figures::present(record, QStringLiteral("available_bag_count")))
         chips.append({QStringLiteral("inventory_box"),
-                      L10n::countOfText(Figures::text(record.value(QStringLiteral("available_bag_count"))), L10n::Noun::bag)});
+                      Figures::text(record.value(QStringLiteral("available_bag_count"))) + QStringLiteral(" bags")});
     if (Figures::present(record, QStringLiteral("final_moisture_percent")))
         chips.append({QStringLiteral("water_drop"),
                       Figures::text(record.value(QStringLiteral("final_moisture_percent"))) + QStringLiteral("%")});
@@ -133,7 +134,7 @@ QString photoButtonText(int attached)
 {
     if (attached <= 0)
         return QStringLiteral("Add release photos (optional)");
-    return QString::number(attached) + (attached == 1 ? QStringLiteral(" photo attached") : QStringLiteral(" photos attached"));
+    return QString::number(attached) + QStringLiteral(" photo(s) attached");
 }
 
 } // namespace HeldOutputsView

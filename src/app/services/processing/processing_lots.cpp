@@ -70,14 +70,6 @@ QString lotsText(const QVariant &value)
     return value.toString();
 }
 
-QString lotsActiveFacility(const AppState &s)
-{
-    const QString id = s.activePrimaryFacilityId.trimmed();
-    if (id.isEmpty())
-        throw StateError(QStringLiteral("No active facility is assigned."));
-    return id;
-}
-
 QJsonObject lotsParams(const char *key, const QJsonValue &value)
 {
     QJsonObject params;
@@ -126,12 +118,10 @@ QCoro::Task<QList<QVariantMap>> AppStateProcessing::loadProcessingLots()
 {
     AppState &s = processingCore();
     s.requireOnlineAggregator(QStringLiteral("Processing workbench"));
-    // Only the active facility's floor: the table holds every facility's lots.
-    const QString facilityId = lotsActiveFacility(s);
+    // No facility filter and no limit: the backend decides which lots the reader sees.
     SupabaseClient &client = AuthSupport::client();
     PostgrestQuery query = client.from(QStringLiteral("aggregate_lots"));
     query.select(QStringLiteral("*"))
-        .eq(QStringLiteral("facility_id"), facilityId)
         .in(QStringLiteral("processing_state"), lotsFloorStates())
         .order(QStringLiteral("created_at"), false, PostgrestQuery::Nulls::last);
     const QJsonArray table = co_await query.rows();
@@ -186,12 +176,9 @@ QCoro::Task<QList<QVariantMap>> AppStateProcessing::loadIncomingProcessingTransf
     if (scoped)
         co_return *scoped;
 
-    // The table read sees only the active facility's transfers.
-    const QString facilityId = lotsActiveFacility(s);
     SupabaseClient &client = AuthSupport::client();
     PostgrestQuery query = client.from(QStringLiteral("internal_lot_transfers"));
     query.select(QStringLiteral("*, aggregate_lots(*)"))
-        .eq(QStringLiteral("facility_id"), facilityId)
         .eq(QStringLiteral("status"), QStringLiteral("issued"))
         .order(QStringLiteral("issued_at"), false, PostgrestQuery::Nulls::last)
         .limit(kQueueLimit);

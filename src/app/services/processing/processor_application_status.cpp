@@ -167,15 +167,10 @@ QCoro::Task<QList<QVariantMap>> AppStateProcessing::loadProcessorNotifications()
     if (!scopedFailure)
         co_return rows;
 
-    // The table read sees only the active facility's notifications: without one there is
-    // nothing of this user's to read.
-    const QString facilityId = s.activePrimaryFacilityId.trimmed();
-    if (facilityId.isEmpty())
-        throw StateError(QStringLiteral("No active facility is assigned."));
+    // The backend decides which notifications the reader sees.
     SupabaseClient &client = AuthSupport::client();
     PostgrestQuery query = client.from(QStringLiteral("processor_notifications"));
     query.select(QStringLiteral("*"))
-        .eq(QStringLiteral("facility_id"), facilityId)
         .order(QStringLiteral("created_at"), false)
         .limit(kQueueLimit);
     const QJsonArray table = co_await query.rows();

@@ -2,6 +2,8 @@
 
 #include "theme/app_theme.h"
 
+#include <QtCore/QTime>
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -54,7 +56,21 @@ void dryCardPill(QPainter *painter, const QRect &rect, const QString &text, cons
 
 } // namespace
 
-DryMillCardDelegate::DryMillCardDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view) {}
+DryMillCardDelegate::DryMillCardDelegate(QAbstractItemView *view)
+    : QStyledItemDelegate(view)
+    , m_view(view)
+    , m_busyTick(new QTimer(this))
+{
+    m_busyTick->setInterval(80);
+    connect(m_busyTick, &QTimer::timeout, this, [this] {
+        if (!m_busyPainted) {
+            m_busyTick->stop();
+            return;
+        }
+        m_busyPainted = false;
+        m_view->viewport()->update();
+    });
+}
 
 QStandardItem *DryMillCardDelegate::cardItem(const QVariantMap &row, const QString &title, const QStringList &lines)
 {
@@ -104,11 +120,17 @@ DryMillCardDelegate::Geometry DryMillCardDelegate::geometry(const QRect &itemRec
     const int titleRight = (g.badge.isNull() ? right : g.badge.left() - 10);
     const bool copy = index.data(CopyRole).toBool();
     const int copyWidth = copy ? QFontMetrics(dryCardBadgeFont()).horizontalAdvance(QStringLiteral("Copy")) + 20 : 0;
-    const int titleRoom = qMax(40, titleRight - left - (copy ? copyWidth + 8 : 0));
+    const QString chip = index.data(ChipRole).toString();
+    const int chipWidth = chip.isEmpty() ? 0 : dryCardPillWidth(chip);
+    const int titleRoom = qMax(40, titleRight - left - (copy ? copyWidth + 8 : 0) - (chip.isEmpty() ? 0 : chipWidth + 8));
     const int titleWidth = qMin(titleRoom, QFontMetrics(dryCardTitleFont()).horizontalAdvance(index.data(TitleRole).toString()) + 2);
     g.title = QRect(left, g.card.top() + kDryCardPad, titleWidth, kDryCardTitleHeight);
     if (copy)
         g.copy = QRect(g.title.right() + 9, g.title.top() + 1, copyWidth, 22);
+    if (!chip.isEmpty()) {
+        const int chipLeft = (copy ? g.copy.right() : g.title.right()) + 9;
+        g.chip = QRect(chipLeft, g.title.top() + 1, qMin(chipWidth, qMax(0, titleRight - chipLeft)), 22);
+    }
     int y = g.title.bottom() + 5;
     for (int i = 0; i < lineCount; ++i, y += kDryCardLineHeight)
         g.lines.append(QRect(left, y, right - left + 1, kDryCardLineHeight));
@@ -116,8 +138,10 @@ DryMillCardDelegate::Geometry DryMillCardDelegate::geometry(const QRect &itemRec
         const int top = g.card.bottom() - kDryCardPad - kDryCardButtonHeight + 1;
         int x = right + 1;
         QList<QRect> rects;
+        const QVariant busyValue = index.data(BusyButtonRole);
+        const int busy = busyValue.isValid() ? busyValue.toInt() : -1;
         for (int i = int(buttons.size()) - 1; i >= 0; --i) {
-            const int w = QFontMetrics(dryCardButtonFont()).horizontalAdvance(buttons.at(i)) + 28;
+            const int w = QFontMetrics(dryCardButtonFont()).horizontalAdvance(buttons.at(i)) + 28 + (i == busy ? 22 : 0);
             x -= w;
             rects.prepend(QRect(x, top, w, kDryCardButtonHeight));
             x -= 8;
@@ -164,7 +188,9 @@ void DryMillCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     QPainterPath body;
     body.addRoundedRect(QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     painter->fillPath(body, active ? QColor(0xF0, 0xFD, 0xFA) : QColor(Qt::white));
-    painter->setPen(QPen(active || current ? kDryCardAccent : kDryCardBorder, active ? 2 : 1));
+    const QColor stateBorder = index.data(BorderToneRole).value<QColor>();
+    painter->setPen(QPen(active || current ? kDryCardAccent : (stateBorder.isValid() ? stateBorder : kDryCardBorder),
+                         active || stateBorder.isValid() ? 2 : 1));
     painter->drawPath(body);
 
     const QString lead = index.data(LeadRole).toString();
@@ -186,6 +212,10 @@ void DryMillCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
                       QFontMetrics(dryCardTitleFont()).elidedText(index.data(TitleRole).toString(), Qt::ElideRight, g.title.width()));
     if (!g.copy.isNull())
         dryCardPill(painter, g.copy, QStringLiteral("Copy"), kDryCardAccent);
+    if (!g.chip.isNull())
+        dryCardPill(painter, g.chip,
+                    QFontMetrics(dryCardBadgeFont()).elidedText(index.data(ChipRole).toString(), Qt::ElideRight, g.chip.width() - 12),
+                    kDryCardMuted);
     if (!g.badge.isNull())
         dryCardPill(painter, g.badge, index.data(BadgeRole).toString(), index.data(BadgeToneRole).value<QColor>());
 
@@ -198,14 +228,20 @@ void DryMillCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
 
     const QStringList buttons = index.data(ButtonsRole).toStringList();
     const QVariantList disabled = index.data(DisabledButtonsRole).toList();
+    const QVariantList buttonTones = index.data(ButtonTonesRole).toList();
+    const QVariant busyValue = index.data(BusyButtonRole);
+    const int busy = busyValue.isValid() ? busyValue.toInt() : -1;
+    const QVariant filledValue = index.data(FilledButtonRole);
+    const int filledButton = filledValue.isValid() ? filledValue.toInt() : int(g.buttons.size()) - 1;
     painter->setFont(dryCardButtonFont());
     for (int i = 0; i < g.buttons.size(); ++i) {
         const QRect rect = g.buttons.at(i);
-        const bool filled = i == g.buttons.size() - 1;
+        const bool filled = i == filledButton;
         const bool enabled = !disabled.contains(i);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        QColor tone = enabled ? kDryCardAccent : QColor(0x94, 0xA3, 0xB8);
+        const QColor ownTone = i < buttonTones.size() ? buttonTones.at(i).value<QColor>() : QColor();
+        QColor tone = enabled ? (ownTone.isValid() ? ownTone : kDryCardAccent) : QColor(0x94, 0xA3, 0xB8);
         if (filled) {
             painter->fillPath(path, tone);
             painter->setPen(Qt::white);
@@ -215,7 +251,17 @@ void DryMillCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
             painter->drawPath(path);
             painter->setPen(tone);
         }
-        painter->drawText(rect, Qt::AlignCenter, buttons.at(i));
+        painter->drawText(i == busy ? rect.adjusted(22, 0, 0, 0) : rect, Qt::AlignCenter, buttons.at(i));
+        if (i == busy) {
+            // A small turning arc in front of the caption while the button's work runs.
+            const QRectF arc(rect.left() + 12, rect.center().y() - 6.5, 13, 13);
+            const int angle = int((QTime::currentTime().msecsSinceStartOfDay() / 4) % 360);
+            painter->setPen(QPen(filled ? QColor(Qt::white) : tone, 2, Qt::SolidLine, Qt::RoundCap));
+            painter->drawArc(arc, -angle * 16, 270 * 16);
+            m_busyPainted = true;
+            if (!m_busyTick->isActive())
+                QMetaObject::invokeMethod(m_busyTick, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+        }
     }
     painter->restore();
 }

@@ -7,6 +7,7 @@
 
 class QAbstractItemView;
 class QStandardItem;
+class QTimer;
 
 // Paints the rows of the dry-mill and warehouse lists as cards: an optional square lead
 // badge (a grade), the title with an optional copy control, a status pill at the right,
@@ -26,12 +27,17 @@ public:
         LeadToneRole,      // QColor
         LinesRole,         // QStringList
         LineTonesRole,     // QVariantList of QColor, one per line (missing: muted)
-        ButtonsRole,       // QStringList; the last one is filled
+        ButtonsRole,       // QStringList; the last one is filled unless FilledButtonRole says otherwise
         DisabledButtonsRole, // QVariantList of the indexes of disabled buttons
         CopyRole,          // bool: a copy control beside the title
         ActiveRole,        // bool: the card is the one being worked on
         HeaderRole,        // bool: a section heading (title and one summary line)
         RowRole,           // QVariantMap: the backend row the card shows
+        ChipRole,          // QString: a location chip beside the title, "" for none
+        BorderToneRole,    // QColor: the card's border when it signals a state (pending)
+        ButtonTonesRole,   // QVariantList of QColor, one per button (missing: the accent)
+        BusyButtonRole,    // int: the button that shows a small turning arc, -1 for none
+        FilledButtonRole,  // int: the filled button (missing: the last one), -1 for none
     };
     static constexpr int kMaxCardWidth = 960;
 
@@ -41,6 +47,7 @@ public:
         QRect lead;
         QRect title;
         QRect copy;
+        QRect chip;
         QRect badge;
         QList<QRect> lines;
         QList<QRect> buttons;
@@ -67,4 +74,7 @@ protected:
 
 private:
     QAbstractItemView *m_view;
+    // Turns the arcs of busy buttons while one is painted.
+    QTimer *m_busyTick;
+    mutable bool m_busyPainted = false;
 };

@@ -1,13 +1,14 @@
 #include "screens/aggregator/dry_mill/dry_mill_clients_screen.h"
 
-#include "l10n/counted_nouns.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/dry_mill/dry_mill_log.h"
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/app_toast.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
@@ -22,6 +23,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
@@ -73,6 +75,12 @@ void clientShowError(QLabel *label, const std::optional<QString> &error)
     label->setVisible(error.has_value());
 }
 
+// "12 lots" ("1 lot" for one).
+QString clientLotsText(qint64 lots)
+{
+    return QString::number(lots) + (lots == 1 ? QStringLiteral(" lot") : QStringLiteral(" lots"));
+}
+
 const char *const kClientTypeValues[] = {"cooperative_society", "commercial_estate", "dealer_trader"};
 const char *const kClientTypeChoices[] = {"Cooperative Society (FCS)", "Commercial Estate / Farm",
                                           "Licensed Coffee Dealer / Trader"};
@@ -97,8 +105,8 @@ std::optional<QString> RegisterClientSheet::contactError(const QString &text)
 
 std::optional<QString> RegisterClientSheet::phoneError(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.size() < 8 || !AppState::dryMillClientPhone(trimmed))
+    // Any eight characters pass; the phone is the contact's, not an account key.
+    if (text.trimmed().size() < 8)
         return QStringLiteral("Valid phone required");
     return std::nullopt;
 }
@@ -117,6 +125,8 @@ ResponsiveModalOptions registerClientOptions()
     options.titleIcon = QStringLiteral("people");
     options.desktopMaxWidth = 560;
     options.expandBody = false;
+    // A bottom sheet with its drag handle at any width.
+    options.alwaysSheet = true;
     return options;
 }
 
@@ -180,6 +190,10 @@ RegisterClientSheet::RegisterClientSheet(AppState &state, QWidget *context)
 
     m_save = new QPushButton(QStringLiteral("Save Client Account"));
     m_save->setObjectName(QStringLiteral("saveClient"));
+    m_save->setMinimumHeight(48);
+    m_saveSpinner = new BusyIndicator(20, m_save, Qt::white);
+    m_saveSpinner->setObjectName(QStringLiteral("saveClientSpinner"));
+    m_saveSpinner->hide();
     connect(m_save, &QPushButton::clicked, this, [this] { submit(); });
     column->addWidget(actionRow({m_save}));
 }
@@ -210,8 +224,11 @@ QCoro::Task<> RegisterClientSheet::submit()
     QPointer<RegisterClientSheet> self(this);
     AppState *state = &m_state;
     m_saving = true;
+    // While saving the control shows its progress indicator in place of its label.
     m_save->setEnabled(false);
-    m_save->setText(QStringLiteral("Saving..."));
+    m_save->setText(QString());
+    m_saveSpinner->move((m_save->width() - 20) / 2, (m_save->height() - 20) / 2);
+    m_saveSpinner->show();
     const auto optionalText = [](const QLineEdit *edit) -> std::optional<QString> {
         const QString trimmed = edit->text().trimmed();
         return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
@@ -235,6 +252,7 @@ QCoro::Task<> RegisterClientSheet::submit()
     m_saving = false;
     m_save->setEnabled(true);
     m_save->setText(QStringLiteral("Save Client Account"));
+    m_saveSpinner->hide();
     if (failure) {
         AppToast::error(this, DryMillErrorText::shown(failure));
         co_return;
@@ -257,13 +275,19 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!m_embedded) {
-        auto *add = new QPushButton(QStringLiteral("Add Client"));
-        add->setObjectName(QStringLiteral("addClient"));
-        add->setToolTip(QStringLiteral("Register Client"));
-        connect(add, &QPushButton::clicked, this, [this] { openRegisterClientModal(); });
-        column->addWidget(DryMillDirectory::screenBar(
-            this, QStringLiteral("Client Accounts"),
-            {add, DryMillDirectory::refreshButton(QStringLiteral("refreshClients"), [this] { reload(); })}));
+        QPushButton *back = nullptr;
+        QFrame *bar = KycUi::topBar(QStringLiteral("Client Accounts"), true, this, nullptr, &back);
+        connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
+        QToolButton *registerAction =
+            DryMillDirectory::barAction(QStringLiteral("add"), QStringLiteral("Register Client"), QStringLiteral("registerClientAction"), bar);
+        connect(registerAction, &QToolButton::clicked, this, [this] { openRegisterClientModal(); });
+        bar->layout()->addWidget(registerAction);
+        QToolButton *refreshAction =
+            DryMillDirectory::barAction(QStringLiteral("refresh"), QStringLiteral("Refresh"), QStringLiteral("refreshClients"), bar);
+        connect(refreshAction, &QToolButton::clicked, this, [this] { reload(); });
+        bar->layout()->addWidget(refreshAction);
+        m_bar = bar;
+        column->addWidget(bar);
     }
     QVBoxLayout *content = nullptr;
     m_pages = DryMillDirectory::contentPages(QStringLiteral("clients"), QStringLiteral("clientsContent"), this, &content,
@@ -299,7 +323,37 @@ DryMillClientsScreen::DryMillClientsScreen(AppState &state, bool embeddedInWorks
     column->addWidget(m_pages, 1);
     m_pages->follow(m_load, {QStringLiteral("Could not load the client accounts."), QString(), [this] { reload(); },
                              [this] { render(); }, [this] { Q_EMIT clientsLoaded(); }});
+    if (!m_embedded) {
+        // The floating "Add Client" over the bottom right of the page.
+        m_addClient = new QPushButton(QStringLiteral("Add Client"), this);
+        m_addClient->setObjectName(QStringLiteral("addClient"));
+        m_addClient->setIcon(AppIcon::icon(QStringLiteral("add"), 20, QColor(Qt::white)));
+        m_addClient->setCursor(Qt::PointingHandCursor);
+        m_addClient->setStyleSheet(QStringLiteral("QPushButton#addClient { background: #0f766e; color: white; border: none;"
+                                                  " border-radius: 16px; padding: 0 18px; font-weight: 700; min-height: 48px; }"
+                                                  "QPushButton#addClient:hover { background: #115e59; }"));
+        AppTheme::applyShadow(m_addClient, AppTheme::softShadow());
+        connect(m_addClient, &QPushButton::clicked, this, [this] { openRegisterClientModal(); });
+        m_addClient->raise();
+    }
+    if (m_bar) {
+        // The bar stands once the list has loaded; while a load runs the progress
+        // indicator is alone on the page.
+        m_bar->hide();
+        connect(m_load, &PageLoadBase::started, m_bar, [bar = m_bar] { bar->hide(); });
+        connect(m_load, &PageLoadBase::finished, m_bar, [bar = m_bar] { bar->show(); });
+    }
     reload();
+}
+
+void DryMillClientsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_addClient) {
+        m_addClient->adjustSize();
+        m_addClient->move(width() - m_addClient->width() - 16, height() - m_addClient->height() - 16);
+        m_addClient->raise();
+    }
 }
 
 bool DryMillClientsScreen::isLoading() const
@@ -366,7 +420,8 @@ QString DryMillClientsScreen::termsText(const QVariant &creditTermsDays)
 {
     if (!creditTermsDays.isValid() || creditTermsDays.isNull() || !IntakeNumbers::readDecimal(creditTermsDays))
         return QStringLiteral("Terms: not set");
-    return QStringLiteral("Terms: ") + L10n::countOf(IntakeNumbers::wholeOr(creditTermsDays, 0), L10n::Noun::day);
+    const qint64 days = IntakeNumbers::wholeOr(creditTermsDays, 0);
+    return QStringLiteral("Terms: ") + QString::number(days) + (days == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
 }
 
 QCoro::Task<> DryMillClientsScreen::reload()
@@ -416,7 +471,7 @@ void DryMillClientsScreen::render()
                 QStringLiteral("Register your client cooperative societies (FCS), estates, or coffee traders to manage their "
                                "milling contracts, outturns, and invoices."),
                 QStringLiteral("Register First Client"), [this] { openRegisterClientModal(); },
-                QStringLiteral("registerFirstClient")));
+                QStringLiteral("registerFirstClient"), QStringLiteral("business")));
         } else {
             m_list->addWidget(DryMillDirectory::emptyState(QStringLiteral("No Clients Match Filter"),
                                                            QStringLiteral("Try modifying your search or switching filter "
@@ -460,13 +515,12 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
     titles->addLayout(nameRow);
     const QString code = clientText(c, "registration_code");
     const QString county = clientText(c, "county");
-    // Only what is there: no "Code: " without a code, no separator without a county.
-    QStringList parts;
+    // "Code: " and the code with " · " when there is a code, then the county when there is one.
+    QString line;
     if (!code.isEmpty())
-        parts.append(QStringLiteral("Code: ") + code);
+        line += QStringLiteral("Code: ") + code + QStringLiteral(" · ");
     if (!county.isEmpty())
-        parts.append(county);
-    const QString line = parts.join(QStringLiteral(" · "));
+        line += county;
     titles->addWidget(DryMillDirectory::text(line, QStringLiteral("color: #64748b;"), QStringLiteral("clientCodeLine")));
     head->addLayout(titles, 1);
     column->addLayout(head);
@@ -478,7 +532,7 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
          {std::tuple{QStringLiteral("Total Inward Parchment"),
                      fixed(kg, 0) + QStringLiteral(" kg (") + fixed(kg / 1000, 1) + QStringLiteral(" MT)"), "clientInward"},
           std::tuple{QStringLiteral("Active Lots in Mill"),
-                     L10n::countOf(IntakeNumbers::wholeOr(c.value(QStringLiteral("active_lots_count")), 0), L10n::Noun::lot),
+                     clientLotsText(IntakeNumbers::wholeOr(c.value(QStringLiteral("active_lots_count")), 0)),
                      "clientLots"}}) {
         auto *box = new QVBoxLayout;
         box->setSpacing(2);
@@ -489,10 +543,9 @@ QWidget *DryMillClientsScreen::clientCard(const QVariantMap &c)
     column->addLayout(figures);
 
     auto *contact = new QHBoxLayout;
-    // The phone stands in brackets only when there is one: never "Peter ()".
-    const QString phone = clientText(c, "contact_phone");
-    contact->addWidget(DryMillDirectory::text(clientText(c, "contact_person", QStringLiteral("Contact"))
-                                       + (phone.isEmpty() ? QString() : QStringLiteral(" (") + phone + QStringLiteral(")")),
+    contact->addWidget(AppIcon::label(QStringLiteral("person"), 16, QColor(0x64, 0x74, 0x8B)));
+    contact->addWidget(DryMillDirectory::text(clientText(c, "contact_person", QStringLiteral("Contact")) + QStringLiteral(" (")
+                                       + clientText(c, "contact_phone") + QStringLiteral(")"),
                                    QStringLiteral("color: #334155;"), QStringLiteral("clientContact")),
                        1);
     contact->addWidget(DryMillDirectory::text(termsText(c.value(QStringLiteral("credit_terms_days"))),

@@ -60,6 +60,7 @@ private:
     QLabel *m_contactError = nullptr;
     QLabel *m_phoneError = nullptr;
     QPushButton *m_save = nullptr;
+    QWidget *m_saveSpinner = nullptr;
 };
 
 // The dry mill's client directory: summary tiles, search and type chips, and one card per
@@ -95,6 +96,9 @@ public:
 Q_SIGNALS:
     void clientsLoaded();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     // The tiles and the cards of the loaded accounts, as the search and chip choose them.
     void render();
@@ -110,4 +114,6 @@ private:
     DryMillDirectory::StatGrid *m_tiles = nullptr;
     QVBoxLayout *m_list = nullptr;
     QPointer<RegisterClientSheet> m_sheet;
+    QWidget *m_bar = nullptr;
+    QPushButton *m_addClient = nullptr;
 };

@@ -179,13 +179,18 @@ QWidget *chipRow(const QStringList &labels, int selected, std::function<void(int
 }
 
 QWidget *emptyState(const QString &title, const QString &text, const QString &actionCaption,
-                    std::function<void()> onAction, const QString &actionName)
+                    std::function<void()> onAction, const QString &actionName, const QString &icon)
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("emptyState"));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(24, 32, 24, 32);
     column->setSpacing(10);
+    if (!icon.isEmpty()) {
+        QLabel *mark = AppIcon::label(icon, 44, QColor(0x94, 0xA3, 0xB8));
+        mark->setObjectName(QStringLiteral("emptyIcon"));
+        column->addWidget(mark, 0, Qt::AlignHCenter);
+    }
     auto *heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("emptyTitle"));
     heading->setAlignment(Qt::AlignCenter);
@@ -244,9 +249,16 @@ QLabel *text(const QString &text, const QString &style, const QString &objectNam
 
 QPushButton *refreshButton(const QString &objectName, std::function<void()> refresh, QWidget *parent)
 {
-    auto *button = new QPushButton(QStringLiteral("Refresh"), parent);
+    // An icon control; its tooltip names it.
+    auto *button = new QPushButton(parent);
     button->setObjectName(objectName);
+    button->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, QColor(0x15, 0x80, 0x3D)));
+    button->setIconSize(QSize(20, 20));
+    button->setFlat(true);
+    button->setFixedSize(40, 40);
+    button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(QStringLiteral("Refresh"));
+    button->setAccessibleName(QStringLiteral("Refresh"));
     QObject::connect(button, &QPushButton::clicked, button, [refresh = std::move(refresh)] { refresh(); });
     return button;
 }

@@ -62,9 +62,10 @@ private:
 QWidget *chipRow(const QStringList &labels, int selected, std::function<void(int)> onSelected,
                  const QString &objectPrefix, QWidget *parent = nullptr);
 
-// The centred empty-state block: title, text lines and, when given, a filled control.
+// The centred empty-state block: an icon when given, title, text lines and, when given, a
+// filled control.
 QWidget *emptyState(const QString &title, const QString &text, const QString &actionCaption = {},
-                    std::function<void()> onAction = {}, const QString &actionName = {});
+                    std::function<void()> onAction = {}, const QString &actionName = {}, const QString &icon = {});
 
 // A bordered white card frame with a vertical layout of 16 px margins.
 QWidget *card(const QString &objectName, bool highlighted = false);

@@ -1,6 +1,5 @@
 #include "screens/aggregator/dry_mill/dry_mill_incoming_parchment_screen.h"
 
-#include "l10n/counted_nouns.h"
 #include "l10n/shown_dates.h"
 #include "platform/backend/backend_errors.h"
 #include "screens/aggregator/dry_mill/dry_mill_card_delegate.h"
@@ -11,7 +10,10 @@
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
+#include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/elided_label.h"
 #include "widgets/app_toast.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/page_state_stack.h"
@@ -22,6 +24,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtGui/QStandardItemModel>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -29,6 +32,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
@@ -43,9 +47,127 @@ QString consoleOneDecimal(double value)
     return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 1);
 }
 
+// A stored time as "MMM d · HH:mm" in local time; one that cannot be read is shown as it came.
 QString consoleTime(const QVariant &value)
 {
-    return L10n::storedDateTime(value, QStringLiteral("MMM d · HH:mm"));
+    const QString shown = L10n::storedDateTime(value, QStringLiteral("MMM d · HH:mm"));
+    const QString raw = value.isNull() ? QString() : value.toString();
+    return shown == L10n::missingValue() && !raw.isEmpty() ? raw : shown;
+}
+
+const QColor kConsoleTeal(0x0F, 0x76, 0x6E);
+
+// Moisture by range: green from 10.0 to 12.0 inclusive, amber above, red below.
+QColor consoleMoistureTone(double percent)
+{
+    if (percent > 12.0)
+        return QColor(0xB4, 0x53, 0x09);
+    if (percent < 10.0)
+        return QColor(0xB9, 0x1C, 0x1C);
+    return QColor(0x15, 0x80, 0x3D);
+}
+
+// An icon on a round tinted disc (the empty states).
+QLabel *consoleDisc(const QString &icon, const QColor &ink, const QColor &fill)
+{
+    auto *disc = AppIcon::label(icon, 30, ink);
+    disc->setFixedSize(64, 64);
+    disc->setAlignment(Qt::AlignCenter);
+    disc->setStyleSheet(QStringLiteral("background: %1; border-radius: 32px;").arg(fill.name()));
+    return disc;
+}
+
+QToolButton *consoleRefreshButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(AppIcon::icon(QStringLiteral("refresh"), 20, kConsoleTeal));
+    button->setToolTip(QStringLiteral("Refresh"));
+    button->setAccessibleName(QStringLiteral("Refresh"));
+    button->setStyleSheet(QStringLiteral("QToolButton { background: #ccfbf1; border: none; border-radius: 18px; }"
+                                         "QToolButton:hover { background: #99f6e4; }"));
+    button->setFixedSize(36, 36);
+    return button;
+}
+
+struct ConsoleStat {
+    const char *label;
+    const char *icon;
+    QRgb accent;
+    QRgb tint;
+};
+// The statistics of each tab, over all loaded rows.
+const ConsoleStat kConsoleStats[3][4] = {
+    {{"Pending Waybills", "local_shipping", 0x1D4ED8, 0xDBEAFE},
+     {"Expected Volume", "scale", 0x0F766E, 0xCCFBF1},
+     {"Origin Stations", "hub", 0x7C3AED, 0xEDE9FE},
+     {nullptr, nullptr, 0, 0}},
+    {{"Stored Parchment", "inventory", 0x0F766E, 0xCCFBF1},
+     {"Silo Bags", "inventory_box", 0x1D4ED8, 0xDBEAFE},
+     {"Active Silo Bins", "warehouse", 0x7C3AED, 0xEDE9FE},
+     {"Parchment Lots", "layers", 0xB45309, 0xFEF3C7}},
+    {{"Awaiting Milling", "hourglass", 0xB45309, 0xFEF3C7},
+     {"Handoff Weight", "scale", 0x0F766E, 0xCCFBF1},
+     {nullptr, nullptr, 0, 0},
+     {nullptr, nullptr, 0, 0}},
+};
+
+// A small card: the icon on a tinted square, beside it the label above the bold value,
+// each one line cut with an ellipsis. `value` receives the value's label.
+QFrame *consoleStatCard(const QString &label, const QString &icon, const QColor &accent, const QColor &tint,
+                        ElidedLabel **value)
+{
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("consoleStatCard"));
+    card->setStyleSheet(QStringLiteral("#consoleStatCard { background: white; border: 1px solid #e2e8f0; border-radius: 12px; }"));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(8);
+    auto *square = AppIcon::label(icon, 18, accent);
+    square->setFixedSize(34, 34);
+    square->setAlignment(Qt::AlignCenter);
+    square->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(tint.name()));
+    row->addWidget(square);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *name = new ElidedLabel(label);
+    name->setObjectName(QStringLiteral("consoleStatLabel"));
+    name->setStyleSheet(QStringLiteral("color: #64748b; font-size: 11px;"));
+    texts->addWidget(name);
+    auto *shown = new ElidedLabel(QString());
+    shown->setObjectName(QStringLiteral("consoleStatValue"));
+    shown->setStyleSheet(QStringLiteral("color: #0f172a; font-size: 15px; font-weight: 700;"));
+    texts->addWidget(shown);
+    row->addLayout(texts, 1);
+    *value = shown;
+    return card;
+}
+
+// Centred: a check-circle icon in a green disc, the bold title and the message under it,
+// at most 380 px wide.
+QWidget *consoleEmptyState(int tab, QLabel **title, QLabel **message)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("consoleEmpty%1").arg(tab));
+    box->setMaximumWidth(380);
+    auto *column = new QVBoxLayout(box);
+    column->setSpacing(8);
+    column->addStretch(1);
+    column->addWidget(consoleDisc(QStringLiteral("check_circle"), QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7)), 0,
+                      Qt::AlignHCenter);
+    *title = new QLabel;
+    (*title)->setObjectName(QStringLiteral("consoleEmptyTitle%1").arg(tab));
+    (*title)->setAlignment(Qt::AlignCenter);
+    (*title)->setWordWrap(true);
+    (*title)->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: #0f172a;"));
+    column->addWidget(*title);
+    *message = new QLabel;
+    (*message)->setObjectName(QStringLiteral("consoleEmptyMessage%1").arg(tab));
+    (*message)->setAlignment(Qt::AlignCenter);
+    (*message)->setWordWrap(true);
+    (*message)->setStyleSheet(QStringLiteral("color: #475569;"));
+    column->addWidget(*message);
+    column->addStretch(2);
+    return box;
 }
 
 bool consoleMatches(const QString &query, const QStringList &fields)
@@ -99,45 +221,85 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         QPushButton *back = nullptr;
         QFrame *bar = KycUi::topBar(QStringLiteral("Parchment & Silo Operations"), true, this, nullptr, &back);
         connect(back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
-        auto *refreshButton = new QPushButton(QStringLiteral("Refresh"), bar);
-        refreshButton->setToolTip(QStringLiteral("Refresh"));
-        connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
-        bar->layout()->addWidget(refreshButton);
+        // The narrow layout's refresh sits in the bar; the wide one's beside the tabs.
+        m_barRefresh = consoleRefreshButton(bar);
+        m_barRefresh->setObjectName(QStringLiteral("consoleBarRefresh"));
+        connect(m_barRefresh, &QToolButton::clicked, this, [this] { refresh(); });
+        bar->layout()->addWidget(m_barRefresh);
         column->addWidget(bar);
     }
-    m_header = new QWidget(this);
-    auto *headerColumn = new QVBoxLayout(m_header);
-    headerColumn->setContentsMargins(16, 12, 16, 4);
-    auto *titleRow = new QHBoxLayout;
+    m_header = new QFrame(this);
+    m_header->setObjectName(QStringLiteral("consoleHeader"));
+    m_headerGrid = new QGridLayout(m_header);
+    m_headerGrid->setContentsMargins(16, 12, 16, 4);
+    m_headerGrid->setHorizontalSpacing(12);
+    m_headerGrid->setVerticalSpacing(8);
+    m_headerLead = new QWidget;
+    auto *leadRow = new QHBoxLayout(m_headerLead);
+    leadRow->setContentsMargins(0, 0, 0, 0);
+    leadRow->addWidget(AppIcon::label(QStringLiteral("warehouse"), 28, kConsoleTeal), 0, Qt::AlignTop);
+    auto *leadText = new QVBoxLayout;
+    leadText->setSpacing(2);
     auto *title = new QLabel(QStringLiteral("Dry Mill Inward & Milling Console"));
     title->setObjectName(QStringLiteral("consoleTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-    titleRow->addWidget(title, 1);
-    if (embeddedInWorkstation) {
-        auto *refreshButton = new QPushButton(QStringLiteral("Refresh"));
-        refreshButton->setToolTip(QStringLiteral("Refresh"));
-        connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
-        titleRow->addWidget(refreshButton);
-    }
-    headerColumn->addLayout(titleRow);
+    title->setWordWrap(true);
+    leadText->addWidget(title);
     auto *subtitle = new QLabel(QStringLiteral("Weighbridge intake reconciliation, silo bay custody, and hulling floor handoffs."));
     subtitle->setObjectName(QStringLiteral("consoleSubtitle"));
     subtitle->setWordWrap(true);
     subtitle->setStyleSheet(QStringLiteral("color: #64748b;"));
-    headerColumn->addWidget(subtitle);
-    auto *tabRow = new QHBoxLayout;
+    leadText->addWidget(subtitle);
+    leadRow->addLayout(leadText, 1);
+
+
+    auto *track = new QFrame;
+    track->setObjectName(QStringLiteral("consoleTabTrack"));
+    track->setStyleSheet(QStringLiteral("#consoleTabTrack { background: #e2e8f0; border-radius: 12px; }"));
+    track->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *tabRow = new QHBoxLayout(track);
+    tabRow->setContentsMargins(4, 4, 4, 4);
+    tabRow->setSpacing(4);
+    static const char *const tabIcons[] = {"scale", "inventory_box", "factory"};
     for (int i = 0; i < 3; ++i) {
         auto *button = new QPushButton;
         button->setObjectName(QStringLiteral("consoleTab%1").arg(i));
         button->setCheckable(true);
         button->setStyleSheet(QStringLiteral(
-            "QPushButton { background: #e2e8f0; color: #475569; border: none; border-radius: 10px; padding: 0 12px; }"
-            "QPushButton:checked { background: white; color: #0f766e; font-weight: 700; border: 1px solid #cbd5e1; }"));
+            "QPushButton { background: transparent; border: none; border-radius: 9px; padding: 0 10px; }"
+            "QPushButton:checked { background: white; border: 1px solid #cbd5e1; }"));
+        auto *inner = new QHBoxLayout(button);
+        inner->setContentsMargins(10, 0, 10, 0);
+        inner->setSpacing(6);
+        auto *icon = new QLabel;
+        icon->setObjectName(QStringLiteral("consoleTabIcon%1").arg(i));
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        icon->setProperty("icon", QString::fromLatin1(tabIcons[i]));
+        auto *label = new QLabel;
+        label->setObjectName(QStringLiteral("consoleTabLabel%1").arg(i));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *badge = new QLabel;
+        badge->setObjectName(QStringLiteral("consoleTabBadge%1").arg(i));
+        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        inner->addStretch(1);
+        inner->addWidget(icon, 0, Qt::AlignVCenter);
+        inner->addWidget(label, 0, Qt::AlignVCenter);
+        inner->addWidget(badge, 0, Qt::AlignVCenter);
+        inner->addStretch(1);
         connect(button, &QPushButton::clicked, this, [this, i] { setSelectedTab(i); });
-        tabRow->addWidget(button);
+        tabRow->addWidget(button, 1);
         m_tabButtons.append(button);
+        m_tabIcons.append(icon);
+        m_tabLabels.append(label);
+        m_tabBadges.append(badge);
     }
-    headerColumn->addLayout(tabRow);
+    m_tabTrack = track;
+    m_headerRefresh = consoleRefreshButton(m_header);
+    m_headerRefresh->setObjectName(QStringLiteral("consoleRefresh"));
+    connect(m_headerRefresh, &QToolButton::clicked, this, [this] { refresh(); });
+    arrangeHeader(true);
     column->addWidget(m_header);
 
     m_body = new PageStateStack(QStringLiteral("console"), this);
@@ -153,15 +315,24 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         // The bottom clearance keeps the lowest card's buttons free of the toasts that report them.
         pageRow->setContentsMargins(16, 8, 16, 84);
         auto *left = new QVBoxLayout;
-        m_stats[tab] = new QLabel;
-        m_stats[tab]->setObjectName(QStringLiteral("consoleStats%1").arg(tab));
-        m_stats[tab]->setWordWrap(true);
-        m_stats[tab]->setStyleSheet(QStringLiteral("background: #f1f5f9; border-radius: 8px; padding: 8px; font-weight: 600;"));
-        left->addWidget(m_stats[tab]);
+        auto *stats = new QHBoxLayout;
+        stats->setSpacing(8);
+        for (const ConsoleStat &stat : kConsoleStats[tab]) {
+            if (!stat.label)
+                break;
+            ElidedLabel *value = nullptr;
+            stats->addWidget(consoleStatCard(QString::fromLatin1(stat.label), QString::fromLatin1(stat.icon),
+                                             QColor::fromRgb(stat.accent), QColor::fromRgb(stat.tint), &value), 1);
+            value->setObjectName(QStringLiteral("consoleStat%1_%2").arg(tab).arg(m_statValues[tab].size()));
+            m_statValues[tab].append(value);
+        }
+        left->addLayout(stats);
         auto *search = new QLineEdit;
         search->setObjectName(QStringLiteral("consoleSearch%1").arg(tab));
         search->setPlaceholderText(QString::fromLatin1(kConsoleSearchHints[tab]));
         search->setClearButtonEnabled(true);
+        // A search icon in front of the hint.
+        search->addAction(AppIcon::icon(QStringLiteral("search"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
         connect(search, &QLineEdit::textChanged, this, [this, tab](const QString &text) { setSearch(tab, text); });
         left->addWidget(search);
         m_models[tab] = new QStandardItemModel(this);
@@ -176,11 +347,7 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
         m_lists[tab]->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
         m_lists[tab]->setEditTriggers(QAbstractItemView::NoEditTriggers);
         left->addWidget(m_lists[tab], 1);
-        m_empty[tab] = new QLabel;
-        m_empty[tab]->setObjectName(QStringLiteral("consoleEmpty%1").arg(tab));
-        m_empty[tab]->setWordWrap(true);
-        m_empty[tab]->setAlignment(Qt::AlignCenter);
-        m_empty[tab]->setMaximumWidth(380);
+        m_empty[tab] = consoleEmptyState(tab, &m_emptyTitle[tab], &m_emptyMessage[tab]);
         left->addWidget(m_empty[tab], 1, Qt::AlignHCenter);
         m_delegates[tab] = new DryMillCardDelegate(m_lists[tab]);
         m_lists[tab]->setItemDelegate(m_delegates[tab]);
@@ -195,15 +362,23 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
             m_consoleColumn->setContentsMargins(0, 0, 0, 0);
             pageRow->addWidget(m_console, 7);
             m_emptyConsole = new QWidget;
+            m_emptyConsole->setObjectName(QStringLiteral("emptyConsole"));
             auto *emptyColumn = new QVBoxLayout(m_emptyConsole);
-            auto *empty = new QLabel(QStringLiteral("Weighbridge Reception Terminal\n\nSelect an incoming waybill from the list on "
-                                                    "the left to verify physical security seals, record electronic weighbridge "
-                                                    "gross weight, complete moisture testing, and accept coffee into mill custody."));
-            empty->setObjectName(QStringLiteral("emptyConsole"));
+            emptyColumn->addStretch(1);
+            emptyColumn->addWidget(consoleDisc(QStringLiteral("scale"), kConsoleTeal, QColor(0xCC, 0xFB, 0xF1)), 0, Qt::AlignHCenter);
+            auto *terminalTitle = new QLabel(QStringLiteral("Weighbridge Reception Terminal"));
+            terminalTitle->setObjectName(QStringLiteral("emptyConsoleTitle"));
+            terminalTitle->setAlignment(Qt::AlignCenter);
+            terminalTitle->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: #0f172a;"));
+            emptyColumn->addWidget(terminalTitle, 0, Qt::AlignHCenter);
+            auto *empty = new QLabel(QStringLiteral("Select an incoming waybill from the list on the left to verify physical "
+                                                    "security seals, record electronic weighbridge gross weight, complete moisture "
+                                                    "testing, and accept coffee into mill custody."));
+            empty->setObjectName(QStringLiteral("emptyConsoleText"));
             empty->setWordWrap(true);
             empty->setAlignment(Qt::AlignCenter);
             empty->setMaximumWidth(460);
-            emptyColumn->addStretch(1);
+            empty->setStyleSheet(QStringLiteral("color: #475569;"));
             emptyColumn->addWidget(empty, 0, Qt::AlignHCenter);
             m_startNext = new QPushButton(QStringLiteral("Start Next Pending Waybill"));
             m_startNext->setObjectName(QStringLiteral("startNextWaybill"));
@@ -222,6 +397,22 @@ DryMillIncomingParchmentScreen::DryMillIncomingParchmentScreen(AppState &state, 
     }
     render();
     reload();
+}
+
+void DryMillIncomingParchmentScreen::arrangeHeader(bool tabsBesideTitle)
+{
+    // The tabs stand at the right of the title while the width holds both, else under it.
+    m_headerGrid->removeWidget(m_headerLead);
+    m_headerGrid->removeWidget(m_tabTrack);
+    m_headerGrid->removeWidget(m_headerRefresh);
+    m_headerGrid->addWidget(m_headerLead, 0, 0);
+    m_headerGrid->addWidget(m_headerRefresh, 0, 2, Qt::AlignVCenter);
+    if (tabsBesideTitle)
+        m_headerGrid->addWidget(m_tabTrack, 0, 1, Qt::AlignVCenter);
+    else
+        m_headerGrid->addWidget(m_tabTrack, 1, 0, 1, 3);
+    m_headerGrid->setColumnStretch(0, 1);
+    m_tabsBesideTitle = tabsBesideTitle;
 }
 
 bool DryMillIncomingParchmentScreen::isWideLayout() const
@@ -358,16 +549,44 @@ QCoro::Task<> DryMillIncomingParchmentScreen::refresh()
 void DryMillIncomingParchmentScreen::render()
 {
     const bool wide = isWideLayout();
-    m_header->setVisible(true);
+    // Wide: the header card with its title, the tabs and their refresh; narrow: the bar's
+    // refresh and the tabs alone, with short labels.
+    m_headerLead->setVisible(wide);
+    m_headerRefresh->setVisible(wide);
+    if (m_barRefresh)
+        m_barRefresh->setVisible(!wide);
+    m_header->setStyleSheet(wide ? QStringLiteral("#consoleHeader { background: white; border-bottom: 1px solid #e2e8f0; }")
+                                 : QString());
     for (int i = 0; i < 3; ++i) {
         const int count = i == 0 ? m_incoming.size() : (i == 1 ? m_stored.size() : m_transfers.size());
-        QString label = QString::fromLatin1(wide ? kConsoleWideLabels[i] : kConsoleNarrowLabels[i]);
-        if (count > 0)
-            label += QStringLiteral("  (%1)").arg(count);
-        m_tabButtons[i]->setText(label);
-        m_tabButtons[i]->setChecked(i == m_selectedTab);
+        const bool selected = i == m_selectedTab;
+        m_tabButtons[i]->setChecked(selected);
+        m_tabButtons[i]->setAccessibleName(QString::fromLatin1(wide ? kConsoleWideLabels[i] : kConsoleNarrowLabels[i]));
+        m_tabLabels[i]->setText(QString::fromLatin1(wide ? kConsoleWideLabels[i] : kConsoleNarrowLabels[i]));
+        m_tabLabels[i]->setStyleSheet(selected ? QStringLiteral("color: #0f172a; font-weight: 700; background: transparent;")
+                                               : QStringLiteral("color: #475569; background: transparent;"));
+        m_tabIcons[i]->setPixmap(AppIcon::icon(m_tabIcons[i]->property("icon").toString(), 18,
+                                               selected ? kConsoleTeal : QColor(0x64, 0x74, 0x8B))
+                                     .pixmap(18, 18));
+        // A count shows only above 0: solid in the badge colour (teal where none) on the
+        // selected tab, a pale tint with a dark number on the others.
+        const bool amber = i == millingHandoffs;
+        m_tabBadges[i]->setVisible(count > 0);
+        m_tabBadges[i]->setText(QString::number(count));
+        m_tabBadges[i]->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 9px; min-width: 8px; min-height: 18px;"
+                           " max-height: 18px; padding: 0 5px; font-size: 11px; font-weight: 700; }")
+                .arg(selected ? (amber ? QStringLiteral("#b45309") : QStringLiteral("#0f766e"))
+                              : (amber ? QStringLiteral("#fef3c7") : QStringLiteral("#e2e8f0")),
+                     selected ? QStringLiteral("white") : (amber ? QStringLiteral("#78350f") : QStringLiteral("#1e293b"))));
+        m_tabBadges[i]->setProperty("solid", selected);
+        // The button is as wide as its icon, label and badge: its own caption is empty.
+        m_tabButtons[i]->layout()->activate();
+        m_tabButtons[i]->setMinimumWidth(m_tabButtons[i]->layout()->sizeHint().width());
     }
-    m_header->findChild<QLabel *>(QStringLiteral("consoleSubtitle"))->setVisible(wide);
+    const bool beside = wide && width() >= 980;
+    if (beside != m_tabsBesideTitle)
+        arrangeHeader(beside);
 
     if (m_loading && !m_loadedOnce) {
         m_body->showLoading();
@@ -392,6 +611,8 @@ void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const 
     const QColor teal(0x0F, 0x76, 0x6E);
     const QColor amber(0xB4, 0x53, 0x09);
     const QColor blue(0x1D, 0x4E, 0xD8);
+    const QColor green(0x15, 0x80, 0x3D);
+    const QColor red(0xB9, 0x1C, 0x1C);
     for (const QVariantMap &row : rows) {
         QStandardItem *item = nullptr;
         if (tab == weighbridgeIntake) {
@@ -400,11 +621,12 @@ void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const 
             QStringList lines{DryMillRows::first(row, {"origin_facility_name"}, QStringLiteral("Origin Washing Station"))};
             QString meta = QStringLiteral("Expected: ")
                 + consoleOneDecimal(IntakeNumbers::numberOr(row.value(QStringLiteral("expected_weight_kg")), 0)) + QStringLiteral(" kg");
-            const QVariant bagValue = row.contains(QStringLiteral("bag_count")) ? row.value(QStringLiteral("bag_count"))
-                                                                                : row.value(QStringLiteral("expected_bag_count"));
+            // bag_count, else expected_bag_count, else 0.
+            const QVariant ownBags = row.value(QStringLiteral("bag_count"));
+            const QVariant bagValue = ownBags.isValid() && !ownBags.isNull() ? ownBags : row.value(QStringLiteral("expected_bag_count"));
             const int bags = IntakeNumbers::wholeOr(bagValue, 0);
             if (bags > 0)
-                meta += QStringLiteral(" • Bags: ") + L10n::countOf(bags, L10n::Noun::bag);
+                meta += QStringLiteral(" • Bags: ") + QString::number(bags) + QStringLiteral(" bags");
             lines << meta;
             QStringList crew;
             for (const auto &[key, label] : {std::pair{"vehicle_registration", "Vehicle"}, std::pair{"driver_name", "Driver"}}) {
@@ -417,6 +639,7 @@ void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const 
             if (row.contains(QStringLiteral("dispatched_at")))
                 lines << QStringLiteral("Dispatched: ") + consoleTime(row.value(QStringLiteral("dispatched_at")));
             item = DryMillCardDelegate::cardItem(row, DryMillRows::first(row, {"waybill_number", "dispatch_id"}, QStringLiteral("WAYBILL")), lines);
+            item->setData(QVariantList{QColor(), teal}, DryMillCardDelegate::LineTonesRole);
             const bool activeCard = selected && isWideLayout();
             item->setData(activeCard ? QStringLiteral("ACTIVE CONSOLE") : QStringLiteral("IN TRANSIT"), DryMillCardDelegate::BadgeRole);
             item->setData(activeCard ? teal : blue, DryMillCardDelegate::BadgeToneRole);
@@ -426,34 +649,40 @@ void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const 
                           DryMillCardDelegate::ButtonsRole);
         } else if (tab == parchmentSilos) {
             const bool pending = row.value(QStringLiteral("processing_state")).toString() == QLatin1String("pending_processing_acceptance");
-            QStringList lines{QStringLiteral("Silo: ") + DryMillRows::first(row, {"storage_location"}, QStringLiteral("Silo Storage")),
-                              DryMillRows::first(row, {"client_name"}, QStringLiteral("Client Account")) + QStringLiteral(" • ")
-                                  + DryMillRows::first(row, {"origin_facility_name"}, QStringLiteral("Washing Station"))};
+            QStringList lines{DryMillRows::first(row, {"client_name"}, QStringLiteral("Client Account")) + QStringLiteral(" • ")
+                              + DryMillRows::first(row, {"origin_facility_name"}, QStringLiteral("Washing Station"))};
             QString meta = QStringLiteral("Silo Weight: ")
                 + consoleOneDecimal(IntakeNumbers::numberOr(row.value(QStringLiteral("weight_kg")), 0)) + QStringLiteral(" kg");
             const int bags = IntakeNumbers::wholeOr(row.value(QStringLiteral("bag_count")), 0);
             if (bags > 0)
-                meta += QStringLiteral(" • Bags: ") + L10n::countOf(bags, L10n::Noun::bag);
-            const auto moisture = IntakeNumbers::readDecimal(row.value(QStringLiteral("moisture_percent")));
-            meta += QStringLiteral(" • Moisture: ")
-                + (moisture && !row.value(QStringLiteral("moisture_percent")).isNull() ? consoleOneDecimal(*moisture) + QStringLiteral("%")
-                                                                                       : QStringLiteral("—"));
-            meta += QStringLiteral(" • Grade: ") + DryMillRows::first(row, {"intake_grade", "quality_grade"}, QStringLiteral("Standard"));
+                meta += QStringLiteral(" • Bags: ") + QString::number(bags) + QStringLiteral(" bags");
+            lines << meta;
+            // A lot whose moisture was never measured shows the missing mark, not a figure.
+            const QVariant moistureValue = row.value(QStringLiteral("moisture_percent"));
+            const auto moisture = moistureValue.isNull() ? std::nullopt : IntakeNumbers::readDecimal(moistureValue);
+            lines << QStringLiteral("Moisture: ") + (moisture ? consoleOneDecimal(*moisture) + QStringLiteral("%") : QStringLiteral("—"));
+            QString grade = QStringLiteral("Grade: ") + DryMillRows::first(row, {"intake_grade", "quality_grade"}, QStringLiteral("Standard"));
             const QString waybill = DryMillRows::text(row.value(QStringLiteral("waybill_number")));
             if (!waybill.isEmpty())
-                meta += QStringLiteral(" • Waybill: ") + waybill;
-            lines << meta;
+                grade += QStringLiteral(" • Waybill: ") + waybill;
+            lines << grade;
             item = DryMillCardDelegate::cardItem(row, DryMillRows::first(row, {"lot_code"}, QStringLiteral("LOT-PARCHMENT")), lines);
+            item->setData(DryMillRows::first(row, {"storage_location"}, QStringLiteral("Silo Storage")), DryMillCardDelegate::ChipRole);
+            item->setData(QVariantList{QColor(), teal, moisture ? consoleMoistureTone(*moisture) : QColor()},
+                          DryMillCardDelegate::LineTonesRole);
             item->setData(pending ? QStringLiteral("ISSUED TO HULLING") : QStringLiteral("STORED IN SILO"), DryMillCardDelegate::BadgeRole);
-            item->setData(pending ? amber : teal, DryMillCardDelegate::BadgeToneRole);
+            item->setData(pending ? amber : green, DryMillCardDelegate::BadgeToneRole);
+            if (pending) {
+                item->setData(amber, DryMillCardDelegate::BorderToneRole);
+                item->setData(-1, DryMillCardDelegate::FilledButtonRole);
+            }
             item->setData(QStringList{pending ? QStringLiteral("View in Milling Handoffs") : QStringLiteral("Issue to Hulling Floor")},
                           DryMillCardDelegate::ButtonsRole);
         } else {
             const QVariantMap lot = consoleLotOf(row);
             const QString id = DryMillRows::text(row.value(QStringLiteral("transfer_id")));
             const bool deciding = m_inFlight.contains(id);
-            QStringList lines{QStringLiteral("Lot: ") + DryMillRows::first(lot, {"lot_code"}, QStringLiteral("Parchment Lot"))
-                              + QStringLiteral(" • Silo: ") + DryMillRows::first(lot, {"storage_location"}, QStringLiteral("Silo Storage"))};
+            QStringList lines{QStringLiteral("Lot: ") + DryMillRows::first(lot, {"lot_code"}, QStringLiteral("Parchment Lot"))};
             QString meta = QStringLiteral("Transferred Weight: ") + consoleOneDecimal(consoleTransferKg(row)) + QStringLiteral(" kg");
             if (row.contains(QStringLiteral("issued_at")))
                 meta += QStringLiteral(" • Issued At: ") + consoleTime(row.value(QStringLiteral("issued_at")));
@@ -462,13 +691,18 @@ void DryMillIncomingParchmentScreen::fillModel(QStandardItemModel *model, const 
             if (!notes.isEmpty())
                 lines << QStringLiteral("Instructions: ") + notes;
             item = DryMillCardDelegate::cardItem(row, DryMillRows::first(row, {"transfer_number"}, QStringLiteral("INT-HANDOFF")), lines);
+            item->setData(DryMillRows::first(lot, {"storage_location"}, QStringLiteral("Silo Storage")), DryMillCardDelegate::ChipRole);
+            item->setData(QVariantList{QColor(), teal}, DryMillCardDelegate::LineTonesRole);
             item->setData(QStringLiteral("AWAITING ACCEPTANCE"), DryMillCardDelegate::BadgeRole);
             item->setData(amber, DryMillCardDelegate::BadgeToneRole);
-            item->setData(QStringList{QStringLiteral("Reject / Return to Silo"),
-                                      deciding ? QStringLiteral("Accepting...") : QStringLiteral("Accept into Hulling Floor")},
+            item->setData(amber, DryMillCardDelegate::BorderToneRole);
+            item->setData(QStringList{QStringLiteral("Reject / Return to Silo"), QStringLiteral("Accept into Hulling Floor")},
                           DryMillCardDelegate::ButtonsRole);
-            if (deciding)
+            item->setData(QVariantList{red, green}, DryMillCardDelegate::ButtonTonesRole);
+            if (deciding) {
                 item->setData(QVariantList{0, 1}, DryMillCardDelegate::DisabledButtonsRole);
+                item->setData(1, DryMillCardDelegate::BusyButtonRole);
+            }
         }
         item->setData(row, kConsoleRowRole);
         model->appendRow(item);
@@ -502,17 +736,16 @@ void DryMillIncomingParchmentScreen::renderIntake()
         if (!origin.isEmpty())
             origins.insert(origin);
     }
-    m_stats[0]->setText(QStringLiteral("Pending Waybills: %1    Expected Volume: %2 MT    Origin Stations: %3")
-                            .arg(m_incoming.size())
-                            .arg(consoleOneDecimal(expected / 1000))
-                            .arg(origins.size()));
+    m_statValues[0][0]->setFullText(QString::number(m_incoming.size()));
+    m_statValues[0][1]->setFullText(consoleOneDecimal(expected / 1000) + QStringLiteral(" MT"));
+    m_statValues[0][2]->setFullText(QString::number(origins.size()));
     const QList<QVariantMap> rows = shownDispatches();
     fillModel(m_models[0], rows, 0);
     m_lists[0]->setVisible(!rows.isEmpty());
     m_empty[0]->setVisible(rows.isEmpty());
-    m_empty[0]->setText(QStringLiteral("No Incoming Parchment Waybills\n")
-                        + (isWideLayout() ? QStringLiteral("All dispatched parchment lots have been received at this dry mill.")
-                                          : QStringLiteral("All dispatched lots from washing stations have been received.")));
+    m_emptyTitle[0]->setText(QStringLiteral("No Incoming Parchment Waybills"));
+    m_emptyMessage[0]->setText(isWideLayout() ? QStringLiteral("All dispatched parchment lots have been received at this dry mill.")
+                                              : QStringLiteral("All dispatched lots from washing stations have been received."));
     renderConsole();
 }
 
@@ -560,17 +793,17 @@ void DryMillIncomingParchmentScreen::renderSilos()
         bags += IntakeNumbers::wholeOr(row.value(QStringLiteral("bag_count")), 0);
         bins.insert(DryMillRows::text(row.value(QStringLiteral("storage_location"))));
     }
-    m_stats[1]->setText(QStringLiteral("Stored Parchment: %1 MT    Silo Bags: %2    Active Silo Bins: %3    Parchment Lots: %4")
-                            .arg(consoleOneDecimal(weight / 1000))
-                            .arg(QLocale(QLocale::English).toString(bags))
-                            .arg(bins.size())
-                            .arg(m_stored.size()));
+    m_statValues[1][0]->setFullText(consoleOneDecimal(weight / 1000) + QStringLiteral(" MT"));
+    m_statValues[1][1]->setFullText(QLocale(QLocale::English).toString(bags));
+    m_statValues[1][2]->setFullText(QString::number(bins.size()));
+    m_statValues[1][3]->setFullText(QString::number(m_stored.size()));
     const QList<QVariantMap> rows = shownLots();
     fillModel(m_models[1], rows, 1);
     m_lists[1]->setVisible(!rows.isEmpty());
     m_empty[1]->setVisible(rows.isEmpty());
-    m_empty[1]->setText(QStringLiteral("No Parchment in Silo Storage\nOnce parchment waybills are accepted at the "
-                                       "weighbridge, stored lots appear here ready to issue to hulling."));
+    m_emptyTitle[1]->setText(QStringLiteral("No Parchment in Silo Storage"));
+    m_emptyMessage[1]->setText(QStringLiteral("Once parchment waybills are accepted at the weighbridge, stored lots appear here "
+                                              "ready to issue to hulling."));
 }
 
 void DryMillIncomingParchmentScreen::renderHandoffs()
@@ -578,15 +811,15 @@ void DryMillIncomingParchmentScreen::renderHandoffs()
     double weight = 0;
     for (const QVariantMap &row : m_transfers)
         weight += consoleTransferKg(row);
-    m_stats[2]->setText(QStringLiteral("Awaiting Milling: %1    Handoff Weight: %2 MT")
-                            .arg(m_transfers.size())
-                            .arg(consoleOneDecimal(weight / 1000)));
+    m_statValues[2][0]->setFullText(QString::number(m_transfers.size()));
+    m_statValues[2][1]->setFullText(consoleOneDecimal(weight / 1000) + QStringLiteral(" MT"));
     const QList<QVariantMap> rows = shownTransfers();
     fillModel(m_models[2], rows, 2);
     m_lists[2]->setVisible(!rows.isEmpty());
     m_empty[2]->setVisible(rows.isEmpty());
-    m_empty[2]->setText(QStringLiteral("No Pending Hulling Handoffs\nLots issued from Silo Storage to the Hulling Floor "
-                                       "will appear here for operator acceptance."));
+    m_emptyTitle[2]->setText(QStringLiteral("No Pending Hulling Handoffs"));
+    m_emptyMessage[2]->setText(QStringLiteral("Lots issued from Silo Storage to the Hulling Floor will appear here for operator "
+                                              "acceptance."));
 }
 
 void DryMillIncomingParchmentScreen::openReceptionWizard(const QVariantMap &row)
@@ -610,20 +843,39 @@ void DryMillIncomingParchmentScreen::openIssueDialog(const QVariantMap &lot)
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Issue to Hulling Floor");
     options.titleIcon = QStringLiteral("factory");
-    options.desktopMaxWidth = 520;
+    options.desktopMaxWidth = 480;
     options.expandBody = false;
     auto *dialog = new ModalDialog(this, options);
     dialog->setObjectName(QStringLiteral("issueToHullingDialog"));
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(dialog->sideMargin(), 0, dialog->sideMargin(), 4);
     column->setSpacing(8);
-    auto *summary = new QLabel(DryMillRows::first(lot, {"lot_code"}, QStringLiteral("Parchment Lot")) + QStringLiteral("  [")
-                               + DryMillRows::first(lot, {"storage_location"}, QStringLiteral("Silo Storage")) + QStringLiteral("]\nClient: ")
-                               + DryMillRows::first(lot, {"client_name"}, QStringLiteral("Client Account")) + QStringLiteral("\nAvailable: ")
-                               + consoleOneDecimal(IntakeNumbers::numberOr(lot.value(QStringLiteral("weight_kg")), 0))
-                               + QStringLiteral(" kg (") + L10n::countOf(IntakeNumbers::wholeOr(lot.value(QStringLiteral("bag_count")), 0), L10n::Noun::bag)
-                               + QLatin1Char(')'));
-    summary->setWordWrap(true);
+    auto *summary = new QFrame;
+    summary->setObjectName(QStringLiteral("issueSummary"));
+    summary->setStyleSheet(QStringLiteral("#issueSummary { background: #f8fafc; border: 1px solid #e2e8f0; border-radius: 10px; }"));
+    auto *summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(12, 10, 12, 10);
+    summaryColumn->setSpacing(4);
+    auto *codeRow = new QHBoxLayout;
+    auto *code = new QLabel(DryMillRows::first(lot, {"lot_code"}, QStringLiteral("Parchment Lot")));
+    code->setObjectName(QStringLiteral("issueLotCode"));
+    code->setStyleSheet(QStringLiteral("font-family: monospace; font-weight: 700; color: #0f172a;"));
+    codeRow->addWidget(code);
+    auto *chip = new QLabel(DryMillRows::first(lot, {"storage_location"}, QStringLiteral("Silo Storage")));
+    chip->setObjectName(QStringLiteral("issueLocation"));
+    chip->setStyleSheet(QStringLiteral("QLabel { background: #e2e8f0; color: #334155; %1 }").arg(AppTheme::Pill::label(11, 2, 8)));
+    codeRow->addWidget(chip);
+    codeRow->addStretch(1);
+    summaryColumn->addLayout(codeRow);
+    auto *client = new QLabel(QStringLiteral("Client: ") + DryMillRows::first(lot, {"client_name"}, QStringLiteral("Client Account")));
+    client->setObjectName(QStringLiteral("issueClient"));
+    summaryColumn->addWidget(client);
+    auto *available = new QLabel(QStringLiteral("Available: ")
+                                 + consoleOneDecimal(IntakeNumbers::numberOr(lot.value(QStringLiteral("weight_kg")), 0))
+                                 + QStringLiteral(" kg (") + QString::number(IntakeNumbers::wholeOr(lot.value(QStringLiteral("bag_count")), 0))
+                                 + QStringLiteral(" bags)"));
+    available->setObjectName(QStringLiteral("issueAvailable"));
+    summaryColumn->addWidget(available);
     column->addWidget(summary);
     column->addWidget(new QLabel(QStringLiteral("Target Milling Line")));
     auto *line = new QLineEdit(QStringLiteral("Hulling Line 1"));
@@ -641,15 +893,27 @@ void DryMillIncomingParchmentScreen::openIssueDialog(const QVariantMap &lot)
     AppTheme::setRole(cancel, AppTheme::Role::textButton);
     auto *issue = new QPushButton(QStringLiteral("Issue to Hulling"));
     issue->setObjectName(QStringLiteral("confirmIssue"));
+    issue->setIcon(AppIcon::icon(QStringLiteral("send"), 18, QColor(Qt::white)));
+    auto *issueSpinner = new BusyIndicator(16, issue, Qt::white);
+    issueSpinner->setObjectName(QStringLiteral("issueSpinner"));
+    issueSpinner->hide();
     column->addWidget(dialog->actionRow({cancel, issue}));
     connect(cancel, &QPushButton::clicked, dialog, &ModalDialog::reject);
     QPointer<ModalDialog> guard(dialog);
-    connect(issue, &QPushButton::clicked, this, [this, guard, lot, line, notes, cancel, issue] {
+    connect(issue, &QPushButton::clicked, this, [this, guard, lot, line, notes, cancel, issue, issueSpinner] {
         auto run = [](QPointer<DryMillIncomingParchmentScreen> screen, QPointer<ModalDialog> dlg, QVariantMap row, QString lineText,
-                      QString notesText, QPushButton *cancelButton, QPushButton *issueButton) -> QCoro::Task<> {
-            cancelButton->setEnabled(false);
-            issueButton->setEnabled(false);
-            issueButton->setText(QStringLiteral("Issuing..."));
+                      QString notesText, QPushButton *cancelButton, QPushButton *issueButton,
+                      QWidget *spinner) -> QCoro::Task<> {
+            // While the issue runs both actions rest and the small spinner stands in for the icon.
+            auto busy = [=](bool on) {
+                cancelButton->setEnabled(!on);
+                issueButton->setEnabled(!on);
+                issueButton->setIcon(on ? QIcon() : AppIcon::icon(QStringLiteral("send"), 18, QColor(Qt::white)));
+                spinner->setVisible(on);
+                const int text = issueButton->fontMetrics().horizontalAdvance(issueButton->text());
+                spinner->move(qMax(8, (issueButton->width() - text) / 2 - 24), (issueButton->height() - 16) / 2);
+            };
+            busy(true);
             if (!screen)
                 co_return;
             const bool issued = co_await screen->issueToHulling(row, lineText, notesText);
@@ -659,11 +923,10 @@ void DryMillIncomingParchmentScreen::openIssueDialog(const QVariantMap &lot)
                 dlg->accept();
                 co_return;
             }
-            cancelButton->setEnabled(true);
-            issueButton->setEnabled(true);
-            issueButton->setText(QStringLiteral("Issue to Hulling"));
+            busy(false);
         };
-        run(QPointer<DryMillIncomingParchmentScreen>(this), guard, lot, line->text(), notes->toPlainText(), cancel, issue);
+        run(QPointer<DryMillIncomingParchmentScreen>(this), guard, lot, line->text(), notes->toPlainText(), cancel, issue,
+            issueSpinner);
     });
     dialog->open();
 }

@@ -14,13 +14,16 @@
 class AppState;
 class DryMillCardDelegate;
 class DryMillParchmentReceptionWizard;
+class ElidedLabel;
 class PageStateStack;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
 class QStandardItemModel;
+class QToolButton;
 class QVBoxLayout;
 
 // The dry mill's inward console: Weighbridge Intake (waybills in transit, with the
@@ -73,6 +76,7 @@ protected:
 private:
     void render();
     void renderTabBar();
+    void arrangeHeader(bool tabsBesideTitle);
     void renderIntake();
     void renderSilos();
     void renderHandoffs();
@@ -97,13 +101,24 @@ private:
     QSet<QString> m_inFlight;
 
     QWidget *m_header = nullptr;
+    QWidget *m_headerLead = nullptr;
+    QWidget *m_tabTrack = nullptr;
+    QGridLayout *m_headerGrid = nullptr;
+    bool m_tabsBesideTitle = true;
+    QToolButton *m_headerRefresh = nullptr;
+    QToolButton *m_barRefresh = nullptr;
     QList<QPushButton *> m_tabButtons;
+    QList<QLabel *> m_tabIcons;
+    QList<QLabel *> m_tabLabels;
+    QList<QLabel *> m_tabBadges;
     PageStateStack *m_body = nullptr;
     QStackedWidget *m_tabs = nullptr;
-    QLabel *m_stats[3] = {};
+    QList<ElidedLabel *> m_statValues[3];
     QStandardItemModel *m_models[3] = {};
     QListView *m_lists[3] = {};
-    QLabel *m_empty[3] = {};
+    QWidget *m_empty[3] = {};
+    QLabel *m_emptyTitle[3] = {};
+    QLabel *m_emptyMessage[3] = {};
     QWidget *m_console = nullptr;
     QVBoxLayout *m_consoleColumn = nullptr;
     QWidget *m_emptyConsole = nullptr;

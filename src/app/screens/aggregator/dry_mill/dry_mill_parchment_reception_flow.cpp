@@ -1,6 +1,5 @@
 #include "screens/aggregator/dry_mill/dry_mill_parchment_reception_flow.h"
 
-#include "l10n/counted_nouns.h"
 #include "navigation/navigator_results.h"
 #include "platform/backend/backend_errors.h"
 #include "screens/kyc/kyc_ui.h"
@@ -9,7 +8,10 @@
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/dry_mill/dry_mill_log.h"
 #include "services/intake/intake_numbers.h"
+#include "theme/app_theme.h"
+#include "utils/user_error_text.h"
 #include "widgets/app_icon.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/app_toast.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/safe_navigation.h"
@@ -127,7 +129,10 @@ DryMillParchmentReceptionWizard::DryMillParchmentReceptionWizard(AppState &state
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("wizardFrame"));
     if (embedded)
+    {
         frame->setStyleSheet(QStringLiteral("#wizardFrame { background: white; border: 1px solid #e2e8f0; border-radius: 14px; }"));
+        AppTheme::applyShadow(frame, AppTheme::softShadow());
+    }
     outer->addWidget(frame);
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(16, 14, 16, 14);
@@ -164,6 +169,9 @@ DryMillParchmentReceptionWizard::DryMillParchmentReceptionWizard(AppState &state
     m_next->setIcon(AppIcon::icon(QStringLiteral("arrow_forward"), 18, QColor(Qt::white)));
     m_accept = new QPushButton(QStringLiteral("Accept into Mill Stock"));
     m_accept->setIcon(AppIcon::icon(QStringLiteral("check"), 18, QColor(Qt::white)));
+    m_acceptSpinner = new BusyIndicator(16, m_accept, Qt::white);
+    m_acceptSpinner->setObjectName(QStringLiteral("acceptSpinner"));
+    m_acceptSpinner->hide();
     m_next->setObjectName(QStringLiteral("primaryAction"));
     m_accept->setObjectName(QStringLiteral("primaryAction"));
     actions->addWidget(m_back);
@@ -221,6 +229,9 @@ QWidget *DryMillParchmentReceptionWizard::buildEmbeddedHeader()
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     auto *titleRow = new QHBoxLayout;
+    auto *scale = AppIcon::label(QStringLiteral("scale"), 22, QColor(0x0F, 0x76, 0x6E));
+    scale->setObjectName(QStringLiteral("weighbridgeIcon"));
+    titleRow->addWidget(scale);
     titleRow->addWidget(wizLabel(DryMillRows::first(d, {"waybill_number", "dispatch_id"}, QString()),
                                  "font-size: 16px; font-weight: 700; font-family: monospace;"));
     const QString plate = DryMillRows::first(d, {"truck_number", "vehicle_registration"}, QString());
@@ -312,15 +323,31 @@ QWidget *DryMillParchmentReceptionWizard::buildWeighStep()
         updateVariance();
     });
     total->setObjectName(QStringLiteral("totalReceived"));
+    total->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     column->addWidget(wizLabelled(QStringLiteral("Total Received Weight (kg)"), total, wizFieldError(errors, {}, "total")));
     if (m_form.expectedWeightKg() > 0) {
-        column->addWidget(wizLabel(QStringLiteral("WAYBILL EXPECTED WEIGHT  ")
-                                       + IntakeNumbers::fixed(m_form.expectedWeightKg(), 1) + QStringLiteral(" kg"),
-                                   "background: #f1f5f9; border-radius: 8px; padding: 8px; font-weight: 700;"));
+        auto *expected = new QFrame;
+        expected->setObjectName(QStringLiteral("expectedWeightPanel"));
+        expected->setStyleSheet(QStringLiteral("#expectedWeightPanel { background: #f1f5f9; border-radius: 8px; }"));
+        auto *expectedColumn = new QVBoxLayout(expected);
+        expectedColumn->setContentsMargins(12, 8, 12, 8);
+        expectedColumn->setSpacing(2);
+        expectedColumn->addWidget(wizLabel(QStringLiteral("WAYBILL EXPECTED WEIGHT"), "color: #475569; font-size: 11px; font-weight: 700;"));
+        expectedColumn->addWidget(wizLabel(IntakeNumbers::fixed(m_form.expectedWeightKg(), 1) + QStringLiteral(" kg"),
+                                           "color: #0f172a; font-size: 16px; font-weight: 700;"));
+        column->addWidget(expected);
     }
+    m_varianceBanner = new QFrame;
+    m_varianceBanner->setObjectName(QStringLiteral("varianceBannerFrame"));
+    auto *bannerRow = new QHBoxLayout(m_varianceBanner);
+    bannerRow->setContentsMargins(10, 8, 10, 8);
+    m_varianceIcon = new QLabel;
+    m_varianceIcon->setObjectName(QStringLiteral("varianceIcon"));
+    bannerRow->addWidget(m_varianceIcon, 0, Qt::AlignTop);
     m_varianceLabel = wizLabel(QString());
     m_varianceLabel->setObjectName(QStringLiteral("varianceBanner"));
-    column->addWidget(m_varianceLabel);
+    bannerRow->addWidget(m_varianceLabel, 1);
+    column->addWidget(m_varianceBanner);
     updateVariance();
     column->addWidget(wizTitle(QStringLiteral("Lot Lines Received Allocation")));
     for (const QVariantMap &line : m_form.lines()) {
@@ -341,9 +368,8 @@ QWidget *DryMillParchmentReceptionWizard::buildLotLineWeighCard(const QVariantMa
     column->addWidget(wizLabel(DryMillRows::first(line, {"lot_code"}, QStringLiteral("Parchment Lot")),
                                "font-family: monospace; font-weight: 700; color: #0f766e;"));
     column->addWidget(wizLabel(QStringLiteral("Expected: ") + DryMillRows::first(line, {"expected_weight_kg"}, QStringLiteral("—"))
-                                   + QStringLiteral(" kg (")
-                                   + L10n::countOfText(DryMillRows::first(line, {"expected_bags"}, QStringLiteral("—")), L10n::Noun::bag)
-                                   + QLatin1Char(')'),
+                                   + QStringLiteral(" kg (") + DryMillRows::first(line, {"expected_bags"}, QStringLiteral("—"))
+                                   + QStringLiteral(" bags)"),
                                "color: #64748b;"));
     auto *row = new QHBoxLayout;
     auto *weight = wizField(inputs->receivedWeight, QString(), [this, lotId](const QString &t) {
@@ -351,11 +377,13 @@ QWidget *DryMillParchmentReceptionWizard::buildLotLineWeighCard(const QVariantMa
             in->receivedWeight = t;
     });
     weight->setObjectName(QStringLiteral("lineWeight:") + lotId);
+    weight->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto *bags = wizField(inputs->bags, QString(), [this, lotId](const QString &t) {
         if (auto *in = m_form.inputs(lotId))
             in->bags = t;
     });
     bags->setObjectName(QStringLiteral("lineBags:") + lotId);
+    bags->setInputMethodHints(Qt::ImhDigitsOnly);
     row->addWidget(wizLabelled(QStringLiteral("Received Weight (kg)"), weight, wizFieldError(errors, lotId, "weight")));
     row->addWidget(wizLabelled(QStringLiteral("Bags Count"), bags, wizFieldError(errors, lotId, "bags")));
     column->addLayout(row);
@@ -364,17 +392,26 @@ QWidget *DryMillParchmentReceptionWizard::buildLotLineWeighCard(const QVariantMa
 
 void DryMillParchmentReceptionWizard::updateVariance()
 {
-    if (!m_varianceLabel)
+    if (!m_varianceLabel || !m_varianceBanner)
         return;
     const auto banner = m_form.varianceBanner();
-    m_varianceLabel->setVisible(banner.has_value());
+    m_varianceBanner->setVisible(banner.has_value());
     if (!banner)
         return;
     using L = ParchmentVarianceBanner::Level;
-    const char *style = banner->level == L::high       ? "background: #fee2e2; color: #991b1b;"
-                        : banner->level == L::moderate ? "background: #fef3c7; color: #92400e;"
-                                                       : "background: #dcfce7; color: #166534;";
-    m_varianceLabel->setStyleSheet(QString::fromLatin1(style) + QStringLiteral(" border-radius: 8px; padding: 8px;"));
+    // High red with a warning, moderate amber with an information mark, normal green with a check.
+    const QColor ink = banner->level == L::high       ? QColor(0x99, 0x1B, 0x1B)
+                       : banner->level == L::moderate ? QColor(0x92, 0x40, 0x0E)
+                                                      : QColor(0x16, 0x65, 0x34);
+    const char *fill = banner->level == L::high ? "#fee2e2" : banner->level == L::moderate ? "#fef3c7" : "#dcfce7";
+    const QString icon = banner->level == L::high       ? QStringLiteral("warning")
+                         : banner->level == L::moderate ? QStringLiteral("info")
+                                                        : QStringLiteral("check_circle");
+    m_varianceBanner->setStyleSheet(QStringLiteral("#varianceBannerFrame { background: %1; border-radius: 8px; }")
+                                        .arg(QString::fromLatin1(fill)));
+    m_varianceIcon->setPixmap(AppIcon::icon(icon, 18, ink).pixmap(18, 18));
+    m_varianceIcon->setProperty("icon", icon);
+    m_varianceLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ink.name()));
     m_varianceLabel->setProperty("level", int(banner->level));
     m_varianceLabel->setText(banner->text);
 }
@@ -384,7 +421,12 @@ QWidget *DryMillParchmentReceptionWizard::buildMoistureStep()
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     if (m_policyLoading) {
-        column->addWidget(wizLabel(QStringLiteral("Loading dry parchment quality policy..."), "color: #475569;"));
+        auto *loading = new QHBoxLayout;
+        loading->addStretch(1);
+        loading->addWidget(new BusyIndicator(20, page, QColor(0x0F, 0x76, 0x6E)));
+        loading->addWidget(wizLabel(QStringLiteral("Loading dry parchment quality policy..."), "color: #475569;"));
+        loading->addStretch(1);
+        column->addLayout(loading);
         column->addStretch(1);
         return page;
     }
@@ -434,11 +476,10 @@ QWidget *DryMillParchmentReceptionWizard::buildLotLineQualityCard(const QVariant
 
     auto *grade = new QComboBox;
     grade->setObjectName(QStringLiteral("grade:") + lotId);
-    grade->addItem(QStringLiteral("Select grade"), QVariant());
     for (const QString &code : ParchmentReceptionForm::gradeCodes(m_policy))
         grade->addItem(code, code);
-    if (inputs->intakeGrade)
-        grade->setCurrentIndex(std::max(0, grade->findData(*inputs->intakeGrade)));
+    // No entry is current until the line has a grade.
+    grade->setCurrentIndex(inputs->intakeGrade ? grade->findData(*inputs->intakeGrade) : -1);
     connect(grade, &QComboBox::currentIndexChanged, this, [this, lotId, grade](int) {
         if (auto *in = m_form.inputs(lotId)) {
             const QVariant code = grade->currentData();
@@ -449,13 +490,11 @@ QWidget *DryMillParchmentReceptionWizard::buildLotLineQualityCard(const QVariant
 
     auto *silo = new QComboBox;
     silo->setObjectName(QStringLiteral("silo:") + lotId);
-    silo->addItem(QStringLiteral("Select silo or bay"), QString());
     for (const QVariantMap &location : std::as_const(m_storageLocations)) {
         const QString code = DryMillRows::text(location.value(QStringLiteral("location_code")));
         silo->addItem(code, code);
     }
-    if (!inputs->storageLocation.isEmpty())
-        silo->setCurrentIndex(std::max(0, silo->findData(inputs->storageLocation)));
+    silo->setCurrentIndex(inputs->storageLocation.isEmpty() ? -1 : silo->findData(inputs->storageLocation));
     connect(silo, &QComboBox::currentIndexChanged, this, [this, lotId, silo](int) {
         if (auto *in = m_form.inputs(lotId))
             in->storageLocation = silo->currentData().toString();
@@ -478,6 +517,7 @@ QWidget *DryMillParchmentReceptionWizard::buildLotLineQualityCard(const QVariant
                 in->*member = t;
         });
         field->setObjectName(QString::fromLatin1(m.name) + QLatin1Char(':') + lotId);
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         grid->addWidget(wizLabelled(QString::fromUtf8(m.label), field), 2 + index / 2, index % 2);
         ++index;
     }
@@ -511,8 +551,29 @@ QWidget *DryMillParchmentReceptionWizard::buildReviewStep()
                                "color: #475569;"));
     auto *summary = wizCard();
     auto *grid = new QGridLayout(summary);
-    wizInfoTile(grid, QStringLiteral("Security Seal"),
-                m_form.sealIntact ? QStringLiteral("Intact") : QStringLiteral("Broken / Disputed"));
+    {
+        // "Intact ✓" or "Broken / Disputed ⚠": the mark is drawn as an icon, the bundled
+        // font having no such glyph.
+        const int row = grid->rowCount();
+        auto *name = wizLabel(QStringLiteral("Security Seal"), "color: #64748b;");
+        name->setFixedWidth(170);
+        grid->addWidget(name, row, 0);
+        auto *value = new QWidget;
+        value->setObjectName(QStringLiteral("sealSummary"));
+        value->setAccessibleName(m_form.sealIntact ? QStringLiteral("Intact ✓") : QStringLiteral("Broken / Disputed ⚠"));
+        auto *valueRow = new QHBoxLayout(value);
+        valueRow->setContentsMargins(0, 0, 0, 0);
+        valueRow->setSpacing(6);
+        valueRow->addWidget(wizLabel(m_form.sealIntact ? QStringLiteral("Intact") : QStringLiteral("Broken / Disputed"),
+                                     "color: #0f172a; font-weight: 600;"));
+        QLabel *mark = m_form.sealIntact ? AppIcon::label(QStringLiteral("check"), 16, QColor(0x15, 0x80, 0x3D))
+                                         : AppIcon::label(QStringLiteral("warning"), 16, QColor(0xB4, 0x53, 0x09));
+        mark->setObjectName(QStringLiteral("sealMark"));
+        mark->setProperty("icon", m_form.sealIntact ? QStringLiteral("check") : QStringLiteral("warning"));
+        valueRow->addWidget(mark);
+        valueRow->addStretch(1);
+        grid->addWidget(value, row, 1);
+    }
     wizInfoTile(grid, QStringLiteral("Total Weighbridge Weight"), m_form.totalReceived + QStringLiteral(" kg"));
     for (const QVariantMap &line : m_form.lines()) {
         const QString id = DryMillRows::text(line.value(QStringLiteral("origin_aggregate_lot_id")));
@@ -552,6 +613,8 @@ void DryMillParchmentReceptionWizard::updateStepHeader()
 
 void DryMillParchmentReceptionWizard::updateActions()
 {
+    m_acceptSpinner->setVisible(m_submitting && m_step == reviewAccept);
+    m_accept->setIcon(m_submitting ? QIcon() : AppIcon::icon(QStringLiteral("check"), 18, QColor(Qt::white)));
     m_back->setVisible(m_step != sealCheck);
     m_next->setVisible(m_step != reviewAccept);
     m_accept->setVisible(m_step == reviewAccept);
@@ -559,6 +622,11 @@ void DryMillParchmentReceptionWizard::updateActions()
     m_next->setEnabled(!m_submitting);
     m_accept->setEnabled(!m_submitting);
     m_accept->setText(m_submitting ? QStringLiteral("Recording Acceptance...") : QStringLiteral("Accept into Mill Stock"));
+    if (m_submitting) {
+        // The small spinner sits in front of the caption, where the icon was.
+        const int text = m_accept->fontMetrics().horizontalAdvance(m_accept->text());
+        m_acceptSpinner->move(qMax(8, (m_accept->width() - text) / 2 - 24), (m_accept->height() - 16) / 2);
+    }
 }
 
 void DryMillParchmentReceptionWizard::goBack()
@@ -707,7 +775,6 @@ void DryMillParchmentReceptionWizard::close()
 
 void DryMillParchmentReceptionWizard::showFailure(const std::exception_ptr &error)
 {
-    const QString rule(60, QChar(0x2550));
     try {
         std::rethrow_exception(error);
     } catch (const PostgrestException &e) {
@@ -717,17 +784,14 @@ void DryMillParchmentReceptionWizard::showFailure(const std::exception_ptr &erro
         QString message = e.message();
         if (!e.details.trimmed().isEmpty())
             message += QStringLiteral(" (") + e.details + QLatin1Char(')');
-        AppToast::error(this, message);
+        // A refusal worded for people is quoted; a database's own wording reads as its class.
+        AppToast::error(this, UserErrorText::quotedOrClassified(error, message, QStringLiteral("Dry mill reception")));
         return;
     } catch (...) {
     }
     DryMillLog::warn(QStringLiteral("🚨 [DryMillReceptionFlow] Unexpected error during parchment acceptance: ")
                      + DispatchErrorText::full(error) + QStringLiteral("\n   rethrown to the caller"));
-    QString text = DispatchErrorText::withoutExceptionPrefix(error);
-    const int bad = text.indexOf(QStringLiteral("Bad state: "));
-    if (bad >= 0)
-        text.remove(bad, 11);
-    AppToast::error(this, text);
+    AppToast::error(this, UserErrorText::ownWordsOrClassified(error, QStringLiteral("Dry mill reception")));
 }
 
 QCoro::Task<> openDryMillParchmentReceptionWizard(QWidget *context, QVariantMap dispatch)

@@ -83,9 +83,12 @@ private:
     QList<QLabel *> m_stepLabels;
     QScrollArea *m_scroll = nullptr;
     QPointer<QLabel> m_varianceLabel;
+    QPointer<QLabel> m_varianceIcon;
+    QPointer<QWidget> m_varianceBanner;
     QPushButton *m_back = nullptr;
     QPushButton *m_next = nullptr;
     QPushButton *m_accept = nullptr;
+    QWidget *m_acceptSpinner = nullptr;
 };
 
 // Pushes the wizard for `dispatch` on a page of its own over `context` and completes when

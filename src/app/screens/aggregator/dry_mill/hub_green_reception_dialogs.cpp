@@ -1,12 +1,14 @@
 #include "screens/aggregator/dry_mill/hub_green_reception_dialogs.h"
 
-#include "l10n/counted_nouns.h"
 #include "screens/aggregator/dry_mill/dry_mill_error_text.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_shipment_grouping.h"
 #include "services/intake/intake_numbers.h"
 #include "theme/app_theme.h"
+#include "widgets/affix_line_edit.h"
+#include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
@@ -56,19 +58,52 @@ ResponsiveModalOptions receptionOptions(const QString &title, const QString &sub
     return options;
 }
 
+// The intake screen decides the form: a centred dialog when it is embedded or its window
+// is at least 768 px wide, a bottom sheet otherwise.
+ResponsiveModalOptions receptionForm(ResponsiveModalOptions options, bool wide)
+{
+    options.alwaysDialog = wide;
+    options.alwaysSheet = !wide;
+    return options;
+}
+
+// The dialog form's greatest height of `pixels`, as the share of the window the modal takes.
+double receptionHeightShare(const QWidget *context, int pixels)
+{
+    const int windowHeight = context && context->window() ? context->window()->height() : 0;
+    return windowHeight > 0 ? qMin(0.85, double(pixels) / windowHeight) : 0.85;
+}
+
+// A small turning arc over `button` where its icon stands, while its work runs.
+void receptionBusy(QPushButton *button, QWidget *spinner, const QIcon &icon, bool busy)
+{
+    button->setEnabled(!busy);
+    button->setIcon(busy ? QIcon() : icon);
+    spinner->setVisible(busy);
+    if (busy) {
+        const int text = button->fontMetrics().horizontalAdvance(button->text());
+        spinner->move(qMax(8, (button->width() - text) / 2 - 24), (button->height() - 16) / 2);
+    }
+}
+
 } // namespace
 
 HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, const QList<QVariantMap> &bays, bool wide,
                                                  std::function<void()> addBay, QWidget *context)
     : ModalDialog(context,
-                  receptionOptions(QStringLiteral("Receive ") + receptionOr(manifest, "waybill_number", QStringLiteral("Waybill")),
-                                   QStringLiteral("Origin: ")
-                                       + receptionOr(manifest, "origin_facility_name", QStringLiteral("Origin Dry Mill"))
-                                       + QStringLiteral(" · Truck: ") + receptionOr(manifest, "truck_number", QStringLiteral("—")),
-                                   720))
+                  receptionForm(receptionOptions(QStringLiteral("Receive ") + receptionOr(manifest, "waybill_number", QStringLiteral("Waybill")),
+                                                 QStringLiteral("Origin: ")
+                                                     + receptionOr(manifest, "origin_facility_name", QStringLiteral("Origin Dry Mill"))
+                                                     + QStringLiteral(" · Truck: ") + receptionOr(manifest, "truck_number", QStringLiteral("—")),
+                                                 720),
+                                wide))
     , m_lines(manifest.value(QStringLiteral("line_items")).toList())
 {
     setObjectName(QStringLiteral("hubGreenReceptionDialog"));
+    // A tap outside keeps the dialog and everything typed in it; its close control and
+    // Cancel close it.
+    options().isDismissible = false;
+    options().desktopMaxHeight = receptionHeightShare(context, 700);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
     column->setSpacing(10);
@@ -114,13 +149,13 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
         auto *top = new QHBoxLayout;
         top->addWidget(chip);
         top->addWidget(receptionHeading(GreenIntake::lineLotCode(line), 14), 1);
-        top->addWidget(receptionMuted(GreenIntake::fixed(loaded, 1) + QStringLiteral(" kg (") + L10n::countOf(bags, L10n::Noun::bag)
-                                      + QLatin1Char(')')));
+        top->addWidget(receptionMuted(GreenIntake::fixed(loaded, 1) + QStringLiteral(" kg (") + QString::number(bags)
+                                      + QStringLiteral(" bags)")));
         grid->addLayout(top, 0, 0, 1, 3);
 
         // A later line with the same key replaces the start values of the shared inputs.
         LineFields &fields = m_fields[key];
-        auto *weight = new QLineEdit;
+        auto *weight = new AffixLineEdit(QString(), QStringLiteral("kg"));
         auto *bagsField = new QLineEdit;
         auto *bay = new QComboBox;
         weight->setObjectName(QStringLiteral("greenReceivedKg%1").arg(index));
@@ -225,6 +260,11 @@ HubGreenReceptionDialog::HubGreenReceptionDialog(const QVariantMap &manifest, co
     m_confirm = new QPushButton(wide ? QStringLiteral("Confirm Warehouse Receipt") : QStringLiteral("Confirm Receipt"));
     m_confirm->setObjectName(QStringLiteral("greenConfirmReceipt"));
     m_confirm->setDefault(true);
+    m_confirmIcon = AppIcon::icon(QStringLiteral("check_circle"), 18, QColor(Qt::white));
+    m_confirm->setIcon(m_confirmIcon);
+    m_confirmSpinner = new BusyIndicator(16, m_confirm, Qt::white);
+    m_confirmSpinner->setObjectName(QStringLiteral("greenConfirmSpinner"));
+    m_confirmSpinner->hide();
     connect(m_confirm, &QPushButton::clicked, this, &HubGreenReceptionDialog::confirmReceipt);
     QWidget *actionBar = actionRow({cancel, m_confirm});
     // The refusals of the checks sit above the buttons, never over them.
@@ -271,14 +311,14 @@ void HubGreenReceptionDialog::confirmReceipt()
     if (m_submitting)
         return;
     m_submitting = true;
-    m_confirm->setEnabled(false);
+    receptionBusy(m_confirm, m_confirmSpinner, m_confirmIcon, true);
     QHash<QString, GreenIntake::LineInput> inputs;
     for (auto it = m_fields.constBegin(); it != m_fields.constEnd(); ++it)
         inputs.insert(it.key(), input(it.key()));
     const GreenIntake::ReceiptCheck check = GreenIntake::confirmReceipt(m_lines, inputs);
     if (!check.ok()) {
         m_submitting = false;
-        m_confirm->setEnabled(true);
+        receptionBusy(m_confirm, m_confirmSpinner, m_confirmIcon, false);
         AppSnackBar::showToned(this, check.refusal, AppSnackBar::Tone::warning, std::chrono::milliseconds(4000),
                                QStringLiteral("greenReceptionSnack"));
         return;
@@ -288,9 +328,14 @@ void HubGreenReceptionDialog::confirmReceipt()
 }
 
 CreateStorageBayDialog::CreateStorageBayDialog(AppState &state, QString facilityId, QWidget *context)
-    : ModalDialog(context, receptionOptions(QStringLiteral("Add Storage Bay / Bin"),
-                                            QStringLiteral("Register a storage bay, rack, or silo location in this marketing warehouse."),
-                                            480))
+    // An alert dialog at any width, never wider than its window leaves room for.
+    : ModalDialog(context, receptionForm(receptionOptions(QStringLiteral("Add Storage Bay / Bin"),
+                                                          QStringLiteral("Register a storage bay, rack, or silo location in "
+                                                                         "this marketing warehouse."),
+                                                          context && context->window()
+                                                              ? qBound(200, context->window()->width() - 48, 480)
+                                                              : 480),
+                                         true))
     , m_state(state)
     , m_facilityId(std::move(facilityId))
 {
@@ -313,7 +358,8 @@ CreateStorageBayDialog::CreateStorageBayDialog(AppState &state, QString facility
     m_code->setPlaceholderText(QStringLiteral("e.g. BAY-A1, RACK-04, MAIN"));
     m_code->setInputMethodHints(Qt::ImhUppercaseOnly);
     field(QStringLiteral("Bay / Bin Code *"), m_code, m_codeError);
-    m_capacity = new QLineEdit(QStringLiteral("50000"));
+    m_capacity = new AffixLineEdit(QString(), QStringLiteral("kg"));
+    m_capacity->setText(QStringLiteral("50000"));
     m_capacity->setObjectName(QStringLiteral("bayCapacity"));
     m_capacity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     field(QStringLiteral("Rated Capacity (kg) *"), m_capacity, m_capacityError);
@@ -323,8 +369,20 @@ CreateStorageBayDialog::CreateStorageBayDialog(AppState &state, QString facility
     connect(cancel, &QPushButton::clicked, this, &ModalDialog::reject);
     m_register = new QPushButton(QStringLiteral("Register Bay"));
     m_register->setObjectName(QStringLiteral("registerBay"));
+    m_registerSpinner = new BusyIndicator(16, m_register, Qt::white);
+    m_registerSpinner->setObjectName(QStringLiteral("registerBaySpinner"));
+    m_registerSpinner->hide();
     connect(m_register, &QPushButton::clicked, this, &CreateStorageBayDialog::registerBay);
     column->addWidget(actionRow({cancel, m_register}));
+}
+
+void CreateStorageBayDialog::showSaving(bool saving)
+{
+    // While the bay is saved the control rests and shows its small progress indicator.
+    m_register->setEnabled(!saving);
+    m_register->setText(saving ? QString() : QStringLiteral("Register Bay"));
+    m_registerSpinner->move((m_register->width() - 16) / 2, (m_register->height() - 16) / 2);
+    m_registerSpinner->setVisible(saving);
 }
 
 void CreateStorageBayDialog::registerBay()
@@ -340,8 +398,7 @@ void CreateStorageBayDialog::registerBay()
     if (code.isEmpty() || !capacity || *capacity <= 0)
         return;
     m_saving = true;
-    m_register->setEnabled(false);
-    m_register->setText(QStringLiteral("Registering..."));
+    showSaving(true);
     auto run = [](QPointer<CreateStorageBayDialog> dialog, AppState *state, QString facilityId, QString bayCode,
                   double kg) -> QCoro::Task<> {
         std::exception_ptr failure;
@@ -354,8 +411,7 @@ void CreateStorageBayDialog::registerBay()
             co_return;
         if (failure) {
             dialog->m_saving = false;
-            dialog->m_register->setEnabled(true);
-            dialog->m_register->setText(QStringLiteral("Register Bay"));
+            dialog->showSaving(false);
             AppSnackBar::showToned(dialog, QStringLiteral("Error registering storage bay: ") + DryMillErrorText::shown(failure),
                                    AppSnackBar::Tone::error, std::chrono::milliseconds(4000), QStringLiteral("storageBaySnack"));
             co_return;
@@ -380,10 +436,13 @@ QString manifestTitle(const QVariantMap &row)
 
 } // namespace
 
-ManifestInspectorDialog::ManifestInspectorDialog(const QVariantMap &row, std::function<void()> proceed, QWidget *context)
-    : ModalDialog(context, receptionOptions(manifestTitle(row), QStringLiteral("Green Coffee Consignment Manifest"), 580))
+ManifestInspectorDialog::ManifestInspectorDialog(const QVariantMap &row, bool wide, std::function<void()> proceed,
+                                                 QWidget *context)
+    : ModalDialog(context,
+                  receptionForm(receptionOptions(manifestTitle(row), QStringLiteral("Green Coffee Consignment Manifest"), 580), wide))
 {
     setObjectName(QStringLiteral("manifestInspectorDialog"));
+    options().desktopMaxHeight = receptionHeightShare(context, 650);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(sideMargin(), 0, sideMargin(), 4);
     column->setSpacing(8);
@@ -400,7 +459,7 @@ ManifestInspectorDialog::ManifestInspectorDialog(const QVariantMap &row, std::fu
     m_rows.append({QStringLiteral("Security Seal Number"), receptionOr(row, "seal_number", QStringLiteral("—"))});
     m_rows.append({QStringLiteral("Dispatched Net Weight"),
                    GreenIntake::fixed(GreenIntake::weightOf(row, QStringLiteral("total_weight_kg")), 1) + QStringLiteral(" kg (")
-                       + L10n::countOf(GreenIntake::wholeOf(row, QStringLiteral("total_bags")), L10n::Noun::bag) + QLatin1Char(')')});
+                       + QString::number(GreenIntake::wholeOf(row, QStringLiteral("total_bags"))) + QStringLiteral(" bags)")});
     if (GreenIntake::text(row, QStringLiteral("qr_token")).size() > 0)
         m_rows.append({QStringLiteral("Security QR Token"), GreenIntake::text(row, QStringLiteral("qr_token"))});
     for (const auto &[label, value] : m_rows) {

@@ -7,6 +7,8 @@
 #include <QtCore/QVariantMap>
 #include "widgets/modal_dialog.h"
 
+#include <QtGui/QIcon>
+
 #include <functional>
 #include <optional>
 
@@ -55,6 +57,8 @@ private:
     QCheckBox *m_seal = nullptr;
     QLineEdit *m_notes = nullptr;
     QPushButton *m_confirm = nullptr;
+    QWidget *m_confirmSpinner = nullptr;
+    QIcon m_confirmIcon;
     bool m_submitting = false;
     QVariantList m_received;
 };
@@ -70,6 +74,8 @@ public:
     void registerBay();
 
 private:
+    void showSaving(bool saving);
+
     AppState &m_state;
     QString m_facilityId;
     QLineEdit *m_code = nullptr;
@@ -77,6 +83,7 @@ private:
     QLabel *m_codeError = nullptr;
     QLabel *m_capacityError = nullptr;
     QPushButton *m_register = nullptr;
+    QWidget *m_registerSpinner = nullptr;
     bool m_saving = false;
 };
 
@@ -85,7 +92,7 @@ class ManifestInspectorDialog : public ModalDialog
 {
     Q_OBJECT
 public:
-    ManifestInspectorDialog(const QVariantMap &row, std::function<void()> proceed, QWidget *context);
+    ManifestInspectorDialog(const QVariantMap &row, bool wide, std::function<void()> proceed, QWidget *context);
 
     // The label and value of each detail row shown, in order.
     QList<QPair<QString, QString>> detailRows() const { return m_rows; }

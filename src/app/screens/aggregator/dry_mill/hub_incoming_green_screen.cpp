@@ -1,6 +1,5 @@
 #include "screens/aggregator/dry_mill/hub_incoming_green_screen.h"
 
-#include "l10n/counted_nouns.h"
 #include "l10n/shown_dates.h"
 #include "navigation/navigator_results.h"
 #include "platform/clipboard.h"
@@ -15,6 +14,7 @@
 #include "services/dry_mill/dry_mill_log.h"
 #include "theme/app_theme.h"
 #include "utils/user_error_text.h"
+#include "widgets/app_icon.h"
 #include "widgets/app_snack_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
@@ -129,8 +129,19 @@ HubIncomingGreenScreen::HubIncomingGreenScreen(AppState &state, bool embeddedInW
     m_tabBar->setExpanding(false);
     m_tabBar->setUsesScrollButtons(true);
     m_tabBar->setDrawBase(false);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         m_tabBar->addTab(QString());
+        // The count badge beside the label, shown only while its list holds rows.
+        auto *badge = new QLabel;
+        badge->setObjectName(QStringLiteral("greenTabBadge%1").arg(i));
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral("QLabel { background: #ccfbf1; color: #134e4a; %1 }")
+                                 .arg(AppTheme::Pill::label(11, 2, 7)));
+        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        badge->hide();
+        m_tabBar->setTabButton(i, QTabBar::RightSide, badge);
+        m_tabBadges[i] = badge;
+    }
     content->addWidget(m_tabBar, 0, Qt::AlignLeft);
 
     m_search = new QLineEdit;
@@ -379,9 +390,10 @@ void HubIncomingGreenScreen::openWarehousePickerModal()
 {
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Select Receiving Marketing Warehouse");
-    options.titleIcon = QStringLiteral("warehouse");
     options.desktopMaxWidth = 480;
     options.expandBody = false;
+    // A bottom sheet with its drag handle at any width.
+    options.alwaysSheet = true;
     auto *sheet = new ModalDialog(this, options);
     sheet->setObjectName(QStringLiteral("warehousePicker"));
     auto *column = new QVBoxLayout(sheet);
@@ -390,7 +402,7 @@ void HubIncomingGreenScreen::openWarehousePickerModal()
     list->setObjectName(QStringLiteral("warehousePickerList"));
     // Rows of a touch list on the modal's white, each a full-width tap target.
     list->setStyleSheet(QStringLiteral("QListWidget#warehousePickerList { background: transparent; font-size: 15px; }"
-                                       "QListWidget#warehousePickerList::item { padding: 12px 8px; border-radius: 10px;"
+                                       "QListWidget#warehousePickerList::item { padding: 0; border-radius: 10px;"
                                        " color: #0F172A; }"
                                        "QListWidget#warehousePickerList::item:hover { background: #F1F5F9; }"));
     list->setCursor(Qt::PointingHandCursor);
@@ -401,15 +413,31 @@ void HubIncomingGreenScreen::openWarehousePickerModal()
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const QVariantMap &row : m_warehouses) {
         const QString id = GreenIntake::text(row, QStringLiteral("facility_id"));
-        auto *item = new QListWidgetItem(greenOr(row, "facility_name", QStringLiteral("Warehouse")), list);
+        const bool selected = m_warehouseId && id == *m_warehouseId;
+        auto *item = new QListWidgetItem(list);
         item->setData(Qt::UserRole, id);
-        if (m_warehouseId && id == *m_warehouseId) {
-            QFont bold = item->font();
-            bold.setBold(true);
-            item->setFont(bold);
-            item->setText(item->text() + QStringLiteral("   (selected)"));
-            item->setBackground(QColor(0xCC, 0xFB, 0xF1));
+        item->setData(Qt::AccessibleTextRole, greenOr(row, "facility_name", QStringLiteral("Warehouse")));
+        // Each entry: a warehouse icon and the name; the current one highlighted, in bold,
+        // with a check mark at its end.
+        auto *entry = new QWidget;
+        entry->setAttribute(Qt::WA_TransparentForMouseEvents);
+        entry->setObjectName(selected ? QStringLiteral("warehousePickerSelected") : QStringLiteral("warehousePickerEntry"));
+        entry->setStyleSheet(selected ? QStringLiteral("#warehousePickerSelected { background: #ccfbf1; border-radius: 10px; }")
+                                      : QString());
+        auto *entryRow = new QHBoxLayout(entry);
+        entryRow->setContentsMargins(10, 10, 10, 10);
+        entryRow->addWidget(AppIcon::label(QStringLiteral("warehouse"), 20, selected ? kGreenTeal : QColor(0x47, 0x55, 0x69)));
+        auto *name = new QLabel(greenOr(row, "facility_name", QStringLiteral("Warehouse")));
+        name->setStyleSheet(selected ? QStringLiteral("font-weight: 700; color: #0f172a; background: transparent;")
+                                     : QStringLiteral("color: #0f172a; background: transparent;"));
+        entryRow->addWidget(name, 1);
+        if (selected) {
+            auto *check = AppIcon::label(QStringLiteral("check"), 20, kGreenTeal);
+            check->setObjectName(QStringLiteral("warehousePickerCheck"));
+            entryRow->addWidget(check);
         }
+        item->setSizeHint(entry->sizeHint());
+        list->setItemWidget(item, entry);
     }
     column->addWidget(list);
     QPointer<HubIncomingGreenScreen> self(this);
@@ -433,16 +461,17 @@ QCoro::Task<> HubIncomingGreenScreen::receive(QVariantMap row)
     const bool wide = isWideLayout();
 
     // A modal of its own while the manifest loads: the page under it is not acted on meanwhile.
+    // A tap outside does not close it; it goes when the manifest has loaded or failed.
     ResponsiveModalOptions progressOptions;
-    progressOptions.desktopMaxWidth = 360;
+    progressOptions.desktopMaxWidth = 120;
     progressOptions.expandBody = false;
+    progressOptions.isDismissible = false;
+    progressOptions.alwaysDialog = true;
     QPointer<ModalDialog> progress = new ModalDialog(this, progressOptions);
     progress->setObjectName(QStringLiteral("greenManifestProgress"));
     auto *progressRow = new QHBoxLayout(progress);
     progressRow->setContentsMargins(24, 24, 24, 24);
-    progressRow->setSpacing(12);
-    progressRow->addWidget(new BusySpinner(22, AppTheme::color(AppTheme::Color::primary), progress));
-    progressRow->addWidget(new QLabel(QStringLiteral("Loading dispatch manifest...")), 1);
+    progressRow->addWidget(new BusySpinner(36, AppTheme::color(AppTheme::Color::primary), progress), 0, Qt::AlignCenter);
     progress->open();
 
     std::exception_ptr failure;
@@ -504,7 +533,7 @@ void HubIncomingGreenScreen::inspectWaybill(const QVariantMap &row)
     if (GreenIntake::text(row, QStringLiteral("dispatch_id")).isEmpty())
         return;
     QPointer<HubIncomingGreenScreen> self(this);
-    auto *dialog = new ManifestInspectorDialog(row, [self, row] {
+    auto *dialog = new ManifestInspectorDialog(row, isWideLayout(), [self, row] {
         if (self)
             self->receive(row);
     }, this);
@@ -586,6 +615,9 @@ void HubIncomingGreenScreen::renderHero()
     const bool wide = isWideLayout();
     greenClear(m_heroColumn);
     auto *top = new QHBoxLayout;
+    auto *icon = AppIcon::label(QStringLiteral("warehouse"), 28, kGreenTeal);
+    icon->setObjectName(QStringLiteral("greenHeroIcon"));
+    top->addWidget(icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     auto *nameRow = new QHBoxLayout;
     auto *name = new QLabel(warehouseName());
@@ -617,15 +649,15 @@ void HubIncomingGreenScreen::renderHero()
     auto *bay = greenButton(wide ? QStringLiteral("New Storage Bay") : QStringLiteral("+ New Bay"), QStringLiteral("greenNewBay"), true);
     connect(bay, &QPushButton::clicked, this, &HubIncomingGreenScreen::openCreateBayDialog);
     controls << bay;
-    if (wide && m_embedded) {
-        auto *refresh = greenButton(QStringLiteral("Refresh"), QStringLiteral("greenHeroRefresh"), false);
-        refresh->setToolTip(QStringLiteral("Refresh"));
-        connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
-        controls << refresh;
-    }
     if (wide) {
         for (QPushButton *b : controls)
             top->addWidget(b, 0, Qt::AlignVCenter);
+        if (m_embedded) {
+            QToolButton *refresh = DryMillDirectory::barAction(QStringLiteral("refresh"), QStringLiteral("Refresh"),
+                                                               QStringLiteral("greenHeroRefresh"), m_hero);
+            connect(refresh, &QToolButton::clicked, this, [this] { reload(); });
+            top->addWidget(refresh, 0, Qt::AlignVCenter);
+        }
         m_heroColumn->addLayout(top);
     } else {
         m_heroColumn->addLayout(top);
@@ -693,10 +725,12 @@ void HubIncomingGreenScreen::renderTabs()
     const QString narrowLabels[] = {QStringLiteral("Inbound"), QStringLiteral("Green Stock"), QStringLiteral("History")};
     const qsizetype counts[] = {m_inbound.size(), m_stock.size(), 0};
     for (int i = 0; i < 3; ++i) {
-        QString label = wide ? wideLabels[i] : narrowLabels[i];
-        if (counts[i] > 0)
-            label += QStringLiteral("  (%1)").arg(counts[i]);
-        m_tabBar->setTabText(i, label);
+        m_tabBar->setTabText(i, wide ? wideLabels[i] : narrowLabels[i]);
+        m_tabBadges[i]->setText(QString::number(counts[i]));
+        m_tabBadges[i]->setVisible(counts[i] > 0);
+        // A hidden badge gives its room back to the tab.
+        m_tabBar->setTabButton(i, QTabBar::RightSide, nullptr);
+        m_tabBar->setTabButton(i, QTabBar::RightSide, counts[i] > 0 ? m_tabBadges[i] : nullptr);
     }
     for (QPushButton *chip : m_chips)
         chip->setChecked(chip->property("grade").toString() == m_grade);
@@ -745,30 +779,34 @@ void HubIncomingGreenScreen::fillInbound()
         for (const QVariantMap &row : group.dispatches) {
             QStringList lines;
             QVariantList tones;
-            if (!GreenIntake::text(row, QStringLiteral("dispatched_at")).isEmpty()) {
+            if (row.contains(QStringLiteral("dispatched_at")) && !row.value(QStringLiteral("dispatched_at")).isNull()) {
+                // A stored time reads as a date and time, never as its ISO text.
                 lines << QStringLiteral("Dispatched: ") + L10n::storedDateTime(row.value(QStringLiteral("dispatched_at")));
                 tones << QColor();
             }
-            lines << greenOr(row, "origin_facility_name", QStringLiteral("Origin Dry Mill")) + QStringLiteral("  →  ")
+            lines << greenOr(row, "origin_facility_name", QStringLiteral("Origin Dry Mill")) + QStringLiteral("  ➔  ")
                     + warehouseName();
             tones << QColor(0x0F, 0x17, 0x2A);
+            // The information pills: the truck of the shipment, the truck, the seal (green), the driver.
             QStringList pills;
             if (const auto label = formatTruckManifestLabel(row))
                 pills << *label;
             pills << QStringLiteral("Truck ") + greenOr(row, "truck_number", QStringLiteral("—"));
-            lines << pills.join(QStringLiteral("   ·   "));
+            lines << pills.join(QStringLiteral("   |   "));
             tones << QColor();
-            lines << QStringLiteral("Seal ") + greenOr(row, "seal_number", QStringLiteral("—")) + QStringLiteral("   ·   Driver ")
-                    + greenOr(row, "driver_name", QStringLiteral("—"))
+            lines << QStringLiteral("Seal ") + greenOr(row, "seal_number", QStringLiteral("—"));
+            tones << kGreenOk;
+            lines << greenOr(row, "driver_name", QStringLiteral("—"))
                     + (GreenIntake::text(row, QStringLiteral("driver_phone")).isEmpty()
                            ? QString()
                            : QStringLiteral(" (") + GreenIntake::text(row, QStringLiteral("driver_phone")) + QStringLiteral(")"));
-            tones << kGreenOk;
+            tones << QColor();
             const double kg = GreenIntake::weightOf(row, QStringLiteral("total_weight_kg"));
-            lines << (wide ? QStringLiteral("Total Green: ") : QStringLiteral("Total: ")) + GreenIntake::fixed(kg, 1)
-                    + QStringLiteral(" kg   ·   ") + L10n::countOf(GreenIntake::wholeOf(row, QStringLiteral("total_bags")), L10n::Noun::bag)
-                    + QStringLiteral(" · ") + GreenIntake::fixed(kg / 1000, 2) + QStringLiteral(" MT");
+            lines << (wide ? QStringLiteral("Total Green: ") : QStringLiteral("Total: ")) + GreenIntake::fixed(kg, 1) + QStringLiteral(" kg");
             tones << QColor(0x0F, 0x17, 0x2A);
+            lines << QString::number(GreenIntake::wholeOf(row, QStringLiteral("total_bags"))) + QStringLiteral(" bags · ")
+                    + GreenIntake::fixed(kg / 1000, 2) + QStringLiteral(" MT");
+            tones << QColor();
             auto *item = DryMillCardDelegate::cardItem(row, greenTitle(row), lines);
             item->setData(tones, DryMillCardDelegate::LineTonesRole);
             item->setData(QStringLiteral("IN TRANSIT"), DryMillCardDelegate::BadgeRole);
@@ -802,14 +840,14 @@ void HubIncomingGreenScreen::fillStock()
     showTabState(stockTab, true, {}, {});
     for (const QVariantMap &row : rows) {
         const QString grade = greenOr(row, "produced_grade", QStringLiteral("Grade"));
-        QString line = QStringLiteral("Bay ") + greenOr(row, "location_code", QStringLiteral("MAIN")) + QStringLiteral("   ·   ")
-            + GreenIntake::fixed(GreenIntake::weightOf(row, QStringLiteral("available_weight_kg")), 1) + QStringLiteral(" kg · ")
-            + L10n::countOf(GreenIntake::wholeOf(row, QStringLiteral("available_bag_count")), L10n::Noun::bag);
+        QString line = GreenIntake::fixed(GreenIntake::weightOf(row, QStringLiteral("available_weight_kg")), 1) + QStringLiteral(" kg · ")
+            + QString::number(GreenIntake::wholeOf(row, QStringLiteral("available_bag_count"))) + QStringLiteral(" bags");
         const QString moisture = GreenIntake::text(row, QStringLiteral("final_moisture_percent"));
         if (!moisture.isEmpty())
             line += QStringLiteral(" · ") + moisture + QStringLiteral("% moisture");
         auto *item = DryMillCardDelegate::cardItem(row, greenOr(row, "output_lot_code", QStringLiteral("Lot Code")), {line});
         item->setData(grade, DryMillCardDelegate::LeadRole);
+        item->setData(QStringLiteral("Bay ") + greenOr(row, "location_code", QStringLiteral("MAIN")), DryMillCardDelegate::ChipRole);
         item->setData(GreenIntake::gradeColor(grade), DryMillCardDelegate::LeadToneRole);
         item->setData(QStringLiteral("RELEASED"), DryMillCardDelegate::BadgeRole);
         item->setData(kGreenOk, DryMillCardDelegate::BadgeToneRole);
@@ -837,10 +875,11 @@ void HubIncomingGreenScreen::fillHistory()
     }
     showTabState(historyTab, true, {}, {});
     for (const QVariantMap &row : rows) {
-        QStringList lines{QStringLiteral("Received: ") + greenOr(row, "destination_received_at", QStringLiteral("—"))
+        // Read as a date and time like the dispatch time ("—" when there is none).
+        QStringList lines{QStringLiteral("Received: ") + L10n::storedDateTime(row.value(QStringLiteral("destination_received_at")))
                               + QStringLiteral(" · by ") + greenOr(row, "destination_received_by", QStringLiteral("Warehouse Receiver")),
                           GreenIntake::fixed(GreenIntake::weightOf(row, QStringLiteral("total_weight_kg")), 1) + QStringLiteral(" kg · ")
-                              + L10n::countOf(GreenIntake::wholeOf(row, QStringLiteral("total_bags")), L10n::Noun::bag) + QStringLiteral(" · Truck ")
+                              + QString::number(GreenIntake::wholeOf(row, QStringLiteral("total_bags"))) + QStringLiteral(" bags · Truck ")
                               + greenOr(row, "truck_number", QStringLiteral("—"))};
         const QString notes = GreenIntake::text(row, QStringLiteral("receipt_notes"));
         if (!notes.isEmpty())

@@ -113,6 +113,7 @@ private:
     QVBoxLayout *m_heroColumn = nullptr;
     QWidget *m_kpis = nullptr;
     QTabBar *m_tabBar = nullptr;
+    QLabel *m_tabBadges[3] = {};
     QLineEdit *m_search = nullptr;
     QList<QPushButton *> m_chips;
     QStackedWidget *m_tabPages = nullptr;

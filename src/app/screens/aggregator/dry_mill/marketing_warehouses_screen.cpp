@@ -6,9 +6,9 @@
 #include "screens/kyc/kyc_ui.h"
 #include "services/app_state.h"
 #include "services/intake/intake_errors.h"
-#include "utils/reception_api_error.h"
 #include "theme/app_theme.h"
 #include "widgets/affix_line_edit.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/facility_picker_flow.h"
 #include "widgets/page_load.h"
 #include "widgets/page_state_stack.h"
@@ -258,6 +258,9 @@ MarketingWarehouseRegistrationDialog::MarketingWarehouseRegistrationDialog(AppSt
     m_register = new QPushButton(QStringLiteral("Register Warehouse"));
     m_register->setObjectName(QStringLiteral("submitWarehouse"));
     m_register->setDefault(true);
+    m_registerSpinner = new BusyIndicator(16, m_register, Qt::white);
+    m_registerSpinner->setObjectName(QStringLiteral("registerWarehouseSpinner"));
+    m_registerSpinner->hide();
     connect(m_register, &QPushButton::clicked, this, [this] { submit(); });
     outer->addWidget(actionBar);
     // Until it stands in its modal, the form is arranged for the width it will open at.
@@ -306,6 +309,16 @@ void MarketingWarehouseRegistrationDialog::resizeEvent(QResizeEvent *event)
     arrangeForWidth(width() - margins.left() - margins.right());
 }
 
+void MarketingWarehouseRegistrationDialog::showRegisterBusy(bool busy)
+{
+    // The small spinner stands in front of "Registering Facility…" while the call runs.
+    m_registerSpinner->setVisible(busy);
+    if (busy) {
+        const int text = m_register->fontMetrics().horizontalAdvance(m_register->text());
+        m_registerSpinner->move(qMax(8, (m_register->width() - text) / 2 - 24), (m_register->height() - 16) / 2);
+    }
+}
+
 void MarketingWarehouseRegistrationDialog::setOperatingMode(const QString &mode)
 {
     m_mode = mode;
@@ -343,6 +356,7 @@ QCoro::Task<> MarketingWarehouseRegistrationDialog::submit()
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{m_cancel, m_register})
         b->setEnabled(false);
     m_register->setText(QStringLiteral("Registering Facility…"));
+    showRegisterBusy(true);
     const QString name = m_name->text().trimmed();
     const QString county = m_county->text().trimmed();
     const QString street = m_street->text().trimmed();
@@ -363,8 +377,10 @@ QCoro::Task<> MarketingWarehouseRegistrationDialog::submit()
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{m_cancel, m_register})
         b->setEnabled(true);
     m_register->setText(QStringLiteral("Register Warehouse"));
+    showRegisterBusy(false);
     if (failure) {
-        ReceptionApiError::log(QStringLiteral("MarketingWarehousesScreen.register"), failure);
+        // The query error's message, code, details and hint go to the log with it.
+        IntakeErrors::log(QStringLiteral("MarketingWarehousesScreen.register"), failure);
         FacilityPickerFlow::showFailure(this, IntakeErrors::userMessage(failure));
         co_return;
     }

@@ -41,6 +41,7 @@ public:
 
     QString operatingMode() const { return m_mode; }
     void setOperatingMode(const QString &mode);
+    void showRegisterBusy(bool busy);
     QCoro::Task<> submit();
     bool isSubmitting() const { return m_submitting; }
 
@@ -68,6 +69,7 @@ private:
     QPushButton *m_modeCards[2] = {};
     QPushButton *m_cancel = nullptr;
     QPushButton *m_register = nullptr;
+    QWidget *m_registerSpinner = nullptr;
     QWidget *m_body = nullptr;
     QBoxLayout *m_modes = nullptr;
     QBoxLayout *m_location = nullptr;

@@ -285,7 +285,7 @@ OutturnStatementDetailDialog::OutturnStatementDetailDialog(QVariantMap statement
     QList<QStringList> cellsByRow;
     const QList<QVariantMap> lines = gradeLines(s);
     for (const QVariantMap &line : lines) {
-        const QString grade = outturnTextOr(line, "grade", L10n::missingValue());
+        const QString grade = outturnTextOr(line, "grade", QStringLiteral("-"));
         const QVariant screen = line.value(QStringLiteral("screen_size"));
         cellsByRow.append({grade,
                            screen.isValid() && !screen.isNull() ? screen.toString() : defaultScreenLabel(grade),

@@ -9,6 +9,7 @@
 #include "services/dry_mill/dry_mill_rows.h"
 #include "services/intake/intake_numbers.h"
 #include "utils/user_error_text.h"
+#include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/flow_layout.h"
@@ -31,10 +32,10 @@ namespace {
 using DryMillFigures::fixed;
 using DryMillFigures::number;
 
-// "1 released grade line", "3 released grade lines".
+// "3 released grade line(s)".
 QString releasedLinesText(qint64 count)
 {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" released grade line") : QStringLiteral(" released grade lines"));
+    return QString::number(count) + QStringLiteral(" released grade line(s)");
 }
 
 QString statementText(const QVariantMap &row, const char *key, const QString &fallback = QString())
@@ -307,7 +308,8 @@ void OutturnStatementsScreen::renderList()
             m_list->addWidget(DryMillDirectory::emptyState(
                 QStringLiteral("No Outturn Statements Yet"),
                 QStringLiteral("A MOS is created automatically when you complete final quality release at the dry mill. "
-                               "Lots milled before that feature went live can be issued manually below.")));
+                               "Lots milled before that feature went live can be issued manually below."),
+                QString(), {}, QString(), QStringLiteral("request_quote")));
             m_list->addWidget(pendingPanel(), 0, Qt::AlignHCenter);
         } else {
             m_list->addWidget(DryMillDirectory::emptyState(QStringLiteral("No Statements Match Filter"),
@@ -326,6 +328,9 @@ QWidget *OutturnStatementsScreen::statementCard(const QVariantMap &s)
     QWidget *card = DryMillDirectory::card(QStringLiteral("statementCard"));
     auto *column = static_cast<QVBoxLayout *>(card->layout());
     auto *head = new QHBoxLayout;
+    QLabel *receipt = AppIcon::label(QStringLiteral("request_quote"), 22, QColor(0x0f766e));
+    receipt->setObjectName(QStringLiteral("statementIcon"));
+    head->addWidget(receipt, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(DryMillDirectory::text(statementText(s, "statement_number", QStringLiteral("MOS-PENDING")),
