@@ -238,7 +238,7 @@ TEST_F(KycWizardTest, WalksEveryStepToSubmission)
     ASSERT_EQ(state->kycStep, 3);
 
     // Step 3: the stored plots.
-    EXPECT_EQ(child<QLabel>("kycPlotBanner")->text(), QStringLiteral("2 Plots Mapped Successfully (1.75 Ha total)"));
+    EXPECT_EQ(child<QLabel>("kycPlotBanner")->text(), QStringLiteral("2 Plot(s) Mapped Successfully (1.75 Ha total)"));
     QAbstractItemModel *plots = child<QAbstractItemView>("kycPlotList")->model();
     ASSERT_EQ(plots->rowCount(), 2);
     EXPECT_EQ(plots->index(0, 0).data(KycPlotListModel::subtitleRole).toString(), QStringLiteral("1.25 Ha · Freehold"));
