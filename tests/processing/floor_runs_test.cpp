@@ -248,7 +248,7 @@ protected:
     }
     void expectClean(QWidget *root) const
     {
-        const QStringList faults = VisualChecks::pageFaults(root);
+        const QStringList faults = VisualChecks::settledPageFaults(root);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     }
     QString photo(const QString &name) const
@@ -316,7 +316,7 @@ TEST_F(FloorRunsTest, SheetFormFollowsTheWindowWidthAndTheDryMillReadsHulling)
         }
         auto *weight = sheet->findChild<QLineEdit *>("stepOutputWeight");
         weight->setText(QStringLiteral("812.4"));
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return weight->visibleRegion().boundingRect() == weight->rect(); }, 5000)) << modal->card()->height();
         // The form fills its card down to the weight field, not a strip in the card's middle.
         EXPECT_EQ(weight->visibleRegion().boundingRect(), weight->rect()) << modal->card()->height();
         if (width >= 800) {
@@ -474,7 +474,7 @@ TEST_F(FloorRunsTest, CompletionViewAndTheManagersCorrection)
     for (const char *typed : {"0", "-4", "x"}) {
         output->setText(QString::fromLatin1(typed));
         save->click();
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return errorText("processingStepError") == QLatin1String("Enter a measured output weight greater than zero."); }, 5000)) << typed;
         EXPECT_EQ(errorText("processingStepError"), QStringLiteral("Enter a measured output weight greater than zero."));
     }
     EXPECT_TRUE(rpcCalls(QStringLiteral("correct_primary_processing_measurement")).isEmpty());
@@ -657,7 +657,6 @@ TEST_F(FloorRunsScreenTest, NarrowWetMillCardsCountTheStagesBeforeTheNext)
     seen.sort();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("Next: Drying / 2 of 3 stages complete"),
                                  QStringLiteral("Next: Washing / 1 of 3 stages complete")}));
-    QTest::qWait(50);
     expectClean(screen);
     saveSnapshot(window.get(), QStringLiteral("processing_runs_700_wet_mill"));
 }
@@ -679,7 +678,6 @@ TEST_F(FloorRunsScreenTest, DryMillRunsAndTheNarrowLayout)
     for (QPushButton *chip : screen->findChildren<QPushButton *>("runsStageChip"))
         chipLabels.append(chip->text());
     EXPECT_EQ(chipLabels, (QStringList{QStringLiteral("All (1)"), QStringLiteral("Hulling (1)")}));
-    QTest::qWait(50);
     expectClean(screen);
     saveSnapshot(window.get(), QStringLiteral("processing_runs_700_dry_mill"));
 
@@ -766,7 +764,6 @@ TEST_F(QualityReleasesScreenTest, HeaderCountsSearchAndTheEmptyStates)
     EXPECT_EQ(screen->findChild<HeaderPill *>("qualityCountPill")->label(), QStringLiteral("3 Lots Awaiting Release (1.25 MT)"));
     EXPECT_EQ(screen->findChild<QLabel *>("qualityTitle")->text(), QStringLiteral("Grading & Export Quality Release"));
     EXPECT_NE(screen->findChild<QPushButton *>("qualityOutturnStatements"), nullptr);
-    QTest::qWait(50);
     expectClean(screen);
     saveSnapshot(window.get(), QStringLiteral("quality_releases_1400"));
 
