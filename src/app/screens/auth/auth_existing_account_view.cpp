@@ -30,14 +30,14 @@ public:
     {
         setObjectName(QStringLiteral("existingAccountCard"));
         // The card's green glow.
-        AppTheme::applyShadow(this, AppTheme::Shadow{0x6615803D, 0, 8, 24});
+        AppTheme::applyShadow(this, AppTheme::cardGlow());
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(20, 20, 20, 20);
         column->setSpacing(12);
         // A translucent pill: the verified badge and "Account found".
         auto *pill = new QFrame(this);
         pill->setObjectName(QStringLiteral("accountFoundPill"));
-        pill->setStyleSheet(QStringLiteral("QFrame#accountFoundPill { background: rgba(255,255,255,0.2); border-radius: 12px; }"));
+        pill->setStyleSheet(QStringLiteral("QFrame#accountFoundPill { background: rgba(255,255,255,0.08); border-radius: 12px; }"));
         auto *pillRow = new QHBoxLayout(pill);
         pillRow->setContentsMargins(10, 4, 10, 4);
         pillRow->setSpacing(6);

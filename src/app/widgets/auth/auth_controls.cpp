@@ -329,7 +329,7 @@ RegistrationProgressChip::RegistrationProgressChip(bool isCurrent, bool isDone, 
     label->setObjectName(QStringLiteral("chipText"));
     const bool strong = isDone || isCurrent;
     label->setStyleSheet(strong ? QStringLiteral("font-size: 12px; font-weight: 700; color: #0F172A; background: transparent;")
-                                : QStringLiteral("font-size: 12px; font-weight: 400; color: #94A3B8; background: transparent;"));
+                                : QStringLiteral("font-size: 12px; font-weight: 400; color: #64748B; background: transparent;"));
     row->addWidget(label, 1);
 }
 
