@@ -125,6 +125,15 @@ TEST_F(RoleSelectionTest, TheContentFadesInAndContinueBrightensWithASelection)
     EXPECT_DOUBLE_EQ(dim->opacity(), 0.4) << "dimmed while no role is chosen";
     screen->onRoleSelected(UserRole::farmer);
     EXPECT_LT(dim->opacity(), 1.0) << "it fades rather than jumps";
+    // The chosen card shows its change over 250 ms, then rests with its look.
+    QCoreApplication::processEvents(); // the list drawn again is shown
+    QWidget *card = Ui::find(m_window, QStringLiteral("workspaceRoleCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->property("kvTransition").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([this] {
+        QWidget *shown = Ui::find(m_window, QStringLiteral("workspaceRoleCard"));
+        return shown && !shown->property("kvTransition").toBool() && shown->graphicsEffect();
+    }, 3000)) << "the selected card keeps its shadow after the transition";
     EXPECT_TRUE(QTest::qWaitFor([dim] { return qFuzzyCompare(dim->opacity(), 1.0); }, 3000));
     EXPECT_TRUE(go->isEnabled());
 }

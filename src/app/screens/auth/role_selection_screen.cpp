@@ -10,6 +10,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QKeyEvent>
@@ -88,8 +89,9 @@ public:
                                                 "rgba(255,255,255,0.22); border-radius: 20px; }"
                                                 "QFrame#%1 QLabel { background: transparent; border: none; }")
                                      .arg(objectName));
-        if (selected)
-            AppTheme::applyShadow(this, AppTheme::Shadow{(accent.rgba() & 0x00FFFFFF) | 0x55000000, 0, 6, 18});
+        m_selected = selected;
+        m_accent = accent;
+        applyShadow();
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
@@ -118,6 +120,26 @@ public:
         row->addWidget(new AuthGlyphIcon(trailing, trailColour, 28, this));
     }
 
+    // A change of selection shown over 250 ms: the card fades up to full, then takes its
+    // shadow again.
+    void animateChange(int durationMs)
+    {
+        auto *fade = new QGraphicsOpacityEffect(this);
+        fade->setOpacity(0.5);
+        setGraphicsEffect(fade);
+        setProperty("kvTransition", true);
+        auto *animation = new QPropertyAnimation(fade, "opacity", this);
+        animation->setDuration(durationMs);
+        animation->setStartValue(0.5);
+        animation->setEndValue(1.0);
+        connect(animation, &QPropertyAnimation::finished, this, [this] {
+            setGraphicsEffect(nullptr);
+            applyShadow();
+            setProperty("kvTransition", false);
+        });
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -127,7 +149,15 @@ protected:
     }
 
 private:
+    void applyShadow()
+    {
+        if (m_selected)
+            AppTheme::applyShadow(this, AppTheme::Shadow{(m_accent.rgba() & 0x00FFFFFF) | 0x55000000, 0, 6, 18});
+    }
+
     std::function<void()> m_onTap;
+    bool m_selected = false;
+    QColor m_accent;
 };
 
 QLabel *sectionHeading(const QString &text, QWidget *parent)
@@ -341,8 +371,10 @@ void RoleSelectionScreen::rebuild()
     if (!stillShown())
         return;
     while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     QWidget *host = m_list->parentWidget();
@@ -359,7 +391,18 @@ void RoleSelectionScreen::rebuild()
                                        selected ? AuthGlyph::checkCircle : AuthGlyph::ring, host,
                                        [this, role] { if (!m_opening) onRoleSelected(role); });
         m_list->addWidget(card);
+        // A card that turns selected or unselected shows the change over 250 ms, also when
+        // the list is drawn again meanwhile.
+        const bool wasSelected = m_shownSelection && *m_shownSelection == role;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (m_selectionShown && wasSelected != selected)
+            m_cardChangedAt.insert(role.name(), now);
+        const qint64 left = 250 - (now - m_cardChangedAt.value(role.name(), 0));
+        if (left > 0)
+            card->animateChange(int(left));
     }
+    m_shownSelection = m_selected;
+    m_selectionShown = true;
     const QList<UserRole> drafts = draftRoles();
     if (!drafts.isEmpty()) {
         m_list->addWidget(sectionHeading(L10n::tr(QStringLiteral("role_incomplete_section")), host));

@@ -2,6 +2,7 @@
 
 #include "services/user_role.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtGui/qrgb.h>
 #include <QtWidgets/QWidget>
@@ -94,6 +95,9 @@ private:
     class QPropertyAnimation *m_fadeAnim = nullptr;     // the content's fade-in, 800 ms ease-out
     bool m_fadedIn = false;
     qreal m_continueTarget = 0.4;
+    std::optional<UserRole> m_shownSelection; // the selection the cards last showed
+    bool m_selectionShown = false;
+    QHash<QString, qint64> m_cardChangedAt; // role name -> when its card last changed (ms since the epoch)
     QWidget *m_overlay = nullptr;
     QPushButton *m_close = nullptr;
     std::vector<QCoro::Task<>> m_tasks;
