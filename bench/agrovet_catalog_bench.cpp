@@ -113,7 +113,7 @@ void BM_SaveProducts2k(benchmark::State &state)
         QCoro::Task<bool> saving = service.saveProducts(products);
         Q_UNUSED(saving);
         state.PauseTiming();
-        if (service.database()->count<AgrovetProduct>() != 2000)
+        if (service.isar()->count<AgrovetProduct>() != 2000)
             state.SkipWithError("row count");
         state.ResumeTiming();
     }

@@ -144,7 +144,7 @@ double restoreOnce()
     state->sessionPhone = kRestoreBenchPhone;
     state->isOnline = true;
     const double ms = BenchPairs::timed([&] { runTask(state->restoreUserDataFromCloud(kRestoreBenchPhone), 600000); });
-    if (store.database()->count<HarvestBatch>() != kRestoreBenchRows || state->batches().size() != kRestoreBenchRows)
+    if (store.isar()->count<HarvestBatch>() != kRestoreBenchRows || state->batches().size() != kRestoreBenchRows)
         throw std::runtime_error("restored row count");
     return ms;
 }

@@ -152,13 +152,13 @@ int main(int argc, char **argv)
         QList<HarvestBatch> rows = batches();
         sqlite3 *db = openBare(bareDir.filePath(QStringLiteral("bare.db")));
         const double storeMs = timed([&] {
-            service.database()->writeTxn([&] {
+            service.isar()->writeTxn([&] {
                 for (HarvestBatch &b : rows)
                     service.upsertHarvestBatch(b);
             });
         });
         const double bareMs = timed([&] { bareUpsertAll(db, batches()); });
-        if (service.database()->count<HarvestBatch>() != kRows)
+        if (service.isar()->count<HarvestBatch>() != kRows)
             throw std::runtime_error("row count");
         sqlite3_close(db);
         if (pair >= 0) {
@@ -175,9 +175,9 @@ int main(int argc, char **argv)
     QCoro::Task<> opening = service.init();
     Q_UNUSED(opening);
     QList<HarvestBatch> rows = batches();
-    service.database()->writeTxn([&] {
+    service.isar()->writeTxn([&] {
         for (HarvestBatch &b : rows)
-            service.database()->put(b);
+            service.isar()->put(b);
     });
     sqlite3 *db = openBare(bareDir.filePath(QStringLiteral("bare.db")));
     bareUpsertAll(db, batches());
@@ -188,7 +188,7 @@ int main(int argc, char **argv)
     for (int pair = -1; pair < pairs; ++pair) {
         const double storeMs = timed([&] {
             for (int i = 0; i < kReads; ++i)
-                storeRows += service.database()->where<HarvestBatch>("userPhone", ownerOf(i), StoreSort::timestampDesc).size();
+                storeRows += service.isar()->where<HarvestBatch>("userPhone", ownerOf(i), StoreSort::timestampDesc).size();
         });
         const double bareMs = timed([&] { bareRows += bareReadByOwner(db, q); });
         if (pair >= 0) {

@@ -3,6 +3,8 @@
 #include "services/isar_database.h"
 #include "services/sync/outbox.h"
 
+#include <QtCore/QJsonDocument>
+
 namespace {
 
 const QString kOld = QStringLiteral("+254700000000");
@@ -209,6 +211,36 @@ TEST_F(BackendPhoneChangeTest, WrongCodeChangesNothingRightCodeMovesTheAccount)
     EXPECT_EQ(state().sessionPhone, kNew);
     EXPECT_TRUE(runTask(store().getFarmerProfile(kNew)));
     EXPECT_FALSE(runTask(store().getFarmerProfile(kOld)));
+}
+
+TEST_F(BackendPhoneChangeTest, AQueuedProfileChangeFollowsTheAccountAndIsSentUnderTheNewPhone)
+{
+    runTask(store().saveFarmerProfile(profileWithPin(kOld, QStringLiteral("1234"))));
+    QVariantMap payload;
+    payload.insert(QStringLiteral("phone"), kOld);
+    payload.insert(QStringLiteral("full_name"), QStringLiteral("Amina"));
+    payload.insert(QStringLiteral("kyc_status"), QStringLiteral("Draft"));
+    runTask(Outbox::enqueue(store(), Outbox::makeEvent(kOld, QStringLiteral("FarmerProfile"), kOld, QStringLiteral("UPDATE"),
+                                                       payload)));
+    ASSERT_EQ(initiate(QStringLiteral("ID-1"), QStringLiteral("0799000111"), QStringLiteral("1234")), std::nullopt);
+    ASSERT_EQ(runTask(state().completePhoneUpdate(m_backend.otpCode())), std::nullopt);
+
+    const QList<OutboxEvent> moved = Outbox::eventsOf(store(), kNew);
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_EQ(moved[0].recordId.value(), kNew);
+    EXPECT_EQ(QJsonDocument::fromJson(moved[0].serializedData.value().toUtf8()).object().value("phone").toString(), kNew);
+
+    m_backend.clearRequests();
+    QCoro::Task<> run = state().syncPendingActivities();
+    clock().advance(std::chrono::seconds(1));
+    runTask(std::move(run));
+    EXPECT_TRUE(Outbox::eventsOf(store(), kNew).isEmpty()) << "sent and removed, not skipped on every run";
+    bool sent = false;
+    for (const FakeRequest &request : m_backend.requestsTo(QStringLiteral("/rest/v1/profiles"))) {
+        if (request.method == QByteArray("POST"))
+            sent = sent || request.body.contains(kNew.toUtf8());
+    }
+    EXPECT_TRUE(sent) << "the profile reached the backend under the new phone";
 }
 
 } // namespace

@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         VariationCase{"+712345678", {"+712345678"}},
         // The local part of +254252123456 read alone is a Somali number: not a spelling.
         VariationCase{"0252123456", {"0252123456", "+254252123456", "254252123456"}},
-        VariationCase{"0", {}},
-        VariationCase{"+254", {}},
+        VariationCase{"0", {"0", "+254", "254"}},
+        VariationCase{"+254", {"+254", "254"}},
         VariationCase{"+256701234567", {"+256701234567", "256701234567"}},
         VariationCase{"none", {}}));
 

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMessageAuthenticationCode>
 
@@ -175,6 +176,12 @@ TEST_F(VerifyPinOnlineTest, FailuresAndMissingSessions)
               QStringLiteral("Unable to verify your PIN online. Please check your connection."));
     m_backend.clearFaults();
     m_backend.failNext(FakeReply::json(500, QJsonObject{{"message", "boom"}}), QStringLiteral("/rest/v1/rpc/"));
+    EXPECT_EQ(runTask(state().verifyPinForCurrentSession(QStringLiteral("1234"))),
+              QStringLiteral("Unable to verify your PIN. Please try again."));
+    m_backend.clearFaults();
+    // A reply that is not a map cannot be read: a failure, not a wrong PIN.
+    m_backend.onRpc(QStringLiteral("verify_current_account_pin"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QJsonArray{QJsonObject{{"verified", true}}}); });
     EXPECT_EQ(runTask(state().verifyPinForCurrentSession(QStringLiteral("1234"))),
               QStringLiteral("Unable to verify your PIN. Please try again."));
 

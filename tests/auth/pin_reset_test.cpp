@@ -30,7 +30,13 @@ TEST_F(LocalPinResetTest, TheAccountIsFoundByEqualDigitsOnly)
     EXPECT_EQ(runTask(state().initiatePinReset(QStringLiteral("0700000000"))), std::nullopt);
     EXPECT_EQ(state().sessionPhone, kPhone);
 
+    // The session takes the record's phone exactly as it is stored.
     runTask(store().deleteFarmerProfile(kPhone));
+    runTask(store().saveFarmerProfile(makeProfile(QStringLiteral("254700000000"))));
+    EXPECT_EQ(runTask(state().initiatePinReset(QStringLiteral("0700000000"))), std::nullopt);
+    EXPECT_EQ(state().sessionPhone, QStringLiteral("254700000000"));
+
+    runTask(store().deleteFarmerProfile(QStringLiteral("254700000000")));
     runTask(store().saveFarmerProfile(makeProfile(QStringLiteral("0711111111"))));
     EXPECT_EQ(runTask(state().initiatePinReset(QStringLiteral("+254711111111"))),
               QStringLiteral("No account found for this phone number."))
@@ -73,12 +79,17 @@ TEST_F(LocalPinResetTest, ASignedInSessionKeepsItsIdentity)
               QStringLiteral("Enter the phone number used when you registered."));
     EXPECT_EQ(state().sessionPhone, kPhone);
 
-    // Signed out (forgot PIN): the typed phone names the account until the view is left.
+    // The settings sheet's change of the own PIN, left halfway, gives the session its phone back.
+    EXPECT_EQ(runTask(state().initiatePinReset(QStringLiteral("0700 000 000"))), std::nullopt);
+    state().cancelPinReset();
+    EXPECT_EQ(state().sessionPhone, kPhone);
+
+    // Signed out (forgot PIN): the typed account's phone stays the session phone.
     state().isAuthenticated = false;
     EXPECT_EQ(runTask(state().initiatePinReset(QStringLiteral("0711111111"))), std::nullopt);
     EXPECT_EQ(state().sessionPhone, QStringLiteral("+254711111111"));
     state().cancelPinReset();
-    EXPECT_EQ(state().sessionPhone, kPhone);
+    EXPECT_EQ(state().sessionPhone, QStringLiteral("+254711111111"));
 }
 
 class BackendPinResetTest : public BackendAuthTest
@@ -139,7 +150,7 @@ TEST_F(BackendPinResetTest, CompletionWritesTheBackendRowAndTheDevice)
         << "the salt carries the phone as the row stores it";
     EXPECT_EQ(row.value("failed_pin_attempts").toInt(-1), 0);
     EXPECT_TRUE(row.value("locked_until").isNull());
-    EXPECT_EQ(state().sessionPhone, kPhone) << "kept in canonical form";
+    EXPECT_EQ(state().sessionPhone, QStringLiteral("254700000000")) << "the phone as the row stores it";
     EXPECT_TRUE(state().isAuthenticated);
     const FarmerProfile after = *runTask(store().getFarmerProfile(kPhone));
     EXPECT_EQ(after.pinHash, row.value("pin_hash").toString());

@@ -80,14 +80,11 @@ TEST_F(OfflineSignInTest, FindsTheProfileByIdOrAnySpellingOfThePhone)
     for (const char *identifier : {"ID-77", " ID-77 ", "0700000000", "+254 700 000 000", "700000000"}) {
         state().isAuthenticated = false;
         EXPECT_EQ(login(QStringLiteral("1234"), QString::fromUtf8(identifier)), std::nullopt) << identifier;
-        EXPECT_EQ(state().sessionPhone, kPhone) << "the session keeps the canonical phone";
+        EXPECT_EQ(state().sessionPhone, QStringLiteral("0700000000")) << "the session takes the profile's phone as stored";
     }
     EXPECT_EQ(login(QStringLiteral("1234"), QStringLiteral("   ")), QStringLiteral("Please enter your Phone Number or National ID."));
-    // With no backend configured the refusal also says so and names the two settings.
     EXPECT_EQ(login(QStringLiteral("1234"), QStringLiteral("0799999999")),
-              QStringLiteral("No account found matching this Phone Number or National ID. No backend is configured, "
-                             "so accounts registered on other devices cannot be found: set KAVENDU_SUPABASE_URL and "
-                             "KAVENDU_SUPABASE_ANON_KEY and start Kavendu again."));
+              QStringLiteral("No account found matching this Phone Number or National ID."));
 }
 
 TEST_F(OfflineSignInTest, PlainAndLegacyRecordsAreUpgraded)
@@ -204,7 +201,7 @@ TEST_F(OnlineSignInTest, VerifiedPinSignsInKeepsQueuedWritesAndNamesTheOperator)
     EXPECT_EQ(runTask(state().unlockSessionWithPin(QStringLiteral("0700000000"), QStringLiteral("1234"))), std::nullopt);
 
     EXPECT_TRUE(state().isAuthenticated);
-    EXPECT_EQ(state().sessionPhone, kPhone) << "kept in canonical form although the backend row has no '+'";
+    EXPECT_EQ(state().sessionPhone, QStringLiteral("254700000000")) << "the phone exactly as the backend row holds it";
     EXPECT_EQ(state().sessionName, QStringLiteral("Grace Njeri"));
     EXPECT_EQ(m_backend.table(QStringLiteral("profiles")).rows()[0].value("full_name").toString(),
               QStringLiteral("Grace Njeri"))

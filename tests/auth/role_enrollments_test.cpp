@@ -1,5 +1,7 @@
 #include "auth_fixture.h"
 
+#include <QtCore/QJsonArray>
+
 #include <chrono>
 
 namespace {
@@ -175,6 +177,24 @@ TEST_F(BackendEnrollmentTest, OnlineLoadMergesRowsAndRewritesTheCache)
     EXPECT_FALSE(m_auth.prefs().contains(QStringLiteral("user_role_enrollments_0700000000")));
     const FakeRequest query = m_backend.requestsTo(QStringLiteral("/rest/v1/user_role_enrollments")).value(0);
     EXPECT_TRUE(query.query.contains("account_id=eq.user-1")) << query.query.toStdString();
+}
+
+TEST_F(BackendEnrollmentTest, TheLoadEndsWithTheFarmersPolicyCreditAndCachesNoFacilityType)
+{
+    addEnrolment({{"role", "farmer"}, {"status", "verified"}});
+    addEnrolment({{"role", "aggregator"}, {"status", "verified"}});
+    m_backend.table(QStringLiteral("aggregator_facilities"))
+        .insert(QJsonObject{{"operator_phone", kPhone}, {"business_name", "Othaya"}, {"primary_facility_type", "wet_mill"}});
+    m_backend.onRpc(QStringLiteral("get_farmer_policy_credit_summaries"),
+                    [](const QJsonObject &) { return FakeReply::json(200, QJsonArray{}); });
+
+    runTask(state().loadUserEnrollments(false));
+
+    EXPECT_EQ(state().enrollmentFor(UserRole::aggregator)->value("primary_facility_type").toString(), QStringLiteral("wet_mill"));
+    const QString cached = m_auth.prefs().string(kCacheKey).value_or(QString());
+    EXPECT_FALSE(cached.contains(QStringLiteral("primary_facility_type"))) << "the cache is written before the application is read";
+    EXPECT_GE(requestCount(QStringLiteral("/rest/v1/rpc/get_farmer_policy_credit_summaries")), 1)
+        << "a farmer's load ends by refreshing the policy credit";
 }
 
 TEST_F(BackendEnrollmentTest, ConcurrentWorkspaceLoadsShareOneQuery)

@@ -37,7 +37,7 @@ TEST_F(SessionKeysTest, RegistryWritesPhonesAndNames)
     state().deviceRegistry.insert(QStringLiteral("+254700000000"), QStringLiteral("Amina"));
     runTask(state().persistRegistry());
     const QStringList phones = m_auth.prefs().stringList(QStringLiteral("registry_phones")).value_or(QStringList{});
-    EXPECT_EQ(phones, state().deviceRegistry.keys());
+    EXPECT_EQ(phones, (QStringList{QStringLiteral("+254711111111"), QStringLiteral("+254700000000")})) << "in the order added";
     EXPECT_EQ(m_auth.prefs().string(QStringLiteral("registry_name_+254711111111")), QStringLiteral("Baraka"));
     EXPECT_EQ(m_auth.prefs().string(QStringLiteral("registry_name_+254700000000")), QStringLiteral("Amina"));
 

@@ -5,6 +5,8 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtTest/QTest>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -102,7 +104,38 @@ TEST_F(RoleSelectionTest, OnboardingWithoutEnrolmentsOffersEveryRole)
     EXPECT_EQ(Ui::find(m_window, QStringLiteral("roleContinueButton")), nullptr) << "no workspace role, no Continue";
     EXPECT_EQ(cardRoles(QStringLiteral("registerRoleCard")),
               (QStringList{QStringLiteral("farmer"), QStringLiteral("aggregator"), QStringLiteral("agrovet"), QStringLiteral("exporter")}));
+    // The content fades in once: the snapshot is taken when it is fully shown.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Ui::find(m_window, QStringLiteral("rolePanel"))->graphicsEffect(); }, 3000));
     saveSnapshot(m_window, QStringLiteral("role_selection_onboarding"));
+}
+
+TEST_F(RoleSelectionTest, TheContentFadesInAndContinueBrightensWithASelection)
+{
+    enroll({enrollment(QStringLiteral("farmer"), QStringLiteral("verified"))});
+    RoleSelectionScreen *screen = open(RoleSelectionMode::onboarding);
+    QWidget *panel = Ui::find(m_window, QStringLiteral("rolePanel"));
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(panel->graphicsEffect());
+    ASSERT_NE(fade, nullptr) << "the content starts faded out";
+    EXPECT_LT(fade->opacity(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([panel] { return !panel->graphicsEffect(); }, 3000)) << "and is fully shown after its 800 ms";
+
+    auto *go = Ui::find<QPushButton>(m_window, QStringLiteral("roleContinueButton"));
+    auto *dim = qobject_cast<QGraphicsOpacityEffect *>(go->graphicsEffect());
+    ASSERT_NE(dim, nullptr);
+    EXPECT_DOUBLE_EQ(dim->opacity(), 0.4) << "dimmed while no role is chosen";
+    screen->onRoleSelected(UserRole::farmer);
+    EXPECT_LT(dim->opacity(), 1.0) << "it fades rather than jumps";
+    // The chosen card shows its change over 250 ms, then rests with its look.
+    QCoreApplication::processEvents(); // the list drawn again is shown
+    QWidget *card = Ui::find(m_window, QStringLiteral("workspaceRoleCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->property("kvTransition").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([this] {
+        QWidget *shown = Ui::find(m_window, QStringLiteral("workspaceRoleCard"));
+        return shown && !shown->property("kvTransition").toBool() && shown->graphicsEffect();
+    }, 3000)) << "the selected card keeps its shadow after the transition";
+    EXPECT_TRUE(QTest::qWaitFor([dim] { return qFuzzyCompare(dim->opacity(), 1.0); }, 3000));
+    EXPECT_TRUE(go->isEnabled());
 }
 
 TEST_F(RoleSelectionTest, DraftRolesAreNotOfferedAgain)

@@ -26,6 +26,13 @@ public:
             f.preferQuickLogin = quickLogin;
         });
     }
+    static void showExistingAccount(LanguageAuthScreen &screen, const AuthenticatedAccountPreview &preview)
+    {
+        screen.update([preview](AuthScreenFields &f) {
+            f.currentView = AuthView::registerExistingAccount;
+            f.existingAccountPreview = preview;
+        });
+    }
 };
 
 namespace {
@@ -96,6 +103,27 @@ TEST_F(SignInVisualTest, NoTextIsCutAtAnyFrameWidth)
                 saveSnapshot(m_screen, QStringLiteral("signin_%1_%2").arg(QLatin1String(c.name)).arg(width));
         }
     }
+}
+
+TEST_F(SignInVisualTest, TheFoundAccountCardShowsItsBadgeTheWholeFirstCharacterAndTheRoles)
+{
+    // A name that begins with a letter and a combining accent: the avatar shows both.
+    AuthViewBuilder::showExistingAccount(*m_screen, AuthenticatedAccountPreview{QStringLiteral("e\u0301milia Wanjiru"),
+                                                                                QStringLiteral("+254***001"), 3});
+    m_screen->resize(900, 760);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    QWidget *card = Ui::find(m_screen, QStringLiteral("existingAccountCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(Ui::find<QLabel>(card, QStringLiteral("accountFoundText"))->text(), QStringLiteral("Account found"));
+    EXPECT_EQ(Ui::find(card, QStringLiteral("accountFoundBadge"))->property("kvIcon").toString(), QStringLiteral("verified_user"));
+    EXPECT_EQ(Ui::find<QLabel>(card, QStringLiteral("accountAvatar"))->text(), QStringLiteral("E\u0301"));
+    EXPECT_EQ(Ui::find<QLabel>(card, QStringLiteral("accountMaskedPhone"))->text(), QStringLiteral("+254***001"));
+    EXPECT_EQ(Ui::find<QLabel>(card, QStringLiteral("accountRoleSentence"))->text(),
+              QStringLiteral("This account already has 3 roles. You can add another one next."));
+    const QStringList clipped = VisualChecks::clippedTexts(m_screen);
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QLatin1Char('\n')).toStdString();
+    saveSnapshot(m_screen, QStringLiteral("signin_registerExisting_card_900"));
 }
 
 TEST_F(SignInVisualTest, CaptionsArrowsGlyphsAndHints)

@@ -150,12 +150,8 @@ TEST_F(FacilityInvitationScreenTest, DecliningTheLastInvitationShowsTheEmptyStat
     ASSERT_EQ(cards().size(), 2);
     saveSnapshot(navigator, QStringLiteral("facility_invitations"));
     // The expiry reads in the medium style of every date ("31 Dec 2026"), not spelled out.
-    QStringList expiries;
-    for (QLabel *label : cards().first()->findChildren<QLabel *>())
-        if (label->text().startsWith(QLatin1String("Expires: ")))
-            expiries << label->text();
-    EXPECT_EQ(expiries, QStringList{QStringLiteral("Expires: ") + L10n::storedDate(QStringLiteral("2026-12-31T00:00:00Z"))});
-    EXPECT_FALSE(expiries.join(QString()).contains(QLatin1String("December")));
+    EXPECT_EQ(cards().first()->findChild<QLabel *>(QStringLiteral("invitationExpiry"))->text(),
+              QStringLiteral("Expires: ") + L10n::storedDate(QStringLiteral("2026-12-31T00:00:00Z")));
     const QStringList labels = [this] {
         QStringList texts;
         for (QLabel *l : cards().last()->findChildren<QLabel *>())
@@ -163,7 +159,7 @@ TEST_F(FacilityInvitationScreenTest, DecliningTheLastInvitationShowsTheEmptyStat
         return texts;
     }();
     EXPECT_TRUE(labels.contains(QStringLiteral("Facility")));
-    EXPECT_TRUE(labels.contains(QStringLiteral("Proposed role: Quality Grader")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Proposed role: quality grader")));
 
     for (int i = 0; i < 2; ++i) {
         ASSERT_FALSE(cards().isEmpty()) << "decline " << i;

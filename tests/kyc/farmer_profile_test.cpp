@@ -163,12 +163,22 @@ TEST_F(FarmerProfileLoadTest, FinancingRowsReplaceTheLedgerAndSetOutstandingCred
     financing.insert(row("c", nullptr, 300, 0, "pending_approval", "2026-03-03T10:00:00Z", kFarmerPhone));
     financing.insert(row("z", nullptr, 900, 0, "disbursed", "2026-03-03T10:00:00Z", QStringLiteral("+254711111111")));
 
+    state->enrollmentsByRole.insert(QStringLiteral("farmer"), {{QStringLiteral("role"), QStringLiteral("farmer")},
+                                                              {QStringLiteral("status"), QStringLiteral("verified")}});
+    m_backend.clearRequests();
+
     runTask(state->loadFarmerProfile(kFarmerPhone));
 
     EXPECT_DOUBLE_EQ(state->outstandingInputCredit, 600);
     ASSERT_EQ(state->inputCreditLogs.size(), 2);
     EXPECT_EQ(stored()->outstandingInputCredit.value(), 600);
     EXPECT_EQ(stored()->inputCreditLogs.size(), 2);
+    // The new ledger is reconciled with the cooperative policy orders (their rows carry an
+    // organisation), which keep their own ledger.
+    bool reconciled = false;
+    for (const FakeRequest &request : m_backend.requestsTo(QStringLiteral("/rest/v1/agrovet_input_financing")))
+        reconciled = reconciled || request.query.contains("organization_id=not.is.null");
+    EXPECT_TRUE(reconciled);
 }
 
 class FarmerProfileSaveTest : public KycFixture {};
@@ -317,18 +327,17 @@ TEST_F(FarmerProfileSaveTest, AFailedUploadNeverSendsTheLocalPathAsTheDocumentAd
     EXPECT_FALSE(logs.text().contains(local));
 }
 
-TEST_F(FarmerProfileSaveTest, ASaveKeepsAStoredLockOutTime)
+TEST_F(FarmerProfileSaveTest, AStoredLockOutTimeIsGoneAfterAnySave)
 {
     FarmerProfile record = deviceRecord(QStringLiteral("Draft"));
-    const QDateTime until = QDateTime::currentDateTime().addSecs(900);
-    record.lockedUntil = until;
+    record.lockedUntil = QDateTime::currentDateTime().addSecs(900);
     runTask(store->saveFarmerProfile(record));
     state->isOnline = false;
 
     runTask(state->saveFarmerProfile());
 
-    ASSERT_TRUE(stored()->lockedUntil);
-    EXPECT_EQ(stored()->lockedUntil->toMSecsSinceEpoch(), until.toMSecsSinceEpoch());
+    ASSERT_TRUE(stored());
+    EXPECT_FALSE(stored()->lockedUntil);
 }
 
 TEST_F(FarmerProfileSaveTest, AFailedBackendWriteQueuesTheProfile)

@@ -26,7 +26,7 @@ protected:
         BackendFixture::SetUp();
         store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
         runTask(store->init());
-        ASSERT_TRUE(store->initialized());
+        ASSERT_TRUE(store->isReady());
         state = AppState::createDetached();
         state->localStore = store.get();
         state->preferences = &PlatformRegistry::get<Preferences>();

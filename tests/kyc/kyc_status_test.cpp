@@ -75,9 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EnrolmentCase{"in_progress", FarmerAccessState::draft}, EnrolmentCase{"", FarmerAccessState::draft},
                       EnrolmentCase{"frozen", FarmerAccessState::suspended}));
 
-// The effective status: sources never lower it while the backend has not decided; once
-// the backend has answered, its answer holds, and only a newer local answer that has not
-// reached it yet stands against it (never as "Verified").
+// The effective status: the highest of every source, so a backend "Draft" or a reset never
+// lowers it; only a refusal (a rejection or suspension in a row or on the enrolment) takes
+// it down, and then only a newer local answer that has not reached the backend yet stands
+// against it (never as "Verified").
 struct ResolveCase {
     const char *name;
     const char *session;
@@ -122,12 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"blankRemoteIsNoAnswer", "Pending Audit", {}, "  ", {}, {}, false, "Pending Audit"},
         // Lowered by the backend: applied on the device.
         ResolveCase{"rejectionApplied", "Pending Audit", {}, "rejected", "rejected", "rejected", false, "Draft"},
-        ResolveCase{"resetOfVerifiedApplied", "Verified", "Verified", "Draft", {}, {}, false, "Draft"},
+        ResolveCase{"backendDraftDoesNotLowerVerified", "Verified", "Verified", "Draft", {}, {}, false, "Verified"},
+        ResolveCase{"backendResetDoesNotLowerPending", "Pending Audit", {}, "reset", "Draft", {}, false, "Pending Audit"},
+        ResolveCase{"deviceVerifiedAgainstBackendDraft", "Draft", "Verified", "Draft", "Draft", "draft", false, "Verified"},
         ResolveCase{"suspendedEnrolmentWithdrawsVerified", "Verified", "Verified", "Verified", "Verified", "suspended", false, "Draft"},
         ResolveCase{"suspendedEnrolmentAloneDecides", "Verified", "Verified", {}, {}, "suspended", false, "Draft"},
         // A newer local answer still on its way stands as "Pending Audit", never more.
         ResolveCase{"resubmissionQueued", "Pending Audit", "Pending Audit", "rejected", {}, {}, true, "Pending Audit"},
-        ResolveCase{"localVerifiedNotKeptAgainstBackend", "Verified", {}, "Draft", {}, {}, true, "Pending Audit"},
+        ResolveCase{"localVerifiedKeptAgainstBackendDraft", "Verified", {}, "Draft", {}, {}, true, "Verified"},
         ResolveCase{"remoteRejectedNotOverwrittenByLocalDraft", "Draft", {}, "rejected", {}, {}, true, "Draft"},
         ResolveCase{"remoteVerifiedBeatsPendingLocal", "Pending Audit", {}, {}, "verified", {}, true, "Verified"}),
     [](const ::testing::TestParamInfo<ResolveCase> &info) { return std::string(info.param.name); });

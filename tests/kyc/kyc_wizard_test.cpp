@@ -168,6 +168,9 @@ TEST_F(KycWizardTest, WalksEveryStepToSubmission)
     EXPECT_FALSE(child<QLabel>("kycFullNameFieldError"));
     click("kycGenderChip_Female");
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->gender == QLatin1String("Female"); }, 5000));
+    // The chip shows its change of look as a short transition, then rests.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !child<QPushButton>("kycGenderChip_Female")->property("kvTransition").toBool(); }, 3000));
+    EXPECT_TRUE(child<QPushButton>("kycGenderChip_Female")->property("selected").toBool());
     click("kycMainButton");
     ASSERT_TRUE(child<QLabel>("kycFullNameFieldError"));
     EXPECT_EQ(child<QLabel>("kycFullNameFieldError")->text(), QStringLiteral("Please enter your full name"));
@@ -185,6 +188,11 @@ TEST_F(KycWizardTest, WalksEveryStepToSubmission)
     saveSnapshot(navigator, QStringLiteral("kyc_step0_personal"));
     click("kycMainButton");
     EXPECT_EQ(state->kycStep, 1);
+    // The two markers that changed (Personal done, Farm current) show it over 300 ms.
+    EXPECT_TRUE(child<QWidget>("kycStepMarker_0")->property("kvTransition").toBool());
+    EXPECT_TRUE(child<QWidget>("kycStepMarker_1")->property("kvTransition").toBool());
+    EXPECT_FALSE(child<QWidget>("kycStepMarker_2")->property("kvTransition").toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !child<QWidget>("kycStepMarker_1")->property("kvTransition").toBool(); }, 3000));
     EXPECT_EQ(state->fullName, QStringLiteral("Wanjiku Kamau"));
     EXPECT_EQ(state->dob, QStringLiteral("07/07/2001"));
 
@@ -243,7 +251,7 @@ TEST_F(KycWizardTest, WalksEveryStepToSubmission)
     ASSERT_EQ(state->kycStep, 3);
 
     // Step 3: the stored plots.
-    EXPECT_EQ(child<QLabel>("kycPlotBanner")->text(), QStringLiteral("2 Plots Mapped Successfully (1.75 Ha total)"));
+    EXPECT_EQ(child<QLabel>("kycPlotBanner")->text(), QStringLiteral("2 Plot(s) Mapped Successfully (1.75 Ha total)"));
     QAbstractItemModel *plots = child<QAbstractItemView>("kycPlotList")->model();
     ASSERT_EQ(plots->rowCount(), 2);
     EXPECT_EQ(plots->index(0, 0).data(KycPlotListModel::subtitleRole).toString(), QStringLiteral("1.25 Ha · Freehold"));
@@ -426,6 +434,13 @@ namespace {
 
 QStringList kycFaultsOf(QWidget *window)
 {
+    // Looked at once the transitions of changed markers and chips have ended.
+    (void)QTest::qWaitFor([window] {
+        for (QWidget *w : window->findChildren<QWidget *>())
+            if (w->property("kvTransition").toBool())
+                return false;
+        return true;
+    }, 3000);
     QStringList faults = VisualChecks::pageFaults(window);
     // The sidebar-style elision checks apply to sign-in pages; the wizard's review rows
     // cut long file names on purpose, so only clipping, not a deliberate ellipsis, counts.

@@ -20,7 +20,6 @@ struct LookCase {
     bool noteShown;
     bool firstStageDone;
     bool secondStageDone;
-    const char *editButton; // nullptr: no way to edit is offered
 };
 
 class PendingVerificationTest : public KycFixture, public ::testing::WithParamInterface<LookCase>
@@ -87,38 +86,30 @@ TEST_P(PendingVerificationTest, ShowsTheReviewOrRevisionLook)
         saveSnapshot(navigator, QStringLiteral("pending_verification_%1_%2").arg(QString::fromUtf8(c.name)).arg(width));
     }
 
-    // A revision or an application never sent is edited where it is made.
-    auto *edit = navigator->findChild<QPushButton *>(QStringLiteral("pendingEditApplicationButton"));
-    ASSERT_EQ(edit != nullptr, c.editButton != nullptr);
-    if (edit) {
-        EXPECT_EQ(edit->text(), QString::fromUtf8(c.editButton));
-        edit->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return navigator->currentRoute() == PendingVerificationScreen::registrationRoute(*state); }, 5000));
-        EXPECT_EQ(navigator->currentRoute(), PendingVerificationScreen::registrationRoute(*state));
-        EXPECT_TRUE(navigator->currentRoute().endsWith(QStringLiteral("/register")));
-    }
+    // Its two actions and no others: the status check and the role switch.
+    EXPECT_TRUE(navigator->findChild<QPushButton *>(QStringLiteral("pendingCheckStatusButton"))->isVisible());
+    EXPECT_TRUE(navigator->findChild<QPushButton *>(QStringLiteral("pendingSwitchRoleButton"))->isVisible());
+    EXPECT_EQ(navigator->findChild<QPushButton *>(QStringLiteral("pendingEditApplicationButton")), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Looks, PendingVerificationTest,
     ::testing::Values(LookCase{"exporterSubmitted", UserRole::exporter, "submitted", nullptr, "Commercial Account Verification",
-                               "Verification Under Review", false, true, true, nullptr},
+                               "Verification Under Review", false, true, true},
                       LookCase{"agrovetRejected", UserRole::agrovet, "rejected", "Permit photo unreadable", "Agrovet Store Verification",
-                               "Application Needs Revision", true, true, false, "Update and Resubmit Application"},
+                               "Application Needs Revision", true, true, false},
                       // The status word in another case, with blanks, is still a rejection: its note is shown.
                       LookCase{"rejectedOtherCase", UserRole::aggregator, " Rejected", "Boundary photo missing",
-                               "Aggregator Facility Verification", "Application Needs Revision", true, true, false,
-                               "Update and Resubmit Application"},
+                               "Aggregator Facility Verification", "Application Needs Revision", true, true, false},
                       LookCase{"changesRequested", UserRole::exporter, "changes_requested", "Add the export licence",
-                               "Commercial Account Verification", "Application Needs Revision", true, true, false,
-                               "Update and Resubmit Application"},
+                               "Commercial Account Verification", "Application Needs Revision", true, true, false},
                       LookCase{"rejectedWithoutNote", UserRole::agrovet, "rejected", nullptr, "Agrovet Store Verification",
-                               "Application Needs Revision", false, true, false, "Update and Resubmit Application"},
-                      // Nothing was sent: nothing is ticked and the registration is offered.
+                               "Application Needs Revision", false, true, false},
+                      // Nothing was sent: nothing is ticked.
                       LookCase{"noRow", UserRole::agrovet, std::nullopt, nullptr, "Agrovet Store Verification",
-                               "Application Not Submitted", false, false, false, "Complete Registration"},
+                               "Application Not Submitted", false, false, false},
                       LookCase{"draft", UserRole::aggregator, "draft", nullptr, "Aggregator Facility Verification",
-                               "Application Not Submitted", false, false, false, "Complete Registration"}),
+                               "Application Not Submitted", false, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct CheckCase {

@@ -97,16 +97,12 @@ protected:
     SyncListView *queueView() const { return navigator->findChild<SyncListView *>(QStringLiteral("syncQueueList")); }
     QAbstractItemModel *queue() const { return queueView()->model(); }
     QVariant cell(int row, int role) const { return queue()->index(row, 0).data(role); }
-    // Clicks the trash button (or "Queue again") that the delegate draws on a row.
-    void clickRow(int row, bool requeue = false)
+    // Clicks the trash button that the delegate draws on a row.
+    void clickRow(int row)
     {
         SyncListView *view = queueView();
-        const QModelIndex index = queue()->index(row, 0);
-        const QRect item = view->visualRect(index);
-        auto *delegate = static_cast<SyncQueueDelegate *>(view->itemDelegate());
-        const QRect button = requeue ? delegate->requeueRect(item, index) : SyncQueueDelegate::trashRect(item);
-        ASSERT_FALSE(button.isNull());
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
+        const QRect item = view->visualRect(queue()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, SyncQueueDelegate::trashRect(item).center());
     }
     QString notice() const
     {
@@ -156,6 +152,8 @@ TEST_F(SyncCenterTest, AnEmptyQueueSaysEverythingIsSynced)
     EXPECT_EQ(visible<QLabel>("syncUnsyncedCount").first()->text(), QStringLiteral("0 Unsynced Items"));
     EXPECT_EQ(visible<QLabel>("syncStatusLine").first()->property("plainText").toString(), QStringLiteral("Online (Ready to sync)"));
     EXPECT_EQ(visible<QLabel>("syncConnectionIndicator").first()->property("online").toBool(), true);
+    EXPECT_EQ(visible<QLabel>("syncConnectionIndicator").first()->text(), QStringLiteral("Online"));
+    EXPECT_EQ(visible<QLabel>("syncConnectionIcon").first()->property("kvIcon").toString(), QStringLiteral("wifi"));
     EXPECT_EQ(visible<QPushButton>("syncBackButton").size(), 1);
     saveSnapshot(navigator, QStringLiteral("sync_center_empty"));
 }
@@ -165,12 +163,14 @@ TEST_F(SyncCenterTest, OfflineTheSyncIconRestsAndEmbeddedHasNoBackArrow)
     state->isOnline = false;
     open(true);
     EXPECT_EQ(visible<QLabel>("syncStatusLine").first()->property("plainText").toString(), QStringLiteral("Offline mode active"));
+    EXPECT_EQ(visible<QLabel>("syncConnectionIndicator").first()->text(), QStringLiteral("Offline"));
+    EXPECT_EQ(visible<QLabel>("syncConnectionIcon").first()->property("kvIcon").toString(), QStringLiteral("wifi_off"));
     SyncSpinner *spinner = visible<SyncSpinner>("syncNowButton").first();
     EXPECT_FALSE(spinner->isEnabled());
     EXPECT_TRUE(visible<QPushButton>("syncBackButton").isEmpty());
 }
 
-TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsyncedAndQueueable)
+TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsynced)
 {
     runTask(store->saveActivityItem(storedActivity(QStringLiteral("ACT-7"), QStringLiteral("Weeding"), false)));
     state->activityList = {activityEntry(QStringLiteral("ACT-7"), QStringLiteral("Weeding"), false)};
@@ -190,7 +190,7 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsyncedAndQueueable
     EXPECT_EQ(cell(1, SyncQueueRoles::kind).toInt(), int(SyncQueueRoles::Kind::activity));
     EXPECT_EQ(cell(1, SyncQueueRoles::title).toString(), QStringLiteral("Weeding"));
     EXPECT_EQ(cell(1, SyncQueueRoles::lines).toStringList(), (QStringList{QStringLiteral("Rows 1-4"), QStringLiteral("Created: 5/3 09:07")}));
-    EXPECT_FALSE(cell(1, SyncQueueRoles::requeueable).toBool());
+    EXPECT_EQ(cell(1, SyncQueueRoles::glyph).toString(), QStringLiteral("pending_actions"));
     ASSERT_EQ(visible<QLabel>("syncSwipeHint").size(), 1);
     EXPECT_EQ(visible<QLabel>("syncSwipeHint").first()->text(), QStringLiteral("Tap the trash icon to remove")) << "no swipe on a desktop";
     EXPECT_TRUE(visible<QWidget>("syncAllSyncedCard").isEmpty());
@@ -209,20 +209,9 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsyncedAndQueueable
     ASSERT_TRUE(runTask(store->getActivityItem(QStringLiteral("ACT-7"))));
     EXPECT_FALSE(runTask(store->getActivityItem(QStringLiteral("ACT-7")))->isSynced.value());
 
-    // The activity no event carries any more can be queued again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return queue()->rowCount() == 1 && cell(0, SyncQueueRoles::requeueable).toBool(); }, 5000));
-    ASSERT_EQ(queue()->rowCount(), 1);
-    ASSERT_TRUE(cell(0, SyncQueueRoles::requeueable).toBool());
-    saveSnapshot(navigator, QStringLiteral("sync_center_requeue"));
-    clickRow(0, true);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !state->pendingOutboxEvents.isEmpty(); }, 3000));
-    ASSERT_EQ(queued().size(), 1);
-    EXPECT_EQ(queued().first().action.value(), QStringLiteral("CREATE"));
-    const QJsonObject payload = QJsonDocument::fromJson(queued().first().serializedData.value().toUtf8()).object();
-    EXPECT_EQ(payload.value(QStringLiteral("description")).toString(), QStringLiteral("Weeding"));
-    EXPECT_EQ(payload.value(QStringLiteral("is_synced")), QJsonValue(false));
-    EXPECT_EQ(queue()->rowCount(), 2);
-    EXPECT_FALSE(cell(1, SyncQueueRoles::requeueable).toBool());
+    // The record the event would have sent stays: one card for the unsynced activity.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return queue()->rowCount() == 1; }, 3000));
+    EXPECT_EQ(cell(0, SyncQueueRoles::kind).toInt(), int(SyncQueueRoles::Kind::activity));
 }
 
 // The hint says "Tap the trash icon to remove": the button each card draws is that icon
@@ -280,23 +269,24 @@ TEST_F(SyncCenterTest, RemovingAnUnsyncedActivityQueuesItsDeletion)
     EXPECT_FALSE(runTask(store->getActivityItem(QStringLiteral("ACT-2"))));
 }
 
-TEST_F(SyncCenterTest, KeepPhoneCopyResolvesOnceEvenWhenPressedTwice)
+TEST_F(SyncCenterTest, KeepPhoneCopyPressedTwiceRepeatsTheSameResolution)
 {
     raiseConflict();
     open();
     ASSERT_EQ(visible<QWidget>("syncConflictPanel").size(), 1);
     saveSnapshot(navigator, QStringLiteral("sync_center_conflict"));
     QPushButton *keep = visible<QPushButton>("syncKeepPhoneButton").first();
+    QPushButton *server = visible<QPushButton>("syncUseServerButton").first();
     QTest::mouseClick(keep, Qt::LeftButton);
-    // A second press, while or after the first runs, finds nothing to settle.
-    state->resolveConflict(true);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !state->hasSyncConflict; }, 3000));
-    QTest::qWait(50);
-    EXPECT_EQ(activityUpserts(), 1);
-    EXPECT_TRUE(visible<QWidget>("syncConflictPanel").isEmpty());
+    // The buttons stay enabled while a resolution runs; a second press runs it again.
+    EXPECT_TRUE(keep->isEnabled());
+    EXPECT_TRUE(server->isEnabled());
+    QTest::mouseClick(keep, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !state->hasSyncConflict && activityUpserts() == 2; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return visible<QWidget>("syncConflictPanel").isEmpty(); }, 3000));
     EXPECT_EQ(m_backend.table(QStringLiteral("activity_items")).rows().first().value(QStringLiteral("description")).toString(),
               QStringLiteral("Pruned rows"));
-    EXPECT_TRUE(queued().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return queued().isEmpty(); }, 3000));
     EXPECT_TRUE(runTask(store->getActivityItem(QStringLiteral("ACT-1")))->isSynced.value());
 }
 

@@ -1,5 +1,5 @@
 // The sync centre's lists as models: what a change of AppState inserts, removes and
-// repaints, the unsynced filter, the requeue rule and the history; and that the open
+// repaints, the unsynced filter and the history; and that the open
 // screen follows a queueing with one inserted row and its counts.
 #include "kyc_fixture.h"
 
@@ -142,8 +142,7 @@ TEST(SyncQueueModelTest, EventsComeFirstThenUnsyncedActivitiesInTheirOrder)
     EXPECT_EQ(model.unsyncedActivityCount(), 2);
     EXPECT_EQ(model.index(2, 0).data(SyncQueueRoles::activityId).toString(), QStringLiteral("A"));
     EXPECT_EQ(model.index(3, 0).data(SyncQueueRoles::activityId).toString(), QStringLiteral("C"));
-    // Without a backend client nothing can be queued again.
-    EXPECT_FALSE(model.index(2, 0).data(SyncQueueRoles::requeueable).toBool());
+    EXPECT_EQ(model.index(2, 0).data(SyncQueueRoles::glyph).toString(), QStringLiteral("pending_actions"));
 
     // A pushed activity leaves the queue through the filter: one row removed, no reset.
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);

@@ -90,7 +90,7 @@ protected:
     IsarService &open()
     {
         runTask(m_service->init());
-        EXPECT_TRUE(m_service->initialized());
+        EXPECT_TRUE(m_service->isReady());
         return *m_service;
     }
     bool logged(const QString &text) const
@@ -110,7 +110,7 @@ protected:
 TEST_F(StoreTest, IdsAreAssignedAndWrittenBackAndUpsertKeepsTheStoredId)
 {
     IsarService &s = open();
-    IsarDatabase &db = *s.database();
+    IsarDatabase &db = *s.isar();
     HarvestBatch a = batch(QStringLiteral("B1"), QStringLiteral("+254700000001"));
     HarvestBatch b = batch(QStringLiteral("B2"), QStringLiteral("+254700000001"));
     db.put(a);
@@ -125,14 +125,14 @@ TEST_F(StoreTest, IdsAreAssignedAndWrittenBackAndUpsertKeepsTheStoredId)
     EXPECT_EQ(db.get<HarvestBatch>(1)->weight.value(), 75.0);
 
     // the second open of the same service keeps the handle
-    IsarDatabase *handle = s.database();
+    IsarDatabase *handle = s.isar();
     runTask(s.init());
-    EXPECT_EQ(s.database(), handle);
+    EXPECT_EQ(s.isar(), handle);
 }
 
 TEST_F(StoreTest, UniqueIndexRefusesADuplicateAndKeepsTheStoredRecord)
 {
-    IsarDatabase &db = *open().database();
+    IsarDatabase &db = *open().isar();
     AgrovetStore first;
     first.storeId = QStringLiteral("store_x");
     first.name = QStringLiteral("First");
@@ -199,7 +199,7 @@ TEST_F(StoreTest, UnreadableStoredBatchIsReplacedAndLogged)
     execSql(s.storePath(), "UPDATE HarvestBatch SET data = x'4000aa'");
     ASSERT_TRUE(runTask(s.saveHarvestBatch(batch(QStringLiteral("B1"), QStringLiteral("+1")))));
     EXPECT_TRUE(logged(QStringLiteral("[Isar] Replacing unreadable batch B1: ")));
-    const QList<HarvestBatch> all = s.database()->all<HarvestBatch>();
+    const QList<HarvestBatch> all = s.isar()->all<HarvestBatch>();
     ASSERT_EQ(all.size(), 1);
     EXPECT_EQ(all[0].id, 2);
     // a damaged collection reads as empty with the corrupted-cache line
@@ -213,8 +213,8 @@ TEST_F(StoreTest, SeedWritesFourStoresAndFifteenProductsOnce)
     IsarService &s = open();
     runTask(s.seedInitialAgrovetData());
     runTask(s.seedInitialAgrovetData());
-    EXPECT_EQ(s.database()->count<AgrovetStore>(), 4);
-    EXPECT_EQ(s.database()->count<AgrovetProduct>(), 15);
+    EXPECT_EQ(s.isar()->count<AgrovetStore>(), 4);
+    EXPECT_EQ(s.isar()->count<AgrovetProduct>(), 15);
     const QList<AgrovetProduct> kasola = runTask(s.getProductsForStore(QStringLiteral("store_kasola")));
     ASSERT_EQ(kasola.size(), 3);
     EXPECT_EQ(kasola[0].productId.value(), QStringLiteral("fert_triple_kasola"));
@@ -231,13 +231,13 @@ TEST_F(StoreTest, ResetKeepsPendingOutboxEventsAndReseeds)
     ASSERT_TRUE(runTask(s.saveSyncLog(QStringLiteral("+1"), QStringLiteral("line"))));
     ASSERT_TRUE(runTask(s.saveOutboxEvent(event(QStringLiteral("+1"), QStringLiteral("P1"), 10))));
     ASSERT_TRUE(runTask(s.saveOutboxEvent(event(QStringLiteral("+1"), QStringLiteral("P0"), 9))));
-    IsarDatabase *before = s.database();
+    IsarDatabase *before = s.isar();
     runTask(s.resetDatabase());
-    ASSERT_TRUE(s.initialized());
-    EXPECT_NE(s.database(), before);
-    EXPECT_EQ(s.database()->count<Plot>(), 0);
-    EXPECT_EQ(s.database()->count<SyncLog>(), 0);
-    EXPECT_EQ(s.database()->count<AgrovetStore>(), 4);
+    ASSERT_TRUE(s.isReady());
+    EXPECT_NE(s.isar(), before);
+    EXPECT_EQ(s.isar()->count<Plot>(), 0);
+    EXPECT_EQ(s.isar()->count<SyncLog>(), 0);
+    EXPECT_EQ(s.isar()->count<AgrovetStore>(), 4);
     const QList<OutboxEvent> pending = runTask(s.getPendingOutboxEventsForUser(QStringLiteral("+1")));
     ASSERT_EQ(pending.size(), 2);
     EXPECT_EQ(pending[0].recordId.value(), QStringLiteral("P0")); // oldest first
@@ -252,10 +252,49 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideAndAFreshStoreOpens)
     file.close();
     IsarService &s = open();
     EXPECT_TRUE(logged(QStringLiteral("[Isar] Damaged local store moved aside")));
-    const QStringList aside = QDir(m_dir).entryList({QStringLiteral("default-damaged-*.db")});
+    const QStringList aside = QDir(m_dir).entryList({QStringLiteral("default-damaged-*.isar")});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(QFileInfo(QDir(m_dir).filePath(aside[0])).size(), 8192);
     EXPECT_TRUE(runTask(s.savePlot(plot(QStringLiteral("P1"), QStringLiteral("+1")))));
+}
+
+TEST_F(StoreTest, ResetDeletesTheStoreAndTheDamagedCopiesMovedAsideFromIt)
+{
+    // An earlier account's damaged store holds its PIN hashes and ID numbers: no account
+    // signing in after it may find it on the device.
+    QDir().mkpath(m_dir);
+    QFile file(QDir(m_dir).filePath(IsarService::storeFileName()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+    IsarService &s = open();
+    ASSERT_EQ(QDir(m_dir).entryList({QStringLiteral("default-damaged-*")}).size(), 1);
+    ASSERT_TRUE(runTask(s.savePlot(plot(QStringLiteral("P1"), QStringLiteral("+1")))));
+    ASSERT_TRUE(runTask(s.saveOutboxEvent(event(QStringLiteral("+1"), QStringLiteral("P1"), 9))));
+    QFile unrelated(QDir(m_dir).filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(unrelated.open(QIODevice::WriteOnly));
+    unrelated.close();
+
+    runTask(s.resetDatabase());
+    ASSERT_TRUE(s.isReady());
+    EXPECT_TRUE(QDir(m_dir).entryList({QStringLiteral("default-damaged-*")}).isEmpty());
+    EXPECT_TRUE(unrelated.exists()) << "only the store's files go";
+    EXPECT_EQ(s.isar()->count<Plot>(), 0);
+    EXPECT_EQ(runTask(s.getPendingOutboxEventsForUser(QStringLiteral("+1"))).size(), 1);
+    EXPECT_FALSE(logged(QStringLiteral("[Isar] close(deleteFromDisk) failed: "))) << "the close ran and succeeded";
+}
+
+TEST_F(StoreTest, ResetOfAStoreThatNeverOpenedDeletesNothingAndOpensOne)
+{
+    QDir().mkpath(m_dir);
+    QFile stray(QDir(m_dir).filePath(QStringLiteral("default-damaged-20260101-000000-000.isar")));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    runTask(m_service->resetDatabase());
+    EXPECT_TRUE(m_service->isReady());
+    EXPECT_TRUE(stray.exists()) << "no store instance was open, so nothing was closed or deleted";
+    EXPECT_EQ(m_service->isar()->count<AgrovetStore>(), 4);
+    EXPECT_FALSE(logged(QStringLiteral("close(deleteFromDisk)")));
 }
 
 TEST_F(StoreTest, StoreThatCannotOpenReportsUnsavedWritesAndEmptyReads)
@@ -266,13 +305,23 @@ TEST_F(StoreTest, StoreThatCannotOpenReportsUnsavedWritesAndEmptyReads)
     blocker.close();
     runTask(m_service->init());
     IsarService &s = *m_service;
-    EXPECT_FALSE(s.initialized());
-    EXPECT_EQ(s.database(), nullptr);
+    EXPECT_FALSE(s.isReady());
+    EXPECT_EQ(s.isar(), nullptr);
     EXPECT_FALSE(logged(QStringLiteral("[Isar] Failed to open"))) << "a failed open is not logged";
     EXPECT_FALSE(runTask(s.savePlot(plot(QStringLiteral("P1"), QStringLiteral("+1")))));
     EXPECT_FALSE(runTask(s.saveOutboxEvent(event(QStringLiteral("+1"), QStringLiteral("P1"), 9))));
     EXPECT_FALSE(runTask(s.saveSyncLog(QStringLiteral("+1"), QStringLiteral("m"))));
-    EXPECT_TRUE(logged(QStringLiteral("[Isar] Local store is not open; savePlot saved nothing")));
+    AgrovetProduct product;
+    product.productId = QStringLiteral("p1");
+    EXPECT_FALSE(runTask(s.saveProducts({product})));
+    EXPECT_FALSE(runTask(s.saveAgrovetProduct(product)));
+    runTask(s.deleteActivityItem(QStringLiteral("A1")));
+    EXPECT_TRUE(runTask(s.getAllFarmerProfiles()).isEmpty());
+    EXPECT_TRUE(runTask(s.getAgrovetStoresForCategory(QStringLiteral("All"))).isEmpty());
+    EXPECT_TRUE(runTask(s.getSyncLogsForUser(QStringLiteral("+1"))).isEmpty());
+    EXPECT_TRUE(runTask(s.getHarvestBatchesForUser(QStringLiteral("+1"))).isEmpty());
+    EXPECT_TRUE(runTask(s.getPlotsForPhoneVariations({QStringLiteral("+1")})).isEmpty());
+    EXPECT_TRUE(m_log.isEmpty()) << "a store that is not open is silent: " << m_log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(runTask(s.getPendingOutboxEventsForUser(QStringLiteral("+1"))).isEmpty());
     EXPECT_FALSE(runTask(s.getFarmerProfile(QStringLiteral("+1"))).has_value());
     EXPECT_THROW(runTask(s.deleteOutboxEvent(1)), StoreError);
@@ -327,10 +376,10 @@ TEST_F(StoreTest, ClearLocalUserCacheKeepsSyncLogsAndOutbox)
     ASSERT_TRUE(runTask(s.saveSyncLog(QStringLiteral("+1"), QStringLiteral("m"))));
     ASSERT_TRUE(runTask(s.saveOutboxEvent(event(QStringLiteral("+1"), QStringLiteral("P1"), 9))));
     runTask(s.clearLocalUserCache(QStringLiteral("+1")));
-    EXPECT_EQ(s.database()->count<Plot>(), 0);
+    EXPECT_EQ(s.isar()->count<Plot>(), 0);
     EXPECT_EQ(runTask(s.getSyncLogsForUser(QStringLiteral("+1"))).size(), 1);
     EXPECT_TRUE(runTask(s.getSyncLogsForUser(QStringLiteral("1"))).isEmpty());
-    EXPECT_EQ(s.database()->count<OutboxEvent>(), 1);
+    EXPECT_EQ(s.isar()->count<OutboxEvent>(), 1);
 }
 
 } // namespace
@@ -379,7 +428,7 @@ TEST_F(StoreTest, WiderPermissionsOfAnExistingStoreAreTightenedAtStart)
     QFile::setPermissions(m_dir, wide | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     QFile::setPermissions(path, wide);
     QFile::setPermissions(path + QStringLiteral("-wal"), wide);
-    QFile sideFile(QDir(m_dir).filePath(QStringLiteral("default-damaged-20260101-000000-000.db")));
+    QFile sideFile(QDir(m_dir).filePath(QStringLiteral("default-damaged-20260101-000000-000.isar")));
     ASSERT_TRUE(sideFile.open(QIODevice::WriteOnly));
     sideFile.close();
     QFile::setPermissions(sideFile.fileName(), wide);
@@ -440,7 +489,7 @@ TEST_P(ResetKillTest, AKillDuringAResetThatDeletesTheFilesLosesNoQueuedEvent)
     ASSERT_EQ(events.size(), 2) << "stopped at " << c.step;
     EXPECT_EQ(events[0].recordId.value(), QStringLiteral("A"));
     EXPECT_EQ(events[1].recordId.value(), QStringLiteral("B"));
-    EXPECT_EQ(s.database()->count<Plot>(), c.otherRecordsKept ? 1 : 0);
+    EXPECT_EQ(s.isar()->count<Plot>(), c.otherRecordsKept ? 1 : 0);
     EXPECT_FALSE(QFile::exists(QDir(m_dir).filePath(QStringLiteral("pending-outbox.carry"))))
         << "the side file goes once the store holds the events";
     // Opening again adds nothing twice.
@@ -459,10 +508,10 @@ TEST_F(StoreTest, ResetThatDeletesTheFilesKeepsTheQueueAndLeavesNoSideFile)
     ASSERT_TRUE(runTask(s.savePlot(plot(QStringLiteral("P1"), QStringLiteral("+1")))));
     execSql(s.storePath(), "DROP TABLE AgrovetRepayment");
     runTask(s.resetDatabase());
-    ASSERT_TRUE(s.initialized());
+    ASSERT_TRUE(s.isReady());
     EXPECT_EQ(runTask(s.getPendingOutboxEventsForUser(QStringLiteral("+1"))).size(), 1);
-    EXPECT_EQ(s.database()->count<Plot>(), 0);
-    EXPECT_EQ(s.database()->count<AgrovetStore>(), 4) << "seeded again";
+    EXPECT_EQ(s.isar()->count<Plot>(), 0);
+    EXPECT_EQ(s.isar()->count<AgrovetStore>(), 4) << "seeded again";
     EXPECT_FALSE(QFile::exists(QDir(m_dir).filePath(QStringLiteral("pending-outbox.carry"))));
 }
 

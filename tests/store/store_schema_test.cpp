@@ -86,7 +86,7 @@ TEST_F(StoreSchemaTest, QueuedEventsOfAnEarlierFileAreFoundUnderTheCanonicalOwne
 
     IsarService service(m_dir);
     runTask(service.init());
-    ASSERT_TRUE(service.initialized());
+    ASSERT_TRUE(service.isReady());
     EXPECT_EQ(Outbox::countFor(service, QStringLiteral("0712 345 678")), 2);
     EXPECT_EQ(Outbox::eventsOf(service, QStringLiteral("+254712345678")).size(), 2);
     EXPECT_EQ(Outbox::countFor(service, QStringLiteral("+254700000009")), 1);
@@ -172,9 +172,9 @@ TEST_F(StoreSchemaTest, AFirstStartFlushesNothingBeforeTheUsersOwnRecords)
     SyncCountingFiles files;
     IsarService service(m_dir);
     runTask(service.init());
-    ASSERT_TRUE(service.initialized());
+    ASSERT_TRUE(service.isReady());
     runTask(service.seedInitialAgrovetData());
-    ASSERT_GT(service.database()->count<AgrovetStore>(), 0) << "the demo catalogue is seeded";
+    ASSERT_GT(service.isar()->count<AgrovetStore>(), 0) << "the demo catalogue is seeded";
     EXPECT_EQ(SyncCountingFiles::syncs(), 0) << "the schema and the demo catalogue can be made again: no flush";
 
     // The user's first record is flushed before its write returns, and with it what came before.

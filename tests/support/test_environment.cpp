@@ -105,6 +105,18 @@ QString saveSnapshot(QWidget *widget, const QString &name)
     // form whose messages went) posts the notice's new place, and a busy machine may not have
     // run it yet.
     if (widget) {
+        // A page is pictured once its short transitions (a changed step marker, chip or
+        // card fading up, marked "kvTransition") have ended.
+        QElapsedTimer transitions;
+        transitions.start();
+        auto transitioning = [widget] {
+            for (const QWidget *w : widget->window()->findChildren<QWidget *>())
+                if (w->property("kvTransition").toBool())
+                    return true;
+            return false;
+        };
+        while (transitioning() && transitions.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         for (int pass = 0; pass < 6; ++pass)
             QCoreApplication::sendPostedEvents();
         QWidget *window = widget->window();

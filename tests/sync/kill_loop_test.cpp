@@ -140,8 +140,8 @@ TEST_F(KillLoopTest, OfflineWorkKilledAtRandomLosesNothingAndSendsNothingTwice)
     // Started again on the same store, signed in, online: one sync run.
     store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
     runTask(store->init());
-    ASSERT_TRUE(store->initialized());
-    IsarDatabase &db = *store->database();
+    ASSERT_TRUE(store->isReady());
+    IsarDatabase &db = *store->isar();
     QSet<QString> storedBatches, storedPlots, storedActivities;
     for (const HarvestBatch &b : db.all<HarvestBatch>())
         storedBatches.insert(b.batchId.value());
@@ -280,7 +280,7 @@ TEST_F(OutboxWriteFailureTest, ARecordIsNeverKeptWithoutTheEventThatCarriesIt)
     ASSERT_TRUE(kept.saved);
     const QString keptActivity = state->activityList.first().id;
     const int eventsBefore = int(stored().size());
-    IsarDatabase &db = *store->database();
+    IsarDatabase &db = *store->isar();
     refuseOutboxWrites(true);
 
     HarvestBatchInput in;
@@ -344,7 +344,7 @@ TEST_F(KillLoopChild, DISABLED_WorksOfflineUntilKilled)
     Backend::initialize(qEnvironmentVariable(kKillUrlVar), qEnvironmentVariable(kKillKeyVar));
     IsarService store(qEnvironmentVariable(kKillStoreVar));
     runTask(store.init());
-    ASSERT_TRUE(store.initialized());
+    ASSERT_TRUE(store.isReady());
     std::unique_ptr<AppState> state = AppState::createDetached();
     state->localStore = &store;
     state->preferences = &PlatformRegistry::get<Preferences>();

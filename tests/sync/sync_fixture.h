@@ -28,7 +28,7 @@ protected:
         BackendFixture::SetUp();
         store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
         runTask(store->init());
-        ASSERT_TRUE(store->initialized());
+        ASSERT_TRUE(store->isReady());
         state = AppState::createDetached();
         state->localStore = store.get();
         state->sessionPhone = kSyncPhone;

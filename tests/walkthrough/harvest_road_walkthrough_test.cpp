@@ -55,7 +55,7 @@ protected:
         clock().setNow(QDateTime(QDate(2026, 3, 4), QTime(9, 5)));
         store = std::make_unique<IsarService>(tempPath(QStringLiteral("store")));
         runTask(store->init());
-        ASSERT_TRUE(store->initialized());
+        ASSERT_TRUE(store->isReady());
         state = AppState::createDetached();
         state->localStore = store.get();
         state->preferences = &PlatformRegistry::get<Preferences>();

@@ -7,6 +7,7 @@
 #include "services/agrovet/app_state_agrovet_operator.h"
 #include "services/alerts/app_state_alerts.h"
 #include "services/auth/app_state_auth.h"
+#include "services/auth/device_registry.h"
 #include "services/consignments/app_state_consignments.h"
 #include "services/credit/app_state_credit.h"
 #include "services/custody/app_state_custody.h"
@@ -310,7 +311,7 @@ public:
     bool isBiometricEnabled = false;
     QString lastRememberedPhone;
     QString lastRememberedName;
-    QMap<QString, QString> deviceRegistry;
+    DeviceRegistry deviceRegistry;
     Preferences *preferences = nullptr;
     SecureStore *secureStorage = nullptr;
     // The local store service; null means the process's IsarService::instance() (tests set their own).
@@ -431,7 +432,7 @@ public:
     void queueProfileOutboxEvent();
     QVariantMap profileOutboxPayload() const;
     // The device record a save writes; `stored` is the record it replaces (or null).
-    FarmerProfile buildFarmerProfileRecord(const FarmerProfile *stored) const;
+    FarmerProfile buildFarmerProfileRecord() const;
     QJsonObject kycRowForBackend() const;
     QCoro::Task<> uploadPendingDocuments();
     QCoro::Task<bool> hasQueuedProfileEvent(QString phone);
@@ -465,12 +466,6 @@ public:
     void deletePendingActivity(const QString &activityId);
     QCoro::Task<> deleteOutboxEvent(qint64 eventId);
     QCoro::Task<> resolveConflict(bool keepPhoneCopy);
-    bool isResolvingConflict = false;
-    // True while an event of `tableName` other than a deletion waits for `recordId`.
-    bool hasQueuedEventFor(const QString &tableName, const QString &recordId) const;
-    // Queues the creation of an unsynced activity that no event carries any more (its
-    // event was removed); false when it is synced, unknown or already queued.
-    QCoro::Task<bool> requeuePendingActivity(QString activityId);
 
     // The locale of the chosen language: "Kiswahili", "SW" or "Swahili" (exactly) give
     // sw_KE, anything else en_KE.

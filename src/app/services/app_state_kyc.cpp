@@ -115,7 +115,7 @@ void removeUnusedKycCaptures(AppState &state)
 {
     QStringList references{state.idFrontPath, state.idBackPath, state.deedDocumentPath};
     try {
-        const QList<FarmerProfile> profiles = state.isar().database()->all<FarmerProfile>();
+        const QList<FarmerProfile> profiles = state.isar().isar()->all<FarmerProfile>();
         for (const FarmerProfile &p : profiles)
             references << p.idDocumentPath.value() << p.deedDocumentPath.value();
         for (const OutboxEvent &event : Outbox::allEvents(state.isar()))
@@ -465,6 +465,8 @@ QCoro::Task<> AppState::loadFarmerProfile(QString phone)
                         outstandingInputCredit = ledger.disbursedOutstanding;
                         changed = true;
                     }
+                    // Entries of cooperative policy financing belong to the policy ledger.
+                    co_await reconcileInputCreditLogsWithPolicyOrders(false);
                 }
             } catch (const std::exception &error) {
                 qCWarning(lcKyc).noquote() << QStringLiteral("Failed to pull agrovet input credit logs from Supabase: ")
@@ -503,7 +505,7 @@ QCoro::Task<bool> AppState::hasQueuedProfileEvent(QString phone)
 // ---------------------------------------------------------------------------------------
 // Save
 
-FarmerProfile AppState::buildFarmerProfileRecord(const FarmerProfile *stored) const
+FarmerProfile AppState::buildFarmerProfileRecord() const
 {
     FarmerProfile record;
     record.phoneNumber = sessionPhone;
@@ -539,8 +541,7 @@ FarmerProfile AppState::buildFarmerProfileRecord(const FarmerProfile *stored) co
     record.assignedRoles = roles;
     for (const QVariant &entry : inputCreditLogs)
         record.inputCreditLogs.append(InputCreditLedger::toStored(entry.toMap()));
-    // The offline PIN lock-out belongs to the sign-in code: a profile save keeps it.
-    record.lockedUntil = stored ? stored->lockedUntil : std::nullopt;
+    record.lockedUntil = std::nullopt; // a save ends a stored lock-out
     return record;
 }
 
@@ -654,8 +655,8 @@ QCoro::Task<> AppState::saveFarmerProfile(bool skipRemoteProfileSync, QList<Outb
     // The device record and the profile event (and the writes carried with them) are one
     // store write; the event is dropped again when the backend takes the profile directly.
     IsarService *store = &isar();
-    const bool storeOpen = store->initialized() && store->database();
-    FarmerProfile record = buildFarmerProfileRecord(stored ? &*stored : nullptr);
+    const bool storeOpen = store->isReady() && store->isar();
+    FarmerProfile record = buildFarmerProfileRecord();
     const std::function<void()> records = [store, record]() mutable { store->upsertFarmerProfile(record); };
     const OutboxWrite profileEvent{kFarmerProfileKind, sessionPhone, QString::fromLatin1(OutboxAction::update),
                                    profileOutboxPayload()};
@@ -776,8 +777,7 @@ QCoro::Task<> AppState::syncFarmerCooperativeAssociation()
         const QString memberNo = coopMemberNo.trimmed();
         const QString organizationId = kycOrganizationId;
         co_await cooperativePolicyService().upsertFarmerAssociation(memberNo, organizationId, primaryFacility);
-        if (syncHooks.refreshFarmerFinancialSummary)
-            co_await syncHooks.refreshFarmerFinancialSummary();
+        co_await refreshFarmerPolicyCredit(false);
     } catch (const std::exception &error) {
         qCWarning(lcKyc).noquote() << QStringLiteral("Failed to sync farmer cooperative association: ") + errorText(error);
     }

@@ -1,5 +1,5 @@
 // What the sync centre does with queued writes: drop an unsynced activity or one queued
-// event, queue an activity again, and settle a sync conflict.
+// event, and settle a sync conflict.
 #include "services/app_state.h"
 
 #include "platform/backend/backend_init.h"
@@ -101,64 +101,13 @@ QCoro::Task<> AppState::deleteOutboxEvent(qint64 eventId)
     co_await refreshPendingOutboxEvents();
 }
 
-bool AppState::hasQueuedEventFor(const QString &tableName, const QString &recordId) const
-{
-    for (const OutboxEvent &event : pendingOutboxEvents) {
-        if (event.tableName.value() == tableName && event.recordId.value() == recordId
-            && event.action.value() != QLatin1String(OutboxAction::remove))
-            return true;
-    }
-    return false;
-}
-
-QCoro::Task<bool> AppState::requeuePendingActivity(QString activityId)
-{
-    std::optional<ActivityEntry> found;
-    for (const ActivityEntry &item : activityList) {
-        if (item.id == activityId)
-            found = item;
-    }
-    if (!found || found->isSynced || hasQueuedEventFor(QString::fromLatin1(OutboxKind::activityItem), activityId))
-        co_return false;
-    const ActivityEntry entry = *found;
-    const QString photo = entry.photoPath.value_or(QString());
-    QVariantMap payload;
-    payload.insert(QStringLiteral("activity_id"), activityId);
-    payload.insert(QStringLiteral("farmer_phone"), sessionPhone);
-    QVariant plotId;
-    if (entry.plotId)
-        plotId = *entry.plotId;
-    payload.insert(QStringLiteral("plot_id"), plotId);
-    payload.insert(QStringLiteral("type"), entry.type);
-    payload.insert(QStringLiteral("description"), entry.title);
-    payload.insert(QStringLiteral("timestamp"), entry.timestamp.toString(Qt::ISODateWithMs));
-    payload.insert(QStringLiteral("is_synced"), false);
-    payload.insert(QStringLiteral("details"), entry.details);
-    payload.insert(QStringLiteral("photo_path"), photo.isEmpty() ? QVariant() : QVariant(photo));
-    payload.insert(QStringLiteral("photo_paths"), photo.isEmpty() ? QStringList{} : QStringList{photo});
-    QVariant verdict;
-    if (entry.isEuCompliant)
-        verdict = *entry.isEuCompliant;
-    QVariant ticked;
-    if (entry.complianceDetails)
-        ticked = *entry.complianceDetails;
-    payload.insert(QStringLiteral("is_eu_compliant"), verdict);
-    payload.insert(QStringLiteral("compliance_details"), ticked);
-    co_await queueOutboxEvent(QString::fromLatin1(OutboxKind::activityItem), activityId,
-                              QString::fromLatin1(OutboxAction::create), payload);
-    co_return true;
-}
-
 QCoro::Task<> AppState::resolveConflict(bool keepPhoneCopy)
 {
-    // One resolution at a time, and each conflict once: the event is taken now, so a
-    // second tap during or after the first finds nothing to settle.
-    if (!conflictEvent || isResolvingConflict)
+    // No lock: a second tap while the first runs repeats the same resolution (the second
+    // upsert or save writes the same values, its deletion finds nothing).
+    if (!conflictEvent)
         co_return;
-    isResolvingConflict = true;
     const OutboxEvent event = *conflictEvent;
-    conflictEvent.reset();
-    notifyListeners();
 
     const bool activity = event.tableName.value() == QLatin1String(OutboxKind::activityItem);
     bool sentPhoneCopy = false;
@@ -193,10 +142,10 @@ QCoro::Task<> AppState::resolveConflict(bool keepPhoneCopy)
         qCWarning(lcKyc).noquote() << QStringLiteral("Error resolving conflict: ") + QString::fromUtf8(error.what());
     }
 
+    conflictEvent.reset();
     hasSyncConflict = false;
     conflictLocalData.reset();
     conflictCloudData.reset();
-    isResolvingConflict = false;
     notifyListeners();
     syncPendingActivities();
 }

@@ -17,7 +17,7 @@ QCoro::Task<> AppState::openLocalStore()
     // Never throws: a store that cannot open leaves the service uninitialised and the
     // application runs without local persistence (saves then report that nothing was saved).
     co_await isar().init();
-    if (!isar().initialized())
+    if (!isar().isReady())
         qCWarning(lcAppState).noquote() << "[AppState] Local store unavailable; continuing without local data";
 }
 

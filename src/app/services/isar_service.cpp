@@ -30,12 +30,14 @@ QString digitsOf(const QString &phone)
     return out;
 }
 
-// Moves a damaged store file (and its journal files) aside so a fresh store can open.
+// Moves a damaged store file (and its journal files) aside so a fresh store can open. The
+// copy keeps the store's extension: it holds the same records (PIN hashes, ID numbers),
+// and a reset deletes it with the store's other files.
 QString moveAside(const QString &path)
 {
     const QFileInfo info(path);
     const QString stamp = Clock::current().now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    const QString target = info.dir().filePath(info.completeBaseName() + QStringLiteral("-damaged-") + stamp + QStringLiteral(".db"));
+    const QString target = info.dir().filePath(info.completeBaseName() + QStringLiteral("-damaged-") + stamp + QStringLiteral(".isar"));
     if (!QFile::rename(path, target))
         return {};
     for (const char *suffix : {"-wal", "-shm"}) {
@@ -70,12 +72,11 @@ QString IsarService::storePath() const
     return QDir(directory()).filePath(storeFileName());
 }
 
-bool IsarService::refuseWrite(const char *operation) const
+bool IsarService::refuseWrite() const
 {
-    if (m_initialized && m_database)
-        return false;
-    qCWarning(lcIsar).noquote() << "[Isar] Local store is not open;" << operation << "saved nothing";
-    return true;
+    // A store that could not be opened takes no write and says nothing: the caller learns
+    // from the result that nothing was saved.
+    return !(m_initialized && m_database);
 }
 
 void IsarService::setCategoryMatcher(CategoryMatcher matcher)
@@ -161,7 +162,7 @@ void IsarService::upsertByKey(R &record, const char *keyProperty, const QString 
 
 bool IsarService::upsertHarvestBatch(HarvestBatch &batch)
 {
-    if (refuseWrite("saveHarvestBatch"))
+    if (refuseWrite())
         return false;
     upsertByKey(batch, "batchId", batch.batchId.value(), "Replacing unreadable batch ");
     return true;
@@ -174,7 +175,7 @@ QCoro::Task<bool> IsarService::saveFarmerProfile(FarmerProfile profile)
 
 bool IsarService::upsertPlot(Plot &plot)
 {
-    if (refuseWrite("savePlot"))
+    if (refuseWrite())
         return false;
     upsertByKey(plot, "plotId", plot.plotId.value(), "Replacing unreadable plot ");
     return true;
@@ -182,7 +183,7 @@ bool IsarService::upsertPlot(Plot &plot)
 
 bool IsarService::upsertActivityItem(ActivityItem &item)
 {
-    if (refuseWrite("saveActivityItem"))
+    if (refuseWrite())
         return false;
     upsertByKey(item, "activityId", item.activityId.value(), "Replacing unreadable activity ");
     return true;
@@ -190,7 +191,7 @@ bool IsarService::upsertActivityItem(ActivityItem &item)
 
 bool IsarService::upsertFarmerProfile(FarmerProfile &profile)
 {
-    if (refuseWrite("saveFarmerProfile"))
+    if (refuseWrite())
         return false;
     upsertByKey(profile, "phoneNumber", profile.phoneNumber.value(), "Replacing unreadable farmer profile for ");
     return true;
@@ -198,7 +199,7 @@ bool IsarService::upsertFarmerProfile(FarmerProfile &profile)
 
 bool IsarService::removeActivityItem(const QString &activityId)
 {
-    if (refuseWrite("deleteActivityItem"))
+    if (refuseWrite())
         return false;
     m_database->writeTxn([&] {
         const QList<qint64> ids = m_database->idsWhere<ActivityItem>("activityId", activityId);
@@ -210,7 +211,7 @@ bool IsarService::removeActivityItem(const QString &activityId)
 
 bool IsarService::saveWithOutboxEvents(const std::function<void()> &records, QList<OutboxEvent> &events)
 {
-    if (refuseWrite("saveWithOutboxEvents"))
+    if (refuseWrite())
         return false;
     // The ids go into a copy first: a change that is undone hands back no ids.
     QList<OutboxEvent> written = events;
@@ -250,7 +251,7 @@ QCoro::Task<bool> IsarService::saveActivityItem(ActivityItem item)
 
 QCoro::Task<bool> IsarService::saveAgrovetStore(AgrovetStore store)
 {
-    if (refuseWrite("saveAgrovetStore"))
+    if (refuseWrite())
         co_return false;
     upsertByKey(store, "storeId", store.storeId.value(), nullptr);
     co_return true;
@@ -258,7 +259,7 @@ QCoro::Task<bool> IsarService::saveAgrovetStore(AgrovetStore store)
 
 QCoro::Task<bool> IsarService::saveAgrovetProduct(AgrovetProduct product)
 {
-    if (refuseWrite("saveAgrovetProduct"))
+    if (refuseWrite())
         co_return false;
     upsertByKey(product, "productId", product.productId.value(), nullptr);
     co_return true;
@@ -266,7 +267,7 @@ QCoro::Task<bool> IsarService::saveAgrovetProduct(AgrovetProduct product)
 
 QCoro::Task<bool> IsarService::saveProducts(QList<AgrovetProduct> products)
 {
-    if (refuseWrite("saveProducts"))
+    if (refuseWrite())
         co_return false;
     if (products.isEmpty())
         co_return true;
@@ -428,7 +429,7 @@ QCoro::Task<QList<AgrovetProduct>> IsarService::getProductsForStore(QString stor
 
 QCoro::Task<bool> IsarService::saveSyncLog(QString phone, QString message)
 {
-    if (refuseWrite("saveSyncLog"))
+    if (refuseWrite())
         co_return false;
     SyncLog line;
     line.userPhone = phone;
@@ -440,7 +441,7 @@ QCoro::Task<bool> IsarService::saveSyncLog(QString phone, QString message)
 
 QCoro::Task<bool> IsarService::saveOutboxEvent(OutboxEvent event)
 {
-    if (refuseWrite("saveOutboxEvent"))
+    if (refuseWrite())
         co_return false;
     m_database->put(event);
     co_return true;

@@ -21,8 +21,8 @@
 class IsarDatabase;
 
 // The one gateway of the process to the local object store (instance "default").
-// While the store is not open every operation does nothing: reads give an empty result,
-// saves give false (nothing was saved) so that callers can tell the user.
+// While the store is not open every operation does nothing and logs nothing: reads give an
+// empty result, saves give false (nothing was saved) so that callers can tell the user.
 class IsarService
 {
 public:
@@ -35,8 +35,10 @@ public:
     IsarService(const IsarService &) = delete;
     IsarService &operator=(const IsarService &) = delete;
 
-    IsarDatabase *database() const { return m_database.get(); }
-    bool initialized() const { return m_initialized; }
+    // The open store, none until the store has first been opened; a reset replaces it.
+    IsarDatabase *isar() const { return m_database.get(); }
+    // The store is open: false at first, after a failed opening and during a reset.
+    bool isReady() const { return m_initialized; }
     QString directory() const;
     QString storePath() const;
     static QString storeFileName() { return QStringLiteral("default.isar"); }
@@ -86,11 +88,12 @@ public:
     using CategoryMatcher = std::function<bool(const QStringList &storeCategories, const QString &category)>;
     void setCategoryMatcher(CategoryMatcher matcher);
 
-    // Empties every collection and re-seeds the demo data. Pending outbox events are kept:
-    // where the store files must be deleted and made anew, the events wait in a side file
-    // (OutboxCarry) until the new store holds them, also across a kill in between.
+    // Closes the store, deletes its files (with any damaged copies moved aside from it),
+    // opens an empty store and re-seeds the demo data. Pending outbox events are kept: they
+    // wait in a side file (OutboxCarry) until the new store holds them, also across a kill
+    // in between.
     QCoro::Task<> resetDatabase();
-    // Called at each step of a reset that deletes the store files ("outboxKeptAside",
+    // Called at each step of a reset ("outboxKeptAside",
     // "filesDeleted"); tests end the process there.
     using ResetCheckpoint = std::function<void(const char *step)>;
     void setResetCheckpoint(ResetCheckpoint checkpoint) { m_resetCheckpoint = std::move(checkpoint); }
@@ -119,7 +122,8 @@ private:
     void openStore();
     void deleteIsarFilesFromDisk();
     void takeBackCarriedOutbox();
-    bool refuseWrite(const char *operation) const;
+    bool refuseWrite() const;
+    void closeDeletingFiles();
     template <typename R>
     void upsertByKey(R &record, const char *keyProperty, const QString &key, const char *unreadablePrefix);
 

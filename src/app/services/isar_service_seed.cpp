@@ -170,6 +170,10 @@ void IsarService::takeBackCarriedOutbox()
 void IsarService::deleteIsarFilesFromDisk()
 {
     const QString dir = directory();
+    if (dir.isEmpty() || !QDir(dir).exists()) {
+        qCWarning(lcIsar).noquote() << "[Isar] Manual database file delete failed: " + QStringLiteral("no documents directory");
+        return;
+    }
     const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         if (!entry.absoluteFilePath().toLower().contains(QLatin1String(".isar")))
@@ -182,48 +186,52 @@ void IsarService::deleteIsarFilesFromDisk()
     }
 }
 
+void IsarService::closeDeletingFiles()
+{
+    // Closes the store and deletes its files: the store file, its journal files and the
+    // copies of a damaged store moved aside from it (they hold the same kind of records).
+    m_database.reset();
+    const QString path = storePath();
+    QStringList files{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal")};
+    const QString damaged = QFileInfo(path).completeBaseName() + QStringLiteral("-damaged-*");
+    for (const QFileInfo &aside : QDir(directory()).entryInfoList({damaged}, QDir::Files | QDir::Hidden))
+        files.append(aside.absoluteFilePath());
+    for (const QString &file : std::as_const(files)) {
+        QFile handle(file);
+        if (handle.exists() && !handle.remove())
+            throw StoreError("Cannot delete " + file.toStdString() + ": " + handle.errorString().toStdString());
+    }
+}
+
 QCoro::Task<> IsarService::resetDatabase()
 {
-    // The pending outbox events belong to the user's unsynced work: they are carried into
-    // the emptied store instead of being deleted with it.
+    // The pending outbox events belong to the users' unsynced work: they are carried into
+    // the new store instead of being deleted with the old one.
     QList<RawRecord> pendingOutbox;
     if (m_database) {
         try {
-            m_database->writeTxn([&] {
-                m_database->removeAll<FarmerProfile>();
-                m_database->removeAll<Plot>();
-                m_database->removeAll<HarvestBatch>();
-                m_database->removeAll<ActivityItem>();
-                m_database->removeAll<SyncLog>();
-                m_database->removeAll<AgrovetStore>();
-                m_database->removeAll<AgrovetProduct>();
-                m_database->removeAll<AgrovetOperator>();
-                m_database->removeAll<AgrovetCreditRequest>();
-                m_database->removeAll<AgrovetRepayment>();
-            });
+            pendingOutbox = m_database->rawRecords<OutboxEvent>();
+        } catch (const std::exception &readError) {
+            qCWarning(lcIsar).noquote() << "[Isar] Pending outbox could not be read before the reset:" << readError.what();
+        }
+        // On disk before the store files go: a kill from here until the new store holds
+        // the events loses none (the next opening takes them back).
+        if (!pendingOutbox.isEmpty()) {
+            if (OutboxCarry::write(OutboxCarry::pathIn(directory()), pendingOutbox))
+                pendingOutbox.clear();
+            else
+                qCWarning(lcIsar).noquote() << "[Isar] Pending outbox could not be kept aside on disk; it is held in memory";
+        }
+        if (m_resetCheckpoint)
+            m_resetCheckpoint("outboxKeptAside");
+        try {
+            closeDeletingFiles();
         } catch (const std::exception &e) {
             qCWarning(lcIsar).noquote() << "[Isar] close(deleteFromDisk) failed: " + QString::fromStdString(e.what());
-            try {
-                pendingOutbox = m_database->rawRecords<OutboxEvent>();
-            } catch (const std::exception &readError) {
-                qCWarning(lcIsar).noquote() << "[Isar] Pending outbox could not be read before the reset:"
-                                            << readError.what();
-            }
-            // On disk before the store files go: a kill from here until the new store holds
-            // the events loses none (the next opening takes them back).
-            if (!pendingOutbox.isEmpty()) {
-                if (OutboxCarry::write(OutboxCarry::pathIn(directory()), pendingOutbox))
-                    pendingOutbox.clear();
-                else
-                    qCWarning(lcIsar).noquote() << "[Isar] Pending outbox could not be kept aside on disk; it is held in memory";
-            }
-            if (m_resetCheckpoint)
-                m_resetCheckpoint("outboxKeptAside");
-            m_database.reset();
             deleteIsarFilesFromDisk();
-            if (m_resetCheckpoint)
-                m_resetCheckpoint("filesDeleted");
         }
+        if (m_resetCheckpoint)
+            m_resetCheckpoint("filesDeleted");
     }
     m_initialized = false;
     m_database.reset();

@@ -1,5 +1,7 @@
 #include "widgets/toast_icon.h"
 
+#include "widgets/auth/auth_glyph.h"
+
 #include "utils/user_facing_error.h"
 
 #include <QtGui/QPainter>
@@ -189,6 +191,10 @@ void ToastIcon::paintGlyph(QPainter &painter, const QRectF &box, ToastGlyph glyp
         p.drawPolyline(QPolygonF({QPointF(9, 5.5), QPointF(4.5, 10), QPointF(9, 14.5)}));
         break;
     }
+    case ToastGlyph::fingerprint:
+        // The sign-in screen's own fingerprint drawing, in the 24-unit box.
+        AuthGlyphIcon::paint(p, QRectF(0, 0, 24, 24), AuthGlyph::fingerprint, colour);
+        break;
     }
     p.restore();
 }

@@ -20,6 +20,7 @@ enum class ToastGlyph {
     qrCodeScanner,
     cloudOff,
     undo,
+    fingerprint,
 };
 
 ToastGlyph glyphForErrorIcon(ErrorIcon icon);

@@ -131,7 +131,6 @@ QVariant SyncEventListModel::data(const QModelIndex &index, int role) const
         tint.setAlpha(36);
         return tint;
     }
-    case SyncQueueRoles::requeueable:
     case SyncQueueRoles::synced:
         return false;
     default:
@@ -155,16 +154,6 @@ void SyncActivityListModel::setActivities(const QList<ActivityEntry> &activities
     applyRows(std::move(next));
 }
 
-void SyncActivityListModel::setRequeueRule(bool backendActive, const QSet<QString> &queuedActivityIds)
-{
-    if (backendActive == m_backendActive && queuedActivityIds == m_queued)
-        return;
-    m_backendActive = backendActive;
-    m_queued = queuedActivityIds;
-    if (!m_rows.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {SyncQueueRoles::requeueable});
-}
-
 QVariant SyncActivityListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
@@ -183,16 +172,13 @@ QVariant SyncActivityListModel::data(const QModelIndex &index, int role) const
     case SyncQueueRoles::lines:
         return QStringList{row.details, QStringLiteral("Created: ") + syncCenterTime(row.createdAt)};
     case SyncQueueRoles::glyph:
-        return QStringLiteral("more_horiz");
+        return QStringLiteral("pending_actions");
     case SyncQueueRoles::colour:
         return QColor::fromRgba(0xFFD97706);
     case SyncQueueRoles::tint:
         return QColor::fromRgba(0xFFFEF3C7);
     case SyncQueueRoles::synced:
         return row.synced;
-    case SyncQueueRoles::requeueable:
-        // An activity whose queued creation was removed can be queued again.
-        return m_backendActive && !row.synced && !m_queued.contains(row.id);
     default:
         return {};
     }
@@ -278,12 +264,4 @@ void SyncQueueModel::refresh(const AppState &state)
 {
     m_events->setEvents(state.pendingOutboxEvents);
     m_activities->setActivities(state.activities());
-    QSet<QString> queued;
-    // Only the activities' "Queue again" needs the queued creations.
-    for (const OutboxEvent &event : m_activities->rows().isEmpty() ? QList<OutboxEvent>() : state.pendingOutboxEvents) {
-        if (event.tableName.value() == QLatin1String(OutboxKind::activityItem)
-            && event.action.value() != QLatin1String(OutboxAction::remove))
-            queued.insert(event.recordId.value());
-    }
-    m_activities->setRequeueRule(state.isSupabaseActive(), queued);
 }

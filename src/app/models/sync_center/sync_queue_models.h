@@ -32,7 +32,6 @@ enum Role {
     colour,                  // the icon's colour (QColor)
     tint,                    // the icon's round background (QColor)
     synced,                  // bool, activities only
-    requeueable,             // bool: the card offers "Queue again"
 };
 enum class Kind { event = 1, activity = 2 };
 } // namespace SyncQueueRoles
@@ -84,14 +83,11 @@ public:
     void setActivities(const QList<ActivityEntry> &activities);
     // Activities that a queued event already creates offer no "Queue again"; without a
     // backend client no card offers it.
-    void setRequeueRule(bool backendActive, const QSet<QString> &queuedActivityIds);
 
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
     QList<ActivityEntry> m_source; // shared with AppState::activityList while nothing changed
-    bool m_backendActive = false;
-    QSet<QString> m_queued;
 };
 
 // The activities whose isSynced flag is false.

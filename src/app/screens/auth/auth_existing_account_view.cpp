@@ -4,6 +4,7 @@
 #include "screens/auth/language_auth_screen.h"
 #include "services/app_state.h"
 #include "theme/app_theme.h"
+#include "widgets/app_icon.h"
 #include "widgets/auth/auth_controls.h"
 #include "widgets/auth/pin_boxes.h"
 
@@ -28,13 +29,25 @@ public:
         : QFrame(parent)
     {
         setObjectName(QStringLiteral("existingAccountCard"));
+        // The card's green glow.
+        AppTheme::applyShadow(this, AppTheme::cardGlow());
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(20, 20, 20, 20);
         column->setSpacing(12);
-        auto *pill = new QLabel(QStringLiteral("\u2714 Account found"), this);
+        // A translucent pill: the verified badge and "Account found".
+        auto *pill = new QFrame(this);
         pill->setObjectName(QStringLiteral("accountFoundPill"));
-        pill->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); color: white; border-radius: 12px;"
-                                           " padding: 4px 10px; font-size: 12px; font-weight: 700;"));
+        pill->setStyleSheet(QStringLiteral("QFrame#accountFoundPill { background: rgba(255,255,255,0.08); border-radius: 12px; }"));
+        auto *pillRow = new QHBoxLayout(pill);
+        pillRow->setContentsMargins(10, 4, 10, 4);
+        pillRow->setSpacing(6);
+        QLabel *badge = AppIcon::label(QStringLiteral("verified_user"), 14, Qt::white, pill);
+        badge->setObjectName(QStringLiteral("accountFoundBadge"));
+        pillRow->addWidget(badge);
+        auto *found = new QLabel(QStringLiteral("Account found"), pill);
+        found->setObjectName(QStringLiteral("accountFoundText"));
+        found->setStyleSheet(QStringLiteral("background: transparent; color: white; font-size: 12px; font-weight: 700;"));
+        pillRow->addWidget(found);
         column->addWidget(pill, 0, Qt::AlignLeft);
         auto *row = new QHBoxLayout;
         auto *avatar = new QLabel(LanguageAuthScreenText::avatarInitial(preview.displayName), this);
@@ -167,7 +180,7 @@ AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
     });
     connect(pins, &PinBoxes::completed, page, [this] { run(submitExistingAccountVerification()); });
 
-    auto *forgot = textButton(text("forgot_pin", QStringLiteral("Forgot your PIN? Reset via SMS OTP")), QStringLiteral("forgotPinButton"), card);
+    auto *forgot = textButton(QStringLiteral("Forgot your PIN? Reset via SMS OTP"), QStringLiteral("forgotPinButton"), card);
     content->addWidget(forgot, 0, Qt::AlignHCenter);
     connect(forgot, &QPushButton::clicked, page, [this] { goToForgotPin(); });
     auto *verify = filledButton(QStringLiteral("Verify & choose role"), QStringLiteral("verifyExistingButton"), card,
@@ -177,7 +190,7 @@ AuthPage *LanguageAuthScreen::buildRegisterExistingAccountView()
     auto *another = outlinedButton(QStringLiteral("Use another number"), QStringLiteral("useAnotherNumberButton"), card);
     content->addWidget(another);
     connect(another, &QPushButton::clicked, page, [this] { run(useAnotherNumber()); });
-    auto *signInInstead = textButton(text("sign_in", QStringLiteral("Sign in instead")), QStringLiteral("signInInsteadButton"), card);
+    auto *signInInstead = textButton(QStringLiteral("Sign in instead"), QStringLiteral("signInInsteadButton"), card);
     content->addWidget(signInInstead, 0, Qt::AlignHCenter);
     connect(signInInstead, &QPushButton::clicked, page, [this] {
         update([](AuthScreenFields &s) {

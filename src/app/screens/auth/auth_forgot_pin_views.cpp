@@ -59,12 +59,10 @@ AuthPage *LanguageAuthScreen::buildForgotPinStep1View()
     auto *send = filledButton(QStringLiteral("Send PIN Reset Code"), QStringLiteral("sendResetCodeButton"), page);
     send->setFixedHeight(56);
     content->addWidget(send);
-    auto *cancel = textButton(text("cancel", QStringLiteral("Cancel")), QStringLiteral("cancelResetButton"), page);
+    auto *cancel = textButton(QStringLiteral("Cancel"), QStringLiteral("cancelResetButton"), page);
     content->addWidget(cancel, 0, Qt::AlignHCenter);
     connect(send, &QPushButton::clicked, page, [this] { run(sendPinResetCode()); });
     connect(cancel, &QPushButton::clicked, page, [this] {
-        // Leaving the reset puts back the identity the session had before it.
-        m_state.cancelPinReset();
         update([](AuthScreenFields &s) {
             s.errorMessage.clear();
             s.currentView = AuthView::login;
@@ -117,7 +115,7 @@ AuthPage *LanguageAuthScreen::buildForgotPinStep2View()
     auto *verify = filledButton(QStringLiteral("Verify Code"), QStringLiteral("verifyResetCodeButton"), page);
     content->addWidget(verify);
     auto *resendRow = new QHBoxLayout;
-    auto *resend = textButton(text("resend_code", QStringLiteral("Resend Code")), QStringLiteral("resendCodeButton"), page);
+    auto *resend = textButton(QStringLiteral("Resend Code"), QStringLiteral("resendCodeButton"), page);
     auto *countdown = new QLabel(page);
     countdown->setObjectName(QStringLiteral("resendCountdownLabel"));
     countdown->setStyleSheet(QStringLiteral("color: #64748B; font-size: 13px;"));
@@ -135,7 +133,7 @@ AuthPage *LanguageAuthScreen::buildForgotPinStep2View()
             codeEdit->setText(f.code);
         const int seconds = resendCountdown();
         resend->setEnabled(seconds == 0);
-        countdown->setText(seconds > 0 ? text("resend_in", QStringLiteral("Resend in")) + QStringLiteral(" %1").arg(seconds) + text("sec", QStringLiteral("s")) : QString());
+        countdown->setText(seconds > 0 ? QStringLiteral("Resend in") + QStringLiteral(" %1").arg(seconds) + QStringLiteral("s") : QString());
         countdown->setVisible(seconds > 0);
     });
     return page;

@@ -148,19 +148,19 @@ AuthPage *LanguageAuthScreen::buildWelcomeView()
     middle->setContentsMargins(12, 0, 28, 0);
     middle->addStretch(2);
     middle->addWidget(AuthControls::brandLogo(true, page), 0, Qt::AlignHCenter);
-    auto *welcome = new QLabel(text("welcome", QStringLiteral("Welcome")), page);
+    auto *welcome = new QLabel(QStringLiteral("Welcome"), page);
     welcome->setObjectName(QStringLiteral("welcomeTitle"));
     welcome->setAlignment(Qt::AlignCenter);
     welcome->setStyleSheet(QStringLiteral("color: white; font-size: 22px; font-weight: 600; background: transparent;"));
     middle->addWidget(welcome);
     middle->addStretch(3);
-    auto *signIn = new QPushButton(text("sign_in", QStringLiteral("Sign In")), page);
+    auto *signIn = new QPushButton(QStringLiteral("Sign In"), page);
     signIn->setObjectName(QStringLiteral("welcomeSignInButton"));
     signIn->setFixedHeight(56);
     signIn->setCursor(Qt::PointingHandCursor);
     signIn->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: white; border: 1.5px solid white;"
                                          " border-radius: 16px; font-weight: 700; font-size: 16px; }"));
-    auto *registerButton = new QPushButton(text("register", QStringLiteral("Register")), page);
+    auto *registerButton = new QPushButton(QStringLiteral("Register"), page);
     registerButton->setObjectName(QStringLiteral("welcomeRegisterButton"));
     registerButton->setFixedHeight(56);
     registerButton->setCursor(Qt::PointingHandCursor);
@@ -193,8 +193,8 @@ AuthPage *LanguageAuthScreen::buildLoginView()
     column->setSpacing(0);
     column->addSpacing(30);
     column->addWidget(AuthControls::brandLogo(false, page), 0, Qt::AlignHCenter);
+    // Flexible space between the logo and the sheet (none when the window is short).
     column->addStretch(1);
-    column->addSpacing(24);
     QVBoxLayout *sheet = nullptr;
     column->addWidget(sheetPanel(page, &sheet));
 
@@ -229,7 +229,7 @@ AuthPage *LanguageAuthScreen::buildLoginView()
             phone->setText(m_state.lastRememberedPhone);
         });
     } else {
-        sheet->addWidget(title(text("sign_in", QStringLiteral("Sign In")), page));
+        sheet->addWidget(title(QStringLiteral("Sign In"), page));
         sheet->addWidget(bodyText(QStringLiteral("Enter the phone number used when you registered"), page));
     }
 
@@ -238,7 +238,7 @@ AuthPage *LanguageAuthScreen::buildLoginView()
     page->onRefresh([this, alert] { alert->setMessage(f.errorMessage); });
 
     if (!quick) {
-        phoneField = new PhoneNumberField(text("phone_number", QStringLiteral("Phone Number")), QStringLiteral("0712 345 678"), f.loginCountryCode, page);
+        phoneField = new PhoneNumberField(QStringLiteral("Phone Number"), QStringLiteral("0712 345 678"), f.loginCountryCode, page);
         sheet->addWidget(phoneField);
         connect(phoneField->input(), &QLineEdit::textEdited, page, [this](const QString &text) { f.identifier = text; });
         connect(phoneField, &PhoneNumberField::countryChanged, page, [this](const QString &code) {
@@ -253,7 +253,7 @@ AuthPage *LanguageAuthScreen::buildLoginView()
     }
 
     QPushButton *eye = nullptr;
-    sheet->addWidget(pinLabelRow(text("enter_pin", QStringLiteral("4-digit PIN")), page, &eye));
+    sheet->addWidget(pinLabelRow(QStringLiteral("4-digit PIN"), page, &eye));
     auto *pins = new PinBoxes(!f.showPin, page);
     pins->setObjectName(QStringLiteral("loginPinBoxes"));
     sheet->addWidget(pins);
@@ -272,19 +272,19 @@ AuthPage *LanguageAuthScreen::buildLoginView()
     if (quick)
         page->onOpen([pins] { pins->focusInput(); });
 
-    auto *forgot = textButton(text("forgot_pin", QStringLiteral("Forgot your PIN? Reset via SMS OTP")), QStringLiteral("forgotPinButton"), page);
+    auto *forgot = textButton(QStringLiteral("Forgot your PIN? Reset via SMS OTP"), QStringLiteral("forgotPinButton"), page);
     connect(forgot, &QPushButton::clicked, page, [this] { goToForgotPin(); });
 
-    auto *login = filledButton(text("login", QStringLiteral("Login")), QStringLiteral("loginButton"), page);
+    auto *login = filledButton(QStringLiteral("Login"), QStringLiteral("loginButton"), page);
     connect(login, &QPushButton::clicked, page, [this, quick] { run(quick ? submitQuickLogin() : submitLogin()); });
-    auto *fingerprint = outlinedButton(text("biometric_login", QStringLiteral("Login with Fingerprint")), QStringLiteral("fingerprintButton"), page);
+    auto *fingerprint = outlinedButton(QStringLiteral("Login with Fingerprint"), QStringLiteral("fingerprintButton"), page);
     connect(fingerprint, &QPushButton::clicked, page, [this] { run(unlockWithBiometrics()); });
 
     if (quick) {
         sheet->addWidget(login);
         page->onRefresh([this, login] {
             login->setEnabled(!f.isSigningIn);
-            setButtonBusy(login, f.isSigningIn, text("login", QStringLiteral("Login")));
+            setButtonBusy(login, f.isSigningIn, QStringLiteral("Login"));
         });
         sheet->addWidget(fingerprint);
         sheet->addWidget(forgot, 0, Qt::AlignHCenter);
@@ -303,7 +303,7 @@ AuthPage *LanguageAuthScreen::buildLoginView()
         sheet->addWidget(login);
         sheet->addWidget(fingerprint);
         if (!m_state.lastRememberedPhone.isEmpty()) {
-            auto *backToQuick = textButton(text("quick_login", QStringLiteral("Back to Quick PIN Login")), QStringLiteral("backToQuickButton"), page);
+            auto *backToQuick = textButton(QStringLiteral("Back to Quick PIN Login"), QStringLiteral("backToQuickButton"), page);
             connect(backToQuick, &QPushButton::clicked, page,
                     [this] { update([](AuthScreenFields &s) { s.preferQuickLogin = true; }); });
             sheet->addWidget(backToQuick, 0, Qt::AlignHCenter);
@@ -311,7 +311,7 @@ AuthPage *LanguageAuthScreen::buildLoginView()
         auto *signUpRow = new QHBoxLayout;
         signUpRow->addStretch();
         signUpRow->addWidget(new QLabel(QStringLiteral("Don't have an account? "), page));
-        auto *signUp = textButton(text("register", QStringLiteral("Sign up")), QStringLiteral("signUpButton"), page);
+        auto *signUp = textButton(QStringLiteral("Sign up"), QStringLiteral("signUpButton"), page);
         connect(signUp, &QPushButton::clicked, page, [this] { goToRegister(); });
         signUpRow->addWidget(signUp);
         signUpRow->addStretch();
@@ -441,9 +441,9 @@ AuthPage *LanguageAuthScreen::buildLoginOtpView()
     content->addWidget(AuthControls::fieldLabel(QStringLiteral("SMS code"), card));
     auto *codeEdit = codeField(QStringLiteral("otpCodeInput"), QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022"), card);
     content->addWidget(codeEdit);
-    auto *verify = filledButton(text("verify", QStringLiteral("Verify & Sign In")), QStringLiteral("verifyOtpButton"), card);
+    auto *verify = filledButton(QStringLiteral("Verify & Sign In"), QStringLiteral("verifyOtpButton"), card);
     content->addWidget(verify);
-    auto *resend = textButton(text("resend_code", QStringLiteral("Resend code")), QStringLiteral("resendOtpButton"), card);
+    auto *resend = textButton(QStringLiteral("Resend code"), QStringLiteral("resendOtpButton"), card);
     content->addWidget(resend); // the card's width: a longer countdown caption never clips
     auto *backToPin = textButton(QStringLiteral("Back to PIN login"), QStringLiteral("backToPinButton"), card);
     content->addWidget(backToPin);
@@ -466,11 +466,11 @@ AuthPage *LanguageAuthScreen::buildLoginOtpView()
             codeEdit->setText(f.code);
         codeEdit->setEnabled(!f.isVerifyingCode);
         verify->setEnabled(!f.isVerifyingCode);
-        setButtonBusy(verify, f.isVerifyingCode, text("verify", QStringLiteral("Verify & Sign In")));
+        setButtonBusy(verify, f.isVerifyingCode, QStringLiteral("Verify & Sign In"));
         const int seconds = resendCountdown();
-        resend->setText(seconds > 0 ? text("resend_in", QStringLiteral("Resend code in")) + QStringLiteral(" %1").arg(seconds)
-                                          + text("sec", QStringLiteral("s"))
-                                    : text("resend_code", QStringLiteral("Resend code")));
+        resend->setText(seconds > 0 ? QStringLiteral("Resend code in") + QStringLiteral(" %1").arg(seconds)
+                                          + QStringLiteral("s")
+                                    : QStringLiteral("Resend code"));
         resend->setEnabled(seconds == 0 && !f.isVerifyingCode);
         back->setEnabled(!f.isVerifyingCode);
         backToPin->setEnabled(!f.isVerifyingCode);

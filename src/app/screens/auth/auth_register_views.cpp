@@ -9,6 +9,7 @@
 #include "widgets/auth/auth_countries.h"
 #include "widgets/auth/phone_number_field.h"
 #include "widgets/auth/pin_boxes.h"
+#include "widgets/toast_icon.h"
 #include "widgets/word_capitalization.h"
 
 #include <QtWidgets/QCheckBox>
@@ -79,7 +80,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep1View()
     auto *alert = new AuthErrorAlert(page);
     column->addWidget(alert);
 
-    column->addWidget(AuthControls::fieldLabel(text("select_id_type", QStringLiteral("Select your ID Type")), page));
+    column->addWidget(AuthControls::fieldLabel(QStringLiteral("Select your ID Type"), page));
     auto *idType = new QComboBox(page);
     idType->setObjectName(QStringLiteral("idTypeBox"));
     idType->addItems(AuthLists::idTypes());
@@ -108,7 +109,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep1View()
     FieldErrors::clearWhenChanged(idNumber, idError);
     FieldErrors::clearWhenChanged(firstName, nameError);
 
-    auto *phoneField = new PhoneNumberField(text("phone_number", QStringLiteral("Phone Number")), QStringLiteral("712 345 678"),
+    auto *phoneField = new PhoneNumberField(QStringLiteral("Phone Number"), QStringLiteral("712 345 678"),
                                             f.registerCountryCode, page);
     phoneField->input()->setText(f.phone);
     column->addWidget(phoneField);
@@ -117,7 +118,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep1View()
             [this](const QString &code) { update([code](AuthScreenFields &s) { s.registerCountryCode = code; }); });
 
     column->addSpacing(8);
-    auto *proceed = filledButton(text("continue", QStringLiteral("Proceed")), QStringLiteral("proceedButton"), page);
+    auto *proceed = filledButton(QStringLiteral("Proceed"), QStringLiteral("proceedButton"), page);
     column->addWidget(proceed);
     column->addStretch();
     connect(proceed, &QPushButton::clicked, page, [this, idError, nameError, phoneField, idNumber, firstName] {
@@ -200,7 +201,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep2View()
     codeEdit->setText(f.code);
     column->addWidget(codeEdit);
     auto *resendRow = new QHBoxLayout;
-    auto *resend = textButton(text("resend_code", QStringLiteral("Resend Code")), QStringLiteral("resendCodeButton"), page);
+    auto *resend = textButton(QStringLiteral("Resend Code"), QStringLiteral("resendCodeButton"), page);
     auto *countdown = new QLabel(page);
     countdown->setObjectName(QStringLiteral("resendCountdownLabel"));
     countdown->setStyleSheet(QStringLiteral("color: #64748B; font-size: 13px;"));
@@ -227,7 +228,7 @@ AuthPage *LanguageAuthScreen::buildRegisterStep2View()
             codeEdit->setText(f.code);
         const int seconds = resendCountdown();
         resend->setEnabled(seconds == 0);
-        countdown->setText(seconds > 0 ? text("resend_in", QStringLiteral("Resend in")) + QStringLiteral(" %1").arg(seconds) + text("sec", QStringLiteral("s")) : QString());
+        countdown->setText(seconds > 0 ? QStringLiteral("Resend in") + QStringLiteral(" %1").arg(seconds) + QStringLiteral("s") : QString());
         countdown->setVisible(seconds > 0);
     });
     return page;
@@ -358,8 +359,9 @@ QCoro::Task<> LanguageAuthScreen::toggleBiometrics(bool on)
     if (!self)
         co_return;
     update([passed](AuthScreenFields &s) { s.enableBiometrics = passed; });
-    if (passed)
-        feedback(QStringLiteral("Fingerprint verified successfully! Fingerprint login enabled."), true);
+    if (passed && stillShown())
+        AuthControls::showFeedbackSnackBar(this, QStringLiteral("Fingerprint verified successfully! Fingerprint login enabled."),
+                                           AuthControls::kSuccessGreen, ToastGlyph::fingerprint);
     else
         feedback(QStringLiteral("Fingerprint verification failed or cancelled."), false);
 }

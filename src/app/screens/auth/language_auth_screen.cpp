@@ -1,6 +1,5 @@
 #include "screens/auth/language_auth_screen.h"
 
-#include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "screens/auth/auth_page.h"
 #include "services/app_state.h"
@@ -98,9 +97,7 @@ void LanguageAuthScreen::rebuild()
     if (!stillShown())
         return;
     m_frame->heroPane()->setFooter(connectionFooter());
-    // A new language redraws the page, so every text of it switches at once.
-    if (!m_page || m_builtView != f.currentView || m_builtVariant != pageVariant()
-        || m_builtLocale != m_state.currentLocale())
+    if (!m_page || m_builtView != f.currentView || m_builtVariant != pageVariant())
         buildPage();
     else
         m_page->refresh();
@@ -112,16 +109,8 @@ QString LanguageAuthScreen::connectionFooter() const
     if (!m_state.isSupabaseActive())
         return version + QStringLiteral("Offline: no backend configured");
     if (!m_state.isOnline)
-        return version + text("offline", QStringLiteral("Offline"));
+        return version + QStringLiteral("Offline");
     return version + QStringLiteral("Connected to Live Nodes");
-}
-
-QString LanguageAuthScreen::text(const char *key, const QString &english) const
-{
-    const AppLocalizations *l10n = L10n::forLocale(m_state.currentLocale());
-    if (!l10n->isSwahili())
-        return english;
-    return l10n->localizedStrings().value(QString::fromLatin1(key), english);
 }
 
 void LanguageAuthScreen::buildPage()
@@ -141,7 +130,6 @@ void LanguageAuthScreen::buildPage()
     }
     m_builtView = f.currentView;
     m_builtVariant = pageVariant();
-    m_builtLocale = m_state.currentLocale();
     m_page = page;
     m_frame->setPage(page);
     page->refresh();
@@ -241,7 +229,7 @@ QCoro::Task<> LanguageAuthScreen::openScreen()
 void LanguageAuthScreen::showLanguageSelector()
 {
     ResponsiveModalOptions options;
-    options.title = text("select_language", QStringLiteral("Select Language"));
+    options.title = QStringLiteral("Select Language");
     options.titleIcon = QStringLiteral("language");
     options.desktopMaxWidth = 420;
     options.expandBody = false;

@@ -140,9 +140,6 @@ private:
 
     // The phone the code views name: the session phone, else the remembered one.
     QString sessionOrRememberedPhone() const;
-    // A text of the views in the chosen language: the row `key` of the active table where
-    // that table is the Swahili one and holds it, else `english`, the view's own wording.
-    QString text(const char *key, const QString &english) const;
 
     AppState &m_state;
     AuthScreenFields f;
@@ -150,7 +147,6 @@ private:
     QPointer<AuthPage> m_page;
     AuthView m_builtView = AuthView::welcome;
     int m_builtVariant = 0;
-    QString m_builtLocale;
     ResendCountdown *m_countdown = nullptr;
     quint64 m_listener = 0;
     bool m_opened = false;

@@ -10,7 +10,9 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/toast_widget.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPropertyAnimation>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -87,8 +89,9 @@ public:
                                                 "rgba(255,255,255,0.22); border-radius: 20px; }"
                                                 "QFrame#%1 QLabel { background: transparent; border: none; }")
                                      .arg(objectName));
-        if (selected)
-            AppTheme::applyShadow(this, AppTheme::Shadow{(accent.rgba() & 0x00FFFFFF) | 0x55000000, 0, 6, 18});
+        m_selected = selected;
+        m_accent = accent;
+        applyShadow();
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
@@ -117,6 +120,26 @@ public:
         row->addWidget(new AuthGlyphIcon(trailing, trailColour, 28, this));
     }
 
+    // A change of selection shown over 250 ms: the card fades up to full, then takes its
+    // shadow again.
+    void animateChange(int durationMs)
+    {
+        auto *fade = new QGraphicsOpacityEffect(this);
+        fade->setOpacity(0.5);
+        setGraphicsEffect(fade);
+        setProperty("kvTransition", true);
+        auto *animation = new QPropertyAnimation(fade, "opacity", this);
+        animation->setDuration(durationMs);
+        animation->setStartValue(0.5);
+        animation->setEndValue(1.0);
+        connect(animation, &QPropertyAnimation::finished, this, [this] {
+            setGraphicsEffect(nullptr);
+            applyShadow();
+            setProperty("kvTransition", false);
+        });
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -126,7 +149,15 @@ protected:
     }
 
 private:
+    void applyShadow()
+    {
+        if (m_selected)
+            AppTheme::applyShadow(this, AppTheme::Shadow{(m_accent.rgba() & 0x00FFFFFF) | 0x55000000, 0, 6, 18});
+    }
+
     std::function<void()> m_onTap;
+    bool m_selected = false;
+    QColor m_accent;
 };
 
 QLabel *sectionHeading(const QString &text, QWidget *parent)
@@ -263,7 +294,20 @@ RoleSelectionScreen::RoleSelectionScreen(AppState &state, RoleSelectionMode mode
                                   .arg(AppTheme::cssColor(AppTheme::Color::filledButton),
                                        AppTheme::cssColor(AppTheme::Color::filledButtonHover)));
     m_continueOpacity = new QGraphicsOpacityEffect(m_continue);
+    m_continueTarget = m_selected ? 1.0 : 0.4;
+    m_continueOpacity->setOpacity(m_continueTarget);
     m_continue->setGraphicsEffect(m_continueOpacity);
+    m_continueFade = new QPropertyAnimation(m_continueOpacity, "opacity", m_continue);
+    m_continueFade->setDuration(300);
+    // While a workspace opens the button shows a small spinner before its words.
+    auto *continueRow = new QHBoxLayout(m_continue);
+    continueRow->setContentsMargins(18, 0, 0, 0);
+    m_continueSpinner = new AuthSpinner(Qt::white, 18, m_continue);
+    m_continueSpinner->setObjectName(QStringLiteral("roleContinueSpinner"));
+    m_continueSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_continueSpinner->hide();
+    continueRow->addWidget(m_continueSpinner, 0, Qt::AlignVCenter);
+    continueRow->addStretch(1);
     connect(m_continue, &QPushButton::clicked, this, [this] { run(onContinue()); });
     column->addWidget(m_continue, 0, Qt::AlignHCenter);
 
@@ -327,8 +371,10 @@ void RoleSelectionScreen::rebuild()
     if (!stillShown())
         return;
     while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     QWidget *host = m_list->parentWidget();
@@ -345,7 +391,18 @@ void RoleSelectionScreen::rebuild()
                                        selected ? AuthGlyph::checkCircle : AuthGlyph::ring, host,
                                        [this, role] { if (!m_opening) onRoleSelected(role); });
         m_list->addWidget(card);
+        // A card that turns selected or unselected shows the change over 250 ms, also when
+        // the list is drawn again meanwhile.
+        const bool wasSelected = m_shownSelection && *m_shownSelection == role;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (m_selectionShown && wasSelected != selected)
+            m_cardChangedAt.insert(role.name(), now);
+        const qint64 left = 250 - (now - m_cardChangedAt.value(role.name(), 0));
+        if (left > 0)
+            card->animateChange(int(left));
     }
+    m_shownSelection = m_selected;
+    m_selectionShown = true;
     const QList<UserRole> drafts = draftRoles();
     if (!drafts.isEmpty()) {
         m_list->addWidget(sectionHeading(L10n::tr(QStringLiteral("role_incomplete_section")), host));
@@ -395,7 +452,15 @@ void RoleSelectionScreen::rebuild()
 
     m_continue->setVisible(!workspace.isEmpty());
     m_continue->setEnabled(m_selected.has_value() && !m_opening);
-    m_continueOpacity->setOpacity(m_selected ? 1.0 : 0.4);
+    const qreal opacity = m_selected ? 1.0 : 0.4;
+    if (!qFuzzyCompare(m_continueTarget, opacity)) {
+        m_continueTarget = opacity;
+        m_continueFade->stop();
+        m_continueFade->setStartValue(m_continueOpacity->opacity());
+        m_continueFade->setEndValue(opacity);
+        m_continueFade->start();
+    }
+    m_continueSpinner->setVisible(m_opening);
     m_continue->setText(m_opening ? L10n::tr(QStringLiteral("role_workspace_opening"))
                                   : L10n::tr(QStringLiteral("continue")) + QStringLiteral("  \u2192"));
     m_overlay->setVisible(m_opening);
@@ -424,6 +489,28 @@ void RoleSelectionScreen::relayout()
         m_continue->setMaximumWidth(QWIDGETSIZE_MAX);
         m_continue->setMinimumWidth(std::max(0, available.width() - 48));
     }
+}
+
+void RoleSelectionScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_fadedIn)
+        return;
+    m_fadedIn = true;
+    // The content fades in once when the screen opens; the effect goes when it is done.
+    auto *fade = new QGraphicsOpacityEffect(m_panel);
+    fade->setOpacity(0.0);
+    m_panel->setGraphicsEffect(fade);
+    m_fadeAnim = new QPropertyAnimation(fade, "opacity", this);
+    m_fadeAnim->setDuration(800);
+    m_fadeAnim->setEasingCurve(QEasingCurve::OutCubic);
+    m_fadeAnim->setStartValue(0.0);
+    m_fadeAnim->setEndValue(1.0);
+    connect(m_fadeAnim, &QPropertyAnimation::finished, this, [this] {
+        m_fadeAnim = nullptr;
+        m_panel->setGraphicsEffect(nullptr);
+    });
+    m_fadeAnim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void RoleSelectionScreen::resizeEvent(QResizeEvent *event)
@@ -610,8 +697,9 @@ QCoro::Task<bool> RoleSelectionScreen::showRoleActionConfirmDialog(QString confi
         AppTheme::setRole(cancel, AppTheme::Role::textButton);
         auto *confirm = new QPushButton(confirmLabel, content);
         confirm->setObjectName(QStringLiteral("roleConfirmButton"));
+        // Red #EF4444 for a destructive action, green #15803D otherwise.
         confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 14px; padding: 0 18px; }")
-                                   .arg(AppTheme::cssColor(destructive ? AppTheme::Color::dangerButton : AppTheme::Color::filledButton)));
+                                   .arg(destructive ? QStringLiteral("#EF4444") : QStringLiteral("#15803D")));
         const bool wide = modal->width() >= 340 || modal->window()->width() >= 340;
         QBoxLayout *buttons = wide ? static_cast<QBoxLayout *>(new QHBoxLayout) : new QVBoxLayout;
         if (wide) {

@@ -2,6 +2,7 @@
 
 #include "services/user_role.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtGui/qrgb.h>
 #include <QtWidgets/QWidget>
@@ -63,6 +64,7 @@ public:
     static QString descriptionKey(RoleSelectionMode mode);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -88,6 +90,14 @@ private:
     QVBoxLayout *m_list = nullptr;
     QPushButton *m_continue = nullptr;
     QGraphicsOpacityEffect *m_continueOpacity = nullptr;
+    class QPropertyAnimation *m_continueFade = nullptr; // 300 ms to full or 40 % opacity
+    class QWidget *m_continueSpinner = nullptr;
+    class QPropertyAnimation *m_fadeAnim = nullptr;     // the content's fade-in, 800 ms ease-out
+    bool m_fadedIn = false;
+    qreal m_continueTarget = 0.4;
+    std::optional<UserRole> m_shownSelection; // the selection the cards last showed
+    bool m_selectionShown = false;
+    QHash<QString, qint64> m_cardChangedAt; // role name -> when its card last changed (ms since the epoch)
     QWidget *m_overlay = nullptr;
     QPushButton *m_close = nullptr;
     std::vector<QCoro::Task<>> m_tasks;

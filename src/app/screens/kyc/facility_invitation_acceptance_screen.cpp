@@ -5,10 +5,7 @@
 
 #include "navigation/navigator.h"
 #include "platform/backend/backend_errors.h"
-#include "l10n/l10n.h"
-#include <QtCore/QDateTime>
 #include "screens/kyc/kyc_ui.h"
-#include "widgets/active_facility_picker.h"
 #include "services/app_state.h"
 #include "services/state_error.h"
 #include "widgets/safe_navigation.h"
@@ -113,13 +110,18 @@ void FacilityInvitationAcceptanceScreen::render()
         const QVariant facility = invitation.value(QStringLiteral("facility_name"));
         cardColumn->addWidget(KycUi::label(facility.isNull() || !facility.isValid() ? QStringLiteral("Facility") : facility.toString(),
                                            18, 700, KycUi::dark, card));
-        cardColumn->addWidget(KycUi::label(QStringLiteral("Proposed role: ")
-                                               + ActiveFacilityPicker::roleLabel(
-                                                   invitation.value(QStringLiteral("proposed_facility_role")).toString()),
-                                           13, 400, KycUi::dark, card));
-        // The expiry in the one medium style of dates; a value that is no date reads as missing.
-        cardColumn->addWidget(KycUi::label(QStringLiteral("Expires: ") + L10n::storedDate(invitation.value(QStringLiteral("expires_at"))),
-                                           12, 400, KycUi::grey, card));
+        QLabel *role = KycUi::label(QStringLiteral("Proposed role: ")
+                                        + invitation.value(QStringLiteral("proposed_facility_role")).toString().replace(
+                                            QLatin1Char('_'), QLatin1Char(' ')),
+                                    13, 400, KycUi::dark, card);
+        role->setObjectName(QStringLiteral("invitationRole"));
+        cardColumn->addWidget(role);
+        // The expiry in the one medium style of dates (no ISO time on a screen); a value that
+        // is no date reads as missing.
+        QLabel *expires = KycUi::label(QStringLiteral("Expires: ") + L10n::storedDate(invitation.value(QStringLiteral("expires_at"))),
+                                       12, 400, KycUi::grey, card);
+        expires->setObjectName(QStringLiteral("invitationExpiry"));
+        cardColumn->addWidget(expires);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
         QPushButton *decline = KycUi::textButton(QStringLiteral("Decline"), card);

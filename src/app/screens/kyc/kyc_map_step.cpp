@@ -3,7 +3,6 @@
 // the boundary mapper.
 #include "screens/kyc/kyc_onboarding_screen.h"
 
-#include "l10n/counted_nouns.h"
 #include "models/kyc/kyc_plot_list_model.h"
 #include "navigation/navigator.h"
 #include "navigation/page_registry.h"
@@ -88,7 +87,7 @@ void KycOnboardingScreen::refreshMapStep()
     m_plotModel->setPlots(m_state.plots());
     const bool hasPlots = m_plotModel->rowCount() > 0;
     if (hasPlots)
-        m_plotBannerText->setText(L10n::titledCountOf(m_plotModel->rowCount(), L10n::Noun::plot) + QStringLiteral(" Mapped Successfully (")
+        m_plotBannerText->setText(QString::number(m_plotModel->rowCount()) + QStringLiteral(" Plot(s) Mapped Successfully (")
                                   + QString::number(m_plotModel->totalArea(), 'f', 2) + QStringLiteral(" Ha total)"));
     m_plotBanner->setVisible(hasPlots);
     m_plotHeading->setVisible(hasPlots);

@@ -1,5 +1,7 @@
 #include "screens/kyc/kyc_onboarding_screen.h"
 
+#include <QtCore/QDateTime>
+
 #include "platform/clock.h"
 #include "screens/kyc/kyc_review_builders.h"
 #include "screens/kyc/kyc_ui.h"
@@ -278,12 +280,14 @@ void KycOnboardingScreen::renderStepBar()
     QLayout *row = m_stepBar->layout();
     KycUi::clearLayout(row);
     const int current = m_state.kycStep;
+    QStringList states;
     for (int i = 0; i < stepLabels().size(); ++i) {
         auto *marker = new QWidget(m_stepBar);
         marker->setObjectName(QStringLiteral("kycStepMarker_%1").arg(i));
         const bool done = i < current;
         const bool isCurrent = i == current;
-        marker->setProperty("state", done ? QStringLiteral("done") : isCurrent ? QStringLiteral("current") : QStringLiteral("later"));
+        const QString state = done ? QStringLiteral("done") : isCurrent ? QStringLiteral("current") : QStringLiteral("later");
+        marker->setProperty("state", state);
         auto *markerColumn = new QVBoxLayout(marker);
         markerColumn->setContentsMargins(0, 0, 0, 0);
         markerColumn->setSpacing(4);
@@ -292,6 +296,17 @@ void KycOnboardingScreen::renderStepBar()
                                   : KycUi::badge(QString::number(i + 1), QColor::fromRgba(KycUi::grey),
                                                  QColor::fromRgba(KycUi::lightGrey), 30, marker);
         markerColumn->addWidget(dot, 0, Qt::AlignHCenter);
+        // A marker whose state changed shows the change over 300 ms, also when the bar is
+        // drawn again meanwhile.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (m_stepMarkerChangedAt.size() <= i)
+            m_stepMarkerChangedAt.append(0);
+        if (i < m_stepMarkerStates.size() && m_stepMarkerStates.at(i) != state)
+            m_stepMarkerChangedAt[i] = now;
+        const qint64 left = 300 - (now - m_stepMarkerChangedAt.at(i));
+        if (m_stepMarkerChangedAt.at(i) > 0 && left > 0)
+            KycUi::animateChange(marker, int(left));
+        states.append(state);
         QLabel *text = KycUi::label(stepLabels().at(i), 11, isCurrent ? 700 : 400, isCurrent ? KycUi::dark : KycUi::grey, marker);
         text->setAlignment(Qt::AlignHCenter);
         markerColumn->addWidget(text);
@@ -306,6 +321,7 @@ void KycOnboardingScreen::renderStepBar()
             connector->setContentsMargins(0, 14, 0, 0);
         }
     }
+    m_stepMarkerStates = states;
 }
 
 void KycOnboardingScreen::renderFooter()

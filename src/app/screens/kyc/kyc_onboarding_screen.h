@@ -154,6 +154,8 @@ private:
     QPushButton *m_editAction = nullptr;
     QWidget *m_wizard = nullptr;
     QWidget *m_stepBar = nullptr;
+    QStringList m_stepMarkerStates; // the markers as last drawn: "done", "current" or "later"
+    QList<qint64> m_stepMarkerChangedAt; // when each marker last changed (ms since the epoch)
     QStackedWidget *m_steps = nullptr;
     QPushButton *m_backButton = nullptr;
     QPushButton *m_mainButton = nullptr;

@@ -2,6 +2,7 @@
 
 #include "screens/kyc/kyc_document_links.h"
 #include "screens/kyc/kyc_ui.h"
+#include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/modal_dialog.h"
 #include "services/farmer/kyc_documents.h"
@@ -138,15 +139,27 @@ QWidget *documentRow(const QString &label, const QString &path, QWidget *parent)
         line->addWidget(open);
     }
     const QString status = documentStatus(path);
-    QLabel *chip = nullptr;
-    if (status == QLatin1String("Uploaded"))
-        chip = KycUi::chip(QStringLiteral("Uploaded"), QColor::fromRgba(KycUi::green), QColor::fromRgba(KycUi::lightGreen), w);
-    else if (status == QLatin1String("Missing"))
-        chip = KycUi::chip(QStringLiteral("Missing"), QColor::fromRgba(KycUi::red), QColor::fromRgba(KycUi::lightRed), w);
-    else
-        chip = KycUi::chip(QStringLiteral("Pending upload"), QColor::fromRgba(KycUi::amber), QColor::fromRgba(KycUi::lightAmber), w);
+    QColor colour = QColor::fromRgba(KycUi::amber);
+    QColor tint = QColor::fromRgba(KycUi::lightAmber);
+    QString icon = QStringLiteral("cloud_upload");
+    if (status == QLatin1String("Uploaded")) {
+        colour = QColor::fromRgba(KycUi::green);
+        tint = QColor::fromRgba(KycUi::lightGreen);
+        icon = QStringLiteral("cloud_done");
+    } else if (status == QLatin1String("Missing")) {
+        colour = QColor::fromRgba(KycUi::red);
+        tint = QColor::fromRgba(KycUi::lightRed);
+        icon = QStringLiteral("cloud_off");
+    }
+    QLabel *chip = KycUi::chip(status, colour, tint, w);
     chip->setObjectName(QStringLiteral("kycDocumentStatus"));
     chip->setProperty("status", status);
+    // The chip's cloud icon stands before its word, inside the chip.
+    chip->setStyleSheet(chip->styleSheet() + QStringLiteral(" padding-left: 26px;"));
+    chip->adjustSize();
+    QLabel *cloud = AppIcon::label(icon, 14, AppTheme::readableOn(colour, tint), chip);
+    cloud->setObjectName(QStringLiteral("kycDocumentStatusIcon"));
+    cloud->move(9, (chip->sizeHint().height() - 14) / 2);
     line->addWidget(chip, 0, Qt::AlignVCenter);
     return w;
 }

@@ -147,8 +147,14 @@ void KycOnboardingScreen::openDatePicker()
 
 void KycOnboardingScreen::refreshPersonalStep()
 {
-    for (QPushButton *chip : m_genderChips)
-        styleChip(chip, m_state.gender == chip->text());
+    for (QPushButton *chip : m_genderChips) {
+        const bool selected = m_state.gender == chip->text();
+        // A chip that turns chosen or unchosen shows the change over 200 ms.
+        const QVariant before = chip->property("selected");
+        styleChip(chip, selected);
+        if (before.isValid() && before.toBool() != selected)
+            KycUi::animateChange(chip, 200);
+    }
 }
 
 bool KycOnboardingScreen::validatePersonalForm()

@@ -6,7 +6,10 @@
 #include "widgets/button_caption.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QPropertyAnimation>
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
@@ -225,6 +228,29 @@ void showRebuiltLayout(QLayout *layout)
     layout->activate();
     // The layouts around it (a scroll area's page among them) take the new size now too.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+void animateChange(QWidget *widget, int durationMs)
+{
+    if (!widget)
+        return;
+    auto *fade = new QGraphicsOpacityEffect(widget);
+    fade->setOpacity(0.35);
+    widget->setGraphicsEffect(fade);
+    widget->setProperty("kvTransition", true);
+    auto *animation = new QPropertyAnimation(fade, "opacity", widget);
+    animation->setDuration(durationMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(0.35);
+    animation->setEndValue(1.0);
+    QPointer<QWidget> target(widget);
+    QObject::connect(animation, &QPropertyAnimation::finished, widget, [target] {
+        if (!target)
+            return;
+        target->setGraphicsEffect(nullptr);
+        target->setProperty("kvTransition", false);
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace KycUi

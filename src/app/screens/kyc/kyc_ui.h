@@ -58,6 +58,9 @@ void clearLayout(QLayout *layout);
 // event loop, so a page rebuilt in place would otherwise be painted empty in between.
 // Widgets hidden on purpose stay hidden.
 void showRebuiltLayout(QLayout *layout);
+// A change of look shown as a transition: `widget` fades from faint to full over
+// `duration`. While it runs the widget's "kvTransition" property is true.
+void animateChange(QWidget *widget, int durationMs);
 
 inline constexpr QRgb green = 0xFF15803D;
 inline constexpr QRgb lightGreen = 0xFFDCFCE7;

@@ -83,20 +83,6 @@ PendingVerificationScreen::Look PendingVerificationScreen::look(const AppState &
     return Look::underReview;
 }
 
-QString PendingVerificationScreen::registrationRoute(const AppState &state)
-{
-    switch (state.currentRole) {
-    case UserRole::agrovet:
-        return QStringLiteral("/agrovet/register");
-    case UserRole::aggregator:
-        return QStringLiteral("/aggregator/register");
-    case UserRole::exporter:
-        return QStringLiteral("/exporter/register");
-    default:
-        return {};
-    }
-}
-
 QWidget *PendingVerificationScreen::buildTimelineItem(const QString &title, const QString &description, bool completed,
                                                       bool isCurrent, bool isLast, QWidget *parent)
 {
@@ -198,20 +184,8 @@ void PendingVerificationScreen::render()
                                             QStringLiteral("Credit line & commercial features unlocked"), false, false, true, card));
     m_body->addWidget(card);
 
-    // An application sent back, or never sent, is edited where it was made.
-    if (!underReview && !registrationRoute(m_state).isEmpty()) {
-        QPushButton *edit = KycUi::primaryButton(rejected ? QStringLiteral("Update and Resubmit Application")
-                                                          : QStringLiteral("Complete Registration"),
-                                                 parent);
-        KycUi::setButtonIcon(edit, QStringLiteral("edit"), Qt::white);
-        edit->setObjectName(QStringLiteral("pendingEditApplicationButton"));
-        connect(edit, &QPushButton::clicked, this, [this] { openRegistration(); });
-        m_body->addWidget(edit);
-    }
-    const bool checkLeads = underReview || registrationRoute(m_state).isEmpty();
-    QPushButton *check = checkLeads ? KycUi::primaryButton(QStringLiteral("Check Verification Status"), parent)
-                                    : KycUi::secondaryButton(QStringLiteral("Check Verification Status"), parent);
-    KycUi::setButtonIcon(check, QStringLiteral("refresh"), checkLeads ? QColor(Qt::white) : QColor::fromRgba(KycUi::green));
+    QPushButton *check = KycUi::primaryButton(QStringLiteral("Check Verification Status"), parent);
+    KycUi::setButtonIcon(check, QStringLiteral("refresh"), Qt::white);
     check->setObjectName(QStringLiteral("pendingCheckStatusButton"));
     connect(check, &QPushButton::clicked, this, [this] { checkVerificationStatus(); });
     m_body->addWidget(check);
@@ -222,13 +196,6 @@ void PendingVerificationScreen::render()
     m_body->addWidget(swap);
     m_body->addStretch(1);
     KycUi::showRebuiltLayout(m_body);
-}
-
-void PendingVerificationScreen::openRegistration()
-{
-    const QString route = registrationRoute(m_state);
-    if (Navigator *navigator = SafeNavigation::navigatorOf(this); navigator && !route.isEmpty())
-        navigator->pushNamed(route);
 }
 
 void PendingVerificationScreen::switchRole()

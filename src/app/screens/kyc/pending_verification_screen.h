@@ -25,9 +25,6 @@ public:
     enum class Look { underReview, needsRevision, notSubmitted };
     static Look look(const AppState &state);
     static bool isRejected(const AppState &state) { return look(state) == Look::needsRevision; }
-    // The registration route that updates or starts the current role's application
-    // ("" for a role without one).
-    static QString registrationRoute(const AppState &state);
 
     QCoro::Task<> checkVerificationStatus();
 
@@ -38,7 +35,6 @@ public:
 private:
     void render();
     void switchRole();
-    void openRegistration();
 
     AppState &m_state;
     quint64 m_listener = 0;

@@ -58,6 +58,11 @@ SyncCenterScreen::SyncCenterScreen(AppState &state, bool embedded, QWidget *pare
         m_back->setObjectName(QStringLiteral("syncBackButton"));
         connect(m_back, &QPushButton::clicked, this, [this] { SafeNavigation::popOrReplace(this); });
     }
+    // The connection: a Wi-Fi icon and "Online" in green, or the crossed-out icon and
+    // "Offline" in red.
+    m_connectionIcon = new QLabel(bar);
+    m_connectionIcon->setObjectName(QStringLiteral("syncConnectionIcon"));
+    bar->layout()->addWidget(m_connectionIcon);
     m_connection = new QLabel(bar);
     m_connection->setObjectName(QStringLiteral("syncConnectionIndicator"));
     bar->layout()->addWidget(m_connection);
@@ -113,9 +118,6 @@ SyncCenterScreen::SyncCenterScreen(AppState &state, bool embedded, QWidget *pare
             deleteEvent(index.data(SyncQueueRoles::eventId).toLongLong());
         else
             deleteActivity(index.data(SyncQueueRoles::activityId).toString(), index.data(SyncQueueRoles::title).toString());
-    });
-    connect(m_queueDelegate, &SyncQueueDelegate::requeueClicked, this, [this](const QModelIndex &index) {
-        m_state.requeuePendingActivity(index.data(SyncQueueRoles::activityId).toString());
     });
 
     // 5. History.
@@ -204,9 +206,13 @@ void SyncCenterScreen::renderTopBar()
     const bool online = m_state.isOnline;
     if (m_connection->property("online").isValid() && m_connection->property("online").toBool() == online)
         return;
-    m_connection->setText(online ? QStringLiteral("● Online") : QStringLiteral("⊘ Offline"));
+    const QColor colour = online ? QColor(0x15, 0x80, 0x3D) : QColor(0xDC, 0x26, 0x26);
+    const QString icon = online ? QStringLiteral("wifi") : QStringLiteral("wifi_off");
+    m_connectionIcon->setPixmap(AppIcon::pixmap(icon, 18, colour));
+    m_connectionIcon->setProperty("kvIcon", icon);
+    m_connection->setText(online ? QStringLiteral("Online") : QStringLiteral("Offline"));
     m_connection->setProperty("online", online);
-    m_connection->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(online ? QStringLiteral("#15803D") : QStringLiteral("#DC2626")));
+    m_connection->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(colour.name()));
 }
 
 void SyncCenterScreen::render()
@@ -306,12 +312,6 @@ void SyncCenterScreen::renderConflict()
             m_conflictSlot->addWidget(panel);
         }
     }
-    // One resolution per conflict: the buttons rest while one runs.
-    const bool available = s.conflictEvent.has_value() && !s.isResolvingConflict;
-    if (m_useServer)
-        m_useServer->setEnabled(available);
-    if (m_keepPhone)
-        m_keepPhone->setEnabled(available);
 }
 
 QCoro::Task<> SyncCenterScreen::triggerSync()

@@ -56,6 +56,7 @@ private:
     quint64 m_listener = 0;
     bool m_historyExpanded = false;
     QPushButton *m_back = nullptr;
+    QLabel *m_connectionIcon = nullptr;
     QLabel *m_connection = nullptr;
     SyncSpinner *m_spinner = nullptr;
     QLabel *m_count = nullptr;

@@ -20,7 +20,6 @@ const QColor kSyncDark = QColor::fromRgba(0xFF0F172A);
 const QColor kSyncGrey = QColor::fromRgba(0xFF64748B);
 const QColor kSyncRed = QColor::fromRgba(0xFFDC2626);
 const QColor kSyncLightRed = QColor::fromRgba(0xFFFEE2E2);
-const QColor kSyncGreen = QColor::fromRgba(0xFF15803D);
 
 QFont syncFont(const QFont &base, int pixelSize, QFont::Weight weight)
 {
@@ -50,7 +49,6 @@ SyncQueueDelegate::SyncQueueDelegate(QObject *parent) : QStyledItemDelegate(pare
     m_title = syncFont(base, 14, QFont::Bold);
     m_line = syncFont(base, 12, QFont::Normal);
     m_badge = syncFont(base, 12, QFont::Bold);
-    m_button = syncFont(base, 14, QFont::DemiBold);
 }
 
 QSize SyncQueueDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
@@ -62,15 +60,6 @@ QRect SyncQueueDelegate::trashRect(const QRect &itemRect)
 {
     const QRect card = syncCardRect(itemRect);
     return QRect(card.right() - kSyncPad - kSyncTrash + 1, card.center().y() - kSyncTrash / 2, kSyncTrash, kSyncTrash);
-}
-
-QRect SyncQueueDelegate::requeueRect(const QRect &itemRect, const QModelIndex &index) const
-{
-    if (!index.data(SyncQueueRoles::requeueable).toBool())
-        return {};
-    const QRect trash = trashRect(itemRect);
-    const int w = QFontMetrics(m_button).horizontalAdvance(QStringLiteral("Queue again")) + 24;
-    return QRect(trash.left() - 8 - w, trash.top(), w, kSyncTrash);
 }
 
 const QPixmap &SyncQueueDelegate::cardPixmap(const QSize &size, qreal scale) const
@@ -145,14 +134,7 @@ void SyncQueueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                                    index.data(SyncQueueRoles::tint).value<QColor>(), scale));
     const QRect trash = trashRect(option.rect);
     painter->drawPixmap(trash.topLeft(), trashPixmap(scale));
-    int textRight = trash.left() - 8;
-    const QRect again = requeueRect(option.rect, index);
-    if (!again.isNull()) {
-        painter->setPen(kSyncGreen);
-        painter->setFont(m_button);
-        painter->drawText(again, Qt::AlignCenter, QStringLiteral("Queue again"));
-        textRight = again.left() - 8;
-    }
+    const int textRight = trash.left() - 8;
 
     // The texts.
     const int left = icon.right() + 1 + 8;
@@ -198,25 +180,17 @@ bool SyncQueueDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, co
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QPoint at = mouse->position().toPoint();
         const bool onTrash = trashRect(option.rect).contains(at);
-        const QRect again = requeueRect(option.rect, index);
-        const bool onAgain = !again.isNull() && again.contains(at);
         if (auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(option.widget))) {
-            if (onTrash || onAgain)
+            if (onTrash)
                 view->viewport()->setCursor(Qt::PointingHandCursor);
             else
                 view->viewport()->unsetCursor();
         }
-        if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
-            if (onTrash) {
-                Q_EMIT removeClicked(index);
-                return true;
-            }
-            if (onAgain) {
-                Q_EMIT requeueClicked(index);
-                return true;
-            }
+        if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && onTrash) {
+            Q_EMIT removeClicked(index);
+            return true;
         }
-        return onTrash || onAgain;
+        return onTrash;
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }

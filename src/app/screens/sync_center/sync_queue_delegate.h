@@ -22,11 +22,9 @@ public:
     // Where the buttons of the row drawn in `itemRect` are (the queue button is empty when
     // the row offers none).
     static QRect trashRect(const QRect &itemRect);
-    QRect requeueRect(const QRect &itemRect, const QModelIndex &index) const;
 
 Q_SIGNALS:
     void removeClicked(const QModelIndex &index);
-    void requeueClicked(const QModelIndex &index);
 
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
@@ -45,7 +43,6 @@ private:
     QFont m_title;
     QFont m_line;
     QFont m_badge;
-    QFont m_button;
 };
 
 // Paints one line of the sync history (the cloud-done mark and the line, wrapped).

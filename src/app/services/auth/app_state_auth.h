@@ -166,7 +166,6 @@ private:
     QCoro::Task<> finishPinSignIn();
     // The local profile of a phone under its canonical spelling or an older one.
     QCoro::Task<std::optional<FarmerProfile>> findLocalProfile(QString phone);
-    QCoro::Task<> dropPlainPinAfterOnlineSignIn(QString phone, QString pin);
     QCoro::Task<> probeConnectivityIfOffline();
     QCoro::Task<> runEnrollmentLoad(bool refreshFacilityWorkspaceAccess, bool showFacilityWorkspaceLoading);
     // A submitted (not draft) aggregator enrolment learns its facility's primary type from

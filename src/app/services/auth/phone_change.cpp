@@ -109,7 +109,7 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::initiatePhoneUpdate(QString idN
             const QString profilePhone = profile->value(QStringLiteral("phone")).toString();
             if (phoneDigits(profilePhone) != phoneDigits(kyc->value(QStringLiteral("user_phone")).toString()))
                 co_return QStringLiteral("The ID details do not match your signed-in account.");
-            s.sessionPhone = normalizePhone(profilePhone);
+            s.sessionPhone = profilePhone;
             const QJsonValue name = profile->value(QStringLiteral("full_name"));
             if (name.isString())
                 s.sessionName = name.toString();
@@ -138,7 +138,7 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::initiatePhoneUpdate(QString idN
         co_return QStringLiteral("Incorrect PIN. Please try again.");
     if (const Message taken = co_await ensureNewPhoneAvailable(normalized))
         co_return taken;
-    s.sessionPhone = normalizePhone(found->phoneNumber.value());
+    s.sessionPhone = found->phoneNumber.value();
     s.sessionName = found->fullName.value();
     co_return co_await sendPhoneChangeOtp(normalized);
 }
@@ -269,7 +269,7 @@ QCoro::Task<> AppStateAuth::moveLocalRecordsToPhone(QString oldPhone, QString ne
     AppState &s = core();
     const std::optional<FarmerProfile> old = co_await findLocalProfile(oldPhone);
     IsarService &store = s.isar();
-    IsarDatabase *db = store.initialized() ? store.database() : nullptr;
+    IsarDatabase *db = store.isReady() ? store.isar() : nullptr;
     if (!db || oldPhone.isEmpty())
         co_return;
     const QStringList spellings = getPhoneVariations(oldPhone);

@@ -61,11 +61,9 @@ QString AppStateAuth::normalizePhone(const QString &input)
 QStringList AppStateAuth::getPhoneVariations(const QString &input)
 {
     const QString canonical = normalizePhone(input);
-    const QString digits = canonical.mid(1);
-    // Country codes have at most three digits: "0" (read as "+254") or a bare code is no
-    // subscriber's number.
-    if (digits.size() <= 3)
+    if (canonical.isEmpty())
         return {};
+    const QString digits = canonical.mid(1);
     // Only spellings of this very account: the digits of one number can read as another
     // country's number once a prefix is dropped ("0252123456" is +254252123456, while its
     // last nine digits alone are the Somali +252123456).

@@ -8,6 +8,7 @@
 #include "platform/logging.h"
 #include "services/auth/auth_support.h"
 #include "services/isar_service.h"
+#include "services/state_error.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QJsonObject>
@@ -103,6 +104,8 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::verifyPinForCurrentSession(QStr
         try {
             const QJsonValue result = co_await AuthSupport::client().rpc(QStringLiteral("verify_current_account_pin"),
                                                                          AuthSupport::oneParam("p_pin", pin));
+            if (!result.isObject())
+                throw StateError(QStringLiteral("The PIN check returned no map."));
             co_return AuthSupport::pinReplyMessage(result.toObject());
         } catch (...) {
             failure = std::current_exception();

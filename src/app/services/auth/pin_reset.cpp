@@ -49,7 +49,11 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::initiatePinReset(QString phone)
     // session's identity under it.
     if (s.isAuthenticated && !s.sessionPhone.isEmpty() && phoneDigits(normalized) != phoneDigits(s.sessionPhone))
         co_return QStringLiteral("Enter the phone number used when you registered.");
-    if (!m_phoneBeforePinReset)
+    // The account settings' PIN change can be left halfway: it puts the signed-in
+    // session's phone back then. A reset from the sign-in screen has no session to keep.
+    if (!s.isAuthenticated)
+        m_phoneBeforePinReset.reset();
+    else if (!m_phoneBeforePinReset || phoneDigits(*m_phoneBeforePinReset) != phoneDigits(s.sessionPhone))
         m_phoneBeforePinReset = s.sessionPhone;
 
     if (backend) {
@@ -66,7 +70,7 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::initiatePinReset(QString phone)
     const QList<FarmerProfile> profiles = co_await s.isar().getAllFarmerProfiles();
     for (const FarmerProfile &profile : profiles) {
         if (phoneDigits(profile.phoneNumber.value()) == phoneDigits(normalized)) {
-            s.sessionPhone = normalizePhone(profile.phoneNumber.value());
+            s.sessionPhone = profile.phoneNumber.value();
             s.notifyListeners();
             co_return std::nullopt;
         }
@@ -138,10 +142,12 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::completePinReset(QString newPin
     }
 
     m_phoneBeforePinReset.reset();
-    s.sessionPhone = normalizePhone(accountPhone);
+    s.sessionPhone = accountPhone;
     if (!accountName.isEmpty())
         s.sessionName = accountName;
 
+    // The device record under any spelling of the phone: one stored in another spelling than
+    // the backend row's keeps its old PIN and lock-out otherwise.
     if (std::optional<FarmerProfile> profile = co_await findLocalProfile(s.sessionPhone)) {
         profile->pin = QString();
         profile->salt = salt;

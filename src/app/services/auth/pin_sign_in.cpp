@@ -10,6 +10,7 @@
 #include "platform/logging.h"
 #include "services/auth/auth_support.h"
 #include "services/isar_service.h"
+#include "services/state_error.h"
 
 #include <QtCore/QJsonObject>
 
@@ -55,6 +56,8 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::loginWithPin(QString identifier
 
             const QJsonValue reply = co_await client.rpc(QStringLiteral("verify_current_account_pin"),
                                                          AuthSupport::oneParam("p_pin", pin));
+            if (!reply.isObject())
+                throw StateError(QStringLiteral("The PIN check returned no map."));
             if (const Message refused = AuthSupport::pinReplyMessage(reply.toObject()))
                 co_return refused;
 
@@ -66,8 +69,7 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::loginWithPin(QString identifier
             s.batchList.clear();
             s.activityList.clear();
 
-            // One canonical spelling for the session, whatever the backend row holds.
-            s.sessionPhone = normalizePhone(rowPhone);
+            s.sessionPhone = rowPhone;
             const QString storedName = row->value(QStringLiteral("full_name")).toString().trimmed();
             const QString chosen = co_await resolveAccountDisplayName(rowPhone, storedName);
             s.sessionName = chosen;
@@ -80,11 +82,11 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::loginWithPin(QString identifier
                     .execute();
             }
 
-            // The store is emptied (queued writes survive the reset) and refilled from
-            // the backend before anything reads as signed in.
+            co_await markSignedIn();
+            // The store is emptied (queued writes survive the reset) and refilled from the
+            // backend before the session is loaded from it.
             co_await s.isar().resetDatabase();
             co_await s.restoreUserDataFromCloud(s.sessionPhone);
-            co_await dropPlainPinAfterOnlineSignIn(s.sessionPhone, pin);
             co_await finishPinSignIn();
             co_return std::nullopt;
         } catch (...) {
@@ -130,10 +132,7 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::loginWithPin(QString identifier
         if (s.isSupabaseActive())
             co_return QStringLiteral("Device is in offline mode and no local data was found for this account. Please "
                                      "connect to the internet to sign in.");
-        // Without a backend only the accounts of this device can sign in: say why, and how
-        // to connect one.
-        co_return QStringLiteral("No account found matching this Phone Number or National ID. ")
-            + noBackendMessage(QStringLiteral("accounts registered on other devices cannot be found"));
+        co_return QStringLiteral("No account found matching this Phone Number or National ID.");
     }
     FarmerProfile profile = *found;
     const QDateTime now = Clock::current().now();
@@ -161,34 +160,17 @@ QCoro::Task<AppStateAuth::Message> AppStateAuth::loginWithPin(QString identifier
     profile.pin = QString();
     co_await s.isar().saveFarmerProfile(profile);
 
-    s.sessionPhone = normalizePhone(profile.phoneNumber.value());
+    s.sessionPhone = profile.phoneNumber.value();
     s.sessionName = profile.fullName.value();
+    co_await markSignedIn();
     co_await finishPinSignIn();
     co_return std::nullopt;
-}
-
-QCoro::Task<> AppStateAuth::dropPlainPinAfterOnlineSignIn(QString phone, QString pin)
-{
-    // The backend verified the PIN; a plain `pin` that came down with the account's
-    // records is no credential and is replaced by a hash of the verified PIN.
-    AppState &s = core();
-    std::optional<FarmerProfile> profile = co_await s.isar().getFarmerProfile(phone);
-    if (!profile || profile->pin.value().isEmpty())
-        co_return;
-    if (profile->salt.isEmpty() || profile->pinHash.isEmpty()) {
-        profile->salt = makePinSalt(phone);
-        profile->pinHash = hashPin(pin, profile->salt);
-    }
-    profile->pin = QString();
-    co_await s.isar().saveFarmerProfile(*profile);
 }
 
 QCoro::Task<> AppStateAuth::finishPinSignIn()
 {
     AppState &s = core();
-    // The loads first: a failure there leaves the account signed out, with no session keys.
     co_await loadSignedInSession();
-    co_await markSignedIn();
     s.startVerificationStatusMonitoring();
     s.notifyListeners();
 }

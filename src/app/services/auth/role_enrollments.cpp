@@ -240,7 +240,6 @@ QCoro::Task<> AppStateAuth::runEnrollmentLoad(bool refreshFacilityWorkspaceAcces
                 loaded.insert(role, merged);
             }
             s.enrollmentsByRole = loaded;
-            co_await copyApplicationFacilityType();
             if (s.preferences) {
                 s.preferences->setValue(kCachePrefix + normalized, encodeMap(s.enrollmentsByRole));
                 for (const QString &spelling : getPhoneVariations(phone)) {
@@ -254,6 +253,9 @@ QCoro::Task<> AppStateAuth::runEnrollmentLoad(bool refreshFacilityWorkspaceAcces
                 checkRan = true;
             }
             co_await s.refreshComplianceOfficerStatus();
+            // After the cache is written: the facility type comes from the application, not
+            // from the cached row.
+            co_await copyApplicationFacilityType();
         }
     } catch (...) {
         failure = std::current_exception();
@@ -271,6 +273,7 @@ QCoro::Task<> AppStateAuth::runEnrollmentLoad(bool refreshFacilityWorkspaceAcces
         const QString effective = s.resolveEffectiveKycStatus();
         if (effective != s.kycStatus)
             s.kycStatus = effective;
+        co_await s.refreshFarmerPolicyCredit(false);
     }
     s.notifyListeners();
 }

@@ -50,8 +50,6 @@ QCoro::Task<> AppStateAuth::persistRegistry()
     AppState &s = core();
     if (!s.preferences)
         co_return;
-    // The map keeps insertion order only as far as its type does; the registry's own
-    // order is the order of "registry_phones" as written here.
     const QStringList phones = s.deviceRegistry.keys();
     s.preferences->setValue(QStringLiteral("registry_phones"), phones);
     for (const QString &phone : phones)

@@ -263,7 +263,7 @@ QCoro::Task<ActivitySaveResult> AppStateFarmer::addActivity(QString type, QStrin
     QString failure;
     try {
         IsarService *store = &state.isar();
-        if (!store->initialized() || !store->database())
+        if (!store->isReady() || !store->isar())
             throw StateError(QStringLiteral("the local store is not open"));
         ActivityItem record = mapActivityToIsar(entry);
         const std::function<void()> records = [store, record]() mutable {

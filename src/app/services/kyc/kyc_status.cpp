@@ -41,7 +41,6 @@ bool isRefusalWord(const QString &word)
         QStringLiteral("rejected"),          QStringLiteral("declined"),        QStringLiteral("suspended"),
         QStringLiteral("changes_requested"), QStringLiteral("changes requested"), QStringLiteral("action_required"),
         QStringLiteral("expired"),           QStringLiteral("inactive"),        QStringLiteral("revoked"),
-        QStringLiteral("reset"),
     };
     return refusals.contains(word.trimmed().toLower());
 }
@@ -54,12 +53,10 @@ QString resolve(const QString &sessionStatus, const KycStatusSources &sources,
         local = pickHigher(local, sources.existingLocal->kycStatus.value());
 
     QString remote = QString::fromLatin1(draft);
-    bool remoteAnswered = false;
     bool refused = false;
     for (const auto &word : {sources.remoteProfileStatus, sources.remoteKycStatus}) {
         if (!word || word->trimmed().isEmpty())
             continue;
-        remoteAnswered = true;
         refused = refused || isRefusalWord(*word);
         remote = pickHigher(remote, *word);
     }
@@ -81,10 +78,13 @@ QString resolve(const QString &sessionStatus, const KycStatusSources &sources,
         }
     }
 
-    if (!remoteAnswered && !refused) // nothing decided: the higher of every source stands
+    // Without a refusal the higher of every source stands: a "Draft" or a reset in the
+    // backend never lowers a status reached anywhere.
+    if (!refused)
         return pickHigher(local, remote);
 
-    // A refusal withdraws a verification that another source still shows.
+    // A refusal is the reviewers' answer and holds: it withdraws a verification that
+    // another source still shows.
     if (refused && remote == QLatin1String(verified))
         remote = QString::fromLatin1(draft);
     // Only a local answer the backend has not seen yet can stand against its word, and

@@ -39,10 +39,11 @@ struct KycStatusSources
 
 namespace KycStatus {
 
-// The effective status. Local statuses (session, device) never drop while the backend has
-// not decided; once it has (a status in either row, or a refusal on the enrolment), its
-// answer holds: "Verified" comes only from the backend, and a refusal lowers a local
-// "Pending Audit" unless a newer local answer is still on its way.
+// The effective status: the highest of the session, the device, both backend rows and what
+// the enrolment implies, so it never drops, except by a refusal ("rejected", "suspended",
+// "changes_requested", ... in a row or on the enrolment): that answer holds, withdraws
+// "Verified" and lowers a local "Pending Audit" unless a newer local answer is still on
+// its way.
 // `enrolment` is the farmer enrolment's access state, none without an enrolment row.
 QString resolve(const QString &sessionStatus, const KycStatusSources &sources,
                 const std::optional<FarmerAccessState> &enrolment);

@@ -77,7 +77,7 @@ PlotItem AppStatePlots::mapPlotFromIsar(const Plot &record)
 QString AppStatePlots::newPlotId()
 {
     AppState &state = plotsCore();
-    IsarDatabase *db = state.isar().initialized() ? state.isar().database() : nullptr;
+    IsarDatabase *db = state.isar().isReady() ? state.isar().isar() : nullptr;
     for (;;) {
         const qint64 ms = Clock::current().msecsSinceEpoch();
         const quint32 draw = QRandomGenerator::system()->bounded(2147483647u);

@@ -42,11 +42,9 @@ OutboxEvent makeEvent(const QString &ownerPhone, const QString &tableName, const
 
 bool add(IsarService &store, OutboxEvent &event)
 {
-    if (!store.initialized() || !store.database()) {
-        qCWarning(lcOutbox).noquote() << "[Isar] Local store is not open; saveOutboxEvent saved nothing";
+    if (!store.isReady() || !store.isar())
         return false;
-    }
-    store.database()->put(event);
+    store.isar()->put(event);
     return true;
 }
 
@@ -57,20 +55,20 @@ QCoro::Task<bool> enqueue(IsarService &store, OutboxEvent event)
 
 QList<OutboxEvent> allEvents(IsarService &store)
 {
-    if (!store.initialized() || !store.database())
+    if (!store.isReady() || !store.isar())
         return {};
     // Oldest first; the id keeps the queueing order among events of the same moment.
-    return store.database()->all<OutboxEvent>(StoreSort::timestampAsc);
+    return store.isar()->all<OutboxEvent>(StoreSort::timestampAsc);
 }
 
 QList<OutboxEvent> eventsOf(IsarService &store, const QString &ownerPhone)
 {
     const QString owner = PhoneText::normalize(ownerPhone);
-    if (owner.isEmpty() || !store.initialized() || !store.database())
+    if (owner.isEmpty() || !store.isReady() || !store.isar())
         return {};
     // The owner column holds the canonical phone, so an event stored under another
     // spelling of the same number is found by the same indexed look-up.
-    return store.database()->where<OutboxEvent>("userPhone", owner, StoreSort::timestampAsc);
+    return store.isar()->where<OutboxEvent>("userPhone", owner, StoreSort::timestampAsc);
 }
 
 QCoro::Task<QList<OutboxEvent>> pendingFor(IsarService &store, QString ownerPhone)
@@ -90,16 +88,29 @@ int reassignOwner(IsarService &store, const QString &fromPhone, const QString &t
 {
     const QString from = PhoneText::normalize(fromPhone);
     const QString target = PhoneText::normalize(toPhone);
-    if (!store.initialized() || !store.database() || from.isEmpty() || target.isEmpty())
+    if (!store.isReady() || !store.isar() || from.isEmpty() || target.isEmpty())
         return 0;
     int moved = 0;
-    IsarDatabase &db = *store.database();
+    IsarDatabase &db = *store.isar();
     db.writeTxn([&] {
         QList<OutboxEvent> events = db.where<OutboxEvent>("userPhone", from);
         for (OutboxEvent &event : events) {
             if (event.userPhone == target)
                 continue;
             event.userPhone = target;
+            // A queued profile change names its account by phone (record id and payload):
+            // it follows the account, or the push would skip it for good as another
+            // account's profile.
+            if (event.tableName.value() == QLatin1String(OutboxKind::farmerProfile)) {
+                if (PhoneText::sameAccount(event.recordId.value(), from))
+                    event.recordId = target;
+                QJsonObject payload = QJsonDocument::fromJson(event.serializedData.value().toUtf8()).object();
+                if (payload.contains(QStringLiteral("phone"))
+                    && PhoneText::sameAccount(payload.value(QStringLiteral("phone")).toString(), from)) {
+                    payload.insert(QStringLiteral("phone"), target);
+                    event.serializedData = QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+                }
+            }
             db.put(event);
             ++moved;
         }
@@ -112,9 +123,9 @@ int reassignOwner(IsarService &store, const QString &fromPhone, const QString &t
 int countFor(IsarService &store, const QString &ownerPhone)
 {
     const QString owner = PhoneText::normalize(ownerPhone);
-    if (owner.isEmpty() || !store.initialized() || !store.database())
+    if (owner.isEmpty() || !store.isReady() || !store.isar())
         return 0;
-    return int(store.database()->countWhere<OutboxEvent>("userPhone", owner));
+    return int(store.isar()->countWhere<OutboxEvent>("userPhone", owner));
 }
 
 QCoro::Task<> remove(IsarService &store, qint64 id)

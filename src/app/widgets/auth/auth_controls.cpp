@@ -65,6 +65,12 @@ NoticePlacement feedbackNoticePlacement(int windowWidth)
 void showFeedbackSnackBar(QWidget *context, const QString &message, QRgb colour, bool successIcon,
                           std::chrono::milliseconds duration)
 {
+    showFeedbackSnackBar(context, message, colour, successIcon ? ToastGlyph::checkCircle : ToastGlyph::infoOutline, duration);
+}
+
+void showFeedbackSnackBar(QWidget *context, const QString &message, QRgb colour, ToastGlyph glyph,
+                          std::chrono::milliseconds duration)
+{
     if (!context)
         return;
     QWidget *window = context->window();
@@ -74,7 +80,7 @@ void showFeedbackSnackBar(QWidget *context, const QString &message, QRgb colour,
     style.background = AppTheme::readableOn(AppTheme::color(colour), Qt::white);
     style.titleColour = Qt::white;
     style.messageColour = Qt::white;
-    style.glyph = successIcon ? ToastGlyph::checkCircle : ToastGlyph::infoOutline;
+    style.glyph = glyph;
     style.glyphColour = Qt::white;
     style.circleColour = QColor(255, 255, 255, 40);
     style.maxMessageLines = 3;
@@ -323,7 +329,7 @@ RegistrationProgressChip::RegistrationProgressChip(bool isCurrent, bool isDone, 
     label->setObjectName(QStringLiteral("chipText"));
     const bool strong = isDone || isCurrent;
     label->setStyleSheet(strong ? QStringLiteral("font-size: 12px; font-weight: 700; color: #0F172A; background: transparent;")
-                                : QStringLiteral("font-size: 12px; font-weight: 400; color: #94A3B8; background: transparent;"));
+                                : QStringLiteral("font-size: 12px; font-weight: 400; color: #64748B; background: transparent;"));
     row->addWidget(label, 1);
 }
 

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QTextLayout;
+enum class ToastGlyph;
 class QVariantAnimation;
 
 // The controls the sign-in views share.
@@ -27,6 +28,9 @@ QLabel *fieldLabel(const QString &text, QWidget *parent);
 // The floating feedback bar of the sign-in screen: 3 s, the colour as background, the
 // icon and message in white; 400 px wide from a 600 px window, else spanning it.
 void showFeedbackSnackBar(QWidget *context, const QString &message, QRgb colour, bool successIcon,
+                          std::chrono::milliseconds duration = std::chrono::seconds(3));
+// The same with a chosen icon (the fingerprint of the registration's fingerprint switch).
+void showFeedbackSnackBar(QWidget *context, const QString &message, QRgb colour, ToastGlyph glyph,
                           std::chrono::milliseconds duration = std::chrono::seconds(3));
 // Where the feedback bar sits in a window `windowWidth` px wide.
 struct NoticePlacementInfo {
