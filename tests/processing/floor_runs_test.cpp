@@ -332,6 +332,40 @@ TEST_F(FloorRunsTest, SheetFormFollowsTheWindowWidthAndTheDryMillReadsHulling)
     }
 }
 
+TEST_F(FloorRunsTest, APressBesideTheDialogKeepsATypedWeight)
+{
+    progressByLot.insert("L-W", kWetPulping);
+    // Nothing entered: a press beside the dialog closes it without a value.
+    std::optional<QVariant> result;
+    ASSERT_NE(openSheet(1280, "L-W", &result), nullptr);
+    window->findChild<ResponsiveModal *>()->pressBarrier();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
+    EXPECT_FALSE(result->isValid());
+
+    // A weight or a note typed: the press and Escape leave the sheet open; its close
+    // button still closes it.
+    for (const char *field : {"stepOutputWeight", "stepNotes"}) {
+        SCOPED_TRACE(field);
+        result.reset();
+        ProcessingStepSheet *sheet = openSheet(1280, "L-W", &result);
+        ASSERT_NE(sheet, nullptr);
+        sheet->findChild<QCheckBox *>("stepWetParchmentSwitch")->setChecked(true);
+        if (auto *weight = qobject_cast<QLineEdit *>(sheet->findChild<QWidget *>(QLatin1String(field))))
+            weight->setText(QStringLiteral("640"));
+        else
+            sheet->findChild<QPlainTextEdit *>(QLatin1String(field))->setPlainText(QStringLiteral("wet day"));
+        QPointer<ResponsiveModal> modal(window->findChild<ResponsiveModal *>());
+        modal->pressBarrier();
+        QTest::keyClick(modal, Qt::Key_Escape);
+        // A fixed wait: it shows that the sheet does not close.
+        QTest::qWait(150);
+        EXPECT_FALSE(result.has_value());
+        ASSERT_TRUE(modal && modal->isVisible());
+        sheet->findChild<QToolButton *>("stepClose")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 3000));
+    }
+}
+
 TEST_F(FloorRunsTest, RequiredWeightRefusesAnythingButAPositiveNumber)
 {
     state->activePrimaryFacilityType = QStringLiteral("dry_mill");

@@ -153,12 +153,14 @@ TEST_F(FloorSheetsTest, APressBesideTheSheetKeepsWhatWasTyped)
         sheet = openSheet(1280);
         ASSERT_NE(sheet, nullptr);
         auto *modal = window->findChild<ResponsiveModal *>();
+        QPointer<ResponsiveModal> open(modal);
         enter(sheet);
         modal->pressBarrier();
         QTest::keyClick(modal, Qt::Key_Escape);
-        QCoreApplication::processEvents();
+        // A fixed wait: it shows that the sheet does not close.
+        QTest::qWait(150);
         EXPECT_FALSE(result->has_value());
-        EXPECT_NE(window->findChild<FinalQualitySheet *>(), nullptr);
+        ASSERT_TRUE(open && open->isVisible());
         modal->findChild<QToolButton *>(QStringLiteral("modalCloseButton"))->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, 3000));
         EXPECT_FALSE(**result);

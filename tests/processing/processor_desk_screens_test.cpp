@@ -175,6 +175,19 @@ TEST_F(ProcessorDeskScreensTest, QuarantineColumnsHeaderAndSearch)
     EXPECT_EQ(three[1], (QStringList{"R-2", "R-5"}));
     EXPECT_EQ(three[2], (QStringList{"R-3", "R-6"}));
     EXPECT_TRUE(showsText(QStringLiteral("7 Isolated Batches (1.05 MT)")));
+    // The two pills stand in the title's row, the refresh button at its far right.
+    const auto rowOf = [page](const char *name) {
+        QWidget *w = page->findChild<QWidget *>(QLatin1String(name));
+        return w ? QRect(w->mapTo(page, QPoint(0, 0)), w->size()) : QRect();
+    };
+    const QRect title = rowOf("quarantineTitle");
+    for (const char *pill : {"quarantineCountPill", "quarantineProtocolPill"}) {
+        const QRect box = rowOf(pill);
+        EXPECT_LT(box.top(), title.bottom()) << pill;
+        EXPECT_GT(box.bottom(), title.top()) << pill;
+        EXPECT_GT(box.left(), title.right()) << pill;
+    }
+    EXPECT_GT(rowOf("quarantineRefresh").left(), rowOf("quarantineProtocolPill").right());
     saveSnapshot(page, QStringLiteral("quarantined_coffee_1440"));
     expectClean(page);
 
