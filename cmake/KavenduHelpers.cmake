@@ -81,6 +81,10 @@ function(kv_moc target file out_var)
     else()
         set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc/${rel_dir}/${name}_moc.cpp)
     endif()
+    # moc does not create the folder it writes into, and neither does every generator (Ninja
+    # makes an output's folder itself, Make does not).
+    get_filename_component(out_dir ${out} DIRECTORY)
+    file(MAKE_DIRECTORY ${out_dir})
     set(defines "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
     add_custom_command(OUTPUT ${out}
         COMMAND Qt6::moc "$<$<BOOL:${defines}>:-D$<JOIN:${defines},;-D>>"
@@ -215,8 +219,10 @@ function(kv_add_test name)
     target_precompile_headers(${name} REUSE_FROM kavendu_test_support)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     kv_moc_sources(${name})
+    # The deadline is for a test that hangs: a busy machine (two cores running four tests
+    # each) takes several times as long as a quiet one.
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 180)
+        set(ARG_TIMEOUT 420)
     endif()
     # Instrumented code runs several times slower: its deadlines grow with it.
     if(KAVENDU_SANITIZE)

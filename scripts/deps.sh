@@ -12,6 +12,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   qt6-multimedia-dev libqrencode-dev libzxing-dev poppler-utils
   libxlsxwriter-dev libminizip-dev
+  g++-mingw-w64-x86-64  # a test compiles the Windows sources syntax-only
 )
 
 missing=()

@@ -64,7 +64,7 @@ TEST_F(AdminDecisionsTest, AVerificationSendsANullReasonAndTheCountsFollow)
             ASSERT_TRUE(QTest::qWaitFor([&] { return state->totalPendingAdminApprovals() == 10; }, 3000));
             EXPECT_EQ(state->adminQueueCounts.value(QStringLiteral("processors")), 4);
         } else {
-            QTest::qWait(30);
+            QTest::qWait(30); // a refresh would have been asked by now
             EXPECT_EQ(countCalls, 0);
         }
     }

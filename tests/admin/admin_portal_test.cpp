@@ -6,6 +6,7 @@
 #include "screens/admin/processor_review_screen.h"
 #include "screens/admin/review_card_delegate.h"
 #include "screens/admin/review_card_model.h"
+#include "support/ui_driver.h"
 #include "support/visual_checks.h"
 #include "widgets/notice_space.h"
 #include "widgets/toast_widget.h"
@@ -127,14 +128,20 @@ protected:
 
     void clickRowButton(AdminPortalScreen *screen, Queue queue, int row)
     {
-        auto *pages = screen->findChild<QStackedWidget *>(QStringLiteral("portalQueue:") + AppStateAdmin::adminQueueKeys().at(queue));
-        ASSERT_TRUE(pages);
-        auto *list = pages->findChild<QListView *>(QStringLiteral("portalList"));
-        const QModelIndex index = list->model()->index(row, 0);
-        const QRect rect = list->visualRect(index);
-        const ReviewCard card = index.data(ReviewCardModel::CardRole).value<ReviewCard>();
-        const QRect target = static_cast<ReviewCardDelegate *>(list->itemDelegate())->buttonRects(rect, card).value(0);
-        ASSERT_TRUE(target.isValid());
+        // The queue's page is made when its tab opens, and its list lays its rows out on a
+        // timer of its own.
+        QListView *list = nullptr;
+        QRect target;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            auto *pages = screen->findChild<QStackedWidget *>(QStringLiteral("portalQueue:") + AppStateAdmin::adminQueueKeys().at(queue));
+            list = pages ? pages->findChild<QListView *>(QStringLiteral("portalList")) : nullptr;
+            if (!list || !list->isVisible() || list->model()->rowCount() <= row)
+                return false;
+            const QModelIndex index = list->model()->index(row, 0);
+            const ReviewCard card = index.data(ReviewCardModel::CardRole).value<ReviewCard>();
+            target = static_cast<ReviewCardDelegate *>(list->itemDelegate())->buttonRects(list->visualRect(index), card).value(0);
+            return target.isValid();
+        }, 5000));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, target.center());
     }
 
@@ -193,7 +200,7 @@ TEST_F(AdminPortalTest, TheNationalWorkspaceSwitchesBetweenTopBarAndSidebarAt900
         SCOPED_TRACE(c.width);
         AdminPortalScreen *screen = open(c.width);
         ASSERT_TRUE(settled(screen));
-        QTest::qWait(40);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->mode() == AdminPortalScreen::Mode::national; }, 5000));
         EXPECT_EQ(screen->mode(), AdminPortalScreen::Mode::national);
         EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("portalSidebar"))->isVisible(), c.wide);
         EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("portalTopBar"))->isVisible(), !c.wide);
@@ -231,7 +238,7 @@ TEST_F(AdminPortalTest, AFacilityOfficerOnlyEverSeesTheFarmerKycQueueOfTheFacili
         SCOPED_TRACE(width);
         AdminPortalScreen *screen = open(width);
         ASSERT_TRUE(settled(screen));
-        QTest::qWait(40);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->mode() == AdminPortalScreen::Mode::facility; }, 5000));
         EXPECT_EQ(screen->mode(), AdminPortalScreen::Mode::facility);
         EXPECT_EQ(screen->currentTab(), int(Queue::duvevor));
         screen->setTab(0);
@@ -268,7 +275,7 @@ TEST_F(AdminPortalTest, TheWorkspaceBuildsOnlyWhatItShowsAndKeepsItsCardsWhileNo
 {
     AdminPortalScreen *screen = open(1000);
     ASSERT_TRUE(settled(screen));
-    QTest::qWait(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QWidget *>(QStringLiteral("portalQueue:") + AppStateAdmin::adminQueueKeys().at(screen->currentTab())) != nullptr; }, 5000));
     EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("portalDenied")));
     const QString prefix = QStringLiteral("portalQueue:");
     const QStringList keys = AppStateAdmin::adminQueueKeys();
@@ -283,12 +290,16 @@ TEST_F(AdminPortalTest, TheWorkspaceBuildsOnlyWhatItShowsAndKeepsItsCardsWhileNo
     ASSERT_EQ(items.size(), 5);
     window->resize(1000, 700);
     state->notifyListeners();
-    QTest::qWait(30);
+    QTest::qWait(30); // a rebuild would have run by now: the same cards and items stay
     EXPECT_EQ(visibleNamed(screen, QStringLiteral("portalMetricCard")), cards);
     EXPECT_EQ(visibleNamed(screen, QStringLiteral("portalSidebarItem")), items);
 
     screen->setTab(Queue::duvevor);
-    QTest::qWait(30);
+    // The tab's page is made, and the cards with the new selection.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto *shown = screen->findChild<QStackedWidget *>(prefix + keys.at(Queue::duvevor));
+        return shown && shown->isVisible() && visibleNamed(screen, QStringLiteral("portalMetricCard")) != cards;
+    }, 5000));
     auto *pages = screen->findChild<QStackedWidget *>(prefix + keys.at(Queue::duvevor));
     ASSERT_TRUE(pages);
     EXPECT_TRUE(pages->isVisible());
@@ -310,8 +321,7 @@ TEST_F(AdminPortalTest, WithoutTheOfficerFlagTheDenialPageShowsUntilARecheckGran
     EXPECT_EQ(screen->findChild<QLabel *>(QStringLiteral("portalDeniedText"))->text(),
               QStringLiteral("Your signed-in account (+254700900100) is not registered with compliance officer or platform "
                              "administrator permissions in Supabase."));
-    QTest::qWait(30);
-    EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+    EXPECT_EQ(VisualChecks::settledPageFaults(window), QStringList());
     saveSnapshot(window, QStringLiteral("admin_portal_denied"));
 
     officer = true;
@@ -333,7 +343,8 @@ TEST_F(AdminPortalTest, TheDenialPageFitsAShortWindowWithoutCuttingItsTextsOrBut
         window->resize(size);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !filtersAsked.isEmpty() && !screen->isLoading(); }, 3000));
         ASSERT_EQ(screen->mode(), AdminPortalScreen::Mode::denied);
-        QTest::qWait(30);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QWidget *>(QStringLiteral("portalDenied")) != nullptr; }, 5000));
+        Ui::settle();
         QWidget *page = screen->findChild<QWidget *>(QStringLiteral("portalDenied"));
         const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         // The page holds the window to no height of its own.
@@ -396,7 +407,7 @@ TEST_F(AdminPortalTest, SearchFiltersTheLoadedRowsAndTheLatestFilterChoiceWins)
         EXPECT_EQ(screen->visibleRows(Queue::processors), c.processors) << c.text;
     }
     search->setText(QStringLiteral("nobody"));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visibleNamed(screen, QStringLiteral("portalEmptyText")).isEmpty(); }, 5000));
     EXPECT_EQ(visibleNamed(screen, QStringLiteral("portalEmptyText")).value(0)->property("text").toString(),
               QStringLiteral("No farmer KYC submissions matching filters."));
     search->clear();
@@ -406,7 +417,7 @@ TEST_F(AdminPortalTest, SearchFiltersTheLoadedRowsAndTheLatestFilterChoiceWins)
     farmerDelayMs = 400;
     auto *filter = screen->findChild<QComboBox *>(QStringLiteral("portalStatusFilter"));
     filter->setCurrentIndex(filter->findData(QStringLiteral("all")));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isLoading(); }, 5000));
     EXPECT_TRUE(screen->isLoading());
     filter->setCurrentIndex(filter->findData(QStringLiteral("rejected")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return filtersAsked.contains(QStringLiteral("rejected")) && !screen->isLoading(); }, 3000));
@@ -421,7 +432,6 @@ TEST_F(AdminPortalTest, AReviewOpensInThePaneFrom900PixelsAndARecordedDecisionRe
     AdminPortalScreen *screen = open(900);
     ASSERT_TRUE(settled(screen));
     screen->setTab(Queue::processors);
-    QTest::qWait(30);
     clickRowButton(screen, Queue::processors, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->reviewPane() != nullptr; }, 2000));
     auto *review = qobject_cast<ProcessorReviewScreen *>(screen->reviewPane());
@@ -449,12 +459,11 @@ TEST_F(AdminPortalTest, AReviewOpensInThePaneFrom900PixelsAndARecordedDecisionRe
     QTest::mouseClick(farmers, Qt::LeftButton);
     EXPECT_EQ(screen->reviewPane(), nullptr);
     EXPECT_EQ(screen->currentTab(), int(Queue::duvevor));
-    QTest::qWait(50);
+    QTest::qWait(50); // a reload would have been asked by now
     EXPECT_EQ(countCalls, countCallsBefore);
 
     // A recorded decision closes the pane and reloads the queues and the counts.
     screen->setTab(Queue::processors);
-    QTest::qWait(30);
     clickRowButton(screen, Queue::processors, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->reviewPane() != nullptr; }, 2000));
     screen->reviewPane()->findChild<QPushButton *>(QStringLiteral("processorApprove"))->click();
@@ -480,7 +489,6 @@ TEST_F(AdminPortalTest, Below900PixelsAReviewOpensAsAPageAndItsResultReloads)
     ASSERT_TRUE(screen);
     ASSERT_TRUE(settled(screen));
     screen->setTab(Queue::processors);
-    QTest::qWait(30);
     clickRowButton(screen, Queue::processors, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->count() == 2; }, 2000));
     EXPECT_EQ(screen->reviewPane(), nullptr);

@@ -65,7 +65,7 @@ TEST_F(AggregatorQueueScreenTest, WithoutTheOfficerRightTheQueueIsDeniedAndNothi
     // No phone session: the device forgets the compliance flags.
     AggregatorFacilityReviewQueueScreen *screen = open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentPage() == QLatin1String("queueDenied"); }, 3000));
-    QTest::qWait(30);
+    QTest::qWait(30); // a read would have been asked by now
     EXPECT_EQ(screen->currentPage(), QStringLiteral("queueDenied"));
     EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/rest/v1/aggregator_facilities")).isEmpty());
     EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());

@@ -85,8 +85,7 @@ TEST_F(ExporterReviewTest, ADocumentVerdictHoldsItsButtonsWhileSentAndMarksTheDo
     ExporterReviewScreen *screen = open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documentsLoaded(); }, 5000));
     ASSERT_EQ(screen->documents().size(), 2);
-    QTest::qWait(30);
-    EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+    EXPECT_EQ(VisualChecks::settledPageFaults(window), QStringList());
     saveSnapshot(window, QStringLiteral("admin_exporter_review"));
 
     // Ordered by document type, descending.
@@ -95,7 +94,7 @@ TEST_F(ExporterReviewTest, ADocumentVerdictHoldsItsButtonsWhileSentAndMarksTheDo
     ASSERT_EQ(row, 1);
     ASSERT_TRUE(tile(row));
     tile(row)->verifyButton()->click();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tile(row) && !tile(row)->verifyButton()->isEnabled(); }, 5000));
     ASSERT_TRUE(tile(row));
     EXPECT_FALSE(tile(row)->verifyButton()->isEnabled());
     EXPECT_FALSE(tile(row)->rejectButton()->isEnabled());
@@ -159,7 +158,7 @@ TEST_F(ExporterReviewTest, ARejectionWithoutTheAdministratorRightSendsNothing)
     state->isPlatformAdmin = false;
     screen->noteField()->setPlainText(QStringLiteral("Warehouse permit expired"));
     window->findChild<QPushButton *>(QStringLiteral("exporterReject"))->click();
-    QTest::qWait(50);
+    QTest::qWait(50); // a decision would have been sent by now
     EXPECT_TRUE(rpcCalls(QStringLiteral("review_exporter_application")).isEmpty());
     EXPECT_FALSE(closed.has_value());
     EXPECT_FALSE(screen->isSubmitting());
@@ -174,7 +173,7 @@ TEST_F(ExporterReviewTest, AFailedDocumentLoadShowsTheErrorWithRetryNotAnEmptyLi
                        QStringLiteral("/rest/v1/exporter_application_documents"));
     ExporterReviewScreen *screen = open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documentsLoaded(); }, 5000));
-    QTest::qWait(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Ui::find(window, QStringLiteral("exporterDocuments")) != nullptr; }, 5000));
     EXPECT_EQ(Ui::find(window, QStringLiteral("exporterNoDocuments")), nullptr);
     auto *area = Ui::find(window, QStringLiteral("exporterDocuments"));
     ASSERT_TRUE(area);

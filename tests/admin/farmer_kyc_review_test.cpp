@@ -3,6 +3,7 @@
 #include "screens/admin/farmer_kyc_review_screen.h"
 #include "support/visual_checks.h"
 #include "widgets/pill_label.h"
+#include "support/ui_driver.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QPlainTextEdit>
@@ -47,7 +48,7 @@ protected:
         auto *screen = new FarmerKycReviewScreen(*state, row, [this](bool changed) { closed = changed; }, window);
         layout->addWidget(screen);
         window->show();
-        QTest::qWait(20);
+        Ui::settle();
         return screen;
     }
 
@@ -153,7 +154,7 @@ TEST_F(FarmerKycReviewTest, ThePlotsTabShowsOnlyWhatThePlotsHold)
             row.insert(QStringLiteral("plots"), c.plots);
             FarmerKycReviewScreen *screen = open(width, row);
             screen->tabs()->setCurrentIndex(2);
-            QTest::qWait(20);
+            ASSERT_TRUE(QTest::qWaitFor([&] { auto *summary = window->findChild<QFrame *>(QStringLiteral("kycPlotSummary")); return summary && summary->findChild<QFrame *>(QStringLiteral("complianceChip")); }, 5000));
             auto *chip = window->findChild<QFrame *>(QStringLiteral("kycPlotSummary"))->findChild<QFrame *>(QStringLiteral("complianceChip"));
             ASSERT_TRUE(chip);
             EXPECT_EQ(chip->findChild<QLabel *>(QStringLiteral("complianceChipText"))->text(), c.chip);
@@ -214,13 +215,13 @@ TEST_F(FarmerKycReviewTest, RequestingChangesNeedsANoteAndTheOfficerFlag)
     auto *changes = window->findChild<QPushButton *>(QStringLiteral("kycRequestChanges"));
     ASSERT_TRUE(changes);
     changes->click();
-    QTest::qWait(20);
+    QTest::qWait(20); // a decision would have been sent by now
     EXPECT_TRUE(rpcCalls(QStringLiteral("review_farmer_kyc_decision")).isEmpty());
 
     screen->noteField()->setPlainText(QStringLiteral("ID photo is blurred"));
     state->isComplianceOfficer = false;
     changes->click();
-    QTest::qWait(50);
+    QTest::qWait(50); // a decision would have been sent by now
     EXPECT_TRUE(rpcCalls(QStringLiteral("review_farmer_kyc_decision")).isEmpty());
     EXPECT_FALSE(closed.has_value());
     EXPECT_FALSE(screen->isSubmitting());

@@ -196,8 +196,7 @@ TEST_F(ProcessorReviewTest, ThePaneShowsThePlantAndApprovesWithANullReasonWhenTh
     ProcessorReviewScreen *screen = open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documentsLoaded(); }, 5000));
     ASSERT_EQ(screen->documents().size(), 2);
-    QTest::qWait(30);
-    EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+    EXPECT_EQ(VisualChecks::settledPageFaults(window), QStringList());
     saveSnapshot(window, QStringLiteral("admin_processor_review"));
 
     QStringList shown;
@@ -216,7 +215,7 @@ TEST_F(ProcessorReviewTest, ThePaneShowsThePlantAndApprovesWithANullReasonWhenTh
 
     screen->noteField()->setPlainText(QStringLiteral("   "));
     screen->findChild<QPushButton *>(QStringLiteral("processorApprove"))->click();
-    QTest::qWait(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isSubmitting(); }, 5000));
     EXPECT_TRUE(screen->isSubmitting());
     EXPECT_FALSE(screen->noteField()->isEnabled());
     EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("reviewDecisionButtons"))->isVisible());
@@ -298,24 +297,22 @@ TEST_F(ProcessorReviewTest, AVerdictInTheDocumentsDialogHoldsItsButtonsAndShowsI
     m_backend.onRpc(QStringLiteral("review_processor_document"), [slow](const QJsonObject &) { return slow; });
     ProcessorReviewScreen *screen = open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->documentsLoaded(); }, 5000));
-    QTest::qWait(30);
-    EXPECT_EQ(VisualChecks::pageFaults(window), QStringList()) << "before";
+    EXPECT_EQ(VisualChecks::settledPageFaults(window), QStringList()) << "before";
     screen->findChild<QPushButton *>(QStringLiteral("processorDialogView"))->click();
     QWidget *dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<QWidget *>(QStringLiteral("processorDialogDocuments"))); }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return tileIn(dialog, 1) != nullptr; }, 3000));
-    QTest::qWait(30);
-    EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+    EXPECT_EQ(VisualChecks::settledPageFaults(window), QStringList());
     saveSnapshot(window, QStringLiteral("admin_processor_documents_dialog"));
 
     tileIn(dialog, 1)->verifyButton()->click();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileIn(dialog, 1) && !tileIn(dialog, 1)->verifyButton()->isEnabled(); }, 5000));
     ASSERT_TRUE(tileIn(dialog, 1));
     EXPECT_FALSE(tileIn(dialog, 1)->verifyButton()->isEnabled());
     EXPECT_FALSE(tileIn(screen->findChild<QWidget *>(QStringLiteral("processorDocuments")), 1)->rejectButton()->isEnabled());
     tileIn(dialog, 1)->verifyButton()->click(); // held: no second verdict
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isReviewingDocument(1); }, 3000));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tileIn(dialog, 1) && badgeOf(tileIn(dialog, 1)).contains(QStringLiteral("VERIFIED")); }, 5000));
     EXPECT_EQ(screen->documents().value(1).value(QStringLiteral("review_status")).toString(), QStringLiteral("verified"));
     EXPECT_TRUE(badgeOf(tileIn(dialog, 1)).contains(QStringLiteral("VERIFIED")));
     EXPECT_TRUE(badgeOf(tileIn(screen->findChild<QWidget *>(QStringLiteral("processorDocuments")), 1)).contains(QStringLiteral("VERIFIED")));
@@ -345,7 +342,7 @@ TEST_F(ProcessorQueueTest, ThePageIsDeniedUntilTheOfficerFlagArrivesThenListsThe
     signInReviewer(false, true);
     ProcessorReviewQueueScreen *screen = open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rpcCalls(QStringLiteral("get_my_compliance_context")).isEmpty(); }, 3000));
-    QTest::qWait(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentPage() == QStringLiteral("queueDenied"); }, 5000));
     EXPECT_EQ(screen->currentPage(), QStringLiteral("queueDenied"));
 
     m_officer = true;
@@ -357,8 +354,7 @@ TEST_F(ProcessorQueueTest, ThePageIsDeniedUntilTheOfficerFlagArrivesThenListsThe
     EXPECT_EQ(first.title, QStringLiteral("Othaya Dry Mill Ltd"));
     EXPECT_EQ(first.lines, (QStringList{QStringLiteral("KE · KE-NYI"), QStringLiteral("Licence: CBK/ML/2026/17")}));
     EXPECT_EQ(screen->model()->cards().value(1).lines.value(1), QStringLiteral("Licence: Not supplied"));
-    QTest::qWait(30);
-    EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+    EXPECT_EQ(VisualChecks::settledPageFaults(window), QStringList());
     saveSnapshot(window, QStringLiteral("admin_processor_queue"));
 }
 
@@ -380,7 +376,7 @@ TEST_F(ProcessorQueueTest, QuickApprovalChecksTheRightFirstThenSendsNoReasonAndR
     state->isPlatformAdmin = true;
     decisionDelayMs = 200;
     clickCardButton(screen, 0, 2);
-    QTest::qWait(40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->model()->isBusy(QStringLiteral("PA-12")); }, 5000));
     // The card's buttons are held while the decision is on its way: a second press sends nothing.
     EXPECT_TRUE(screen->model()->isBusy(QStringLiteral("PA-12")));
     clickCardButton(screen, 0, 1);
@@ -424,8 +420,7 @@ TEST_F(ProcessorQueueTest, AVerifiedDocumentClosesTheDialogAndTheSecureLinkIsCop
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentPage() == QLatin1String("queueList"); }, 5000));
     clickCardButton(screen, 0, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChildren<QWidget *>(QStringLiteral("processorQueueDocument")).size() == 2; }, 3000));
-    QTest::qWait(30);
-    EXPECT_EQ(VisualChecks::pageFaults(window), QStringList());
+    EXPECT_EQ(VisualChecks::settledPageFaults(window), QStringList());
     saveSnapshot(window, QStringLiteral("admin_processor_queue_documents"));
     // Types and statuses in words; the dialog as tall as its lines, so the Close button
     // sits under the last line instead of far below it.

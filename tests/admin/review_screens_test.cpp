@@ -3,6 +3,7 @@
 #include "screens/admin/agrovet_review_screen.h"
 #include "support/visual_checks.h"
 #include "widgets/toast_widget.h"
+#include "support/ui_driver.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QPlainTextEdit>
@@ -44,7 +45,7 @@ protected:
         auto *screen = new AgrovetReviewScreen(*state, reviewAgrovetRow(), [this](bool changed) { closed = changed; }, window);
         layout->addWidget(screen);
         window->show();
-        QTest::qWait(20);
+        Ui::settle();
         return screen;
     }
 

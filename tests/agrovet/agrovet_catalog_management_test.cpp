@@ -129,7 +129,8 @@ protected:
         AppState *appState = m_state.get();
         CatalogManagementScreen *screen = push<CatalogManagementScreen>(
             [appState](QWidget *parent) { return new CatalogManagementScreen(*appState, parent); });
-        settle(50);
+        (void)QTest::qWaitFor([&] { settle(); return screen && screen->productView() && screen->productView()->isVisible(); }, 5000);
+        settle();
         return screen;
     }
     void clickAction(CatalogManagementScreen *screen, const QString &productId, CatalogProductDelegate::Action action)
@@ -192,7 +193,7 @@ TEST_F(AgrovetManageScreenTest, TheCardsFillTheRowAndTheBarShowsOnlyWhileTheyScr
                          Fit{700, 560, QString(), true}}) {
         m_window->resize(f.width, f.height);
         screen->setSearchText(f.search);
-        settle(20);
+        (void)QTest::qWaitFor([&] { settle(); return view->verticalScrollBar()->isVisible() == f.bar; }, 3000);
         const QString at = QStringLiteral("%1x%2 \"%3\"").arg(f.width).arg(f.height).arg(f.search);
         QScrollBar *bar = view->verticalScrollBar();
         EXPECT_EQ(bar->isVisible(), f.bar) << at.toStdString();
@@ -265,7 +266,7 @@ TEST_F(AgrovetManageScreenTest, QuickRestockAddsStockOnlyForAWholeQuantity)
     for (const char *refused : {"abc", "0", "-5"}) {
         quantity->setText(QString::fromLatin1(refused));
         ASSERT_TRUE(Ui::click(m_window, QStringLiteral("restockConfirm")));
-        settle(50);
+        settle(50); // a refused quantity sends nothing: the change would have gone by now
         EXPECT_TRUE(inModal<QLineEdit>(QStringLiteral("restockQuantity"))) << "the dialog stays open for " << refused;
         EXPECT_TRUE(patches(QStringLiteral("agrovet_products")).isEmpty());
     }
@@ -286,7 +287,7 @@ TEST_F(AgrovetManageScreenTest, RestockRefusedOfflineKeepsTheDialog)
     state().isOnline = false;
     clickAction(screen, QStringLiteral("PROD-2"), CatalogProductDelegate::Action::restock);
     ASSERT_TRUE(Ui::click(m_window, QStringLiteral("restockConfirm")));
-    settle(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return !notice().isEmpty(); }, 5000));
     EXPECT_TRUE(inModal<QLineEdit>(QStringLiteral("restockQuantity")));
     EXPECT_FALSE(notice().startsWith(QStringLiteral("Restocked"))) << notice().toStdString();
     EXPECT_FALSE(notice().isEmpty()) << "the refusal is shown";
@@ -314,7 +315,7 @@ TEST_F(AgrovetManageScreenTest, DeleteNeedsTheOperatorsPin)
     ASSERT_TRUE(QTest::qWaitFor([&] { return notice().contains(QStringLiteral("deleted")); }, 3000));
     EXPECT_EQ(notice(), QStringLiteral("\"Copper Fungicide 1L\" deleted successfully")) << "no reason, no parentheses";
     EXPECT_FALSE(Ui::find<QWidget>(m_window, QStringLiteral("pinConfirmationDialog")));
-    settle(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return screen->cardRect(QStringLiteral("PROD-3")) == QRect(); }, 5000));
     EXPECT_EQ(screen->cardRect(QStringLiteral("PROD-3")), QRect()) << "the deleted product leaves the list";
     for (const QString &line : log.lines())
         EXPECT_FALSE(line.contains(QStringLiteral("2468")) || line.contains(QStringLiteral("1357"))) << line.toStdString();
@@ -335,7 +336,7 @@ TEST_F(AgrovetManageScreenTest, CancelledDeleteCallsNothing)
     CatalogManagementScreen *screen = openScreen();
     clickAction(screen, QStringLiteral("PROD-1"), CatalogProductDelegate::Action::remove);
     ASSERT_TRUE(Ui::click(m_window, QStringLiteral("pinDialogCancel")));
-    settle(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return !Ui::find<QWidget>(m_window, QStringLiteral("pinConfirmationDialog")); }, 5000));
     EXPECT_FALSE(Ui::find<QWidget>(m_window, QStringLiteral("pinConfirmationDialog")));
     EXPECT_TRUE(patches(QStringLiteral("agrovet_products")).isEmpty());
     EXPECT_EQ(screen->model()->rowCount(), 4);

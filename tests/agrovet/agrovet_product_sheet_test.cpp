@@ -267,7 +267,7 @@ TEST_F(AgrovetProductSheetTest, RefusedSaveKeepsTheSheetOnItsLastStep)
     state().isOnline = false;
     QPointer<AddProductSheet> guard(sheet);
     ASSERT_TRUE(Ui::click(m_window, QStringLiteral("productSheetMain")));
-    settle(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return guard && sheet->currentStep() == 2; }, 5000));
     ASSERT_TRUE(guard);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->currentStep(), 2);
@@ -338,7 +338,7 @@ TEST_F(AgrovetProductSheetTest, ScannerDeliversOneCodeFromCameraTypedOrWedgeEntr
     // Two detections in quick succession: one code, then the dialog is gone.
     scanner.detect({QStringLiteral("600192837492")});
     scanner.detect({QStringLiteral("761303584920")});
-    settle(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return !Ui::find<QWidget>(m_window, QStringLiteral("barcodeScannerDialog")) && scanner.status() == CodeScanner::Status::stopped; }, 5000));
     EXPECT_FALSE(Ui::find<QWidget>(m_window, QStringLiteral("barcodeScannerDialog")));
     EXPECT_EQ(scanner.status(), CodeScanner::Status::stopped);
     EXPECT_FALSE(scanner.torchOn());

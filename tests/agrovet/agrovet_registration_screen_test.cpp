@@ -250,7 +250,7 @@ TEST_F(AgrovetRegistrationScreenTest, SubmittingCreatesTheApplicationAndLeavesFo
     EXPECT_EQ(m_sent.value("p_name").toString(), QStringLiteral("Veltora Agrovet Store"));
     EXPECT_EQ(m_sent.value("p_coverage_radius_km").toInt(), 15);
     EXPECT_EQ(m_sent.value("p_categories").toArray().size(), 4);
-    settle(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return notice() == QLatin1String("Registration submitted for cooperative-admin review."); }, 5000));
     EXPECT_EQ(notice(), QStringLiteral("Registration submitted for cooperative-admin review."));
     EXPECT_EQ(m_navigator->currentWidget()->objectName(), QStringLiteral("dashboardPage"));
     EXPECT_EQ(runTask(state().secureStorage->read(QStringLiteral("approval_pin_hash_+254722600100"))).value_or(QString()),
@@ -298,7 +298,7 @@ TEST_F(AgrovetRegistrationScreenTest, KnownStoreOpensInEditModeAndUpdatesInPlace
     m_window->resize(700, 860);
     snapshot(QStringLiteral("agrovet_registration_edit_700"));
     runTask(screen->submitRegistration());
-    settle(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return notice() == QLatin1String("Store and operator details updated successfully."); }, 5000));
     EXPECT_EQ(notice(), QStringLiteral("Store and operator details updated successfully."));
     EXPECT_TRUE(AgrovetTest::rpcBodies(m_backend, QStringLiteral("register_agrovet_store")).isEmpty());
     EXPECT_EQ(patches(QStringLiteral("agrovets")).size(), 1);

@@ -16,6 +16,8 @@
 #include "widgets/role_alerts/alert_list_model.h"
 #include "widgets/role_alerts/header_alert_button.h"
 
+#include <algorithm>
+
 #include <QtCore/QJsonArray>
 #include <QtTest/QTest>
 #include <QtWidgets/QFrame>
@@ -132,7 +134,11 @@ TEST_F(AlertsScreenTest, FailedSourcesShowTheCachedListStaleWithOneErrorCardEach
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return !controller.isLoading() && controller.result().isStale && !controller.result().sourceErrors.isEmpty();
     }, 5000));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto *shown = screen->findChild<QFrame *>(QStringLiteral("alertsStaleBanner"));
+        const QList<QFrame *> errors = screen->findChildren<QFrame *>(QStringLiteral("alertsSourceErrorCard"));
+        return shown && shown->isVisible() && std::any_of(errors.begin(), errors.end(), [](QFrame *card) { return card->isVisible(); });
+    }, 5000));
 
     auto *banner = screen->findChild<QFrame *>(QStringLiteral("alertsStaleBanner"));
     ASSERT_TRUE(banner);
@@ -198,8 +204,10 @@ TEST_F(AlertsScreenTest, NothingToShowSaysAllClear)
     RoleAlertsController &controller = state->roleAlertsController();
     // Nothing is loading before the first load starts either: done once a load has its time.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isLoading() && controller.result().loadedAt; }, 5000));
-    QTest::qWait(30);
-    EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("alertsAllClear"))->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        auto *clear = screen->findChild<QWidget *>(QStringLiteral("alertsAllClear"));
+        return clear && clear->isVisible();
+    }, 5000));
     EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("alertsTitleBar"))); // embedded: no title bar
     EXPECT_FALSE(screen->findChild<QFrame *>(QStringLiteral("alertsStaleBanner"))->isVisible());
     // All clear because the warehouse reads were made and came back empty.

@@ -121,7 +121,7 @@ TEST_F(RoleAlertsControllerTest, OfflineStartIgnoresACacheOlderThan72HoursOrOfAn
         cacheFor(cachedScope, hours);
         RoleAlertsController controller(*state);
         runTask(controller.refresh());
-        QTest::qWait(50);
+        QTest::qWait(50); // a cached list would have been taken by now
         EXPECT_TRUE(controller.result().items.isEmpty()) << cachedScope.cacheKey().toStdString() << hours;
         EXPECT_TRUE(prefs().contains(QString::fromLatin1(RoleAlertsCache::kPreferencesKey)));
     }
@@ -174,7 +174,7 @@ TEST_F(RoleAlertsControllerTest, ALoadWhoseStateEndsStopsWithoutReadingItAgain)
     const AppState::DomainHooks hooks = state->hooks; // keeps the sources' reads alive
     state.reset();
     clock().advance(6s);
-    QTest::qWait(50);
+    QTest::qWait(50); // a read after the state has gone would have run by now
     EXPECT_EQ(*laterReads, 0);
 }
 
@@ -195,7 +195,7 @@ TEST_F(RoleAlertsControllerTest, ARoleChangeDuringALoadDropsTheOldRolesResult)
     const QStringList farmerIds = AlertsTest::ids(controller.result().items);
 
     clock().advance(6s); // the exporter's load ends now and must be dropped
-    QTest::qWait(50);
+    QTest::qWait(50); // ... and would have been shown by now
     EXPECT_EQ(controller.result().scope.role, UserRole::farmer);
     EXPECT_EQ(AlertsTest::ids(controller.result().items), farmerIds);
     EXPECT_FALSE(AlertsTest::ids(controller.result().items).contains(QStringLiteral("action:dispatch:D-1")));
@@ -308,14 +308,17 @@ TEST_F(RoleAlertsControllerTest, AForcedRefreshDuringALoadEndsTheLoadingAndShows
         ASSERT_TRUE(QTest::qWaitFor([&] { return *calls == 2; }, 5000));
 
         clock().advance(1001ms); // one of the two answers
-        QTest::qWait(100);
         const bool newerDone = c.secondAnswersAfter < c.firstAnswersAfter;
+        if (newerDone)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isLoading(); }, 5000));
+        else
+            QTest::qWait(100); // the older answer alone ends nothing
         EXPECT_EQ(controller.isLoading(), !newerDone);
         EXPECT_FALSE(AlertsTest::ids(controller.result().items).contains(QStringLiteral("action:dispatch:D-OLD")));
 
         clock().advance(4s); // the other one
         ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isLoading(); }, 5000));
-        QTest::qWait(50);
+        (void)QTest::qWaitFor([&] { return AlertsTest::ids(controller.result().items) == QStringList{QStringLiteral("action:dispatch:D-NEW")}; }, 5000);
         EXPECT_EQ(AlertsTest::ids(controller.result().items), QStringList{QStringLiteral("action:dispatch:D-NEW")});
     }
 }

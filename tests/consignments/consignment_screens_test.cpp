@@ -371,7 +371,7 @@ TEST_F(ConsignmentScreensTest, TheListFollowsTheWorkflowTickAndALateOlderReadNev
     screen->reload();
     screen->reload();
     ASSERT_TRUE(waitUntil([&reads, screen] { return reads == 2 && !screen->isLoading(); }));
-    QTest::qWait(600);
+    QTest::qWait(600); // the overtaken answer arrives meanwhile
     settle();
     EXPECT_EQ(ConsignmentListModel::statusOf(screen->model().recordAt(0)), QStringLiteral("approved"));
 }

@@ -593,7 +593,7 @@ TEST_F(DdsScreenTest, OneGenerationAtATimeAndALateReplyAfterClosingIsDropped)
     // The screen closes before the reply: nothing is shown and nothing ticks.
     const int tick = ExporterWorkflowRefresh::instance().value();
     host.reset();
-    QTest::qWait(500);
+    QTest::qWait(500); // the reply comes meanwhile
     settle();
     EXPECT_EQ(ExporterWorkflowRefresh::instance().value(), tick);
     EXPECT_EQ(calls.value("get_exporter_consignment_dds_snapshot").size(), 1); // the load only

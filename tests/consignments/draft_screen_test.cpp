@@ -526,7 +526,8 @@ TEST_F(DraftScreenTest, DateFieldsPickFromTodayAndTheDeadlineFollowsTheDelivery)
         EXPECT_EQ(picker->calendar()->maximumDate(), QDate(2036, 12, 31));
         picker->calendar()->setSelectedDate(day);
         ASSERT_TRUE(Ui::click(host.get(), QStringLiteral("datePickerOk")));
-        QTest::qWait(20);
+        // The picker hands its date back once its modal has closed, from the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Ui::find(host.get(), QStringLiteral("datePickerDialog")); }, 5000));
         settle();
     };
     pick(QStringLiteral("draftDeliveryDate"), QDate(2026, 3, 2), QDate(2026, 4, 9));

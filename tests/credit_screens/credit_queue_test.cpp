@@ -220,7 +220,8 @@ protected:
         m_window->resize(width, 860);
         settle();
         auto *screen = push<CreditRequestsScreen>([this](QWidget *parent) { return new CreditRequestsScreen(*m_state, parent); });
-        settle(50);
+        (void)QTest::qWaitFor([&] { settle(); return !m_state->isLoadingOperatorCreditRequests; }, 5000);
+        settle();
         return screen;
     }
     QString listPage(CreditRequestsScreen *screen) const
@@ -387,7 +388,7 @@ TEST_F(CreditQueueScreenTest, FailedLoadShowsItsMessageWithRetry)
     m_state->isOnline = true;
     serveQueue(mixedQueue());
     Ui::click(screen, QStringLiteral("creditQueueRetry"));
-    settle(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return screen->model()->rowCount() == 4 && listPage(screen) == QLatin1String("rows"); }, 5000));
     EXPECT_EQ(screen->model()->rowCount(), 4);
     EXPECT_EQ(listPage(screen), QStringLiteral("rows"));
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("All (4)"));
@@ -399,7 +400,7 @@ TEST_F(CreditQueueScreenTest, EmptyQueueNamesTheCurrentFilter)
     linkStoreWith({});
     CreditRequestsScreen *screen = openQueue(1280);
     ASSERT_NE(screen, nullptr);
-    settle(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return listPage(screen) == QLatin1String("No All credit requests found"); }, 5000));
     EXPECT_EQ(listPage(screen), QStringLiteral("No All credit requests found"));
     screen->setStatusFilter(QStringLiteral("Pending"));
     EXPECT_EQ(listPage(screen), QStringLiteral("No Pending credit requests found"));

@@ -347,7 +347,7 @@ protected:
                         && (page->scope().loadingScope || page->isLoadingPolicyContext() || page->isRefreshingMetrics());
              ++i)
             settle(10);
-        settle(50);
+        settle();
     }
     template <typename T = QPushButton>
     T *find(const QString &name) const
@@ -392,7 +392,7 @@ protected:
     // Scrolls the page to its end (the decision area) for a snapshot.
     void scrollToEnd(CreditRequestDetailScreen *screen)
     {
-        settle(30);
+        settle();
         auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("creditDetailScroll"));
         ASSERT_NE(scroll, nullptr);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
@@ -422,7 +422,7 @@ TEST_F(CreditReviewScreenTest, PendingDirectRequestForTheOperator)
     EXPECT_EQ(find(QStringLiteral("creditDetailApproveFinance")), nullptr);
     snapshot(QStringLiteral("credit_review_pending_desktop"));
     m_window->resize(400, 860);
-    settle(50);
+    settle();
     snapshot(QStringLiteral("credit_review_pending_phone"));
     scrollToEnd(screen);
     snapshot(QStringLiteral("credit_review_pending_phone_actions"));
@@ -481,7 +481,10 @@ TEST_F(CreditReviewScreenTest, ApprovalOnLoadOpensOnlyForAPendingRequestTheStore
         m_backend.table(QStringLiteral("agrovet_input_financing")).clear();
         CreditRequestDetailScreen *screen = open(seed(c.row), Audience::agrovetOperator, true);
         ASSERT_NE(screen, nullptr);
-        settle(50);
+        if (c.opens)
+            EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return form(QStringLiteral("creditPinApproval")) != nullptr; }, 5000));
+        else
+            settle(50); // a dialog would have opened by now
         CreditDecisionForm *dialog = form(QStringLiteral("creditPinApproval"));
         EXPECT_EQ(dialog != nullptr, c.opens);
         if (dialog)
@@ -511,10 +514,10 @@ TEST_F(CreditReviewScreenTest, ApprovedRequestRecordsARepaymentNoMoreThanRemains
     scrollToEnd(screen);
     snapshot(QStringLiteral("credit_review_approved_desktop_actions"));
     m_window->resize(400, 860);
-    settle(50);
+    settle();
     snapshot(QStringLiteral("credit_review_approved_phone"));
     m_window->resize(1200, 860);
-    settle(50);
+    settle();
 
     find(QStringLiteral("creditDetailRecordRepayment"))->click();
     settle();
@@ -564,7 +567,7 @@ TEST_F(CreditReviewScreenTest, OperatorRejectsWithAReason)
     auto *reason = dialog->findChild<QPlainTextEdit *>(QStringLiteral("creditRejectReason"));
     reason->setPlainText(QStringLiteral(" no "));
     dialog->confirmButton()->click();
-    settle(30);
+    settle(30); // a refused reason sends nothing: the change would have gone by now
     EXPECT_TRUE(patches(QStringLiteral("agrovet_input_financing")).isEmpty()) << "under 3 characters nothing happens";
     reason->setPlainText(QStringLiteral("Credit limit exceeded"));
     snapshot(QStringLiteral("credit_review_reject_dialog"));
@@ -651,7 +654,7 @@ TEST_F(CreditReviewScreenTest, PickupAndCounterOfferAnswersRebuildThePage)
 
     CreditRequestDetailScreen *pending = open(seed());
     find(QStringLiteral("creditDetailCounterOffer"))->click();
-    settle(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return recorded.counterOffers == 1; }, 5000));
     EXPECT_EQ(recorded.counterOffers, 1);
     EXPECT_FALSE(recorded.finance);
     EXPECT_TRUE(labels(pending).contains(QStringLiteral("Counter-Offer Active: Updated Pricing & Breakdown below.")));
@@ -662,7 +665,7 @@ TEST_F(CreditReviewScreenTest, PickupAndCounterOfferAnswersRebuildThePage)
     m_backend.table(QStringLiteral("agrovet_input_financing")).clear();
     CreditRequestDetailScreen *approved = open(seed(R"({"approval_status":"approved","status":"Approved","pickup_otp":"123456"})"));
     find(QStringLiteral("creditDetailVerifyPickup"))->click();
-    settle(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return recorded.pickups == 1; }, 5000));
     EXPECT_EQ(recorded.pickups, 1);
     const QStringList texts = labels(approved);
     EXPECT_TRUE(texts.contains(QStringLiteral("Disbursed & Collected")));
@@ -682,7 +685,7 @@ TEST_F(CreditReviewScreenTest, TheQueueOpensTheReviewPage)
         return built;
     });
     ASSERT_NE(queue, nullptr);
-    settle(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return !m_state->operatorCreditRequestRecords().isEmpty(); }, 5000));
     Q_EMIT queue->reviewRequested(m_state->operatorCreditRequestRecords().first().fields(), false);
     settle();
     auto *review = qobject_cast<CreditRequestDetailScreen *>(m_navigator->currentWidget());
@@ -743,7 +746,7 @@ TEST_F(CreditReviewScreenTest, FinanceRejectsAndRecordsAPolicyReturn)
             field->setText(amount);
         dialog->findChild<QPlainTextEdit *>(QStringLiteral("creditPolicyReturnReason"))->setPlainText(QStringLiteral("Unused seed"));
         dialog->confirmButton()->click();
-        settle(50);
+        settle(50); // a refused amount sends nothing: the request would have gone by now
         return prefill;
     };
     EXPECT_EQ(submitReturn(QStringLiteral("1500")), QStringLiteral("1499"));
@@ -798,12 +801,13 @@ TEST_F(CreditReviewScreenTest, PolicyContextRetryAndFarmRecordDetails)
     EXPECT_EQ(find<QLabel>(QStringLiteral("creditDetailExposureLine"))->text(), QStringLiteral("No checkout cap set"));
     snapshot(QStringLiteral("credit_review_policy_no_amounts"));
     m_window->resize(400, 860);
-    settle(50);
+    settle();
+    (void)QTest::qWaitFor([&] { return VisualChecks::clippedTexts(find(QStringLiteral("creditDetailPolicyReview"))).isEmpty(); }, 5000);
     EXPECT_EQ(tileValues(screen), (QStringList{QStringLiteral("—"), QStringLiteral("No cap"), QStringLiteral("KES 2,000")}));
     EXPECT_EQ(VisualChecks::clippedTexts(find(QStringLiteral("creditDetailPolicyReview"))), QStringList());
     snapshot(QStringLiteral("credit_review_policy_no_amounts_phone"));
     m_window->resize(1200, 860);
-    settle(50);
+    settle();
 
     find(QStringLiteral("creditDetailFarmToggle"))->click();
     for (int i = 0; i < 1000 && !screen->isShowingFarmRecordDetails(); ++i)

@@ -169,7 +169,7 @@ protected:
         settle();
         auto *screen = push<AgrovetOperatorDashboardScreen>(
             [this](QWidget *parent) { return new AgrovetOperatorDashboardScreen(*m_state, parent); });
-        settle(30);
+        settle();
         return screen;
     }
     QString text(QWidget *root, const char *name) const
@@ -228,7 +228,7 @@ TEST_F(OperatorDashboardTest, PhoneLayoutBelow800AndDesktopFrom800)
 
     // One pixel wider: the desktop layout, rebuilt in place.
     m_window->resize(800, 900);
-    settle(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return phone->isDesktopLayout() && Ui::find(phone, QStringLiteral("operatorDesktopLayout")); }, 5000));
     EXPECT_TRUE(phone->isDesktopLayout());
     ASSERT_NE(Ui::find(phone, QStringLiteral("operatorDesktopLayout")), nullptr);
     EXPECT_EQ(text(Ui::find(phone, QStringLiteral("operatorKpiPending")), "operatorKpiValue"), QStringLiteral("2"));
@@ -253,7 +253,7 @@ TEST_F(OperatorDashboardTest, PhoneLayoutBelow800AndDesktopFrom800)
     }
     snapshot(QStringLiteral("operator_dashboard_800"));
     m_window->resize(1440, 900);
-    settle(30);
+    settle();
     snapshot(QStringLiteral("operator_dashboard_1440"));
 }
 
@@ -277,17 +277,17 @@ TEST_F(OperatorDashboardTest, GreetingReadsTheAppClockAndThePillSaysSyncedOnlyWi
     EXPECT_EQ(text(screen, "operatorConnectivity"), QStringLiteral("Online")) << "one record still waits to be sent";
 
     m_window->resize(799, 900);
-    settle(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return text(screen, "operatorGreeting") == expected; }, 5000));
     EXPECT_EQ(text(screen, "operatorGreeting"), expected);
 
     // Everything sent: the Part's "Online Synced" is true again.
     m_state->activityList.clear();
     m_window->resize(1440, 900);
     m_state->notifyListeners();
-    settle(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return text(screen, "operatorConnectivity") == QLatin1String("Online Synced"); }, 5000));
     EXPECT_EQ(text(screen, "operatorConnectivity"), QStringLiteral("Online Synced"));
     m_state->setOnlineStatus(false);
-    settle(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return text(screen, "operatorConnectivity") == QLatin1String("Offline Mode"); }, 5000));
     EXPECT_EQ(text(screen, "operatorConnectivity"), QStringLiteral("Offline Mode"));
 }
 
@@ -365,7 +365,7 @@ TEST_F(OperatorDashboardTest, EmptyQueueStillLoadingShowsProgressInBothLayouts)
     EXPECT_NE(Ui::find(screen, QStringLiteral("operatorRecentLoading")), nullptr);
     EXPECT_EQ(Ui::find(screen, QStringLiteral("operatorRecentEmptyText")), nullptr);
     m_window->resize(1100, 900);
-    settle(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { settle(); return screen->isDesktopLayout() && Ui::find(screen, QStringLiteral("operatorRecentLoading")); }, 5000));
     EXPECT_TRUE(screen->isDesktopLayout());
     EXPECT_NE(Ui::find(screen, QStringLiteral("operatorRecentLoading")), nullptr);
     m_state->isLoadingOperatorCreditRequests = false;
@@ -390,7 +390,7 @@ TEST_F(OperatorDashboardTest, DesktopNamesStayOnOneLineAndNothingOverlaps)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.width);
         m_window->resize(c.width, 900);
-        settle(30);
+        EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return screen->isDesktopLayout() && screen->isSideBySide() == c.sideBySide; }, 5000));
         ASSERT_TRUE(screen->isDesktopLayout());
         EXPECT_EQ(screen->isSideBySide(), c.sideBySide);
         auto *greeting = Ui::find<QLabel>(screen, QStringLiteral("operatorDesktopGreeting"));
@@ -419,7 +419,7 @@ TEST_F(OperatorDashboardTest, DesktopNamesStayOnOneLineAndNothingOverlaps)
     }
     // The store cards under the requests on a narrow desktop width.
     m_window->resize(800, 900);
-    settle(30);
+    settle();
     auto *scroll = screen->findChild<QScrollArea *>();
     ASSERT_NE(scroll, nullptr);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

@@ -371,7 +371,7 @@ TEST_F(CoopDispatchScreenTest, Snapshots)
         screen->setLoadedWeight(QStringLiteral("HB-2025-0001"), QStringLiteral("499.5"));
         screen->selectTab(1);
         settle();
-        QTest::qWait(400);
+        (void)QTest::qWaitFor([&] { return coopScreenFaults(window.get()).isEmpty(); }, 5000);
         EXPECT_EQ(coopScreenFaults(window.get()).join(QLatin1Char('\n')).toStdString(), std::string()) << width;
         saveSnapshot(window.get(), QStringLiteral("coop_dispatch_transport_%1").arg(width));
         auto *variance = Ui::find<QPlainTextEdit>(screen, QStringLiteral("coopVariance"));

@@ -390,7 +390,7 @@ TEST_F(GradeDispatchScreenTest, AddTruckPicksAnOpenShipmentAndADestinationChange
         settle();
         return screen->openShipments().size() == 1;
     }, 3000));
-    QTest::qWait(500);
+    QTest::qWait(500); // the earlier destination's late answer would have arrived by now
     settle();
     ASSERT_EQ(screen->openShipments().size(), 1);
     EXPECT_EQ(screen->openShipments().first().value("shipment_id").toString(), QStringLiteral("S-9"));
@@ -541,7 +541,7 @@ TEST_F(GradeDispatchScreenTest, OnlyTheNewestLoadAppliesAndTheCounterReloads)
     stock = QJsonArray{gradeScreenLot("L9", "AA", 60, 1, "MW-1")};
     screen->reload();
     ASSERT_TRUE(waitLoaded());
-    QTest::qWait(600);
+    QTest::qWait(600); // the overtaken reload's answer would have arrived by now
     settle();
     ASSERT_EQ(screen->stockModel()->rows().size(), 1);
     EXPECT_EQ(screen->stockModel()->rows().first().value("processed_inventory_lot_id").toString(), QStringLiteral("L9"));

@@ -163,7 +163,7 @@ TEST_F(DryMillFormsTest, PlaceholderClientsAreShownAsNotRegistered)
                       QJsonObject{{"origin_facility_name", "Othaya FCS"}}});
     auto *screen = host(new DryMillClientsScreen(*state, true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && screen->clients().size() == 2; }, 5000));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return formsLabelTexts(window.get(), QStringLiteral("clientName")).size() == 2; }, 5000));
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientName")), (QStringList{"Gatanga FCS", "Othaya FCS"}));
     EXPECT_EQ(window->findChildren<QLabel *>(QStringLiteral("notRegisteredBadge")).size(), 2);
     // A stand-in shows no made-up code, and no empty brackets where there is no phone.
@@ -208,7 +208,7 @@ TEST_F(DryMillFormsTest, ClientCardsShowTheAccountsOwnTerms)
                       QJsonObject{{"client_id", "C2"}, {"client_name", "Othaya FCS"}, {"county", "Nyeri"}}});
     auto *screen = host(new DryMillClientsScreen(*state, false), 560);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && screen->clients().size() == 2; }, 5000));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return formsLabelTexts(window.get(), QStringLiteral("clientTerms")).size() == 2; }, 5000));
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientTerms")), (QStringList{"Terms: 45 days", "Terms: not set"}));
     // The separator stands only between a code and a county: never at the end of the line.
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("clientCodeLine")), (QStringList{"Code: EST-9", "Nyeri"}));
@@ -231,7 +231,7 @@ TEST_F(DryMillFormsTest, RegistrationRefusesABadPhoneAndSendsANormalisedOne)
     ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("registerFirstClient")));
     RegisterClientSheet *sheet = screen->openSheet();
     ASSERT_NE(sheet, nullptr);
-    QTest::qWait(20);
+    Ui::settle();
     formsSetText(sheet, "clientName", QStringLiteral(" Othaya FCS "));
     formsSetText(sheet, "contactPerson", QStringLiteral("Jane"));
     formsSetText(sheet, "contactPhone", QStringLiteral("07I2 345 678"));
@@ -315,7 +315,7 @@ TEST_F(DryMillFormsTest, WarehouseCardsFollowTheManagerFlagAndTheActiveFacility)
                       QJsonObject{{"facility_name", "No Id Store"}}});
     auto *screen = host(new MarketingWarehousesScreen(*state));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && screen->rows().size() == 3; }, 5000));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return formsLabelTexts(window.get(), QStringLiteral("modeBadge")).size() == 3; }, 5000));
     EXPECT_EQ(window->findChildren<QLabel *>(QStringLiteral("activeBadge")).size(), 1);
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("modeBadge")), (QStringList{"OWNED STORE", "LEASED STORE", "OWNED STORE"}));
     EXPECT_EQ(formsLabelTexts(window.get(), QStringLiteral("warehouseCounty")), (QStringList{"Nairobi", "N/A", "N/A"}));
@@ -344,7 +344,7 @@ TEST_F(DryMillFormsTest, WarehouseCardsFollowTheManagerFlagAndTheActiveFacility)
     // A staff member who does not manage the facility sees no register control and no actions.
     state->isFacilityManager = false;
     state->notifyListeners();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Ui::find<QPushButton>(window.get(), QStringLiteral("registerWarehouse")); }, 5000));
     EXPECT_EQ(Ui::find<QPushButton>(window.get(), QStringLiteral("registerWarehouse")), nullptr);
     EXPECT_EQ(Ui::find<QPushButton>(window.get(), QStringLiteral("receiveGreen")), nullptr);
 
@@ -385,7 +385,7 @@ TEST_F(DryMillFormsTest, WarehouseRegistrationChecksItsFieldsAndReloadsOnSuccess
     ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("registerFirstWarehouse")));
     MarketingWarehouseRegistrationDialog *dialog = screen->registrationDialog();
     ASSERT_NE(dialog, nullptr);
-    QTest::qWait(20);
+    Ui::settle();
 
     formsSetText(dialog, "warehouseName", QStringLiteral("AB"));
     formsSetText(dialog, "bayCode", QStringLiteral(" "));
@@ -450,7 +450,7 @@ TEST_F(DryMillFormsTest, WarehouseRegistrationFitsItsWindowAndStacksPairsThatDoN
         ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("registerFirstWarehouse")));
         MarketingWarehouseRegistrationDialog *dialog = screen->registrationDialog();
         ASSERT_NE(dialog, nullptr);
-        QTest::qWait(20);
+        Ui::settle();
         // A dialog of at most 620 px on a wide window, a sheet across a narrow one.
         ASSERT_NE(dialog->modal(), nullptr);
         EXPECT_EQ(dialog->modal()->card()->width(), c.window < 800 ? window->width() : 620);
@@ -516,8 +516,9 @@ TEST_F(DryMillFormsTest, ClientsAndWarehousesReloadWhenPulledDown)
         QAbstractScrollArea *list = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (list = PullGesture::shownArea(window.get(), QLatin1String(c.list))); }, 5000))
             << c.list;
-        QTest::qWait(50);
         const QString path = QStringLiteral("/rest/v1/rpc/") + QLatin1String(c.rpc);
+        // The first load has been asked for before the pull is counted.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_backend.requestsTo(path).isEmpty(); }, 5000)) << c.list;
         const qsizetype before = m_backend.requestsTo(path).size();
         PullGesture::pull(list);
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_backend.requestsTo(path).size() > before; }, 5000)) << c.list;

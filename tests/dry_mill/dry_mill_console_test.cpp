@@ -81,9 +81,11 @@ TEST_F(DryMillConsoleTest, LayoutByWidthAndTabClamping)
         auto *screen = open(c.width, c.embedded);
         EXPECT_EQ(screen->isWideLayout(), c.wide) << c.width;
         EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("receptionConsole"))->isVisible(), c.wide);
-        QTest::qWait(20);
         if (c.wide)
-            EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("startNextWaybill"))->isVisible());
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                auto *next = window->findChild<QWidget *>(QStringLiteral("startNextWaybill"));
+                return next && next->isVisible();
+            }, 5000));
         if (c.width == 900)
             // The tab buttons stand at the theme's button height.
             EXPECT_EQ(VisualChecks::oversizedButtons(window.get()), QStringList());
@@ -104,8 +106,7 @@ TEST_F(DryMillConsoleTest, SameWaybillKeepsTheWizardAnotherReplacesIt)
     screen->openReceptionWizard(screen->incoming().at(0));
     EXPECT_EQ(screen->embeddedWizard()->step(), DryMillParchmentReceptionWizard::weighbridge);
     EXPECT_EQ(screen->embeddedWizard()->form().clientOperationId(), id);
-    QTest::qWait(50);
-    ASSERT_TRUE(screen->embeddedWizard()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->embeddedWizard()->isVisible(); }, 5000));
     saveSnapshot(window.get(), QStringLiteral("dry_mill_console_wizard_1280"));
     screen->openReceptionWizard(screen->incoming().at(1));
     EXPECT_EQ(screen->embeddedWizard()->step(), DryMillParchmentReceptionWizard::sealCheck);
@@ -175,8 +176,11 @@ TEST_F(DryMillConsoleTest, EachWaybillCardCarriesItsReceptionButton)
     saveSnapshot(window.get(), QStringLiteral("dry_mill_console_cards_899"));
 
     auto *screen = open(1280, true);
-    QTest::qWait(20);
-    auto *list = window->findChild<QListView *>(QStringLiteral("consoleList0"));
+    QListView *list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        list = window->findChild<QListView *>(QStringLiteral("consoleList0"));
+        return list && list->isVisible() && list->visualRect(list->model()->index(1, 0)).isValid();
+    }, 5000));
     const QModelIndex second = list->model()->index(1, 0);
     const DryMillCardDelegate::Geometry card = DryMillCardDelegate::geometry(list->visualRect(second), second);
     ASSERT_EQ(card.buttons.size(), 1);

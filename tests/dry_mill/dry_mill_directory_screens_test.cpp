@@ -321,15 +321,15 @@ TEST_F(DryMillDirectoryScreenTest, FocusedScreenOpensItsLotsStatementOnce)
     EXPECT_EQ(screen->openDialog()->statement().value(QStringLiteral("statement_number")), QStringLiteral("MOS-2"));
     EXPECT_EQ(directoryLabelTexts(window.get(), QStringLiteral("statementNumber")), QStringList{QStringLiteral("MOS-2")});
     screen->openDialog()->close();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->openDialog() == nullptr; }, 5000));
     runTask(screen->reload());
-    QTest::qWait(20);
+    QTest::qWait(20); // the reload opens no dialog again
     EXPECT_EQ(screen->openDialog(), nullptr);
 
     // Without open_detail the focus only filters.
     auto *plain = host(new OutturnStatementsScreen(*state, true, QStringLiteral("L1"), false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !plain->isLoadingStatements(); }, 5000));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return directoryLabelTexts(window.get(), QStringLiteral("statementNumber")) == QStringList{QStringLiteral("MOS-1")}; }, 5000));
     EXPECT_EQ(plain->openDialog(), nullptr);
     EXPECT_EQ(directoryLabelTexts(window.get(), QStringLiteral("statementNumber")), QStringList{QStringLiteral("MOS-1")});
     EXPECT_EQ(OutturnStatementsScreen::summaryTiles(plain->statements())[0].value, QStringLiteral("2"));
@@ -353,7 +353,7 @@ TEST_F(DryMillDirectoryScreenTest, StatementDocumentShowsTheInvoiceAndCopiesItsS
     window->show();
     auto *dialog = new OutturnStatementDetailDialog(statement.toVariantMap(), window.get());
     dialog->open();
-    QTest::qWait(30);
+    Ui::settle();
 
     QStringList fees;
     for (QLabel *amount : dialog->findChildren<QLabel *>(QStringLiteral("feeAmount")))
@@ -392,7 +392,7 @@ TEST_F(DryMillDirectoryScreenTest, StatementDocumentShowsTheInvoiceAndCopiesItsS
     window->resize(390, 800);
     dialog = new OutturnStatementDetailDialog(statement.toVariantMap(), window.get());
     dialog->open();
-    QTest::qWait(30);
+    Ui::settle();
     ASSERT_NE(dialog->modal(), nullptr);
     EXPECT_EQ(dialog->modal()->form(), ResponsiveModal::Form::sheet);
     saveSnapshot(window.get(), QStringLiteral("outturn_statement_document_390"));

@@ -103,7 +103,7 @@ protected:
         QSignalSpy finished(screen, &HubIncomingGreenScreen::loadFinished);
         EXPECT_TRUE(finished.wait(5000));
         // Widgets added to a shown page appear on the next turn of the event loop.
-        QTest::qWait(10);
+        Ui::settle();
         return screen;
     }
     static QStringList titles(HubIncomingGreenScreen *screen, int tab)
@@ -181,7 +181,7 @@ TEST_F(HubIncomingGreenTest, ChoosesTheActiveWarehouseAndShowsItsTabs)
     refresh->click();
     ASSERT_TRUE(reloaded.wait(5000));
     EXPECT_GT(rpcCalls(QStringLiteral("list_receipt_storage_locations")).size(), loads);
-    QTest::qWait(10);
+    Ui::settle();
 
     // The search narrows the inbound tab by seal and the grade chips the stock tab only.
     screen->setSearch(QStringLiteral("  wb-g-003 "));
@@ -202,7 +202,7 @@ TEST_F(HubIncomingGreenTest, ChoosesTheActiveWarehouseAndShowsItsTabs)
 
     // Copying a waybill number from its card.
     screen->setSelectedTab(HubIncomingGreenScreen::inboundTab);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inbound->isVisible() && inbound->visualRect(inbound->model()->index(1, 0)).isValid(); }, 5000));
     const QModelIndex card = inbound->model()->index(1, 0);
     const auto g = DryMillCardDelegate::geometry(inbound->visualRect(card), card);
     QTest::mouseClick(inbound->viewport(), Qt::LeftButton, {}, g.copy.center());
@@ -211,7 +211,7 @@ TEST_F(HubIncomingGreenTest, ChoosesTheActiveWarehouseAndShowsItsTabs)
 
     // Narrow: short labels and the same content.
     window->resize(700, 900);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isWideLayout() && Ui::find<QPushButton>(window.get(), QStringLiteral("greenSwitchWarehouse")); }, 5000));
     EXPECT_FALSE(screen->isWideLayout());
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Inbound  (3)"));
     EXPECT_EQ(Ui::find<QPushButton>(window.get(), QStringLiteral("greenSwitchWarehouse"))->text(), QStringLiteral("Switch"));
@@ -242,7 +242,7 @@ TEST_F(HubIncomingGreenTest, FailedLookupAndFailedReloadShowTheirErrorWithRetry)
     QSignalSpy finished(screen, &HubIncomingGreenScreen::loadFinished);
     retry->click();
     ASSERT_TRUE(finished.wait(5000));
-    QTest::qWait(10);
+    Ui::settle();
     EXPECT_FALSE(screen->hasLookupError());
     EXPECT_TRUE(screen->hasLoadError());
     EXPECT_EQ(Ui::find(window.get(), QStringLiteral("greenState0")), nullptr);
@@ -265,7 +265,7 @@ TEST_F(HubIncomingGreenTest, ALateReloadIsDroppedAndNoWarehouseShowsItsState)
         return reply;
     });
     auto first = screen->reload();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return call >= 1; }, 5000)); // the first answer is on its way
     runTask(screen->reload());
     ASSERT_EQ(screen->inbound().size(), 1);
     EXPECT_EQ(screen->inbound()[0].value("dispatch_id"), QStringLiteral("NEW"));
@@ -315,7 +315,7 @@ TEST_F(HubIncomingGreenTest, ReceivesAWaybillLineByLineWithTheSealInTheNotes)
     EXPECT_TRUE(dialog->isVisible());
     Ui::find<QComboBox>(dialog, QStringLiteral("greenBay1"))->setCurrentIndex(1);
     ASSERT_TRUE(Ui::type(dialog, QStringLiteral("greenIntakeNotes"), QStringLiteral("  Ticket 5 ")));
-    QTest::qWait(20);
+    Ui::settle();
     // Headed by the shared modal (its title, subtitle and close button), with a text
     // "Cancel" before the one filled action.
     EXPECT_EQ(ModalLookChecks::modalTitle(dialog), QStringLiteral("Receive WB-G-001"));
@@ -457,6 +457,7 @@ TEST_F(HubIncomingGreenTest, ManifestViewBayRegistrationAndExportHandOver)
     Ui::find<QLineEdit>(bayDialog, QStringLiteral("bayCapacity"))->setText(QStringLiteral("25000"));
     const int reloadsBefore = int(rpcCalls(QStringLiteral("list_receipt_storage_locations")).size());
     QPointer<CreateStorageBayDialog> bayOpen(bayDialog);
+    QSignalSpy reloaded(screen, &HubIncomingGreenScreen::loadFinished);
     bayDialog->registerBay();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bayOpen.isNull() || !bayOpen->isVisible(); }, 5000));
     const auto inserts = m_backend.requestsTo(QStringLiteral("/rest/v1/facility_storage_locations"));
@@ -467,7 +468,7 @@ TEST_F(HubIncomingGreenTest, ManifestViewBayRegistrationAndExportHandOver)
 
     // "Dispatch to exporter" opens the export dispatch preset to this warehouse and lot, and a
     // dispatch made there reloads the workspace.
-    QTest::qWait(20);
+    ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(5000));
     const int before = int(rpcCalls(QStringLiteral("list_incoming_processed_grade_dispatches")).size());
     auto handOver = screen->openExportDispatch(screen->stock().first());
     ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("fakeExportDone")));
@@ -503,16 +504,16 @@ TEST_F(HubIncomingGreenTest, SwitchingWarehouseKeepsTheFiltersAndReloadsOnlyForA
     EXPECT_EQ(screen->selectedTab(), int(HubIncomingGreenScreen::historyTab));
     EXPECT_EQ(rpcCalls(QStringLiteral("list_incoming_processed_grade_dispatches")).size(), loads + 1);
     screen->switchReceivingWarehouse(QStringLiteral("WH-1"));
-    QTest::qWait(50);
+    QTest::qWait(50); // a reload would have been asked by now
     EXPECT_EQ(rpcCalls(QStringLiteral("list_incoming_processed_grade_dispatches")).size(), loads + 1);
 
     // An entry without an id empties the lists; the tabs show their empty states.
     screen->switchReceivingWarehouse(QString());
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->inbound().isEmpty(); }, 5000));
     EXPECT_TRUE(screen->inbound().isEmpty());
     EXPECT_EQ(rpcCalls(QStringLiteral("list_incoming_processed_grade_dispatches")).size(), loads + 1);
     screen->setSearch(QString());
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { auto *state = Ui::find<QLabel>(window.get(), QStringLiteral("greenState2")); return state && state->text().contains("No Past Green Receipts"); }, 5000));
     EXPECT_TRUE(Ui::find<QLabel>(window.get(), QStringLiteral("greenState2"))->text().contains("No Past Green Receipts"));
     // Receiving needs a waybill with its id.
     runTask(screen->receive(QVariantMap{{QStringLiteral("waybill_number"), QStringLiteral("WB-G-001")}}));

@@ -199,7 +199,7 @@ TEST_F(ExporterReceiptDisputesTest, DisputeFormSendsTheTrimmedExplanationAndTheL
     ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<SubmitDisputeScreen *>(navigator->currentWidget()) != nullptr; }, 3000));
     navigator->pop();
     settle();
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_source_exporter_quarantines")).size() >= 2; }, 5000));
     EXPECT_EQ(rpcCalls(QStringLiteral("list_source_exporter_quarantines")).size(), 2);
 }
 

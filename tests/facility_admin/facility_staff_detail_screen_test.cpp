@@ -53,7 +53,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return visible<DatePickerDialog>(QStringLiteral("datePickerDialog")) != nullptr; }, 3000));
         visible<DatePickerDialog>(QStringLiteral("datePickerDialog"))->calendar()->setSelectedDate(day);
         ASSERT_TRUE(clickVisible(QStringLiteral("datePickerOk")));
-        QTest::qWait(20);
+        // The picker hands its date back once its modal has closed, from the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return visible<DatePickerDialog>(QStringLiteral("datePickerDialog")) == nullptr; }, 3000));
         settle();
     }
     QString buttonText(const char *name) { return visible<QAbstractButton>(QString::fromLatin1(name))->text(); }

@@ -314,7 +314,7 @@ TEST_F(FacilityStaffScreenTest, MemberPageAndInvitationListReloadTheRosterWhenLe
     ASSERT_TRUE(QTest::qWaitFor([&] { return rpcCalls(QStringLiteral("list_current_facility_staff_directory")).size() == afterDetail + 1; }, 5000));
     navigator->pop();
     settle();
-    QTest::qWait(50);
+    QTest::qWait(50); // a reload would have been asked by now
     EXPECT_EQ(rpcCalls(QStringLiteral("list_current_facility_staff_directory")).size(), afterDetail + 1);
 
     ASSERT_TRUE(clickVisible(QStringLiteral("staffInvitationsButton")));

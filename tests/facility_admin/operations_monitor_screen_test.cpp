@@ -133,7 +133,7 @@ TEST_F(OperationsMonitorScreenTest, StateChangesInOneTurnGiveOneStorageAndOneDis
     for (int i = 0; i < 5; ++i)
         Q_EMIT state->changed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return storageReads() > storage && disputeReads() > disputes; }, 5000));
-    QTest::qWait(50);
+    QTest::qWait(50); // a second redraw or read would have run by now
     settle();
     EXPECT_EQ(screen->redrawCount(), redraws + 1);
     EXPECT_EQ(storageReads(), storage + 1);
@@ -145,7 +145,7 @@ TEST_F(OperationsMonitorScreenTest, StateChangesInOneTurnGiveOneStorageAndOneDis
     Q_EMIT state->changed();
     Q_EMIT state->changed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return storageReads() == storage + 2 && disputeReads() == disputes + 2; }, 5000));
-    QTest::qWait(50);
+    QTest::qWait(50); // a further read would have been asked by now
     EXPECT_EQ(storageReads(), storage + 2);
     EXPECT_EQ(disputeReads(), disputes + 2);
 }
@@ -189,7 +189,7 @@ TEST_F(OperationsMonitorScreenTest, VoidNeedsAReasonThenReloadsTheUsersData)
     EXPECT_TRUE(waitForNotice(QStringLiteral("Dispatch WB-1 has been voided.")));
     EXPECT_TRUE(waitForNoModal());
     // The list keeps its last load until a refresh.
-    QTest::qWait(50);
+    QTest::qWait(50); // a reload would have been asked by now
     settle();
     EXPECT_EQ(textsOf(QStringLiteral("monitorDispatchReference")), (QStringList{QStringLiteral("WB-1"), QStringLiteral("D2")}));
     EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/rest/v1/coop_dispatches")).isEmpty());

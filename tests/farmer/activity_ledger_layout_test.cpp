@@ -6,6 +6,7 @@
 #include "screens/farmer/farm_activity_ledger_screen.h"
 #include "support/visual_checks.h"
 
+#include <QtCore/QPropertyAnimation>
 #include <QtTest/QTest>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
@@ -44,6 +45,14 @@ protected:
                 names.append(chip->text());
         }
         return names;
+    }
+    // The chip row has ended its scrolling animation.
+    static bool chipsAtRest(FarmActivityLedgerScreen *screen)
+    {
+        for (const QPropertyAnimation *animation : screen->findChildren<QPropertyAnimation *>())
+            if (animation->state() == QAbstractAnimation::Running)
+                return false;
+        return true;
     }
     static bool shown(FarmActivityLedgerScreen *screen, const char *name)
     {
@@ -91,7 +100,7 @@ TEST_F(ActivityLedgerLayoutTest, ChipsShowWholeAndArrowsSayWhenMoreLieBeyond)
     EXPECT_FALSE(chipsInView(screen).contains(QStringLiteral("Soil Prep")));
     for (int press = 0; press < 4 && shown(screen, "ledgerChipsMore"); ++press) {
         screen->findChild<QToolButton *>(QStringLiteral("ledgerChipsMore"))->click();
-        QTest::qWait(420);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chipsAtRest(screen); }, 5000));
     }
     EXPECT_TRUE(chipsInView(screen).contains(QStringLiteral("Soil Prep")));
     EXPECT_FALSE(shown(screen, "ledgerChipsMore"));
@@ -99,7 +108,7 @@ TEST_F(ActivityLedgerLayoutTest, ChipsShowWholeAndArrowsSayWhenMoreLieBeyond)
     saveSnapshot(host.get(), QStringLiteral("farmer_activity_ledger_chips_1100_end"));
     for (int press = 0; press < 4 && shown(screen, "ledgerChipsBack"); ++press) {
         screen->findChild<QToolButton *>(QStringLiteral("ledgerChipsBack"))->click();
-        QTest::qWait(420);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chipsAtRest(screen); }, 5000));
     }
     EXPECT_TRUE(chipsInView(screen).contains(QStringLiteral("All")));
     EXPECT_FALSE(shown(screen, "ledgerChipsBack"));

@@ -110,7 +110,7 @@ protected:
         host->resize(width, 900);
         host->show();
         QCoreApplication::processEvents();
-        QTest::qWait(40);
+        Ui::settle();
     }
     FarmerCategoryScreen *screen() const { return host->findChild<FarmerCategoryScreen *>(); }
     CategoryActionTile *tile(const QString &title) const
@@ -370,7 +370,7 @@ TEST_P(FixedTwoColumnScreens, TilesStayTheSizeOfTheActivityTilesAndEveryActionSh
     referenceLayout->setContentsMargins(0, 0, 0, 0);
     referenceLayout->addWidget(new FarmActivitiesCategoryScreen(*state, false, &reference));
     reference.show();
-    QTest::qWait(40);
+    Ui::settle();
     const CategoryActionTile *activity = reference.findChild<CategoryActionTile *>();
     ASSERT_NE(activity, nullptr);
     const QSize largest = activity->size();
@@ -378,7 +378,7 @@ TEST_P(FixedTwoColumnScreens, TilesStayTheSizeOfTheActivityTilesAndEveryActionSh
     FarmerCategoryScreen *s = static_cast<FarmerCategoryScreen *>(open(kind, window));
     ASSERT_NE(s, nullptr);
     host->resize(window, 800);
-    QTest::qWait(40);
+    Ui::settle();
     auto *scroll = s->findChild<QScrollArea *>();
     ASSERT_NE(scroll, nullptr);
     for (CategoryActionTile *t : s->grids().first()->tiles()) {

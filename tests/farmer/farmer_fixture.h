@@ -10,6 +10,7 @@
 #include "services/sync/outbox.h"
 #include "support/backend_fixture.h"
 #include "support/fake_clock.h"
+#include "support/ui_driver.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -89,8 +90,7 @@ protected:
     {
         host->resize(width, height);
         host->show();
-        QCoreApplication::processEvents();
-        QTest::qWait(60);
+        Ui::settle();
     }
 
     // Takes the backend away: the process has no client, as in the offline local-only mode.

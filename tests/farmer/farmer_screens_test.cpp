@@ -156,7 +156,7 @@ TEST_F(FarmerScreenWidths, AStatementThatCannotBeReadSaysSoWithRetry)
     host->layout()->addWidget(screen);
     showAt(700);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown() == DuvevoRettlementsScreen::Shown::failed; }, 5000));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->findChild<QLabel *>(QStringLiteral("errorStateTitle")) != nullptr; }, 5000));
     auto *title = host->findChild<QLabel *>(QStringLiteral("errorStateTitle"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Could not load your statement."));
@@ -295,7 +295,7 @@ TEST_F(FarmerScreenWidths, TheSheetSaysWhereTheActivityWent)
         // The next case starts with a backend again.
         if (!c.backend)
             Backend::initialize(m_backend.url(), m_backend.anonKey());
-        QTest::qWait(50);
+        QTest::qWait(50); // the case's own background work ends before the next case starts
     }
 }
 
@@ -366,7 +366,7 @@ TEST_F(FarmerScreenWidths, TheOverviewIsNeverPaintedEmpty)
         EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "at " << width;
         saveSnapshot(host.get(), QStringLiteral("farmer_overview_arrival_%1").arg(width));
 
-        QTest::qWait(20);
+        Ui::settle();
         state->notifyListeners(); // any change rebuilds the page
         EXPECT_EQ(drawn().toStdString(), "") << "after a change at " << width;
         saveSnapshot(host.get(), QStringLiteral("farmer_overview_rebuilt_%1").arg(width));
@@ -403,12 +403,12 @@ TEST_F(FarmerScreenWidths, TheConnectivityChipSaysSyncedOnlyWhenNothingIsPending
     state->pendingOutboxEvents.clear();
     ASSERT_EQ(state->totalUnsyncedCount(), 0);
     state->notifyListeners();
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chipText() == QLatin1String("Synced"); }, 5000));
     EXPECT_EQ(chipText(), QStringLiteral("Synced"));
     EXPECT_EQ(syncCard(), QStringLiteral("Up to Date"));
 
     state->setOnlineStatus(false);
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chipText() == QLatin1String("Offline"); }, 5000));
     EXPECT_EQ(chipText(), QStringLiteral("Offline"));
 }
 

@@ -123,7 +123,7 @@ TEST_P(QrScannerScreenTest, PayloadToTitleActionsAndTheLoggedAttempt)
     EXPECT_EQ(dialogActions(), c.actions);
     // No word of the detail box (a long token) runs out of the box.
     if (auto *detail = Ui::find<QLabel>(host.get(), QStringLiteral("scanResultDetail"))) {
-        QTest::qWait(20);
+        Ui::settle();
         const QFontMetrics metrics(detail->font());
         const int room = detail->contentsRect().width();
         for (const QString &word : detail->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
@@ -229,7 +229,7 @@ TEST_F(QrScannerScreenTest, ATabScannerGoesBackToTheFirstTab)
     state->tabIndex = 2;
     tab.resize(700, 600);
     tab.show();
-    QTest::qWait(20);
+    Ui::settle();
     // The back arrow sits on the bar's own dark ground: no filled tile behind it, none
     // reaching below the bar.
     auto *back = tab.findChild<QPushButton *>(QStringLiteral("scannerBackButton"));

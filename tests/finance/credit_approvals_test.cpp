@@ -161,7 +161,7 @@ TEST_F(CreditApprovalsUiTest, HeaderWarnsWithoutAnActivePolicyAndAFailedListOffe
         auto *page = openPage<FinanceCreditApprovalsScreen>(QStringLiteral("FinanceCreditApprovalsScreen"));
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(FinanceTest::waitUntil([&] { return calls(QStringLiteral("get_finance_policy_hub_snapshot")).size() > asked; }));
-        QTest::qWait(100);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->header()->text() == QLatin1String("Credit queue requires an active season policy"); }, 5000)) << c.name;
         EXPECT_EQ(page->header()->text(), QStringLiteral("Credit queue requires an active season policy")) << c.name;
         EXPECT_TRUE(page->header()->styleSheet().contains(QLatin1String(c.colour))) << c.name;
         EXPECT_EQ(cards("creditApprovalCard").size(), 3) << c.name << ": the list does not depend on the snapshot";
@@ -259,7 +259,7 @@ TEST_F(CreditApprovalsUiTest, SeasonPolicyOpensOnlyWhenTheLookupFindsIt)
     m_backend.table(QStringLiteral("cooperative_season_policies")).clear();
     cards("creditApprovalCard").at(0)->findChild<QPushButton *>(QStringLiteral("viewSeasonPolicyButton"))->click();
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return FinanceTest::reads(m_backend, QStringLiteral("cooperative_season_policies")).size() == 2; }));
-    QTest::qWait(50);
+    QTest::qWait(50); // a page or a notice would have opened by now
     EXPECT_EQ(top(), page);
     EXPECT_TRUE(noticeText().isEmpty());
 }
@@ -391,7 +391,7 @@ TEST_F(CreditApprovalsUiTest, QueuePagesReloadWhenPulledDown)
     ASSERT_NE(list, nullptr);
     const qsizetype before = m_backend.requests().size();
     PullGesture::pull(list, 30);
-    QTest::qWait(50);
+    QTest::qWait(50); // a reload would have been asked by now
     EXPECT_EQ(m_backend.requests().size(), before);
     PullGesture::pull(list);
     EXPECT_TRUE(FinanceTest::waitUntil([&] { return m_backend.requests().size() > before; }));

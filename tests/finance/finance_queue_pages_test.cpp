@@ -6,6 +6,7 @@
 #include "screens/aggregator/finance/finance_remittance_batches_screen.h"
 #include "screens/aggregator/policy/policy_ui.h"
 #include "widgets/shell/desktop_modal_helper.h"
+#include "support/ui_driver.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -186,7 +187,7 @@ TEST_F(FinanceQueuePagesTest, RemittanceApprovalIsConfirmedAndARetriedBatchKeeps
             ASSERT_TRUE(FinanceTest::waitUntil([&] { return noticeText() == QStringLiteral("Remittance batch created."); }));
         }
         waitLoaded(page);
-        QTest::qWait(20);
+        Ui::settle();
     }
     const QList<QJsonObject> sent = calls(QStringLiteral("create_agrovet_remittance_batch"));
     ASSERT_GE(sent.size(), 2);
@@ -249,7 +250,7 @@ TEST_F(FinanceQueuePagesTest, ShortfallDrawsKeepTheirKeyAndStayWithinTheUnpaidBa
         if (typed.sent)
             FinanceTest::waitUntil([&] { return !calls(QStringLiteral("request_cooperative_guarantee_shortfall")).isEmpty(); });
         else
-            QTest::qWait(100);
+            QTest::qWait(100); // a request would have been sent by now
         EXPECT_EQ(calls(QStringLiteral("request_cooperative_guarantee_shortfall")).size(), typed.sent ? 1 : 0) << typed.amount;
         if (QLatin1String(typed.amount) == QLatin1String("800"))
             EXPECT_TRUE(noticeText().contains(QStringLiteral("cannot be more than the unpaid balance of KES 750.00.")))

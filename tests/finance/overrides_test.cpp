@@ -178,7 +178,7 @@ TEST_F(OverridesTest, ActionsReloadOnSuccessAndLogFailures)
     LogCapture log;
     press("o2", "overrideActivateButton");
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return noticeText() == QLatin1String("Active season policy required"); }));
-    QTest::qWait(50);
+    QTest::qWait(50); // a reload would have been asked by now
     EXPECT_EQ(m_listLoads, 3) << "a failure reloads nothing";
     EXPECT_EQ(FinanceTest::linesStartingWith(log, QStringLiteral("[PolicyOverride] approveOverride")),
               (QStringList{QStringLiteral("[PolicyOverride] approveOverride failed for partnership p1: Active season policy required"),

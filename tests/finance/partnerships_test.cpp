@@ -212,7 +212,7 @@ TEST_F(PartnershipsTest, EveryStoreLinkedAndCategoriesCleared)
     EXPECT_EQ(validation(d), QStringLiteral("Choose a verified agrovet store to link."));
     snapshot(QStringLiteral("finance_terms_no_store"));
     d->findChild<QPushButton *>(QStringLiteral("termsCancelButton"))->click();
-    QTest::qWait(50);
+    QTest::qWait(50); // a partnership would have been asked for by now
     EXPECT_TRUE(FinanceTest::rpcBodies(m_backend, QStringLiteral("create_agrovet_partnership")).isEmpty());
 }
 

@@ -202,7 +202,7 @@ TEST_F(PolicyDetailTest, ActivationNeedsAReadyReadinessAndAReference)
     ToastWidget::dismissAll(m_window);
     button("primaryActionButton")->click();
     answerPrompt(QStringLiteral("   "));
-    QTest::qWait(50);
+    QTest::qWait(50); // an activation would have been sent by now
     EXPECT_TRUE(FinanceTest::rpcBodies(m_backend, QStringLiteral("activate_cooperative_policy")).isEmpty());
     EXPECT_TRUE(noticeText().isEmpty());
     EXPECT_EQ(top(), detail);

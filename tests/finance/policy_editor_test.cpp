@@ -186,7 +186,7 @@ TEST_F(PolicyEditorTest, BackendRefusalKeepsTheRow)
     // Cancel sends nothing.
     form = openEditor();
     form->findChild<QPushButton *>(QStringLiteral("editorCancelButton"))->click();
-    QTest::qWait(50);
+    QTest::qWait(50); // an update would have been sent by now
     EXPECT_EQ(updates().size(), 1);
 }
 

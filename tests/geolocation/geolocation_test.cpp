@@ -140,7 +140,7 @@ TEST_F(GeolocationTest, NoSourceMeansServicesOff)
     EXPECT_EQ(runTask(geo.checkPermission()), LocationPermission::denied);
     EXPECT_EQ(runTask(geo.requestPermission()), LocationPermission::denied);
     auto nothing = listen(geo, 0);
-    QTest::qWait(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !nothing->errors.isEmpty(); }, 5000));
     ASSERT_EQ(nothing->errors.size(), 1);
     EXPECT_TRUE(nothing->fixes.isEmpty());
     // The error reads as disabled location services wherever it is shown.

@@ -242,7 +242,7 @@ TEST_F(ReceiveProduceScreenTest, AWedgeReadHarvestLabelIsLookedUpByItsVerifiedBa
         settle();
         return !m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/verify_harvest_qr_token")).isEmpty();
     }, 5000));
-    QTest::qWait(300);
+    QTest::qWait(300); // a page would have opened by now
     EXPECT_FALSE(opened.isValid());
     Ui::find<QLineEdit>(window.get(), QStringLiteral("receiveReferenceInput"))->clear();
     ASSERT_TRUE(IntakeUiDriver::scan(window.get(), QStringLiteral("receiveReferenceInput"), QStringLiteral("KV1:H:") + token));

@@ -7,6 +7,7 @@
 #include "navigation/navigator.h"
 #include "platform/backend/backend_errors.h"
 #include "platform/backend/supabase_auth.h"
+#include "support/ui_driver.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -128,7 +129,7 @@ protected:
     bool waitListed()
     {
         const bool done = QTest::qWaitFor([this] { return screen() && !screen()->isListing(); }, 5000);
-        QTest::qWait(30); // newly added cards are shown by a queued call
+        Ui::settle(); // newly added cards are shown by a queued call
         return done;
     }
     QList<QWidget *> cards() const
@@ -172,8 +173,8 @@ TEST_F(FacilityInvitationScreenTest, DecliningTheLastInvitationShowsTheEmptyStat
         QSignalSpy relisted(screen(), &FacilityInvitationAcceptanceScreen::listingFinished);
         QTest::mouseClick(decline, Qt::LeftButton);
         ASSERT_TRUE(relisted.wait(5000)) << "decline " << i;
-        QTest::qWait(30);
-        EXPECT_EQ(answers.size(), i + 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.size() == i + 1; }, 5000));
+        Ui::settle();
     }
     EXPECT_TRUE(cards().isEmpty());
     auto *text = screen()->findChild<QLabel *>(QStringLiteral("invitationEmptyText"));

@@ -106,7 +106,7 @@ TEST_F(FarmerProfileLoadTest, AnAccountStillBeingRegisteredKeepsItsSession)
     // Code sent or verified, PIN not yet chosen: the backend has no rows for it yet.
     state->isAuthenticated = false;
     runTask(state->loadFarmerProfile(kFarmerPhone));
-    QTest::qWait(50);
+    QTest::qWait(50); // a write would have reached the backend by now
     EXPECT_EQ(state->sessionPhone, kFarmerPhone);
     EXPECT_FALSE(stored());
     EXPECT_TRUE(writesTo(QStringLiteral("profiles")).isEmpty());
@@ -226,7 +226,11 @@ TEST_P(FarmerProfileSaveRouteTest, WritesTheBackendOrQueuesOneEvent)
     if (!c.farmer)
         state->assignedRoles = {UserRole::agrovet};
     runTask(state->saveFarmerProfile(c.skipRemote));
-    QTest::qWait(50);
+    if (c.directWrite)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return writesTo(QStringLiteral("profiles")).size() == 1
+                                                && writesTo(QStringLiteral("farmer_kyc_profiles")).size() == 1; }, 5000));
+    else
+        QTest::qWait(50); // a direct write would have reached the backend by now
     EXPECT_TRUE(stored());
     EXPECT_EQ(writesTo(QStringLiteral("profiles")).size(), c.directWrite ? 1 : 0);
     EXPECT_EQ(writesTo(QStringLiteral("farmer_kyc_profiles")).size(), c.directWrite ? 1 : 0);
@@ -244,7 +248,7 @@ TEST_F(FarmerProfileSaveTest, WithoutABackendOnlyTheDeviceIsWritten)
 {
     Backend::shutdown();
     runTask(state->saveFarmerProfile());
-    QTest::qWait(50);
+    QTest::qWait(50); // an event would have been queued by now
     EXPECT_TRUE(stored());
     EXPECT_TRUE(queued().isEmpty());
 }

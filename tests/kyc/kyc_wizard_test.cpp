@@ -8,6 +8,7 @@
 #include "screens/kyc/kyc_onboarding_screen.h"
 #include "screens/kyc/kyc_review_builders.h"
 #include "support/fake_clock.h"
+#include "support/ui_driver.h"
 #include "support/visual_checks.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
@@ -105,7 +106,8 @@ protected:
         navigator->pushNamed(QStringLiteral("/dashboard"));
         navigator->pushNamed(QStringLiteral("/kyc_onboarding"));
         auto *screen = navigator->findChild<KycOnboardingScreen *>();
-        QTest::qWait(50);
+        (void)QTest::qWaitFor([&] { return screen && screen->isVisible(); }, 5000);
+        Ui::settle();
         return screen;
     }
     template <typename T>
@@ -121,22 +123,27 @@ protected:
         QPushButton *button = child<QPushButton>(name);
         ASSERT_TRUE(button) << name;
         QTest::mouseClick(button, Qt::LeftButton);
-        QTest::qWait(10);
+        Ui::settle();
     }
     QString notice() const
     {
         ToastWidget *toast = currentNotice(navigator->window());
         return toast ? toast->fullMessage() : QString();
     }
-    // Saves started by the step bodies run in the background; let them finish.
-    void settle() { QTest::qWait(200); }
+    // Picks a file for a document card; returns once the screen has answered the pick with a
+    // notice of its own.
     void pickFor(const char *card, const QString &path, const char *source = "kycUploadFileButton")
     {
         this->source.paths.append(path);
         click(card);
         EXPECT_TRUE(QTest::qWaitFor([this] { return child<QWidget>("kycDocumentSourceDialog") != nullptr; }, 2000));
+        const QPointer<ToastWidget> before = currentNotice(navigator->window());
+        const QString beforeText = notice();
         click(source);
-        settle();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            ToastWidget *now = currentNotice(navigator->window());
+            return now && (now != before || now->fullMessage() != beforeText);
+        }, 5000));
     }
 
     QueuedDocumentSource source;
@@ -160,8 +167,7 @@ TEST_F(KycWizardTest, WalksEveryStepToSubmission)
     EXPECT_EQ(notice(), QStringLiteral("Please select your gender."));
     EXPECT_FALSE(child<QLabel>("kycFullNameFieldError"));
     click("kycGenderChip_Female");
-    settle();
-    EXPECT_EQ(state->gender, QStringLiteral("Female"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->gender == QLatin1String("Female"); }, 5000));
     click("kycMainButton");
     ASSERT_TRUE(child<QLabel>("kycFullNameFieldError"));
     EXPECT_EQ(child<QLabel>("kycFullNameFieldError")->text(), QStringLiteral("Please enter your full name"));
@@ -231,8 +237,7 @@ TEST_F(KycWizardTest, WalksEveryStepToSubmission)
         return state->idFrontPath.startsWith(QLatin1String("http")) && state->idBackPath.startsWith(QLatin1String("http"))
             && state->deedDocumentPath.startsWith(QLatin1String("http"));
     }, 15000));
-    settle();
-    EXPECT_EQ(child<QPushButton>("kycDocCard_deed")->property("captured").toBool(), true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return child<QPushButton>("kycDocCard_deed")->property("captured").toBool(); }, 5000));
     saveSnapshot(navigator, QStringLiteral("kyc_step2_documents"));
     click("kycMainButton");
     ASSERT_EQ(state->kycStep, 3);
@@ -249,21 +254,19 @@ TEST_F(KycWizardTest, WalksEveryStepToSubmission)
 
     // Step 4: both declarations and a commodity.
     child<QCheckBox>("kycDeforestationCheck")->click();
-    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->isDeforestationFree; }, 5000));
     click("kycMainButton");
     EXPECT_EQ(notice(), QStringLiteral("You must agree to the declarations to proceed."));
     EXPECT_EQ(state->kycStep, 4);
     child<QCheckBox>("kycLegalityCheck")->click();
     click("kycCommodityChip_Cocoa");
-    settle();
-    EXPECT_EQ(state->primaryCommodity, QStringLiteral("Cocoa"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->primaryCommodity == QLatin1String("Cocoa"); }, 5000));
     saveSnapshot(navigator, QStringLiteral("kyc_step4_eudr"));
     click("kycMainButton");
     ASSERT_EQ(state->kycStep, 5);
 
     // Step 5: the review, then submission.
-    settle();
-    EXPECT_EQ(child<QPushButton>("kycMainButton")->text(), QStringLiteral("Submit KYC"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return child<QPushButton>("kycMainButton")->text() == QLatin1String("Submit KYC"); }, 5000));
     QStringList statuses;
     for (QLabel *chip : navigator->findChildren<QLabel *>(QStringLiteral("kycDocumentStatus")))
         if (chip->isVisible())
@@ -299,7 +302,7 @@ TEST_F(KycWizardTest, BackKeepsTypedTextAndTheReviewMarksLocalDocuments)
     state->idFrontPath = makeFile(QStringLiteral("front.jpg"));
     state->deedDocumentPath = QStringLiteral("https://h/storage/v1/object/public/kyc-documents/deed_x.pdf");
     state->setKycStep(5);
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !navigator->findChildren<QWidget *>(QStringLiteral("kycDocumentRow")).isEmpty(); }, 5000));
     ASSERT_EQ(state->kycStep, 5);
     QMap<QString, QString> byLabel;
     for (QWidget *row : navigator->findChildren<QWidget *>(QStringLiteral("kycDocumentRow")))
@@ -313,8 +316,7 @@ TEST_F(KycWizardTest, BackKeepsTypedTextAndTheReviewMarksLocalDocuments)
 
     // Edit from the review goes back to the personal step with the stored values.
     click("kycReviewEditPersonal");
-    QTest::qWait(30);
-    EXPECT_EQ(state->kycStep, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state->kycStep == 0; }, 5000));
     ASSERT_TRUE(child<QLineEdit>("kycFullNameField"));
     EXPECT_EQ(child<QLineEdit>("kycFullNameField")->text(), QStringLiteral("Old Name"));
 }
@@ -348,14 +350,13 @@ TEST_F(KycWizardTest, AVerifiedFarmerSeesTheProfileAndEditsOnlyAfterTheWarning)
     click("kycEditProfileButton");
     ASSERT_TRUE(child<QWidget>("kycEditPromptDialog"));
     click("kycEditPromptCancel");
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !child<QWidget>("kycEditPromptDialog"); }, 5000));
     EXPECT_FALSE(screen->isEditing());
     EXPECT_EQ(state->kycStep, 4);
 
     click("kycEditProfileAction");
     click("kycEditPromptProceed");
-    QTest::qWait(20);
-    EXPECT_TRUE(screen->isEditing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->isEditing(); }, 5000));
     EXPECT_EQ(state->kycStep, 0);
     EXPECT_EQ(state->kycStatus, QStringLiteral("Verified"));
 }
@@ -386,7 +387,7 @@ TEST_F(KycWizardTest, TheVerifiedHeaderNamesTheDetailsThisDeviceDoesNotHold)
     state->isDeforestationFree = true;
     state->isLegalityCompliant = true;
     state->notifyListeners();
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return child<QLabel>("kycProfileStatus")->text() == QLatin1String("KYC VERIFIED"); }, 5000));
     EXPECT_EQ(child<QLabel>("kycProfileStatus")->text(), QStringLiteral("KYC VERIFIED"));
     EXPECT_FALSE(child<QLabel>("kycProfileMissing"));
     EXPECT_TRUE(KycOnboardingScreen::missingVerifiedDetails(*state).isEmpty());
@@ -446,7 +447,7 @@ TEST_F(KycWizardTest, EveryStepLooksRightAndNoNoticeCoversTheFooter)
     open();
     for (int step = 0; step <= 5; ++step) {
         state->setKycStep(step);
-        settle();
+        Ui::settle();
         // A step with a missing answer warns; the warning sits above the footer.
         if (step == 0 || step == 4)
             click("kycMainButton");
@@ -459,8 +460,7 @@ TEST_F(KycWizardTest, EveryStepLooksRightAndNoNoticeCoversTheFooter)
             EXPECT_EQ(notice(), QStringLiteral("Please select your gender."));
             // The warning goes once its condition is met.
             click("kycGenderChip_Female");
-            settle();
-            EXPECT_TRUE(notice().isEmpty()) << notice().toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return notice().isEmpty(); }, 5000)) << notice().toStdString();
         }
     }
     EXPECT_TRUE(AppIcon::unknownRequests().isEmpty()) << AppIcon::unknownRequests().join(QLatin1Char(' ')).toStdString();
@@ -480,8 +480,7 @@ TEST_F(KycWizardTest, AMessageOfOneStepDoesNotFollowToTheNext)
     click("kycMainButton");
     EXPECT_EQ(notice(), QStringLiteral("Please upload ID Front, ID Back, and Title Deed documents."));
     click("kycBackStepButton");
-    QTest::qWait(20);
-    ASSERT_EQ(state->kycStep, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->kycStep == 1; }, 5000));
     EXPECT_TRUE(notice().isEmpty()) << notice().toStdString();
 }
 

@@ -70,7 +70,7 @@ TEST_P(PendingVerificationTest, ShowsTheReviewOrRevisionLook)
         state->enrollmentsByRole.insert(c.role.name(), row);
     }
     navigator->pushNamed(QStringLiteral("/pending-verification"));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigator->findChild<QLabel *>(QStringLiteral("pendingHeadline")) != nullptr; }, 5000)) << c.name;
     EXPECT_EQ(navigator->findChild<QLabel *>(QStringLiteral("topBarTitle"))->text(), QString::fromUtf8(c.title));
     EXPECT_EQ(navigator->findChild<QLabel *>(QStringLiteral("pendingHeadline"))->text(), QString::fromUtf8(c.headline));
     EXPECT_EQ(navigator->findChild<QWidget *>(QStringLiteral("pendingOfficerNote")) != nullptr, c.noteShown);
@@ -93,7 +93,7 @@ TEST_P(PendingVerificationTest, ShowsTheReviewOrRevisionLook)
     if (edit) {
         EXPECT_EQ(edit->text(), QString::fromUtf8(c.editButton));
         edit->click();
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return navigator->currentRoute() == PendingVerificationScreen::registrationRoute(*state); }, 5000));
         EXPECT_EQ(navigator->currentRoute(), PendingVerificationScreen::registrationRoute(*state));
         EXPECT_TRUE(navigator->currentRoute().endsWith(QStringLiteral("/register")));
     }
@@ -143,7 +143,7 @@ TEST_F(PendingVerificationCheckTest, ACheckThatFindsActiveOpensTheDashboardOther
         auto *screen = navigator->findChild<PendingVerificationScreen *>();
         ASSERT_TRUE(screen);
         runTask(screen->checkVerificationStatus());
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.toDashboard ? navigator->currentRoute() == QLatin1String("/dashboard") : currentNotice(navigator->window()) != nullptr; }, 5000)) << c.name;
         if (c.toDashboard) {
             EXPECT_EQ(navigator->currentRoute(), QStringLiteral("/dashboard")) << c.name;
         } else {

@@ -9,6 +9,7 @@
 #include "services/sync/outbox.h"
 #include "support/visual_checks.h"
 #include "widgets/app_icon.h"
+#include "support/ui_driver.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtGui/QPainter>
@@ -69,7 +70,8 @@ protected:
     {
         navigator->pushNamed(QStringLiteral("/dashboard"));
         navigator->pushNamed(QStringLiteral("/sync_center"), embedded);
-        QTest::qWait(30);
+        (void)QTest::qWaitFor([&] { auto *screen = navigator->findChild<SyncCenterScreen *>(); return screen && screen->isVisible(); }, 5000);
+        Ui::settle();
         return navigator->findChild<SyncCenterScreen *>();
     }
     template <typename T>
@@ -208,7 +210,7 @@ TEST_F(SyncCenterTest, DeletingAQueuedEventLeavesTheActivityUnsyncedAndQueueable
     EXPECT_FALSE(runTask(store->getActivityItem(QStringLiteral("ACT-7")))->isSynced.value());
 
     // The activity no event carries any more can be queued again.
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue()->rowCount() == 1 && cell(0, SyncQueueRoles::requeueable).toBool(); }, 5000));
     ASSERT_EQ(queue()->rowCount(), 1);
     ASSERT_TRUE(cell(0, SyncQueueRoles::requeueable).toBool());
     saveSnapshot(navigator, QStringLiteral("sync_center_requeue"));
@@ -272,7 +274,7 @@ TEST_F(SyncCenterTest, RemovingAnUnsyncedActivityQueuesItsDeletion)
     EXPECT_EQ(notice(), QStringLiteral("Removed pending upload for \"Mulching\""));
     EXPECT_TRUE(state->activities().isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([this] { return !state->pendingOutboxEvents.isEmpty(); }, 3000));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue()->rowCount() == 1; }, 5000));
     ASSERT_EQ(queue()->rowCount(), 1);
     EXPECT_EQ(cell(0, SyncQueueRoles::title).toString(), QStringLiteral("Farm activity removal"));
     EXPECT_FALSE(runTask(store->getActivityItem(QStringLiteral("ACT-2"))));

@@ -234,8 +234,8 @@ TEST_F(SyncQueueScreenTest, HistoryOpensWithEveryLineNewestFirst)
     EXPECT_EQ(screen->historyModel()->index(0, 0).data(SyncQueueRoles::glyph).toString(), QStringLiteral("sync_problem"))
         << "a paused run is not marked as done";
     EXPECT_EQ(screen->historyModel()->index(2, 0).data(SyncQueueRoles::glyph).toString(), QStringLiteral("cloud_sync"));
-    QTest::qWait(150); // the list lays out its rows and takes their height
-    EXPECT_GT(list->height(), 0);
+    // The list lays out its rows and takes their height.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->height() > 0; }, 5000));
     saveSnapshot(screen, QStringLiteral("sync_center_history"));
     state->syncLogs = {QStringLiteral("One run")};
     state->notifyListeners();

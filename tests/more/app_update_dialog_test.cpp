@@ -103,7 +103,7 @@ TEST_F(AppUpdateDialogTest, ASoftDialogDismissedDuringTheDownloadNeverStartsTheI
     EXPECT_EQ(dialog->findChild<QProgressBar *>("updateProgress")->maximum(), 0); // indeterminate at 0
     dialog->reject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_backend.requestsTo("/downloads/").size() == 1; }, 3000));
-    QTest::qWait(600);
+    QTest::qWait(600); // a launch would have come by now
     EXPECT_EQ(m_launches, 0);
 }
 

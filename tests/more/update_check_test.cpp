@@ -164,7 +164,7 @@ TEST_F(UpdateFeedTest, RealtimeChangesOfOtherPlatformsAreIgnoredAndADeleteTrigge
     QJsonObject android = windowsRow(50, true, 50);
     android["platform"] = "android";
     m_backend.realtime().pushChange("app_versions", "INSERT", android);
-    QTest::qWait(200);
+    QTest::qWait(200); // a check would have been asked by now
     EXPECT_EQ(m_backend.requestsTo(QStringLiteral("/rest/v1/app_versions")).size(), checksBefore);
     EXPECT_EQ(states, 0);
 

@@ -44,7 +44,7 @@ struct SlackPage
     {
         for (int pass = 0; pass < 4; ++pass) {
             QCoreApplication::sendPostedEvents();
-            QTest::qWait(5);
+            QCoreApplication::processEvents();
         }
     }
     std::unique_ptr<QScrollArea> area;
@@ -122,7 +122,7 @@ TEST(ScrollSlack, AListPageThatFitsOnlyWithoutItsBarSettlesWithoutOne)
     SlackPage::settle();
     int flips = 0;
     QObject::connect(view.verticalScrollBar(), &QScrollBar::rangeChanged, [&flips] { ++flips; });
-    QTest::qWait(150);
+    QTest::qWait(150); // a bar that comes and goes would have flipped by now
     SlackPage::settle();
     EXPECT_FALSE(view.verticalScrollBar()->isVisible());
     EXPECT_EQ(flips, 0) << "the bar keeps coming and going";

@@ -32,7 +32,7 @@ struct TabLine
     {
         for (int pass = 0; pass < 4; ++pass) {
             QCoreApplication::sendPostedEvents();
-            QTest::qWait(5);
+            QCoreApplication::processEvents();
         }
     }
     QScrollArea *view() const { return strip->findChild<QScrollArea *>(QStringLiteral("tabStripView")); }

@@ -9,6 +9,7 @@
 #include "widgets/active_facility_picker.h"
 #include "widgets/facility_picker_flow.h"
 #include "widgets/toast_widget.h"
+#include "support/ui_driver.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -315,7 +316,7 @@ TEST_F(FacilityPickerFlowTest, EntriesGiveTheirTextsTheHeightTheyNeed)
         // The sheet follows its window's width.
         if (width > 0)
             host->resize(width, 640);
-        QTest::qWait(30);
+        Ui::settle();
         for (QPushButton *entry : picker->findChildren<QPushButton *>(QStringLiteral("facilityEntry"))) {
             for (QLabel *label : entry->findChildren<QLabel *>()) {
                 const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();

@@ -124,8 +124,7 @@ TEST_F(PlotFlowTest, DrawnSquareIsSavedVerifiedOverRealtimeAndSealed)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(Ui::find<QLabel>(sheet, QStringLiteral("plotInfoBadge"))->text(), QStringLiteral("EUDR Verified"));
     // The decision made the saved message false: it is gone from over the sheet.
-    QTest::qWait(50);
-    EXPECT_FALSE(noticeShown(kPendingNotice));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !noticeShown(kPendingNotice); }, 5000));
     saveSnapshot(screen->window(), QStringLiteral("gis_mapping_verified_plot_sheet"));
 
     // The harvest is sealed on the verified plot.

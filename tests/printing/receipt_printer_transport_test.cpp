@@ -104,7 +104,7 @@ TEST_F(ReceiptPrinterTransportTest, NetworkConnectThatNeverCompletesFailsAfterEi
     SilentPrinterPort silent;
     std::optional<bool> sent;
     auto running = PrintingTest::collectInto(service.testPrint(PrintingTest::networkPrinter(QStringLiteral("127.0.0.1"), silent.port())), &sent);
-    QTest::qWait(50);
+    QTest::qWait(50); // the connection attempt is under way before the clock moves
     clock().advance(7999ms);
     EXPECT_FALSE(sent.has_value()) << "gave up before the time limit";
     clock().advance(1ms);

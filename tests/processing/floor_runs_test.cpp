@@ -245,7 +245,7 @@ protected:
     }
     void expectClean(QWidget *root) const
     {
-        const QStringList faults = VisualChecks::pageFaults(root);
+        const QStringList faults = VisualChecks::settledPageFaults(root);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     }
     QString photo(const QString &name) const
@@ -266,6 +266,10 @@ protected:
     std::unique_ptr<QWidget> window;
     std::unique_ptr<QCoro::Task<>> sheetTask;
 };
+
+// What a corrected output that is not a decimal number reads as: the classification's
+// words, never the parser's own text.
+const QString kUnreadableCorrection = QStringLiteral("An unexpected issue occurred while processing your request.");
 
 const QJsonObject kWetPulping{{"next_stage", "pulping"},
                               {"required_output_weight", false},
@@ -313,7 +317,7 @@ TEST_F(FloorRunsTest, SheetFormFollowsTheWindowWidthAndTheDryMillReadsHulling)
         }
         auto *weight = sheet->findChild<QLineEdit *>("stepOutputWeight");
         weight->setText(QStringLiteral("812.4"));
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return weight->visibleRegion().boundingRect() == weight->rect(); }, 5000)) << modal->card()->height();
         // The form fills its card down to the weight field, not a strip in the card's middle.
         EXPECT_EQ(weight->visibleRegion().boundingRect(), weight->rect()) << modal->card()->height();
         if (width >= 800) {
@@ -509,8 +513,8 @@ TEST_F(FloorRunsTest, CompletionViewAndTheManagersCorrection)
     for (const char *typed : {"x", "12,5", ""}) {
         output->setText(QString::fromLatin1(typed));
         save->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !errorText("processingStepError").isEmpty(); }, 2000));
-        EXPECT_FALSE(errorText("processingStepError").contains(QStringLiteral("Exception")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return errorText("processingStepError") == kUnreadableCorrection; }, 5000))
+            << typed << ": " << errorText("processingStepError").toStdString();
     }
     EXPECT_TRUE(rpcCalls(QStringLiteral("correct_primary_processing_measurement")).isEmpty());
 
@@ -714,7 +718,6 @@ TEST_F(FloorRunsScreenTest, NarrowWetMillCardsCountTheirRecordedStages)
     seen.sort();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("Next: Drying / 2 of 3 stages complete"),
                                  QStringLiteral("Next: Washing / 1 of 3 stages complete")}));
-    QTest::qWait(50);
     expectClean(screen);
     saveSnapshot(window.get(), QStringLiteral("processing_runs_700_wet_mill"));
 }
@@ -736,7 +739,6 @@ TEST_F(FloorRunsScreenTest, DryMillRunsAndTheNarrowLayout)
     for (QPushButton *chip : screen->findChildren<QPushButton *>("runsStageChip"))
         chipLabels.append(chip->text());
     EXPECT_EQ(chipLabels, (QStringList{QStringLiteral("All (1)"), QStringLiteral("Hulling (1)")}));
-    QTest::qWait(50);
     expectClean(screen);
     saveSnapshot(window.get(), QStringLiteral("processing_runs_700_dry_mill"));
 
@@ -823,7 +825,6 @@ TEST_F(QualityReleasesScreenTest, HeaderCountsSearchAndTheEmptyStates)
     EXPECT_EQ(screen->findChild<HeaderPill *>("qualityCountPill")->label(), QStringLiteral("3 Lots Awaiting Release (1.25 MT)"));
     EXPECT_EQ(screen->findChild<QLabel *>("qualityTitle")->text(), QStringLiteral("Grading & Export Quality Release"));
     EXPECT_NE(screen->findChild<QPushButton *>("qualityOutturnStatements"), nullptr);
-    QTest::qWait(50);
     expectClean(screen);
     saveSnapshot(window.get(), QStringLiteral("quality_releases_1400"));
 

@@ -10,6 +10,8 @@
 #include "widgets/qr_view.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
+#include <algorithm>
+
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -102,8 +104,11 @@ TEST_F(FloorSheetsTest, FormFollowsTheWindowWidthAndTheCardFollowsTheWeights)
         sheet->findChild<QPushButton *>("finalQualityAddLine")->click();
         EXPECT_EQ(sheet->findChildren<GradeOutputEditor *>().size(), 2);
         EXPECT_TRUE(sheet->findChild<QPushButton *>("gradeLineRemove")->isVisible());
-        QTest::qWait(50);
         // Every editor of the wide card sets its fields two by two.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QList<GradeOutputEditor *> editors = sheet->findChildren<GradeOutputEditor *>();
+            return std::all_of(editors.begin(), editors.end(), [](GradeOutputEditor *e) { return e->isTwoColumn(); });
+        }, 5000));
         for (GradeOutputEditor *editor : sheet->findChildren<GradeOutputEditor *>())
             EXPECT_TRUE(editor->isTwoColumn()) << editor->width();
         // The frame: a dialog at most 680 wide and 90 % high with the modal's header, or a

@@ -512,7 +512,7 @@ TEST_F(ProcessingScreensTest, EveryProcessingListReloadsWhenPulledDown)
         const qsizetype before = m_backend.requests().size();
         // A short drag is no pull.
         PullGesture::pull(list, 30);
-        QTest::qWait(100);
+        QTest::qWait(100); // a reload would have been asked by now
         EXPECT_EQ(m_backend.requests().size(), before) << c.list;
         PullGesture::pull(list);
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_backend.requests().size() > before; }, 5000)) << c.list;

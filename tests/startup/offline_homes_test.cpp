@@ -42,10 +42,13 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    static void settle(int ms = 150)
+    // Runs what the last step queued (pages shown, layouts, pages going away).
+    static void settle()
     {
-        QTest::qWait(ms);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (int i = 0; i < 6; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     std::unique_ptr<QWidget> host;
@@ -82,7 +85,7 @@ TEST_F(OfflineHomeTest, EveryRoleOpensWholeAndFollowsTheWindowWithoutABackend)
             // The same home through the other layouts, as a window dragged narrower and wider.
             for (const int next : {900, 390, 1280, width}) {
                 host->resize(next, 760);
-                settle(60);
+                settle();
                 if (auto *shell = qobject_cast<MainTabWrapperScreen *>(navigator->currentWidget()))
                     EXPECT_EQ(shell->mode(), MainTabWrapperScreen::modeForWidth(next)) << "the layout follows the window";
             }

@@ -120,7 +120,7 @@ TEST_F(StartupTest, ASignedOutSessionIsNotRoutedOnByTheFirstPage)
     host.resize(1000, 700);
     runTask(runStartup(&host, {}, [] {}));
     host.show();
-    QTest::qWait(200);
+    QTest::qWait(200); // the first page's opening steps would have routed on by now
     auto *root = host.findChild<KavenduApp *>(QStringLiteral("kavenduApp"));
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->navigator()->routeStack(), QStringList{QStringLiteral("/")});

@@ -40,6 +40,17 @@ T *waitFor(QWidget *root, const QString &name, int timeoutMs = 5000)
     return found;
 }
 
+// Runs what is already queued (pending shows, layout passes, each of which can post the
+// next, and due timers) without waiting for anything to arrive, so geometry is read as it
+// will be drawn.
+inline void settle()
+{
+    for (int pass = 0; pass < 6; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 inline bool click(QWidget *root, const QString &name)
 {
     auto *button = waitFor<QAbstractButton>(root, name);

@@ -9,6 +9,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
+#include <QtTest/QTest>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
 #include <QtGui/QRawFont>
@@ -1173,6 +1174,14 @@ QStringList pageFaults(QWidget *root)
     out += glyphsOutsideBundledFonts(root);
     out += hintsNotInHintColour(root);
     return out;
+}
+
+QStringList settledPageFaults(QWidget *root, int deadlineMs)
+{
+    QStringList faults = pageFaults(root);
+    if (!faults.isEmpty() && QTest::qWaitFor([&] { return (faults = pageFaults(root)).isEmpty(); }, deadlineMs))
+        return {};
+    return faults;
 }
 
 QStringList readingFaults(QWidget *root)

@@ -135,6 +135,9 @@ QStringList squaredCorners(QWidget *root);
 // All of the above that apply to any page: clipped texts, mnemonics, chevrons, glyphs and
 // hint colours.
 QStringList pageFaults(QWidget *root);
+// The page's faults once it has had up to `deadlineMs` to come to rest: what still arrives
+// (a picture, a reply, a deferred layout) gets its time; a fault that stays is returned.
+QStringList settledPageFaults(QWidget *root, int deadlineMs = 5000);
 
 // What a person should never read on a page: raw keys and ISO times, a failure's internal
 // text, characters the bundled type has no glyph for, ungrouped amounts, text below its

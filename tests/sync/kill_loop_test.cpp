@@ -159,7 +159,7 @@ TEST_F(KillLoopTest, OfflineWorkKilledAtRandomLosesNothingAndSendsNothingTwice)
     state->hooks.loadUserEnrollments = nullptr;
     state->hooks.invalidateRoleAlerts = nullptr;
     signInToBackend();
-    runSync();
+    runSync(120000); // every event the killed runs left, pushed one by one
     EXPECT_TRUE(stored().isEmpty()) << stored().size() << " events were not pushed";
 
     // Every record the device keeps is on the backend, once.

@@ -73,11 +73,11 @@ protected:
     }
 
     // One run: its 1 s wait passes on the fake clock, then it runs to its end.
-    void runSync()
+    void runSync(int timeoutMs = 20000)
     {
         QCoro::Task<> run = state->syncPendingActivities();
         clock().advance(std::chrono::seconds(1));
-        runTask(std::move(run));
+        runTask(std::move(run), timeoutMs);
     }
 
     QList<OutboxEvent> stored() { return Outbox::allEvents(*store); }

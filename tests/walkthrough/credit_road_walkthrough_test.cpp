@@ -224,14 +224,12 @@ protected:
         settle();
         return navigator->currentWidget();
     }
-    static void settle(int ms = 0)
+    static void settle()
     {
         for (int i = 0; i < 6; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        if (ms > 0)
-            QTest::qWait(ms);
     }
     template <typename T = QPushButton>
     T *shown(const QString &name) const
@@ -357,7 +355,7 @@ protected:
             settle();
             return !page || !(page->scope().loadingScope || page->isLoadingPolicyContext() || page->isRefreshingMetrics());
         }, 15000)) << "the review page finished loading";
-        settle(50);
+        settle();
         return page;
     }
     CreditDecisionForm *decisionForm(const QString &name) const
@@ -506,7 +504,10 @@ TEST_F(CreditRoadWalkthrough, CheckoutApprovalPickupWithTheSmsCodeRepaymentAndTh
     runTask(farmer->refreshProfileFromRemote());
     auto *ledger = qobject_cast<AgrovetFinancingScreen *>(openWindow(QStringLiteral("AgrovetFinancingScreen")));
     ASSERT_NE(ledger, nullptr);
-    settle(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return shown<QLabel>(QStringLiteral("creditLedgerLegacyOutstanding")) && shown<QWidget>(QStringLiteral("creditLedgerRecord"));
+    }, 8000));
     EXPECT_EQ(shown<QLabel>(QStringLiteral("creditLedgerLegacyOutstanding"))->text(), QStringLiteral("KES 1,500.00"));
     QWidget *record = shown<QWidget>(QStringLiteral("creditLedgerRecord"));
     ASSERT_NE(record, nullptr);

@@ -112,7 +112,7 @@ protected:
     // Presses button `button` of the card in `list` whose title is `title`.
     static bool pressCardButton(QListView *list, const QString &title, int button)
     {
-        QTest::qWait(50);
+        Ui::settle();
         for (int row = 0; row < list->model()->rowCount(); ++row) {
             const QModelIndex index = list->model()->index(row, 0);
             if (index.data(DryMillCardDelegate::TitleRole).toString() != title)
@@ -161,7 +161,7 @@ TEST_F(DryMillWalkthrough, TheDispatchedLotIsReceivedStoredIssuedToHullingAndAcc
     ASSERT_NE(console, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !console->incoming().isEmpty(); }, 5000));
     // The list lays its cards out on the next turn of the event loop.
-    QTest::qWait(50);
+    Ui::settle();
 
     // Weighbridge Intake: the waybill's card opens the reception wizard beside the list.
     auto *intake = Ui::find<QListView>(host.get(), QStringLiteral("consoleList0"));

@@ -439,7 +439,7 @@ TEST_F(HarvestRoadWalkthrough, ARestoredVerifiedPlotSealsOfflineReachesTheBacken
         return wizard->form().policy.has_value() && wizard->form().storageLocation.has_value()
             && !rpcCallsTo(QStringLiteral("list_facility_bag_types")).isEmpty();
     }, 10000));
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard->form().productForm.has_value() && wizard->form().readinessIssues.isEmpty(); }, 5000));
     EXPECT_EQ(wizard->form().batchId, batch.batchId);
     EXPECT_EQ(wizard->form().productForm, std::optional<QString>(QStringLiteral("dry_parchment")));
     EXPECT_TRUE(wizard->form().readinessIssues.isEmpty()) << wizard->form().readinessIssues.join('|').toStdString();

@@ -25,10 +25,13 @@ protected:
         PlatformFixture::TearDown();
     }
 
-    static void settle(int ms = 80)
+    // Runs what the last step queued (pages shown, layouts, pages going away).
+    static void settle()
     {
-        QTest::qWait(ms);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (int i = 0; i < 6; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     QWidget *visibleEntry(const QString &label) const
@@ -62,7 +65,7 @@ TEST_F(OfflineHomesWalkthrough, EverySidebarViewOfEveryHomeOpensWithoutABackend)
         ASSERT_NE(navigator, nullptr);
         const QString route = QString::fromLatin1(home.route);
         ASSERT_TRUE(navigator->resetTo(route));
-        settle(150);
+        settle();
         ASSERT_EQ(navigator->currentRoute(), route);
 
         // Every entry the sidebar shows, and those that opening a group reveals.

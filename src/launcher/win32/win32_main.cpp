@@ -11,6 +11,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
+#include <io.h>
 #include <shellapi.h>
 
 #include <cstdio>

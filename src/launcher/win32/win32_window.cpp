@@ -18,13 +18,24 @@ WindowClassState &windowClass()
     return state;
 }
 
+// A function of a library looked up by name, or null. GetProcAddress hands back a generic
+// procedure pointer; it goes through a function pointer without parameters, which any other
+// function pointer type can be cast from and to.
+template<typename Fn>
+Fn libraryFunction(HMODULE library, const char *name)
+{
+    if (!library)
+        return nullptr;
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
 void enableNonClientDpiScaling(HWND window)
 {
     HMODULE user32 = LoadLibraryW(L"User32.dll");
     if (!user32)
         return;
     using EnableFn = BOOL(WINAPI *)(HWND);
-    if (auto enable = reinterpret_cast<EnableFn>(GetProcAddress(user32, "EnableNonClientDpiScaling")))
+    if (auto enable = libraryFunction<EnableFn>(user32, "EnableNonClientDpiScaling"))
         enable(window);
     FreeLibrary(user32);
 }
@@ -34,8 +45,7 @@ void enableNonClientDpiScaling(HWND window)
 unsigned monitorDpi(HMONITOR monitor)
 {
     using GetDpiFn = HRESULT(WINAPI *)(HMONITOR, int, UINT *, UINT *);
-    static const auto getDpi = reinterpret_cast<GetDpiFn>(
-        GetProcAddress(LoadLibraryW(L"Shcore.dll"), "GetDpiForMonitor"));
+    static const auto getDpi = libraryFunction<GetDpiFn>(LoadLibraryW(L"Shcore.dll"), "GetDpiForMonitor");
     UINT x = 0, y = 0;
     if (getDpi && SUCCEEDED(getDpi(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)))
         return x;
