@@ -509,6 +509,13 @@ TEST_F(FloorRunsTest, CompletionViewAndTheManagersCorrection)
     auto *output = dialog->findChild<QLineEdit *>("correctionOutput");
     EXPECT_EQ(output->text(), QStringLiteral("712.5"));
     auto *save = dialog->findChild<QPushButton *>("correctionSave");
+    // An edited figure survives a press beside the dialog (a fixed wait shows it stays).
+    QPointer<ResponsiveModal> correction(ResponsiveModal::of(dialog));
+    ASSERT_NE(correction, nullptr);
+    QTest::keyClicks(output, QStringLiteral("5"));
+    correction->pressBarrier();
+    QTest::qWait(150);
+    ASSERT_TRUE(correction && correction->isVisible());
     // A text that is not a decimal number is refused here; nothing is sent.
     for (const char *typed : {"x", "12,5", ""}) {
         output->setText(QString::fromLatin1(typed));

@@ -128,11 +128,14 @@ ResponsiveModal::BodyBuilder stepCorrectionBody(const QVariantMap &target)
                                     "correctionOriginal", 13, 500, "#475569", body));
         auto *corrected = new QLineEdit(output, body);
         corrected->setObjectName(QStringLiteral("correctionOutput"));
+        // Once the figure or the reason is edited, a press beside the dialog keeps it.
+        QObject::connect(corrected, &QLineEdit::textEdited, modal, [modal] { modal->setDismissible(false); });
         column->addWidget(stepField(QStringLiteral("Corrected output (kg)"), stepWeightInput(corrected, body), body));
         auto *reason = new QPlainTextEdit(body);
         reason->setObjectName(QStringLiteral("correctionReason"));
         reason->setTabChangesFocus(true);
         reason->setFixedHeight(2 * reason->fontMetrics().lineSpacing() + 16);
+        QObject::connect(reason, &QPlainTextEdit::textChanged, modal, [modal] { modal->setDismissible(false); });
         column->addWidget(stepField(QStringLiteral("Reason for correction"), reason, body));
         auto *buttons = new QHBoxLayout();
         buttons->addStretch(1);
