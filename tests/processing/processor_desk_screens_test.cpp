@@ -21,6 +21,7 @@
 #include <QtCore/QFile>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QSignalSpy>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -457,6 +458,12 @@ void expectRegistrationColumns(QWidget *page, bool twoColumns)
     EXPECT_EQ(top(country) == top(legalName), twoColumns);
     EXPECT_EQ(top(jurisdiction) == top(licence), twoColumns);
     EXPECT_EQ(action->width() == 260, twoColumns) << action->width();
+    // The address is one line beside the capacity, two lines in one column.
+    auto *premises = page->findChild<QPlainTextEdit *>(QStringLiteral("registrationPremises"));
+    ASSERT_NE(premises, nullptr);
+    const int lines = (premises->height() - 28 - int(2 * premises->document()->documentMargin()))
+        / premises->fontMetrics().lineSpacing();
+    EXPECT_EQ(lines, twoColumns ? 1 : 2) << premises->height();
     for (QWidget *field : std::initializer_list<QWidget *>{country, legalName, licence, jurisdiction, action})
         EXPECT_LE(field->mapTo(page, QPoint(field->width(), 0)).x(), page->width()) << field->objectName().toStdString();
 }
@@ -549,7 +556,7 @@ TEST_F(ProcessorDeskScreensTest, RegistrationValidatesSubmitsAndMovesToDocuments
     page->findChild<QLineEdit *>(QStringLiteral("registrationLegalName"))->setText(QStringLiteral(" Elgon Mills Ltd "));
     page->findChild<QLineEdit *>(QStringLiteral("registrationLicence"))->setText(QStringLiteral("UCDA/22"));
     page->findChild<QLineEdit *>(QStringLiteral("registrationCapacity"))->setText(QStringLiteral(" 42000 "));
-    page->findChild<QLineEdit *>(QStringLiteral("registrationPremises"))->setText(QStringLiteral("Plot 9"));
+    page->findChild<QPlainTextEdit *>(QStringLiteral("registrationPremises"))->setPlainText(QStringLiteral("Plot 9"));
     page->findChild<QPushButton *>(QStringLiteral("registrationAction"))->click();
     ASSERT_TRUE(submitted.next());
     const QList<QJsonObject> calls = rpcCalls(QStringLiteral("submit_processor_application"));
