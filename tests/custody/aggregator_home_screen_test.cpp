@@ -255,12 +255,14 @@ TEST_F(AggregatorHomeTest, TheOverviewFiguresAgreeWithTheDeliveriesListed)
     }
 }
 
-// The recent deliveries say when they came in the medium style and count their bags in the
-// count's form, on the phone list and the desktop table alike.
+// The recent deliveries say when they came as year-month-day hours:minutes of local time
+// and count their bags in English (the count's form), on the phone list and the desktop
+// table alike.
 TEST_F(AggregatorHomeTest, RecentDeliveriesShowTheirTimeAndBagsAsWords)
 {
     QList<BatchItem> deliveries = homeTwoDeliveries(clock().now());
     deliveries[1].bags = 1;
+    deliveries[0].timestamp = QDateTime(QDate(2026, 3, 4), QTime(9, 5, 48), Qt::LocalTime);
     state->batchList = deliveries;
     AggregatorIntakeScreen *phone = open(700);
     ASSERT_TRUE(spinUntil([&] { return phone->dashboard().has_value(); }));
@@ -268,12 +270,8 @@ TEST_F(AggregatorHomeTest, RecentDeliveriesShowTheirTimeAndBagsAsWords)
     QStringList times;
     for (QLabel *label : phone->findChildren<QLabel *>(QStringLiteral("homeRecentIntakeTime")))
         times.append(label->text());
-    QStringList expected;
-    for (const BatchItem &b : deliveries)
-        expected.append(L10n::formatDateTime(b.timestamp));
-    std::sort(times.begin(), times.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(times, expected);
+    EXPECT_TRUE(times.contains(QStringLiteral("2026-03-04 09:05"))) << times.join('|').toStdString();
+    EXPECT_EQ(times.size(), 2);
     const auto texts = [](QWidget *root) {
         QStringList out;
         for (QLabel *label : root->findChildren<QLabel *>())

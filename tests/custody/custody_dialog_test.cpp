@@ -96,7 +96,7 @@ TEST_F(CustodyDialogTest, DialogFrom800SheetBelow)
     dialog->reject();
 }
 
-TEST_F(CustodyDialogTest, AsTallAsItsTimelineUpToTheCap)
+TEST_F(CustodyDialogTest, TheDialogIsAsTallAsItsTimelineUpTo740AndTheSheetIs88PerCent)
 {
     const auto scrollOf = [](BatchCustodyHistoryDialog *dialog) {
         return dialog->findChild<QScrollArea *>(QStringLiteral("custodyScroll"));
@@ -110,8 +110,13 @@ TEST_F(CustodyDialogTest, AsTallAsItsTimelineUpToTheCap)
         QScrollArea *scroll = scrollOf(dialog);
         ASSERT_TRUE(scroll);
         EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << width;
-        EXPECT_LT(cardOf(dialog)->height(), width < 800 ? int(900 * 0.88) : int(900 * 0.85)) << width;
-        EXPECT_LE(scroll->height() - scroll->widget()->sizeHint().height(), 24) << width;
+        // The sheet is a panel of 88 % of the window's height; the dialog as tall as its timeline.
+        if (width < 800) {
+            EXPECT_EQ(cardOf(dialog)->height(), int(900 * 0.88)) << width;
+        } else {
+            EXPECT_LT(cardOf(dialog)->height(), 740) << width;
+            EXPECT_LE(scroll->height() - scroll->widget()->sizeHint().height(), 24) << width;
+        }
         EXPECT_EQ(VisualChecks::oversizedButtons(dialog), QStringList()) << width;
         dialog->reject();
         spinUntil([&] { return window->findChild<BatchCustodyHistoryDialog *>() == nullptr; });
@@ -126,8 +131,9 @@ TEST_F(CustodyDialogTest, AsTallAsItsTimelineUpToTheCap)
         ASSERT_TRUE(dialog);
         ASSERT_TRUE(spinUntil([&] { return dialog->events().has_value(); }));
         QCoreApplication::processEvents();
-        EXPECT_EQ(cardOf(dialog)->height(), width < 800 ? int(900 * 0.88) : int(900 * 0.85)) << width;
-        EXPECT_GT(scrollOf(dialog)->verticalScrollBar()->maximum(), 0) << width;
+        // The caps: 88 % of the window for the sheet, 740 px for the dialog.
+        EXPECT_EQ(cardOf(dialog)->height(), width < 800 ? int(900 * 0.88) : 740) << width;
+        EXPECT_TRUE(spinUntil([&] { return scrollOf(dialog)->verticalScrollBar()->maximum() > 0; })) << width;
         dialog->reject();
         spinUntil([&] { return window->findChild<BatchCustodyHistoryDialog *>() == nullptr; });
     }

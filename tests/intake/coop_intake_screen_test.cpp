@@ -7,6 +7,8 @@
 #include "support/visual_checks.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
+#include <QtCore/QVariantAnimation>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -103,10 +105,10 @@ TEST_F(CoopIntakeScreenTest, ANonCoffeeBatchIsReceivedOnlineToTheResultDialog)
     next();
     ASSERT_EQ(screen->currentStep(), 3);
     EXPECT_EQ(screen->form().storageLocation, std::optional<QString>(QStringLiteral("S-2")));
-    // The decision list shows decisions in words.
+    // The decision list shows each code with blanks for its underscores.
     auto *decision = Ui::find<QComboBox>(window.get(), QStringLiteral("coopCustodyDecision"));
     ASSERT_TRUE(decision);
-    EXPECT_EQ(decision->currentText(), QStringLiteral("Accept"));
+    EXPECT_EQ(decision->currentText(), QStringLiteral("accept"));
     saveSnapshot(window.get(), QStringLiteral("coop_intake_custody_1200"));
 
     next();
@@ -115,8 +117,8 @@ TEST_F(CoopIntakeScreenTest, ANonCoffeeBatchIsReceivedOnlineToTheResultDialog)
     EXPECT_EQ(IntakeUiDriver::labelText(window.get(), QStringLiteral("coopIntakeResultMessage")),
               QStringLiteral("The delivery has been accepted into facility custody."));
     EXPECT_EQ(resultRow(QStringLiteral("Net weight")), QStringLiteral("100.00 kg"));
-    // The crop reads as a word, not as the batch stores it.
-    EXPECT_EQ(resultRow(QStringLiteral("Commodity")), QStringLiteral("Maize"));
+    // The crop as the batch names it.
+    EXPECT_EQ(resultRow(QStringLiteral("Commodity")), QStringLiteral("maize"));
     EXPECT_EQ(resultRow(QStringLiteral("Lot")), QStringLiteral("LOT-MZ-4 (Existing lot)"));
     // A replayed receipt offers no undo, and its note does not tell the user to tap one.
     EXPECT_FALSE(Ui::find(window.get(), QStringLiteral("coopIntakeUndo")));
@@ -249,9 +251,9 @@ TEST_F(CoopIntakeScreenTest, AFacilityThatIsNotReadyKeepsTheWizardOnTheBatchStep
     EXPECT_EQ(Ui::find<QLineEdit>(window.get(), QStringLiteral("coopBatchIdInput"))->text(), QStringLiteral("B-3"));
 }
 
-// An inspection photo's type comes from its content; a file that is not a picture stops the
-// choice before anything is uploaded.
-TEST_F(CoopIntakeScreenTest, InspectionPhotosAreTypedByTheirContentAndOthersAreRefused)
+// An inspection photo's type is "image/" and its name's ending; every upload adds to the
+// count the button and the message show.
+TEST_F(CoopIntakeScreenTest, InspectionPhotosAreTypedByTheirNameAndCountedTogether)
 {
     addSealedBatch(QStringLiteral("B-5"), QStringLiteral("maize"), QJsonValue(), 100, 2);
     m_backend.onRpc(QStringLiteral("get_current_facility_evidence_context"),
@@ -263,23 +265,33 @@ TEST_F(CoopIntakeScreenTest, InspectionPhotosAreTypedByTheirContentAndOthersAreR
     next();
     ASSERT_EQ(screen->currentStep(), 1);
 
-    const QString notAPhoto = writeFile(QStringLiteral("scale.jpg"), QByteArray("weighbridge ticket 100 kg"));
-    const QString png = writeFile(QStringLiteral("bags.jpg"), kIntakePngBytes);
+    const QString upper = writeFile(QStringLiteral("bags.JPG"), kIntakePngBytes);
+    const QString bare = writeFile(QStringLiteral("scale"), kIntakePngBytes);
+    QStringList pngs;
+    for (const char *name : {"sacks-1.png", "sacks-2.png", "sacks-3.png"})
+        pngs << writeFile(QLatin1String(name), kIntakePngBytes);
     ScriptedFilePicker &picker = ScriptedFilePicker::installed();
-    picker.scriptImages({png, notAPhoto});
+    picker.scriptImages({upper, bare});
     ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("coopUploadPhoto")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownToast(window.get()).isEmpty(); }, 5000));
-    EXPECT_EQ(shownToast(window.get()), QStringLiteral("scale.jpg is not a photo (JPEG, PNG or another image)."));
-    EXPECT_TRUE(m_backend.objects().isEmpty());
-    EXPECT_TRUE(screen->form().evidencePaths.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->form().evidencePaths.size() == 2; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownNotice(window.get()).isEmpty(); }, 5000));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("2 inspection evidence file(s) uploaded."));
+    EXPECT_EQ(Ui::find<QPushButton>(window.get(), QStringLiteral("coopUploadPhoto"))->text(),
+              QStringLiteral("2 inspection photo(s) uploaded"));
 
-    picker.scriptImages({png});
+    picker.scriptImages(pngs);
     ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("coopUploadPhoto")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->form().evidencePaths.size() == 1; }, 8000));
-    const QList<QJsonObject> registered = rpcCalls(QStringLiteral("register_trace_evidence"));
-    ASSERT_EQ(registered.size(), 1);
-    EXPECT_EQ(registered.first().value("p_mime_type").toString(), QStringLiteral("image/png"));
-    EXPECT_EQ(m_backend.objects().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->form().evidencePaths.size() == 5; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shownNotice(window.get()) == QStringLiteral("5 inspection evidence file(s) uploaded."); }, 5000))
+        << shownNotice(window.get()).toStdString();
+    EXPECT_EQ(Ui::find<QPushButton>(window.get(), QStringLiteral("coopUploadPhoto"))->text(),
+              QStringLiteral("5 inspection photo(s) uploaded"));
+    QStringList types;
+    for (const QJsonObject &call : rpcCalls(QStringLiteral("register_trace_evidence")))
+        types << call.value("p_mime_type").toString();
+    EXPECT_EQ(types, (QStringList{QStringLiteral("image/JPG"), QStringLiteral("image/scale"), QStringLiteral("image/png"),
+                                  QStringLiteral("image/png"), QStringLiteral("image/png")}));
 }
 
 // The connection drops while the operator is on the custody step: the confirmation queues the
@@ -334,7 +346,9 @@ TEST_F(CoopIntakeScreenTest, AnIntakeConfirmedAfterTheConnectionDropsWaitsInTheO
     EXPECT_EQ(storedEvents().size(), 1) << "closing the result leaves the queued intake in place";
 }
 
-TEST_F(CoopIntakeScreenTest, EachStepShowsItsFieldChecksAtTheirFields)
+// Continue goes by each step's own check alone; the fields' checks run only when the intake
+// is confirmed, and then on the custody page that is shown.
+TEST_F(CoopIntakeScreenTest, ContinueGoesByTheStepCheckAndConfirmChecksTheCustodyFields)
 {
     const auto errorAt = [this](const char *field) {
         auto *line = Ui::find<QLabel>(window.get(), QLatin1String(field) + QStringLiteral("Error"));
@@ -344,55 +358,104 @@ TEST_F(CoopIntakeScreenTest, EachStepShowsItsFieldChecksAtTheirFields)
     CoopIntakeScreen *screen = openWizard();
     ASSERT_TRUE(screen);
 
-    // Batch: both fields name what they need; the step's own message stays in the snack bar.
     next();
     EXPECT_EQ(screen->currentStep(), 0);
-    EXPECT_EQ(errorAt("coopBatchIdInput"), QStringLiteral("Scan or enter the batch ID"));
-    EXPECT_EQ(errorAt("coopDeclaredWeightInput"), QStringLiteral("Enter the declared ticket weight"));
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Scan or enter the batch ID first."));
-    saveSnapshot(window.get(), QStringLiteral("coop_intake_field_checks_batch_1200"));
-    // The lookup fills both, and their texts go.
-    lookUp(screen, QStringLiteral("B-7"));
     EXPECT_EQ(errorAt("coopBatchIdInput"), QString());
     EXPECT_EQ(errorAt("coopDeclaredWeightInput"), QString());
+    lookUp(screen, QStringLiteral("B-7"));
     next();
     ASSERT_EQ(screen->currentStep(), 1);
 
-    // Quality: each reading out of range and the missing grade.
     ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopMoistureInput"), QStringLiteral("130")));
     next();
     EXPECT_EQ(screen->currentStep(), 1);
-    EXPECT_EQ(errorAt("coopMoistureInput"), QStringLiteral("Enter 0–100"));
-    EXPECT_EQ(errorAt("coopForeignMatterInput"), QStringLiteral("Enter 0–100"));
-    EXPECT_EQ(errorAt("coopAssessmentGrade"), QStringLiteral("Select the reception assessment grade"));
+    EXPECT_EQ(shownNotice(window.get()),
+              QStringLiteral("Enter valid reception-measured moisture and foreign-matter percentages (0–100)."));
+    EXPECT_EQ(errorAt("coopMoistureInput"), QString());
+    EXPECT_EQ(errorAt("coopAssessmentGrade"), QString());
     ASSERT_TRUE(IntakeUiDriver::retype(window.get(), QStringLiteral("coopMoistureInput"), QStringLiteral("13")));
-    EXPECT_EQ(errorAt("coopMoistureInput"), QString()) << "an edited field drops its text";
-    EXPECT_EQ(errorAt("coopForeignMatterInput"), QStringLiteral("Enter 0–100"));
     ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopForeignMatterInput"), QStringLiteral("1")));
     ASSERT_TRUE(IntakeUiDriver::pick(window.get(), QStringLiteral("coopAssessmentGrade"), QStringLiteral("Standard")));
-    EXPECT_EQ(errorAt("coopAssessmentGrade"), QString());
     next();
     ASSERT_EQ(screen->currentStep(), 2);
 
-    // Scaling: no gross weight, then a tare above it; a counted-bag difference without a count.
-    next();
-    EXPECT_EQ(errorAt("coopGrossInput"), QStringLiteral("Enter a positive weight"));
-    EXPECT_EQ(errorAt("coopTareInput"), QStringLiteral("Tare must be below gross weight"));
-    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopGrossInput"), QStringLiteral("100")));
-    ASSERT_TRUE(IntakeUiDriver::retype(window.get(), QStringLiteral("coopTareInput"), QStringLiteral("120")));
-    auto *differs = Ui::find<QCheckBox>(window.get(), QStringLiteral("coopBagCountDiffers"));
-    ASSERT_NE(differs, nullptr);
-    differs->click();
-    settle();
     next();
     EXPECT_EQ(screen->currentStep(), 2);
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Enter a positive gross scale weight."));
     EXPECT_EQ(errorAt("coopGrossInput"), QString());
-    EXPECT_EQ(errorAt("coopTareInput"), QStringLiteral("Tare must be below gross weight"));
-    EXPECT_EQ(errorAt("coopCountedBagsInput"), QStringLiteral("Enter at least one counted bag"));
-    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Scale tare must be below gross weight."));
+    EXPECT_EQ(errorAt("coopTareInput"), QString());
     // The step names are read like labels: the notice finds its place clear of them.
     auto *steps = Ui::find<QWidget>(window.get(), QStringLiteral("intakeStepIndicator"));
     ASSERT_NE(steps, nullptr);
     EXPECT_EQ(VisualChecks::noticesCovering(window.get(), {steps}), QStringList());
-    saveSnapshot(window.get(), QStringLiteral("coop_intake_field_checks_scaling_1200"));
+    // 4,100 kg net: more than the 4,000 kg free at the preselected S-2.
+    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("coopGrossInput"), QStringLiteral("4100")));
+    ASSERT_TRUE(IntakeUiDriver::typeLines(window.get(), QStringLiteral("coopReasonInput"), QStringLiteral("Second truck")));
+    // The reason is a field of two lines.
+    auto *reason = Ui::find<QPlainTextEdit>(window.get(), QStringLiteral("coopReasonInput"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_GE(reason->height(), 2 * reason->fontMetrics().lineSpacing());
+    EXPECT_LT(reason->height(), 3 * reason->fontMetrics().lineSpacing() + 24);
+    next();
+    ASSERT_EQ(screen->currentStep(), 3);
+    EXPECT_EQ(screen->form().storageLocation, std::optional<QString>(QStringLiteral("S-2")));
+
+    next();
+    EXPECT_EQ(errorAt("coopStorageLocation"), QStringLiteral("Selected location does not have enough free capacity"));
+    EXPECT_EQ(screen->currentStep(), 3);
+    EXPECT_TRUE(rpcCalls(QStringLiteral("complete_facility_intake_v2")).isEmpty());
+    saveSnapshot(window.get(), QStringLiteral("coop_intake_field_checks_custody_1200"));
+}
+
+// Where the desktop animates, a step change moves the pages over 300 ms (the new page in from
+// 8 % on the right and fading in, the old one out to the left) and the indicator changes its
+// colours over 250 ms; the step itself changes at once.
+TEST_F(CoopIntakeScreenTest, AStepChangeMovesThePagesAndTheIndicatorsColours)
+{
+    QApplication::setEffectEnabled(Qt::UI_General, true);
+    struct StillAgain {
+        ~StillAgain() { QApplication::setEffectEnabled(Qt::UI_General, false); }
+    } still;
+    addSealedBatch(QStringLiteral("B-8"), QStringLiteral("maize"), QJsonValue(), 100, 2);
+    CoopIntakeScreen *screen = openWizard();
+    ASSERT_TRUE(screen);
+    lookUp(screen, QStringLiteral("B-8"));
+    auto *pages = window->findChild<IntakeUi::StepPages *>(QStringLiteral("coopIntakePages"));
+    auto *steps = window->findChild<IntakeUi::StepIndicator *>(QStringLiteral("intakeStepIndicator"));
+    ASSERT_TRUE(pages && steps);
+    next();
+    ASSERT_EQ(screen->currentStep(), 1);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    QVariantAnimation *motion = pages->transition();
+    ASSERT_EQ(motion->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(motion->duration(), 300);
+    motion->setCurrentTime(0);
+    EXPECT_DOUBLE_EQ(pages->enteringOffset(), 0.08);
+    EXPECT_DOUBLE_EQ(pages->enteringOpacity(), 0.0);
+    // Half the time: the eased slide is half done, as is the linear fade; a quarter of the
+    // time: the eased slide has gone less than a quarter of its way.
+    motion->setCurrentTime(150);
+    EXPECT_NEAR(pages->enteringOffset(), 0.04, 1e-9);
+    EXPECT_NEAR(pages->leavingOffset(), -0.04, 1e-9);
+    EXPECT_NEAR(pages->enteringOpacity(), 0.5, 1e-9);
+    motion->setCurrentTime(75);
+    EXPECT_GT(pages->enteringOffset(), 0.06);
+    EXPECT_NEAR(pages->enteringOpacity(), 0.25, 1e-9);
+    motion->setCurrentTime(300);
+    EXPECT_EQ(motion->state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(pages->enteringOffset(), 0.0);
+    EXPECT_DOUBLE_EQ(pages->enteringOpacity(), 1.0);
+
+    QVariantAnimation *colours = steps->colourChange();
+    ASSERT_EQ(colours->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(colours->duration(), 250);
+    const QColor green = QColor::fromRgba(IntakeUi::kGreen);
+    colours->setCurrentTime(125);
+    const QColor between = steps->connectorColour(0);
+    EXPECT_NE(between, green);
+    EXPECT_NE(between, QColor(0xE2, 0xE8, 0xF0));
+    colours->setCurrentTime(250);
+    EXPECT_EQ(steps->connectorColour(0), green);
+    EXPECT_EQ(steps->connectorColour(1), QColor(0xE2, 0xE8, 0xF0));
 }

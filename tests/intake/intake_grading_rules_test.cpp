@@ -342,9 +342,9 @@ TEST(CustodyDecisionRules, CodesAndSettlement)
 {
     const QStringList codes = {QStringLiteral("accept"), QStringLiteral("hold"), QStringLiteral("reject"),
                                QStringLiteral("requires_review")};
-    // The list shows each decision in words, never its code.
-    const QStringList shown = {QStringLiteral("Accept"), QStringLiteral("Hold"), QStringLiteral("Reject"),
-                               QStringLiteral("Requires review")};
+    // The list shows each code with blanks for its underscores, letter case kept.
+    const QStringList shown = {QStringLiteral("accept"), QStringLiteral("hold"), QStringLiteral("reject"),
+                               QStringLiteral("requires review")};
     ASSERT_EQ(AggregatorDecisions::all().size(), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(AggregatorDecisions::backendCode(AggregatorDecisions::all().at(i)), codes.at(i));
@@ -354,8 +354,8 @@ TEST(CustodyDecisionRules, CodesAndSettlement)
     EXPECT_EQ(OfflineSettlementPolicyGuard::decide(false), OfflineSettlementDecision::provisionalReceiptOnly);
 }
 
-// The scaling step's bag lines write every count in its own form, never "bag(s)".
-TEST(CoopIntakeBagLines, CountsTakeTheirOwnForm)
+// The scaling step's bag lines write every count with "bag(s)", as the page shows them.
+TEST(CoopIntakeBagLines, CountsReadBagsWithTheirParenthesis)
 {
     struct Case {
         const char *gross;
@@ -366,12 +366,14 @@ TEST(CoopIntakeBagLines, CountsTakeTheirOwnForm)
         const char *scale;
     };
     const Case cases[] = {
-        {"100", 60, 2, "1 full bag + 40.0 kg partial bag = 2 physical bags", "Sack (60 kg standard) · 2 declared physical bags",
-         "Scale calculation also gives 2 physical bags."},
-        {"50", 50, 1, "1 full bag = 1 physical bag", "Sack (50 kg standard) · 1 declared physical bag",
-         "Scale calculation also gives 1 physical bag."},
-        {"30", 50, 2, "0 full bags + 30.0 kg partial bag = 1 physical bag", "Sack (50 kg standard) · 2 declared physical bags",
-         "Scale calculation: 1 bag, versus 2 sealed by the farmer. Count the physical bags and record an override if needed."},
+        {"100", 60, 2, "1 full bag(s) + 40.0 kg partial bag = 2 physical bag(s)",
+         "Sack (60 kg standard) · 2 declared physical bag(s)", "Scale calculation also gives 2 physical bag(s)."},
+        {"50", 50, 1, "1 full bag(s) = 1 physical bag(s)", "Sack (50 kg standard) · 1 declared physical bag(s)",
+         "Scale calculation also gives 1 physical bag(s)."},
+        {"30", 50, 2, "0 full bag(s) + 30.0 kg partial bag = 1 physical bag(s)",
+         "Sack (50 kg standard) · 2 declared physical bag(s)",
+         "Scale calculation: 1 bag(s), versus 2 sealed by the farmer. Count the physical bags and record an override if "
+         "needed."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.calculation);

@@ -9,6 +9,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 
 // Driving the intake screens: drop-downs by value, wedge fields by Enter, and the facility
 // the screens find ready (scale, storage, bag type, policies) on the fake backend.
@@ -51,6 +52,19 @@ inline bool retype(QWidget *root, const QString &name, const QString &text)
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// Types `text` at the end of a field of several lines.
+inline bool typeLines(QWidget *root, const QString &name, const QString &text)
+{
+    auto *edit = Ui::waitFor<QPlainTextEdit>(root, name);
+    if (!edit)
+        return false;
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
     QTest::keyClicks(edit, text);
     QCoreApplication::processEvents();
     return true;

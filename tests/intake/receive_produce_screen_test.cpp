@@ -9,6 +9,8 @@
 #include "screens/aggregator/reception_harvest_intake_screen.h"
 #include "support/visual_checks.h"
 
+#include <QtCore/QVariantAnimation>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
@@ -203,22 +205,22 @@ TEST_F(ReceiveProduceScreenTest, ATypedSealedBatchIsReceivedAllocatedAndListed)
     }, 8000));
     EXPECT_EQ(rpcCalls(QStringLiteral("complete_facility_intake_v2")).size(), 1);
     EXPECT_EQ(state->recentFacilityReceiptTotal, 1);
-    // The row names the crop as a word.
+    // The row names the crop as the batch does.
     QStringList rowTexts;
     for (QWidget *row : window->findChildren<QWidget *>(QStringLiteral("receiveRecentRow")))
         for (QLabel *label : row->findChildren<QLabel *>())
             rowTexts << label->text();
-    EXPECT_TRUE(rowTexts.contains(QStringLiteral("Maize • 2 bags"))) << rowTexts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(rowTexts.contains(QStringLiteral("maize • 2 bags"))) << rowTexts.join(QLatin1Char('|')).toStdString();
     saveSnapshot(window.get(), QStringLiteral("receive_produce_after_intake_1400"));
 }
 
-TEST_F(ReceiveProduceScreenTest, AWedgeReadHarvestLabelIsLookedUpByItsVerifiedBatch)
+// A wedge scanner that types a whole harvest label hands the workstation a text like any
+// other: it is looked up as the batch id, and no label check is made.
+TEST_F(ReceiveProduceScreenTest, AWedgeReadHarvestLabelIsLookedUpAsItsText)
 {
     addSealedBatch(QStringLiteral("HB-SEALED-9"), QStringLiteral("maize"), QJsonValue(), 100, 2);
-    const QString token(64, QLatin1Char('c'));
-    m_backend.onRpc(QStringLiteral("verify_harvest_qr_token"), [token](const QJsonObject &params) {
-        if (params.value("p_token").toString() != token)
-            return FakeReply::json(200, QJsonArray());
+    const QString label = QStringLiteral("KV1:H:") + QString(64, QLatin1Char('c'));
+    m_backend.onRpc(QStringLiteral("verify_harvest_qr_token"), [](const QJsonObject &) {
         return FakeReply::json(200, QJsonArray{QJsonObject{{"batch_id", "HB-SEALED-9"}, {"commodity", "maize"}}});
     });
     auto *layout = new QVBoxLayout(window.get());
@@ -235,20 +237,16 @@ TEST_F(ReceiveProduceScreenTest, AWedgeReadHarvestLabelIsLookedUpByItsVerifiedBa
         return new ReceiveProduceScreen(*state, false, ReceiveProduceMode::scan, parent);
     });
     settle(20);
-    // A label the backend does not know opens nothing.
-    ASSERT_TRUE(IntakeUiDriver::scan(window.get(), QStringLiteral("receiveReferenceInput"),
-                                     QStringLiteral("KV1:H:") + QString(64, QLatin1Char('d'))));
+    ASSERT_TRUE(IntakeUiDriver::scan(window.get(), QStringLiteral("receiveReferenceInput"), label));
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        settle();
-        return !m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/verify_harvest_qr_token")).isEmpty();
-    }, 5000));
-    QTest::qWait(300); // a page would have opened by now
+        return shownToast(window.get()) == QStringLiteral("The sealed batch could not be found at this facility.");
+    }, 8000)) << shownToast(window.get()).toStdString();
+    bool lookedUp = false;
+    for (const FakeRequest &r : m_backend.requestsTo(QStringLiteral("/rest/v1/harvest_batches")))
+        lookedUp = lookedUp || r.params().contains(qMakePair(QStringLiteral("batch_id"), QStringLiteral("eq.") + label));
+    EXPECT_TRUE(lookedUp);
+    EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/rest/v1/rpc/verify_harvest_qr_token")).isEmpty());
     EXPECT_FALSE(opened.isValid());
-    Ui::find<QLineEdit>(window.get(), QStringLiteral("receiveReferenceInput"))->clear();
-    ASSERT_TRUE(IntakeUiDriver::scan(window.get(), QStringLiteral("receiveReferenceInput"), QStringLiteral("KV1:H:") + token));
-    const bool got = QTest::qWaitFor([&] { settle(); return opened.isValid(); }, 8000);
-    ASSERT_TRUE(got);
-    EXPECT_EQ(opened.toMap().value("batch_id").toString(), QStringLiteral("HB-SEALED-9"));
 }
 
 TEST_F(ReceiveProduceScreenTest, EnterOnABlankReferenceAsksForOneInEveryLayout)
@@ -299,4 +297,52 @@ TEST_F(ReceiveProduceScreenTest, PhoneCardsAndBannerReadTheirTexts)
     settle(300);
     EXPECT_EQ(Ui::find<PolicyUi::BusyButton>(window.get(), QStringLiteral("receivePhoneProceed"))->caption(), QStringLiteral("Proceed"));
     saveSnapshot(window.get(), QStringLiteral("receive_produce_phone_texts_899"));
+}
+
+// Where the desktop animates, the phone card's manual entry opens and closes over 260 ms
+// (easing in and out) and the workstation's mode options change their fill over 180 ms.
+TEST_F(ReceiveProduceScreenTest, TheManualEntryAndTheModeOptionsMoveInTheirTime)
+{
+    QApplication::setEffectEnabled(Qt::UI_General, true);
+    struct StillAgain {
+        ~StillAgain() { QApplication::setEffectEnabled(Qt::UI_General, false); }
+    } still;
+    ReceiveProduceScreen *phone = workstation(899);
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("receiveManualToggle")));
+    QVariantAnimation *opening = phone->manualExpansion();
+    ASSERT_EQ(opening->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(opening->duration(), 260);
+    EXPECT_EQ(opening->easingCurve().type(), QEasingCurve::InOutCubic);
+    auto *body = Ui::find<QWidget>(window.get(), QStringLiteral("receiveManualBody"));
+    ASSERT_NE(body, nullptr);
+    opening->setCurrentTime(130);
+    EXPECT_TRUE(body->isVisible());
+    const int full = body->sizeHint().height();
+    EXPECT_NEAR(body->maximumHeight(), full / 2, 2);
+    opening->setCurrentTime(260);
+    EXPECT_EQ(body->maximumHeight(), QWIDGETSIZE_MAX);
+    // Closing keeps the body until the motion has closed it.
+    ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("receiveManualToggle")));
+    ASSERT_EQ(opening->state(), QAbstractAnimation::Running);
+    EXPECT_TRUE(body->isVisible());
+    opening->setCurrentTime(0);
+    EXPECT_FALSE(body->isVisible());
+
+    window = std::make_unique<QWidget>();
+    window->show();
+    ReceiveProduceScreen *desk = workstation(1400);
+    auto *walkin = Ui::find<QPushButton>(window.get(), QStringLiteral("receiveModeWalkin"));
+    auto *scan = Ui::find<QPushButton>(window.get(), QStringLiteral("receiveModeScan"));
+    ASSERT_TRUE(walkin && scan);
+    EXPECT_DOUBLE_EQ(scan->property("fill").toReal(), 1.0);
+    walkin->click();
+    QVariantAnimation *fill = desk->modeChange();
+    ASSERT_EQ(fill->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(fill->duration(), 180);
+    fill->setCurrentTime(90);
+    EXPECT_GT(walkin->property("fill").toReal(), 0.0);
+    EXPECT_LT(walkin->property("fill").toReal(), 1.0);
+    fill->setCurrentTime(180);
+    EXPECT_DOUBLE_EQ(walkin->property("fill").toReal(), 1.0);
+    EXPECT_DOUBLE_EQ(scan->property("fill").toReal(), 0.0);
 }

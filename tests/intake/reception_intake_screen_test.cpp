@@ -98,7 +98,7 @@ protected:
         EXPECT_EQ(screen->form().bagCount, QStringLiteral("3"));
         ASSERT_TRUE(Ui::click(window.get(), QStringLiteral("receptionBagOverride")));
         ASSERT_TRUE(IntakeUiDriver::retype(window.get(), QStringLiteral("receptionBagCount"), QStringLiteral("2")));
-        ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("receptionOverrideReason"), QStringLiteral("Partial bag topped up")));
+        ASSERT_TRUE(IntakeUiDriver::typeLines(window.get(), QStringLiteral("receptionOverrideReason"), QStringLiteral("Partial bag topped up")));
         next();
         ASSERT_EQ(screen->currentStep(), 3);
 
@@ -121,8 +121,8 @@ TEST_F(ReceptionIntakeScreenTest, ADuplicateDeliveryAsksForItsReasonThenPrintsAn
     fillToReview(screen);
     EXPECT_EQ(VisualChecks::mnemonicCaptions(window.get()), QStringList());
     EXPECT_EQ(VisualChecks::clippedTexts(window.get()).join(QLatin1Char('|')).toStdString(), std::string());
-    // The review names the crop in words, not by the code the list carries.
-    EXPECT_TRUE(screen->form().summaryRows().contains(qMakePair(QStringLiteral("Commodity"), QStringLiteral("Maize"))));
+    // The review names the crop as the plot's list carries it.
+    EXPECT_TRUE(screen->form().summaryRows().contains(qMakePair(QStringLiteral("Commodity"), QStringLiteral("maize"))));
     saveSnapshot(window.get(), QStringLiteral("reception_intake_review_1200"));
 
     // The backend asks for the reason of a second delivery: the card appears, the entries stay.
@@ -135,7 +135,7 @@ TEST_F(ReceptionIntakeScreenTest, ADuplicateDeliveryAsksForItsReasonThenPrintsAn
     EXPECT_TRUE(Ui::find(window.get(), QStringLiteral("receptionDuplicateCard")));
     EXPECT_EQ(screen->form().netWeight, QStringLiteral("121"));
 
-    ASSERT_TRUE(Ui::type(window.get(), QStringLiteral("receptionDuplicateReason"), QStringLiteral("Second picking round")));
+    ASSERT_TRUE(IntakeUiDriver::typeLines(window.get(), QStringLiteral("receptionDuplicateReason"), QStringLiteral("Second picking round")));
     next();
     ASSERT_TRUE(QTest::qWaitFor([&] { return completed == 1; }, 10000));
     settle(20);
@@ -201,7 +201,8 @@ TEST_F(ReceptionIntakeScreenTest, AFailedSubmissionKeepsEveryEntryAndItsOperatio
     EXPECT_TRUE(link->written.isEmpty());
 }
 
-TEST(ReceptionReviewRows, TheCropAndTheCoffeeFormReadAsWords)
+// The review shows the crop as chosen and the coffee form as its code with blanks.
+TEST(ReceptionReviewRows, TheCropAsChosenAndTheCoffeeFormCodeWithBlanks)
 {
     struct Case {
         const char *commodity;
@@ -210,9 +211,9 @@ TEST(ReceptionReviewRows, TheCropAndTheCoffeeFormReadAsWords)
         const char *shownForm; // none: no "Coffee form" row
     };
     const Case cases[] = {
-        {"maize", "", "Maize", nullptr},
-        {"coffee", "dry_parchment", "Coffee", "Dry parchment"},
-        {"Coffee", "green_coffee_beans", "Coffee", "Green coffee beans"},
+        {"maize", "", "maize", nullptr},
+        {"coffee", "dry_parchment", "coffee", "dry parchment"},
+        {" Coffee ", "green_coffee_beans", " Coffee ", "green coffee beans"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.commodity);

@@ -157,7 +157,7 @@ TEST(LotRules, LotBatchesComeFromAllocationsOrTheLotIdInListOrder)
     EXPECT_TRUE(found.last().plotName.isEmpty());
 }
 
-TEST(LotRules, BlendCodesAndSourcesDropRepeats)
+TEST(LotRules, BlendCodesAndSourcesKeepEveryTypedCode)
 {
     EXPECT_EQ(LotDesk::blendCodes(QStringLiteral("  A , , B  ,")), (QStringList{"A", "B"}));
     const QList<QVariantMap> eligible{{{"lot_code", "A"}, {"aggregate_lot_id", "ID-A"}},
@@ -170,8 +170,9 @@ TEST(LotRules, BlendCodesAndSourcesDropRepeats)
     };
     const QList<Case> cases{
         {"A, B", {"ID-P", "ID-A", "ID-B"}, std::nullopt},
-        {"A, A, P", {"ID-P", "ID-A"}, std::nullopt},
-        {"P", {"ID-P"}, std::nullopt},
+        {"A, A, P", {"ID-P", "ID-A", "ID-A", "ID-P"}, std::nullopt},
+        {"P", {"ID-P", "ID-P"}, std::nullopt},
+        {"", {"ID-P"}, std::nullopt},
         {"A, a", {"ID-P", "ID-A"}, QStringLiteral("a")},
     };
     for (const Case &c : cases) {

@@ -8,6 +8,7 @@
 #include "screens/aggregator/lots/lot_card_model.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "screens/aggregator/lots/manager_override_dialog.h"
+#include "screens/aggregator/lots/record_processing_dialog.h"
 #include "screens/aggregator/lots/send_to_processing_dialog.h"
 #include "navigation/navigator.h"
 #include "screens/sync_center/sync_list_view.h"
@@ -138,6 +139,12 @@ protected:
 };
 
 } // namespace
+
+// The application's language is Swahili while one of these lives.
+struct SwahiliSession {
+    SwahiliSession() { AppState::instance().language = QStringLiteral("Kiswahili"); }
+    ~SwahiliSession() { AppState::instance().language = QStringLiteral("English"); }
+};
 
 TEST_F(LotsScreenTest, HeaderChipsAndColumnsFollowTheWidth)
 {
@@ -494,6 +501,7 @@ TEST_F(LotsScreenTest, AllocationSendsTheExactStockInTickOrder)
                                                {"coop_received_weight_kg", 100.04}, {"coop_received_bags", 2}}})
         addRow("harvest_batches", row);
     m_backend.onRpc("allocate_batches_to_aggregate_lot", [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+    const SwahiliSession swahili;
     window = std::make_unique<QWidget>();
     window->resize(900, 800);
     auto *column = new QVBoxLayout(window.get());
@@ -521,6 +529,13 @@ TEST_F(LotsScreenTest, AllocationSendsTheExactStockInTickOrder)
     Ui::find<QCheckBox>(window.get(), "allocationCheck_B-1")->setChecked(true);
     settle();
     EXPECT_EQ(page->selected(), (QStringList{"B-2", "B-1"}));
+    // The page is written in English: its counts stay English in a Swahili session.
+    QStringList shown;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (label->objectName() == QLatin1String("allocationSubtitle") || label->objectName() == QLatin1String("allocationFull"))
+            shown << label->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("100.1 kg • 2 bags available"))) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Full batch quantity: 2 bags"))) << shown.join('|').toStdString();
     EXPECT_EQ(Ui::find<QPushButton>(window.get(), "allocationSubmit")->text(), QStringLiteral("Allocate 2 batches"));
     saveSnapshot(window.get(), QStringLiteral("lots_allocation_screen"));
     runTask(page->submit());
@@ -532,7 +547,8 @@ TEST_F(LotsScreenTest, AllocationSendsTheExactStockInTickOrder)
     EXPECT_EQ(allocations[1].toObject(), (QJsonObject{{"batch_id", "B-1"}, {"weight_kg", 100.06}, {"bags", 2}}));
 }
 
-TEST_F(LotsScreenTest, HandoverRetryReusesTheUploadedNote)
+// Each attempt with a reason and no typed reference asks for the signed note and uploads it.
+TEST_F(LotsScreenTest, HandoverRetryAsksForTheSignedNoteAgain)
 {
     const QString note = tempPath("signed note.pdf");
     {
@@ -541,6 +557,7 @@ TEST_F(LotsScreenTest, HandoverRetryReusesTheUploadedNote)
         out.write("signed");
     }
     auto &picker = static_cast<ScriptedFilePicker &>(FilePicker::current());
+    picker.scriptFile(note);
     picker.scriptFile(note);
     int issues = 0;
     m_backend.onRpc("issue_lot_to_processing", [&issues](const QJsonObject &) {
@@ -566,14 +583,15 @@ TEST_F(LotsScreenTest, HandoverRetryReusesTheUploadedNote)
     settle();
     EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Receiving floor is locked"));
     saveSnapshot(window.get(), QStringLiteral("lots_handover_dialog_error"));
+    clock().advance(std::chrono::seconds(5));
     runTask(dialog->submit());
     ASSERT_EQ(issues, 2);
     int uploads = 0;
     for (const FakeRequest &r : m_backend.requests())
         uploads += r.method == "POST" && r.path.contains("/storage/v1/object/processor-handovers/") ? 1 : 0;
-    EXPECT_EQ(uploads, 1);
+    EXPECT_EQ(uploads, 2);
     const QList<QJsonObject> calls = rpcCalls("issue_lot_to_processing");
-    EXPECT_EQ(calls[0].value("p_handover_note_path"), calls[1].value("p_handover_note_path"));
+    EXPECT_NE(calls[0].value("p_handover_note_path"), calls[1].value("p_handover_note_path"));
     EXPECT_TRUE(calls[1].value("p_notes").isNull());
     EXPECT_TRUE(calls[1].value("p_handover_note_path").toString().endsWith("-signed_note.pdf"));
     settle();
@@ -582,6 +600,8 @@ TEST_F(LotsScreenTest, HandoverRetryReusesTheUploadedNote)
 
 TEST_F(LotsScreenTest, OverrideLoadsAScannedLabelsBatchAndMapsRefusals)
 {
+    // The dialog is written in English: its count stays English in a Swahili session.
+    const SwahiliSession swahili;
     m_backend.table("harvest_batches").setKey({"batch_id"});
     addRow("harvest_batches", {{"batch_id", "BATCH-OV-1"}, {"commodity", "Coffee"}, {"batch_status", "allocated"},
                                {"coop_received_weight_kg", 60.456}, {"coop_received_bags", 1}});
@@ -605,9 +625,8 @@ TEST_F(LotsScreenTest, OverrideLoadsAScannedLabelsBatchAndMapsRefusals)
     EXPECT_EQ(Ui::find<QLineEdit>(window.get(), "overrideWeight")->text(), QStringLiteral("60.46"));
     EXPECT_EQ(Ui::find<QLabel>(window.get(), "overrideSummary")->text(),
               QStringLiteral("Coffee | 60.46 kg | 1 bag\nCurrently auto-allocated — will be reassigned on approval"));
-    EXPECT_EQ(ModalLookChecks::headerDifferences(dialog->findChild<QLabel *>("overrideTitle"),
-                                                 dialog->findChild<QToolButton *>("overrideClose")),
-              QStringList());
+    // Its ways out are Cancel and the back key: no close button of its own.
+    EXPECT_EQ(dialog->findChild<QToolButton *>("overrideClose"), nullptr);
     saveSnapshot(window.get(), QStringLiteral("lots_override_dialog"));
     // One edited character asks for a new load.
     Ui::find<QLineEdit>(window.get(), "overrideBatchId")->setText("BATCH-OV-12");
@@ -627,6 +646,9 @@ TEST_F(LotsScreenTest, OverrideLoadsAScannedLabelsBatchAndMapsRefusals)
     // The receipt's exact weight, not the two-decimal text.
     EXPECT_DOUBLE_EQ(sent.value("p_weight_kg").toDouble(), 60.456);
     EXPECT_NE(Ui::find<QWidget>(window.get(), "managerOverrideDialog"), nullptr);
+    // The back key closes it once no override is being recorded.
+    QTest::keyClick(Ui::find<QPlainTextEdit>(window.get(), "overrideEvidence"), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return !Ui::find<QWidget>(window.get(), "managerOverrideDialog"); }, 5000));
 }
 
 TEST_F(LotsScreenTest, GeoJsonCopiesToTheClipboardAndAMissingWaybillIsSaid)
@@ -660,4 +682,56 @@ TEST_F(LotsScreenTest, PullingTheCardsDownReloadsTheLots)
     PullGesture::pull(cards);
     EXPECT_TRUE(QTest::qWaitFor([&] { settle(); return m_backend.requests().size() > before; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([this] { settle(); return page() == QStringLiteral("lotsList"); }, 5000));
+}
+
+// The retired processing record: no menu offers it, but its handler still opens the dialog,
+// uploads the lot's process photos and shows the refusal of every yield it is asked to record.
+TEST_F(LotsScreenTest, TheRetiredProcessingRecordUploadsPhotosAndIsRefused)
+{
+    m_backend.onRpc("get_current_facility_evidence_context", [](const QJsonObject &) { return FakeReply::json(200, "fac-7"); });
+    m_backend.onRpc("register_trace_evidence", [](const QJsonObject &) { return FakeReply::json(200, QJsonValue()); });
+    open(1000);
+    const QVariantMap lot = screen->lotModel()->rows().first().lot;
+    for (const LotDesk::MenuEntry &entry : LotDesk::menuEntries(lot, QStringLiteral("collection_hub")))
+        EXPECT_NE(entry.action, LotDesk::LotAction::recordProcessing);
+    screen->handleLotAction(LotDesk::LotAction::recordProcessing, lot);
+    auto *dialog = Ui::waitFor<RecordProcessingDialog>(window.get(), "recordProcessingDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Ui::find<QLabel>(window.get(), "modalTitle")->text(), QStringLiteral("Process AGG-KER-0001"));
+    EXPECT_EQ(Ui::find<QComboBox>(window.get(), "recordProcessingType")->currentData().toString(), QStringLiteral("cleaning"));
+    EXPECT_EQ(Ui::find<QLineEdit>(window.get(), "recordProcessingLoss")->text(), QStringLiteral("0"));
+
+    QStringList photos;
+    for (const char *name : {"drying.JPG", "sorting.png"}) {
+        const QString path = tempPath(QLatin1String(name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("picture");
+        photos << path;
+    }
+    auto &picker = static_cast<ScriptedFilePicker &>(FilePicker::current());
+    picker.scriptImages(photos);
+    runTask(dialog->uploadPhotos());
+    EXPECT_EQ(dialog->photos().size(), 2);
+    EXPECT_EQ(Ui::find<QPushButton>(window.get(), "recordProcessingPhotos")->text(), QStringLiteral("2 process photo(s) uploaded"));
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("2 process photo(s) uploaded."));
+    QStringList registered;
+    for (const QJsonObject &call : rpcCalls("register_trace_evidence"))
+        registered << call.value("p_object_type").toString() + "/" + call.value("p_object_id").toString() + "/"
+                          + call.value("p_mime_type").toString();
+    EXPECT_EQ(registered, (QStringList{"processing/L-1/image/JPG", "processing/L-1/image/png"}));
+
+    // Output and loss above the input: nothing is asked of anyone.
+    Ui::find<QLineEdit>(window.get(), "recordProcessingInput")->setText("100");
+    Ui::find<QLineEdit>(window.get(), "recordProcessingOutput")->setText("90");
+    Ui::find<QLineEdit>(window.get(), "recordProcessingLoss")->setText("20");
+    runTask(dialog->recordYield());
+    settle();
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("2 process photo(s) uploaded."));
+    Ui::find<QLineEdit>(window.get(), "recordProcessingLoss")->setText("10");
+    runTask(dialog->recordYield());
+    settle();
+    EXPECT_EQ(shownNotice(window.get()), QStringLiteral("Legacy aggregate processing is retired. Use the guided processing "
+                                                        "workflow (issue lot to processing, then complete stages)."));
+    EXPECT_NE(Ui::find<QWidget>(window.get(), "recordProcessingDialog"), nullptr);
 }

@@ -73,8 +73,7 @@ CoopIntakeScreen::CoopIntakeScreen(AppState &state, std::optional<QVariantMap> a
     buildFrame();
     // A field's check text goes as soon as its value changes, by typing, a lookup or a choice.
     for (const IntakeUi::Field *field : {&m_batchField, &m_declaredField, &m_ripeField, &m_underRipeField, &m_overRipeField,
-                                         &m_moistureField, &m_foreignField, &m_grossField, &m_tareField, &m_countedField,
-                                         &m_reasonField})
+                                         &m_moistureField, &m_foreignField, &m_grossField, &m_tareField, &m_countedField})
         FieldErrors::clearWhenChanged(field->edit, field->error);
     for (const IntakeUi::Choice *choice : {&m_processChoice, &m_fermentationChoice, &m_gradeChoice, &m_bagTypeChoice})
         connect(choice->combo, &QComboBox::activated, choice->error, [error = choice->error] { error->hide(); });
@@ -134,7 +133,7 @@ void CoopIntakeScreen::buildFrame()
         {QStringLiteral("Batch"), QStringLiteral("Quality"), QStringLiteral("Scaling"), QStringLiteral("Custody")}, 0, wizard);
     m_indicator->setContentsMargins(16, 8, 16, 0);
     wizardColumn->addWidget(m_indicator);
-    m_pages = new QStackedWidget(wizard);
+    m_pages = new IntakeUi::StepPages(wizard);
     m_pages->setObjectName(QStringLiteral("coopIntakePages"));
     m_pages->addWidget(PolicyUi::scroller(buildIntakeStep1(m_pages), m_pages));
     m_pages->addWidget(PolicyUi::scroller(buildIntakeStep2(m_pages), m_pages));
@@ -184,8 +183,8 @@ void CoopIntakeScreen::continuePressed()
         submit();
         return;
     }
-    // The page's fields show their own texts; the step's check names the first problem.
-    const bool fieldsPass = checkStepFields(m_step);
+    // Moving on goes by the step's own check; the fields' checks run when the intake is
+    // confirmed, on the page then shown.
     if (const std::optional<CoopIntakeForm::Problem> problem = m_form.stepProblem(m_step)) {
         // The step's message goes once the step passes its check, or when the step is left.
         QPointer<CoopIntakeScreen> self(this);
@@ -199,8 +198,7 @@ void CoopIntakeScreen::continuePressed()
         });
         return;
     }
-    if (fieldsPass)
-        showStep(m_step + 1);
+    showStep(m_step + 1);
 }
 
 bool CoopIntakeScreen::checkStepFields(int step)
@@ -212,10 +210,11 @@ bool CoopIntakeScreen::checkStepFields(int step)
         {"batchId", &m_batchField},       {"declaredWeight", &m_declaredField}, {"ripe", &m_ripeField},
         {"underRipe", &m_underRipeField}, {"overRipe", &m_overRipeField},       {"moisture", &m_moistureField},
         {"foreignMatter", &m_foreignField}, {"grossWeight", &m_grossField},     {"tareWeight", &m_tareField},
-        {"countedBags", &m_countedField}, {"reason", &m_reasonField},
+        {"countedBags", &m_countedField},
     };
     for (const auto &[name, field] : fields)
         IntakeUi::setFieldError(*field, problems.value(QLatin1String(name)));
+    IntakeUi::setFieldError(m_reasonField, problems.value(QStringLiteral("reason")));
     const std::pair<const char *, const IntakeUi::Choice *> choices[] = {
         {"processCondition", &m_processChoice},
         {"fermentationState", &m_fermentationChoice},
@@ -224,13 +223,16 @@ bool CoopIntakeScreen::checkStepFields(int step)
     };
     for (const auto &[name, choice] : choices)
         IntakeUi::setChoiceError(*choice, problems.value(QLatin1String(name)));
-    return problems.isEmpty();
+    // The custody page's one field check: the storage location.
+    const std::optional<QString> storage = step == 3 ? m_form.storageFieldProblem(m_storageLocations) : std::nullopt;
+    IntakeUi::setChoiceError(m_storageChoice, storage.value_or(QString()));
+    return problems.isEmpty() && !storage;
 }
 
 void CoopIntakeScreen::showStep(int step)
 {
     m_step = step;
-    m_pages->setCurrentIndex(step);
+    m_pages->showStep(step);
     m_indicator->setCurrent(step);
     refresh();
 }
@@ -450,9 +452,8 @@ QCoro::Task<> CoopIntakeScreen::submit()
         co_await showAggregatorGateDialog(this, m_state);
         co_return;
     }
-    const std::optional<QString> fieldProblem = m_form.storageFieldProblem(m_storageLocations);
-    IntakeUi::setChoiceError(m_storageChoice, fieldProblem.value_or(QString()));
-    if (fieldProblem)
+    // The checks of the fields on the page shown (the custody page).
+    if (!checkStepFields(m_step))
         co_return;
     if (const std::optional<CoopIntakeForm::Problem> problem = m_form.submissionPrecheck()) {
         notice(problem->text, true);

@@ -97,7 +97,7 @@ private:
     QList<BagTypeOption> m_bagTypes;
 
     QStackedWidget *m_frame = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    IntakeUi::StepPages *m_pages = nullptr;
     IntakeUi::StepIndicator *m_indicator = nullptr;
     QPushButton *m_back = nullptr;
     QPushButton *m_next = nullptr;
@@ -146,7 +146,7 @@ private:
     QLabel *m_bagCalculation = nullptr;
     QCheckBox *m_differsCheck = nullptr;
     IntakeUi::Field m_countedField;
-    IntakeUi::Field m_reasonField;
+    IntakeUi::Lines m_reasonField;
     QWidget *m_reasonChips = nullptr;
     // Step 4
     IntakeUi::Choice m_decisionChoice;

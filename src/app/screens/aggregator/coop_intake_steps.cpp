@@ -7,7 +7,6 @@
 #include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/coffee_product_form.h"
-#include "services/dispatch/dispatch_evidence.h"
 #include "services/intake/intake_errors.h"
 #include "services/state_error.h"
 #include "theme/app_theme.h"
@@ -25,6 +24,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 
@@ -55,6 +55,15 @@ QProgressBar *coopProgress(QWidget *parent, const QString &objectName)
     bar->setTextVisible(false);
     bar->setFixedHeight(6);
     return bar;
+}
+
+// "image/" and what follows the last dot of the file's name (the whole name without a
+// dot), letter case kept: "bags.JPG" is "image/JPG".
+QString inspectionPhotoContentType(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return QStringLiteral("image/") + (dot < 0 ? name : name.mid(dot + 1));
 }
 
 QList<QPair<QString, QString>> coopOptionItems(const QString &measurement)
@@ -122,8 +131,13 @@ QWidget *CoopIntakeScreen::buildIntakeStep1(QWidget *parent)
     m_commodityValue = IntakeUi::label(QString(), 14, 500, IntakeUi::kDark, commodityBox);
     m_commodityValue->setObjectName(QStringLiteral("coopCommodityValue"));
     m_commodityValue->setMinimumHeight(40);
-    m_commodityValue->setContentsMargins(12, 0, 12, 0);
+    // Room at the start for the crop's icon, which stands over the value's box.
+    m_commodityValue->setContentsMargins(40, 0, 12, 0);
     commodityColumn->addWidget(m_commodityValue);
+    QLabel *grass = AppIcon::label(QStringLiteral("grass"), 18, QColor::fromRgba(IntakeUi::kGrey), m_commodityValue);
+    grass->setObjectName(QStringLiteral("coopCommodityIcon"));
+    grass->setFixedSize(18, 18);
+    grass->move(12, 11);
     column->addWidget(commodityBox);
 
     m_declaredField = IntakeUi::textField(page, QStringLiteral("coopDeclaredWeightInput"),
@@ -240,7 +254,7 @@ QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
     auto *readings = new QVBoxLayout(m_readingsBox);
     readings->setContentsMargins(0, 0, 0, 0);
     m_moistureField = percentField(m_readingsBox, "coopMoistureInput", QStringLiteral("Reception-measured moisture %"),
-                                   QStringLiteral("water"), &CoopIntakeForm::moisture);
+                                   QStringLiteral("water_drop"), &CoopIntakeForm::moisture);
     m_foreignField = percentField(m_readingsBox, "coopForeignMatterInput",
                                   QStringLiteral("Reception-measured foreign matter %"), QStringLiteral("category"),
                                   &CoopIntakeForm::foreignMatter);
@@ -256,9 +270,9 @@ QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
     auto *observation = new QVBoxLayout(m_observationBox);
     observation->setContentsMargins(0, 0, 0, 0);
     m_processChoice = IntakeUi::choiceField(m_observationBox, QStringLiteral("coopProcessCondition"),
-                                            QStringLiteral("Freshness / process condition"));
+                                            QStringLiteral("Freshness / process condition"), {}, QStringLiteral("settings"));
     m_fermentationChoice = IntakeUi::choiceField(m_observationBox, QStringLiteral("coopFermentationState"),
-                                                 QStringLiteral("Fermentation state"));
+                                                 QStringLiteral("Fermentation state"), {}, QStringLiteral("science"));
     IntakeUi::setChoiceItems(m_processChoice.combo, coopOptionItems(QStringLiteral("process_condition")), m_form.processCondition);
     IntakeUi::setChoiceItems(m_fermentationChoice.combo, coopOptionItems(QStringLiteral("fermentation_state")),
                              m_form.fermentationState);
@@ -275,7 +289,8 @@ QWidget *CoopIntakeScreen::buildIntakeStep2(QWidget *parent)
     column->addWidget(m_observationBox);
 
     m_gradeChoice = IntakeUi::choiceField(page, QStringLiteral("coopAssessmentGrade"), L10n::tr(QStringLiteral("reception_intake_grade")),
-                                          QStringLiteral("Used for incoming-quality traceability and lot matching."));
+                                          QStringLiteral("Used for incoming-quality traceability and lot matching."),
+                                          QStringLiteral("label"));
     connect(m_gradeChoice.combo, &QComboBox::activated, this, [this] {
         const QString code = IntakeUi::choiceValue(m_gradeChoice.combo);
         if (code.isEmpty())
@@ -341,9 +356,7 @@ void CoopIntakeScreen::refreshStep2()
 
     const qsizetype photos = m_form.evidencePaths.size();
     m_photoButton->setText(photos == 0 ? QStringLiteral("Upload inspection photo")
-                                       : QString::number(photos)
-                                             + (photos == 1 ? QStringLiteral(" inspection photo uploaded")
-                                                            : QStringLiteral(" inspection photos uploaded")));
+                                       : QString::number(photos) + QStringLiteral(" inspection photo(s) uploaded"));
     m_photoButton->setEnabled(!m_submitting);
 }
 
@@ -359,21 +372,9 @@ QCoro::Task<> CoopIntakeScreen::uploadInspectionEvidence()
         co_await FilePicker::current().pickImages(QStringLiteral("Inspection photos"), PickedImages::kMaxDimension);
     if (!self || picked.isEmpty())
         co_return;
-    // Each file's type is read from its content, not from its name; a file that is not a
-    // picture stops the whole choice before anything is uploaded.
-    QStringList types;
-    for (const QString &path : picked) {
-        const std::optional<QString> type = DispatchEvidence::imageContentType(path);
-        if (!type) {
-            AppToast::error(this, QFileInfo(path).fileName() + QStringLiteral(" is not a photo (JPEG, PNG or another image)."));
-            co_return;
-        }
-        types.append(*type);
-    }
     std::exception_ptr failure;
-    for (qsizetype i = 0; i < picked.size(); ++i) {
-        const QString path = picked.at(i);
-        const QString type = types.at(i);
+    for (const QString &path : picked) {
+        const QString type = inspectionPhotoContentType(path);
         try {
             const QString stored = co_await m_state.uploadTraceEvidence(path, type, batchId, QStringLiteral("inspection"));
             if (!self)
@@ -392,10 +393,7 @@ QCoro::Task<> CoopIntakeScreen::uploadInspectionEvidence()
         showReceptionError(QStringLiteral("CooperativeIntake evidence upload"), failure);
         co_return;
     }
-    const qsizetype files = m_form.evidencePaths.size();
-    noticeGreen(QString::number(files)
-                + (files == 1 ? QStringLiteral(" inspection evidence file uploaded.")
-                              : QStringLiteral(" inspection evidence files uploaded.")));
+    noticeGreen(QString::number(m_form.evidencePaths.size()) + QStringLiteral(" inspection evidence file(s) uploaded."));
 }
 
 // ---- Step 3: weights and bags ----
@@ -408,9 +406,9 @@ QWidget *CoopIntakeScreen::buildIntakeStep3(QWidget *parent)
                                           QStringLiteral("Record calibrated scale details and standard packaging "
                                                          "configuration.")));
     m_grossField = IntakeUi::textField(page, QStringLiteral("coopGrossInput"), QStringLiteral("Gross scale weight (kg)"), {},
-                                       QStringLiteral("inventory"));
+                                       QStringLiteral("scale"));
     m_tareField = IntakeUi::textField(page, QStringLiteral("coopTareInput"), QStringLiteral("Tare weight (kg)"), {},
-                                      QStringLiteral("layers"));
+                                      QStringLiteral("remove"));
     for (IntakeUi::Field *field : {&m_grossField, &m_tareField})
         field->edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(m_grossField.edit, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -461,7 +459,8 @@ QWidget *CoopIntakeScreen::buildIntakeStep3(QWidget *parent)
     auto *bags = new QVBoxLayout(m_bagSection);
     bags->setContentsMargins(0, 0, 0, 0);
     bags->setSpacing(12);
-    m_bagTypeChoice = IntakeUi::choiceField(m_bagSection, QStringLiteral("coopBagType"), QStringLiteral("Bag type"));
+    m_bagTypeChoice = IntakeUi::choiceField(m_bagSection, QStringLiteral("coopBagType"), QStringLiteral("Bag type"), {},
+                                            QStringLiteral("inventory_box"));
     connect(m_bagTypeChoice.combo, &QComboBox::activated, this, [this] {
         const QString id = IntakeUi::choiceValue(m_bagTypeChoice.combo);
         m_form.selectedBagType.reset();
@@ -487,9 +486,10 @@ QWidget *CoopIntakeScreen::buildIntakeStep3(QWidget *parent)
                                          QStringLiteral("Actual physical bag count"), {}, QStringLiteral("inventory_box"));
     connect(m_countedField.edit, &QLineEdit::textEdited, this, [this](const QString &text) { m_form.countedBags = text; });
     bags->addWidget(m_countedField.box);
-    m_reasonField = IntakeUi::textField(m_bagSection, QStringLiteral("coopReasonInput"), QStringLiteral("Variance or decision reason"),
-                                        {}, QStringLiteral("edit"));
-    connect(m_reasonField.edit, &QLineEdit::textEdited, this, [this](const QString &text) { m_form.reason = text; });
+    m_reasonField = IntakeUi::linesField(m_bagSection, QStringLiteral("coopReasonInput"),
+                                         QStringLiteral("Variance or decision reason"), 2, QStringLiteral("edit_note"));
+    connect(m_reasonField.edit, &QPlainTextEdit::textChanged, this,
+            [this] { m_form.reason = m_reasonField.edit->toPlainText(); });
     bags->addWidget(m_reasonField.box);
     m_reasonChips = IntakeUi::chipRow(m_bagSection, QStringLiteral("coopReasonChips"),
                                       {QStringLiteral("Scale difference"), QStringLiteral("Wet bags"),
@@ -544,7 +544,7 @@ void CoopIntakeScreen::refreshStep3()
     coopSetText(m_countedField.edit, m_form.countedBags);
     m_reasonField.label->setText(m_form.needsVarianceReason() ? QStringLiteral("Variance reason (required)")
                                                               : QStringLiteral("Variance or decision reason"));
-    coopSetText(m_reasonField.edit, m_form.reason);
+    IntakeUi::setLinesText(m_reasonField, m_form.reason);
     for (QPushButton *chip : m_reasonChips->findChildren<QPushButton *>())
         chip->setEnabled(!m_submitting);
 }
@@ -558,7 +558,8 @@ QWidget *CoopIntakeScreen::buildIntakeStep4(QWidget *parent)
     column->addWidget(IntakeUi::stepTitle(page, QStringLiteral("Step 4 of 4: Custody & Allocation"),
                                           QStringLiteral("Assign custody placement and explain any material scaling "
                                                          "variance.")));
-    m_decisionChoice = IntakeUi::choiceField(page, QStringLiteral("coopCustodyDecision"), QStringLiteral("Custody decision"));
+    m_decisionChoice = IntakeUi::choiceField(page, QStringLiteral("coopCustodyDecision"), QStringLiteral("Custody decision"),
+                                             {}, QStringLiteral("checklist"));
     QList<QPair<QString, QString>> decisions;
     for (AggregatorDecision decision : AggregatorDecisions::all())
         decisions.append({AggregatorDecisions::backendCode(decision), AggregatorDecisions::displayText(decision)});
@@ -579,7 +580,8 @@ QWidget *CoopIntakeScreen::buildIntakeStep4(QWidget *parent)
                                      13, 600, IntakeUi::kRed, page);
     m_storageEmpty->setObjectName(QStringLiteral("coopStorageEmpty"));
     column->addWidget(m_storageEmpty);
-    m_storageChoice = IntakeUi::choiceField(page, QStringLiteral("coopStorageLocation"), QStringLiteral("Storage location"));
+    m_storageChoice = IntakeUi::choiceField(page, QStringLiteral("coopStorageLocation"), QStringLiteral("Storage location"),
+                                            {}, QStringLiteral("warehouse"));
     connect(m_storageChoice.combo, &QComboBox::activated, this, [this] {
         const QString code = IntakeUi::choiceValue(m_storageChoice.combo);
         if (code.isEmpty())

@@ -15,7 +15,6 @@
 #include "services/intake/intake_errors.h"
 #include "services/intake/intake_local_batches.h"
 #include "services/intake/receive_produce_texts.h"
-#include "services/lots/lot_desk_rules.h"
 #include "theme/app_theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_toast.h"
@@ -30,6 +29,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtCore/QVariantAnimation>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -94,6 +94,20 @@ ReceiveProduceScreen::ReceiveProduceScreen(AppState &state, bool embedded, Recei
     }
     m_layouts = new QStackedWidget(this);
     column->addWidget(m_layouts, 1);
+    m_expand = new QVariantAnimation(this);
+    m_expand->setStartValue(0.0);
+    m_expand->setEndValue(1.0);
+    m_expand->setDuration(260);
+    m_expand->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_expand, &QVariantAnimation::valueChanged, this, [this] { renderPhone(); });
+    connect(m_expand, &QVariantAnimation::finished, this, [this] { renderPhone(); });
+    m_modeChange = new QVariantAnimation(this);
+    m_modeChange->setDuration(180);
+    connect(m_modeChange, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_modeFill = value.toReal();
+        paintModeOptions();
+    });
+    m_modeFill = m_mode == ReceiveProduceMode::walkin ? 1.0 : 0.0;
     rebuildForFacility();
     connect(&m_state, &AppState::changed, this, [this] {
         if (m_state.isPrimaryDryMillFacility() != m_dryMill)
@@ -291,6 +305,7 @@ QWidget *ReceiveProduceScreen::buildManualBatchCard(QWidget *parent)
     column->addWidget(header);
 
     m_manualBody = new QWidget(card);
+    m_manualBody->setObjectName(QStringLiteral("receiveManualBody"));
     auto *body = new QVBoxLayout(m_manualBody);
     body->setContentsMargins(0, 4, 0, 0);
     body->setSpacing(10);
@@ -372,7 +387,7 @@ QWidget *ReceiveProduceScreen::buildDesktopHeader(QWidget *parent)
     auto *titleRow = new QHBoxLayout(titleBlock);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(12);
-    titleRow->addWidget(KycUi::iconBadge(m_dryMill ? QStringLiteral("inventory") : QStringLiteral("move_to_inbox"),
+    titleRow->addWidget(KycUi::iconBadge(m_dryMill ? QStringLiteral("scale") : QStringLiteral("move_to_inbox"),
                                          QColor::fromRgba(IntakeUi::kGreen), QColor::fromRgba(IntakeUi::kLightGreen), 44,
                                          titleBlock),
                         0, Qt::AlignTop);
@@ -409,10 +424,6 @@ QWidget *ReceiveProduceScreen::buildDesktopHeader(QWidget *parent)
             button->setObjectName(QLatin1String(name));
             button->setCheckable(true);
             button->setCursor(Qt::PointingHandCursor);
-            button->setStyleSheet(QStringLiteral(
-                "QPushButton { min-height: 0; padding: 8px 14px; border-radius: 10px; background: white; color: #334155;"
-                " border: 1px solid #CBD5E1; font-weight: 600; }"
-                "QPushButton:checked { background: #15803D; color: white; border-color: #15803D; }"));
             return button;
         };
         m_walkinOption = option(QStringLiteral("Walk-in Farmer Intake"), "receiveModeWalkin");
@@ -471,6 +482,11 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
     finder->setFixedSize(140, 140);
     finder->setAlignment(Qt::AlignCenter);
     finder->setStyleSheet(QStringLiteral("border: 2px dashed #22C55E; border-radius: 12px; background: transparent;"));
+    // The scan line across the viewfinder.
+    auto *scanLine = new QFrame(finder);
+    scanLine->setObjectName(QStringLiteral("receiveScanLine"));
+    scanLine->setStyleSheet(QStringLiteral("QFrame#receiveScanLine { background: #22C55E; border: none; border-radius: 1px; }"));
+    scanLine->setGeometry(14, 69, 112, 2);
     viewportColumn->addWidget(finder, 0, Qt::AlignHCenter);
     viewportColumn->addWidget(IntakeUi::label(m_dryMill ? QStringLiteral("Align parchment dispatch waybill QR with the "
                                                                          "optical viewfinder")
@@ -536,11 +552,24 @@ QWidget *ReceiveProduceScreen::buildScanContent(QWidget *parent)
     connect(field, &WedgeEntryField::submitted, this, [this] { proceedWithBatchId(); });
     connect(field, &WedgeEntryField::blankSubmitted, this, [this] { proceedWithBatchId(); });
     connect(verify, &QPushButton::clicked, this, [this] { proceedWithBatchId(); });
-    m_quickChips = new QWidget(manual);
+    // The quick test chips scroll sideways when they do not fit.
+    auto *chipScroll = new QScrollArea(manual);
+    chipScroll->setObjectName(QStringLiteral("receiveQuickChipsScroll"));
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_quickChips = new QWidget(chipScroll);
+    m_quickChips->setObjectName(QStringLiteral("receiveQuickChips"));
+    m_quickChips->setStyleSheet(QStringLiteral("QWidget#receiveQuickChips { background: transparent; }"));
     m_quickChipRow = new QHBoxLayout(m_quickChips);
     m_quickChipRow->setContentsMargins(0, 0, 0, 0);
     m_quickChipRow->setSpacing(6);
-    manualColumn->addWidget(m_quickChips);
+    chipScroll->setWidget(m_quickChips);
+    chipScroll->setFixedHeight(44);
+    m_quickChipsArea = chipScroll;
+    manualColumn->addWidget(chipScroll);
     column->addWidget(manual);
     column->addWidget(buildChecklistCard(content));
     column->addStretch(1);
@@ -609,8 +638,18 @@ void ReceiveProduceScreen::render()
 
 void ReceiveProduceScreen::renderPhone()
 {
-    if (m_manualBody)
-        m_manualBody->setVisible(m_manualExpanded);
+    if (m_manualBody) {
+        // The body is there while the card is open or still closing; while it moves it shows
+        // the part of its height the motion has reached.
+        const bool moving = m_expand->state() == QAbstractAnimation::Running;
+        m_manualBody->setVisible(m_manualExpanded || moving);
+        if (moving) {
+            const int full = m_manualBody->sizeHint().height();
+            m_manualBody->setMaximumHeight(int(std::lround(full * m_expand->currentValue().toReal())));
+        } else {
+            m_manualBody->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+    }
     if (m_manualArrow)
         m_manualArrow->setPixmap(AppIcon::pixmap(m_manualExpanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"),
                                                  18, QColor::fromRgba(IntakeUi::kGrey)));
@@ -626,6 +665,18 @@ void ReceiveProduceScreen::renderDesktop()
     if (m_walkinOption) {
         m_walkinOption->setChecked(m_mode == ReceiveProduceMode::walkin);
         m_scanOption->setChecked(m_mode == ReceiveProduceMode::scan);
+        const qreal target = m_mode == ReceiveProduceMode::walkin ? 1.0 : 0.0;
+        if (m_modeChange->state() != QAbstractAnimation::Running || m_modeChange->endValue().toReal() != target) {
+            m_modeChange->stop();
+            if (IntakeUi::motionWanted() && isVisible() && m_modeFill != target) {
+                m_modeChange->setStartValue(m_modeFill);
+                m_modeChange->setEndValue(target);
+                m_modeChange->start();
+            } else {
+                m_modeFill = target;
+            }
+        }
+        paintModeOptions();
     }
     // Quick test chips: the first three batches of the list.
     while (QLayoutItem *item = m_quickChipRow->takeAt(0)) {
@@ -634,7 +685,7 @@ void ReceiveProduceScreen::renderDesktop()
         delete item;
     }
     const QList<IntakeLocalBatch> batches = IntakeLocalBatches::all(m_state);
-    m_quickChips->setVisible(!batches.isEmpty());
+    m_quickChipsArea->setVisible(!batches.isEmpty());
     if (!batches.isEmpty()) {
         m_quickChipRow->addWidget(IntakeUi::label(QStringLiteral("Quick test batches: "), 12, 600, IntakeUi::kGrey, m_quickChips));
         for (qsizetype i = 0; i < std::min<qsizetype>(3, batches.size()); ++i) {
@@ -651,6 +702,29 @@ void ReceiveProduceScreen::renderDesktop()
         }
         m_quickChipRow->addStretch(1);
     }
+}
+
+void ReceiveProduceScreen::paintModeOptions()
+{
+    if (!m_walkinOption)
+        return;
+    // Filled green for the chosen mode, white with a grey border for the other; in between
+    // while the choice changes.
+    const auto paint = [](QPushButton *button, qreal fill) {
+        const auto mix = [fill](const QColor &from, const QColor &to) {
+            return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * fill,
+                                    from.greenF() + (to.greenF() - from.greenF()) * fill,
+                                    from.blueF() + (to.blueF() - from.blueF()) * fill);
+        };
+        const QColor green(0x15, 0x80, 0x3D);
+        button->setProperty("fill", fill);
+        button->setStyleSheet(QStringLiteral("QPushButton { min-height: 0; padding: 8px 14px; border-radius: 10px;"
+                                             " background: %1; color: %2; border: 1px solid %3; font-weight: 600; }")
+                                  .arg(mix(Qt::white, green).name(), mix(QColor(0x33, 0x41, 0x55), Qt::white).name(),
+                                       mix(QColor(0xCB, 0xD5, 0xE1), green).name()));
+    };
+    paint(m_walkinOption, m_modeFill);
+    paint(m_scanOption, 1.0 - m_modeFill);
 }
 
 void ReceiveProduceScreen::setReference(const QString &text)
@@ -686,6 +760,11 @@ void ReceiveProduceScreen::selectMode(ReceiveProduceMode mode)
 void ReceiveProduceScreen::toggleManualEntry()
 {
     m_manualExpanded = !m_manualExpanded;
+    m_expand->stop();
+    if (IntakeUi::motionWanted() && isVisible()) {
+        m_expand->setDirection(m_manualExpanded ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+        m_expand->start();
+    }
     render();
     if (m_manualExpanded && !m_referenceFields.isEmpty()) {
         QPointer<WedgeEntryField> field(m_referenceFields.first());
@@ -752,28 +831,8 @@ QCoro::Task<> ReceiveProduceScreen::proceedWithBatchId()
     std::exception_ptr failure;
     bool opened = false;
     QVariantMap row;
-    // A wedge scanner types the whole label: "KV1:H:" and its token name the batch only
-    // through the label check, never as an id of their own.
-    QString batchId = text;
-    bool unrecognisedLabel = false;
-    if (const std::optional<QString> token = LotDesk::harvestLabelToken(text)) {
-        std::optional<QVariantMap> verified;
-        try {
-            verified = co_await m_state.verifyHarvestQrToken(*token);
-        } catch (const std::exception &error) {
-            IntakeErrors::log(QStringLiteral("RECEIVE PRODUCE LABEL CHECK"), std::make_exception_ptr(error));
-        }
-        batchId = verified ? LotDesk::text(verified->value(QStringLiteral("batch_id"))) : QString();
-        unrecognisedLabel = batchId.isEmpty();
-    }
-    if (!self)
-        co_return;
-    if (unrecognisedLabel) {
-        AppToast::error(this, QStringLiteral("This is not a recognized Kavendu harvest label. Scan the original sealed batch QR code."));
-        m_busy = false;
-        render();
-        co_return;
-    }
+    // The typed text is the batch id as it stands: label texts are read by the QR terminal.
+    const QString batchId = text;
     try {
         row = co_await m_state.loadBatchForInspection(batchId);
         opened = true;

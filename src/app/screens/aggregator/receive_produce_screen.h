@@ -14,6 +14,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QVariantAnimation;
 class QVBoxLayout;
 class ReceptionHarvestIntakeScreen;
 class WedgeEntryField;
@@ -43,6 +44,10 @@ public:
 
     QCoro::Task<> refreshReceptionSummary();
     QCoro::Task<> loadReceiptPrinterConfig();
+    // The phone card's manual entry opening or closing, and the mode options' change of
+    // fill (both run only where the desktop animates).
+    QVariantAnimation *manualExpansion() const { return m_expand; }
+    QVariantAnimation *modeChange() const { return m_modeChange; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -83,6 +88,7 @@ private:
                                   QRgb colour);
     void renderSummaryAndTelemetry();
     void renderRecentDeliveries();
+    void paintModeOptions();
 
     AppState &m_state;
     bool m_embedded;
@@ -116,8 +122,15 @@ private:
     QWidget *m_manualBody = nullptr;
     QLabel *m_manualArrow = nullptr;
     QWidget *m_quickChips = nullptr;
+    QScrollArea *m_quickChipsArea = nullptr;
     QBoxLayout *m_quickChipRow = nullptr;
     QPushButton *m_clearReference = nullptr;
+    // The manual card's body opening (forward) or closing (backward), 260 ms.
+    QVariantAnimation *m_expand = nullptr;
+    // The mode options' change of fill, 180 ms; `m_modeFill` is how filled the walk-in option
+    // is (the scan option the rest).
+    QVariantAnimation *m_modeChange = nullptr;
+    qreal m_modeFill = 0;
 
     // Figures
     QList<QLabel *> m_summaryDeliveryValues;

@@ -23,6 +23,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
@@ -81,7 +82,7 @@ void ReceptionHarvestIntakeScreen::buildFrame()
                                                QStringLiteral("Quality"), QStringLiteral("Review")},
                                               460, wizard);
     wizardColumn->addWidget(m_indicator);
-    m_pages = new QStackedWidget(wizard);
+    m_pages = new IntakeUi::StepPages(wizard);
     m_pages->setObjectName(QStringLiteral("receptionPages"));
     m_pages->addWidget(PolicyUi::scroller(buildStep1FarmerLookup(m_pages), m_pages));
     m_pages->addWidget(PolicyUi::scroller(buildStep2PlotSelection(m_pages), m_pages));
@@ -155,7 +156,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildBottomNavigation(QWidget *parent)
 void ReceptionHarvestIntakeScreen::showStep(int step)
 {
     m_step = step;
-    m_pages->setCurrentIndex(step);
+    m_pages->showStep(step);
     m_indicator->setCurrent(step);
     refresh();
 }
@@ -168,6 +169,28 @@ void ReceptionHarvestIntakeScreen::addErrorTarget(const QString &name, const Int
 void ReceptionHarvestIntakeScreen::addErrorTarget(const QString &name, const IntakeUi::Choice &choice)
 {
     m_errorTargets.insert(name, [choice](const QString &text) { IntakeUi::setChoiceError(choice, text); });
+}
+
+void ReceptionHarvestIntakeScreen::addErrorTarget(const QString &name, const IntakeUi::Lines &field)
+{
+    m_errorTargets.insert(name, [field](const QString &text) { IntakeUi::setFieldError(field, text); });
+}
+
+IntakeUi::Lines ReceptionHarvestIntakeScreen::wizardLines(QWidget *parent, const QString &formName, const QString &objectName,
+                                                          const QString &label, QString ReceptionIntakeForm::*target,
+                                                          const QString &icon)
+{
+    IntakeUi::Lines field = IntakeUi::linesField(parent, objectName, label, 2, icon);
+    QPlainTextEdit *edit = field.edit;
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, target, edit] {
+        const QString text = edit->toPlainText();
+        if (m_form.*target == text)
+            return;
+        m_form.*target = text;
+        refresh();
+    });
+    addErrorTarget(formName, field);
+    return field;
 }
 
 IntakeUi::Field ReceptionHarvestIntakeScreen::wizardField(QWidget *parent, const QString &formName, const QString &objectName,

@@ -77,6 +77,10 @@ private:
     // Registers a field's error display under its form name (ReceptionIntakeForm::fieldProblems).
     void addErrorTarget(const QString &name, const IntakeUi::Field &field);
     void addErrorTarget(const QString &name, const IntakeUi::Choice &choice);
+    void addErrorTarget(const QString &name, const IntakeUi::Lines &field);
+    // A field of two lines bound to `target` of the form, its checks under `formName`.
+    IntakeUi::Lines wizardLines(QWidget *parent, const QString &formName, const QString &objectName, const QString &label,
+                                QString ReceptionIntakeForm::*target, const QString &icon);
     IntakeUi::Field wizardField(QWidget *parent, const QString &formName, const QString &objectName,
                                 const QString &label, QString ReceptionIntakeForm::*target, const QString &icon = {},
                                 bool numeric = false);
@@ -93,7 +97,7 @@ private:
     QHash<QString, std::function<void(const QString &)>> m_errorTargets;
 
     QStackedWidget *m_frame = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    IntakeUi::StepPages *m_pages = nullptr;
     IntakeUi::StepIndicator *m_indicator = nullptr;
     QPushButton *m_back = nullptr;
     QPushButton *m_next = nullptr;
@@ -133,7 +137,7 @@ private:
     QCheckBox *m_overrideCheck = nullptr;
     IntakeUi::Field m_bagCountField;
     QWidget *m_overrideBox = nullptr;
-    IntakeUi::Field m_overrideReasonField;
+    IntakeUi::Lines m_overrideReasonField;
     QWidget *m_overrideChips = nullptr;
     // Quality
     QWidget *m_readingsBox = nullptr;
@@ -167,6 +171,6 @@ private:
     QLabel *m_attestation = nullptr;
     QVBoxLayout *m_summaryRows = nullptr;
     QFrame *m_duplicateCard = nullptr;
-    IntakeUi::Field m_duplicateField;
+    IntakeUi::Lines m_duplicateField;
     QWidget *m_duplicateChips = nullptr;
 };

@@ -145,7 +145,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep3DeliveryDetails(QWidget *parent
     cardColumn->addWidget(m_bagCountField.box);
     QVBoxLayout *overrideColumn = nullptr;
     m_overrideBox = receptionGroup(card, &overrideColumn);
-    m_overrideReasonField = wizardField(m_overrideBox, QStringLiteral("overrideReason"), QStringLiteral("receptionOverrideReason"),
+    m_overrideReasonField = wizardLines(m_overrideBox, QStringLiteral("overrideReason"), QStringLiteral("receptionOverrideReason"),
                                         QStringLiteral("Bag-count override reason"), &ReceptionIntakeForm::overrideReason,
                                         QStringLiteral("edit"));
     overrideColumn->addWidget(m_overrideReasonField.box);
@@ -366,7 +366,7 @@ void ReceptionHarvestIntakeScreen::refreshDeliveryAndQuality()
     m_bagCountField.edit->setReadOnly(!m_form.bagCountOverride);
     receptionSetText(m_bagCountField.edit, m_form.bagCount);
     m_overrideBox->setVisible(m_form.bagCountOverride);
-    receptionSetText(m_overrideReasonField.edit, m_form.overrideReason);
+    IntakeUi::setLinesText(m_overrideReasonField, m_form.overrideReason);
     for (QPushButton *chip : m_overrideChips->findChildren<QPushButton *>())
         chip->setEnabled(!m_submitting);
 
@@ -430,7 +430,7 @@ QWidget *ReceptionHarvestIntakeScreen::buildReviewStep(QWidget *parent)
     duplicate->addLayout(head);
     duplicate->addWidget(IntakeUi::label(QStringLiteral("Explain why this is a separate delivery before creating the intake."),
                                          13, 400, IntakeUi::kDark, m_duplicateCard));
-    m_duplicateField = wizardField(m_duplicateCard, QStringLiteral("duplicateReason"), QStringLiteral("receptionDuplicateReason"),
+    m_duplicateField = wizardLines(m_duplicateCard, QStringLiteral("duplicateReason"), QStringLiteral("receptionDuplicateReason"),
                                    QStringLiteral("Duplicate-delivery reason"), &ReceptionIntakeForm::duplicateReason,
                                    QStringLiteral("edit"));
     duplicate->addWidget(m_duplicateField.box);
@@ -471,7 +471,7 @@ void ReceptionHarvestIntakeScreen::refreshReview()
         }
     }
     m_duplicateCard->setVisible(m_form.duplicateReasonRequested);
-    receptionSetText(m_duplicateField.edit, m_form.duplicateReason);
+    IntakeUi::setLinesText(m_duplicateField, m_form.duplicateReason);
     for (QPushButton *chip : m_duplicateChips->findChildren<QPushButton *>())
         chip->setEnabled(!m_submitting);
 }

@@ -555,13 +555,15 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep2PlotSelection(QWidget *parent)
     column->addWidget(m_noVerifiedPlots);
     QFrame *card = IntakeUi::card(page);
     QVBoxLayout *cardColumn = receptionCardColumn(card);
-    m_plotChoice = IntakeUi::choiceField(card, QStringLiteral("receptionPlot"), QStringLiteral("Verified source plot"));
+    m_plotChoice = IntakeUi::choiceField(card, QStringLiteral("receptionPlot"), QStringLiteral("Verified source plot"), {},
+                                         QStringLiteral("landscape"));
     addErrorTarget(QStringLiteral("plot"), m_plotChoice);
     connect(m_plotChoice.combo, &QComboBox::activated, this, [this] {
         m_form.choosePlot(IntakeUi::choiceValue(m_plotChoice.combo));
         refresh();
     });
-    m_commodityChoice = IntakeUi::choiceField(card, QStringLiteral("receptionCommodity"), QStringLiteral("Delivered commodity"));
+    m_commodityChoice = IntakeUi::choiceField(card, QStringLiteral("receptionCommodity"), QStringLiteral("Delivered commodity"),
+                                              {}, QStringLiteral("grass"));
     addErrorTarget(QStringLiteral("commodity"), m_commodityChoice);
     connect(m_commodityChoice.combo, &QComboBox::activated, this, [this] {
         m_form.chooseCommodity(IntakeUi::choiceValue(m_commodityChoice.combo));
@@ -570,7 +572,8 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep2PlotSelection(QWidget *parent)
     });
     m_productFormChoice = IntakeUi::choiceField(card, QStringLiteral("receptionProductForm"),
                                                 L10n::tr(QStringLiteral("coffee_form")),
-                                                QStringLiteral("This controls the required reception measurements."));
+                                                QStringLiteral("This controls the required reception measurements."),
+                                                QStringLiteral("coffee"));
     QList<QPair<QString, QString>> forms;
     for (const char *form : {CoffeeProductForm::cherry, CoffeeProductForm::wetParchment, CoffeeProductForm::dryParchment,
                              CoffeeProductForm::greenBeans})
@@ -584,7 +587,8 @@ QWidget *ReceptionHarvestIntakeScreen::buildStep2PlotSelection(QWidget *parent)
         loadCoffeePolicy();
     });
     m_varietyChoice = IntakeUi::choiceField(card, QStringLiteral("receptionVariety"), QStringLiteral("Crop variety"),
-                                            QStringLiteral("Select the variety stated by the farmer or representative."));
+                                            QStringLiteral("Select the variety stated by the farmer or representative."),
+                                            QStringLiteral("eco"));
     addErrorTarget(QStringLiteral("variety"), m_varietyChoice);
     connect(m_varietyChoice.combo, &QComboBox::activated, this, [this] {
         m_form.chooseVariety(IntakeUi::choiceValue(m_varietyChoice.combo));

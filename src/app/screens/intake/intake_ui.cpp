@@ -5,15 +5,23 @@
 #include "widgets/button_caption.h"
 #include "widgets/notice_space.h"
 
+#include <QtCore/QEasingCurve>
+#include <QtCore/QEvent>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
 #include <QtGui/QStandardItemModel>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace IntakeUi {
 
@@ -87,7 +95,86 @@ void setFieldError(const Field &field, const QString &message)
     AppTheme::setError(field.edit, !message.isEmpty());
 }
 
-Choice choiceField(QWidget *parent, const QString &objectName, const QString &labelText, const QString &helpText)
+Lines linesField(QWidget *parent, const QString &objectName, const QString &labelText, int lines, const QString &icon)
+{
+    Lines field;
+    field.box = new QWidget(parent);
+    field.box->setObjectName(objectName + QStringLiteral("Box"));
+    auto *column = new QVBoxLayout(field.box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    field.label = label(labelText, 13, 600, kDark, field.box);
+    field.label->setObjectName(objectName + QStringLiteral("Label"));
+    column->addWidget(field.label);
+    field.edit = new QPlainTextEdit(field.box);
+    field.edit->setObjectName(objectName);
+    field.edit->setTabChangesFocus(true);
+    field.edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // As tall as its lines, with the padding a one-line field has above and below.
+    field.edit->setFixedHeight(field.edit->fontMetrics().lineSpacing() * std::max(1, lines) + 24);
+    if (!icon.isEmpty()) {
+        QLabel *glyph = AppIcon::label(icon, 18, QColor::fromRgba(kGrey), field.edit);
+        glyph->setObjectName(objectName + QStringLiteral("Icon"));
+        glyph->setFixedSize(18, 18);
+        glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+        glyph->move(12, 12);
+        field.edit->setStyleSheet(QStringLiteral("QPlainTextEdit { padding-left: 32px; }"));
+    }
+    column->addWidget(field.edit);
+    field.error = intakeUiErrorLine(field.box, objectName);
+    column->addWidget(field.error);
+    QLabel *error = field.error;
+    QPlainTextEdit *edit = field.edit;
+    // Its check text goes as soon as its text changes, typed or picked.
+    QObject::connect(edit, &QPlainTextEdit::textChanged, error, [error, edit] {
+        error->hide();
+        AppTheme::setError(edit, false);
+    });
+    return field;
+}
+
+void setFieldError(const Lines &field, const QString &message)
+{
+    field.error->setText(message);
+    field.error->setVisible(!message.isEmpty());
+    AppTheme::setError(field.edit, !message.isEmpty());
+}
+
+void setLinesText(const Lines &field, const QString &text)
+{
+    if (field.edit->toPlainText() != text)
+        field.edit->setPlainText(text);
+}
+
+namespace {
+
+// Keeps a drop-down's leading icon centred on its left edge whatever height it takes.
+class ChoiceIconPlacer : public QObject
+{
+public:
+    ChoiceIconPlacer(QComboBox *combo, QLabel *glyph)
+        : QObject(combo)
+        , m_glyph(glyph)
+    {
+        combo->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            const auto *combo = static_cast<QWidget *>(watched);
+            m_glyph->move(12, (combo->height() - m_glyph->height()) / 2);
+        }
+        return false;
+    }
+
+private:
+    QLabel *m_glyph;
+};
+
+} // namespace
+
+Choice choiceField(QWidget *parent, const QString &objectName, const QString &labelText, const QString &helpText,
+                   const QString &icon)
 {
     Choice choice;
     choice.box = new QWidget(parent);
@@ -103,6 +190,14 @@ Choice choiceField(QWidget *parent, const QString &objectName, const QString &la
     choice.combo->setMinimumHeight(44);
     choice.combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     choice.combo->setMinimumContentsLength(8);
+    if (!icon.isEmpty()) {
+        QLabel *glyph = AppIcon::label(icon, 18, QColor::fromRgba(kGrey), choice.combo);
+        glyph->setObjectName(objectName + QStringLiteral("Icon"));
+        glyph->setFixedSize(18, 18);
+        glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+        choice.combo->setStyleSheet(QStringLiteral("QComboBox { padding-left: 38px; }"));
+        new ChoiceIconPlacer(choice.combo, glyph);
+    }
     column->addWidget(choice.combo);
     if (!helpText.isEmpty()) {
         choice.help = label(helpText, 12, 400, kGrey, choice.box);
@@ -276,10 +371,32 @@ QPushButton *outlinedButton(const QString &text, QWidget *parent, const QString 
 
 // ---- Step indicator ----
 
+bool motionWanted()
+{
+    return QApplication::isEffectEnabled(Qt::UI_General);
+}
+
+namespace {
+
+QColor stepMix(const QColor &from, const QColor &to, qreal t)
+{
+    const auto channel = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
+                  channel(from.alpha(), to.alpha()));
+}
+
+const QColor kStepGreen = QColor::fromRgba(kGreen);
+const QColor kStepPale(0xE2, 0xE8, 0xF0);
+const QColor kStepLaterFill(0xF8, 0xFA, 0xFC);
+const QColor kStepLaterBorder(0xCB, 0xD5, 0xE1);
+
+} // namespace
+
 StepIndicator::StepIndicator(QStringList labels, int compactWidth, QWidget *parent)
     : QWidget(parent)
     , m_labels(std::move(labels))
     , m_compactWidth(compactWidth)
+    , m_change(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("intakeStepIndicator"));
     setMinimumHeight(64);
@@ -287,12 +404,31 @@ StepIndicator::StepIndicator(QStringList labels, int compactWidth, QWidget *pare
     // The step names are painted here, not by labels: a notice keeps clear of them as of a
     // label's text.
     NoticeSpace::markRead(this);
+    m_change->setStartValue(0.0);
+    m_change->setEndValue(1.0);
+    m_change->setDuration(250);
+    connect(m_change, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
 void StepIndicator::setCurrent(int step)
 {
+    if (step == m_current)
+        return;
+    m_previous = m_current;
     m_current = step;
+    m_change->stop();
+    if (motionWanted() && isVisible())
+        m_change->start();
     update();
+}
+
+QColor StepIndicator::connectorColour(int index) const
+{
+    const QColor before = index < m_previous ? kStepGreen : kStepPale;
+    const QColor now = index < m_current ? kStepGreen : kStepPale;
+    if (m_change->state() != QAbstractAnimation::Running)
+        return now;
+    return stepMix(before, now, m_change->currentValue().toReal());
 }
 
 QStringList StepIndicator::shownLabels() const
@@ -318,15 +454,19 @@ void StepIndicator::paintEvent(QPaintEvent *)
     const double slot = double(width()) / n;
     const int radius = 13;
     const int cy = 20;
-    const QColor green = QColor::fromRgba(kGreen);
-    const QColor pale(0xE2, 0xE8, 0xF0);
+    const QColor green = kStepGreen;
     const QColor grey = QColor::fromRgba(kGrey);
+    const bool changing = m_change->state() == QAbstractAnimation::Running;
+    const qreal t = changing ? m_change->currentValue().toReal() : 1.0;
     for (int i = 0; i + 1 < n; ++i) {
         const double x1 = slot * (i + 0.5) + radius + 4;
         const double x2 = slot * (i + 1.5) - radius - 4;
-        p.setPen(QPen(i < m_current ? green : pale, 2));
+        p.setPen(QPen(connectorColour(i), 2));
         p.drawLine(QPointF(x1, cy), QPointF(x2, cy));
     }
+    // A circle's fill and border as the step `s` gives them.
+    const auto fillAt = [](int i, int s) { return i <= s ? kStepGreen : kStepLaterFill; };
+    const auto borderAt = [](int i, int s) { return i <= s ? QColor(Qt::transparent) : kStepLaterBorder; };
     QFont numberFont = font();
     numberFont.setPixelSize(12);
     numberFont.setBold(true);
@@ -335,22 +475,15 @@ void StepIndicator::paintEvent(QPaintEvent *)
     for (int i = 0; i < n; ++i) {
         const QPointF centre(slot * (i + 0.5), cy);
         const QRectF circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-        if (i <= m_current) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(green);
-            p.drawEllipse(circle);
-            if (i < m_current) {
-                AppIcon::paint(p, circle.adjusted(6, 6, -6, -6), QStringLiteral("check"), Qt::white);
-            } else {
-                p.setPen(Qt::white);
-                p.setFont(numberFont);
-                p.drawText(circle, Qt::AlignCenter, QString::number(i + 1));
-            }
+        const QColor fill = stepMix(fillAt(i, changing ? m_previous : m_current), fillAt(i, m_current), t);
+        const QColor border = stepMix(borderAt(i, changing ? m_previous : m_current), borderAt(i, m_current), t);
+        p.setPen(border.alpha() == 0 ? QPen(Qt::NoPen) : QPen(border, 1.5));
+        p.setBrush(fill);
+        p.drawEllipse(circle);
+        if (i < m_current) {
+            AppIcon::paint(p, circle.adjusted(6, 6, -6, -6), QStringLiteral("check"), Qt::white);
         } else {
-            p.setPen(QPen(QColor(0xCB, 0xD5, 0xE1), 1.5));
-            p.setBrush(QColor(0xF8, 0xFA, 0xFC));
-            p.drawEllipse(circle);
-            p.setPen(grey);
+            p.setPen(i == m_current ? QColor(Qt::white) : grey);
             p.setFont(numberFont);
             p.drawText(circle, Qt::AlignCenter, QString::number(i + 1));
         }
@@ -364,6 +497,105 @@ void StepIndicator::paintEvent(QPaintEvent *)
         p.drawText(compact ? QRectF(0, cy + radius + 4, width(), 20) : text, Qt::AlignHCenter | Qt::AlignTop,
                    m_labels.at(i));
     }
+}
+
+// ---- Step pages ----
+
+// Paints the two pages' pictures over the stack while a change runs.
+class StepPages::Pictures : public QWidget
+{
+public:
+    explicit Pictures(StepPages *pages)
+        : QWidget(pages)
+        , m_pages(pages)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    QPixmap leaving;
+    QPixmap entering;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Window));
+        const qreal w = width();
+        p.setOpacity(1.0 - m_pages->enteringOpacity());
+        p.drawPixmap(QPointF(m_pages->leavingOffset() * w, 0), leaving);
+        p.setOpacity(m_pages->enteringOpacity());
+        p.drawPixmap(QPointF(m_pages->enteringOffset() * w, 0), entering);
+    }
+
+private:
+    StepPages *m_pages;
+};
+
+StepPages::StepPages(QWidget *parent)
+    : QStackedWidget(parent)
+    , m_transition(new QVariantAnimation(this))
+    , m_pictures(new Pictures(this))
+{
+    m_transition->setStartValue(0.0);
+    m_transition->setEndValue(1.0);
+    m_transition->setDuration(300);
+    connect(m_transition, &QVariantAnimation::valueChanged, m_pictures, [this] { m_pictures->update(); });
+    connect(m_transition, &QVariantAnimation::finished, m_pictures, [this] {
+        m_pictures->hide();
+        m_pictures->leaving = QPixmap();
+        m_pictures->entering = QPixmap();
+    });
+}
+
+void StepPages::showStep(int index)
+{
+    if (index == currentIndex() || index < 0 || index >= count())
+        return;
+    m_transition->stop();
+    m_pictures->hide();
+    QWidget *old = currentWidget();
+    if (!old || !motionWanted() || !isVisible() || width() <= 0) {
+        setCurrentIndex(index);
+        return;
+    }
+    m_pictures->leaving = old->grab();
+    setCurrentIndex(index);
+    m_pictures->entering = currentWidget()->grab();
+    m_pictures->setGeometry(rect());
+    m_pictures->raise();
+    m_pictures->show();
+    m_transition->start();
+}
+
+namespace {
+
+qreal stepPagesProgress(const QVariantAnimation *transition)
+{
+    if (transition->state() != QAbstractAnimation::Running)
+        return 1.0;
+    return std::clamp(qreal(transition->currentTime()) / transition->duration(), 0.0, 1.0);
+}
+
+qreal stepPagesSlide(const QVariantAnimation *transition)
+{
+    return QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(stepPagesProgress(transition));
+}
+
+} // namespace
+
+qreal StepPages::enteringOffset() const
+{
+    return 0.08 * (1.0 - stepPagesSlide(m_transition));
+}
+
+qreal StepPages::enteringOpacity() const
+{
+    return stepPagesProgress(m_transition);
+}
+
+qreal StepPages::leavingOffset() const
+{
+    return -0.08 * stepPagesSlide(m_transition);
 }
 
 } // namespace IntakeUi

@@ -33,6 +33,8 @@ QCoro::Task<QList<QVariantMap>> AppStateCustody::loadFacilityBatchCustodyHistory
     if (failure) {
         qCWarning(lcCustody).noquote() << "[CustodyHistory] Load failed for batch" << id + QLatin1Char(':')
                                        << ExporterErrors::fullText(failure);
+        // A C++ exception carries no stack trace; the label marks where it was rethrown.
+        qCWarning(lcCustody).noquote() << "[CustodyHistory] Load stack" << "AppState::loadFacilityBatchCustodyHistory";
         std::rethrow_exception(failure);
     }
     co_return AppState::jsonListOfMaps(reply);

@@ -1,7 +1,5 @@
 #include "services/intake/bag_calculation.h"
 
-#include "l10n/key_labels.h"
-
 #include <cmath>
 
 namespace {
@@ -100,7 +98,9 @@ QString backendCode(AggregatorDecision decision)
 
 QString displayText(AggregatorDecision decision)
 {
-    return KeyLabels::inWords(backendCode(decision));
+    QString shown = backendCode(decision);
+    shown.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return shown;
 }
 
 } // namespace AggregatorDecisions

@@ -85,7 +85,8 @@ namespace AggregatorDecisions {
 const QList<AggregatorDecision> &all();
 // The code the backend receives: "accept", "hold", "reject", "requires_review".
 QString backendCode(AggregatorDecision decision);
-// The decision in words, as the decision list shows it: "Accept", "Requires review".
+// The decision as the decision list shows it: its code with blanks for underscores
+// ("accept", "requires review").
 QString displayText(AggregatorDecision decision);
 } // namespace AggregatorDecisions
 

@@ -1,7 +1,6 @@
 #include "services/intake/coop_intake_form.h"
 
 #include "domain/coffee_intake_grading.h"
-#include "l10n/key_labels.h"
 #include "services/coffee_product_form.h"
 #include "services/intake/intake_numbers.h"
 #include "services/intake/intake_params.h"
@@ -464,11 +463,11 @@ QString CoopIntakeForm::weightSummaryText() const
 
 namespace {
 
-// A count of bags in the count's form, with an optional word before the noun:
-// "1 full bag", "2 physical bags", "3 bags".
+// A count of bags as the weights page writes every count, with an optional word before
+// the noun: "1 full bag(s)", "2 physical bag(s)", "3 bag(s)".
 QString coopBags(qint64 count, const char *kind)
 {
-    const QString noun = count == 1 ? QStringLiteral("bag") : QStringLiteral("bags");
+    const QString noun = QStringLiteral("bag(s)");
     const QString words = QString::fromLatin1(kind);
     return QString::number(count) + QLatin1Char(' ') + (words.isEmpty() ? noun : words + QLatin1Char(' ') + noun);
 }
@@ -480,7 +479,7 @@ QString CoopIntakeForm::bagCalculationText() const
     if (!selectedBagType)
         return QStringLiteral("Select a bag type to calculate bags.");
     const BagCalculation calculation = bagCalculation();
-    // Counts take their own form: "1 full bag + 40.0 kg partial bag = 2 physical bags".
+    // "1 full bag(s) + 40.0 kg partial bag = 2 physical bag(s)".
     QString text = coopBags(calculation.fullBagCount, "full");
     if (calculation.partialBagWeightKg > 0)
         text += QStringLiteral(" + ") + QString::number(calculation.partialBagWeightKg, 'f', 1)
@@ -617,9 +616,9 @@ CoopIntakeResultView CoopIntakeResultView::from(const QVariantMap &result, const
         view.message = QStringLiteral("The delivery has been accepted into facility custody.");
     else
         view.message = QStringLiteral("Inspection decision recorded. The batch is held for manager follow-up.");
-    // The crop as a word ("maize" reads "Maize"); a name with blanks stands as it is.
-    const QString commodity = form.commodity.value_or(QString()).trimmed();
-    view.commodity = commodity.isEmpty() ? QString() : KeyLabels::label({}, commodity);
+    // The crop as the batch names it.
+    const QString commodity = form.commodity.value_or(QString());
+    view.commodity = commodity.trimmed().isEmpty() ? QString() : commodity;
     view.netWeight = QString::number(netKg, 'f', 2) + QStringLiteral(" kg");
     view.storage = form.storageLocation.value_or(QString());
     // A replayed intake offers no undo: its note then names only the button that is there.

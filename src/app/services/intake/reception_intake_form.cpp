@@ -1,7 +1,6 @@
 #include "services/intake/reception_intake_form.h"
 
 #include "domain/coffee_intake_grading.h"
-#include "l10n/key_labels.h"
 #include "services/coffee_product_form.h"
 #include "services/intake/intake_numbers.h"
 #include "services/intake/offline_settlement_policy_guard.h"
@@ -686,11 +685,9 @@ QList<QPair<QString, QString>> ReceptionIntakeForm::summaryRows() const
     rows.append({QStringLiteral("Farmer Name"), receptionText(lookup, "farmer_name").value_or(QString())});
     rows.append({QStringLiteral("National ID"), receptionText(lookup, "masked_national_id").value_or(QString())});
     rows.append({QStringLiteral("Source Plot"), receptionText(plot, "plot_name").value_or(QString())});
-    // The crop and the coffee form read as words, never as their stored codes.
-    const QString commodity = selectedCommodity.value_or(QString()).trimmed();
-    rows.append({QStringLiteral("Commodity"), commodity.isEmpty() ? QString() : KeyLabels::label({}, commodity)});
+    rows.append({QStringLiteral("Commodity"), selectedCommodity.value_or(QString())});
     if (isCoffee())
-        rows.append({QStringLiteral("Coffee form"), shownCoffeeProductForm(productForm)});
+        rows.append({QStringLiteral("Coffee form"), QString(productForm).replace(QLatin1Char('_'), QLatin1Char(' '))});
     rows.append({QStringLiteral("Variety"), resolvedVariety()});
     rows.append({QStringLiteral("Assessment Grade"), selectedIntakeGrade.value_or(QString())});
     rows.append({QStringLiteral("Delivered By"), deliveredByRepresentative

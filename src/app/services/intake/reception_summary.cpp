@@ -1,7 +1,6 @@
 #include "services/intake/reception_summary.h"
 
 #include "l10n/english_date_time.h"
-#include "l10n/key_labels.h"
 #include "services/intake/intake_numbers.h"
 #include "services/sync/outbox.h"
 #include "utils/json_numbers.h"
@@ -252,9 +251,8 @@ QString detailLine(const QVariantMap &entry)
     QStringList parts;
     const QString commodity = entry.value(QStringLiteral("commodity")).toString();
     const QString variety = entry.value(QStringLiteral("variety")).toString();
-    // The crop reads as a word ("maize" is "Maize"); a name with blanks stands as it is.
-    if (!commodity.trimmed().isEmpty())
-        parts.append(KeyLabels::label({}, commodity));
+    if (!commodity.isEmpty())
+        parts.append(commodity);
     if (!variety.isEmpty())
         parts.append(variety);
     const int bags = entry.value(QStringLiteral("received_bags")).toInt();

@@ -9,8 +9,20 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <stdexcept>
 
 class AppState;
+
+// The refusal of the retired processing record of a lot.
+class LotProcessingRetired : public std::logic_error
+{
+public:
+    LotProcessingRetired()
+        : std::logic_error("Legacy aggregate processing is retired. Use the guided processing workflow (issue lot to "
+                           "processing, then complete stages).")
+    {
+    }
+};
 
 // What a batch still offers to a lot: its full received weight and bags.
 struct BatchAvailability {
@@ -68,6 +80,9 @@ public:
     QCoro::Task<QString> uploadProcessorHandoverNote(QString filePath);
     // The lot's EUDR FeatureCollection text. "EUDR GeoJSON export".
     QCoro::Task<QByteArray> exportAggregateLotEudrGeoJson(QString lotId);
+    // The retired record of a processing yield made directly on a lot: always refused with
+    // LotProcessingRetired (lots are issued to the processing floor instead).
+    QCoro::Task<> recordAggregateLotProcessing();
 
     // None without a call unless the backend is active, the app online and the token at
     // least 32 characters long; otherwise `procedure` with p_token. A list reply gives a

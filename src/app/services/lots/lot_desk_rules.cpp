@@ -322,9 +322,8 @@ BlendSources blendSources(const QString &primaryLotId, const QStringList &codes,
             sources.missing = code;
             return sources;
         }
-        const QString id = text(found->value(QStringLiteral("aggregate_lot_id")));
-        if (!sources.lotIds.contains(id))
-            sources.lotIds.append(id);
+        // Each code as typed: the backend is handed a repeated lot as often as it was named.
+        sources.lotIds.append(text(found->value(QStringLiteral("aggregate_lot_id"))));
     }
     return sources;
 }

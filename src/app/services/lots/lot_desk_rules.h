@@ -94,7 +94,7 @@ BatchItem allocatedBatch(const QVariantMap &allocationRow);
 // Other lot codes typed for a blend: split at commas, trimmed, blanks dropped.
 QStringList blendCodes(const QString &typed);
 struct BlendSources {
-    QStringList lotIds;             // primary first, then partners, each once
+    QStringList lotIds;             // primary first, then the partners in typed order
     std::optional<QString> missing; // the first code without an eligible lot
 };
 BlendSources blendSources(const QString &primaryLotId, const QStringList &codes, const QList<QVariantMap> &eligible);

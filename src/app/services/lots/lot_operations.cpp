@@ -323,6 +323,12 @@ QCoro::Task<QString> AppStateLots::uploadProcessorHandoverNote(QString filePath)
     co_return path;
 }
 
+QCoro::Task<> AppStateLots::recordAggregateLotProcessing()
+{
+    throw LotProcessingRetired();
+    co_return;
+}
+
 QCoro::Task<QByteArray> AppStateLots::exportAggregateLotEudrGeoJson(QString lotId)
 {
     AppState &s = lotsCore();

@@ -598,7 +598,7 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeList()
             h->addWidget(AppIcon::label(QStringLiteral("coffee"), 26, HomeUi::kGreen, card));
             auto *mid = new QVBoxLayout;
             mid->addWidget(HomeUi::text(b.plotName, 14, HomeUi::kInk, true, card));
-            mid->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Coffee")) + QStringLiteral(" • ") + L10n::countOf(b.bags, L10n::Noun::bag)
+            mid->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Coffee")) + QStringLiteral(" • ") + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), b.bags, L10n::Noun::bag)
                                             + QStringLiteral(" • ") + L10n::tr(b.grade),
                                         12, HomeUi::kMuted, false, card));
             h->addLayout(mid, 1);
@@ -606,7 +606,8 @@ QWidget *AggregatorIntakeScreen::buildRecentIntakeList()
             if (b.effectiveStatus() == QLatin1String("allocated"))
                 right->addWidget(HomeUi::text(L10n::tr(QStringLiteral("Allocated to a lot")), 11, HomeUi::kGreen, true, card), 0, Qt::AlignRight);
             right->addWidget(HomeUi::text(QString::number(b.weight, 'f', 1) + QStringLiteral(" KG"), 14, HomeUi::kInk, true, card), 0, Qt::AlignRight);
-            QLabel *when = HomeUi::text(L10n::formatDateTime(b.timestamp), 11, HomeUi::kMuted, false, card);
+            QLabel *when = HomeUi::text(b.timestamp.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), 11,
+                                        HomeUi::kMuted, false, card);
             when->setObjectName(QStringLiteral("homeRecentIntakeTime"));
             right->addWidget(when,
                              0, Qt::AlignRight);

@@ -34,7 +34,7 @@ QPushButton *custodyButton(const QString &text, bool filled, QWidget *parent)
     return b;
 }
 
-ResponsiveModalOptions custodyOptions(const BatchItem &batch)
+ResponsiveModalOptions custodyOptions(const BatchItem &batch, const QWidget *context)
 {
     ResponsiveModalOptions options;
     options.title = QStringLiteral("Chain of Custody Log");
@@ -42,13 +42,19 @@ ResponsiveModalOptions custodyOptions(const BatchItem &batch)
     options.subtitle = QStringLiteral("Batch #") + batch.batchId + QStringLiteral(" • Digital Traceability Audit");
     options.desktopMaxWidth = 680;
     options.expandBody = false;
+    // The dialog is at most 740 px high (as a share of the window it opens over); the sheet
+    // is a panel of 88 % of the window's height.
+    const QWidget *window = context ? context->window() : nullptr;
+    if (window && window->height() > 0)
+        options.desktopMaxHeight = std::min(1.0, 740.0 / window->height());
+    options.sheetExtent = SheetExtent{0.88, 0.88, 0.88};
     return options;
 }
 
 } // namespace
 
 BatchCustodyHistoryDialog::BatchCustodyHistoryDialog(AppState &state, BatchItem batch, QWidget *context)
-    : ModalDialog(context, custodyOptions(batch))
+    : ModalDialog(context, custodyOptions(batch, context))
     , m_state(state)
     , m_batch(std::move(batch))
 {

@@ -8,6 +8,7 @@
 #include "screens/aggregator/lots/lot_dialogs.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "screens/aggregator/lots/manager_override_dialog.h"
+#include "screens/aggregator/lots/record_processing_dialog.h"
 #include "screens/aggregator/lots/send_to_processing_dialog.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
@@ -323,4 +324,17 @@ QCoro::Task<> AggregateLotsScreen::sendToProcessing(QVariantMap lot)
     if (result && result->toBool())
         self->reload();
     Q_EMIT self->actionFinished();
+}
+
+QCoro::Task<> AggregateLotsScreen::recordProcessing(QVariantMap lot)
+{
+    QPointer<AggregateLotsScreen> self(this);
+    AppState &state = m_state;
+    const ResponsiveModal::BodyBuilder body = [&state, lot](ResponsiveModal *modal) -> QWidget * {
+        return LotForm::scrolling(new RecordProcessingDialog(state, lot, modal), modal);
+    };
+    co_await DesktopModalHelper::showResponsiveModal(
+        this, body, lotsModalOptions(QStringLiteral("Process ") + LotDesk::text(lot.value(QStringLiteral("lot_code"))), 480));
+    if (self)
+        Q_EMIT self->actionFinished();
 }

@@ -474,7 +474,7 @@ void AggregateLotsScreen::handleLotAction(LotDesk::LotAction action, const QVari
         switch (action) {
         case A::allocate: self->allocate(lot); break;
         case A::overrideAllocate: self->overrideAllocate(lot); break;
-        case A::recordProcessing: break; // the retired processing record is never offered
+        case A::recordProcessing: self->recordProcessing(lot); break; // retired: the menu never offers it
         case A::sendToProcessing: self->sendToProcessing(lot); break;
         case A::exportEudr: self->exportEudrGeoJson(lot); break;
         case A::dispatch: self->dispatchLot(lot); break;

@@ -56,6 +56,8 @@ public:
     QCoro::Task<> allocate(QVariantMap lot);
     QCoro::Task<> overrideAllocate(QVariantMap lot);
     QCoro::Task<> sendToProcessing(QVariantMap lot);
+    // The retired processing record of a lot ("Process <lot code>"); no menu offers it.
+    QCoro::Task<> recordProcessing(QVariantMap lot);
 
 Q_SIGNALS:
     // The last started load ended (cards, empty page or error shown).

@@ -1,6 +1,7 @@
 #include "screens/aggregator/lots/batch_allocation_screen.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "navigation/navigator.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
 #include "screens/kyc/kyc_ui.h"
@@ -167,7 +168,7 @@ void BatchAllocationScreen::render()
                     [this, id](bool on) { QMetaObject::invokeMethod(this, [this, id, on] { setTicked(id, on); }, Qt::QueuedConnection); });
             column->addWidget(check);
             column->addWidget(LotForm::text(QString::number(batch.weight, 'f', 1) + QStringLiteral(" kg • ")
-                                                + L10n::countOf(batch.bags, L10n::Noun::bag) + QStringLiteral(" available"),
+                                                + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), batch.bags, L10n::Noun::bag) + QStringLiteral(" available"),
                                             "allocationSubtitle", card, 12, "#64748B"));
             if (m_selected.contains(batch.batchId)) {
                 auto *fields = new QHBoxLayout();
@@ -187,7 +188,7 @@ void BatchAllocationScreen::render()
                                             + QStringLiteral(" kg")),
                                   1);
                 fields->addLayout(field(QStringLiteral("Whole bags"), QString::number(it->bags),
-                                        QStringLiteral("Full batch quantity: ") + L10n::countOf(it->bags, L10n::Noun::bag)),
+                                        QStringLiteral("Full batch quantity: ") + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), it->bags, L10n::Noun::bag)),
                                   1);
                 column->addLayout(fields);
             }

@@ -1,6 +1,7 @@
 #include "screens/aggregator/lots/lot_card_delegate.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "screens/aggregator/lots/lot_card_model.h"
 #include "widgets/app_icon.h"
 
@@ -261,7 +262,7 @@ void LotCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
                                QColor(0x47, 0x55, 0x69));
                 const int textX = g.batchBox.left() + 32;
                 const QString weight = lotWeightText(batch.weight);
-                const QString bags = L10n::countOf(batch.bags, L10n::Noun::bag);
+                const QString bags = L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), batch.bags, L10n::Noun::bag);
                 const int figures = std::max(QFontMetrics(idFont).horizontalAdvance(weight),
                                              QFontMetrics(subFont).horizontalAdvance(bags));
                 const int textWidth = std::max(20, rowRight - textX - figures - 10);

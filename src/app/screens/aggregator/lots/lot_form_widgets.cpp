@@ -60,16 +60,21 @@ QPlainTextEdit *lines(const QString &hint, const char *name, int rows, QWidget *
     return edit;
 }
 
+QString primaryStyle()
+{
+    return QStringLiteral("QPushButton { background: #15803D; color: white; border: none; border-radius: 12px;"
+                          " padding: 0 18px; font-weight: 700; font-size: 14px; }"
+                          "QPushButton:hover { background: #166534; }"
+                          "QPushButton:disabled { background: #94A3B8; }");
+}
+
 QPushButton *primary(const QString &value, const char *name, QWidget *parent)
 {
     auto *button = new QPushButton(value, parent);
     button->setObjectName(QLatin1String(name));
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(42);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: #15803D; color: white; border: none; border-radius: 12px;"
-                                         " padding: 0 18px; font-weight: 700; font-size: 14px; }"
-                                         "QPushButton:hover { background: #166534; }"
-                                         "QPushButton:disabled { background: #94A3B8; }"));
+    button->setStyleSheet(primaryStyle());
     return button;
 }
 

@@ -19,6 +19,8 @@ QLabel *text(const QString &text, const char *name, QWidget *parent, int px = 13
 QLineEdit *line(const QString &hint, const char *name, QWidget *parent);
 QPlainTextEdit *lines(const QString &hint, const char *name, int rows, QWidget *parent);
 QPushButton *primary(const QString &text, const char *name, QWidget *parent);
+// The filled green look of `primary`, for a button of another class.
+QString primaryStyle();
 QPushButton *secondary(const QString &text, const char *name, QWidget *parent);
 // `content` in a vertical scroll area (no frame, transparent), for dialog bodies that may
 // be taller than the window.

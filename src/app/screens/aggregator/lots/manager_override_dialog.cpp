@@ -1,8 +1,10 @@
 #include "screens/aggregator/lots/manager_override_dialog.h"
 
 #include "l10n/counted_nouns.h"
+#include "l10n/l10n.h"
 #include "screens/aggregator/lots/harvest_batch_scanner_dialog.h"
 #include "screens/aggregator/lots/lot_form_widgets.h"
+#include "screens/aggregator/policy/policy_ui.h"
 #include "services/app_state.h"
 #include "services/dispatch/dispatch_error_text.h"
 #include "services/lots/lot_desk_rules.h"
@@ -13,6 +15,7 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -97,18 +100,11 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     column->setSpacing(10);
     auto *title = new QHBoxLayout();
     title->setSpacing(10);
-    // Headed with the look of the modal's own header, its close button included.
+    // Headed with the look of the modal's own header; it leaves by Cancel or the back key.
     title->addWidget(ModalLook::titleIcon(QStringLiteral("verified_user"), QColor(0x15, 0x80, 0x3D), 40, this));
     QLabel *heading = ModalLook::title(QStringLiteral("Manager override"), this);
     heading->setObjectName(QStringLiteral("overrideTitle"));
     title->addWidget(heading, 1);
-    QToolButton *close = ModalLook::closeButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("overrideClose"));
-    connect(close, &QToolButton::clicked, this, [this] {
-        if (!m_saving)
-            closeOverride();
-    });
-    title->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(title);
     auto *notice = LotForm::text(QStringLiteral("Use only for a documented exception to this automatic lot rule. The batch "
                                                 "quantity is loaded from the accepted facility receipt and cannot be changed "
@@ -120,9 +116,17 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     auto *idRow = new QHBoxLayout();
     idRow->setSpacing(4);
     m_batchId = LotForm::line(QStringLiteral("BATCH-..."), "overrideBatchId", this);
+    m_batchId->addAction(AppIcon::icon(QStringLiteral("inventory_box"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
     idRow->addWidget(m_batchId, 1);
     m_scan = overrideIconButton(QStringLiteral("qr_scanner"), QStringLiteral("Scan sealed batch QR"), "overrideScan", this);
-    m_load = overrideIconButton(QStringLiteral("download"), QStringLiteral("Load received quantity"), "overrideLoad", this);
+    m_load = new PolicyUi::BusyButton(QString(), this);
+    m_load->setObjectName(QStringLiteral("overrideLoad"));
+    m_load->setToolTip(QStringLiteral("Load received quantity"));
+    m_load->setIcon(AppIcon::icon(QStringLiteral("download"), 20, QColor(0x15, 0x80, 0x3D)));
+    m_load->setFixedSize(38, 38);
+    m_load->setStyleSheet(QStringLiteral("QPushButton#overrideLoad { background: transparent; border: none; min-height: 0;"
+                                         " padding: 0; } QPushButton#overrideLoad:hover { background: #F1F5F9;"
+                                         " border-radius: 8px; }"));
     idRow->addWidget(m_scan);
     idRow->addWidget(m_load);
     column->addLayout(idRow);
@@ -137,11 +141,13 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     weightColumn->addWidget(LotForm::caption(QStringLiteral("Received weight (kg)"), this));
     m_weight = LotForm::line(QString(), "overrideWeight", this);
     m_weight->setReadOnly(true);
+    m_weight->addAction(AppIcon::icon(QStringLiteral("scale"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
     weightColumn->addWidget(m_weight);
     auto *bagsColumn = new QVBoxLayout();
     bagsColumn->addWidget(LotForm::caption(QStringLiteral("Received bags"), this));
     m_bags = LotForm::line(QString(), "overrideBags", this);
     m_bags->setReadOnly(true);
+    m_bags->addAction(AppIcon::icon(QStringLiteral("inventory"), 18, QColor(0x64, 0x74, 0x8B)), QLineEdit::LeadingPosition);
     bagsColumn->addWidget(m_bags);
     quantities->addLayout(weightColumn, 1);
     quantities->addLayout(bagsColumn, 1);
@@ -161,14 +167,18 @@ ManagerOverrideDialog::ManagerOverrideDialog(AppState &state, const QVariantMap 
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);
     m_cancel = LotForm::secondary(QStringLiteral("Cancel"), "overrideCancel", this);
-    m_record = LotForm::primary(QStringLiteral("Record override"), "overrideRecord", this);
+    m_record = new PolicyUi::BusyButton(QStringLiteral("Record override"), this);
+    m_record->setObjectName(QStringLiteral("overrideRecord"));
+    m_record->setCursor(Qt::PointingHandCursor);
+    m_record->setMinimumHeight(42);
+    m_record->setStyleSheet(LotForm::primaryStyle());
     m_record->setIcon(AppIcon::icon(QStringLiteral("check"), 18, Qt::white));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_record);
     column->addLayout(buttons);
 
     connect(m_scan, &QToolButton::clicked, this, [this] { scanBatch(); });
-    connect(m_load, &QToolButton::clicked, this, [this] { loadBatch(); });
+    connect(m_load, &QPushButton::clicked, this, [this] { loadBatch(); });
     connect(m_batchId, &QLineEdit::returnPressed, this, [this] { loadBatch(); });
     connect(m_batchId, &QLineEdit::textChanged, this, [this] {
         if (m_settingBatchId)
@@ -207,10 +217,23 @@ void ManagerOverrideDialog::render()
     m_summaryLabel->setVisible(m_summary.has_value());
     m_scan->setEnabled(!m_loading);
     m_load->setEnabled(!m_loading);
+    m_load->setBusy(m_loading);
     m_reason->setEnabled(!m_saving);
     m_cancel->setEnabled(!m_saving);
     m_record->setEnabled(!m_saving && m_summary.has_value());
-    m_record->setText(m_saving ? QStringLiteral("Recording…") : QStringLiteral("Record override"));
+    m_record->setBusy(m_saving);
+}
+
+void ManagerOverrideDialog::keyPressEvent(QKeyEvent *event)
+{
+    // The back key leaves the dialog, but never while an override is being recorded.
+    if (event->key() == Qt::Key_Escape) {
+        if (!m_saving)
+            closeOverride();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ManagerOverrideDialog::closeOverride()
@@ -322,7 +345,7 @@ QCoro::Task<> ManagerOverrideDialog::loadBatch()
             commodity = QStringLiteral("Commodity not recorded");
         const bool allocated = LotDesk::text(row.value(QStringLiteral("batch_status"))) == QLatin1String("allocated");
         self->m_summary = commodity + QStringLiteral(" | ") + QString::number(weight, 'f', 2) + QStringLiteral(" kg | ")
-                          + L10n::countOf(bags, L10n::Noun::bag) + QStringLiteral("\n")
+                          + L10n::countOf(L10n::forLocale(QStringLiteral("en_KE")), bags, L10n::Noun::bag) + QStringLiteral("\n")
                           + (allocated ? QStringLiteral("Currently auto-allocated — will be reassigned on approval")
                                        : QStringLiteral("Received stock — will be allocated on approval"));
     }

@@ -17,6 +17,10 @@ class QPushButton;
 class QToolButton;
 class ResponsiveModal;
 
+namespace PolicyUi {
+class BusyButton;
+}
+
 // "Manager override": a manager moves a received batch (scanned from its sealed label or
 // typed) into an automatic lot for a documented reason. The quantity comes from the
 // facility receipt and cannot be edited; any edit of the batch id after a load asks for a
@@ -36,6 +40,9 @@ public:
     bool hasSummary() const { return m_summary.has_value(); }
     QString errorText() const;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     bool alive() const;
     void render();
@@ -54,7 +61,7 @@ private:
     std::optional<QString> m_error;
     QLineEdit *m_batchId;
     QToolButton *m_scan;
-    QToolButton *m_load;
+    PolicyUi::BusyButton *m_load;
     QLabel *m_errorLabel;
     QLabel *m_summaryLabel;
     QLineEdit *m_weight;
@@ -62,5 +69,5 @@ private:
     QComboBox *m_reason;
     QPlainTextEdit *m_evidence;
     QPushButton *m_cancel;
-    QPushButton *m_record;
+    PolicyUi::BusyButton *m_record;
 };

@@ -142,19 +142,13 @@ QCoro::Task<> SendToProcessingDialog::submit()
     std::exception_ptr failure;
     QVariantMap result;
     try {
+        // A reason without a typed reference asks for the signed note, on every attempt.
         if (reason && !reference) {
-            if (m_uploadedNotePath) {
-                reference = m_uploadedNotePath;
-            } else {
-                const std::optional<QString> picked =
-                    co_await FilePicker::current().pickFile(QStringLiteral("Signed handover note"), {});
-                if (!picked)
-                    throw StateError(QStringLiteral("Manager coverage requires an override reason and signed handover note reference."));
-                const QString path = co_await state.uploadProcessorHandoverNote(*picked);
-                if (self)
-                    self->m_uploadedNotePath = path;
-                reference = path;
-            }
+            const std::optional<QString> picked =
+                co_await FilePicker::current().pickFile(QStringLiteral("Signed handover note"), {});
+            if (!picked)
+                throw StateError(QStringLiteral("Manager coverage requires an override reason and signed handover note reference."));
+            reference = co_await state.uploadProcessorHandoverNote(*picked);
         }
         result = co_await state.issueLotToProcessing(lotId, reason, notes, reference);
     } catch (...) {

@@ -17,8 +17,8 @@ class ResponsiveModal;
 
 // "Dispatch to Processing": hands a lot from Reception to the facility's Processing floor
 // with optional notes and, when a manager covers Reception, an override reason with a
-// signed handover note (typed reference, or a picked file uploaded once: a retry reuses
-// the path already stored). Closes with true on success.
+// signed handover note (a typed reference, or a file picked and uploaded on each attempt
+// that has none). Closes with true on success.
 class SendToProcessingDialog : public QWidget
 {
     Q_OBJECT
@@ -35,8 +35,6 @@ private:
     QVariantMap m_lot;
     QPointer<ResponsiveModal> m_modal;
     bool m_submitting = false;
-    // The note uploaded by an earlier attempt of this dialog, with the file it came from.
-    std::optional<QString> m_uploadedNotePath;
     QWidget *m_banner;
     QPlainTextEdit *m_notes;
     QPlainTextEdit *m_reason;
