@@ -425,6 +425,15 @@ TEST_F(CreditOperationsTest, ResendKeepsTheDirectCodeAndRefusesPolicyCodesOfTheW
               QStringLiteral("Could not generate a new pickup OTP. Please try again."));
     EXPECT_EQ(entry().value("pickup_otp").toString(), code);
     EXPECT_EQ(m_sms.size(), 2);
+
+    // A refused resend names the error's type in its log line.
+    m_backend.onRpc(QStringLiteral("resend_policy_scoped_pickup_otp"),
+                    [](const QJsonObject &) { return AgrovetTest::refusal(QStringLiteral("not approved")); });
+    LogCapture log;
+    EXPECT_TRUE(runTask(state().resendPickupOtp(QString::fromUtf8(kCreditFinancingId))).has_value());
+    EXPECT_TRUE(log.text().contains(QStringLiteral("[PICKUP OTP RESEND] Policy resend RPC failed for financingId=")
+                                    + kCreditFinancingId + QStringLiteral("; type=PostgrestException; error=")))
+        << log.text().toStdString();
 }
 
 } // namespace
