@@ -40,11 +40,12 @@ QString shortfallSubtitle(const QVariantMap &row);
 QString shortfallApprovalText(const QVariantMap &row);
 // total_cost minus amount_repaid, a missing value counting as 0.
 Money unpaidBalance(const QVariantMap &record);
-// item (else "Input") · farmer_phone · unpaid KES <balance, grouped, no decimals>
+// The unpaid balance with no decimals ("750"); a balance with cents keeps them ("749.5").
+QString unpaidBalanceText(const QVariantMap &record);
+// item (else "Input") · farmer_phone · unpaid KES <balance text>
 QString unpaidRecordEntry(const QVariantMap &record);
+// "Shortfall amount (max KES <balance text>)"; the maximum is not enforced.
 QString shortfallAmountLabel(const QVariantMap &record);
-// A draw above the record's unpaid balance: the sentence that refuses it; none otherwise.
-std::optional<QString> shortfallAmountRefusal(Money amount, const QVariantMap &record);
 
 // ---- Legacy attribution ----
 QString legacyTitle(const QVariantMap &row);
@@ -52,10 +53,9 @@ QString legacySubtitle(const QVariantMap &row);
 
 // ---- Remittances ----
 QString batchStatus(const QVariantMap &row);        // "draft" when missing
-QString batchTitle(const QVariantMap &row);
-QString batchSubtitle(const QVariantMap &row);
+QString batchTitle(const QVariantMap &row);         // store_name (else agrovet_store_id) · KES total_amount
+QString batchSubtitle(const QVariantMap &row);      // batch_number · status · payment method with blanks for "_"
 QString storeEntry(const QVariantMap &store);       // store · KES pending (n lines)
 const QList<QPair<QString, QString>> &remittanceMethods(); // mpesa_b2b, bank_transfer
-QString remittanceApprovalText(const QVariantMap &row);
 
 } // namespace FinanceQueueTexts

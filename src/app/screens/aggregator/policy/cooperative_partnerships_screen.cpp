@@ -172,8 +172,17 @@ void CooperativePartnershipsScreen::render()
         return;
     }
     if (m_state == LoadState::failed) {
-        m_pages->showFailure(QStringLiteral("Could not load partnerships."), FinanceErrors::classifyLoad(m_failure),
-                             [this] { reload(); });
+        // The error in words after the page's own prefix; the list loads again when the
+        // screen is opened again.
+        m_pages->showContent();
+        QLabel *failed = PolicyUi::label(QStringLiteral("Could not load partnerships: ")
+                                             + FinanceErrors::classifyLoad(m_failure).getMessage(),
+                                         14, 500, PolicyUi::kSlateDark, m_bodyHost);
+        failed->setObjectName(QStringLiteral("partnershipsFailed"));
+        failed->setAlignment(Qt::AlignCenter);
+        m_body->addStretch(1);
+        m_body->addWidget(failed);
+        m_body->addStretch(1);
         return;
     }
     if (m_rows.isEmpty()) {
@@ -210,10 +219,9 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
 
     const QVariantMap store = row.value(QStringLiteral("agrovets")).toMap();
     QString name = policyValueText(store.value(QStringLiteral("name")));
-    // A store without a name is known by its id, which stands under the title.
-    const QString storeId = name.isEmpty() ? partnershipText(row, "agrovet_store_id") : QString();
+    // A store without a name is known by its id.
     if (name.isEmpty())
-        name = QStringLiteral("Agrovet store");
+        name = partnershipText(row, "agrovet_store_id");
     const QString status = partnershipStatus(row);
     const bool approved = status == QLatin1String("approved");
 
@@ -222,7 +230,7 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
     QLabel *title = PolicyUi::label(name, 15, 700, PolicyUi::kDark, card);
     title->setObjectName(QStringLiteral("partnershipName"));
     heading->addWidget(title, 1);
-    auto *pill = new PillLabel(FinanceLabels::status(status), approved ? QColor(0x15, 0x80, 0x3D) : QColor(0xB4, 0x53, 0x09),
+    auto *pill = new PillLabel(status, approved ? QColor(0x15, 0x80, 0x3D) : QColor(0xB4, 0x53, 0x09),
                                approved ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xFE, 0xF3, 0xC7), 11, card);
     pill->setObjectName(QStringLiteral("partnershipStatus"));
     heading->addWidget(pill, 0, Qt::AlignTop);
@@ -265,11 +273,6 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
     menuButton->setMenu(menu);
     heading->addWidget(menuButton, 0, Qt::AlignTop);
     column->addLayout(heading);
-    if (!storeId.isEmpty()) {
-        QLabel *idLine = PolicyUi::label(QStringLiteral("Store ID: ") + storeId, 12, 500, PolicyUi::kSlateDark, card);
-        idLine->setObjectName(QStringLiteral("partnershipStoreId"));
-        column->addWidget(idLine);
-    }
 
     const QString location = policyValueText(store.value(QStringLiteral("location")));
     if (!location.isEmpty()) {
