@@ -1,6 +1,7 @@
 // Case tables of what the staff roster, the staff member page and the operations monitor
 // show of a row.
 #include "services/facility_admin/staff_floor_rules.h"
+#include "services/app_state.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -110,6 +111,11 @@ TEST(StaffFloorRulesTest, DispatchCardTexts)
     EXPECT_EQ(F::dispatchVehicleLine(floorRow(R"({"truck_number": "KBX 123A"})")), QStringLiteral("KBX 123A • Unknown Driver"));
     EXPECT_EQ(F::dispatchVehicleLine(floorRow(R"({"driver_name": "Peter"})")), QStringLiteral("Unknown Truck • Peter"));
     EXPECT_EQ(F::dispatchDestination(floorRow(R"({})")), QStringLiteral("Destination Mill"));
+    // The load line is English in either interface language, one bag in the singular.
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    const QString load = F::dispatchLoadLine(floorRow(R"({"batch_count": 2, "total_bags": 1})"));
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(load, QStringLiteral("2 batches • 0.0 kg • 1 bag"));
 }
 
 TEST(StaffFloorRulesTest, StockCountsFollowTheEffectiveStatus)

@@ -1,6 +1,7 @@
 // Finance queue operations: the pending-row mapping, the unpaid filter and every queue
 // call's parameters.
 #include "finance_fixture.h"
+#include "services/app_state.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_queue_texts.h"
 #include "services/state_error.h"
@@ -124,6 +125,11 @@ TEST(FinanceQueueTextsTest, CardsWriteTheBackendsValuesAsSent)
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.shown, QString::fromUtf8(c.expected)) << c.name;
+    // The store entry is an English line in either interface language; one line reads so.
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    const QString entry = QT::storeEntry(row(R"({"store_name": "Amani", "pending_amount": 3400, "line_count": 1})"));
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(entry, QStringLiteral("Amani · KES 3400 (1 line)"));
 }
 
 class FinanceQueueCallsTest : public BackendFixture

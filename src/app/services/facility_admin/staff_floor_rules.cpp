@@ -168,7 +168,7 @@ QString StaffFloorRules::dispatchLoadLine(const QVariantMap &dispatch)
     const double weight = floorRuleNumber(dispatch.value(QStringLiteral("total_weight_kg")));
     const qint64 bags = static_cast<qint64>(floorRuleNumber(dispatch.value(QStringLiteral("total_bags"))));
     return dispatchLoadText(dispatch) + QStringLiteral(" • ") + QString::number(weight, 'f', 1) + QStringLiteral(" kg • ")
-        + L10n::countOf(bags, L10n::Noun::bag);
+        + QString::number(bags) + (bags == 1 ? QStringLiteral(" bag") : QStringLiteral(" bags"));
 }
 
 QString StaffFloorRules::dispatchVehicleLine(const QVariantMap &dispatch)

@@ -190,9 +190,10 @@ QString batchSubtitle(const QVariantMap &row)
 
 QString storeEntry(const QVariantMap &store)
 {
+    // The count as sent, in the English of the line around it ("1 line" in the singular).
+    const QString lines = queueRaw(store, "line_count");
     return queueRaw(store, "store_name") + QStringLiteral(" · ") + FinanceLabels::kes(store.value(QStringLiteral("pending_amount")))
-           + QStringLiteral(" (") + L10n::countOf(parseWholeNumber(queueRaw(store, "line_count")).value_or(0), L10n::Noun::line)
-           + QLatin1Char(')');
+           + QStringLiteral(" (") + lines + (lines == QLatin1String("1") ? QStringLiteral(" line)") : QStringLiteral(" lines)"));
 }
 
 const QList<QPair<QString, QString>> &remittanceMethods()
