@@ -118,9 +118,6 @@ TEST(FacilityAdminRulesTest, StaffNamesRolesAndPhones)
 
     EXPECT_EQ(R::competencyEvidencePath(QStringLiteral("F1"), QStringLiteral("+2547"), 42, QStringLiteral("a b/ç.pdf")),
               QStringLiteral("F1/+2547/42-a_b__.pdf"));
-    EXPECT_EQ(R::expiryAfterCompletionChange(QDate(2026, 5, 1), QDate(2026, 4, 30)), std::nullopt);
-    EXPECT_EQ(R::expiryAfterCompletionChange(QDate(2026, 5, 1), QDate(2026, 5, 1)), QDate(2026, 5, 1));
-    EXPECT_EQ(R::expiryAfterCompletionChange(QDate(2026, 5, 1), std::nullopt), std::nullopt);
 }
 
 TEST(FacilityAdminRulesTest, CountyText)

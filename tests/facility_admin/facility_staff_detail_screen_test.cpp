@@ -80,8 +80,8 @@ TEST_F(FacilityStaffDetailScreenTest, MemberDutiesAndCompetencies)
     EXPECT_EQ(textsOf(QStringLiteral("staffDutyTitle")), QStringList{QStringLiteral("QUALITY APPROVER")});
     EXPECT_EQ(textsOf(QStringLiteral("staffDutyDepartmentLine")), QStringList{QStringLiteral("Department: Processing floor")});
     EXPECT_EQ(textsOf(QStringLiteral("staffCompetencyTitle")),
-              (QStringList{QStringLiteral("Food hygiene"), QStringLiteral("Quality, moisture & grading")}));
-    EXPECT_EQ(textsOf(QStringLiteral("staffCompetencyDates")).value(0), QStringLiteral("Completed 1 Feb 2026 · Expires 1 Feb 2027"));
+              (QStringList{QStringLiteral("food hygiene"), QStringLiteral("quality moisture grading")}));
+    EXPECT_EQ(textsOf(QStringLiteral("staffCompetencyDates")).value(0), QStringLiteral("Completed 2026-02-01 · Expires 2027-02-01"));
     EXPECT_EQ(textsOf(QStringLiteral("staffCompetencyStatus")), (QStringList{QStringLiteral("VALID"), QStringLiteral("EXPIRED")}));
     EXPECT_NE(visible(QStringLiteral("staffCompetencyExpiredMark")), nullptr);
     look(QStringLiteral("facility_staff_detail"));
@@ -130,7 +130,7 @@ TEST_F(FacilityStaffDetailScreenTest, SavingUntouchedRecordsTodaysProcessingSop)
     ASSERT_TRUE(waitForModal());
     settle();
     EXPECT_EQ(visible<QComboBox>(QStringLiteral("staffCompetencyType"))->currentText(), QStringLiteral("Processing SOP"));
-    EXPECT_EQ(buttonText("staffCompetencyCompleted"), QStringLiteral("Completed: 15 Dec 2026"));
+    EXPECT_EQ(buttonText("staffCompetencyCompleted"), QStringLiteral("Completed: 2026-12-15"));
     EXPECT_EQ(buttonText("staffCompetencyExpiry"), QStringLiteral("Expiry: none"));
     look(QStringLiteral("facility_staff_competency_form"));
     bool recorded = false;
@@ -143,7 +143,7 @@ TEST_F(FacilityStaffDetailScreenTest, SavingUntouchedRecordsTodaysProcessingSop)
     EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/storage/")).isEmpty());
 }
 
-TEST_F(FacilityStaffDetailScreenTest, EvidenceIsStoredAndALaterCompletionClearsAnEarlierExpiry)
+TEST_F(FacilityStaffDetailScreenTest, EvidenceIsStoredAndALaterCompletionKeepsTheChosenExpiry)
 {
     const QString file = tempPath(QStringLiteral("first aid (2026).pdf"));
     {
@@ -161,11 +161,12 @@ TEST_F(FacilityStaffDetailScreenTest, EvidenceIsStoredAndALaterCompletionClearsA
     pickDate(QDate(2026, 3, 1));
     ASSERT_TRUE(clickVisible(QStringLiteral("staffCompetencyExpiry")));
     pickDate(QDate(2026, 3, 10));
-    EXPECT_EQ(buttonText("staffCompetencyExpiry"), QStringLiteral("Expires: 10 Mar 2026"));
+    EXPECT_EQ(buttonText("staffCompetencyExpiry"), QStringLiteral("Expires: 2026-03-10"));
     ASSERT_TRUE(clickVisible(QStringLiteral("staffCompetencyCompleted")));
     pickDate(QDate(2026, 3, 20));
-    EXPECT_EQ(buttonText("staffCompetencyCompleted"), QStringLiteral("Completed: 20 Mar 2026"));
-    EXPECT_EQ(buttonText("staffCompetencyExpiry"), QStringLiteral("Expiry: none"));
+    EXPECT_EQ(buttonText("staffCompetencyCompleted"), QStringLiteral("Completed: 2026-03-20"));
+    // The expiry stays as chosen, though it now lies before the completion date.
+    EXPECT_EQ(buttonText("staffCompetencyExpiry"), QStringLiteral("Expires: 2026-03-10"));
 
     // A cancelled picker leaves the form without evidence; a picked file attaches it.
     ScriptedFilePicker::installed().scriptFile(QString());
@@ -192,7 +193,7 @@ TEST_F(FacilityStaffDetailScreenTest, EvidenceIsStoredAndALaterCompletionClearsA
     EXPECT_EQ(sent.value(QStringLiteral("p_evidence")).toString(), path);
     EXPECT_EQ(sent.value(QStringLiteral("p_type")).toString(), QStringLiteral("first_aid"));
     EXPECT_EQ(sent.value(QStringLiteral("p_completed")).toString(), QStringLiteral("2026-03-20"));
-    EXPECT_TRUE(sent.value(QStringLiteral("p_expires")).isNull());
+    EXPECT_EQ(sent.value(QStringLiteral("p_expires")).toString(), QStringLiteral("2026-03-10")) << "sent unchanged";
     EXPECT_EQ(sent.value(QStringLiteral("p_notes")).toString(), QStringLiteral("St John course"));
     EXPECT_EQ(m_backend.objects().value(QStringLiteral("facility-staff-evidence/") + path), QByteArray("%PDF-1.4 certificate"));
 

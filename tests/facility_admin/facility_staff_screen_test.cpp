@@ -35,8 +35,10 @@ protected:
         invitations = arr(R"([{"status": "pending"}, {"status": "Pending"}, {"status": "accepted"}])");
         m_backend.onRpc(QStringLiteral("list_current_facility_staff_directory"),
                         [this](const QJsonObject &) { return FakeReply::json(200, staff); });
+        // The backend's staffing readiness of these three members: two of them hold the
+        // processing duty and one the quality approval.
         answer(QStringLiteral("processor_staffing_readiness"),
-               obj(R"({"ready": true, "processing_operators": 3, "quality_approvers": 1})"));
+               obj(R"({"ready": true, "processing_operators": 2, "quality_approvers": 1})"));
         m_backend.onRpc(QStringLiteral("list_facility_staff_invitations"),
                         [this](const QJsonObject &) { return FakeReply::json(200, invitations); });
         m_backend.onRpc(QStringLiteral("invite_facility_staff"), [this](const QJsonObject &params) {
@@ -104,7 +106,7 @@ TEST_F(FacilityStaffScreenTest, MembersReadinessAndThePendingBadge)
     EXPECT_EQ(textsOf(QStringLiteral("staffMemberRole")),
               (QStringList{QStringLiteral("QUALITY INSPECTOR"), QString(), QStringLiteral("RECEIVER")}));
     EXPECT_EQ(textOf(QStringLiteral("staffReadinessTitle")), QStringLiteral("Processing staffing ready"));
-    EXPECT_EQ(textOf(QStringLiteral("staffReadinessCounts")), QStringLiteral("Processing operators: 3 · Quality approvers: 1"));
+    EXPECT_EQ(textOf(QStringLiteral("staffReadinessCounts")), QStringLiteral("Processing operators: 2 · Quality approvers: 1"));
     // Both spellings of pending count; the accepted one does not.
     EXPECT_EQ(screen->pendingInvitationBadge(), 2);
     EXPECT_EQ(textOf(QStringLiteral("staffInvitationsBadge")), QStringLiteral("2"));

@@ -112,8 +112,10 @@ TEST_F(OperationsMonitorScreenTest, MetricsDispatchCardsBinsAndDisputes)
             bars.append(bar->objectName() + QLatin1Char(':') + QString::number(bar->value()));
     EXPECT_EQ(bars, (QStringList{QStringLiteral("monitorBinBar:850"), QStringLiteral("monitorBinBarFull:851"),
                                  QStringLiteral("monitorBinBarFull:1000")}));
-    // The dispute names its object type by label, as the dispute queue does.
-    EXPECT_EQ(textsOf(QStringLiteral("monitorDisputeTitle")), QStringList{QStringLiteral("Lot • LOT-A")});
+    // The dispute's title is its object type and id as stored.
+    EXPECT_EQ(textsOf(QStringLiteral("monitorDisputeTitle")), QStringList{QStringLiteral("lot • LOT-A")});
+    // The top bar holds only the title: pulling the list down (or F5) refreshes.
+    EXPECT_EQ(host->findChild<QWidget *>(QStringLiteral("monitorRefresh")), nullptr);
     look(QStringLiteral("operations_monitor"));
     // Narrow, the bin figures still read whole (the dispatch strip scrolls sideways).
     host->resize(560, 1000);

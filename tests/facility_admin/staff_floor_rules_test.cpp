@@ -1,6 +1,7 @@
 // Case tables of what the staff roster, the staff member page and the operations monitor
 // show of a row.
 #include "services/facility_admin/staff_floor_rules.h"
+#include "services/app_state.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -65,19 +66,26 @@ TEST(StaffFloorRulesTest, DutyAndCompetencyLines)
     EXPECT_EQ(F::dutyDepartmentLine(floorRow(R"({"duty": "x"})")), QStringLiteral("Department: Department"));
 
     const QVariantMap lapsed = floorRow(R"({"competency_type": "quality_moisture_grading", "completed_at": "2024-01-05", "expires_at": "2025-01-05", "status": "expired"})");
-    // Titles are the form's labels; an unlisted type reads in words.
-    EXPECT_EQ(F::competencyTitle(lapsed), QStringLiteral("Quality, moisture & grading"));
-    EXPECT_EQ(F::competencyTitle(floorRow(R"({"competency_type": "food_hygiene"})")), QStringLiteral("Food hygiene"));
-    EXPECT_EQ(F::competencyTitle(floorRow(R"({"competency_type": "forklift_licence"})")), QStringLiteral("Forklift licence"));
-    EXPECT_EQ(F::competencyTitle(floorRow(R"({"competency_type": null})")), QStringLiteral("—"));
-    EXPECT_EQ(F::competencyDatesLine(lapsed), QStringLiteral("Completed 5 Jan 2024 · Expires 5 Jan 2025"));
+    // Titles are the stored type with blanks for "_", its case kept; dates read as they come.
+    const struct {
+        const char *row;
+        const char *title;
+        const char *dates;
+    } competencies[] = {
+        {R"({"competency_type": "quality_moisture_grading", "completed_at": "2024-01-05", "expires_at": "2025-01-05"})",
+         "quality moisture grading", "Completed 2024-01-05 · Expires 2025-01-05"},
+        {R"({"competency_type": "OSH_ppe", "completed_at": "2026-03-02T09:30:00+03:00", "expires_at": "soon"})", "OSH ppe",
+         "Completed 2026-03-02T09:30:00+03:00 · Expires soon"},
+        {R"({"competency_type": "first_aid", "completed_at": "2026-03-02", "expires_at": null})", "first aid",
+         "Completed 2026-03-02"},
+        {R"({"competency_type": null, "completed_at": null})", "", "Completed —"},
+    };
+    for (const auto &c : competencies) {
+        EXPECT_EQ(F::competencyTitle(floorRow(c.row)), QString::fromUtf8(c.title)) << c.row;
+        EXPECT_EQ(F::competencyDatesLine(floorRow(c.row)), QString::fromUtf8(c.dates)) << c.row;
+    }
     EXPECT_TRUE(F::competencyExpired(lapsed));
     const QVariantMap open = floorRow(R"({"competency_type": "first_aid", "completed_at": "2026-03-02", "expires_at": null, "status": "Valid"})");
-    EXPECT_EQ(F::competencyDatesLine(open), QStringLiteral("Completed 2 Mar 2026"));
-    // A time of completion reads as its day; a value that is no date reads as the missing mark.
-    EXPECT_EQ(F::competencyDatesLine(floorRow(R"({"completed_at": "2026-03-02T09:30:00+03:00", "expires_at": "soon"})")),
-              QStringLiteral("Completed 2 Mar 2026 · Expires —"));
-    EXPECT_EQ(F::competencyDatesLine(floorRow(R"({"completed_at": null})")), QStringLiteral("Completed —"));
     EXPECT_FALSE(F::competencyExpired(open));
 }
 
@@ -103,6 +111,11 @@ TEST(StaffFloorRulesTest, DispatchCardTexts)
     EXPECT_EQ(F::dispatchVehicleLine(floorRow(R"({"truck_number": "KBX 123A"})")), QStringLiteral("KBX 123A • Unknown Driver"));
     EXPECT_EQ(F::dispatchVehicleLine(floorRow(R"({"driver_name": "Peter"})")), QStringLiteral("Unknown Truck • Peter"));
     EXPECT_EQ(F::dispatchDestination(floorRow(R"({})")), QStringLiteral("Destination Mill"));
+    // The load line is English in either interface language, one bag in the singular.
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    const QString load = F::dispatchLoadLine(floorRow(R"({"batch_count": 2, "total_bags": 1})"));
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(load, QStringLiteral("2 batches • 0.0 kg • 1 bag"));
 }
 
 TEST(StaffFloorRulesTest, StockCountsFollowTheEffectiveStatus)

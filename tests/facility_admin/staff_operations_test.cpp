@@ -320,14 +320,14 @@ TEST_F(StaffOperationsTest, CompetencyEvidenceIsStoredWithTheRecordOrNotAtAll)
     EXPECT_TRUE(rpcCalls(QStringLiteral("record_facility_member_competency")).isEmpty());
     EXPECT_TRUE(m_backend.requestsTo(QStringLiteral("/storage/")).isEmpty());
 
-    // Without a file the record goes out with no evidence; an expiry before the completion
-    // date is not sent.
+    // Without a file the record goes out with no evidence; both dates are sent unchanged, an
+    // expiry before the completion date too.
     m_backend.onRpc(QStringLiteral("record_facility_member_competency"), [](const QJsonObject &) { return FakeReply::empty(); });
     input.evidencePath.reset();
     input.expires = QDate(2026, 1, 1);
     runTask(state->recordFacilityMemberCompetency(input));
     EXPECT_EQ(rpcCalls(QStringLiteral("record_facility_member_competency")).last(),
-              obj(R"({"p_phone": "+254700000001", "p_type": "first_aid", "p_completed": "2026-03-02", "p_expires": null,
+              obj(R"({"p_phone": "+254700000001", "p_type": "first_aid", "p_completed": "2026-03-02", "p_expires": "2026-01-01",
                       "p_evidence": null, "p_notes": "St John course"})"));
 }
 

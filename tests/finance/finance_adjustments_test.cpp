@@ -1,9 +1,10 @@
 // The settlement adjustments queue and its review dialog.
 #include "finance_fixture.h"
 #include "screens/aggregator/finance/finance_settlement_adjustments_screen.h"
+#include "theme/app_theme.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
-#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -51,7 +52,8 @@ TEST_F(FinanceAdjustmentsTest, RejectionSendsItsDecisionAndTheQueueEmpties)
     ASSERT_EQ(page->rows().size(), 1) << "only pending adjustments";
     QWidget *card = top()->findChild<QWidget *>(QStringLiteral("financeQueueCard"));
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("queueCardTitle"))->text(), QStringLiteral("Credit offset • KES 250.00"));
+    // The stored type and the amount as sent.
+    EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("queueCardTitle"))->text(), QStringLiteral("credit_offset • KES 250"));
     EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("queueCardSubtitle"))->text(), QString());
 
     // A refusal keeps the dialog open with the choice made.
@@ -60,14 +62,26 @@ TEST_F(FinanceAdjustmentsTest, RejectionSendsItsDecisionAndTheQueueEmpties)
     card->findChild<QPushButton *>(QStringLiteral("reviewAdjustmentButton"))->click();
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return modal() != nullptr; }));
     ResponsiveModal *dialog = modal();
-    auto *decision = dialog->findChild<QCheckBox *>(QStringLiteral("approveSwitch"));
+    auto *decision = dialog->findChild<QAbstractButton *>(QStringLiteral("approveSwitch"));
+    auto *decisionTitle = dialog->findChild<QLabel *>(QStringLiteral("approveSwitchTitle"));
     auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("decideAdjustmentButton"));
-    EXPECT_EQ(decision->text(), QStringLiteral("Approve deduction"));
-    EXPECT_EQ(confirm->text(), QStringLiteral("Approve"));
-    decision->setChecked(false);
-    // An empty box keeps naming what a tick means; the button says what will be done.
-    EXPECT_EQ(decision->text(), QStringLiteral("Approve deduction"));
-    EXPECT_EQ(confirm->text(), QStringLiteral("Reject"));
+    // The switch's title, the button's words and its colour follow the decision, both ways.
+    const struct {
+        bool on;
+        const char *title;
+        const char *button;
+        const char *role;
+    } decisions[] = {{true, "Approve deduction", "Approve", AppTheme::Role::primaryButton},
+                     {false, "Reject request", "Reject", AppTheme::Role::dangerButton},
+                     {true, "Approve deduction", "Approve", AppTheme::Role::primaryButton},
+                     {false, "Reject request", "Reject", AppTheme::Role::dangerButton}};
+    for (const auto &d : decisions) {
+        if (decision->isChecked() != d.on)
+            decision->click();
+        EXPECT_EQ(decisionTitle->text(), QString::fromLatin1(d.title));
+        EXPECT_EQ(confirm->text(), QString::fromLatin1(d.button));
+        EXPECT_EQ(confirm->property(AppTheme::Role::property).toString(), QString::fromLatin1(d.role)) << d.button;
+    }
     dialog->findChild<QPlainTextEdit *>(QStringLiteral("financeNoteField"))->setPlainText(QStringLiteral("   "));
     confirm->click();
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return !noticeText().isEmpty(); }));
@@ -75,6 +89,7 @@ TEST_F(FinanceAdjustmentsTest, RejectionSendsItsDecisionAndTheQueueEmpties)
     EXPECT_EQ(modal(), dialog);
     EXPECT_FALSE(decision->isChecked());
     snapshot(QStringLiteral("finance_adjustment_review_dialog"));
+    snapshotNarrowAndWide(QStringLiteral("finance_adjustment_review_rejecting"));
 
     confirm->click();
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return modal() == nullptr; }));

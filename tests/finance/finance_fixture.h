@@ -257,6 +257,18 @@ protected:
                 pages->slideAnimation()->setCurrentTime(pages->slideAnimation()->duration());
         saveSnapshot(m_window, name);
     }
+    // The window as a phone (390 px) and as a desktop (1280 px) shows it, then as it was.
+    void snapshotNarrowAndWide(const QString &name)
+    {
+        const QSize kept = m_window->size();
+        for (const int width : {390, 1280}) {
+            m_window->resize(width, kept.height());
+            QCoreApplication::processEvents();
+            snapshot(name + QLatin1Char('_') + QString::number(width));
+        }
+        m_window->resize(kept);
+        QCoreApplication::processEvents();
+    }
 
     QPointer<QWidget> m_window;
     Navigator *m_navigator = nullptr;

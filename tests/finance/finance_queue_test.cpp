@@ -1,6 +1,7 @@
 // Finance queue operations: the pending-row mapping, the unpaid filter and every queue
 // call's parameters.
 #include "finance_fixture.h"
+#include "services/app_state.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_queue_texts.h"
 #include "services/state_error.h"
@@ -89,24 +90,46 @@ TEST(FinanceQueueMappingTest, UnpaidFinancingIsComparedExactly)
     EXPECT_THROW(S::keepUnpaidFinancing(rows(R"([{"total_cost": "500"}])")), StateError);
 }
 
-// The amounts of the queue cards and dialogs are grouped: whole shillings where the card
-// writes no decimals, the cents of a balance a refusal compares against.
-TEST(FinanceQueueTextsTest, AmountsAreWrittenGrouped)
+// The queue cards write amounts, statuses and methods as the backend returns them, with no
+// number formatting; only the credit approvals' total is a whole grouped number, and an
+// unpaid balance is written with no decimals unless it has cents.
+TEST(FinanceQueueTextsTest, CardsWriteTheBackendsValuesAsSent)
 {
     namespace QT = FinanceQueueTexts;
-    const QVariantMap record = row(R"({"item_name": "Urea", "farmer_phone": "0711000111", "total_cost": 15000,
-                                       "amount_repaid": 2500.5})");
-    EXPECT_EQ(QT::unpaidRecordEntry(record), QStringLiteral("Urea · 0711000111 · unpaid KES 12,500"));
-    EXPECT_EQ(QT::shortfallAmountLabel(record), QStringLiteral("Shortfall amount (max KES 12,500)"));
-    EXPECT_EQ(QT::shortfallAmountRefusal(*Money::parse(u"12500"), record),
-              QStringLiteral("The shortfall amount cannot be more than the unpaid balance of KES 12,499.50."));
-    EXPECT_FALSE(QT::shortfallAmountRefusal(*Money::parse(u"12499.5"), record));
-    EXPECT_EQ(QT::creditTotal(row(R"({"total_cost": 1250000.4})")).value_or(QString()), QStringLiteral("KES 1,250,000"));
-    EXPECT_EQ(QT::remittanceApprovalText(row(R"({"store_name": "Amani", "total_amount": 48250})")),
-              QStringLiteral("Approve the remittance of KES 48,250.00 to Amani? The store is paid from the collected "
-                             "settlement deductions."));
-    EXPECT_EQ(QT::storeEntry(row(R"({"store_name": "Amani", "pending_amount": 3400, "line_count": 2})")),
-              QStringLiteral("Amani · KES 3,400.00 (2 lines)"));
+    const struct {
+        const char *name;
+        QString shown;
+        const char *expected;
+    } cases[] = {
+        {"dispute title", QT::disputeTitle(row(R"({"farmer_name": "Wanjiru", "applied_amount": 1250.5})")), "Wanjiru · KES 1250.5"},
+        {"dispute subtitle", QT::disputeSubtitle(row(R"({"reason": "Not mine", "dispute_status": "under_review"})")),
+         "Agrovert · Not mine\nStatus: under_review"},
+        {"shortfall title", QT::shortfallTitle(row(R"({"farmer_name": "Otieno", "amount": 749.5})")), "Otieno · KES 749.5"},
+        {"shortfall question", QT::shortfallApprovalText(row(R"({"farmer_name": "Otieno", "amount": 12000})")),
+         "Approve KES 12000 guarantee draw for Otieno? This commits reserve funds and creates an internal cooperative loan."},
+        {"legacy subtitle", QT::legacySubtitle(row(R"({"agrovet_store_id": "s9", "approval_status": "pending_approval",
+                                                       "season": "2026", "total_cost": 30000})")),
+         "s9 · pending_approval\nPolicy season 2026 · original KES 30000"},
+        {"batch without a store name", QT::batchTitle(row(R"({"agrovet_store_id": "s9", "total_amount": 48250})")), "s9 · KES 48250"},
+        {"batch subtitle", QT::batchSubtitle(row(R"({"batch_number": "RB-7", "payment_method": "bank_transfer"})")),
+         "RB-7 · draft · bank transfer"},
+        {"store entry", QT::storeEntry(row(R"({"store_name": "Amani", "pending_amount": 3400, "line_count": 2})")),
+         "Amani · KES 3400 (2 lines)"},
+        {"credit total", QT::creditTotal(row(R"({"total_cost": 1250000.4})")).value_or(QString()), "KES 1,250,000"},
+        {"whole balance", QT::unpaidRecordEntry(row(R"({"item_name": "Urea", "farmer_phone": "0711000111", "total_cost": 15000,
+                                                        "amount_repaid": 2500})")),
+         "Urea · 0711000111 · unpaid KES 12500"},
+        {"balance with cents", QT::shortfallAmountLabel(row(R"({"total_cost": 900, "amount_repaid": 150.5})")),
+         "Shortfall amount (max KES 749.5)"},
+        {"balance without repayments", QT::unpaidBalanceText(row(R"({"total_cost": 900})")), "900"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.shown, QString::fromUtf8(c.expected)) << c.name;
+    // The store entry is an English line in either interface language; one line reads so.
+    AppState::instance().language = QStringLiteral("Kiswahili");
+    const QString entry = QT::storeEntry(row(R"({"store_name": "Amani", "pending_amount": 3400, "line_count": 1})"));
+    AppState::instance().language = QStringLiteral("English");
+    EXPECT_EQ(entry, QStringLiteral("Amani · KES 3400 (1 line)"));
 }
 
 class FinanceQueueCallsTest : public BackendFixture

@@ -144,7 +144,8 @@ TEST_F(FinanceWorkspaceTest, BusyHubListsItsAttentionInOrder)
                                   QStringLiteral("2 settlements in queue"), QStringLiteral("1 open dispute"),
                                   QStringLiteral("2 remittance batches"), QStringLiteral("1 guarantee draw"),
                                   QStringLiteral("1 adjustment")}));
-    EXPECT_EQ(text(QStringLiteral("attentionHeader")), QStringLiteral("7 items need attention"));
+    // Seven chips standing for nine things: the header says nine, as the chips add up.
+    EXPECT_EQ(text(QStringLiteral("attentionHeader")), QStringLiteral("9 items need attention"));
     // The chips stand whole above the row's scroll bar.
     auto *rail = find<QScrollArea>(QStringLiteral("attentionScroll"));
     ASSERT_NE(rail, nullptr);
@@ -181,6 +182,7 @@ TEST_F(FinanceWorkspaceTest, BusyHubListsItsAttentionInOrder)
         captions.append(chip->property("value").toString() + QLatin1Char(' ') + chip->property("caption").toString());
     EXPECT_TRUE(captions.contains(QStringLiteral("1 dispute"))) << captions.join(QStringLiteral(", ")).toStdString();
     snapshot(QStringLiteral("finance_hub_busy"));
+    snapshotNarrowAndWide(QStringLiteral("finance_hub_busy"));
 }
 
 TEST_F(FinanceWorkspaceTest, HeroCollapsesAsTheHubScrolls)
@@ -239,10 +241,12 @@ TEST_F(FinanceWorkspaceTest, OneFailingReadShowsTheErrorAndRetryLoadsAgain)
     EXPECT_EQ(find<FinanceHubView>(QStringLiteral("financeHubView")), nullptr) << "no partial numbers";
     EXPECT_EQ(find<QLabel>(QStringLiteral("financeHeroAmount")), nullptr);
     EXPECT_NE(find<AppErrorStateView>(QStringLiteral("financeErrorView")), nullptr);
-    EXPECT_EQ(text(QStringLiteral("errorStateTitle")), QStringLiteral("Could not load the finance workspace."));
+    // The view of the classified error: its own title and message.
+    EXPECT_EQ(text(QStringLiteral("errorStateTitle")), QStringLiteral("Access Not Allowed"));
     EXPECT_EQ(text(QStringLiteral("errorStateMessage")), QStringLiteral("Your account does not have access to these records."));
     EXPECT_EQ(text(QStringLiteral("financeAppBarTitle")), QStringLiteral("Finance Workspace"));
     snapshot(QStringLiteral("finance_hub_error"));
+    snapshotNarrowAndWide(QStringLiteral("finance_hub_error"));
 
     tap(find<QPushButton>(QStringLiteral("errorStateRetry")));
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return screen->loadState() == FinanceWorkspaceScreen::LoadState::loaded; }));

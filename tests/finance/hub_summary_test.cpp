@@ -87,6 +87,8 @@ struct AttentionCase {
     const char *name;
     FinanceHubSummary summary;
     QStringList expected;
+    // The rail's header counts what the chips count, not the chips.
+    const char *header;
 };
 
 class AttentionTextTest : public ::testing::TestWithParam<AttentionCase>
@@ -95,30 +97,36 @@ class AttentionTextTest : public ::testing::TestWithParam<AttentionCase>
 
 TEST_P(AttentionTextTest, Items)
 {
-    EXPECT_EQ(labels(R::priorityActions(GetParam().summary)), GetParam().expected) << GetParam().name;
+    const QList<R::AttentionItem> items = R::priorityActions(GetParam().summary);
+    EXPECT_EQ(labels(items), GetParam().expected) << GetParam().name;
+    EXPECT_EQ(R::attentionHeader(items), QString::fromLatin1(GetParam().header)) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Hubs, AttentionTextTest,
     ::testing::Values(
-        AttentionCase{"quiet", hubOf(R"({"has_active_policy": true})"), {}},
+        AttentionCase{"quiet", hubOf(R"({"has_active_policy": true})"), {}, "0 items need attention"},
         AttentionCase{"one_of_each",
                       hubOf(R"({"counts": {"pending_review": 1}, "has_active_policy": true})", 1, 1, 1, 1, 1, 1),
                       {"1 season policy in review", "1 credit approval", "1 settlement in queue", "1 open dispute",
-                       "1 remittance batch", "1 guarantee draw", "1 adjustment"}},
+                       "1 remittance batch", "1 guarantee draw", "1 adjustment"},
+                      "7 items need attention"},
         AttentionCase{"plurals", hubOf(R"({"counts": {"pending_review": 2}})", 3, 2, 4, 2, 5, 6),
                       {"2 season policies in review", "3 credit approvals", "2 settlements in queue", "4 open disputes",
-                       "2 remittance batches", "5 guarantee draws", "6 adjustments"}},
-        AttentionCase{"no_active_policy", hubOf(R"({"partnerships": {"approved": 2}})"), {"No active season policy"}},
-        AttentionCase{"no_active_policy_without_partners", hubOf(R"({"partnerships": {"approved": 0}})"), {}}),
+                       "2 remittance batches", "5 guarantee draws", "6 adjustments"},
+                      "24 items need attention"},
+        AttentionCase{"no_active_policy", hubOf(R"({"partnerships": {"approved": 2}})"), {"No active season policy"},
+                      "1 item need attention"},
+        AttentionCase{"no_active_policy_and_credit", hubOf(R"({"partnerships": {"approved": 2}})", 2),
+                      {"No active season policy", "2 credit approvals"}, "3 items need attention"},
+        AttentionCase{"no_active_policy_without_partners", hubOf(R"({"partnerships": {"approved": 0}})"), {},
+                      "0 items need attention"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HubTextsTest, CardsTilesAndFlow)
 {
     const FinanceHubSummary quiet = hubOf(R"({"has_active_policy": true, "active_policy": {"season": "2026", "version": 2,
                                                 "max_credit_per_farmer": 50000}})");
-    EXPECT_EQ(R::attentionHeader(1), QStringLiteral("1 item need attention"));
-    EXPECT_EQ(R::attentionHeader(3), QStringLiteral("3 items need attention"));
     EXPECT_EQ(R::adjustmentsSubtitle(quiet), QStringLiteral("Nothing pending"));
     EXPECT_EQ(R::creditApprovalsSubtitle(0), QStringLiteral("No farmer input credit waiting"));
     EXPECT_EQ(R::creditApprovalsSubtitle(1), QStringLiteral("1 request before agrovert disbursement"));

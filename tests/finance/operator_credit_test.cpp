@@ -1,6 +1,7 @@
 // Operator credit requests: financing ids, the queue merge, cart lines and their cascade,
 // the counter-offer summary and the policy-scoped credit actions.
 #include "finance_fixture.h"
+#include "services/app_state.h"
 #include "services/finance/cooperative_policy_service.h"
 
 #include <gtest/gtest.h>
@@ -89,9 +90,18 @@ class CounterOfferSummaryTest : public ::testing::TestWithParam<SummaryCase>
 {
 };
 
+// The summary is the same in either interface language: it is stored as the request's item
+// name and read back as a multi-item summary by its English words.
 TEST_P(CounterOfferSummaryTest, Lines)
 {
-    EXPECT_EQ(S::summarizeCounterOfferLines(rows(GetParam().lines)), QString::fromUtf8(GetParam().summary));
+    for (const char *language : {"English", "Kiswahili"}) {
+        AppState::instance().language = QString::fromLatin1(language);
+        const QString summary = S::summarizeCounterOfferLines(rows(GetParam().lines));
+        AppState::instance().language = QStringLiteral("English");
+        EXPECT_EQ(summary, QString::fromUtf8(GetParam().summary)) << language;
+        if (summary.contains(QLatin1String(" items: ")))
+            EXPECT_TRUE(S::creditRequestSummaryLooksMultiItem(QVariantMap{{QStringLiteral("item_name"), summary}})) << language;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -93,17 +93,19 @@ TEST_F(OverridesTest, CardsLabelsAndButtons)
     EXPECT_EQ(cardText("o1", "overrideTerms"), QStringLiteral("Cap: KES 25K · monthly remittance · 7 day returns"));
     EXPECT_EQ(cardText("o1", "overrideCategories"), QStringLiteral("Fertilizers, Tools & Equipment"));
     EXPECT_EQ(cardButtons("o1"), (QStringList{"Edit", "Submit"}));
-    // A policy that is not loaded is not titled by its id; the id stands under the title.
-    EXPECT_EQ(cardText("o2", "overridePolicyLabel"), QStringLiteral("Season policy"));
-    EXPECT_EQ(cardText("o2", "overridePolicyId"), QStringLiteral("Policy ID: abcdef12"));
+    // A policy that is not loaded is named "Policy " and the first eight characters of its id;
+    // no second line repeats it.
+    EXPECT_EQ(cardText("o2", "overridePolicyLabel"), QStringLiteral("Policy abcdef12"));
+    EXPECT_EQ(cardText("o2", "overridePolicyId"), QStringLiteral("(none)"));
     EXPECT_EQ(cardText("o2", "overrideTerms"), QStringLiteral("Cap: — · seasonal remittance · 14 day returns"));
     EXPECT_EQ(cardText("o2", "overrideCategories"),
               QStringLiteral("Fertilizers, Foliar & Boosters, Crop Protection, Seeds & Hybrids, Tools & Equipment, Protective Wear"));
     EXPECT_EQ(cardButtons("o2"), (QStringList{"Edit", "Activate"}));
-    EXPECT_EQ(cardText("o3", "overridePolicyLabel"), QStringLiteral("Season policy"));
+    EXPECT_EQ(cardText("o3", "overridePolicyLabel"), QStringLiteral("Policy —")) << "no policy id";
     EXPECT_EQ(cardText("o3", "overrideCategories"), QStringLiteral("—"));
     EXPECT_TRUE(cardButtons("o3").isEmpty());
     snapshot(QStringLiteral("finance_overrides_list"));
+    snapshotNarrowAndWide(QStringLiteral("finance_overrides_list"));
 }
 
 TEST_F(OverridesTest, TheCapIsTheLowerOfTheTwoCaps)
@@ -184,17 +186,19 @@ TEST_F(OverridesTest, ActionsReloadOnSuccessAndLogFailures)
               (QStringList{QStringLiteral("[PolicyOverride] approveOverride failed for partnership p1: Active season policy required"),
                            QStringLiteral("[PolicyOverride] approveOverride Active season policy required")}));
 
-    // A failed load shows the error view with Retry in place of the list, without the server's words.
+    // A failed load says so in red in place of the list, then why, without the server's words;
+    // it is tried again by reopening the screen (no button of its own).
     m_backend.onRpc(QStringLiteral("list_partnership_policy_overrides"), [](const QJsonObject &) {
         return FinanceTest::refusal(QStringLiteral("permission denied for partnership"));
     });
     openScreen();
-    QLabel *failed = Ui::find<QLabel>(top(), QStringLiteral("errorStateTitle"));
+    QLabel *failed = Ui::find<QLabel>(top(), QStringLiteral("overridesFailed"));
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->text(), QStringLiteral("Could not load overrides."));
-    EXPECT_EQ(Ui::find<QLabel>(top(), QStringLiteral("errorStateMessage"))->text(),
+    EXPECT_EQ(Ui::find<QLabel>(top(), QStringLiteral("overridesFailedText"))->text(),
               QStringLiteral("Your account does not have access to these records."));
-    EXPECT_NE(Ui::find<QPushButton>(top(), QStringLiteral("errorStateRetry")), nullptr);
+    EXPECT_EQ(Ui::find<QPushButton>(top(), QStringLiteral("errorStateRetry")), nullptr);
+    snapshotNarrowAndWide(QStringLiteral("finance_overrides_failed"));
 }
 
 } // namespace

@@ -107,25 +107,42 @@ protected:
     QString m_termsRefusal;
 };
 
+// A failed read shows the page's own sentence with the reason in words, in place of the
+// list; the list is read again when the screen is opened again, so no button is added.
+TEST_F(PartnershipsTest, AFailedReadSaysSoInPlaceOfTheList)
+{
+    m_backend.failNext(FinanceTest::refusal(QStringLiteral("permission denied for table agrovet_cooperative_partnerships"),
+                                            QStringLiteral("42501")),
+                       QStringLiteral("/rest/v1/agrovet_cooperative_partnerships"));
+    openScreen();
+    QLabel *failed = Ui::find<QLabel>(top(), QStringLiteral("partnershipsFailed"));
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->text(), QStringLiteral("Could not load partnerships: Your account does not have access to these records."));
+    EXPECT_EQ(Ui::find<QPushButton>(top(), QStringLiteral("errorStateRetry")), nullptr);
+    EXPECT_EQ(card(QStringLiteral("p-approved")), nullptr);
+    snapshotNarrowAndWide(QStringLiteral("finance_partnerships_failed"));
+    openScreen();
+    EXPECT_NE(card(QStringLiteral("p-approved")), nullptr) << "opened again, the list is read again";
+}
+
 TEST_F(PartnershipsTest, CardsShowTheirRows)
 {
     openScreen();
     EXPECT_EQ(Ui::find<QLabel>(top(), QStringLiteral("linkedFromFinance")), nullptr);
     EXPECT_EQ(cardText(QStringLiteral("p-approved"), "partnershipName"), QStringLiteral("Amani Agro"));
-    EXPECT_EQ(cardText(QStringLiteral("p-approved"), "partnershipStatus"), QStringLiteral("Approved"));
+    // The status pill holds the raw status text.
+    EXPECT_EQ(cardText(QStringLiteral("p-approved"), "partnershipStatus"), QStringLiteral("approved"));
     EXPECT_EQ(cardText(QStringLiteral("p-approved"), "partnershipLocation"), QStringLiteral("Nyeri"));
     EXPECT_EQ(cardText(QStringLiteral("p-approved"), "partnershipCap"), QStringLiteral("Cap KES 40K per farmer"));
     EXPECT_EQ(cardText(QStringLiteral("p-approved"), "partnershipApproval"), QStringLiteral("Approval: Split by amount threshold"));
     EXPECT_EQ(cardText(QStringLiteral("p-approved"), "partnershipEligible"), QStringLiteral("Eligible: Fertilizers, Seeds & Hybrids"));
     EXPECT_EQ(menu(QStringLiteral("p-approved")), (QStringList{"menuEditTerms", "menuPolicyOverrides"}));
 
-    // No embedded store and none of that id on this device: named in words, and the store's
-    // id (a key) shows nowhere on the card; no status: an amber "Pending" with the review
-    // entries.
-    EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipName"), QStringLiteral("Agrovet store"));
-    for (QLabel *label : card(QStringLiteral("p-pending"))->findChildren<QLabel *>())
-        EXPECT_FALSE(label->text().contains(QStringLiteral("s9"))) << label->text().toStdString();
-    EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipStatus"), QStringLiteral("Pending"));
+    // No embedded store: the store id is the title, with no second line repeating it; no
+    // status: an amber "pending" with the review entries.
+    EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipName"), QStringLiteral("s9"));
+    EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipStoreId"), QStringLiteral("(none)"));
+    EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipStatus"), QStringLiteral("pending"));
     EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipLocation"), QStringLiteral("(none)"));
     EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipApproval"), QStringLiteral("(none)"));
     EXPECT_EQ(cardText(QStringLiteral("p-pending"), "partnershipEligible"),
@@ -134,11 +151,7 @@ TEST_F(PartnershipsTest, CardsShowTheirRows)
     EXPECT_EQ(menu(QStringLiteral("p-pending")), (QStringList{"menuEditTerms", "menuApprove", "menuReject"}));
     EXPECT_EQ(menu(QStringLiteral("p-rejected")), QStringList{"menuEditTerms"});
     snapshot(QStringLiteral("finance_partnerships_list"));
-    for (int width : {390, 1280}) {
-        m_window->resize(width, 820);
-        QCoreApplication::processEvents();
-        snapshot(QStringLiteral("finance_partnerships_list_%1").arg(width));
-    }
+    snapshotNarrowAndWide(QStringLiteral("finance_partnerships_list"));
 
     // Opened from the finance workspace.
     openScreen({{QStringLiteral("initialArguments"), QVariantMap{{QStringLiteral("from"), QStringLiteral("finance")}}}});

@@ -112,11 +112,14 @@ protected:
     bool m_readinessFails = false;
 };
 
-// The partner count is written in the count's form.
+// The partner count reads " approved partner store(s)" after the count as sent; one store
+// reads in the singular.
 TEST(PolicyReadinessViewTest, PartnerStoresAreCountedInTheirForm)
 {
-    const struct { QVariant count; const char *line; } cases[] = {
-        {0, "0 approved partner stores"}, {1, "1 approved partner store"}, {2, "2 approved partner stores"}};
+    const struct { QVariant count; const char *line; } cases[] = {{0, "0 approved partner store(s)"},
+                                                                {1, "1 approved partner store"},
+                                                                {2, "2 approved partner store(s)"},
+                                                                {2.5, "2.5 approved partner store(s)"}};
     for (const auto &c : cases) {
         const PolicyReadinessView view = PolicyReadinessView::of(
             SeasonPolicyStatus::approved, QVariantMap{{QStringLiteral("ready"), true}, {QStringLiteral("approved_partnership_count"), c.count}},
@@ -137,7 +140,7 @@ TEST_F(PolicyDetailTest, DraftReadinessValidationAndSubmission)
     EXPECT_EQ(cardLines("readinessBlocker"), QStringList{QStringLiteral("At least one approved partnership is required")});
     EXPECT_EQ(cardLines("readinessWarning"), QStringList{QStringLiteral("Guarantee limit is above last season")});
     EXPECT_FALSE(markReady()) << "a draft never validated shows the red mark";
-    EXPECT_EQ(shownText("readinessPartners"), QStringLiteral("0 approved partner stores"));
+    EXPECT_EQ(shownText("readinessPartners"), QStringLiteral("0 approved partner store(s)"));
     EXPECT_EQ(buttons(), (QStringList{"validateButton", "editDraftButton", "primaryActionButton"}));
     EXPECT_EQ(button("primaryActionButton")->text(), QStringLiteral("Submit for review"));
     EXPECT_EQ(row(QStringLiteral("Deduction cap")), QStringLiteral("70%"));
@@ -177,8 +180,8 @@ TEST_F(PolicyDetailTest, ActivationNeedsAReadyReadinessAndAReference)
     EXPECT_FALSE(button("primaryActionButton")->isEnabled()) << "readiness not ready";
     EXPECT_EQ(shownText("policyReference"), QStringLiteral("Ref: BR-2026-04"));
     EXPECT_EQ(row(QStringLiteral("Approved by")), QStringLiteral("Jane Wanjiku"));
-    // A time that cannot be read shows the missing mark, never the stored text.
-    EXPECT_EQ(row(QStringLiteral("Approved at")), QStringLiteral("\u2014"));
+    // A time that cannot be read shows its text as stored.
+    EXPECT_EQ(row(QStringLiteral("Approved at")), QStringLiteral("not a date"));
     EXPECT_EQ(row(QStringLiteral("Effective from")),
               QDateTime(QDate(2026, 3, 1), QTime(8, 30), Qt::UTC).toLocalTime().toString(QStringLiteral("dd MMM yyyy, HH:mm")));
     EXPECT_EQ(cardLines("readinessBlocker").size(), 2) << "approved keeps the approval blocker";

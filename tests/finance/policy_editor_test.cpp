@@ -3,12 +3,14 @@
 #include "screens/aggregator/policy/cooperative_policy_detail_screen.h"
 #include "screens/aggregator/policy/policy_draft_editor.h"
 #include "support/visual_checks.h"
+#include "widgets/notice_space.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -132,9 +134,36 @@ TEST_F(PolicyEditorTest, OpensFromTheRowAndSavesInPlace)
     QCoreApplication::processEvents();
     EXPECT_TRUE(VisualChecks::clippedTexts(m_detail).isEmpty()) << VisualChecks::clippedTexts(m_detail).join(QLatin1Char('\n')).toStdString();
     snapshot(QStringLiteral("finance_editor_saved_560"));
+    // The message stands clear of every row the page shows, narrow too: the scrolling rows
+    // end above it, none cut across under it.
+    for (const int width : {560, 390}) {
+        m_window->resize(width, m_window->height());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QWidget *notice = nullptr;
+        for (QWidget *w : m_window->findChildren<QWidget *>())
+            if (w->isVisible() && w->property(NoticeSpace::kNoticeProperty).toBool())
+                notice = w;
+        ASSERT_NE(notice, nullptr) << width;
+        const QRect shown(notice->mapTo(m_window, QPoint(0, 0)), notice->size());
+        for (const QRect &read : NoticeSpace::readAreas(m_window))
+            EXPECT_FALSE(read.intersects(shown)) << width << " px: a text at " << read.y() << " under the message at " << shown.y();
+        // No row is left cut in half at the view's edge just above the message.
+        auto *scroller = m_detail->findChild<QScrollArea *>();
+        ASSERT_NE(scroller, nullptr);
+        const QRect view(scroller->viewport()->mapTo(m_window, QPoint(0, 0)), scroller->viewport()->size());
+        for (QLabel *label : scroller->widget()->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const QRect box(label->mapTo(m_window, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(!box.intersects(view) || view.contains(box))
+                << width << " px: \"" << label->text().toStdString() << "\" cut at the view's edge above the message";
+        }
+    }
+    snapshot(QStringLiteral("finance_editor_saved_390"));
 }
 
-TEST_F(PolicyEditorTest, NegativeBaseIsHeldAtZeroAndUnreadableFiguresStayInTheForm)
+TEST_F(PolicyEditorTest, NegativeBaseGoesOutAsTypedAndUnreadableFiguresStayInTheForm)
 {
     PolicyDraftEditorForm *form = openEditor();
     field(form, "editorSlaField")->setText(QStringLiteral("48.5"));
@@ -153,7 +182,7 @@ TEST_F(PolicyEditorTest, NegativeBaseIsHeldAtZeroAndUnreadableFiguresStayInTheFo
     field(form, "editorCashField")->setText(QString());
     save(form);
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return updates().size() == 1 && !m_detail->isBusy(); }));
-    EXPECT_EQ(updates().first().value(QStringLiteral("p_new_member_base_limit")).toDouble(), 0);
+    EXPECT_EQ(updates().first().value(QStringLiteral("p_new_member_base_limit")).toDouble(), -10) << "no lower bound";
     EXPECT_EQ(updates().first().value(QStringLiteral("p_offline_cash_limit")).toDouble(), 0);
     EXPECT_EQ(updates().first().value(QStringLiteral("p_dispute_sla_hours")), QJsonValue(24));
 }

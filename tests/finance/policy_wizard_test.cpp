@@ -164,7 +164,7 @@ TEST_F(PolicyWizardTest, DefaultAssignedLimitIsHeldBetweenZeroAndTheCeiling)
         CreateCooperativePolicyScreen *wizard = openWizard();
         next()->click();
         field("ceilingField")->setText(QStringLiteral("50000"));
-        top()->findChild<QCheckBox *>(QStringLiteral("matchesCeilingSwitch"))->setChecked(false);
+        top()->findChild<QAbstractButton *>(QStringLiteral("matchesCeilingSwitch"))->setChecked(false);
         EXPECT_TRUE(field("baseLimitField")->isVisible());
         field("baseLimitField")->setText(QString::fromLatin1(c.base));
         goToReview(wizard);
@@ -185,11 +185,8 @@ TEST_F(PolicyWizardTest, FiguresThatCannotBeReadStopTheCreation)
     } cases[] = {
         {"ceilingField", "100,000", "Enter a number for Policy ceiling per farmer (KES) (digits only, no commas)."},
         {"ceilingField", "-5", "Policy ceiling per farmer (KES) cannot be negative."},
-        {"deductionCapField", "120", "Deduction cap % must be between 0 and 100."},
-        {"guaranteeField", "-1", "Guarantee exposure limit (KES) cannot be negative."},
         {"offlineCashField", "lots", "Enter a number for Offline cash limit (KES) (digits only, no commas)."},
         {"disputeSlaField", "48.5", "Dispute SLA (hours) must be a whole number of hours."},
-        {"thresholdField", "-100", "Finance approval above (KES) cannot be negative."},
     };
     CreateCooperativePolicyScreen *wizard = openWizard();
     for (const auto &c : cases) {
@@ -222,6 +219,31 @@ TEST_F(PolicyWizardTest, FiguresThatCannotBeReadStopTheCreation)
     EXPECT_EQ(sent().first().value(QStringLiteral("p_deduction_cap_percentage")).toDouble(), 70);
     EXPECT_EQ(sent().first().value(QStringLiteral("p_dispute_sla_hours")), QJsonValue(72));
     EXPECT_EQ(sent().first().value(QStringLiteral("p_offline_cash_limit")).toDouble(), 0);
+}
+
+TEST_F(PolicyWizardTest, FiguresThatReadGoOutAsTypedForTheBackendToJudge)
+{
+    const struct {
+        const char *field;
+        const char *text;
+        const char *parameter;
+        double sent;
+    } cases[] = {
+        {"deductionCapField", "120", "p_deduction_cap_percentage", 120},
+        {"guaranteeField", "-1", "p_guarantee_exposure_limit", -1},
+        {"offlineCashField", "-250.5", "p_offline_cash_limit", -250.5},
+        {"disputeSlaField", "-5", "p_dispute_sla_hours", -5},
+    };
+    for (const auto &c : cases) {
+        CreateCooperativePolicyScreen *wizard = openWizard();
+        field(c.field)->setText(QString::fromLatin1(c.text));
+        goToReview(wizard);
+        const qsizetype before = sent().size();
+        next()->click();
+        ASSERT_TRUE(FinanceTest::waitUntil([&] { return sent().size() == before + 1; })) << c.field;
+        EXPECT_EQ(sent().last().value(QLatin1String(c.parameter)).toDouble(), c.sent) << c.field;
+        ASSERT_TRUE(FinanceTest::waitUntil([&] { return m_navigator->count() == 1; }));
+    }
 }
 
 TEST_F(PolicyWizardTest, StepChecksBackAndFailure)

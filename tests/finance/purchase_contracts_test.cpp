@@ -221,10 +221,11 @@ TEST_F(PurchaseContractsUiTest, CardsShowPriceFormAndWhetherTheContractMayChange
         bool editable;
     };
     const Expect expected[] = {
-        {"GC-2026-001", "Buyer sale • UGX 82.50/kg", "Form: Fresh cherry", true, false},  // used, though active
-        {"GC-2026-002", "Unknown trigger • KES 60.00/kg", nullptr, false, true},              // no trigger
-        {"GC-2025-009", "Unknown trigger • KES 45.75/kg", nullptr, false, false},          // inactive, unused
-        {"GC-LEGACY", "Destination receipt • KES 30.00/kg", nullptr, true, false},            // a numeric id, used
+        // The currency and the price as stored, the product form's code as stored.
+        {"GC-2026-001", "Buyer sale • UGX 82.5/kg", "Form: coffee_cherry", true, false},  // used, though active
+        {"GC-2026-002", "Unknown trigger • KES 60/kg", nullptr, false, true},             // no trigger
+        {"GC-2025-009", "Unknown trigger • KES 45.75/kg", nullptr, false, false},         // inactive, unused
+        {"GC-LEGACY", "Destination receipt • KES 30/kg", nullptr, true, false},           // a numeric id, used
     };
     for (int i = 0; i < 4; ++i) {
         const Expect &e = expected[i];

@@ -191,20 +191,33 @@ TEST_F(WorkspaceTest, FailedReadShowsItsReasonWithoutBadges)
     auto *screen = open<CooperativePolicyWorkspaceScreen>(QStringLiteral("CooperativePolicyWorkspaceScreen"), [](QWidget *parent) {
         return new CooperativePolicyWorkspaceScreen(parent);
     });
-    QLabel *failed = Ui::waitFor<QLabel>(top(), QStringLiteral("errorStateTitle"));
+    QLabel *failed = Ui::waitFor<QLabel>(top(), QStringLiteral("policiesFailed"));
     ASSERT_NE(failed, nullptr);
-    // The refusal reads in words, without the table's name or advice about device settings.
+    // Centred red text: what failed, then the refusal in words, without the table's name.
     EXPECT_EQ(failed->text(), QStringLiteral("Could not load policies."));
-    EXPECT_EQ(Ui::find<QLabel>(top(), QStringLiteral("errorStateMessage"))->text(),
+    EXPECT_EQ(Ui::find<QLabel>(top(), QStringLiteral("policiesFailedText"))->text(),
               QStringLiteral("Your account does not have access to these records."));
-    EXPECT_FALSE(Ui::find<QLabel>(top(), QStringLiteral("errorStateGuidanceText"))->text().contains(QLatin1String("Settings")));
+    EXPECT_EQ(Ui::find<QPushButton>(top(), QStringLiteral("errorStateRetry")), nullptr) << "\"Refresh\" reads again";
     EXPECT_TRUE(VisualChecks::internalErrorTexts(top()).isEmpty())
         << VisualChecks::internalErrorTexts(top()).join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(screen->badgeCount(PolicyWorkspaceTab::active).has_value());
+    // An account refused the policies is not offered a new one.
+    auto *newPolicy = screen->findChild<QPushButton *>(QStringLiteral("newPolicyButton"));
+    ASSERT_NE(newPolicy, nullptr);
+    EXPECT_FALSE(newPolicy->isVisible());
     snapshot(QStringLiteral("finance_workspace_failed"));
-    // The failure offers Retry, which reads again.
-    ASSERT_TRUE(Ui::click(top(), QStringLiteral("errorStateRetry")));
+    snapshotNarrowAndWide(QStringLiteral("finance_workspace_refused"));
+    // "Refresh" reads again; read, the list and "New policy" are back.
+    ASSERT_TRUE(Ui::click(top(), QStringLiteral("refreshPoliciesButton")));
     ASSERT_TRUE(FinanceTest::waitUntil([&] { return screen->badgeCount(PolicyWorkspaceTab::active).has_value(); }));
+    EXPECT_TRUE(newPolicy->isVisible());
+
+    // A read that fails for another reason (the server) keeps "New policy" on offer.
+    m_backend.failNext(FakeReply::json(503, QJsonObject{{"message", "down"}, {"code", "XX000"}}),
+                       QStringLiteral("/rest/v1/cooperative_season_policies"));
+    ASSERT_TRUE(Ui::click(top(), QStringLiteral("refreshPoliciesButton")));
+    ASSERT_NE(Ui::waitFor<QLabel>(top(), QStringLiteral("policiesFailed")), nullptr);
+    EXPECT_TRUE(newPolicy->isVisible());
 }
 
 TEST_F(WorkspaceTest, RoutesOpenTheScreens)

@@ -202,6 +202,8 @@ TEST_F(ReadinessScreenTest, AFreshScreenScoresThePrinterAndTheLoadedHubReachesFu
     // Every coffee form is off, so the six passed checks do not make the hub ready.
     EXPECT_EQ(screen->coffeeForms().size(), 4);
     EXPECT_EQ(screen->heroCard()->indicator()->caption(), QStringLiteral("Forms off"));
+    // The full ring of the six checks is amber, not the green of a ready hub.
+    EXPECT_TRUE(screen->heroCard()->indicator()->warns());
     snapshotBoth(QStringLiteral("readiness_hub_forms_off"));
 }
 
@@ -235,6 +237,8 @@ TEST_F(ReadinessScreenTest, TheHeroCallsAHubReadyOnlyWhenACoffeeFormTakesCoffeeI
         FacilityReadinessScreen *screen = openLoaded();
         EXPECT_EQ(screen->heroCard()->indicator()->percentText(), QStringLiteral("100%"));
         EXPECT_EQ(screen->heroCard()->indicator()->caption(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(screen->heroCard()->indicator()->warns(), QLatin1String(c.caption) != QLatin1String("Ready"))
+            << "amber ring and word unless ready";
         if (QLatin1String(c.caption) == QLatin1String("Ready"))
             snapshotBoth(QStringLiteral("readiness_hub_ready"));
         delete screen;
@@ -767,14 +771,14 @@ TEST_F(ReadinessScreenTest, BagTypesAddEditSwitchAndLoadError)
     EXPECT_EQ(find<QLabel>(QStringLiteral("readinessBagTypesError"))->text(), QStringLiteral("Could not load bag types: Unable to connect to Kavendu servers."));
     snapshotBoth(QStringLiteral("readiness_bag_types_error"));
 
-    // The failed section offers its own Retry, which reads the catalogue again.
+    // The red box stands alone (no button of its own); the next reload of the screen reads
+    // the catalogue again.
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("readinessBagTypesRetry")), nullptr);
     const int before = rpcCalls(QStringLiteral("list_facility_bag_type_catalog")).size();
     m_backend.onRpc(QStringLiteral("list_facility_bag_type_catalog"), [](const QJsonObject &) {
         return FakeReply::json(200, QJsonArray{});
     });
-    auto *retry = find<QPushButton>(QStringLiteral("readinessBagTypesRetry"));
-    ASSERT_NE(retry, nullptr);
-    retry->click();
+    screen->loadAllConfig();
     waitLoaded(screen);
     EXPECT_GT(rpcCalls(QStringLiteral("list_facility_bag_type_catalog")).size(), before);
     EXPECT_EQ(find<QLabel>(QStringLiteral("readinessBagTypesError")), nullptr);

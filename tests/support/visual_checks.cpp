@@ -233,6 +233,11 @@ QString visualUngroupedAmount(const QString &text)
 
 void visualCheckAmounts(const QWidget *owner, const QString &text, QStringList &out)
 {
+    // Amounts shown as the backend sent them, on purpose, are marked verbatim too.
+    for (const QWidget *w = owner; w; w = w->parentWidget()) {
+        if (w->property(AppTheme::verbatimProperty).toBool())
+            return;
+    }
     const QString piece = visualUngroupedAmount(text);
     if (!piece.isEmpty())
         out.append(visualName(owner) + QStringLiteral(" writes \"") + piece + QStringLiteral("\" without grouping in \"")

@@ -83,7 +83,8 @@ QStringList rawTexts(QWidget *root);
 // Amounts of money written without digit grouping: a currency code followed by four or
 // more digits in a row ("KES 3400", "-USD 12500.00", "KES \u00A025000"), in labels,
 // captions, tab titles, group titles, combo items and the texts of item views. Compact
-// amounts ("KES 1000K", "KES 1.3M") are written short on purpose and pass.
+// amounts ("KES 1000K", "KES 1.3M") are written short on purpose and pass, and so do the
+// texts of widgets marked "kvVerbatim" (amounts shown as the backend sent them).
 QStringList ungroupedAmounts(QWidget *root);
 
 // Labels whose text colour is below the 4.5:1 contrast ratio against what is drawn behind

@@ -234,8 +234,9 @@ QString cssColor(QRgb rgba);
 QPalette palette();
 QString styleSheet();
 
-// Marks a widget whose text shows codes on purpose, exactly as a person types or reads
-// them (a file's column keys): the property "kvVerbatim".
+// Marks a widget whose text shows codes or amounts on purpose, exactly as a person types or
+// reads them or as the backend sent them (a file's column keys, a queue's stored amounts):
+// the property "kvVerbatim".
 inline constexpr const char *verbatimProperty = "kvVerbatim";
 void setVerbatim(QWidget *widget);
 // Marks the product's word mark, drawn in the brand's colours whatever the contrast (a

@@ -14,10 +14,9 @@ void showFinanceError(QWidget *context, const QString &plainText)
     AppSnackBar::showError(context, FinanceErrors::classify(plainText));
 }
 
-AppErrorStateView *financeErrorWidget(const std::exception_ptr &error, std::function<void()> reload, QWidget *parent,
-                                      const QString &heading)
+AppErrorStateView *financeErrorWidget(const std::exception_ptr &error, std::function<void()> reload, QWidget *parent)
 {
-    auto *view = new AppErrorStateView(heading, FinanceErrors::classifyLoad(error), std::move(reload), parent);
+    auto *view = new AppErrorStateView(FinanceErrors::classifyLoad(error), std::move(reload), parent);
     view->setObjectName(QStringLiteral("financeErrorView"));
     return view;
 }

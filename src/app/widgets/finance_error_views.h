@@ -16,8 +16,8 @@ void showFinanceError(QWidget *context, const std::exception_ptr &error);
 // A text the page composed itself (a validation sentence): shown under the generic title.
 void showFinanceError(QWidget *context, const QString &plainText);
 
-// A failed load: the full-area error view with a Retry button that runs `reload`; a
-// failure of the connection shows the finance network error. A `heading` ("Could not load
-// the finance workspace.") stands where the error's title would.
+// A failed load: the full-area view of the classified error (its title, message and
+// guidance) with a Retry button that runs `reload`; a failure of the connection shows the
+// finance network error.
 AppErrorStateView *financeErrorWidget(const std::exception_ptr &error, std::function<void()> reload,
-                                      QWidget *parent = nullptr, const QString &heading = QString());
+                                      QWidget *parent = nullptr);

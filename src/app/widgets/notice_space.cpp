@@ -290,7 +290,19 @@ NoticeSpace::Place noticeYieldPlace(const QWidget *window, const QWidget *root, 
         const QRect place = noticeLowestClear(start, outside);
         if (place.isEmpty())
             continue;
-        const int top = place.top() - kNoticeGap;
+        int top = place.top() - kNoticeGap;
+        // The view ends above a text it would cut across: half a line left over the strip
+        // reads as covered by the notice.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const NoticeObstacle &o : std::as_const(obstacles)) {
+                const bool inside = o.owner == c.area->viewport() || c.area->viewport()->isAncestorOf(o.owner);
+                if (inside && o.rect.top() < top && o.rect.bottom() >= top && o.rect.top() > c.view.top()) {
+                    top = o.rect.top();
+                    moved = true;
+                }
+            }
+        }
         // The view keeps at least as much as the notice takes.
         if (top - c.view.top() < std::max(place.height(), kNoticeMinimumView))
             continue;

@@ -67,11 +67,13 @@ DisputeCard::DisputeCard(AppState &state, const QVariantMap &row, std::function<
     column->addWidget(title);
     column->addWidget(receiptDisputeLine(QStringLiteral("Exporter warehouse: ") + receiptDisputeText(row.value(QStringLiteral("destination"))),
                                          QStringLiteral("exporterDisputeWarehouse"), PolicyUi::kSlateDark, this));
-    column->addWidget(receiptDisputeLine(QStringLiteral("Reason: ") + ExporterFormats::quarantineReason(row.value(QStringLiteral("quarantine_reason")))
+    // Each as the backend returns it.
+    column->addWidget(receiptDisputeLine(QStringLiteral("Reason: ") + receiptDisputeText(row.value(QStringLiteral("quarantine_reason")))
                                              + QStringLiteral(" · ")
                                              + receiptDisputeText(row.value(QStringLiteral("weight_variance_percent")))
                                              + QStringLiteral("% variance"),
                                          QStringLiteral("exporterDisputeReason"), PolicyUi::kRed, this));
+    AppTheme::setVerbatim(findChild<QLabel *>(QStringLiteral("exporterDisputeReason")));
     if (m_disputed) {
         column->addWidget(receiptDisputeLine(QStringLiteral("Dispute submitted: ")
                                                  + receiptDisputeText(row.value(QStringLiteral("dispute_reason"))),
@@ -79,8 +81,9 @@ DisputeCard::DisputeCard(AppState &state, const QVariantMap &row, std::function<
         return;
     }
     column->addWidget(receiptDisputeLine(QStringLiteral("Dispute deadline: ")
-                                             + L10n::storedDateTime(row.value(QStringLiteral("seller_dispute_deadline_at"))),
+                                             + receiptDisputeText(row.value(QStringLiteral("seller_dispute_deadline_at"))),
                                          QStringLiteral("exporterDisputeDeadline"), PolicyUi::kSlateDark, this));
+    AppTheme::setVerbatim(findChild<QLabel *>(QStringLiteral("exporterDisputeDeadline")));
     column->addSpacing(6);
     auto *submit = new QPushButton(buttonCaption(QStringLiteral("Submit dispute")), this);
     submit->setObjectName(QStringLiteral("exporterDisputeSubmit"));

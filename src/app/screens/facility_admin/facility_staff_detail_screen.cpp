@@ -120,8 +120,9 @@ private:
 
     void refresh()
     {
-        m_completedButton->setText(QStringLiteral("Completed: ") + L10n::formatMediumDate(m_completed));
-        m_expiryButton->setText(m_expiry ? QStringLiteral("Expires: ") + L10n::formatMediumDate(*m_expiry) : QStringLiteral("Expiry: none"));
+        // Year-month-day, as the record stores them.
+        m_completedButton->setText(QStringLiteral("Completed: ") + m_completed.toString(Qt::ISODate));
+        m_expiryButton->setText(m_expiry ? QStringLiteral("Expires: ") + m_expiry->toString(Qt::ISODate) : QStringLiteral("Expiry: none"));
         m_attach->setText(buttonCaption(m_evidence ? QStringLiteral("Evidence attached") : QStringLiteral("Attach evidence (optional)")));
     }
 
@@ -133,9 +134,8 @@ private:
         const std::optional<QDate> picked = co_await showDatePicker(form, request);
         if (!self || !picked)
             co_return;
+        // A chosen expiry stays, also when it now lies before the completion date.
         self->m_completed = *picked;
-        // An expiry before the new completion date would record a lapsed credential.
-        self->m_expiry = FacilityAdminRules::expiryAfterCompletionChange(self->m_completed, self->m_expiry);
         self->refresh();
     }
 
@@ -391,9 +391,12 @@ void FacilityStaffDetailScreen::renderCompetencies()
         texts->setSpacing(2);
         QLabel *title = PolicyUi::label(StaffFloorRules::competencyTitle(competency), 14, 700, PolicyUi::kDark, card);
         title->setObjectName(QStringLiteral("staffCompetencyTitle"));
+        // The stored type and dates, as the record holds them.
+        AppTheme::setVerbatim(title);
         texts->addWidget(title);
         QLabel *dates = PolicyUi::label(StaffFloorRules::competencyDatesLine(competency), 13, 400, PolicyUi::kSlate, card);
         dates->setObjectName(QStringLiteral("staffCompetencyDates"));
+        AppTheme::setVerbatim(dates);
         texts->addWidget(dates);
         row->addLayout(texts, 1);
         row->addWidget(StaffFloorWidgets::chip(staffDetailText(competency.value(QStringLiteral("status"))).toUpper(), tone, card,

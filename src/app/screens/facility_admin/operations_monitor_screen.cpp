@@ -125,13 +125,7 @@ OperationsMonitorScreen::OperationsMonitorScreen(AppState &state, QWidget *paren
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QFrame *bar = PolicyUi::topBar(this, QStringLiteral("Operations Monitor"));
-    QToolButton *refreshButton =
-        StaffFloorWidgets::iconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"), QStringLiteral("monitorRefresh"), bar);
-    connect(refreshButton, &QToolButton::clicked, this, [this] { refresh(); });
-    if (auto *row = qobject_cast<QHBoxLayout *>(bar->layout()))
-        row->addWidget(refreshButton);
-    column->addWidget(bar);
+    column->addWidget(PolicyUi::topBar(this, QStringLiteral("Operations Monitor")));
 
     m_content = new QWidget(this);
     auto *body = new QVBoxLayout(m_content);
@@ -512,11 +506,12 @@ void OperationsMonitorScreen::renderDisputes()
         row->addWidget(mark, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel *title = PolicyUi::label(FacilityAdminRules::disputeObjectLabel(monitorScreenText(dispute.value(QStringLiteral("object_type"))))
-                                            + QStringLiteral(" • ")
+        QLabel *title = PolicyUi::label(monitorScreenText(dispute.value(QStringLiteral("object_type"))) + QStringLiteral(" • ")
                                             + monitorScreenText(dispute.value(QStringLiteral("object_id"))),
                                         14, 700, PolicyUi::kDark, card);
         title->setObjectName(QStringLiteral("monitorDisputeTitle"));
+        // The object's type and id as stored.
+        AppTheme::setVerbatim(title);
         texts->addWidget(title);
         texts->addWidget(PolicyUi::label(monitorScreenText(dispute.value(QStringLiteral("reason"))), 13, 400, PolicyUi::kSlate, card));
         row->addLayout(texts, 1);

@@ -68,14 +68,6 @@ QString FacilityAdminRules::competencyEvidencePath(const QString &facilityId, co
     return facilityId + QLatin1Char('/') + memberPhone + QLatin1Char('/') + QString::number(micros) + QLatin1Char('-') + safe;
 }
 
-std::optional<QDate> FacilityAdminRules::expiryAfterCompletionChange(const QDate &completed,
-                                                                    const std::optional<QDate> &expiry)
-{
-    if (expiry && completed.isValid() && *expiry < completed)
-        return std::nullopt;
-    return expiry;
-}
-
 QString FacilityAdminRules::invitationFilterValue(InvitationFilter filter)
 {
     switch (filter) {

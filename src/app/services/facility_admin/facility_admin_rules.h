@@ -26,9 +26,6 @@ QString roleDisplayText(const QString &role);
 // the name's characters outside [A-Za-z0-9._-] replaced by "_".
 QString competencyEvidencePath(const QString &facilityId, const QString &memberPhone, qint64 micros,
                                const QString &fileName);
-// The expiry kept when the completion date changes: none when it lies before the new
-// completion date (the form offers expiries from the completion date on).
-std::optional<QDate> expiryAfterCompletionChange(const QDate &completed, const std::optional<QDate> &expiry);
 
 // ---- Invitations ----
 enum class InvitationFilter { all, pending, accepted, revoked };

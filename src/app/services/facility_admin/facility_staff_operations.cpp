@@ -275,9 +275,9 @@ QCoro::Task<> AppStateFacilityAdmin::recordFacilityMemberCompetency(FacilityMemb
         params.insert(QStringLiteral("p_phone"), input.memberPhone);
         params.insert(QStringLiteral("p_type"), input.competencyType);
         params.insert(QStringLiteral("p_completed"), input.completed.toString(Qt::ISODate));
-        const std::optional<QDate> expires = FacilityAdminRules::expiryAfterCompletionChange(input.completed, input.expires);
-        if (expires)
-            params.insert(QStringLiteral("p_expires"), expires->toString(Qt::ISODate));
+        // Both dates unchanged, also an expiry that lies before the completion date.
+        if (input.expires)
+            params.insert(QStringLiteral("p_expires"), input.expires->toString(Qt::ISODate));
         else
             params.insert(QStringLiteral("p_expires"), QJsonValue(QJsonValue::Null));
         if (storedPath)

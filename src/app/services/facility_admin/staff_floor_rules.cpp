@@ -126,21 +126,20 @@ QString StaffFloorRules::dutyDepartmentLine(const QVariantMap &duty)
 
 QString StaffFloorRules::competencyTitle(const QVariantMap &competency)
 {
-    // The competency's label as the recording form lists it; a type the form does not list
-    // reads in words, never as its code.
-    const QString code = floorRuleText(competency.value(QStringLiteral("competency_type"))).trimmed();
-    for (const Choice &choice : competencyTypes())
-        if (choice.code == code)
-            return choice.label;
-    return KeyLabels::label({}, code);
+    // The stored type with its underscores read as blanks, its case kept.
+    QString title = floorRuleText(competency.value(QStringLiteral("competency_type")));
+    title.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return title;
 }
 
 QString StaffFloorRules::competencyDatesLine(const QVariantMap &competency)
 {
-    QString line = QStringLiteral("Completed ") + L10n::storedDate(competency.value(QStringLiteral("completed_at")));
+    // The dates as they come; one that is not there reads as the missing mark.
+    const QString completed = floorRuleText(competency.value(QStringLiteral("completed_at")));
+    QString line = QStringLiteral("Completed ") + (completed.isEmpty() ? L10n::missingValue() : completed);
     const QVariant expires = competency.value(QStringLiteral("expires_at"));
     if (floorRulePresent(expires))
-        line += QStringLiteral(" · Expires ") + L10n::storedDate(expires);
+        line += QStringLiteral(" · Expires ") + floorRuleText(expires);
     return line;
 }
 
@@ -169,7 +168,7 @@ QString StaffFloorRules::dispatchLoadLine(const QVariantMap &dispatch)
     const double weight = floorRuleNumber(dispatch.value(QStringLiteral("total_weight_kg")));
     const qint64 bags = static_cast<qint64>(floorRuleNumber(dispatch.value(QStringLiteral("total_bags"))));
     return dispatchLoadText(dispatch) + QStringLiteral(" • ") + QString::number(weight, 'f', 1) + QStringLiteral(" kg • ")
-        + L10n::countOf(bags, L10n::Noun::bag);
+        + QString::number(bags) + (bags == 1 ? QStringLiteral(" bag") : QStringLiteral(" bags"));
 }
 
 QString StaffFloorRules::dispatchVehicleLine(const QVariantMap &dispatch)

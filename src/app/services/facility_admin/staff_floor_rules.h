@@ -40,9 +40,9 @@ QString memberPhoneText(const QVariantMap &member);
 QString dutyTitle(const QVariantMap &duty);
 // "Department: " and the embedded department's name, else "Department".
 QString dutyDepartmentLine(const QVariantMap &duty);
-// competency_type by its label ("Quality, moisture & grading"), any other type in words.
+// competency_type with every "_" read as a blank, its case kept ("quality moisture grading").
 QString competencyTitle(const QVariantMap &competency);
-// "Completed <completed_at>" and, when it expires, " · Expires <expires_at>".
+// "Completed <completed_at>" and, when it expires, " · Expires <expires_at>", as stored.
 QString competencyDatesLine(const QVariantMap &competency);
 bool competencyExpired(const QVariantMap &competency);
 

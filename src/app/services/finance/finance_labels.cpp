@@ -1,41 +1,26 @@
 #include "services/finance/finance_labels.h"
 
-#include "l10n/key_labels.h"
-#include "l10n/money_format.h"
+#include "l10n/shown_dates.h"
+#include "services/finance/cooperative_policy_helpers.h"
 
 namespace FinanceLabels {
 
-QString status(const QString &status)
+QString asSent(const QVariant &value)
 {
-    static const KeyLabels::Table statuses = {
-        {"pending_approval", "Pending approval"},
-        {"under_review", "Under review"},
-        {"partially_paid", "Partially paid"},
-    };
-    return KeyLabels::label(statuses, status);
+    const QString text = policyValueText(value);
+    return text.isEmpty() ? L10n::missingValue() : text;
 }
 
-QString paymentMethod(const QString &method)
+QString spaced(const QString &code)
 {
-    static const KeyLabels::Table methods = {
-        {"mpesa_b2b", "M-Pesa B2B"}, {"mpesa", "M-Pesa"}, {"bank_transfer", "Bank transfer"}, {"cash", "Cash"},
-    };
-    return KeyLabels::label(methods, method);
-}
-
-QString adjustmentType(const QString &type)
-{
-    static const KeyLabels::Table types = {
-        {"credit_offset", "Credit offset"},
-        {"weight_correction", "Weight correction"},
-        {"quality_downgrade", "Quality downgrade"},
-    };
-    return KeyLabels::label(types, type);
+    QString text = code;
+    text.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return text;
 }
 
 QString kes(const QVariant &amount)
 {
-    return formatStoredMoney(QStringLiteral("KES"), 2, amount);
+    return QStringLiteral("KES ") + asSent(amount);
 }
 
 } // namespace FinanceLabels

@@ -3,20 +3,15 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
-// The words and amounts the finance screens show for the keys and numbers of their rows.
+// How the finance screens write the keys and numbers of their rows: as the backend sends
+// them, with no number formatting.
 namespace FinanceLabels {
 
-// A settlement, batch, request or dispute status ("pending_approval" reads "Pending
-// approval"); "—" for none.
-QString status(const QString &status);
-// A payment method: "mpesa_b2b" reads "M-Pesa B2B", "bank_transfer" "Bank transfer".
-QString paymentMethod(const QString &method);
-// A settlement adjustment type: "credit_offset" reads "Credit offset".
-QString adjustmentType(const QString &type);
-
-// An amount of a row in Kenyan shillings, grouped, with two decimals ("KES 3,200.50"):
-// the finance queues write balances and payments with their cents. "—" when the row holds
-// no number.
+// A value's own text (12500, 12500.5, "pending_approval"); "—" when the row holds none.
+QString asSent(const QVariant &value);
+// A code with every "_" read as a blank ("bank_transfer" reads "bank transfer").
+QString spaced(const QString &code);
+// "KES " and the amount as sent ("KES 3200.5"); "KES —" when the row holds no amount.
 QString kes(const QVariant &amount);
 
 } // namespace FinanceLabels

@@ -50,10 +50,9 @@ QString creditFarmer(const QVariantMap &row)
     return queueFirstOf(row, {"farmer_name"}, QStringLiteral("Farmer"));
 }
 
-QString creditStore(const QVariantMap &row, const QHash<QString, QString> &knownNames)
+QString creditStore(const QVariantMap &row)
 {
-    const QString known = knownNames.value(queueRaw(row, "agrovet_store_id").trimmed());
-    return queueFirstOf(row, {"store_name"}, known.isEmpty() ? QStringLiteral("Agrovert") : known);
+    return queueFirstOf(row, {"store_name", "agrovet_store_id"}, QStringLiteral("Agrovert"));
 }
 
 std::optional<QString> creditTotal(const QVariantMap &row)
@@ -114,7 +113,7 @@ QString disputeTitle(const QVariantMap &row)
 QString disputeSubtitle(const QVariantMap &row)
 {
     return queueFirstOf(row, {"store_name"}, QStringLiteral("Agrovert")) + QStringLiteral(" · ") + queueRaw(row, "reason")
-           + QStringLiteral("\nStatus: ") + FinanceLabels::status(queueRaw(row, "dispute_status"));
+           + QStringLiteral("\nStatus: ") + queueRaw(row, "dispute_status");
 }
 
 QString shortfallTitle(const QVariantMap &row)
@@ -141,27 +140,23 @@ Money unpaidBalance(const QVariantMap &record)
            - FV::amountOr(record.value(QStringLiteral("amount_repaid")), Money());
 }
 
+QString unpaidBalanceText(const QVariantMap &record)
+{
+    // No decimals, as a whole balance is written; a balance with cents keeps them, so the
+    // amount put in the field is never more than what is unpaid.
+    const Money balance = unpaidBalance(record);
+    return balance.rounded(0) == balance ? balance.toFixed(0) : balance.toString();
+}
+
 QString unpaidRecordEntry(const QVariantMap &record)
 {
     return FV::textOr(record.value(QStringLiteral("item_name")), QStringLiteral("Input")) + QStringLiteral(" · ")
-           + queueRaw(record, "farmer_phone") + QStringLiteral(" · unpaid ")
-           + formatFacilityMoney(QStringLiteral("KES"), 0, unpaidBalance(record));
+           + queueRaw(record, "farmer_phone") + QStringLiteral(" · unpaid KES ") + unpaidBalanceText(record);
 }
 
 QString shortfallAmountLabel(const QVariantMap &record)
 {
-    return QStringLiteral("Shortfall amount (max ") + formatFacilityMoney(QStringLiteral("KES"), 0, unpaidBalance(record))
-           + QLatin1Char(')');
-}
-
-std::optional<QString> shortfallAmountRefusal(Money amount, const QVariantMap &record)
-{
-    const Money balance = unpaidBalance(record);
-    if (amount <= balance)
-        return std::nullopt;
-    // The balance to the cent: the label's whole shillings may round it up.
-    return QStringLiteral("The shortfall amount cannot be more than the unpaid balance of ")
-           + formatFacilityMoney(QStringLiteral("KES"), 2, balance) + QLatin1Char('.');
+    return QStringLiteral("Shortfall amount (max KES ") + unpaidBalanceText(record) + QLatin1Char(')');
 }
 
 QString legacyTitle(const QVariantMap &row)
@@ -172,7 +167,7 @@ QString legacyTitle(const QVariantMap &row)
 QString legacySubtitle(const QVariantMap &row)
 {
     return queueFirstOf(row, {"store_name", "agrovet_store_id"}, QString()) + QStringLiteral(" · ")
-           + FinanceLabels::status(queueRaw(row, "approval_status")) + QStringLiteral("\nPolicy season ") + queueRaw(row, "season")
+           + queueRaw(row, "approval_status") + QStringLiteral("\nPolicy season ") + queueRaw(row, "season")
            + QStringLiteral(" · original ") + FinanceLabels::kes(row.value(QStringLiteral("total_cost")));
 }
 
@@ -183,25 +178,22 @@ QString batchStatus(const QVariantMap &row)
 
 QString batchTitle(const QVariantMap &row)
 {
-    return queueFirstOf(row, {"store_name"}, QStringLiteral("Agrovet store")) + QStringLiteral(" · ")
+    return queueFirstOf(row, {"store_name", "agrovet_store_id"}, QString()) + QStringLiteral(" · ")
            + FinanceLabels::kes(row.value(QStringLiteral("total_amount")));
 }
 
 QString batchSubtitle(const QVariantMap &row)
 {
-    QString line = queueRaw(row, "batch_number") + QStringLiteral(" · ") + FinanceLabels::status(batchStatus(row))
-                   + QStringLiteral(" · ") + FinanceLabels::paymentMethod(queueRaw(row, "payment_method"));
-    // A store without a name is known by its id, kept out of the title.
-    if (queueRaw(row, "store_name").isEmpty() && !queueRaw(row, "agrovet_store_id").isEmpty())
-        line += QStringLiteral("\nStore ID: ") + queueRaw(row, "agrovet_store_id");
-    return line;
+    return queueRaw(row, "batch_number") + QStringLiteral(" · ") + batchStatus(row) + QStringLiteral(" · ")
+           + FinanceLabels::spaced(queueRaw(row, "payment_method"));
 }
 
 QString storeEntry(const QVariantMap &store)
 {
+    // The count as sent, in the English of the line around it ("1 line" in the singular).
+    const QString lines = queueRaw(store, "line_count");
     return queueRaw(store, "store_name") + QStringLiteral(" · ") + FinanceLabels::kes(store.value(QStringLiteral("pending_amount")))
-           + QStringLiteral(" (") + L10n::countOf(parseWholeNumber(queueRaw(store, "line_count")).value_or(0), L10n::Noun::line)
-           + QLatin1Char(')');
+           + QStringLiteral(" (") + lines + (lines == QLatin1String("1") ? QStringLiteral(" line)") : QStringLiteral(" lines)"));
 }
 
 const QList<QPair<QString, QString>> &remittanceMethods()
@@ -209,14 +201,6 @@ const QList<QPair<QString, QString>> &remittanceMethods()
     static const QList<QPair<QString, QString>> methods = {{QStringLiteral("mpesa_b2b"), QStringLiteral("M-Pesa B2B")},
                                                            {QStringLiteral("bank_transfer"), QStringLiteral("Bank transfer")}};
     return methods;
-}
-
-QString remittanceApprovalText(const QVariantMap &row)
-{
-    return QStringLiteral("Approve the remittance of ") + FinanceLabels::kes(row.value(QStringLiteral("total_amount")))
-           + QStringLiteral(" to ")
-           + queueFirstOf(row, {"store_name", "agrovet_store_id"}, QStringLiteral("the store"))
-           + QStringLiteral("? The store is paid from the collected settlement deductions.");
 }
 
 } // namespace FinanceQueueTexts

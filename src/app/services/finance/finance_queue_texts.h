@@ -2,7 +2,6 @@
 
 #include "l10n/money.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QString>
@@ -18,9 +17,7 @@ namespace FinanceQueueTexts {
 // "Active season policy: 2026", or none when the snapshot names no season.
 std::optional<QString> activeSeasonHeader(const std::optional<QVariantMap> &snapshot);
 QString creditFarmer(const QVariantMap &row);       // farmer_name, else "Farmer"
-// store_name, else the name `knownNames` holds for agrovet_store_id, else "Agrovert"; the
-// store's id is a key and never stands in for its name.
-QString creditStore(const QVariantMap &row, const QHash<QString, QString> &knownNames = {});
+QString creditStore(const QVariantMap &row);        // store_name, else agrovet_store_id, else "Agrovert"
 // "KES 12,500" (whole, thousands separated), none without total_cost.
 std::optional<QString> creditTotal(const QVariantMap &row);
 QString creditItem(const QVariantMap &row);         // item_name, else "Input order"
@@ -43,11 +40,12 @@ QString shortfallSubtitle(const QVariantMap &row);
 QString shortfallApprovalText(const QVariantMap &row);
 // total_cost minus amount_repaid, a missing value counting as 0.
 Money unpaidBalance(const QVariantMap &record);
-// item (else "Input") · farmer_phone · unpaid KES <balance, grouped, no decimals>
+// The unpaid balance with no decimals ("750"); a balance with cents keeps them ("749.5").
+QString unpaidBalanceText(const QVariantMap &record);
+// item (else "Input") · farmer_phone · unpaid KES <balance text>
 QString unpaidRecordEntry(const QVariantMap &record);
+// "Shortfall amount (max KES <balance text>)"; the maximum is not enforced.
 QString shortfallAmountLabel(const QVariantMap &record);
-// A draw above the record's unpaid balance: the sentence that refuses it; none otherwise.
-std::optional<QString> shortfallAmountRefusal(Money amount, const QVariantMap &record);
 
 // ---- Legacy attribution ----
 QString legacyTitle(const QVariantMap &row);
@@ -55,10 +53,9 @@ QString legacySubtitle(const QVariantMap &row);
 
 // ---- Remittances ----
 QString batchStatus(const QVariantMap &row);        // "draft" when missing
-QString batchTitle(const QVariantMap &row);
-QString batchSubtitle(const QVariantMap &row);
+QString batchTitle(const QVariantMap &row);         // store_name (else agrovet_store_id) · KES total_amount
+QString batchSubtitle(const QVariantMap &row);      // batch_number · status · payment method with blanks for "_"
 QString storeEntry(const QVariantMap &store);       // store · KES pending (n lines)
 const QList<QPair<QString, QString>> &remittanceMethods(); // mpesa_b2b, bank_transfer
-QString remittanceApprovalText(const QVariantMap &row);
 
 } // namespace FinanceQueueTexts

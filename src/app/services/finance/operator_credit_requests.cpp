@@ -287,7 +287,9 @@ QString CooperativePolicyService::summarizeCounterOfferLines(const QList<QVarian
         return QStringLiteral("Farm inputs");
     if (entries.size() == 1)
         return entries.first();
-    return L10n::countOf(entries.size(), L10n::Noun::item) + QStringLiteral(": ") + entries.join(QStringLiteral(", "));
+    // In English whatever the interface language: the summary is stored as the request's item
+    // name, and read back as a multi-item summary by its words.
+    return QString::number(entries.size()) + QStringLiteral(" items: ") + entries.join(QStringLiteral(", "));
 }
 
 // ---- Backend operations ----

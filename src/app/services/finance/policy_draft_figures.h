@@ -12,15 +12,18 @@
 // An empty field keeps its default (ceiling 50000, deduction cap 70, guarantee 500000,
 // finance threshold 0, offline cash limit 0, dispute SLA 72 hours; the default assigned
 // limit follows the ceiling). A field that holds something is read as a decimal number
-// (the SLA as a whole number); the draft is refused, naming the field, when that fails,
-// when an amount is negative, when the cap lies outside 0 to 100 or when the SLA is not
-// a whole number of hours. The default assigned limit is then held between 0 and the
-// ceiling.
+// (the SLA as a whole number, a sign allowed); a text that does not read as one is refused,
+// naming the field, rather than replaced by the default the user did not type. The
+// default assigned limit is then held at most at the ceiling and, for the wizard (a new
+// draft: `newDraft`), at least at 0; the wizard also refuses a negative ceiling, as the
+// range of a default assigned limit is then empty. Nothing else is judged here: the
+// backend judges the whole set.
 struct PolicyDraftTexts {
     QString deductionCap;
     QString ceiling;
     QString base;
     bool baseMatchesCeiling = false;
+    bool newDraft = true;
     QString guarantee;
     QString financeThreshold;
     QString offlineCashLimit;

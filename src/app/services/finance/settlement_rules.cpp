@@ -66,7 +66,7 @@ QString subtitle(const QVariantMap &settlement)
         if (!text.isEmpty())
             code = text;
     }
-    return code + QStringLiteral(" • ") + FinanceLabels::status(status(settlement)) + QStringLiteral(" • ")
+    return code + QStringLiteral(" • ") + FinanceLabels::spaced(status(settlement)) + QStringLiteral(" • ")
            + FinanceLabels::kes(settlement.value(QStringLiteral("net_amount")));
 }
 
@@ -93,8 +93,7 @@ QString deductionTitle(const QVariantMap &line)
 
 QString deductionSubtitle(const QVariantMap &line)
 {
-    return FinanceLabels::status(FV::textOr(line.value(QStringLiteral("status")), QStringLiteral("applied")))
-           + QStringLiteral(" • input credit");
+    return FV::textOr(line.value(QStringLiteral("status")), QStringLiteral("applied")) + QStringLiteral(" • input credit");
 }
 
 QString deductionAmount(const QVariantMap &line)
@@ -151,16 +150,6 @@ bool isContractActive(const QVariantMap &contract)
     if (!FV::present(active))
         return true;
     return !(active.typeId() == QMetaType::Bool && !active.toBool());
-}
-
-QList<QVariantMap> activeContracts(const QList<QVariantMap> &contracts)
-{
-    QList<QVariantMap> active;
-    for (const QVariantMap &contract : contracts) {
-        if (isContractActive(contract))
-            active.append(contract);
-    }
-    return active;
 }
 
 QSet<QString> usedContractIds(const QList<QVariantMap> &settlements)
@@ -231,18 +220,16 @@ const QList<QPair<QString, QString>> &productForms()
 
 QString contractPriceLine(const QVariantMap &contract)
 {
-    // The contract's own currency (a missing or malformed code reads KES) and the price with
-    // its cents, as the dialog takes it; without a readable price the missing mark alone.
+    // The contract's own currency ("KES" when it has none) and the price as stored.
     const QString currency = FV::textOr(contract.value(QStringLiteral("currency")), QStringLiteral("KES"));
-    const std::optional<Money> price = Money::fromVariant(contract.value(QStringLiteral("price_per_kg")));
-    return triggerCardLabel(contract.value(QStringLiteral("settlement_trigger"))) + QStringLiteral(" • ")
-           + (price ? formatFacilityMoney(currency, 2, *price) + QStringLiteral("/kg") : QStringLiteral("—"));
+    return triggerCardLabel(contract.value(QStringLiteral("settlement_trigger"))) + QStringLiteral(" • ") + currency
+           + QLatin1Char(' ') + FinanceLabels::asSent(contract.value(QStringLiteral("price_per_kg"))) + QStringLiteral("/kg");
 }
 
 QString contractFormLine(const QVariantMap &contract)
 {
     const QString form = raw(contract.value(QStringLiteral("product_form")));
-    return form.isEmpty() ? QString() : QStringLiteral("Form: ") + shownCoffeeProductForm(form);
+    return form.isEmpty() ? QString() : QStringLiteral("Form: ") + form;
 }
 
 std::optional<Money> contractPrice(const QString &typed)
@@ -262,7 +249,8 @@ std::optional<QString> contractFormError(bool creating, const QString &code, con
 
 QString adjustmentTitle(const QVariantMap &adjustment)
 {
-    return FinanceLabels::adjustmentType(raw(adjustment.value(QStringLiteral("adjustment_type")))) + QStringLiteral(" • ")
+    // The stored type, not its label.
+    return raw(adjustment.value(QStringLiteral("adjustment_type"))) + QStringLiteral(" • ")
            + FinanceLabels::kes(adjustment.value(QStringLiteral("deduction_amount")));
 }
 

@@ -59,8 +59,6 @@ std::optional<Money> adjustmentAmount(const QString &typed);
 // ---- Contracts ----
 // A missing active counts as active.
 bool isContractActive(const QVariantMap &contract);
-// The contracts a new settlement may be priced against: the active ones, in order.
-QList<QVariantMap> activeContracts(const QList<QVariantMap> &contracts);
 // The text form of every settlement's contract_id (missing and empty ones left out).
 QSet<QString> usedContractIds(const QList<QVariantMap> &settlements);
 QString contractId(const QVariantMap &contract);
@@ -73,8 +71,8 @@ QString triggerCardLabel(const QVariant &trigger);   // "Unknown trigger" for an
 QString triggerDialogLabel(const QString &trigger);
 // The product forms of the dialog: none ("Any form / legacy transition") first.
 const QList<QPair<QString, QString>> &productForms();
-// trigger card label • currency (else "KES") price_per_kg/kg, the price with two
-// decimals ("KES 45.75/kg"); "—" for the price when the row holds no number.
+// trigger card label • currency (else "KES"), a blank, price_per_kg as stored and "/kg"
+// ("Facility acceptance • KES 45.5/kg").
 QString contractPriceLine(const QVariantMap &contract);
 // "Form: " + product_form, empty without one.
 QString contractFormLine(const QVariantMap &contract);

@@ -7,7 +7,7 @@
 #include "theme/app_theme.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
-#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -44,7 +44,7 @@ QCoro::Task<> FinanceCreditDisputesScreen::resolve(QVariantMap row, QPointer<QPu
     QPointer<FinanceCreditDisputesScreen> self(this);
     auto answer = std::make_shared<QVariantMap>();
     const QString farmer = row.value(QStringLiteral("farmer_name")).toString();
-    // The amount as the card above writes it ("KES 420.50").
+    // The amount as the card above writes it, as sent ("KES 420.5").
     const QString amount = FinanceLabels::kes(row.value(QStringLiteral("applied_amount")));
     ResponsiveModal::BodyBuilder body = [answer, farmer, amount](ResponsiveModal *modal) -> QWidget * {
         auto *form = new QWidget;
@@ -56,12 +56,10 @@ QCoro::Task<> FinanceCreditDisputesScreen::resolve(QVariantMap row, QPointer<QPu
         QLabel *amountLine = PolicyUi::label(QStringLiteral("Amount: ") + amount, 14, 600, PolicyUi::kDark, form);
         amountLine->setObjectName(QStringLiteral("disputeAmount"));
         column->addWidget(amountLine);
-        auto *uphold = new QCheckBox(QStringLiteral("Uphold dispute"), form);
-        uphold->setObjectName(QStringLiteral("upholdSwitch"));
-        uphold->setChecked(true);
-        column->addWidget(uphold);
-        column->addWidget(PolicyUi::label(QStringLiteral("Reverse deduction and restore settlement"), 12, 400,
-                                          PolicyUi::kSlate, form));
+        PolicyUi::Switch upholdField = PolicyUi::switchField(form, QStringLiteral("upholdSwitch"), QStringLiteral("Uphold dispute"),
+                                                             true, QStringLiteral("Reverse deduction and restore settlement"));
+        QAbstractButton *uphold = upholdField.toggle;
+        column->addWidget(upholdField.box);
         column->addWidget(PolicyUi::label(QStringLiteral("Resolution notes"), 13, 600, PolicyUi::kSlateDark, form));
         auto *notes = new QPlainTextEdit(form);
         notes->setObjectName(QStringLiteral("resolutionNotesField"));

@@ -152,7 +152,7 @@ QCoro::Task<> FinanceGuaranteeShortfallsScreen::runRequest()
         const QVariantMap first = byId.value(ids.first());
         PolicyUi::Field amount = PolicyUi::textField(fields, QStringLiteral("shortfallAmountField"),
                                                      FinanceQueueTexts::shortfallAmountLabel(first),
-                                                     FinanceQueueTexts::unpaidBalance(first).toFixed(0));
+                                                     FinanceQueueTexts::unpaidBalanceText(first));
         amount.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         column->addWidget(amount.box);
         column->addWidget(PolicyUi::label(QStringLiteral("Reason"), 13, 600, PolicyUi::kSlateDark, fields));
@@ -173,7 +173,7 @@ QCoro::Task<> FinanceGuaranteeShortfallsScreen::runRequest()
                 return;
             answer->insert(QStringLiteral("id"), code);
             const QVariantMap chosen = byId.value(code);
-            amountEdit->setText(FinanceQueueTexts::unpaidBalance(chosen).toFixed(0));
+            amountEdit->setText(FinanceQueueTexts::unpaidBalanceText(chosen));
             if (amountLabel)
                 amountLabel->setText(FinanceQueueTexts::shortfallAmountLabel(chosen));
         });
@@ -194,13 +194,7 @@ QCoro::Task<> FinanceGuaranteeShortfallsScreen::runRequest()
     if (!amount)
         co_return;
     const QString financingId = answer->value(QStringLiteral("id")).toString();
-    // A draw above what the farmer still owes would take more from the reserve than the
-    // credit lost: refused with the balance.
-    const std::optional<QString> refusal = FinanceQueueTexts::shortfallAmountRefusal(*amount, byId.value(financingId));
-    if (refusal) {
-        showFinanceError(self, *refusal);
-        co_return;
-    }
+    // The maximum in the label is a guide: the backend judges a larger draw.
     AppState *state = self->appState();
     const Money drawn = *amount;
     std::function<QCoro::Task<>()> call = [state, financingId, reason, drawn]() -> QCoro::Task<> {

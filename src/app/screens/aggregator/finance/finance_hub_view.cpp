@@ -183,7 +183,7 @@ QWidget *hubAttentionRail(const QList<FinanceHubRules::AttentionItem> &items, co
     badge->setPixmap(ShellIcon::pixmap(QStringLiteral("bolt"), 14, kHubAmber));
     badge->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 11px; }").arg(hubRgba(kHubAmber, 15)));
     header->addWidget(badge);
-    header->addWidget(hubText(FinanceHubRules::attentionHeader(items.size()), 14, 700, QColor(0x0F, 0x17, 0x2A), rail,
+    header->addWidget(hubText(FinanceHubRules::attentionHeader(items), 14, 700, QColor(0x0F, 0x17, 0x2A), rail,
                               QStringLiteral("attentionHeader")));
     header->addStretch(1);
     column->addLayout(header);

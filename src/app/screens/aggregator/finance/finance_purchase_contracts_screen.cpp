@@ -88,10 +88,16 @@ QWidget *FinancePurchaseContractsScreen::buildCard(const QVariantMap &row, QWidg
     QLabel *code = PolicyUi::label(SR::raw(row.value(QStringLiteral("contract_code"))), 15, 700, PolicyUi::kDark, card);
     code->setObjectName(QStringLiteral("contractCode"));
     texts->addWidget(code);
-    texts->addWidget(cardLine(SR::contractPriceLine(row), QStringLiteral("contractPriceLine"), 13, PolicyUi::kSlate, card));
+    // The price and the product form as stored.
+    QLabel *price = cardLine(SR::contractPriceLine(row), QStringLiteral("contractPriceLine"), 13, PolicyUi::kSlate, card);
+    AppTheme::setVerbatim(price);
+    texts->addWidget(price);
     const QString form = SR::contractFormLine(row);
-    if (!form.isEmpty())
-        texts->addWidget(cardLine(form, QStringLiteral("contractFormLine"), 13, PolicyUi::kSlate, card));
+    if (!form.isEmpty()) {
+        QLabel *formLine = cardLine(form, QStringLiteral("contractFormLine"), 13, PolicyUi::kSlate, card);
+        AppTheme::setVerbatim(formLine);
+        texts->addWidget(formLine);
+    }
     if (SR::isContractLocked(row, m_usedIds))
         texts->addWidget(cardLine(QStringLiteral("Locked — already used in a settlement"),
                                   QStringLiteral("contractLockedLine"), 13, PolicyUi::kAmber, card));

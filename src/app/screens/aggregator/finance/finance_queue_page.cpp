@@ -33,12 +33,6 @@ FinanceQueuePage::FinanceQueuePage(const QString &objectName, const QString &tit
     column->setSpacing(0);
     QFrame *bar = PolicyUi::topBar(this, title);
     m_bar = bar;
-    auto *refresh = new QPushButton(QStringLiteral("Refresh"), bar);
-    refresh->setObjectName(QStringLiteral("refreshQueueButton"));
-    AppTheme::setRole(refresh, AppTheme::Role::textButton);
-    refresh->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 16, AppTheme::color(AppTheme::Color::primary)));
-    connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
-    bar->layout()->addWidget(refresh);
     column->addWidget(bar);
     m_listHost = new QWidget;
     m_listHost->setObjectName(QStringLiteral("financeQueueList"));
@@ -98,7 +92,7 @@ void FinanceQueuePage::render()
     }
     if (m_loadState == LoadState::failed) {
         QPointer<FinanceQueuePage> self(this);
-        m_pages->showFailure(failureHeading(), FinanceErrors::classifyLoad(m_failure), [self] {
+        m_pages->showFailure(QString(), FinanceErrors::classifyLoad(m_failure), [self] {
             if (self)
                 self->reload();
         });
@@ -114,14 +108,6 @@ void FinanceQueuePage::render()
     for (const QVariantMap &row : std::as_const(m_rows))
         m_list->addWidget(buildCard(row, m_listHost));
     m_list->addStretch(1);
-}
-
-QString FinanceQueuePage::failureHeading() const
-{
-    QString what = m_title;
-    if (what.size() > 1 && what.at(1).isLower())
-        what[0] = what.at(0).toLower();
-    return QStringLiteral("Could not load ") + what + QLatin1Char('.');
 }
 
 QWidget *FinanceQueuePage::buildEmpty(QWidget *parent)
@@ -208,6 +194,9 @@ QWidget *FinanceQueuePage::buildCard(const QVariantMap &row, QWidget *parent)
     subtitle->setObjectName(QStringLiteral("queueCardSubtitle"));
     subtitle->setWordWrap(true);
     texts->addWidget(subtitle);
+    // The queues show their amounts, statuses and codes as the backend returns them.
+    AppTheme::setVerbatim(title);
+    AppTheme::setVerbatim(subtitle);
     line->addLayout(texts, 1);
     if (!card.buttonText.isEmpty()) {
         auto *button = new QPushButton(card.buttonText, frame);
@@ -272,17 +261,15 @@ void FinanceQueuePage::resizeEvent(QResizeEvent *event)
 QCoro::Task<> FinanceQueuePage::runAction(QPointer<FinanceQueuePage> page, QPointer<QPushButton> button,
                                           std::function<QCoro::Task<>()> call, QString successText)
 {
-    // A money move is never sent twice from one button: it stays disabled until the answer.
-    if (button)
-        button->setEnabled(false);
+    // The button stays usable while the call runs: the money actions carry their
+    // idempotency keys, and the backend decides an item of a queue once.
+    Q_UNUSED(button);
     std::exception_ptr failure;
     try {
         co_await call();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (button)
-        button->setEnabled(true);
     if (!page)
         co_return;
     if (failure) {

@@ -23,11 +23,11 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
-// The shape the finance queue pages share: a top bar with a title and "Refresh", one main
-// list load (a progress indicator while it runs, the finance error view with a retry when
-// it fails, the page's empty text, else one card per row in backend order), an optional
-// floating button and the actions of a card. An action's button is disabled while its call
-// runs; on success the page's green snack bar and a reload, on failure the finance error.
+// The shape the finance queue pages share: a top bar with the title, one main list load
+// under pull-to-refresh (a progress indicator while it runs, the finance error view with a
+// retry when it fails, the page's empty text, else one card per row in backend order), an
+// optional floating button and the actions of a card. On an action's success the page's
+// green snack bar and a reload, on failure the finance error.
 class FinanceQueuePage : public QWidget
 {
     Q_OBJECT
@@ -84,12 +84,9 @@ protected:
     static QToolButton *iconButton(const QString &name, const QString &tip, const QString &icon, QRgb colour,
                                    QWidget *parent);
 
-    // The heading of a failed read: "Could not load " and the page's title.
-    virtual QString failureHeading() const;
-
     // A line between the top bar and the list (a page's header).
     void insertHeader(QWidget *header);
-    // A button in the top bar, before "Refresh".
+    // A button at the end of the top bar.
     void addBarButton(QWidget *button);
 
     // A floating button at the bottom right that runs `onPress`.

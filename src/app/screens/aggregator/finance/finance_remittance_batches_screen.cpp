@@ -94,18 +94,7 @@ void FinanceRemittanceBatchesScreen::onCardButton(const QVariantMap &row, QPushB
 QCoro::Task<> FinanceRemittanceBatchesScreen::approve(QVariantMap row, QPointer<QPushButton> button)
 {
     QPointer<FinanceRemittanceBatchesScreen> self(this);
-    // Paying a store out is confirmed first.
-    const QString text = FinanceQueueTexts::remittanceApprovalText(row);
-    ResponsiveModal::BodyBuilder body = [text](ResponsiveModal *modal) -> QWidget * {
-        QLabel *question = PolicyUi::label(text, 14, 400, PolicyUi::kDark, nullptr);
-        question->setObjectName(QStringLiteral("approveBatchText"));
-        question->setWordWrap(true);
-        return remittanceDialogBody(modal, question, QStringLiteral("Approve"), QStringLiteral("confirmApproveBatchButton"));
-    };
-    const std::optional<QVariant> closed =
-        co_await DesktopModalHelper::showResponsiveModal(this, body, remittanceModalOptions(QStringLiteral("Approve remittance batch")));
-    if (!self || !closed)
-        co_return;
+    // No confirmation: the press sends the approval.
     AppState *state = self->appState();
     const QString batchId = SettlementRules::raw(row.value(QStringLiteral("remittance_batch_id")));
     std::function<QCoro::Task<>()> call = [state, batchId]() -> QCoro::Task<> { co_await state->approveRemittanceBatch(batchId); };

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// The agrovet remittance batches: draft batches are approved after a confirmation, and
+// The agrovet remittance batches: a draft batch is approved by its button, and
 // "New batch" bundles one store's unremitted deduction lines with a payment method. The
 // creation key is made once per store and method and reused by every retry until a
 // create succeeds, so a retry after a lost reply never makes a second batch.
@@ -27,7 +27,6 @@ protected:
     void startSideLoads(quint64 generation) override;
     Card cardOf(const QVariantMap &row) const override;
     void onCardButton(const QVariantMap &row, QPushButton *button) override;
-    QString failureHeading() const override { return QStringLiteral("Could not load the remittance batches."); }
 
 private:
     QCoro::Task<> loadStores(quint64 generation);

@@ -7,7 +7,7 @@
 #include "widgets/finance_error_views.h"
 #include "widgets/shell/desktop_modal_helper.h"
 
-#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -49,14 +49,18 @@ void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row
         auto *column = new QVBoxLayout(form);
         column->setContentsMargins(20, 8, 20, 16);
         column->setSpacing(10);
-        column->addWidget(PolicyUi::label(title, 15, 700, PolicyUi::kDark, form));
+        QLabel *titleLine = PolicyUi::label(title, 15, 700, PolicyUi::kDark, form);
+        // The stored type and amount, as the card writes them.
+        AppTheme::setVerbatim(titleLine);
+        column->addWidget(titleLine);
         QLabel *why = PolicyUi::label(reason, 13, 400, PolicyUi::kSlate, form);
         why->setWordWrap(true);
         column->addWidget(why);
-        auto *decision = new QCheckBox(QStringLiteral("Approve deduction"), form);
-        decision->setObjectName(QStringLiteral("approveSwitch"));
-        decision->setChecked(true);
-        column->addWidget(decision);
+        PolicyUi::Switch decisionField =
+            PolicyUi::switchField(form, QStringLiteral("approveSwitch"), QStringLiteral("Approve deduction"), true);
+        QAbstractButton *decision = decisionField.toggle;
+        QLabel *decisionTitle = decisionField.title;
+        column->addWidget(decisionField.box);
         column->addWidget(PolicyUi::label(QStringLiteral("Finance note (optional)"), 13, 600, PolicyUi::kSlateDark, form));
         auto *note = new QPlainTextEdit(form);
         note->setObjectName(QStringLiteral("financeNoteField"));
@@ -72,12 +76,15 @@ void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row
         buttons->addWidget(cancel);
         buttons->addWidget(confirm);
         column->addLayout(buttons);
-        // The decision is a tick box, so its words name what a tick means and stay put:
-        // an empty box beside "Reject request" would read as "not rejected" while the
-        // button rejects. The button says what will be done.
-        QObject::connect(decision, &QCheckBox::toggled, form, [confirm](bool on) {
+        // The switch's title and the button say what will be done; a rejection is not
+        // offered in the green of an approval.
+        auto followDecision = [confirm, decisionTitle](bool on) {
+            decisionTitle->setText(on ? QStringLiteral("Approve deduction") : QStringLiteral("Reject request"));
             confirm->setText(on ? QStringLiteral("Approve") : QStringLiteral("Reject"));
-        });
+            AppTheme::setRole(confirm, on ? AppTheme::Role::primaryButton : AppTheme::Role::dangerButton);
+        };
+        QObject::connect(decision, &QAbstractButton::toggled, form, followDecision);
+        followDecision(decision->isChecked());
         QPointer<ResponsiveModal> guard(modal);
         QObject::connect(cancel, &QPushButton::clicked, form, [guard] {
             if (guard)
@@ -85,7 +92,7 @@ void FinanceSettlementAdjustmentsScreen::reviewAdjustment(const QVariantMap &row
         });
         QPointer<QPushButton> confirmGuard(confirm);
         QObject::connect(confirm, &QPushButton::clicked, form, [self, guard, confirmGuard, adjustmentId, note, decision] {
-            if (!confirmGuard || !confirmGuard->isEnabled())
+            if (!confirmGuard)
                 return;
             FinanceSettlementAdjustmentsScreen::decide(self, QPointer<QWidget>(guard.data()), confirmGuard, adjustmentId,
                                                        note->toPlainText(), decision->isChecked());
@@ -107,17 +114,15 @@ QCoro::Task<> FinanceSettlementAdjustmentsScreen::decide(QPointer<FinanceSettlem
     if (!page)
         co_return;
     AppState *state = page->appState();
-    // One decision at a time from this dialog.
-    if (button)
-        button->setEnabled(false);
+    // The button stays usable while the call runs; the backend decides a pending
+    // adjustment once.
+    Q_UNUSED(button);
     std::exception_ptr failure;
     try {
         co_await state->approveDuvevoRettlementAdjustment(adjustmentId, note, approve);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (button)
-        button->setEnabled(true);
     if (failure) {
         if (dialog)
             showFinanceError(dialog, failure);

@@ -139,12 +139,6 @@ FinanceSettlementsScreen::FinanceSettlementsScreen(QWidget *parent, AppState *st
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QFrame *bar = PolicyUi::topBar(this, QStringLiteral("Farmer settlements"));
-    auto *refreshButton = new QPushButton(QStringLiteral("Refresh"), bar);
-    refreshButton->setObjectName(QStringLiteral("refreshSettlementsButton"));
-    AppTheme::setRole(refreshButton, AppTheme::Role::textButton);
-    refreshButton->setIcon(ShellIcon::icon(QStringLiteral("refresh"), 16, AppTheme::color(AppTheme::Color::primary)));
-    connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
-    bar->layout()->addWidget(refreshButton);
     column->addWidget(bar);
 
     m_listHost = new QWidget;
@@ -240,7 +234,7 @@ void FinanceSettlementsScreen::render()
     }
     if (m_loadState == LoadState::failed) {
         QPointer<FinanceSettlementsScreen> self(this);
-        m_pages->showFailure(QStringLiteral("Could not load the settlements."), FinanceErrors::classifyLoad(m_failure),
+        m_pages->showFailure(QString(), FinanceErrors::classifyLoad(m_failure),
                              [self] {
                                  if (self)
                                      self->refresh();
@@ -292,6 +286,8 @@ QWidget *FinanceSettlementsScreen::buildCard(const QVariantMap &settlement, QWid
     title->setObjectName(QStringLiteral("settlementTitle"));
     texts->addWidget(title);
     QLabel *subtitle = PolicyUi::label(SR::subtitle(settlement), 12, 500, PolicyUi::kSlate, header);
+    // The status and the net amount as the backend returns them.
+    AppTheme::setVerbatim(subtitle);
     subtitle->setObjectName(QStringLiteral("settlementSubtitle"));
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
@@ -321,7 +317,6 @@ QWidget *FinanceSettlementsScreen::buildCard(const QVariantMap &settlement, QWid
             auto *button = new QPushButton(SR::actionLabel(action), body);
             button->setObjectName(settlementActionName(action));
             button->setStyleSheet(PolicyUi::compactButtonStyle(action == SR::Action::approve || action == SR::Action::pay));
-            button->setEnabled(!m_busy.contains(id));
             connect(button, &QPushButton::clicked, this, [self, settlement, action] {
                 if (!self)
                     return;
@@ -399,24 +394,14 @@ void FinanceSettlementsScreen::renderDeductions(const QString &settlementId)
         texts->addWidget(title);
         QLabel *subtitle = PolicyUi::label(SR::deductionSubtitle(line), 11, 400, PolicyUi::kSlate, entry);
         subtitle->setObjectName(QStringLiteral("deductionSubtitle"));
+        AppTheme::setVerbatim(subtitle);
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);
         QLabel *amount = PolicyUi::label(SR::deductionAmount(line), 13, 700, PolicyUi::kDark, entry);
         amount->setObjectName(QStringLiteral("deductionAmount"));
+        AppTheme::setVerbatim(amount);
         row->addWidget(amount);
         host->layout()->addWidget(entry);
-    }
-}
-
-void FinanceSettlementsScreen::setCardBusy(const QString &settlementId, bool busy)
-{
-    if (busy)
-        m_busy.insert(settlementId);
-    else
-        m_busy.remove(settlementId);
-    if (QWidget *card = m_cards.value(settlementId)) {
-        for (QPushButton *button : card->findChildren<QPushButton *>())
-            button->setEnabled(!busy);
     }
 }
 
@@ -472,8 +457,8 @@ QCoro::Task<> FinanceSettlementsScreen::runCreate()
         co_await qCoro(this, &FinanceSettlementsScreen::contractsSettled);
     if (!self || !self->isVisible())
         co_return;
-    // Only active contracts may price a new settlement.
-    const QList<QVariantMap> contracts = SR::activeContracts(self->m_contracts.value_or(QList<QVariantMap>()));
+    // Every loaded contract is offered, active or not: the backend judges the pricing.
+    const QList<QVariantMap> contracts = self->m_contracts.value_or(QList<QVariantMap>());
     if (contracts.isEmpty()) {
         showFinanceError(self, QStringLiteral("Create an active purchase contract first."));
         co_return;
@@ -567,9 +552,6 @@ QCoro::Task<> FinanceSettlementsScreen::runApprove(QVariantMap settlement)
     QPointer<FinanceSettlementsScreen> self(this);
     AppState *state = m_state;
     const QString id = SR::settlementId(settlement);
-    if (m_busy.contains(id))
-        co_return;
-    setCardBusy(id, true);
     std::exception_ptr failure;
     try {
         co_await state->markBatchSettlementPayable(id);
@@ -578,7 +560,6 @@ QCoro::Task<> FinanceSettlementsScreen::runApprove(QVariantMap settlement)
     }
     if (!self)
         co_return;
-    self->setCardBusy(id, false);
     if (failure) {
         showFinanceError(self, failure);
         co_return;
@@ -693,9 +674,6 @@ QCoro::Task<> FinanceSettlementsScreen::runApplyDeductions(QVariantMap settlemen
     QPointer<FinanceSettlementsScreen> self(this);
     AppState *state = m_state;
     const QString id = SR::settlementId(settlement);
-    if (m_busy.contains(id))
-        co_return;
-    setCardBusy(id, true);
     std::exception_ptr failure;
     Money applied;
     // The same prefix on every press: the backend applies a settlement's deductions once.
@@ -707,13 +685,12 @@ QCoro::Task<> FinanceSettlementsScreen::runApplyDeductions(QVariantMap settlemen
     }
     if (!self)
         co_return;
-    self->setCardBusy(id, false);
     if (failure) {
         showFinanceError(self, failure);
         co_return;
     }
-    // Written as the settlement cards write their deductions: grouped, with the cents.
-    PolicyUi::showSuccess(self, QStringLiteral("Applied ") + formatFacilityMoney(QStringLiteral("KES"), 2, applied)
+    // The amount as the backend gave it.
+    PolicyUi::showSuccess(self, QStringLiteral("Applied KES ") + applied.toString()
                                     + QStringLiteral(" in policy-scoped agrovert deductions."));
     self->refresh();
 }

@@ -66,7 +66,6 @@ private:
     QWidget *buildCard(const QVariantMap &settlement, QWidget *parent);
     void renderDeductions(const QString &settlementId);
     // Disables every button of `settlementId`'s card while one of its calls runs.
-    void setCardBusy(const QString &settlementId, bool busy);
     SettlementPayment &paymentOf(const QString &settlementId);
 
     AppState *m_state = nullptr;
@@ -81,7 +80,6 @@ private:
     // The cards and deduction areas of the list shown, by settlement.
     QHash<QString, QPointer<QWidget>> m_cards;
     QHash<QString, QPointer<QWidget>> m_deductionHosts;
-    QSet<QString> m_busy;
     QHash<QString, std::shared_ptr<SettlementPayment>> m_payments;
     QVBoxLayout *m_list = nullptr;
     PageStateStack *m_pages = nullptr;

@@ -184,7 +184,7 @@ void FinanceWorkspaceScreen::render()
                 if (self)
                     self->refresh();
             },
-            body, QStringLiteral("Could not load the finance workspace."));
+            body);
         column->addWidget(error, 1);
     } else {
         auto *centre = new QWidget(body);

@@ -5,7 +5,6 @@
 #include "screens/aggregator/policy/partnership_policy_overrides_screen.h"
 #include "screens/aggregator/policy/partnership_terms_dialog.h"
 #include "screens/aggregator/policy/policy_ui.h"
-#include "services/app_state.h"
 #include "services/auth/shared_completion.h"
 #include "services/finance/cooperative_policy_helpers.h"
 #include "services/finance/cooperative_policy_service.h"
@@ -150,9 +149,6 @@ QCoro::Task<> CooperativePartnershipsScreen::reload()
     } catch (...) {
         failure = std::current_exception();
     }
-    QHash<QString, QString> names;
-    if (!failure && self)
-        names = co_await AppState::instance().knownAgrovetStoreNames();
     if (self && generation == m_generation) {
         if (failure) {
             m_state = LoadState::failed;
@@ -160,7 +156,6 @@ QCoro::Task<> CooperativePartnershipsScreen::reload()
         } else {
             m_state = LoadState::loaded;
             m_rows = rows;
-            m_knownStoreNames = names;
         }
         render();
     }
@@ -177,8 +172,17 @@ void CooperativePartnershipsScreen::render()
         return;
     }
     if (m_state == LoadState::failed) {
-        m_pages->showFailure(QStringLiteral("Could not load partnerships."), FinanceErrors::classifyLoad(m_failure),
-                             [this] { reload(); });
+        // The error in words after the page's own prefix; the list loads again when the
+        // screen is opened again.
+        m_pages->showContent();
+        QLabel *failed = PolicyUi::label(QStringLiteral("Could not load partnerships: ")
+                                             + FinanceErrors::classifyLoad(m_failure).getMessage(),
+                                         14, 500, PolicyUi::kSlateDark, m_bodyHost);
+        failed->setObjectName(QStringLiteral("partnershipsFailed"));
+        failed->setAlignment(Qt::AlignCenter);
+        m_body->addStretch(1);
+        m_body->addWidget(failed);
+        m_body->addStretch(1);
         return;
     }
     if (m_rows.isEmpty()) {
@@ -215,12 +219,9 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
 
     const QVariantMap store = row.value(QStringLiteral("agrovets")).toMap();
     QString name = policyValueText(store.value(QStringLiteral("name")));
-    // A row whose store carries no name takes the name this device knows for its id; the
-    // id itself is a key, not a name, and is never shown.
+    // A store without a name is known by its id.
     if (name.isEmpty())
-        name = m_knownStoreNames.value(partnershipText(row, "agrovet_store_id").trimmed());
-    if (name.isEmpty())
-        name = QStringLiteral("Agrovet store");
+        name = partnershipText(row, "agrovet_store_id");
     const QString status = partnershipStatus(row);
     const bool approved = status == QLatin1String("approved");
 
@@ -229,7 +230,7 @@ QWidget *CooperativePartnershipsScreen::buildCard(const QVariantMap &row, QWidge
     QLabel *title = PolicyUi::label(name, 15, 700, PolicyUi::kDark, card);
     title->setObjectName(QStringLiteral("partnershipName"));
     heading->addWidget(title, 1);
-    auto *pill = new PillLabel(FinanceLabels::status(status), approved ? QColor(0x15, 0x80, 0x3D) : QColor(0xB4, 0x53, 0x09),
+    auto *pill = new PillLabel(status, approved ? QColor(0x15, 0x80, 0x3D) : QColor(0xB4, 0x53, 0x09),
                                approved ? QColor(0xDC, 0xFC, 0xE7) : QColor(0xFE, 0xF3, 0xC7), 11, card);
     pill->setObjectName(QStringLiteral("partnershipStatus"));
     heading->addWidget(pill, 0, Qt::AlignTop);

@@ -5,6 +5,7 @@
 #include "screens/aggregator/policy/policy_draft_editor.h"
 #include "screens/aggregator/policy/policy_readiness_panel.h"
 #include "screens/aggregator/policy/policy_ui.h"
+#include "services/dispatch/dispatch_history_view.h"
 #include "services/finance/cooperative_policy_service.h"
 #include "services/finance/finance_errors.h"
 #include "theme/app_theme.h"
@@ -14,6 +15,7 @@
 #include "widgets/shell/desktop_modal_helper.h"
 #include "widgets/shell/shell_icon.h"
 
+#include <QtCore/QLocale>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtWidgets/QFrame>
@@ -125,8 +127,12 @@ QString CooperativePolicyDetailScreen::policyId() const
 
 QString CooperativePolicyDetailScreen::formatTimestamp(const QVariant &value)
 {
-    // A time that cannot be read shows the missing mark, never the stored text.
-    return L10n::storedDateTime(value, QStringLiteral("dd MMM yyyy, HH:mm"));
+    // A time that cannot be read shows its text as stored ("—" when there is none).
+    const QString text = policyValueText(value);
+    const std::optional<QDateTime> moment = DispatchHistoryView::parseTimestamp(text);
+    if (!moment)
+        return text.isEmpty() ? QStringLiteral("—") : text;
+    return QLocale::c().toString(moment->toLocalTime(), QStringLiteral("dd MMM yyyy, HH:mm"));
 }
 
 void CooperativePolicyDetailScreen::render()

@@ -284,11 +284,26 @@ void CooperativePolicyWorkspaceScreen::render()
         return;
     }
     if (m_state == LoadState::failed) {
-        m_pages->showFailure(QStringLiteral("Could not load policies."), FinanceErrors::classifyLoad(m_failure),
-                             [this] { reload(); });
+        // Centred red text: what failed and why; "Refresh" reads again.
+        const UserFacingError failure = FinanceErrors::classifyLoad(m_failure);
+        m_pages->showContent();
+        m_body->addStretch(1);
+        for (const auto &[text, name] : {std::pair{QStringLiteral("Could not load policies."), "policiesFailed"},
+                                         std::pair{failure.getMessage(), "policiesFailedText"}}) {
+            QLabel *line = PolicyUi::label(text, 14, 500, PolicyUi::kRed, m_bodyHost);
+            line->setObjectName(QLatin1String(name));
+            line->setAlignment(Qt::AlignCenter);
+            m_body->addWidget(line);
+        }
+        m_body->addStretch(1);
+        // An account refused the policies cannot draft one either: "New policy" is not offered.
+        const bool refused = failure.category() == ErrorCategory::permission || failure.category() == ErrorCategory::auth
+                             || failure.category() == ErrorCategory::notVerified || failure.category() == ErrorCategory::noBackend;
+        m_newPolicy->setVisible(!refused);
         placeFloatingButton();
         return;
     }
+    m_newPolicy->setVisible(true);
     m_pages->showContent();
     const PolicyWorkspaceTab tab = currentTab();
     auto *content = new QWidget;

@@ -169,21 +169,11 @@ QWidget *CreateCooperativePolicyScreen::buildLimitsStep()
     connect(m_ceiling, &QLineEdit::textChanged, this, [this](const QString &text) { onMaxCreditChanged(text); });
     column->addWidget(ceiling.box);
 
-    auto *switchBox = new QWidget(body);
-    auto *switchColumn = new QVBoxLayout(switchBox);
-    switchColumn->setContentsMargins(0, 0, 0, 0);
-    switchColumn->setSpacing(2);
-    m_matchesCeiling = new QCheckBox(QStringLiteral("Default limit matches ceiling"), switchBox);
-    m_matchesCeiling->setObjectName(QStringLiteral("matchesCeilingSwitch"));
-    m_matchesCeiling->setChecked(true);
-    m_matchesCeiling->setStyleSheet(QStringLiteral("QCheckBox { font-size: 14px; font-weight: 600; }"));
-    switchColumn->addWidget(m_matchesCeiling);
-    QLabel *switchHelp = PolicyUi::label(
-        QStringLiteral("When on, new members without an individual assignment get the full ceiling."), 12, 400,
-        PolicyUi::kSlate, switchBox);
-    switchHelp->setContentsMargins(28, 0, 0, 0);
-    switchColumn->addWidget(switchHelp);
-    column->addWidget(switchBox);
+    PolicyUi::Switch matches = PolicyUi::switchField(
+        body, QStringLiteral("matchesCeilingSwitch"), QStringLiteral("Default limit matches ceiling"), true,
+        QStringLiteral("When on, new members without an individual assignment get the full ceiling."));
+    m_matchesCeiling = matches.toggle;
+    column->addWidget(matches.box);
 
     PolicyUi::Field base = PolicyUi::textField(body, QStringLiteral("baseLimitField"),
                                                QStringLiteral("Default assigned limit (KES)"), QStringLiteral("50000"),
@@ -192,7 +182,7 @@ QWidget *CreateCooperativePolicyScreen::buildLimitsStep()
     m_baseBox = base.box;
     m_baseBox->setVisible(false);
     column->addWidget(base.box);
-    connect(m_matchesCeiling, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_matchesCeiling, &QAbstractButton::toggled, this, [this](bool on) {
         m_baseBox->setVisible(!on);
         if (on)
             onMaxCreditChanged(m_ceiling->text());

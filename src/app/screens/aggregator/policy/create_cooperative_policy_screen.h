@@ -7,7 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
-class QCheckBox;
+class QAbstractButton;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -68,7 +68,7 @@ private:
     QLineEdit *m_ceiling = nullptr;
     QLineEdit *m_base = nullptr;
     QWidget *m_baseBox = nullptr;
-    QCheckBox *m_matchesCeiling = nullptr;
+    QAbstractButton *m_matchesCeiling = nullptr;
     QLineEdit *m_guarantee = nullptr;
     QListWidget *m_waterfallList = nullptr;
     QComboBox *m_mode = nullptr;

@@ -104,15 +104,15 @@ std::optional<QVariantMap> PartnershipPolicyOverridesScreen::policyForOverride(c
     return std::nullopt;
 }
 
-QString PartnershipPolicyOverridesScreen::policyLabel(const QVariantMap & /*policyOverride*/,
+QString PartnershipPolicyOverridesScreen::policyLabel(const QVariantMap &policyOverride,
                                                       const std::optional<QVariantMap> &policy)
 {
     if (policy)
         return policyValueText(policy->value(QStringLiteral("season"))) + QStringLiteral(" · v")
                + policyValueText(policy->value(QStringLiteral("version")));
-    // A policy that is not among the loaded ones has no name to show; its id is shown
-    // under the title, never as one.
-    return QStringLiteral("Season policy");
+    // A policy that is not among the loaded ones is named by the start of its id.
+    const QString id = policyValueText(policyOverride.value(QStringLiteral("cooperative_policy_id")));
+    return QStringLiteral("Policy ") + (id.isEmpty() ? QStringLiteral("—") : id.left(8));
 }
 
 void PartnershipPolicyOverridesScreen::logOverrideFailure(const QString &operation, const std::exception_ptr &error) const
@@ -165,8 +165,17 @@ void PartnershipPolicyOverridesScreen::render()
         return;
     }
     if (m_state == LoadState::failed) {
-        m_pages->showFailure(QStringLiteral("Could not load overrides."), FinanceErrors::classifyLoad(m_failure),
-                             [this] { reload(); });
+        // The load is tried again by leaving and reopening the screen, or by an action.
+        m_pages->showContent();
+        m_body->addStretch(1);
+        for (const auto &[text, name] : {std::pair{QStringLiteral("Could not load overrides."), "overridesFailed"},
+                                         std::pair{FinanceErrors::classifyLoad(m_failure).getMessage(), "overridesFailedText"}}) {
+            QLabel *line = PolicyUi::label(text, 14, 500, PolicyUi::kRed, m_bodyHost);
+            line->setObjectName(QLatin1String(name));
+            line->setAlignment(Qt::AlignCenter);
+            m_body->addWidget(line);
+        }
+        m_body->addStretch(1);
         return;
     }
     if (m_overrides.isEmpty()) {
@@ -203,12 +212,6 @@ QWidget *PartnershipPolicyOverridesScreen::buildCard(const QVariantMap &policyOv
     heading->addWidget(label, 1);
     heading->addWidget(policyStatusChip(status, card), 0, Qt::AlignTop);
     column->addLayout(heading);
-    const QString policyId = policyValueText(policyOverride.value(QStringLiteral("cooperative_policy_id")));
-    if (!policyForOverride(policyOverride, m_policies) && !policyId.isEmpty()) {
-        QLabel *idLine = PolicyUi::label(QStringLiteral("Policy ID: ") + policyId.left(8), 12, 500, PolicyUi::kSlateDark, card);
-        idLine->setObjectName(QStringLiteral("overridePolicyId"));
-        column->addWidget(idLine);
-    }
 
     QString remittance = policyValueText(policyOverride.value(QStringLiteral("remittance_frequency")));
     if (remittance.isEmpty())

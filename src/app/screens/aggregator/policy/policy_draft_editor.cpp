@@ -207,6 +207,8 @@ std::optional<CooperativePolicyDraft> PolicyDraftEditorForm::submit()
     texts.financeThreshold = m_threshold->text();
     texts.offlineCashLimit = m_cash->text();
     texts.disputeSlaHours = m_sla->text();
+    // An edited draft has no lower bound on its default assigned limit: the backend judges it.
+    texts.newDraft = false;
     const PolicyDraftFiguresReading reading = readPolicyDraftFigures(texts);
     QLineEdit *const byField[] = {nullptr, m_cap, m_ceiling, m_base, m_guarantee, m_threshold, m_cash, m_sla};
     for (QLineEdit *edit : byField)

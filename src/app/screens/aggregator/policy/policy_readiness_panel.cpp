@@ -74,14 +74,12 @@ PolicyReadinessView PolicyReadinessView::of(const QString &status, const std::op
     view.mark = approvedLike ? readinessFlag(readiness, "ready") : readinessFlag(validation, "valid");
     if (readiness && readiness->contains(QStringLiteral("approved_partnership_count"))
         && policyValuePresent(readiness->value(QStringLiteral("approved_partnership_count")))) {
-        // "1 approved partner store", "2 approved partner stores"; a count that is no
-        // whole number stays as the backend gave it.
+        // The count as the backend gave it and " approved partner store(s)"; one store
+        // reads in the singular.
         const QVariant count = readiness->value(QStringLiteral("approved_partnership_count"));
-        bool whole = false;
-        const qint64 n = count.toLongLong(&whole);
-        view.partnerLine = whole ? QString::number(n) + QStringLiteral(" approved ")
-                                       + L10n::nounFor(L10n::Noun::partnerStore, n)
-                                 : policyValueText(count) + QStringLiteral(" approved partner stores");
+        const QString n = policyValueText(count);
+        view.partnerLine = n + (n == QLatin1String("1") ? QStringLiteral(" approved partner store")
+                                                        : QStringLiteral(" approved partner store(s)"));
     }
     return view;
 }

@@ -1,6 +1,7 @@
 #include "screens/aggregator/policy/policy_ui.h"
 
 #include "navigation/navigator.h"
+#include "screens/aggregator/readiness/readiness_panels.h"
 #include "theme/app_theme.h"
 #include "widgets/affix_line_edit.h"
 #include "widgets/app_snack_bar.h"
@@ -314,6 +315,31 @@ Choice choiceField(QWidget *parent, const QString &objectName, const QString &la
 QString choiceCode(const QComboBox *combo)
 {
     return combo ? combo->currentData().toString() : QString();
+}
+
+Switch switchField(QWidget *parent, const QString &objectName, const QString &title, bool on, const QString &subtitle)
+{
+    Switch out;
+    out.box = new QWidget(parent);
+    out.box->setObjectName(objectName + QStringLiteral("Box"));
+    auto *row = new QHBoxLayout(out.box);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    out.title = label(title, 14, 600, kDark, out.box);
+    out.title->setObjectName(objectName + QStringLiteral("Title"));
+    texts->addWidget(out.title);
+    if (!subtitle.isEmpty())
+        texts->addWidget(label(subtitle, 12, 400, kSlate, out.box));
+    row->addLayout(texts, 1);
+    auto *toggle = new ReadinessSwitch(out.box);
+    toggle->setObjectName(objectName);
+    toggle->setChecked(on);
+    toggle->setAccessibleName(title);
+    row->addWidget(toggle, 0, Qt::AlignVCenter);
+    out.toggle = toggle;
+    return out;
 }
 
 BusyButton::BusyButton(const QString &text, QWidget *parent)

@@ -12,6 +12,7 @@
 #include <optional>
 
 class BusySpinner;
+class QAbstractButton;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -85,6 +86,16 @@ Choice choiceField(QWidget *parent, const QString &objectName, const QString &la
                    const std::function<QString(const QString &)> &labelOf, const QString &current);
 // The code of the drop-down's current entry.
 QString choiceCode(const QComboBox *combo);
+
+// A switch line: the title (and, when given, a second line under it) at the left, an on/off
+// switch at the right. The switch is a checkable button named `objectName`.
+struct Switch {
+    QWidget *box = nullptr;
+    QAbstractButton *toggle = nullptr;
+    QLabel *title = nullptr;
+};
+Switch switchField(QWidget *parent, const QString &objectName, const QString &title, bool on,
+                   const QString &subtitle = {});
 
 // A push button that shows a small spinner instead of its text while busy.
 class BusyButton : public QPushButton

@@ -352,7 +352,7 @@ void FacilityReadinessScreen::buildConfiguringView()
     m_bagTypesPanel = new BagTypesPanel([this] { togglePanel(m_bagTypesExpanded); },
                                         [this](const QVariantMap &row, bool on) { setBagTypeActive(row, on); },
                                         [this](const QVariantMap &row) { editBagTypeWeight(row); }, [this] { addBagType(); },
-                                        [this] { loadAllConfig(); }, content);
+                                        content);
     sections->addWidget(m_bagTypesPanel);
 
     sections->addWidget(ReadinessUi::sectionHeader(QStringLiteral("STORAGE"), content));

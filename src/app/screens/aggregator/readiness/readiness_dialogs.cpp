@@ -231,7 +231,7 @@ AutoLottingDialog::AutoLottingDialog(QVariantMap rule, AppState &state, std::fun
     const ReadinessRules::AutoLottingPrefill prefill = ReadinessRules::autoLottingPrefill(rule);
     QVBoxLayout *column = readinessDialogColumn(this);
     QWidget *content = column->parentWidget();
-    column->addWidget(readinessDialogTitleRow(QStringLiteral("bolt"), QStringLiteral("Automatic Lotting"), content));
+    column->addWidget(readinessDialogTitleRow(QStringLiteral("auto_awesome"), QStringLiteral("Automatic Lotting"), content));
     column->addWidget(PolicyUi::label(QStringLiteral("Accepted batches are grouped by crop type, variety, grade, quality policy, "
                                                      "and storage location."),
                                       13, 400, kReadinessDialogMuted, content));

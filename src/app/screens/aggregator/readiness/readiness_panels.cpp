@@ -399,7 +399,10 @@ void ReadinessIndicator::paintEvent(QPaintEvent *)
     const QRectF ring = QRectF(rect()).adjusted(4, 4, -4, -4);
     painter.setPen(QPen(QColor(0x1E, 0x3D, 0x2B), 8));
     painter.drawEllipse(ring);
-    painter.setPen(QPen(QColor::fromRgba(ReadinessRules::kReadyGreen), 8, Qt::SolidLine, Qt::RoundCap));
+    // A ring whose caption warns (the checks pass but no coffee form takes coffee in) is not
+    // drawn in the green of a ready facility.
+    painter.setPen(QPen(QColor::fromRgba(m_captionWarns ? ReadinessRules::kSetUpAmber : ReadinessRules::kReadyGreen), 8,
+                        Qt::SolidLine, Qt::RoundCap));
     const int span = int(-std::clamp(m_score, 0.0, 1.0) * 360 * 16);
     if (span != 0)
         painter.drawArc(ring, 90 * 16, span);
@@ -684,7 +687,7 @@ PrinterPanel::PrinterPanel(std::function<void()> onToggle, std::function<void(bo
 
 void PrinterPanel::showValues(bool qrLabelPrinterReady, bool intakeReceiptAutoPrint, bool expanded)
 {
-    setLeading(QStringLiteral("qr_code"), qrLabelPrinterReady ? ReadinessRules::kReadyGreen : ReadinessRules::kSetUpAmber);
+    setLeading(QStringLiteral("print"), qrLabelPrinterReady ? ReadinessRules::kReadyGreen : ReadinessRules::kSetUpAmber);
     setSubtitle(ReadinessRules::printerSubtitle(qrLabelPrinterReady, intakeReceiptAutoPrint));
     setTrailing(ReadinessRules::printerPill(qrLabelPrinterReady),
                 expanded ? QStringLiteral("chevron_up") : QStringLiteral("chevron_down"));
@@ -776,7 +779,7 @@ AutoLottingPanel::AutoLottingPanel(std::function<void()> onEdit, QWidget *parent
 void AutoLottingPanel::showValues(const std::optional<QVariantMap> &rule)
 {
     const bool on = ReadinessRules::autoLottingOn(rule);
-    setLeading(QStringLiteral("bolt"), on ? ReadinessRules::kReadyGreen : ReadinessRules::kSetUpAmber);
+    setLeading(QStringLiteral("auto_awesome"), on ? ReadinessRules::kReadyGreen : ReadinessRules::kSetUpAmber);
     setSubtitle(ReadinessRules::autoLottingSubtitle(rule));
     setTrailing(ReadinessRules::autoLottingPill(rule), QStringLiteral("settings"));
 }
@@ -952,12 +955,11 @@ void ReadinessOutlinedCard::paintEvent(QPaintEvent *)
 
 BagTypesPanel::BagTypesPanel(std::function<void()> onToggle, std::function<void(const QVariantMap &, bool)> onSetActive,
                              std::function<void(const QVariantMap &)> onEditWeight, std::function<void()> onAdd,
-                             std::function<void()> onRetry, QWidget *parent)
+                             QWidget *parent)
     : ReadinessOutlinedCard(parent)
     , m_onSetActive(std::move(onSetActive))
     , m_onEditWeight(std::move(onEditWeight))
     , m_onAdd(std::move(onAdd))
-    , m_onRetry(std::move(onRetry))
 {
     setObjectName(QStringLiteral("readinessBagTypesPanel"));
     auto *column = new QVBoxLayout(this);
@@ -1012,7 +1014,7 @@ void BagTypesPanel::showValues(const QList<QVariantMap> &bagTypes, const std::op
     m_bodyColumn->addWidget(readinessText(QStringLiteral("Only active types are available during intake. Bag counts are "
                                                          "calculated from their standard load."),
                                           13, 400, kPanelMuted, m_body));
-    // An outlined compact button on a line of its own, at its right or its left end.
+    // An outlined compact button on a line of its own, at its right end.
     auto addButtonRow = [this](const QString &caption, const QString &name, const std::function<void()> &onPress, bool right) {
         auto *row = new QHBoxLayout;
         auto *button = new QPushButton(buttonCaption(caption), m_body);
@@ -1039,8 +1041,6 @@ void BagTypesPanel::showValues(const QList<QVariantMap> &bagTypes, const std::op
                              + QStringLiteral("QLabel { background: #FEF2F2; border: 1px solid #FECACA; border-radius: 10px;"
                                               " padding: 10px; }"));
         m_bodyColumn->addWidget(error);
-        if (m_onRetry)
-            addButtonRow(QStringLiteral("Retry"), QStringLiteral("readinessBagTypesRetry"), m_onRetry, false);
         return;
     }
     if (bagTypes.isEmpty()) {

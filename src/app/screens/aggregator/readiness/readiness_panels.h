@@ -106,9 +106,10 @@ public:
     void setScore(double score);
     double score() const { return m_score; }
     QString percentText() const { return ReadinessRules::percentText(m_score); }
-    // The word under the percentage, amber when it warns.
+    // The word under the percentage; while it warns, the word and the ring are amber.
     void setCaption(const QString &caption, bool warning);
     QString caption() const { return m_caption; }
+    bool warns() const { return m_captionWarns; }
     QSize sizeHint() const override { return {80, 80}; }
 
 protected:
@@ -312,10 +313,9 @@ class BagTypesPanel : public ReadinessOutlinedCard
 {
     Q_OBJECT
 public:
-    // `onRetry` reads the catalogue again after a failed load (its button stands under the error).
     BagTypesPanel(std::function<void()> onToggle, std::function<void(const QVariantMap &, bool)> onSetActive,
                   std::function<void(const QVariantMap &)> onEditWeight, std::function<void()> onAdd,
-                  std::function<void()> onRetry, QWidget *parent = nullptr);
+                  QWidget *parent = nullptr);
     void showValues(const QList<QVariantMap> &bagTypes, const std::optional<QString> &loadError, bool expanded);
 
     ReadinessTapArea *header() const { return m_header; }
@@ -327,7 +327,6 @@ private:
     std::function<void(const QVariantMap &, bool)> m_onSetActive;
     std::function<void(const QVariantMap &)> m_onEditWeight;
     std::function<void()> m_onAdd;
-    std::function<void()> m_onRetry;
     ReadinessTapArea *m_header = nullptr;
     QLabel *m_icon = nullptr;
     QLabel *m_subtitle = nullptr;
