@@ -91,6 +91,16 @@ protected:
     std::optional<QCoro::Task<std::optional<QVariantMap>>> m_offerTask;
 };
 
+TEST(CounterOfferLayoutTest, TheActionsShareARowFromA412PixelWindow)
+{
+    const struct {
+        int window;
+        bool stacked;
+    } cases[] = {{320, true}, {390, true}, {411, true}, {412, false}, {800, false}, {1280, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(CreditCounterOfferDialog::actionsStacked(c.window), c.stacked) << c.window;
+}
+
 TEST_F(CounterOfferDialogTest, OperatorEditsLinesAndTheScreenGetsTheSavedRequest)
 {
     seedCounterOfferQueue();

@@ -219,14 +219,16 @@ void CreditCounterOfferDialog::buildChrome()
     layoutActions();
 }
 
+bool CreditCounterOfferDialog::actionsStacked(int windowWidth)
+{
+    const int dialogWidth = std::clamp(windowWidth - 32, 300, 440);
+    return dialogWidth - 40 < 340;
+}
+
 void CreditCounterOfferDialog::layoutActions()
 {
-    // The dialog is as wide as the window less 32 px, from 300 to 440 px; a row when the
-    // width left for the buttons (that less 40 px) is 340 px or more, else stacked, apply on
-    // top.
     const QWidget *window = context() ? context()->window() : nullptr;
-    const int dialogWidth = std::clamp((window ? window->width() : 390) - 32, 300, 440);
-    const bool stacked = dialogWidth - 40 < 340;
+    const bool stacked = actionsStacked(window ? window->width() : 390);
     if (m_actions->layout() && stacked == m_actionsStacked)
         return;
     m_actionsStacked = stacked;
