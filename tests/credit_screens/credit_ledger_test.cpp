@@ -46,10 +46,15 @@ TEST(CreditLedgerRulesTest, LabelsPillsAndMessages)
     EXPECT_EQ(CLR::deductionStatus({{QStringLiteral("status"), QStringLiteral("disputed")}}), QStringLiteral("disputed"));
     const struct { qint64 count; const char *orders; const char *records; } counts[] = {
         {0, "0 orders", "0 Records"}, {1, "1 order", "1 Record"}, {2, "2 orders", "2 Records"}};
-    for (const auto &c : counts) {
-        EXPECT_EQ(CLR::orderCount(c.count), QString::fromLatin1(c.orders));
-        EXPECT_EQ(CLR::recordCount(c.count), QString::fromLatin1(c.records));
+    // The ledger's lines are English, and so are its counts whatever the app's language.
+    for (const char *language : {"English", "Kiswahili"}) {
+        AppState::instance().language = QString::fromLatin1(language);
+        for (const auto &c : counts) {
+            EXPECT_EQ(CLR::orderCount(c.count), QString::fromLatin1(c.orders)) << language;
+            EXPECT_EQ(CLR::recordCount(c.count), QString::fromLatin1(c.records)) << language;
+        }
     }
+    AppState::instance().language = QStringLiteral("English");
     EXPECT_TRUE(CLR::canDispute({}));
     EXPECT_FALSE(CLR::canDispute({{QStringLiteral("status"), QStringLiteral("Applied")}}));
     EXPECT_EQ(CLR::recordPickupLine({{QStringLiteral("sms_otp"), QStringLiteral("482913")}}),

@@ -91,6 +91,9 @@ TEST(CreditPickupStateTest, SteppersStayBetweenNothingAndTheOrder)
                                    QStringLiteral("not a line")}}});
     ASSERT_EQ(state.items().size(), 2);
     EXPECT_EQ(state.pickupSummaryLine(), QStringLiteral("2 items • KES 2,200"));
+    AppState::instance().language = QStringLiteral("Kiswahili"); // the dialog's lines stay English
+    EXPECT_EQ(state.pickupSummaryLine(), QStringLiteral("2 items • KES 2,200"));
+    AppState::instance().language = QStringLiteral("English");
     EXPECT_FALSE(state.canIncrease(0)) << "the plus stops at the requested quantity";
     state.increase(0);
     EXPECT_EQ(state.items().at(0).currentQuantity, pickupMoney("2"));

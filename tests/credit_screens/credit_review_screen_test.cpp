@@ -223,6 +223,9 @@ TEST(CreditReviewRulesTest, ItemLinesNotesAndFarmTexts)
     const QList<CR::ItemLine> one = CR::itemLines({{"item_name", "DAP"}, {"quantity", 1}, {"total_cost", 1200}}, {});
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(CR::itemLineDetails(one.first()), QStringLiteral("Not provided • 1 unit(s) @ KES 1,200"));
+    AppState::instance().language = QStringLiteral("Kiswahili"); // the review's lines stay English
+    EXPECT_EQ(CR::itemLineDetails(one.first()), QStringLiteral("Not provided • 1 unit(s) @ KES 1,200"));
+    AppState::instance().language = QStringLiteral("English");
 
     // The category icon: the first word found wins.
     const struct {
